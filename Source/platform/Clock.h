@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class ClockTimer;
+
+// The program's one source of time. Tests freeze it and move it forward; ClockTimers started
+// while it is frozen fire from advance() instead of the event loop, so timer rules are tested
+// without sleeping.
+class Clock : public QObject
+{
+    Q_OBJECT
+public:
+    static Clock &shared();
+
+    QDateTime now() const; // UTC
+    qint64 nowMSecs() const;
+
+    bool isFrozen() const { return m_frozen; }
+    void freeze(const QDateTime &at);
+    // Moves frozen time forward, firing every due timer at its own deadline, in deadline order.
+    void advance(qint64 msecs);
+    void unfreeze();
+
+private:
+    friend class ClockTimer;
+    struct Pending
+    {
+        QPointer<ClockTimer> timer;
+        qint64 deadline;
+        quint64 sequence;
+    };
+    void schedule(ClockTimer *timer, qint64 deadline);
+    void unschedule(ClockTimer *timer);
+
+    bool m_frozen = false;
+    qint64 m_frozenAt = 0;
+    quint64 m_sequence = 0;
+    std::vector<Pending> m_pending;
+};
+
+// A QTimer-like timer that follows Clock: real time normally, frozen time in tests.
+class ClockTimer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClockTimer(QObject *parent = nullptr);
+    ~ClockTimer() override;
+
+    void setSingleShot(bool singleShot) { m_singleShot = singleShot; }
+    bool isSingleShot() const { return m_singleShot; }
+    void setInterval(qint64 msecs) { m_interval = msecs; }
+    qint64 interval() const { return m_interval; }
+
+    void start();
+    void start(qint64 msecs);
+    void stop();
+    bool isActive() const;
+
+    // Runs fn once after msecs, unless context is destroyed first.
+    static void singleShot(qint64 msecs, const QObject *context, std::function<void()> fn);
+
+Q_SIGNALS:
+    void timeout();
+
+private:
+    friend class Clock;
+    void fire();
+
+    class QTimer *m_timer = nullptr;
+    bool m_singleShot = false;
+    bool m_fakeActive = false;
+    qint64 m_interval = 0;
+};
