@@ -1,13 +1,55 @@
 // SPDX-License-Identifier: MIT
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+
+#include <sys/resource.h>
 
 namespace TestSupport {
+
+namespace {
+constexpr char childVariable[] = "LARKWAY_TEST_CHILD";
+}
 
 QString dataPath(const QString &relative)
 {
     return QDir(QStringLiteral(LARKWAY_TEST_DATA)).filePath(relative);
+}
+
+bool isTestChild()
+{
+    return qEnvironmentVariableIsSet(childVariable);
+}
+
+ChildRun runTestFunctionInChild(const QString &function)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    // QtTest would otherwise attach a debugger to print the stack of the expected abort.
+    environment.insert(QStringLiteral("QTEST_DISABLE_STACK_DUMP"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([] {
+        // The child is expected to abort: no core file.
+        const rlimit none { 0, 0 };
+        setrlimit(RLIMIT_CORE, &none);
+    });
+    child.start(QCoreApplication::applicationFilePath(), { function });
+    ChildRun run;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        run.crashed = false;
+        run.exitCode = -1;
+        return run;
+    }
+    run.crashed = child.exitStatus() == QProcess::CrashExit;
+    run.exitCode = child.exitCode();
+    run.output = child.readAll();
+    return run;
 }
 
 }

@@ -1,11 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace TestSupport {
 
 // Absolute path of a file under Tests/.
 QString dataPath(const QString &relative);
+
+// Paths that stop the program are tested in a child: the test function re-runs itself through
+// runTestFunctionInChild(), and inside the child (isTestChild()) it takes the fatal path.
+bool isTestChild();
+struct ChildRun
+{
+    bool crashed = false;
+    int exitCode = 0;
+    QByteArray output; // standard output and error: QtTest logs a qFatal() message on standard output
+};
+ChildRun runTestFunctionInChild(const QString &function);
 
 }

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <QtGlobal>
+
+#include <climits>
+#include <memory>
+
+namespace Crypto {
+
+namespace {
+
+// Only the operation, its status and OpenSSL's error code: never key or password bytes.
+[[noreturn]] void fatalFailure(const char *operation, int status)
+{
+    const unsigned long error = ERR_peek_last_error();
+    char reason[256] = {};
+    ERR_error_string_n(error, reason, sizeof reason);
+    qFatal("Crypto: %s failed with status %d (OpenSSL error %lx: %s)", operation, status, error, reason);
+}
+
+struct CipherContextDeleter
+{
+    void operator()(EVP_CIPHER_CTX *context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+bool fitsInt(qsizetype size)
+{
+    return size >= 0 && size <= INT_MAX - aesBlockLength;
+}
+
+CipherContext cbcContext(QByteArrayView key, QByteArrayView iv, bool encrypt)
+{
+    if (key.size() != aes256KeyLength || iv.size() != aesBlockLength)
+        return {};
+    CipherContext context(EVP_CIPHER_CTX_new());
+    if (!context)
+        return {};
+    const auto *k = reinterpret_cast<const unsigned char *>(key.data());
+    const auto *v = reinterpret_cast<const unsigned char *>(iv.data());
+    if (EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
+        return {};
+    EVP_CIPHER_CTX_set_padding(context.get(), 1);
+    return context;
+}
+
+}
+
+SecureBytes randomBytes(qsizetype count)
+{
+    SecureBytes bytes(count);
+    if (count <= 0)
+        return bytes;
+    if (count > INT_MAX)
+        fatalFailure("RAND_bytes", -1);
+    const int status = RAND_bytes(bytes.data(), int(count));
+    if (status != 1)
+        fatalFailure("RAND_bytes", status);
+    return bytes;
+}
+
+SecureBytes pbkdf2HmacSha1(QByteArrayView password, QByteArrayView salt, int iterations, qsizetype keyLength)
+{
+    if (password.size() > INT_MAX || salt.size() > INT_MAX || keyLength > INT_MAX || keyLength < 0)
+        fatalFailure("PKCS5_PBKDF2_HMAC", -1);
+    SecureBytes key(keyLength);
+    const int status
+        = PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.data()),
+            int(salt.size()), iterations, EVP_sha1(), int(keyLength), key.data());
+    if (status != 1)
+        fatalFailure("PKCS5_PBKDF2_HMAC", status);
+    return key;
+}
+
+SecureBytes hmacSha256(QByteArrayView key, QByteArrayView data)
+{
+    if (key.size() > INT_MAX)
+        return {};
+    SecureBytes mac(sha256Length);
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(data.data()),
+            size_t(data.size()), mac.data(), &length)
+        || length != sha256Length)
+        return {};
+    return mac;
+}
+
+std::optional<QByteArray> aes256CbcEncrypt(QByteArrayView key, QByteArrayView iv, QByteArrayView plaintext)
+{
+    if (!fitsInt(plaintext.size()))
+        return std::nullopt;
+    CipherContext context = cbcContext(key, iv, true);
+    if (!context)
+        return std::nullopt;
+    // PKCS#7 always adds 1 to 16 bytes.
+    QByteArray out(plaintext.size() + aesBlockLength - plaintext.size() % aesBlockLength, Qt::Uninitialized);
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    int written = 0;
+    int finalWritten = 0;
+    if (EVP_CipherUpdate(context.get(), o, &written, reinterpret_cast<const unsigned char *>(plaintext.data()),
+            int(plaintext.size()))
+            != 1
+        || EVP_CipherFinal_ex(context.get(), o + written, &finalWritten) != 1)
+        return std::nullopt;
+    Q_ASSERT(written + finalWritten == out.size());
+    return out;
+}
+
+std::optional<CbcDecryption> aes256CbcDecrypt(QByteArrayView key, QByteArrayView iv, QByteArrayView ciphertext)
+{
+    if (!fitsInt(ciphertext.size()))
+        return std::nullopt;
+    CipherContext context = cbcContext(key, iv, false);
+    if (!context)
+        return std::nullopt;
+    CbcDecryption result;
+    result.plaintext = QByteArray(ciphertext.size() + aesBlockLength, Qt::Uninitialized);
+    auto *o = reinterpret_cast<unsigned char *>(result.plaintext.data());
+    int written = 0;
+    if (EVP_CipherUpdate(context.get(), o, &written, reinterpret_cast<const unsigned char *>(ciphertext.data()),
+            int(ciphertext.size()))
+        != 1)
+        return std::nullopt;
+    int finalWritten = 0;
+    result.paddingValid = EVP_CipherFinal_ex(context.get(), o + written, &finalWritten) == 1;
+    if (!result.paddingValid) {
+        finalWritten = 0;
+        ERR_clear_error();
+    }
+    result.plaintext.truncate(written + finalWritten);
+    return result;
+}
+
+bool constantTimeEquals(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    return CRYPTO_memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
+
+}
