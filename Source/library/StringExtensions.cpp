@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "library/StringExtensions.h"
+
+#include <QFile>
+
+#include <limits>
+
+namespace StringExtensions {
+
+QString ellipse()
+{
+    return QStringLiteral("\u2026");
+}
+
+QString stringWithCharacter(char16_t unit)
+{
+    return QString(QChar(unit));
+}
+
+void deleteLastCharacter(QString &text)
+{
+    text.chop(1);
+}
+
+qsizetype replaceOccurrencesOfString(QString &text, const QString &target, const QString &replacement,
+                                     Qt::CaseSensitivity cs)
+{
+    if (target.isEmpty())
+        return 0;
+    // Counted by hand: QString::count() also counts overlapping matches, which replace() does not.
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(target, 0, cs); at >= 0; at = text.indexOf(target, at + target.size(), cs))
+        ++count;
+    if (count > 0)
+        text.replace(target, replacement, cs);
+    return count;
+}
+
+bool stringBeginsWithString(const QString &text, const QString &prefix, Qt::CaseSensitivity cs)
+{
+    return prefix.isEmpty() || text.startsWith(prefix, cs);
+}
+
+qint64 leadingInteger(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    constexpr qint64 limit = std::numeric_limits<qint64>::max();
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        const int digit = text[i].unicode() - u'0';
+        if (value > (limit - digit) / 10)
+            return negative ? std::numeric_limits<qint64>::min() : limit;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+QString stringWithFileSystemRepresentation(const char *path)
+{
+    return path ? QFile::decodeName(path) : QString();
+}
+
+}
