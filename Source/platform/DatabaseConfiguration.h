@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/RecordSchema.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What ObjectDatabase::open needs: the file, the optional 64-byte key and every record class the
+// file holds. A file opened without a key is a plain SQLite file.
+struct DatabaseConfiguration
+{
+    QString path;
+    QByteArray encryptionKey; // 64 bytes, or empty
+    QList<const RecordSchema *> schema;
+    int busyTimeoutMSecs = 5000; // both programs open the same files
+};

@@ -1,0 +1,565 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ObjectDatabase.h"
+
+#include "platform/TextCollation.h"
+
+#include <QDebug>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+// IN lists up to this length are bound inline; longer ones go through a temporary table, since
+// SQLite takes at most 999 parameters per statement.
+constexpr int InlineListLimit = 500;
+
+// Part of the file format: the raw SQLCipher key is HMAC-SHA256 of this label under the 64-byte key.
+constexpr char KeyDerivationLabel[] = "Larkway database key";
+
+// Cipher settings are part of the file format too, so they are pinned rather than left to the
+// library's defaults. 4 KiB pages read and write markedly faster than the 1 KiB default.
+constexpr const char *CipherSettings[] = {
+    "PRAGMA cipher_page_size = 4096",
+    "PRAGMA kdf_iter = 64000",
+    "PRAGMA cipher_use_hmac = ON",
+    "PRAGMA cipher_hmac_pgno = le",
+    "PRAGMA cipher_hmac_salt_mask = \"x'3a'\"",
+};
+
+QByteArray quoted(const QString &name)
+{
+    return '"' + name.toUtf8() + '"';
+}
+
+const char *declaredType(PropertyType type)
+{
+    switch (type) {
+    case PropertyType::Text:
+        return "TEXT";
+    case PropertyType::Double:
+        return "REAL";
+    case PropertyType::Data:
+        return "BLOB";
+    case PropertyType::Date:
+    case PropertyType::Boolean:
+    case PropertyType::Integer:
+        break;
+    }
+    return "INTEGER";
+}
+
+QByteArray columnDefinition(const RecordProperty &property)
+{
+    QByteArray sql = quoted(property.name) + ' ' + declaredType(property.type);
+    switch (property.type) {
+    case PropertyType::Text:
+        return sql + " NOT NULL DEFAULT ''";
+    case PropertyType::Data:
+        return sql;
+    default:
+        return sql + " NOT NULL DEFAULT 0";
+    }
+}
+
+// Statement that finalizes itself.
+struct Statement
+{
+    sqlite3_stmt *handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+// Keys the connection with the raw key derived from the 64-byte database key. Every buffer that held
+// key material is wiped before it is released.
+bool applyKey(sqlite3 *db, const QByteArray &databaseKey)
+{
+    unsigned char derived[32];
+    unsigned int derivedLength = 0;
+    if (!HMAC(EVP_sha256(), databaseKey.constData(), int(databaseKey.size()),
+              reinterpret_cast<const unsigned char *>(KeyDerivationLabel), sizeof(KeyDerivationLabel) - 1, derived,
+              &derivedLength)
+        || derivedLength != sizeof(derived))
+        qFatal("ObjectDatabase: HMAC-SHA256 key derivation failed");
+
+    // SQLCipher's raw key form: x'<64 hex digits>'.
+    static const char digits[] = "0123456789abcdef";
+    char rawKey[3 + 64 + 1];
+    rawKey[0] = 'x';
+    rawKey[1] = '\'';
+    for (int i = 0; i < 32; ++i) {
+        rawKey[2 + 2 * i] = digits[derived[i] >> 4];
+        rawKey[3 + 2 * i] = digits[derived[i] & 0x0f];
+    }
+    rawKey[66] = '\'';
+    rawKey[67] = 0;
+    const int result = sqlite3_key(db, rawKey, 67);
+    OPENSSL_cleanse(derived, sizeof(derived));
+    OPENSSL_cleanse(rawKey, sizeof(rawKey));
+    return result == SQLITE_OK;
+}
+
+}
+
+std::unique_ptr<ObjectDatabase> ObjectDatabase::open(const DatabaseConfiguration &configuration, DatabaseError *error)
+{
+    std::unique_ptr<ObjectDatabase> database(new ObjectDatabase);
+    if (!database->configure(configuration)) {
+        if (error) {
+            *error = database->m_lastError;
+            error->path = configuration.path;
+        }
+        return nullptr;
+    }
+    return database;
+}
+
+ObjectDatabase::~ObjectDatabase()
+{
+    if (m_inWrite)
+        cancelWrite();
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(m_db);
+}
+
+bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
+{
+    m_path = configuration.path;
+    m_schema = configuration.schema;
+    if (!configuration.encryptionKey.isEmpty() && configuration.encryptionKey.size() != 64)
+        return fail(DatabaseError::InvalidKey, QStringLiteral("the encryption key must be 64 bytes"));
+
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(configuration.path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
+        return failFromSqlite();
+    sqlite3_extended_result_codes(m_db, 1);
+
+    // Plain SQLite loaded in its place would accept sqlite3_key and encrypt nothing.
+    {
+        Statement version;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA cipher_version", -1, &version.handle, nullptr) != SQLITE_OK
+            || sqlite3_step(version.handle) != SQLITE_ROW)
+            return fail(DatabaseError::NotSqlCipher, QStringLiteral("the SQLite library in use is not SQLCipher"));
+    }
+
+    if (!configuration.encryptionKey.isEmpty()) {
+        if (!applyKey(m_db, configuration.encryptionKey))
+            return failFromSqlite();
+        for (const char *setting : CipherSettings) {
+            if (!exec(setting))
+                return false;
+        }
+    }
+    sqlite3_busy_timeout(m_db, configuration.busyTimeoutMSecs);
+
+    // Keying never fails by itself: the first read shows a wrong key or a damaged file.
+    if (!exec("SELECT count(*) FROM sqlite_master"))
+        return false;
+    if (!exec("PRAGMA temp_store = MEMORY"))
+        return false;
+    if (!TextCollation::registerWith(m_db))
+        return failFromSqlite();
+
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    for (const RecordSchema *schema : std::as_const(m_schema)) {
+        if (!prepareSchema(*schema)) {
+            const DatabaseError cause = m_lastError;
+            exec("ROLLBACK");
+            m_lastError = cause;
+            return false;
+        }
+    }
+    if (!exec("COMMIT")) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool ObjectDatabase::prepareSchema(const RecordSchema &schema)
+{
+    const QByteArray table = quoted(schema.className());
+    QList<QByteArray> expected;
+    for (const RecordProperty &property : schema.properties())
+        expected << property.name.toUtf8() + ' ' + declaredType(property.type);
+
+    QList<QByteArray> found;
+    {
+        Statement info;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA table_info(" + table + ")", -1, &info.handle, nullptr) != SQLITE_OK)
+            return failFromSqlite();
+        int result;
+        while ((result = sqlite3_step(info.handle)) == SQLITE_ROW) {
+            found << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.handle, 1))) + ' '
+                    + reinterpret_cast<const char *>(sqlite3_column_text(info.handle, 2));
+        }
+        if (result != SQLITE_DONE)
+            return failFromSqlite();
+    }
+
+    if (found.isEmpty()) {
+        QByteArray sql = "CREATE TABLE " + table + " (";
+        for (int i = 0; i < schema.properties().size(); ++i)
+            sql += (i ? ", " : "") + columnDefinition(schema.properties().at(i));
+        if (!schema.primaryKey().isEmpty())
+            sql += ", PRIMARY KEY (" + quoted(schema.primaryKey()) + ")";
+        sql += ')';
+        if (!exec(sql.constData()))
+            return false;
+    } else if (found != expected) {
+        return fail(DatabaseError::SchemaMismatch,
+                    QStringLiteral("the stored table %1 does not match its class").arg(schema.className()));
+    }
+
+    for (const QStringList &index : schema.indexes()) {
+        QByteArray columns;
+        for (const QString &name : index)
+            columns += (columns.isEmpty() ? "" : ", ") + quoted(name);
+        const QByteArray sql = "CREATE INDEX IF NOT EXISTS "
+            + quoted(schema.className() + QLatin1Char('_') + index.join(QLatin1Char('_'))) + " ON " + table + " ("
+            + columns + ')';
+        if (!exec(sql.constData()))
+            return false;
+    }
+    return true;
+}
+
+bool ObjectDatabase::exec(const char *sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failFromSqlite();
+    return true;
+}
+
+bool ObjectDatabase::fail(int code, const QString &message) const
+{
+    m_lastError = DatabaseError { code, message, m_path };
+    return false;
+}
+
+bool ObjectDatabase::failFromSqlite() const
+{
+    if (!m_db)
+        return fail(SQLITE_NOMEM, QStringLiteral("out of memory"));
+    return fail(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+bool ObjectDatabase::beginWrite()
+{
+    if (m_inWrite)
+        qFatal("ObjectDatabase: a write transaction was begun inside another one");
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    m_inWrite = true;
+    return true;
+}
+
+bool ObjectDatabase::commitWrite()
+{
+    if (!m_inWrite)
+        return fail(DatabaseError::NoWriteTransaction, QStringLiteral("commit without a write transaction"));
+    m_inWrite = false;
+    if (exec("COMMIT"))
+        return true;
+    const DatabaseError cause = m_lastError;
+    if (!sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK");
+    m_lastError = cause;
+    return false;
+}
+
+void ObjectDatabase::cancelWrite()
+{
+    if (!m_inWrite)
+        return;
+    m_inWrite = false;
+    // SQLite may already have rolled back after an I/O or memory failure.
+    if (!sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK");
+}
+
+sqlite3_stmt *ObjectDatabase::cachedStatement(const QByteArray &sql)
+{
+    sqlite3_stmt *statement = m_statements.value(sql);
+    if (!statement) {
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
+            failFromSqlite();
+            return nullptr;
+        }
+        m_statements.insert(sql, statement);
+    }
+    return statement;
+}
+
+bool ObjectDatabase::write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind)
+{
+    if (!m_inWrite)
+        return fail(DatabaseError::NoWriteTransaction,
+                    QStringLiteral("%1 changed outside a write transaction").arg(schema.className()));
+    const QByteArray table = quoted(schema.className());
+    const QList<RecordProperty> &properties = schema.properties();
+    const int key = schema.primaryKey().isEmpty() ? -1 : schema.propertyIndex(schema.primaryKey());
+
+    auto step = [this](sqlite3_stmt *statement) {
+        const int result = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return result == SQLITE_DONE || failFromSqlite();
+    };
+
+    // An update overwrites the row in place, so the record keeps its position in insertion order.
+    if (update && (key >= 0 || rowId > 0)) {
+        QByteArray sql = "UPDATE " + table + " SET ";
+        int parameter = 0;
+        for (int i = 0; i < properties.size(); ++i) {
+            if (i == key)
+                continue;
+            sql += (parameter++ ? ", " : "") + quoted(properties.at(i).name) + " = ?";
+        }
+        sql += key >= 0 ? " WHERE " + quoted(properties.at(key).name) + " = ?" : QByteArray(" WHERE rowid = ?");
+        sqlite3_stmt *statement = cachedStatement(sql);
+        if (!statement)
+            return false;
+        RecordStatement binder(statement);
+        parameter = 0;
+        for (int i = 0; i < properties.size(); ++i) {
+            if (i != key)
+                bind(binder, ++parameter, i);
+        }
+        if (key >= 0)
+            bind(binder, ++parameter, key);
+        else
+            binder.bindInteger(++parameter, rowId);
+        if (!step(statement))
+            return false;
+        if (sqlite3_changes(m_db) > 0)
+            return true;
+    }
+
+    QByteArray sql = "INSERT INTO " + table + " (";
+    for (int i = 0; i < properties.size(); ++i)
+        sql += (i ? ", " : "") + quoted(properties.at(i).name);
+    sql += ") VALUES (";
+    for (int i = 0; i < properties.size(); ++i)
+        sql += i ? ", ?" : "?";
+    sql += ')';
+    sqlite3_stmt *statement = cachedStatement(sql);
+    if (!statement)
+        return false;
+    RecordStatement binder(statement);
+    for (int i = 0; i < properties.size(); ++i)
+        bind(binder, i + 1, i);
+    if (!step(statement))
+        return false;
+    rowId = sqlite3_last_insert_rowid(m_db);
+    return true;
+}
+
+bool ObjectDatabase::removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind)
+{
+    if (!m_inWrite)
+        return fail(DatabaseError::NoWriteTransaction,
+                    QStringLiteral("%1 deleted outside a write transaction").arg(schema.className()));
+    const int key = schema.primaryKey().isEmpty() ? -1 : schema.propertyIndex(schema.primaryKey());
+    if (key < 0 && rowId <= 0)
+        return fail(DatabaseError::MissingIdentity,
+                    QStringLiteral("a %1 that was never stored cannot be deleted").arg(schema.className()));
+    const QByteArray sql = "DELETE FROM " + quoted(schema.className()) + " WHERE "
+        + (key >= 0 ? quoted(schema.primaryKey()) : QByteArray("rowid")) + " = ?";
+    sqlite3_stmt *statement = cachedStatement(sql);
+    if (!statement)
+        return false;
+    RecordStatement binder(statement);
+    if (key >= 0)
+        bind(binder, 1, key);
+    else
+        binder.bindInteger(1, rowId);
+    const int result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (result != SQLITE_DONE)
+        return failFromSqlite();
+    return sqlite3_changes(m_db) > 0;
+}
+
+bool ObjectDatabase::checkQuery(const QuerySpec &spec) const
+{
+    if (!spec.error())
+        return true;
+    m_lastError = *spec.error();
+    m_lastError.path = m_path;
+    qWarning().noquote() << "ObjectDatabase: query not run:" << m_lastError.message;
+    return false;
+}
+
+bool ObjectDatabase::fillInTable(int slot, const QStringList &values) const
+{
+    const QByteArray table = "temp.\"larkway_in_" + QByteArray::number(slot) + '"';
+    auto run = [this](const QByteArray &sql) {
+        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK || failFromSqlite();
+    };
+    if (slot >= m_inTablesMade) {
+        if (!run("CREATE TEMP TABLE IF NOT EXISTS \"larkway_in_" + QByteArray::number(slot)
+                 + "\" (value TEXT PRIMARY KEY) WITHOUT ROWID"))
+            return false;
+        m_inTablesMade = slot + 1;
+    }
+    if (!run("DELETE FROM " + table))
+        return false;
+    Statement insert;
+    const QByteArray sql = "INSERT OR IGNORE INTO " + table + " VALUES (?)";
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &insert.handle, nullptr) != SQLITE_OK)
+        return failFromSqlite();
+    RecordStatement binder(insert.handle);
+    for (const QString &value : values) {
+        binder.bindText(1, value);
+        if (sqlite3_step(insert.handle) != SQLITE_DONE)
+            return failFromSqlite();
+        sqlite3_reset(insert.handle);
+    }
+    return true;
+}
+
+bool ObjectDatabase::whereClause(const QuerySpec &spec, Where &where) const
+{
+    int slot = 0;
+    for (const Predicate &predicate : spec.predicates()) {
+        const QByteArray column = quoted(predicate.key());
+        QByteArray term;
+        switch (predicate.op()) {
+        case Predicate::Operator::Equal:
+            term = column + " = ?";
+            where.parameters << predicate.value();
+            break;
+        case Predicate::Operator::NotEqual:
+            term = column + " != ?";
+            where.parameters << predicate.value();
+            break;
+        case Predicate::Operator::IsEmpty:
+            term = column + " = ''";
+            break;
+        case Predicate::Operator::In: {
+            const QStringList &values = std::get<QStringList>(predicate.value());
+            if (values.isEmpty()) {
+                term = "0";
+            } else if (values.size() <= InlineListLimit) {
+                term = column + " IN (";
+                for (int i = 0; i < values.size(); ++i) {
+                    term += i ? ", ?" : "?";
+                    where.parameters << values.at(i);
+                }
+                term += ')';
+            } else {
+                if (!fillInTable(slot, values))
+                    return false;
+                term = column + " IN temp.\"larkway_in_" + QByteArray::number(slot++) + '"';
+            }
+            break;
+        }
+        }
+        where.sql += (where.sql.isEmpty() ? " WHERE " : " AND ") + term;
+    }
+    return true;
+}
+
+namespace {
+
+void bindParameters(sqlite3_stmt *statement, const QList<Predicate::Value> &parameters)
+{
+    RecordStatement binder(statement);
+    for (int i = 0; i < parameters.size(); ++i) {
+        if (const auto *text = std::get_if<QString>(&parameters.at(i)))
+            binder.bindText(i + 1, *text);
+        else if (const auto *number = std::get_if<qint64>(&parameters.at(i)))
+            binder.bindInteger(i + 1, *number);
+    }
+}
+
+}
+
+bool ObjectDatabase::runQuery(const QuerySpec &spec, int limit, const RowVisitor &visit) const
+{
+    if (!checkQuery(spec))
+        return false;
+    const RecordSchema &schema = *spec.schema();
+    QByteArray sql = "SELECT rowid";
+    for (int property : spec.loadedProperties())
+        sql += ", " + quoted(schema.properties().at(property).name);
+    sql += " FROM " + quoted(schema.className());
+    Where where;
+    if (!whereClause(spec, where))
+        return false;
+    sql += where.sql + " ORDER BY ";
+    for (const RecordSortDescriptor &sort : spec.sorts()) {
+        const RecordProperty &property = schema.properties().at(schema.propertyIndex(sort.property));
+        sql += quoted(property.name);
+        if (property.order == TextOrder::Name)
+            sql += QByteArray(" COLLATE ") + TextCollation::sqlName();
+        sql += sort.ascending ? " ASC, " : " DESC, ";
+    }
+    sql += "rowid";
+    if (limit >= 0)
+        sql += " LIMIT " + QByteArray::number(limit);
+
+    Statement statement;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK)
+        return failFromSqlite();
+    bindParameters(statement.handle, where.parameters);
+    const RecordStatement reader(statement.handle);
+    int result;
+    while ((result = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+        if (!visit(reader))
+            return true;
+    }
+    return result == SQLITE_DONE || failFromSqlite();
+}
+
+qint64 ObjectDatabase::countQuery(const QuerySpec &spec) const
+{
+    if (!checkQuery(spec))
+        return 0;
+    Where where;
+    if (!whereClause(spec, where))
+        return 0;
+    const QByteArray sql = "SELECT count(*) FROM " + quoted(spec.schema()->className()) + where.sql;
+    Statement statement;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK) {
+        failFromSqlite();
+        return 0;
+    }
+    bindParameters(statement.handle, where.parameters);
+    if (sqlite3_step(statement.handle) != SQLITE_ROW) {
+        failFromSqlite();
+        return 0;
+    }
+    return sqlite3_column_int64(statement.handle, 0);
+}
+
+qint64 ObjectDatabase::removeQuery(const QuerySpec &spec)
+{
+    if (!checkQuery(spec))
+        return -1;
+    if (!m_inWrite) {
+        fail(DatabaseError::NoWriteTransaction,
+             QStringLiteral("%1 deleted outside a write transaction").arg(spec.schema()->className()));
+        return -1;
+    }
+    Where where;
+    if (!whereClause(spec, where))
+        return -1;
+    const QByteArray sql = "DELETE FROM " + quoted(spec.schema()->className()) + where.sql;
+    Statement statement;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK) {
+        failFromSqlite();
+        return -1;
+    }
+    bindParameters(statement.handle, where.parameters);
+    if (sqlite3_step(statement.handle) != SQLITE_DONE) {
+        failFromSqlite();
+        return -1;
+    }
+    return sqlite3_changes(m_db);
+}

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/DatabaseConfiguration.h"
+#include "platform/DatabaseError.h"
+#include "platform/Query.h"
+#include "platform/Record.h"
+#include "platform/RecordClass.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One open database file of typed records over SQLCipher: one table per record class, one row per
+// record, insertion order as the order of unsorted results and the last tie-breaker of every sort.
+// Main thread only, like the rest of the store. Failures are results: false, 0, none or an empty
+// list, with the cause in lastError().
+class ObjectDatabase
+{
+public:
+    // Opens (or creates) the file. With a key the file is encrypted and a wrong key fails here; the
+    // tables of the configured classes are created, and a table whose columns differ from its class
+    // fails the open (there is no migration). Answers null on failure, with the cause in *error.
+    static std::unique_ptr<ObjectDatabase> open(const DatabaseConfiguration &configuration,
+                                                DatabaseError *error = nullptr);
+    ~ObjectDatabase();
+    ObjectDatabase(const ObjectDatabase &) = delete;
+    ObjectDatabase &operator=(const ObjectDatabase &) = delete;
+
+    const QString &path() const { return m_path; }
+    const DatabaseError &lastError() const { return m_lastError; }
+
+    template<class T>
+    Query<T> objects() const;
+
+    // Changes need an open write transaction. add() with update false inserts (a taken primary key
+    // fails); with update true it overwrites the row with the record's primary key in place (or,
+    // for a class without one, the stored row the record came from) and inserts when there is none.
+    template<class T>
+    bool add(T &record, bool update = false);
+    // Deletes the record's row (by primary key, or by stored row for a class without one); true
+    // when a row was deleted.
+    template<class T>
+    bool remove(const T &record);
+    // Deletes every match; the number deleted, or -1 on failure.
+    template<class T>
+    qint64 remove(const Query<T> &query);
+
+    // BEGIN IMMEDIATE. Beginning while a write transaction is open is a programming error and stops
+    // the program. False when the database is busy beyond the busy timeout.
+    bool beginWrite();
+    // False when no write transaction is open or the commit fails; a failed commit is rolled back.
+    bool commitWrite();
+    void cancelWrite();
+    bool isInWriteTransaction() const { return m_inWrite; }
+
+private:
+    template<class T>
+    friend class Query;
+    using RowVisitor = std::function<bool(const RecordStatement &)>;
+    using PropertyBinder = std::function<void(RecordStatement &, int parameter, int property)>;
+
+    ObjectDatabase() = default;
+    bool configure(const DatabaseConfiguration &configuration);
+    bool prepareSchema(const RecordSchema &schema);
+    bool exec(const char *sql);
+    bool fail(int code, const QString &message) const;
+    bool failFromSqlite() const;
+    bool hasClass(const RecordSchema *schema) const { return m_schema.contains(schema); }
+
+    bool runQuery(const QuerySpec &spec, int limit, const RowVisitor &visit) const;
+    qint64 countQuery(const QuerySpec &spec) const;
+    qint64 removeQuery(const QuerySpec &spec);
+    bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
+    bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);
+    bool checkQuery(const QuerySpec &spec) const;
+    sqlite3_stmt *cachedStatement(const QByteArray &sql);
+
+    struct Where
+    {
+        QByteArray sql;
+        QList<Predicate::Value> parameters;
+    };
+    bool whereClause(const QuerySpec &spec, Where &where) const;
+    bool fillInTable(int slot, const QStringList &values) const;
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QList<const RecordSchema *> m_schema;
+    bool m_inWrite = false;
+    mutable int m_inTablesMade = 0;
+    QHash<QByteArray, sqlite3_stmt *> m_statements;
+    mutable DatabaseError m_lastError;
+};
+
+template<class T>
+Query<T> ObjectDatabase::objects() const
+{
+    QuerySpec spec(&T::recordClass());
+    if (!hasClass(&T::recordClass()))
+        spec.fail(DatabaseError::UnknownClass,
+                  QStringLiteral("%1 is not a class of this database").arg(T::recordClass().className()));
+    return Query<T>(this, std::move(spec));
+}
+
+template<class T>
+bool ObjectDatabase::add(T &record, bool update)
+{
+    const RecordClass<T> &cls = T::recordClass();
+    if (!hasClass(&cls))
+        return fail(DatabaseError::UnknownClass, QStringLiteral("%1 is not a class of this database").arg(cls.className()));
+    qint64 rowId = record.m_rowId;
+    const bool ok = write(cls, update, rowId, [&](RecordStatement &statement, int parameter, int property) {
+        cls.bind(record, statement, parameter, property);
+    });
+    if (ok)
+        record.m_rowId = rowId;
+    return ok;
+}
+
+template<class T>
+bool ObjectDatabase::remove(const T &record)
+{
+    const RecordClass<T> &cls = T::recordClass();
+    if (!hasClass(&cls))
+        return fail(DatabaseError::UnknownClass, QStringLiteral("%1 is not a class of this database").arg(cls.className()));
+    return removeRow(cls, record.m_rowId, [&](RecordStatement &statement, int parameter, int property) {
+        cls.bind(record, statement, parameter, property);
+    });
+}
+
+template<class T>
+qint64 ObjectDatabase::remove(const Query<T> &query)
+{
+    return removeQuery(query.m_spec);
+}
+
+template<class T>
+Query<T> Query<T>::where(const Predicate &predicate) const
+{
+    Query copy = *this;
+    copy.m_spec.addPredicate(predicate);
+    return copy;
+}
+
+template<class T>
+Query<T> Query<T>::sorted(const QString &property, bool ascending) const
+{
+    return sorted(QList<RecordSortDescriptor> { { property, ascending } });
+}
+
+template<class T>
+Query<T> Query<T>::sorted(const QList<RecordSortDescriptor> &sorts) const
+{
+    Query copy = *this;
+    for (const RecordSortDescriptor &sort : sorts)
+        copy.m_spec.addSort(sort);
+    return copy;
+}
+
+template<class T>
+Query<T> Query<T>::only(const QStringList &properties) const
+{
+    Query copy = *this;
+    copy.m_spec.setLoadedProperties(properties);
+    return copy;
+}
+
+template<class T>
+qint64 Query<T>::count() const
+{
+    return m_database->countQuery(m_spec);
+}
+
+template<class T>
+std::optional<T> Query<T>::first() const
+{
+    std::optional<T> result;
+    run(1, [&](const T &record) {
+        result = record;
+        return false;
+    });
+    return result;
+}
+
+template<class T>
+QList<T> Query<T>::toList() const
+{
+    QList<T> records;
+    run(-1, [&](const T &record) {
+        records.append(record);
+        return true;
+    });
+    return records;
+}
+
+template<class T>
+bool Query<T>::forEach(const std::function<bool(const T &)> &visit) const
+{
+    return run(-1, visit);
+}
+
+template<class T>
+bool Query<T>::run(int limit, const std::function<bool(const T &)> &visit) const
+{
+    const RecordClass<T> &cls = T::recordClass();
+    const QList<int> &loaded = m_spec.loadedProperties();
+    return m_database->runQuery(m_spec, limit, [&](const RecordStatement &statement) {
+        T record;
+        record.m_rowId = statement.integer(0);
+        for (int i = 0; i < loaded.size(); ++i)
+            cls.read(record, statement, i + 1, loaded.at(i));
+        return visit(record);
+    });
+}

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/QuerySpec.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ObjectDatabase;
+
+// A query over the records of class T, made by ObjectDatabase::objects<T>(). Building a query runs
+// nothing; count(), first(), toList() and forEach() each run it afresh. Results come in the order of
+// the sort keys, then in insertion order. A query with a bad key runs nothing: it answers 0, none or
+// an empty list, logs the failure and reports it through error() and the database's lastError().
+template<class T>
+class Query
+{
+public:
+    Query where(const Predicate &predicate) const;
+    Query sorted(const QString &property, bool ascending = true) const;
+    Query sorted(const QList<RecordSortDescriptor> &sorts) const;
+    // Loads only these properties; the others keep their defaults.
+    Query only(const QStringList &properties) const;
+
+    const std::optional<DatabaseError> &error() const { return m_spec.error(); }
+    const QuerySpec &spec() const { return m_spec; }
+
+    qint64 count() const;
+    std::optional<T> first() const;
+    QList<T> toList() const;
+    // Visits the results in order until visit answers false; false when the query failed.
+    bool forEach(const std::function<bool(const T &)> &visit) const;
+
+private:
+    friend class ObjectDatabase;
+    Query(const ObjectDatabase *database, QuerySpec spec)
+        : m_database(database)
+        , m_spec(std::move(spec))
+    {
+    }
+    bool run(int limit, const std::function<bool(const T &)> &visit) const;
+
+    const ObjectDatabase *m_database;
+    QuerySpec m_spec;
+};

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "platform/QuerySpec.h"
+
+QuerySpec::QuerySpec(const RecordSchema *schema)
+    : m_schema(schema)
+{
+    for (int i = 0; i < schema->properties().size(); ++i)
+        m_loaded << i;
+}
+
+void QuerySpec::fail(int code, const QString &message)
+{
+    if (!m_error)
+        m_error = DatabaseError { code, message, {} };
+}
+
+int QuerySpec::checkedProperty(const QString &key)
+{
+    const int index = m_schema->propertyIndex(key);
+    if (index < 0)
+        fail(DatabaseError::UnknownProperty,
+             QStringLiteral("%1 has no property named '%2'").arg(m_schema->className(), key));
+    return index;
+}
+
+void QuerySpec::addPredicate(const Predicate &predicate)
+{
+    const int index = checkedProperty(predicate.key());
+    if (index < 0)
+        return;
+    const PropertyType type = m_schema->properties().at(index).type;
+    const bool integerValue = std::holds_alternative<qint64>(predicate.value());
+    const bool fits = integerValue ? (type == PropertyType::Integer || type == PropertyType::Boolean)
+                                   : type == PropertyType::Text;
+    if (!fits) {
+        fail(DatabaseError::PropertyTypeMismatch,
+             QStringLiteral("the value compared with %1.%2 does not fit its type")
+                 .arg(m_schema->className(), predicate.key()));
+        return;
+    }
+    m_predicates << predicate;
+}
+
+void QuerySpec::addSort(const RecordSortDescriptor &sort)
+{
+    if (checkedProperty(sort.property) >= 0)
+        m_sorts << sort;
+}
+
+void QuerySpec::setLoadedProperties(const QStringList &keys)
+{
+    QList<int> loaded;
+    for (const QString &key : keys) {
+        const int index = checkedProperty(key);
+        if (index < 0)
+            return;
+        if (!loaded.contains(index))
+            loaded << index;
+    }
+    std::sort(loaded.begin(), loaded.end());
+    m_loaded = loaded;
+}

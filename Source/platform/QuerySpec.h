@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/DatabaseError.h"
+#include "platform/Predicate.h"
+#include "platform/RecordSchema.h"
+#include "platform/RecordSortDescriptor.h"
+
+#include <QList>
+
+#include <optional>
+
+// The untyped description of a query: the class, its filters (all must hold), its sort keys and the
+// properties to load. Every key is checked as it is added; the first bad one makes the query fail
+// without running.
+class QuerySpec
+{
+public:
+    explicit QuerySpec(const RecordSchema *schema);
+
+    void addPredicate(const Predicate &predicate);
+    void addSort(const RecordSortDescriptor &sort);
+    void setLoadedProperties(const QStringList &keys);
+    void fail(int code, const QString &message);
+
+    const RecordSchema *schema() const { return m_schema; }
+    const QList<Predicate> &predicates() const { return m_predicates; }
+    const QList<RecordSortDescriptor> &sorts() const { return m_sorts; }
+    // Indexes of the properties to load, in schema order; every property unless narrowed.
+    const QList<int> &loadedProperties() const { return m_loaded; }
+    const std::optional<DatabaseError> &error() const { return m_error; }
+
+private:
+    int checkedProperty(const QString &key);
+
+    const RecordSchema *m_schema;
+    QList<Predicate> m_predicates;
+    QList<RecordSortDescriptor> m_sorts;
+    QList<int> m_loaded;
+    std::optional<DatabaseError> m_error;
+};

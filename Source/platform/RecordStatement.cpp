@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "platform/RecordStatement.h"
+
+#include <sqlcipher/sqlite3.h>
+
+void RecordStatement::bindText(int parameter, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(m_statement, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void RecordStatement::bindDate(int parameter, const QDateTime &value)
+{
+    sqlite3_bind_int64(m_statement, parameter, value.isValid() ? value.toMSecsSinceEpoch() : 0);
+}
+
+void RecordStatement::bindBoolean(int parameter, bool value)
+{
+    sqlite3_bind_int(m_statement, parameter, value ? 1 : 0);
+}
+
+void RecordStatement::bindDouble(int parameter, double value)
+{
+    sqlite3_bind_double(m_statement, parameter, value);
+}
+
+void RecordStatement::bindInteger(int parameter, qint64 value)
+{
+    sqlite3_bind_int64(m_statement, parameter, value);
+}
+
+void RecordStatement::bindData(int parameter, const std::optional<QByteArray> &value)
+{
+    if (!value) {
+        sqlite3_bind_null(m_statement, parameter);
+        return;
+    }
+    // An empty array is present data, not NULL; SQLite needs a non-null pointer for that.
+    static const char empty = 0;
+    const char *bytes = value->isEmpty() ? &empty : value->constData();
+    sqlite3_bind_blob(m_statement, parameter, bytes, int(value->size()), SQLITE_TRANSIENT);
+}
+
+QString RecordStatement::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+QDateTime RecordStatement::date(int column) const
+{
+    return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(m_statement, column), Qt::UTC);
+}
+
+bool RecordStatement::boolean(int column) const
+{
+    return sqlite3_column_int64(m_statement, column) != 0;
+}
+
+double RecordStatement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+qint64 RecordStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+std::optional<QByteArray> RecordStatement::data(int column) const
+{
+    if (sqlite3_column_type(m_statement, column) == SQLITE_NULL)
+        return std::nullopt;
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+    return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+}

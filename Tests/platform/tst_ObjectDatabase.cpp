@@ -1,0 +1,594 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ObjectDatabase.h"
+#include "platform/TextCollation.h"
+#include "platform/WriteTransaction.h"
+
+#include <QProcess>
+#include <sqlcipher/sqlite3.h>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A record class with one property of every kind.
+class Book : public Record
+{
+public:
+    QString identifier;
+    QString title;
+    QString shelf;
+    QDateTime published = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    bool favorite = false;
+    double rating = 0;
+    qint64 pages = 0;
+
+    static const RecordClass<Book> &recordClass()
+    {
+        static const RecordClass<Book> cls = RecordClass<Book>(QStringLiteral("Book"))
+                                                 .property(QStringLiteral("identifier"), &Book::identifier)
+                                                 .property(QStringLiteral("title"), &Book::title, TextOrder::Name)
+                                                 .property(QStringLiteral("shelf"), &Book::shelf)
+                                                 .property(QStringLiteral("published"), &Book::published)
+                                                 .property(QStringLiteral("favorite"), &Book::favorite)
+                                                 .property(QStringLiteral("rating"), &Book::rating)
+                                                 .property(QStringLiteral("pages"), &Book::pages)
+                                                 .primaryKey(QStringLiteral("identifier"))
+                                                 .index({ QStringLiteral("shelf"), QStringLiteral("published") });
+        return cls;
+    }
+};
+
+// A record class without primary key, holding optional data.
+class Parcel : public Record
+{
+public:
+    std::optional<QByteArray> payload;
+
+    static const RecordClass<Parcel> &recordClass()
+    {
+        static const RecordClass<Parcel> cls
+            = RecordClass<Parcel>(QStringLiteral("Parcel")).property(QStringLiteral("payload"), &Parcel::payload);
+        return cls;
+    }
+};
+
+// Same table name as Book, other columns: a file written with Book would need a migration.
+class BookWithSubtitle : public Record
+{
+public:
+    QString identifier;
+    QString subtitle;
+
+    static const RecordClass<BookWithSubtitle> &recordClass()
+    {
+        static const RecordClass<BookWithSubtitle> cls
+            = RecordClass<BookWithSubtitle>(QStringLiteral("Book"))
+                  .property(QStringLiteral("identifier"), &BookWithSubtitle::identifier)
+                  .property(QStringLiteral("subtitle"), &BookWithSubtitle::subtitle)
+                  .primaryKey(QStringLiteral("identifier"));
+        return cls;
+    }
+};
+
+QByteArray key(char fill)
+{
+    return QByteArray(64, fill);
+}
+
+Book book(const QString &identifier, const QString &title, const QString &shelf = QString(), qint64 pages = 0)
+{
+    Book b;
+    b.identifier = identifier;
+    b.title = title;
+    b.shelf = shelf;
+    b.pages = pages;
+    return b;
+}
+
+QStringList identifiers(const QList<Book> &books)
+{
+    QStringList ids;
+    for (const Book &b : books)
+        ids << b.identifier;
+    return ids;
+}
+
+}
+
+class tst_ObjectDatabase : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString newPath() { return m_dir.filePath(QStringLiteral("db%1.sqlite").arg(++m_files)); }
+
+    DatabaseConfiguration configuration(const QString &path, const QByteArray &encryptionKey = key('k'))
+    {
+        return { path, encryptionKey, { &Book::recordClass(), &Parcel::recordClass() } };
+    }
+
+    std::unique_ptr<ObjectDatabase> openNew(const QByteArray &encryptionKey = key('k'))
+    {
+        DatabaseError error;
+        auto db = ObjectDatabase::open(configuration(newPath(), encryptionKey), &error);
+        if (!db)
+            qWarning() << error.description();
+        return db;
+    }
+
+    // Adds the books in one committed write transaction.
+    static void store(ObjectDatabase &db, QList<Book> books)
+    {
+        QVERIFY(db.beginWrite());
+        for (Book &b : books)
+            QVERIFY2(db.add(b), qPrintable(db.lastError().description()));
+        QVERIFY(db.commitWrite());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void encryptedFileHidesItsContent_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("with a key") << true;
+        // The control: the same checks do see a file written without a key.
+        QTest::newRow("without a key") << false;
+    }
+
+    void encryptedFileHidesItsContent()
+    {
+        QFETCH(bool, encrypted);
+        const QString path = newPath();
+        const QString secret = QStringLiteral("Zanzibar travel journal");
+        {
+            auto db = ObjectDatabase::open(configuration(path, encrypted ? key('s') : QByteArray()));
+            QVERIFY(db);
+            store(*db, { book(QStringLiteral("b1"), secret) });
+        }
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.contains(secret.toUtf8()), !encrypted);
+        QCOMPARE(bytes.startsWith("SQLite format 3"), !encrypted);
+
+        // A separate process with plain SQLite.
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), { path, QStringLiteral("SELECT title FROM Book") });
+        QVERIFY(sqlite.waitForFinished(10000));
+        if (encrypted) {
+            QVERIFY(sqlite.exitCode() != 0);
+            QVERIFY(sqlite.readAllStandardError().contains("not a database"));
+        } else {
+            QCOMPARE(sqlite.exitCode(), 0);
+            QCOMPARE(sqlite.readAllStandardOutput().trimmed(), secret.toUtf8());
+        }
+
+        auto reopened = ObjectDatabase::open(configuration(path, encrypted ? key('s') : QByteArray()));
+        QVERIFY(reopened);
+        QCOMPARE(reopened->objects<Book>().first()->title, secret);
+    }
+
+    void openFailsWithTheWrongKey_data()
+    {
+        QTest::addColumn<QByteArray>("writtenWith");
+        QTest::addColumn<QByteArray>("openedWith");
+        QTest::addColumn<int>("code");
+        QTest::newRow("other key") << key('a') << key('b') << int(SQLITE_NOTADB);
+        QTest::newRow("key differs in its last byte") << key('a') << key('a').replace(63, 1, "b") << int(SQLITE_NOTADB);
+        QTest::newRow("encrypted file, no key") << key('a') << QByteArray() << int(SQLITE_NOTADB);
+        QTest::newRow("plain file, a key") << QByteArray() << key('a') << int(SQLITE_NOTADB);
+        QTest::newRow("key of 32 bytes") << key('a') << QByteArray(32, 'a') << int(DatabaseError::InvalidKey);
+    }
+
+    void openFailsWithTheWrongKey()
+    {
+        QFETCH(QByteArray, writtenWith);
+        QFETCH(QByteArray, openedWith);
+        QFETCH(int, code);
+        const QString path = newPath();
+        store(*ObjectDatabase::open(configuration(path, writtenWith)), { book(QStringLiteral("b1"), QStringLiteral("t")) });
+
+        DatabaseError error;
+        QVERIFY(!ObjectDatabase::open(configuration(path, openedWith), &error));
+        QCOMPARE(error.code, code);
+        QCOMPARE(error.path, path);
+        QVERIFY(error.description().startsWith(QStringLiteral("Error Domain=ObjectDatabase Code=%1 \"").arg(code)));
+
+        // The failed attempt changed nothing.
+        auto db = ObjectDatabase::open(configuration(path, writtenWith));
+        QVERIFY(db);
+        QCOMPARE(db->objects<Book>().count(), 1);
+    }
+
+    void openCreatesOrRefusesTheFile()
+    {
+        // A missing file in an existing directory is created, with every configured table.
+        const QString path = newPath();
+        QVERIFY(!QFile::exists(path));
+        auto db = ObjectDatabase::open(configuration(path));
+        QVERIFY(db);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(db->objects<Book>().count(), 0);
+        QCOMPARE(db->objects<Parcel>().count(), 0);
+
+        // An empty file is a new database too.
+        const QString emptyPath = newPath();
+        QFile empty(emptyPath);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(ObjectDatabase::open(configuration(emptyPath)));
+
+        DatabaseError error;
+        QVERIFY(!ObjectDatabase::open(configuration(m_dir.filePath(QStringLiteral("missing/db.sqlite"))), &error));
+        QCOMPARE(error.code & 0xff, int(SQLITE_CANTOPEN));
+
+        // A file that is no database.
+        const QString junkPath = newPath();
+        QFile junk(junkPath);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(8192, 'j'));
+        junk.close();
+        QVERIFY(!ObjectDatabase::open(configuration(junkPath), &error));
+        QCOMPARE(error.code, int(SQLITE_NOTADB));
+    }
+
+    void openRefusesATableThatNeedsAMigration()
+    {
+        const QString path = newPath();
+        store(*ObjectDatabase::open(configuration(path)), { book(QStringLiteral("b1"), QStringLiteral("t")) });
+        DatabaseError error;
+        QVERIFY(!ObjectDatabase::open({ path, key('k'), { &BookWithSubtitle::recordClass() } }, &error));
+        QCOMPARE(error.code, int(DatabaseError::SchemaMismatch));
+        QVERIFY(ObjectDatabase::open(configuration(path)));
+    }
+
+    void valuesRoundTrip()
+    {
+        auto db = openNew();
+        Book b = book(QStringLiteral("b1"), QStringLiteral("Ünïcödé 日記 \U0001F600 'quoted' \"double\""));
+        b.published = QDateTime::fromMSecsSinceEpoch(1717171717123, Qt::UTC);
+        b.favorite = true;
+        b.rating = -37.123456789012;
+        b.pages = std::numeric_limits<qint64>::min();
+        Parcel none, empty, full;
+        empty.payload = QByteArray();
+        full.payload = QByteArray("\x00\x01\xff", 3);
+
+        QVERIFY(db->beginWrite());
+        QVERIFY(db->add(b));
+        QVERIFY(!none.isStored());
+        QVERIFY(db->add(none) && db->add(empty) && db->add(full));
+        QVERIFY(none.isStored());
+        QVERIFY(db->commitWrite());
+
+        const Book read = *db->objects<Book>().first();
+        QCOMPARE(read.title, b.title);
+        QCOMPARE(read.published, b.published);
+        QCOMPARE(read.favorite, true);
+        QCOMPARE(read.rating, b.rating);
+        QCOMPARE(read.pages, b.pages);
+        const QList<Parcel> parcels = db->objects<Parcel>().toList();
+        QCOMPARE(parcels.size(), 3);
+        QVERIFY(!parcels.at(0).payload);
+        QVERIFY(parcels.at(1).payload && parcels.at(1).payload->isEmpty());
+        QCOMPARE(*parcels.at(2).payload, *full.payload);
+    }
+
+    void predicatesFilter_data()
+    {
+        QTest::addColumn<QList<Predicate>>("predicates");
+        QTest::addColumn<QStringList>("expected");
+        QStringList many;
+        for (int i = 0; i < 1200; ++i)
+            many << QStringLiteral("x%1").arg(i);
+        QTest::newRow("equal") << QList { Predicate::equal("shelf", "red") } << QStringList { "b1", "b3" };
+        QTest::newRow("equal is exact") << QList { Predicate::equal("shelf", "RED") } << QStringList();
+        QTest::newRow("not equal") << QList { Predicate::notEqual("shelf", "red") } << QStringList { "b2", "b4", "b5" };
+        QTest::newRow("equal integer") << QList { Predicate::equalInteger("pages", 300) } << QStringList { "b2", "b5" };
+        QTest::newRow("equal Boolean") << QList { Predicate::equalInteger("favorite", 1) } << QStringList { "b4" };
+        QTest::newRow("in") << QList { Predicate::in("identifier", { "b5", "b1", "nope" }) } << QStringList { "b1", "b5" };
+        QTest::newRow("in, empty list") << QList { Predicate::in("identifier", {}) } << QStringList();
+        QTest::newRow("in, long list") << QList { Predicate::in("identifier", many + QStringList { "b4", "b2", "b4" }) }
+                                       << QStringList { "b2", "b4" };
+        QTest::newRow("two long lists")
+            << QList { Predicate::in("identifier", many + QStringList { "b1", "b2", "b3" }),
+                       Predicate::in("shelf", many + QStringList { "red" }) }
+            << QStringList { "b1", "b3" };
+        QTest::newRow("is empty") << QList { Predicate::isEmpty("shelf") } << QStringList { "b5" };
+        QTest::newRow("all must hold") << QList { Predicate::notEqual("shelf", "blue"), Predicate::equalInteger("pages", 300) }
+                                       << QStringList { "b5" };
+        QTest::newRow("a value is never SQL") << QList { Predicate::equal("shelf", "red' OR '1'='1") } << QStringList();
+    }
+
+    void predicatesFilter()
+    {
+        QFETCH(QList<Predicate>, predicates);
+        QFETCH(QStringList, expected);
+        auto db = openNew();
+        Book b4 = book("b4", "d", "blue", 100);
+        b4.favorite = true;
+        store(*db, { book("b1", "a", "red", 100), book("b2", "b", "blue", 300), book("b3", "c", "red", 200), b4,
+                     book("b5", "e", "", 300) });
+
+        Query<Book> query = db->objects<Book>();
+        for (const Predicate &p : predicates)
+            query = query.where(p);
+        QVERIFY(!query.error());
+        QCOMPARE(identifiers(query.toList()), expected);
+        QCOMPARE(query.count(), expected.size());
+        QCOMPARE(query.first().has_value(), !expected.isEmpty());
+        QStringList walked;
+        QVERIFY(query.forEach([&](const Book &b) {
+            walked << b.identifier;
+            return true;
+        }));
+        QCOMPARE(walked, expected);
+    }
+
+    void badKeysFailWithoutRunning_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("unknown property in a predicate") << int(DatabaseError::UnknownProperty);
+        QTest::newRow("SQL as a sort key") << int(DatabaseError::UnknownProperty);
+        QTest::newRow("SQL as a projection") << int(DatabaseError::UnknownProperty);
+        QTest::newRow("text compared with an integer") << int(DatabaseError::PropertyTypeMismatch);
+        QTest::newRow("integer compared with a text") << int(DatabaseError::PropertyTypeMismatch);
+        QTest::newRow("row id is no property") << int(DatabaseError::UnknownProperty);
+    }
+
+    void badKeysFailWithoutRunning()
+    {
+        QFETCH(int, code);
+        auto db = openNew();
+        store(*db, { book("b1", "a", "red"), book("b2", "b", "blue") });
+        const QByteArray tag = QTest::currentDataTag();
+        Query<Book> query = db->objects<Book>();
+        if (tag == "unknown property in a predicate")
+            query = query.where(Predicate::equal("colour", "red"));
+        else if (tag == "SQL as a sort key")
+            query = query.sorted("title; DROP TABLE Book; --");
+        else if (tag == "SQL as a projection")
+            query = query.only({ "title", "(SELECT 1)" });
+        else if (tag == "text compared with an integer")
+            query = query.where(Predicate::equalInteger("shelf", 1));
+        else if (tag == "integer compared with a text")
+            query = query.where(Predicate::in("pages", { "1" }));
+        else
+            query = query.sorted("rowid");
+
+        QVERIFY(query.error());
+        QCOMPARE(query.error()->code, code);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
+        QCOMPARE(query.count(), 0);
+        QCOMPARE(db->lastError().code, code);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
+        QVERIFY(query.toList().isEmpty());
+        QVERIFY(db->beginWrite());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
+        QCOMPARE(db->remove(query), -1);
+        QVERIFY(db->commitWrite());
+        QCOMPARE(db->objects<Book>().count(), 2);
+    }
+
+    void classesOutsideTheSchemaAreRefused()
+    {
+        auto db = ObjectDatabase::open({ newPath(), key('k'), { &Parcel::recordClass() } });
+        QVERIFY(db);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
+        QCOMPARE(db->objects<Book>().count(), 0);
+        QCOMPARE(db->lastError().code, int(DatabaseError::UnknownClass));
+        QVERIFY(db->beginWrite());
+        Book b = book("b1", "a");
+        QVERIFY(!db->add(b));
+        QCOMPARE(db->lastError().code, int(DatabaseError::UnknownClass));
+        db->cancelWrite();
+    }
+
+    void insertionOrderBreaksEveryTie()
+    {
+        auto db = openNew();
+        store(*db, { book("b1", "x", "s", 2), book("b2", "y", "s", 1), book("b3", "z", "s", 2), book("b4", "w", "s", 1) });
+        QCOMPARE(identifiers(db->objects<Book>().toList()), (QStringList { "b1", "b2", "b3", "b4" }));
+        QCOMPARE(identifiers(db->objects<Book>().sorted("pages").toList()), (QStringList { "b2", "b4", "b1", "b3" }));
+        QCOMPARE(identifiers(db->objects<Book>().sorted("pages", false).toList()), (QStringList { "b1", "b3", "b2", "b4" }));
+        QCOMPARE(identifiers(db->objects<Book>().sorted({ { "shelf", true }, { "pages", false } }).toList()),
+                 (QStringList { "b1", "b3", "b2", "b4" }));
+        QCOMPARE(db->objects<Book>().sorted("pages").first()->identifier, QStringLiteral("b2"));
+
+        // Add with update overwrites in place; an unknown primary key is inserted at the end.
+        QVERIFY(db->beginWrite());
+        Book changed = book("b2", "y2", "s", 9);
+        QVERIFY(db->add(changed, true));
+        Book fresh = book("b5", "v", "s", 0);
+        QVERIFY(db->add(fresh, true));
+        QVERIFY(db->commitWrite());
+        const QList<Book> all = db->objects<Book>().toList();
+        QCOMPARE(identifiers(all), (QStringList { "b1", "b2", "b3", "b4", "b5" }));
+        QCOMPARE(all.at(1).title, QStringLiteral("y2"));
+        QCOMPARE(all.at(1).pages, 9);
+    }
+
+    void insertWithoutUpdateRefusesATakenKey()
+    {
+        auto db = openNew();
+        store(*db, { book("b1", "first") });
+        QVERIFY(db->beginWrite());
+        Book duplicate = book("b1", "second");
+        QVERIFY(!db->add(duplicate));
+        QCOMPARE(db->lastError().code, int(SQLITE_CONSTRAINT_PRIMARYKEY));
+        QVERIFY(db->commitWrite());
+        QCOMPARE(db->objects<Book>().first()->title, QStringLiteral("first"));
+        QCOMPARE(db->objects<Book>().count(), 1);
+    }
+
+    void recordsWithoutPrimaryKeyAreKeptByRow()
+    {
+        auto db = openNew();
+        QVERIFY(db->beginWrite());
+        Parcel a, b, c;
+        a.payload = "a";
+        b.payload = "b";
+        c.payload = "c";
+        QVERIFY(db->add(a) && db->add(b) && db->add(c));
+        Parcel unstored;
+        QVERIFY(!db->remove(unstored));
+        QCOMPARE(db->lastError().code, int(DatabaseError::MissingIdentity));
+        QVERIFY(db->commitWrite());
+
+        QList<Parcel> parcels = db->objects<Parcel>().toList();
+        QVERIFY(db->beginWrite());
+        parcels[0].payload = "A";
+        QVERIFY(db->add(parcels[0], true));
+        QVERIFY(db->remove(parcels[1]));
+        QVERIFY(!db->remove(parcels[1]));
+        QVERIFY(db->commitWrite());
+
+        QStringList payloads;
+        for (const Parcel &p : db->objects<Parcel>().toList())
+            payloads << QString::fromLatin1(*p.payload);
+        QCOMPARE(payloads, (QStringList { "A", "c" }));
+    }
+
+    void removeByRecordAndByQuery()
+    {
+        auto db = openNew();
+        store(*db, { book("b1", "a", "red"), book("b2", "b", "blue"), book("b3", "c", "red") });
+        QVERIFY(db->beginWrite());
+        QVERIFY(db->remove(book("b2", "")));
+        QVERIFY(!db->remove(book("b2", "")));
+        QCOMPARE(db->remove(db->objects<Book>().where(Predicate::equal("shelf", "red"))), 2);
+        QVERIFY(db->commitWrite());
+        QCOMPARE(db->objects<Book>().count(), 0);
+    }
+
+    void onlyLoadsTheNamedProperties()
+    {
+        auto db = openNew();
+        Book b = book("b1", "title", "red", 42);
+        b.favorite = true;
+        store(*db, { b });
+        const Book partial = *db->objects<Book>().only({ "pages", "favorite" }).first();
+        QCOMPARE(partial.pages, 42);
+        QVERIFY(partial.favorite);
+        QVERIFY(partial.identifier.isEmpty());
+        QVERIFY(partial.title.isEmpty());
+    }
+
+    void namesSortWithTheNameCollation()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto db = openNew();
+        const QStringList inserted { "Zebra", "apple", "Émile", "banana", "Apple", "eagle", "zoo" };
+        QList<Book> books;
+        for (int i = 0; i < inserted.size(); ++i)
+            books << book(QStringLiteral("b%1").arg(i), inserted.at(i));
+        store(*db, books);
+
+        QStringList titles;
+        for (const Book &b : db->objects<Book>().sorted("title").toList())
+            titles << b.title;
+        // Case-insensitive ("apple" and "Apple" tie and keep insertion order) and accent-aware.
+        QCOMPARE(titles, (QStringList { "apple", "Apple", "banana", "eagle", "Émile", "Zebra", "zoo" }));
+
+        // The views sort names in memory with the same order.
+        QStringList inMemory = inserted;
+        std::stable_sort(inMemory.begin(), inMemory.end(), TextCollation::lessThan);
+        QCOMPARE(inMemory, titles);
+
+        // Binary properties keep byte order, and equality stays exact.
+        QCOMPARE(db->objects<Book>().where(Predicate::equal("title", "APPLE")).count(), 0);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void writesNeedATransactionAndRollBack()
+    {
+        auto db = openNew();
+        Book outside = book("b0", "outside");
+        QVERIFY(!db->add(outside));
+        QCOMPARE(db->lastError().code, int(DatabaseError::NoWriteTransaction));
+        QVERIFY(!db->remove(outside));
+        QVERIFY(!db->commitWrite());
+        QCOMPARE(db->lastError().code, int(DatabaseError::NoWriteTransaction));
+
+        store(*db, { book("b1", "kept") });
+        QVERIFY(db->beginWrite());
+        QVERIFY(db->isInWriteTransaction());
+        Book added = book("b2", "dropped");
+        QVERIFY(db->add(added));
+        Book renamed = book("b1", "renamed");
+        QVERIFY(db->add(renamed, true));
+        QCOMPARE(db->objects<Book>().count(), 2); // reads inside the transaction see its changes
+        db->cancelWrite();
+        QVERIFY(!db->isInWriteTransaction());
+        QCOMPARE(identifiers(db->objects<Book>().toList()), QStringList { "b1" });
+        QCOMPARE(db->objects<Book>().first()->title, QStringLiteral("kept"));
+
+        {
+            WriteTransaction transaction(*db);
+            QVERIFY(transaction.isActive());
+            QVERIFY(db->add(added));
+        } // not committed
+        QCOMPARE(db->objects<Book>().count(), 1);
+        {
+            WriteTransaction transaction(*db);
+            QVERIFY(db->add(added));
+            QVERIFY(transaction.commit());
+        }
+        QCOMPARE(db->objects<Book>().count(), 2);
+    }
+
+    void aSecondWriterWaitsThenGivesUp()
+    {
+        const QString path = newPath();
+        DatabaseConfiguration config = configuration(path);
+        config.busyTimeoutMSecs = 100;
+        auto first = ObjectDatabase::open(config);
+        auto second = ObjectDatabase::open(config);
+        QVERIFY(first && second);
+        QVERIFY(first->beginWrite());
+        QVERIFY(!second->beginWrite());
+        QCOMPARE(second->lastError().code & 0xff, int(SQLITE_BUSY));
+        QVERIFY(!second->isInWriteTransaction());
+        Book b = book("b1", "t");
+        QVERIFY(first->add(b));
+        QVERIFY(first->commitWrite());
+        QVERIFY(second->beginWrite());
+        QCOMPARE(second->objects<Book>().count(), 1);
+        second->cancelWrite();
+    }
+
+    void nestedBeginStopsTheProgram()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OBJECTDATABASE_NESTED_BEGIN"), newPath());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(child.readAllStandardError().contains("write transaction was begun inside another one"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Child of nestedBeginStopsTheProgram: must not get past the second begin.
+    const QString nestedPath = qEnvironmentVariable("OBJECTDATABASE_NESTED_BEGIN");
+    if (!nestedPath.isEmpty()) {
+        auto db = ObjectDatabase::open({ nestedPath, key('k'), { &Book::recordClass() } });
+        if (!db || !db->beginWrite())
+            return 2;
+        db->beginWrite();
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    tst_ObjectDatabase test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ObjectDatabase.moc"
