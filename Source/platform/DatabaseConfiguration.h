@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/RecordSchema.h"
+#include "platform/SecureBytes.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -12,7 +12,7 @@
 struct DatabaseConfiguration
 {
     QString path;
-    QByteArray encryptionKey; // 64 bytes, or empty
+    SecureBytes encryptionKey; // 64 bytes, or empty
     QList<const RecordSchema *> schema;
     int busyTimeoutMSecs = 5000; // both programs open the same files
 };

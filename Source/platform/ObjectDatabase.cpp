@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ObjectDatabase.h"
 
+#include "platform/Crypto.h"
 #include "platform/TextCollation.h"
 
 #include <QDebug>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -71,33 +69,24 @@ struct Statement
     ~Statement() { sqlite3_finalize(handle); }
 };
 
-// Keys the connection with the raw key derived from the 64-byte database key. Every buffer that held
-// key material is wiped before it is released.
-bool applyKey(sqlite3 *db, const QByteArray &databaseKey)
+// Keys the connection with the raw key derived from the 64-byte database key, in SQLCipher's raw key
+// form x'<64 hex digits>'. Every buffer that held key material wipes itself.
+bool applyKey(sqlite3 *db, const SecureBytes &databaseKey)
 {
-    unsigned char derived[32];
-    unsigned int derivedLength = 0;
-    if (!HMAC(EVP_sha256(), databaseKey.constData(), int(databaseKey.size()),
-              reinterpret_cast<const unsigned char *>(KeyDerivationLabel), sizeof(KeyDerivationLabel) - 1, derived,
-              &derivedLength)
-        || derivedLength != sizeof(derived))
+    const SecureBytes derived = Crypto::hmacSha256(databaseKey.view(), KeyDerivationLabel);
+    if (derived.size() != Crypto::sha256Length)
         qFatal("ObjectDatabase: HMAC-SHA256 key derivation failed");
-
-    // SQLCipher's raw key form: x'<64 hex digits>'.
     static const char digits[] = "0123456789abcdef";
-    char rawKey[3 + 64 + 1];
-    rawKey[0] = 'x';
-    rawKey[1] = '\'';
-    for (int i = 0; i < 32; ++i) {
-        rawKey[2 + 2 * i] = digits[derived[i] >> 4];
-        rawKey[3 + 2 * i] = digits[derived[i] & 0x0f];
+    SecureBytes rawKey(3 + 2 * derived.size());
+    unsigned char *out = rawKey.data();
+    *out++ = 'x';
+    *out++ = '\'';
+    for (qsizetype i = 0; i < derived.size(); ++i) {
+        *out++ = digits[derived.data()[i] >> 4];
+        *out++ = digits[derived.data()[i] & 0x0f];
     }
-    rawKey[66] = '\'';
-    rawKey[67] = 0;
-    const int result = sqlite3_key(db, rawKey, 67);
-    OPENSSL_cleanse(derived, sizeof(derived));
-    OPENSSL_cleanse(rawKey, sizeof(rawKey));
-    return result == SQLITE_OK;
+    *out = '\'';
+    return sqlite3_key(db, rawKey.data(), int(rawKey.size())) == SQLITE_OK;
 }
 
 }

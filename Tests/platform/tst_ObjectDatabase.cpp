@@ -2,6 +2,7 @@
 #include "platform/ObjectDatabase.h"
 #include "platform/TextCollation.h"
 #include "platform/WriteTransaction.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <sqlcipher/sqlite3.h>
@@ -75,6 +76,11 @@ QByteArray key(char fill)
     return QByteArray(64, fill);
 }
 
+DatabaseConfiguration configuration(const QString &path, const QByteArray &encryptionKey = key('k'))
+{
+    return { path, SecureBytes(encryptionKey), { &Book::recordClass(), &Parcel::recordClass() } };
+}
+
 Book book(const QString &identifier, const QString &title, const QString &shelf = QString(), qint64 pages = 0)
 {
     Book b;
@@ -103,11 +109,6 @@ class tst_ObjectDatabase : public QObject
     int m_files = 0;
 
     QString newPath() { return m_dir.filePath(QStringLiteral("db%1.sqlite").arg(++m_files)); }
-
-    DatabaseConfiguration configuration(const QString &path, const QByteArray &encryptionKey = key('k'))
-    {
-        return { path, encryptionKey, { &Book::recordClass(), &Parcel::recordClass() } };
-    }
 
     std::unique_ptr<ObjectDatabase> openNew(const QByteArray &encryptionKey = key('k'))
     {
@@ -241,7 +242,7 @@ private Q_SLOTS:
         const QString path = newPath();
         store(*ObjectDatabase::open(configuration(path)), { book(QStringLiteral("b1"), QStringLiteral("t")) });
         DatabaseError error;
-        QVERIFY(!ObjectDatabase::open({ path, key('k'), { &BookWithSubtitle::recordClass() } }, &error));
+        QVERIFY(!ObjectDatabase::open({ path, SecureBytes(key('k')), { &BookWithSubtitle::recordClass() } }, &error));
         QCOMPARE(error.code, int(DatabaseError::SchemaMismatch));
         QVERIFY(ObjectDatabase::open(configuration(path)));
     }
@@ -376,7 +377,7 @@ private Q_SLOTS:
 
     void classesOutsideTheSchemaAreRefused()
     {
-        auto db = ObjectDatabase::open({ newPath(), key('k'), { &Parcel::recordClass() } });
+        auto db = ObjectDatabase::open({ newPath(), SecureBytes(key('k')), { &Parcel::recordClass() } });
         QVERIFY(db);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
         QCOMPARE(db->objects<Book>().count(), 0);
@@ -563,32 +564,17 @@ private Q_SLOTS:
 
     void nestedBeginStopsTheProgram()
     {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("OBJECTDATABASE_NESTED_BEGIN"), newPath());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(20000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        QVERIFY(child.readAllStandardError().contains("write transaction was begun inside another one"));
+        if (TestSupport::isTestChild()) {
+            auto db = openNew();
+            QVERIFY(db && db->beginWrite());
+            db->beginWrite();
+            return;
+        }
+        const TestSupport::ChildRun run = TestSupport::runTestFunctionInChild(QTest::currentTestFunction());
+        QVERIFY(run.crashed);
+        QVERIFY2(run.output.contains("write transaction was begun inside another one"), run.output);
     }
 };
 
-int main(int argc, char **argv)
-{
-    // Child of nestedBeginStopsTheProgram: must not get past the second begin.
-    const QString nestedPath = qEnvironmentVariable("OBJECTDATABASE_NESTED_BEGIN");
-    if (!nestedPath.isEmpty()) {
-        auto db = ObjectDatabase::open({ nestedPath, key('k'), { &Book::recordClass() } });
-        if (!db || !db->beginWrite())
-            return 2;
-        db->beginWrite();
-        return 0;
-    }
-    QCoreApplication app(argc, argv);
-    tst_ObjectDatabase test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(tst_ObjectDatabase)
 #include "tst_ObjectDatabase.moc"
