@@ -94,23 +94,35 @@ SecureBytes hmacSha256(QByteArrayView key, QByteArrayView data)
 
 std::optional<QByteArray> aes256CbcEncrypt(QByteArrayView key, QByteArrayView iv, QByteArrayView plaintext)
 {
-    if (!fitsInt(plaintext.size()))
+    QByteArray out;
+    if (!aes256CbcEncryptAppending(key, iv, plaintext, out))
         return std::nullopt;
+    return out;
+}
+
+bool aes256CbcEncryptAppending(QByteArrayView key, QByteArrayView iv, QByteArrayView plaintext, QByteArray &out)
+{
+    if (!fitsInt(plaintext.size()))
+        return false;
     CipherContext context = cbcContext(key, iv, true);
     if (!context)
-        return std::nullopt;
+        return false;
     // PKCS#7 always adds 1 to 16 bytes.
-    QByteArray out(plaintext.size() + aesBlockLength - plaintext.size() % aesBlockLength, Qt::Uninitialized);
-    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    const qsizetype start = out.size();
+    const qsizetype length = plaintext.size() + aesBlockLength - plaintext.size() % aesBlockLength;
+    out.resize(start + length);
+    auto *o = reinterpret_cast<unsigned char *>(out.data() + start);
     int written = 0;
     int finalWritten = 0;
     if (EVP_CipherUpdate(context.get(), o, &written, reinterpret_cast<const unsigned char *>(plaintext.data()),
             int(plaintext.size()))
             != 1
-        || EVP_CipherFinal_ex(context.get(), o + written, &finalWritten) != 1)
-        return std::nullopt;
-    Q_ASSERT(written + finalWritten == out.size());
-    return out;
+        || EVP_CipherFinal_ex(context.get(), o + written, &finalWritten) != 1) {
+        out.truncate(start);
+        return false;
+    }
+    Q_ASSERT(written + finalWritten == length);
+    return true;
 }
 
 std::optional<CbcDecryption> aes256CbcDecrypt(QByteArrayView key, QByteArrayView iv, QByteArrayView ciphertext)

@@ -30,6 +30,9 @@ SecureBytes hmacSha256(QByteArrayView key, QByteArrayView data);
 // AES-256-CBC with PKCS#7 padding. Empty optional for a key that is not 32 bytes, an IV that is
 // not 16 bytes, or a cipher failure.
 std::optional<QByteArray> aes256CbcEncrypt(QByteArrayView key, QByteArrayView iv, QByteArrayView plaintext);
+// The same, appending the ciphertext to out (no separate buffer for large inputs); false, with out
+// unchanged, on failure.
+bool aes256CbcEncryptAppending(QByteArrayView key, QByteArrayView iv, QByteArrayView plaintext, QByteArray &out);
 
 struct CbcDecryption
 {

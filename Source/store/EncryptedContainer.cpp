@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "store/EncryptedContainer.h"
+
+#include "platform/Crypto.h"
+
+namespace EncryptedContainer {
+
+namespace {
+
+struct Keys
+{
+    SecureBytes encryption;
+    SecureBytes hmac;
+};
+
+Keys deriveKeys(const QString &password, QByteArrayView encryptionSalt, QByteArrayView hmacSalt)
+{
+    const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
+    return { Crypto::pbkdf2HmacSha1(passwordBytes.view(), encryptionSalt, pbkdf2Iterations, keyLength),
+        Crypto::pbkdf2HmacSha1(passwordBytes.view(), hmacSalt, pbkdf2Iterations, keyLength) };
+}
+
+OpenResult failed(OpenFailure failure)
+{
+    return { std::nullopt, failure };
+}
+
+}
+
+std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+
+    // Drawn in this order: encryption salt, HMAC salt, IV.
+    const SecureBytes encryptionSalt = Crypto::randomBytes(saltLength);
+    const SecureBytes hmacSalt = Crypto::randomBytes(saltLength);
+    const SecureBytes iv = Crypto::randomBytes(ivLength);
+    const Keys keys = deriveKeys(password, encryptionSalt.view(), hmacSalt.view());
+
+    const qsizetype ciphertextLength
+        = plaintext.size() + Crypto::aesBlockLength - plaintext.size() % Crypto::aesBlockLength;
+    QByteArray container;
+    container.reserve(headerLength + ciphertextLength + hmacLength);
+    container.append(formatVersion);
+    container.append(passwordOptions);
+    container.append(encryptionSalt.view());
+    container.append(hmacSalt.view());
+    container.append(iv.view());
+    // Encrypted straight into the container, so a large plaintext is not copied once more.
+    if (!Crypto::aes256CbcEncryptAppending(keys.encryption.view(), iv.view(), plaintext, container))
+        return std::nullopt;
+
+    const SecureBytes hmac = Crypto::hmacSha256(keys.hmac.view(), container);
+    if (hmac.size() != hmacLength)
+        return std::nullopt;
+    container.append(hmac.view());
+    return container;
+}
+
+OpenResult open(QByteArrayView container, const QString &password)
+{
+    // The order of these checks decides which failure a malformed container reports.
+    if (container.isEmpty() || container[0] != formatVersion)
+        return failed(OpenFailure::UnknownFormat);
+    if (container.size() < headerLength)
+        return failed(OpenFailure::TooShort);
+    if (container[1] != passwordOptions)
+        return failed(OpenFailure::WrongCredentialType);
+
+    const QByteArrayView encryptionSalt = container.sliced(2, saltLength);
+    const QByteArrayView hmacSalt = container.sliced(2 + saltLength, saltLength);
+    const QByteArrayView iv = container.sliced(2 + 2 * saltLength, ivLength);
+    const Keys keys = deriveKeys(password, encryptionSalt, hmacSalt);
+
+    // The HMAC is the last 32 bytes. With fewer than 32 bytes after the header, those bytes stand
+    // in for it (and can never match) and the ciphertext is empty.
+    const qsizetype afterHeader = container.size() - headerLength;
+    const qsizetype ciphertextLength = afterHeader >= hmacLength ? afterHeader - hmacLength : 0;
+    const QByteArrayView authenticated = container.first(headerLength + ciphertextLength);
+    const QByteArrayView tag = container.sliced(headerLength + ciphertextLength);
+
+    const SecureBytes computed = Crypto::hmacSha256(keys.hmac.view(), authenticated);
+    if (computed.size() != hmacLength || !Crypto::constantTimeEquals(computed.view(), tag))
+        return failed(OpenFailure::Authentication);
+
+    // Nothing is decrypted before the HMAC matched.
+    const auto decrypted = Crypto::aes256CbcDecrypt(keys.encryption.view(), iv, authenticated.sliced(headerLength));
+    if (!decrypted)
+        return failed(OpenFailure::Authentication);
+    // Only the HMAC decides: decrypted->paddingValid is deliberately not examined.
+    return { decrypted->plaintext, std::nullopt };
+}
+
+SecureBytes randomBytes(qsizetype count)
+{
+    return Crypto::randomBytes(count);
+}
+
+}

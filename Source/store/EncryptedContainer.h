@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/SecureBytes.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// The password-based encrypted container that holds every encrypted byte string of a journal
+// library: key file, content, attachment and thumbnail files, and exchange-store payloads.
+//
+// Layout: version 3 | options 1 | encryption salt (8) | HMAC salt (8) | IV (16) | AES-256-CBC
+// ciphertext with PKCS#7 padding | HMAC-SHA256 (32) over everything before it. Both keys are
+// PBKDF2-HMAC-SHA1 (10,000 rounds, 32 bytes) of the password's UTF-8 bytes, one from each salt.
+// The layout and constants are a file format: they never change.
+namespace EncryptedContainer {
+
+constexpr char formatVersion = 3;
+constexpr char passwordOptions = 1;
+constexpr qsizetype saltLength = 8;
+constexpr qsizetype ivLength = 16;
+constexpr qsizetype keyLength = 32;
+constexpr qsizetype hmacLength = 32;
+constexpr qsizetype headerLength = 2 + 2 * saltLength + ivLength; // 34
+constexpr int pbkdf2Iterations = 10000;
+
+// The numeric codes are the ones the program reports.
+enum class OpenFailure
+{
+    Authentication = 1, // wrong password, altered or truncated data
+    UnknownFormat = 2, // empty, or the first byte is not 3
+    TooShort = 3, // shorter than the header
+    WrongCredentialType = 5, // options byte is not 1 (the key-based variant, for one)
+};
+
+struct OpenResult
+{
+    // Present only when the container opened; a failed open hands out nothing.
+    std::optional<QByteArray> plaintext;
+    std::optional<OpenFailure> failure;
+
+    bool ok() const { return plaintext.has_value(); }
+};
+
+// A new container of plaintext (any length) under password, with fresh salts and IV. Empty
+// optional when the password is empty (refused rather than derived from) or the cipher fails.
+std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);
+
+// Opens a container. The HMAC is checked, in constant time, before anything is decrypted; once it
+// matches, only the HMAC decides, and a padding complaint of the cipher is no failure.
+OpenResult open(QByteArrayView container, const QString &password);
+
+// count bytes from the system's secure generator; stops the program if the generator fails.
+SecureBytes randomBytes(qsizetype count);
+
+}

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Crypto.h"
+#include "store/EncryptedContainer.h"
+
+#include <QtTest>
+
+using EncryptedContainer::OpenFailure;
+
+namespace {
+
+const QString password = QStringLiteral("correct horse");
+
+QByteArray sealed(const QByteArray &plaintext, const QString &with = password)
+{
+    const auto container = EncryptedContainer::seal(plaintext, with);
+    return container.value_or(QByteArray());
+}
+
+// Runs the openssl command line; the test fails when it does not exit cleanly.
+QByteArray openssl(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral("openssl"), arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << "openssl" << arguments.first() << "failed:" << process.readAllStandardError();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// PBKDF2-HMAC-SHA1, 10,000 rounds, 32 bytes, computed by openssl from the password text itself.
+QByteArray opensslKey(const QString &text, const QByteArray &salt)
+{
+    const QByteArray out = openssl({ "kdf", "-keylen", "32", "-kdfopt", "digest:SHA1", "-kdfopt", "pass:" + text,
+        "-kdfopt", "hexsalt:" + salt.toHex(), "-kdfopt", "iter:10000", "PBKDF2" });
+    return QByteArray::fromHex(out.trimmed().replace(':', ""));
+}
+
+QByteArray opensslHmac(const QByteArray &key, const QByteArray &data)
+{
+    return openssl({ "dgst", "-sha256", "-mac", "HMAC", "-macopt", "hexkey:" + key.toHex(), "-binary" }, data);
+}
+
+QByteArray opensslAes(bool decrypt, const QByteArray &key, const QByteArray &iv, const QByteArray &data)
+{
+    QStringList arguments { "enc", "-aes-256-cbc", "-K", key.toHex(), "-iv", iv.toHex() };
+    if (decrypt)
+        arguments << "-d";
+    return openssl(arguments, data);
+}
+
+}
+
+class tst_EncryptedContainer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+            QFAIL("the openssl command line is needed (Tools/install-deps installs it)");
+    }
+
+    void sealAndOpen_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("ciphertextLength");
+        QTest::newRow("empty") << 0 << 16;
+        QTest::newRow("15") << 15 << 16;
+        QTest::newRow("16") << 16 << 32;
+        QTest::newRow("17") << 17 << 32;
+        QTest::newRow("1 MiB") << 1024 * 1024 << 1024 * 1024 + 16;
+    }
+    void sealAndOpen()
+    {
+        QFETCH(int, length);
+        QFETCH(int, ciphertextLength);
+        QByteArray plaintext(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            plaintext[i] = char(i * 7 + 3);
+
+        const QByteArray container = sealed(plaintext);
+        QCOMPARE(container.size(), 34 + ciphertextLength + 32);
+        QCOMPARE(container[0], '\x03');
+        QCOMPARE(container[1], '\x01');
+
+        const auto opened = EncryptedContainer::open(container, password);
+        QVERIFY(opened.ok());
+        QVERIFY(!opened.failure);
+        QCOMPARE(*opened.plaintext, plaintext);
+    }
+
+    void sealsAreFreshEachTime()
+    {
+        const QByteArray a = sealed("same bytes");
+        const QByteArray b = sealed("same bytes");
+        QCOMPARE(a.size(), b.size());
+        QVERIFY(a.mid(2, 8) != b.mid(2, 8)); // encryption salt
+        QVERIFY(a.mid(10, 8) != b.mid(10, 8)); // HMAC salt
+        QVERIFY(a.mid(18, 16) != b.mid(18, 16)); // IV
+        QVERIFY(a.mid(34, 16) != b.mid(34, 16)); // ciphertext
+        QVERIFY(a.right(32) != b.right(32));
+        QCOMPARE(*EncryptedContainer::open(a, password).plaintext, QByteArray("same bytes"));
+        QCOMPARE(*EncryptedContainer::open(b, password).plaintext, QByteArray("same bytes"));
+    }
+
+    void sealRefusesAnEmptyPassword()
+    {
+        QVERIFY(!EncryptedContainer::seal("secret", QString()));
+        QVERIFY(!EncryptedContainer::seal("secret", QStringLiteral("")));
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QByteArray>("container");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<int>("failure");
+
+        const QByteArray good = sealed("seventeen bytes!!");
+        const int authentication = int(OpenFailure::Authentication);
+        QTest::newRow("another password") << good << "correct horsf" << authentication;
+        QTest::newRow("empty password") << good << QString() << authentication;
+        QTest::newRow("last byte removed") << good.chopped(1) << password << authentication;
+        QTest::newRow("last block removed") << good.chopped(16) << password << authentication;
+        QTest::newRow("first 40 bytes") << good.left(40) << password << authentication;
+        QTest::newRow("header only") << good.left(34) << password << authentication;
+        QTest::newRow("byte appended") << good + 'x' << password << authentication;
+        QTest::newRow("empty") << QByteArray() << password << int(OpenFailure::UnknownFormat);
+        QTest::newRow("version 2") << QByteArray(1, '\x02') + good.mid(1) << password
+                                   << int(OpenFailure::UnknownFormat);
+        QTest::newRow("version 2, short") << QByteArray("\x02\x01", 2) << password << int(OpenFailure::UnknownFormat);
+        QTest::newRow("first 20 bytes") << good.left(20) << password << int(OpenFailure::TooShort);
+        QTest::newRow("33 bytes") << good.left(33) << password << int(OpenFailure::TooShort);
+        QTest::newRow("options 0, short") << QByteArray("\x03\x00", 2) << password << int(OpenFailure::TooShort);
+        QTest::newRow("options 0") << QByteArray("\x03\x00", 2) + QByteArray(32, 'x') << password
+                                   << int(OpenFailure::WrongCredentialType);
+        QTest::newRow("options 0, real body")
+            << QByteArray("\x03\x00", 2) + good.mid(2) << password << int(OpenFailure::WrongCredentialType);
+    }
+    void openFailures()
+    {
+        QFETCH(QByteArray, container);
+        QFETCH(QString, with);
+        QFETCH(int, failure);
+        const auto opened = EncryptedContainer::open(container, with);
+        QVERIFY(!opened.ok());
+        QVERIFY(!opened.plaintext);
+        QVERIFY(opened.failure);
+        QCOMPARE(int(*opened.failure), failure);
+    }
+
+    // Every byte after the version and options is covered by the HMAC.
+    void everyAlteredByteFailsAuthentication()
+    {
+        const QByteArray good = sealed("fifteen bytes!!");
+        QCOMPARE(good.size(), 82);
+        for (int i = 2; i < good.size(); ++i) {
+            QByteArray altered = good;
+            altered[i] = char(altered[i] ^ 0x01);
+            const auto opened = EncryptedContainer::open(altered, password);
+            QVERIFY2(!opened.plaintext, qPrintable(QString::number(i)));
+            QCOMPARE(opened.failure, std::optional(OpenFailure::Authentication));
+        }
+    }
+
+    // Keys come from the exact UTF-8 bytes: no normalisation of the password.
+    void passwordIsNotNormalised()
+    {
+        const QString precomposed = QStringLiteral("caf\u00e9");
+        const QString decomposed = QStringLiteral("cafe\u0301");
+        const QByteArray container = sealed("bytes", precomposed);
+        QVERIFY(EncryptedContainer::open(container, precomposed).ok());
+        QCOMPARE(EncryptedContainer::open(container, decomposed).failure, std::optional(OpenFailure::Authentication));
+    }
+
+    // Once the HMAC matches, the cipher's padding verdict does not turn the open into a failure.
+    void paddingIsNotExamined()
+    {
+        const QByteArray encryptionSalt(8, 'e'), hmacSalt(8, 'h'), iv(16, 'i');
+        const QByteArray header = QByteArray("\x03\x01", 2) + encryptionSalt + hmacSalt + iv;
+        const QByteArray encryptionKey
+            = Crypto::pbkdf2HmacSha1(password.toUtf8(), encryptionSalt, 10000, 32).toByteArray();
+        const QByteArray hmacKey = Crypto::pbkdf2HmacSha1(password.toUtf8(), hmacSalt, 10000, 32).toByteArray();
+        auto authenticate
+            = [&](const QByteArray &body) { return body + Crypto::hmacSha256(hmacKey, body).toByteArray(); };
+
+        // No ciphertext at all.
+        auto opened = EncryptedContainer::open(authenticate(header), password);
+        QVERIFY(opened.ok());
+        QCOMPARE(*opened.plaintext, QByteArray());
+
+        // Two blocks whose last one does not end in valid padding: the first block still comes out.
+        const QByteArray plaintext = "sixteen bytes!!!" + QByteArray(16, '\x00');
+        QByteArray ciphertext = *Crypto::aes256CbcEncrypt(encryptionKey, iv, plaintext);
+        ciphertext.chop(16); // drop the padding block, leaving a last block of zeros
+        opened = EncryptedContainer::open(authenticate(header + ciphertext), password);
+        QVERIFY(opened.ok());
+        QCOMPARE(*opened.plaintext, QByteArray("sixteen bytes!!!"));
+    }
+
+    void randomBytes()
+    {
+        const SecureBytes bytes = EncryptedContainer::randomBytes(32);
+        QCOMPARE(bytes.size(), 32);
+        QVERIFY(bytes.view() != EncryptedContainer::randomBytes(32).view());
+    }
+
+    // The openssl command line, as an independent implementation of the same format.
+    void opensslOpensOurContainers_data()
+    {
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QByteArray>("plaintext");
+        QTest::newRow("ascii") << "correct horse" << QByteArray("Dear diary, today I wrote a test.");
+        QTest::newRow("non-ascii, empty plaintext")
+            << QStringLiteral("p\u00e4ssw\u00f6rd \u65e5\u8a18") << QByteArray();
+        QTest::newRow("block-sized") << "pw" << QByteArray(64, 'z');
+    }
+    void opensslOpensOurContainers()
+    {
+        QFETCH(QString, with);
+        QFETCH(QByteArray, plaintext);
+        const QByteArray container = sealed(plaintext, with);
+        QVERIFY(!container.isEmpty());
+
+        const QByteArray encryptionKey = opensslKey(with, container.mid(2, 8));
+        const QByteArray hmacKey = opensslKey(with, container.mid(10, 8));
+        QCOMPARE(encryptionKey.size(), 32);
+        QCOMPARE(hmacKey.size(), 32);
+        QCOMPARE(opensslHmac(hmacKey, container.chopped(32)), container.right(32));
+        const QByteArray ciphertext = container.mid(34, container.size() - 34 - 32);
+        QCOMPARE(opensslAes(true, encryptionKey, container.mid(18, 16), ciphertext), plaintext);
+    }
+
+    void weOpenOpensslContainers()
+    {
+        const QString with = QStringLiteral("\u00fcber-geheim");
+        const QByteArray plaintext = "written by another implementation";
+        const QByteArray encryptionSalt = openssl({ "rand", "8" });
+        const QByteArray hmacSalt = openssl({ "rand", "8" });
+        const QByteArray iv = openssl({ "rand", "16" });
+        QCOMPARE(encryptionSalt.size() + hmacSalt.size() + iv.size(), 32);
+
+        const QByteArray ciphertext = opensslAes(false, opensslKey(with, encryptionSalt), iv, plaintext);
+        QCOMPARE(ciphertext.size(), 48);
+        const QByteArray body = QByteArray("\x03\x01", 2) + encryptionSalt + hmacSalt + iv + ciphertext;
+        const QByteArray container = body + opensslHmac(opensslKey(with, hmacSalt), body);
+
+        const auto opened = EncryptedContainer::open(container, with);
+        QVERIFY(opened.ok());
+        QCOMPARE(*opened.plaintext, plaintext);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_EncryptedContainer)
+#include "tst_EncryptedContainer.moc"
