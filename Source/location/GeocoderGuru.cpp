@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+#include "location/GeocoderGuru.h"
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+
+#include <QTimer>
+
+namespace {
+
+QString textValue(const QVariantMap &dictionary, const QString &key)
+{
+    const QVariant value = dictionary.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+// Line breaks at the ends go, and the lines become one line separated by ", ".
+QString joinLines(QString text)
+{
+    while (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    text.replace(QStringLiteral(" \n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\n"), QStringLiteral(", "));
+    return text;
+}
+
+}
+
+GeocoderGuru &GeocoderGuru::shared()
+{
+    static GeocoderGuru *instance = new GeocoderGuru;
+    return *instance;
+}
+
+GeocoderGuru::GeocoderGuru(GeocodingProvider *provider, QObject *parent)
+    : QObject(parent)
+    , m_provider(provider)
+    , m_backoff(new ClockTimer(this))
+{
+    m_backoff->setSingleShot(true);
+    connect(m_backoff, &ClockTimer::timeout, this, [this] {
+        m_geocoding = false;
+        processQueue();
+    });
+}
+
+GeocoderGuru::~GeocoderGuru() = default;
+
+GeocodingProvider &GeocoderGuru::provider() const
+{
+    return m_provider ? *m_provider : GeocodingProvider::shared();
+}
+
+std::optional<Placemark> GeocoderGuru::placemarkForLocation(const QGeoCoordinate &location)
+{
+    double best = 42000000.0;
+    const Lookup *nearest = nullptr;
+    for (const Lookup &lookup : m_lookups) {
+        const double distance = lookup.location.distanceTo(location);
+        if (distance < best) {
+            best = distance;
+            nearest = &lookup;
+        }
+    }
+    if (nearest && best <= GeocoderGuruConstants::matchDistance)
+        return nearest->placemark;
+
+    m_queue.append(location);
+    if (!m_geocoding)
+        processQueue();
+    return std::nullopt;
+}
+
+void GeocoderGuru::processQueue()
+{
+    if (m_queue.isEmpty() || m_geocoding)
+        return;
+    const QGeoCoordinate location = m_queue.takeFirst();
+    m_geocoding = true;
+    QPointer<GeocoderGuru> self(this);
+    provider().reverseGeocode(location, [self, location](const QList<Placemark> &placemarks,
+                                                         const std::optional<QString> &error) {
+        if (self)
+            self->reverseGeocodeCompleted(location, placemarks, error);
+    });
+}
+
+void GeocoderGuru::reverseGeocodeCompleted(const QGeoCoordinate &location, const QList<Placemark> &placemarks,
+                                           const std::optional<QString> &error)
+{
+    if (error) {
+        // The failed location is not asked again; the rest of the queue goes on after a pause,
+        // longer after every failure in a row, so a service that is down is not hammered.
+        ++m_failures;
+        const qint64 pause = std::min(maxBackoff, firstBackoff << std::min(m_failures - 1, 10));
+        m_backoff->start(pause);
+        return;
+    }
+    m_failures = 0;
+    m_geocoding = false;
+    if (!placemarks.isEmpty()) {
+        m_lookups.append({ location, placemarks.first() });
+        NotificationCenter::defaultCenter().post(
+            GeocoderGuruNotifications::PlacemarkFound, this,
+            { { GeocoderGuruUserInfoKeys::Placemark, QVariant::fromValue(placemarks.first()) },
+              { GeocoderGuruUserInfoKeys::Location, QVariant::fromValue(location) } });
+    }
+    if (!m_queue.isEmpty())
+        QTimer::singleShot(0, this, &GeocoderGuru::processQueue);
+}
+
+std::pair<QString, QString> GeocoderGuru::titleAndAddressForPlacemark(const Placemark &placemark)
+{
+    QString address = formattedAddressForPlacemark(placemark);
+    QString title;
+    if (!placemark.inlandWater.isEmpty())
+        title = placemark.inlandWater;
+    else if (!placemark.ocean.isEmpty())
+        title = placemark.ocean;
+    else if (!placemark.areasOfInterest.isEmpty())
+        title = placemark.areasOfInterest.first();
+    else if (!placemark.name.isEmpty())
+        title = placemark.name;
+
+    if (title.isEmpty())
+        return { address, address };
+    if (address.isEmpty())
+        address = title;
+    return { title, address };
+}
+
+QString GeocoderGuru::postalAddress(const QString &street, const QString &city, const QString &state,
+                                    const QString &country)
+{
+    QStringList lines;
+    if (!street.isEmpty())
+        lines << street;
+    QString cityLine = city;
+    if (!state.isEmpty())
+        cityLine = cityLine.isEmpty() ? state : cityLine + QLatin1Char(' ') + state;
+    if (!cityLine.isEmpty())
+        lines << cityLine;
+    if (!country.isEmpty())
+        lines << country;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString GeocoderGuru::formattedAddressForPlacemark(const Placemark &placemark)
+{
+    if (!placemark.addressDictionary)
+        return {};
+    const QVariantMap &dictionary = *placemark.addressDictionary;
+    const QString street = textValue(dictionary, QStringLiteral("Street"));
+    const QString address = joinLines(postalAddress(street, textValue(dictionary, QStringLiteral("City")),
+                                                    textValue(dictionary, QStringLiteral("State")),
+                                                    textValue(dictionary, QStringLiteral("Country"))));
+    const QVariant name = dictionary.value(QStringLiteral("Name"));
+    if (name.typeId() == QMetaType::QString && name.toString() != street)
+        return name.toString() + QStringLiteral(", ") + address;
+    return address;
+}
+
+QString GeocoderGuru::addressFromAddressDictionary(const QVariantMap &dictionary)
+{
+    QString street = textValue(dictionary, QStringLiteral("Street"));
+    const QVariant name = dictionary.value(QStringLiteral("Name"));
+    if (name.typeId() == QMetaType::QString && name.toString() == street)
+        street.clear();
+    return joinLines(postalAddress(street, textValue(dictionary, QStringLiteral("City")),
+                                   textValue(dictionary, QStringLiteral("State")),
+                                   textValue(dictionary, QStringLiteral("Country"))));
+}
+
+QString GeocoderGuru::addressForPlacemark(const Placemark &placemark)
+{
+    return placemark.addressDictionary ? addressFromAddressDictionary(*placemark.addressDictionary) : QString();
+}
+
+QString GeocoderGuru::nameForPlacemark(const Placemark &placemark)
+{
+    if (!placemark.addressDictionary)
+        return {};
+    const QVariant lines = placemark.addressDictionary->value(QStringLiteral("FormattedAddressLines"));
+    if (lines.typeId() != QMetaType::QStringList && lines.typeId() != QMetaType::QVariantList)
+        return {};
+    const QVariantList list = lines.toList();
+    if (list.isEmpty())
+        return {};
+    for (const QVariant &line : list) {
+        if (line.typeId() != QMetaType::QString)
+            return {};
+    }
+    return list.first().toString();
+}

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#include "location/GeocodingProvider.h"
+
+#include "location/NominatimClient.h"
+
+#include <QPointer>
+
+namespace {
+
+QPointer<GeocodingProvider> &replacement()
+{
+    static QPointer<GeocodingProvider> provider;
+    return provider;
+}
+
+}
+
+GeocodingProvider &GeocodingProvider::shared()
+{
+    if (replacement())
+        return *replacement();
+    static NominatimClient *client = new NominatimClient;
+    return *client;
+}
+
+void GeocodingProvider::setShared(GeocodingProvider *provider)
+{
+    replacement() = provider;
+}
