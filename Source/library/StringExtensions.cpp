@@ -22,8 +22,8 @@ void deleteLastCharacter(QString &text)
     text.chop(1);
 }
 
-qsizetype replaceOccurrencesOfString(QString &text, const QString &target, const QString &replacement,
-                                     Qt::CaseSensitivity cs)
+qsizetype replaceOccurrencesOfString(
+    QString &text, const QString &target, const QString &replacement, Qt::CaseSensitivity cs)
 {
     if (target.isEmpty())
         return 0;

@@ -16,8 +16,8 @@ QString stringWithCharacter(char16_t unit);
 void deleteLastCharacter(QString &text);
 
 // Replaces every occurrence of target in text and answers how many were replaced (0 for an empty target).
-qsizetype replaceOccurrencesOfString(QString &text, const QString &target, const QString &replacement,
-                                     Qt::CaseSensitivity cs = Qt::CaseSensitive);
+qsizetype replaceOccurrencesOfString(
+    QString &text, const QString &target, const QString &replacement, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 // True when prefix is empty, else whether text starts with it.
 bool stringBeginsWithString(const QString &text, const QString &prefix, Qt::CaseSensitivity cs = Qt::CaseSensitive);

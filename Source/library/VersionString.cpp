@@ -17,8 +17,8 @@ bool isDelimiter(QChar c)
 
 int toInt(QStringView text)
 {
-    return int(std::clamp<qint64>(StringExtensions::leadingInteger(text), std::numeric_limits<int>::min(),
-                                  std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(
+        StringExtensions::leadingInteger(text), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Reads the number that starts at pos, up to the next delimiter.

@@ -7,7 +7,14 @@
 // ("d" development, "a" alpha, "b" beta, "fc" or "rc" candidate) and a development number.
 struct VersionFields
 {
-    enum ProductStatus : int { Development = 0, Alpha = 1, Beta = 2, Candidate = 3, Final = 4 };
+    enum ProductStatus : int
+    {
+        Development = 0,
+        Alpha = 1,
+        Beta = 2,
+        Candidate = 3,
+        Final = 4
+    };
 
     int major = 0;
     int minor = 0;

@@ -36,12 +36,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("sensitivity");
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("count");
-        QTest::newRow("several") << "a-b-c" << "-" << "+" << int(Qt::CaseSensitive) << "a+b+c" << 2;
-        QTest::newRow("overlapping counted once") << "aaa" << "aa" << "b" << int(Qt::CaseSensitive) << "ba" << 1;
-        QTest::newRow("replacement holds target") << "ab" << "a" << "aa" << int(Qt::CaseSensitive) << "aab" << 1;
-        QTest::newRow("none") << "abc" << "x" << "y" << int(Qt::CaseSensitive) << "abc" << 0;
-        QTest::newRow("empty target") << "abc" << "" << "y" << int(Qt::CaseSensitive) << "abc" << 0;
-        QTest::newRow("case insensitive") << "Aa" << "a" << "b" << int(Qt::CaseInsensitive) << "bb" << 2;
+        QTest::newRow("several") << "a-b-c"
+                                 << "-"
+                                 << "+" << int(Qt::CaseSensitive) << "a+b+c" << 2;
+        QTest::newRow("overlapping counted once") << "aaa"
+                                                  << "aa"
+                                                  << "b" << int(Qt::CaseSensitive) << "ba" << 1;
+        QTest::newRow("replacement holds target") << "ab"
+                                                  << "a"
+                                                  << "aa" << int(Qt::CaseSensitive) << "aab" << 1;
+        QTest::newRow("none") << "abc"
+                              << "x"
+                              << "y" << int(Qt::CaseSensitive) << "abc" << 0;
+        QTest::newRow("empty target") << "abc"
+                                      << ""
+                                      << "y" << int(Qt::CaseSensitive) << "abc" << 0;
+        QTest::newRow("case insensitive") << "Aa"
+                                          << "a"
+                                          << "b" << int(Qt::CaseInsensitive) << "bb" << 2;
     }
     void replaceOccurrences()
     {
