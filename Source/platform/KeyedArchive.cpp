@@ -30,6 +30,19 @@ bool withinDepth(const QCborValue &value, int depthLeft)
     return true;
 }
 
+std::optional<QStringList> stringsOf(const QCborValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList strings;
+    for (const QCborValue &element : value.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        strings << element.toString();
+    }
+    return strings;
+}
+
 // One complete CBOR item and nothing after it, within the limits.
 std::optional<QCborValue> decode(const QByteArray &data, const KeyedArchive::Limits &limits)
 {
@@ -83,15 +96,7 @@ std::optional<KeyedArchive> KeyedArchive::fromData(const QByteArray &data, const
 std::optional<QStringList> KeyedArchive::unarchiveStringList(const QByteArray &data, const Limits &limits)
 {
     const auto value = decode(data, limits);
-    if (!value || !value->isArray())
-        return std::nullopt;
-    QStringList strings;
-    for (const QCborValue &element : value->toArray()) {
-        if (!element.isString())
-            return std::nullopt;
-        strings << element.toString();
-    }
-    return strings;
+    return value ? stringsOf(*value) : std::nullopt;
 }
 
 QStringList KeyedArchive::keys() const
@@ -147,16 +152,7 @@ QByteArray KeyedArchive::data(const QString &key, const QByteArray &defaultValue
 
 std::optional<QStringList> KeyedArchive::stringList(const QString &key) const
 {
-    const QCborValue value = m_map.value(key);
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList strings;
-    for (const QCborValue &element : value.toArray()) {
-        if (!element.isString())
-            return std::nullopt;
-        strings << element.toString();
-    }
-    return strings;
+    return stringsOf(m_map.value(key));
 }
 
 std::optional<QVariantMap> KeyedArchive::map(const QString &key) const

@@ -367,21 +367,14 @@ std::optional<QByteArray> PropertyList::serialize(const QVariant &value, Format 
     Node root = toNode(value, 0);
     if (!root)
         return std::nullopt;
+    const bool xml = format == Format::Xml;
     char *bytes = nullptr;
     uint32_t length = 0;
-    if (format == Format::Xml) {
-        plist_to_xml(root.get(), &bytes, &length);
-        if (!bytes)
-            return std::nullopt;
-        QByteArray result(bytes, length);
-        plist_to_xml_free(bytes);
-        return result;
-    }
-    plist_to_bin(root.get(), &bytes, &length);
+    (xml ? plist_to_xml : plist_to_bin)(root.get(), &bytes, &length);
     if (!bytes)
         return std::nullopt;
     QByteArray result(bytes, length);
-    plist_to_bin_free(bytes);
+    (xml ? plist_to_xml_free : plist_to_bin_free)(bytes);
     return result;
 }
 
