@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: MIT
+#include "platform/text/RichText.h"
+
+#include "platform/text/RtfFormat.h"
+#include "platform/text/RtfReader.h"
+#include "platform/text/RtfWriter.h"
+#include "platform/text/RtfdPackage.h"
+#include "platform/text/TextCodec.h"
+#include "platform/text/TextDocument.h"
+#include "platform/text/TextLimits.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace RichText {
+
+namespace {
+
+RtfReader::ImageSource sourceFor(const QList<RtfdPackage::File> &files)
+{
+    auto byName = std::make_shared<QHash<QString, QByteArray>>();
+    for (const RtfdPackage::File &file : files)
+        byName->insert(file.name, file.data);
+    return [byName](const QString &name) -> std::optional<QByteArray> {
+        const auto it = byName->constFind(name);
+        if (it == byName->cend())
+            return std::nullopt;
+        return *it;
+    };
+}
+
+// Reads a regular file (never a link, device or pipe) of at most maxBytes.
+TextReadResult readRegularFile(const QString &path, qsizetype maxBytes, QByteArray *out)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return info.exists() ? TextReadResult::Unsupported : TextReadResult::Unreadable;
+    if (info.size() > maxBytes)
+        return TextReadResult::TooLarge;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return TextReadResult::Unreadable;
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return TextReadResult::Unreadable;
+    if (bytes.size() > maxBytes)
+        return TextReadResult::TooLarge;
+    *out = std::move(bytes);
+    return TextReadResult::Ok;
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+void syncDirectory(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// rename(2) that fails instead of replacing what is at the target.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without RENAME_NOREPLACE: check, then rename.
+    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink())
+        return false;
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+
+bool looksBinary(QStringView text)
+{
+    qsizetype controls = 0;
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == 0)
+            return true;
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v' && u != 0x1b)
+            || (u >= 0x7f && u < 0xa0))
+            ++controls;
+    }
+    return controls * 100 > text.size();
+}
+
+bool hasBinarySignature(const QByteArray &bytes)
+{
+    static const QByteArrayView signatures[] = { "%PDF-", "PK\x03\x04", "\x89PNG", "\xff\xd8\xff", "GIF87a", "GIF89a",
+        "\x7f"
+        "ELF",
+        "\x1f\x8b", "%!PS" };
+    for (QByteArrayView signature : signatures) {
+        if (bytes.startsWith(signature))
+            return true;
+    }
+    return false;
+}
+
+TextReadResult readPlainText(const QByteArray &bytes, QTextDocument *into)
+{
+    QString text;
+    if (bytes.startsWith("\xef\xbb\xbf")) {
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    } else if (bytes.startsWith("\xff\xfe")) {
+        text = QStringDecoder(QStringConverter::Utf16LE).decode(QByteArrayView(bytes).sliced(2));
+    } else if (bytes.startsWith("\xfe\xff")) {
+        text = QStringDecoder(QStringConverter::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
+    } else {
+        if (hasBinarySignature(bytes))
+            return TextReadResult::Unsupported;
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = TextCodec::decodeWindows1252(bytes);
+    }
+    if (looksBinary(text))
+        return TextReadResult::Unsupported;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    for (QChar &c : text) {
+        if (RtfFormat::isReservedCharacter(c) && c.unicode() != 0x2029)
+            c = QChar::ReplacementCharacter;
+    }
+    if (text.size() > TextLimits::maxTextUnits
+        || text.count(u'\n') + text.count(QChar(0x2029)) >= TextLimits::maxParagraphs)
+        return TextReadResult::TooLarge;
+    const bool undo = into->isUndoRedoEnabled();
+    into->setUndoRedoEnabled(false);
+    into->clear();
+    into->setPlainText(text);
+    into->setUndoRedoEnabled(undo);
+    into->setModified(false);
+    return TextReadResult::Ok;
+}
+
+TextReadResult readHtml(const QByteArray &bytes, QTextDocument *into)
+{
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+    const QString html = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+    // Parsed in a document of its own that loads nothing, then carried over as RTF so that the
+    // result holds only what the text system stores.
+    TextDocument scratch;
+    scratch.setDefaultFont(into->defaultFont());
+    scratch.setHtml(html);
+    QList<RtfdPackage::File> images;
+    const std::optional<QByteArray> rtf = RtfWriter::write(scratch, &images);
+    if (!rtf)
+        return TextReadResult::TooLarge;
+    return RtfReader::read(*rtf, into, sourceFor(images));
+}
+
+}
+
+std::optional<QByteArray> rtfdData(const QTextDocument &document)
+{
+    QList<RtfdPackage::File> images;
+    const std::optional<QByteArray> rtf = RtfWriter::write(document, &images);
+    if (!rtf)
+        return std::nullopt;
+    return RtfdPackage::pack(*rtf, images);
+}
+
+TextReadResult readRtfdData(const QByteArray &data, QTextDocument *into)
+{
+    RtfdPackage::Contents contents;
+    const TextReadResult unpacked = RtfdPackage::unpack(data, &contents);
+    if (unpacked != TextReadResult::Ok)
+        return unpacked;
+    return RtfReader::read(contents.rtf, into, sourceFor(contents.images));
+}
+
+std::optional<QByteArray> rtfData(const QTextDocument &document)
+{
+    return RtfWriter::write(document);
+}
+
+TextReadResult readRtf(const QByteArray &rtf, QTextDocument *into)
+{
+    return RtfReader::read(rtf, into);
+}
+
+bool writeRtfdDirectory(const QTextDocument &document, const QString &path)
+{
+    QList<RtfdPackage::File> images;
+    const std::optional<QByteArray> rtf = RtfWriter::write(document, &images);
+    if (!rtf)
+        return false;
+    const QFileInfo target(path);
+    const QDir parent = target.absoluteDir();
+    if (target.fileName().isEmpty() || !parent.exists() || target.exists() || target.isSymLink())
+        return false;
+    const QString temporaryName = QStringLiteral(".%1.%2.tmp")
+                                      .arg(target.fileName())
+                                      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    if (!parent.mkdir(temporaryName))
+        return false;
+    const QString temporary = parent.filePath(temporaryName);
+    bool written = writeWholeFile(QDir(temporary).filePath(RtfdPackage::textFileName), *rtf);
+    for (const RtfdPackage::File &image : std::as_const(images)) {
+        if (!written)
+            break;
+        written = writeWholeFile(QDir(temporary).filePath(image.name), image.data);
+    }
+    if (written)
+        syncDirectory(temporary);
+    if (!written || !renameNoReplace(temporary, target.absoluteFilePath())) {
+        QDir(temporary).removeRecursively();
+        return false;
+    }
+    syncDirectory(parent.absolutePath());
+    return true;
+}
+
+TextReadResult readRtfdDirectory(const QString &path, QTextDocument *into)
+{
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return info.exists() ? TextReadResult::Unsupported : TextReadResult::Unreadable;
+    const QDir directory(path);
+    if (!directory.exists(RtfdPackage::textFileName))
+        return TextReadResult::Unsupported;
+    QByteArray rtf;
+    const TextReadResult read
+        = readRegularFile(directory.filePath(RtfdPackage::textFileName), TextLimits::maxRtfBytes, &rtf);
+    if (read != TextReadResult::Ok)
+        return read;
+    const QString root = directory.absolutePath();
+    return RtfReader::read(rtf, into, [root](const QString &name) -> std::optional<QByteArray> {
+        if (!RtfdPackage::isPlainFileName(name))
+            return std::nullopt;
+        QByteArray bytes;
+        if (readRegularFile(QDir(root).filePath(name), TextLimits::maxImageBytes, &bytes) != TextReadResult::Ok)
+            return std::nullopt;
+        return bytes;
+    });
+}
+
+TextReadResult readFile(const QString &path, QTextDocument *into)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return TextReadResult::Unreadable;
+    if (info.isDir())
+        return readRtfdDirectory(path, into);
+    QByteArray bytes;
+    const TextReadResult read = readRegularFile(path, TextLimits::maxImportBytes, &bytes);
+    if (read != TextReadResult::Ok)
+        return read;
+    const QString suffix = info.suffix().toLower();
+    if (RtfReader::looksLikeRtf(bytes))
+        return RtfReader::read(bytes, into);
+    if (suffix == QLatin1String("rtf"))
+        return TextReadResult::Malformed;
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        return readHtml(bytes, into);
+    return readPlainText(bytes, into);
+}
+
+bool containsImages(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                return true;
+        }
+    }
+    return false;
+}
+
+QString plainText(const QTextDocument &document)
+{
+    QString text;
+    text.reserve(document.characterCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            text += u'\n';
+        text += block.text();
+    }
+    return text;
+}
+
+}

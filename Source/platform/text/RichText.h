@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/text/TextReadResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class QTextDocument;
+
+// The text system: a QTextDocument is the attributed text; these read and write it as RTF, as
+// "RTFD data" (one deterministic blob of "TXT.rtf" and its images, what an entry's content file
+// holds) and as .rtfd directories, and import text files. Readers replace the target's content
+// and image resources on Ok and leave it untouched otherwise. Documents that take text from
+// outside should be TextDocuments, which never load resources.
+namespace RichText {
+
+// The same document always gives the same bytes. None when the document is too large to be read
+// back (see TextLimits).
+std::optional<QByteArray> rtfdData(const QTextDocument &document);
+TextReadResult readRtfdData(const QByteArray &data, QTextDocument *into);
+
+// RTF without images.
+std::optional<QByteArray> rtfData(const QTextDocument &document);
+TextReadResult readRtf(const QByteArray &rtf, QTextDocument *into);
+
+// A directory holding "TXT.rtf" and the image files it names. Writing builds the directory beside
+// the path and renames it into place; an existing path is never replaced.
+bool writeRtfdDirectory(const QTextDocument &document, const QString &path);
+TextReadResult readRtfdDirectory(const QString &path, QTextDocument *into);
+
+// Import of a file the user chose: an .rtfd directory, RTF, HTML (.html, .htm; nothing external
+// is loaded) or plain text (UTF-8, UTF-16 with a byte order mark, otherwise Windows-1252; .md and
+// other text files are read as plain text). Binary data is Unsupported.
+TextReadResult readFile(const QString &path, QTextDocument *into);
+
+// True when the document holds at least one image.
+bool containsImages(const QTextDocument &document);
+
+// The document's characters, paragraphs ended by "\n"; images stand as U+FFFC.
+QString plainText(const QTextDocument &document);
+
+}

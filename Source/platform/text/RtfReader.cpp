@@ -1,0 +1,1419 @@
+// SPDX-License-Identifier: MIT
+#include "platform/text/RtfReader.h"
+
+#include "platform/text/RtfFormat.h"
+#include "platform/text/RtfdPackage.h"
+#include "platform/text/TextCodec.h"
+#include "platform/text/TextLimits.h"
+
+#include <QHash>
+#include <QMap>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+#include <string_view>
+#include <unordered_map>
+
+namespace RtfFormat {
+
+size_t qHash(const ParagraphStyle &style, size_t seed = 0)
+{
+    size_t h = qHashMulti(seed, int(style.alignment), style.leftIndent, style.rightIndent, style.firstLineIndent,
+        style.spaceBefore, style.spaceAfter, int(style.lineRule), style.lineSpacing);
+    for (const TabStop &tab : style.tabs)
+        h = qHashMulti(h, tab.position, int(tab.type));
+    return h;
+}
+
+}
+
+using namespace RtfFormat;
+
+namespace {
+
+constexpr int maxFonts = 16384;
+constexpr int maxColors = 16384;
+
+enum class Destination
+{
+    Body,
+    Skip,
+    FontTable,
+    ColorTable,
+    FieldInstruction,
+    Picture,
+    Attachment,
+};
+
+enum class Keyword
+{
+    // destinations
+    FontTable,
+    ColorTable,
+    Field,
+    FieldInstruction,
+    FieldResult,
+    Picture,
+    ShapePicture,
+    Attachment,
+    SkippedDestination,
+    // document
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    AnsiCodePage,
+    DefaultFont,
+    FontCharset,
+    FontCodePage,
+    Red,
+    Green,
+    Blue,
+    // characters
+    Plain,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Strike,
+    Font,
+    FontSize,
+    Foreground,
+    Background,
+    Super,
+    Sub,
+    NoSuperSub,
+    Hidden,
+    // paragraphs
+    ParagraphDefault,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+    AlignJustify,
+    LeftIndent,
+    RightIndent,
+    FirstLineIndent,
+    SpaceBefore,
+    SpaceAfter,
+    LineSpacing,
+    LineMultiple,
+    TabPosition,
+    TabRight,
+    TabCenter,
+    TabDecimal,
+    // text
+    Paragraph,
+    Line,
+    Tab,
+    CellEnd,
+    Character, // a fixed character, in KeywordInfo::character
+    Unicode,
+    UnicodeSkip,
+    Binary,
+    // pictures and attachments
+    PictPng,
+    PictJpeg,
+    PictOther,
+    PictWidth,
+    PictHeight,
+    PictGoalWidth,
+    PictGoalHeight,
+    PictScaleX,
+    PictScaleY,
+    AttachmentWidth,
+    AttachmentHeight,
+};
+
+struct KeywordInfo
+{
+    Keyword keyword;
+    char16_t character = 0;
+};
+
+const std::unordered_map<std::string_view, KeywordInfo> &keywords()
+{
+    static const std::unordered_map<std::string_view, KeywordInfo> table = [] {
+        std::unordered_map<std::string_view, KeywordInfo> t = {
+            { "fonttbl", { Keyword::FontTable } },
+            { "colortbl", { Keyword::ColorTable } },
+            { "field", { Keyword::Field } },
+            { "fldinst", { Keyword::FieldInstruction } },
+            { "fldrslt", { Keyword::FieldResult } },
+            { "pict", { Keyword::Picture } },
+            { "shppict", { Keyword::ShapePicture } },
+            { "NeXTGraphic", { Keyword::Attachment } },
+            { "ansi", { Keyword::Ansi } },
+            { "mac", { Keyword::Mac } },
+            { "pc", { Keyword::Pc } },
+            { "pca", { Keyword::Pca } },
+            { "ansicpg", { Keyword::AnsiCodePage } },
+            { "deff", { Keyword::DefaultFont } },
+            { "fcharset", { Keyword::FontCharset } },
+            { "cpg", { Keyword::FontCodePage } },
+            { "red", { Keyword::Red } },
+            { "green", { Keyword::Green } },
+            { "blue", { Keyword::Blue } },
+            { "plain", { Keyword::Plain } },
+            { "b", { Keyword::Bold } },
+            { "i", { Keyword::Italic } },
+            { "ulnone", { Keyword::UnderlineNone } },
+            { "strike", { Keyword::Strike } },
+            { "striked", { Keyword::Strike } },
+            { "f", { Keyword::Font } },
+            { "fs", { Keyword::FontSize } },
+            { "cf", { Keyword::Foreground } },
+            { "cb", { Keyword::Background } },
+            { "highlight", { Keyword::Background } },
+            { "chcbpat", { Keyword::Background } },
+            { "super", { Keyword::Super } },
+            { "sub", { Keyword::Sub } },
+            { "nosupersub", { Keyword::NoSuperSub } },
+            { "v", { Keyword::Hidden } },
+            { "pard", { Keyword::ParagraphDefault } },
+            { "ql", { Keyword::AlignLeft } },
+            { "qc", { Keyword::AlignCenter } },
+            { "qr", { Keyword::AlignRight } },
+            { "qj", { Keyword::AlignJustify } },
+            { "qd", { Keyword::AlignJustify } },
+            { "li", { Keyword::LeftIndent } },
+            { "lin", { Keyword::LeftIndent } },
+            { "ri", { Keyword::RightIndent } },
+            { "rin", { Keyword::RightIndent } },
+            { "fi", { Keyword::FirstLineIndent } },
+            { "sb", { Keyword::SpaceBefore } },
+            { "sa", { Keyword::SpaceAfter } },
+            { "sl", { Keyword::LineSpacing } },
+            { "slmult", { Keyword::LineMultiple } },
+            { "tx", { Keyword::TabPosition } },
+            { "tb", { Keyword::TabPosition } },
+            { "tqr", { Keyword::TabRight } },
+            { "tqc", { Keyword::TabCenter } },
+            { "tqdec", { Keyword::TabDecimal } },
+            { "par", { Keyword::Paragraph } },
+            { "sect", { Keyword::Paragraph } },
+            { "page", { Keyword::Paragraph } },
+            { "row", { Keyword::Paragraph } },
+            { "nestrow", { Keyword::Paragraph } },
+            { "line", { Keyword::Line } },
+            { "tab", { Keyword::Tab } },
+            { "cell", { Keyword::CellEnd } },
+            { "nestcell", { Keyword::CellEnd } },
+            { "emdash", { Keyword::Character, 0x2014 } },
+            { "endash", { Keyword::Character, 0x2013 } },
+            { "bullet", { Keyword::Character, 0x2022 } },
+            { "lquote", { Keyword::Character, 0x2018 } },
+            { "rquote", { Keyword::Character, 0x2019 } },
+            { "ldblquote", { Keyword::Character, 0x201c } },
+            { "rdblquote", { Keyword::Character, 0x201d } },
+            { "emspace", { Keyword::Character, 0x2003 } },
+            { "enspace", { Keyword::Character, 0x2002 } },
+            { "qmspace", { Keyword::Character, 0x2005 } },
+            { "zwj", { Keyword::Character, 0x200d } },
+            { "zwnj", { Keyword::Character, 0x200c } },
+            { "ltrmark", { Keyword::Character, 0x200e } },
+            { "rtlmark", { Keyword::Character, 0x200f } },
+            { "zwbo", { Keyword::Character, 0x200b } },
+            { "zwnbo", { Keyword::Character, 0x2060 } },
+            { "u", { Keyword::Unicode } },
+            { "uc", { Keyword::UnicodeSkip } },
+            { "bin", { Keyword::Binary } },
+            { "pngblip", { Keyword::PictPng } },
+            { "jpegblip", { Keyword::PictJpeg } },
+            { "emfblip", { Keyword::PictOther } },
+            { "wmetafile", { Keyword::PictOther } },
+            { "macpict", { Keyword::PictOther } },
+            { "pmmetafile", { Keyword::PictOther } },
+            { "dibitmap", { Keyword::PictOther } },
+            { "wbitmap", { Keyword::PictOther } },
+            { "picw", { Keyword::PictWidth } },
+            { "pich", { Keyword::PictHeight } },
+            { "picwgoal", { Keyword::PictGoalWidth } },
+            { "pichgoal", { Keyword::PictGoalHeight } },
+            { "picscalex", { Keyword::PictScaleX } },
+            { "picscaley", { Keyword::PictScaleY } },
+            { "width", { Keyword::AttachmentWidth } },
+            { "height", { Keyword::AttachmentHeight } },
+        };
+        for (std::string_view word : { "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
+                 "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave" })
+            t.emplace(word, KeywordInfo { Keyword::Underline });
+        // Groups whose content is never text of the document.
+        for (std::string_view word : { "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
+                 "footerl", "footerr", "footerf", "footnote", "pn", "pntxta", "pntxtb", "listtable",
+                 "listoverridetable", "xe", "tc", "txe", "rxe", "filetbl", "revtbl", "rsidtbl", "annotation", "atnid",
+                 "atnauthor", "do", "template", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn",
+                 "pgdsctbl", "generator", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
+                 "objdata", "objclass", "objname", "bkmkstart", "bkmkend", "fldtype", "userprops", "docvar", "blipuid",
+                 "picprop", "fchars", "lchars", "shpinst", "sp", "nonshppict", "comment", "title", "author", "operator",
+                 "keywords", "subject", "doccomm", "company", "manager", "category", "hlinkbase", "mmathPr", "pnseclvl",
+                 "listpicture", "wgrffmtfilter", "private", "panose", "falt", "fname", "fontemb", "fontfile",
+                 "mhtmltag", "htmltag", "pgptbl", "protusertbl", "shpgrp", "background", "ud" })
+            t.emplace(word, KeywordInfo { Keyword::SkippedDestination });
+        return t;
+    }();
+    return table;
+}
+
+struct CharState
+{
+    int font = -1;
+    int halfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    bool hidden = false;
+    Vertical vertical = Vertical::Normal;
+    int foreground = 0; // colour table index; 0 is the automatic colour
+    int background = 0;
+    bool operator==(const CharState &) const = default;
+};
+
+struct Group
+{
+    Destination destination = Destination::Body;
+    CharState chars;
+    ParagraphStyle paragraph;
+    QTextOption::TabType nextTabType = QTextOption::LeftTab;
+    int unicodeSkip = 1;
+    int field = -1; // index of the field whose instruction or result this group is in
+    QString link;
+    bool ignorable = false; // just after \*
+    bool dropText = false; // the placeholder character after an attachment
+};
+
+struct Span
+{
+    int style = -1;
+    QString text;
+    int image = -1;
+};
+
+struct Paragraph
+{
+    int style = 0;
+    int endStyle = 0;
+    QList<Span> spans;
+};
+
+struct Image
+{
+    QString name;
+    int width = 0; // twips, 0 when unknown
+    int height = 0;
+    QString link;
+};
+
+struct Font
+{
+    QString name;
+    int codePage = 0; // 0: the document's
+};
+
+struct StyleKey
+{
+    CharState chars;
+    QString link;
+    bool operator==(const StyleKey &) const = default;
+};
+
+size_t qHash(const StyleKey &key, size_t seed = 0)
+{
+    const CharState &c = key.chars;
+    return qHashMulti(seed, c.font, c.halfPoints, c.bold, c.italic, c.underline, c.strikeOut, int(c.vertical),
+        c.foreground, c.background, key.link);
+}
+
+QString hyperlinkTarget(const QString &instruction)
+{
+    QStringView rest(instruction);
+    auto nextToken = [&rest]() -> QString {
+        rest = rest.trimmed();
+        if (rest.isEmpty())
+            return {};
+        if (rest.front() == u'"') {
+            const qsizetype end = rest.indexOf(u'"', 1);
+            const QString token = rest.mid(1, end < 0 ? -1 : end - 1).toString();
+            rest = end < 0 ? QStringView() : rest.mid(end + 1);
+            return token.isEmpty() ? QStringLiteral("\"\"") : token;
+        }
+        qsizetype end = 0;
+        while (end < rest.size() && !rest.at(end).isSpace())
+            ++end;
+        const QString token = rest.left(end).toString();
+        rest = rest.mid(end);
+        return token;
+    };
+    if (nextToken().compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
+        return {};
+    QString url;
+    QString anchor;
+    for (QString token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token == QLatin1String("\"\""))
+            continue;
+        if (token.startsWith(u'\\') && token.size() == 2) {
+            const QChar option = token.at(1).toLower();
+            if (option == u'l')
+                anchor = nextToken();
+            else if (option == u'o' || option == u't' || option == u'm')
+                nextToken();
+            continue;
+        }
+        if (url.isEmpty())
+            url = token;
+    }
+    if (!anchor.isEmpty() && anchor != QLatin1String("\"\""))
+        url += u'#' + anchor;
+    return url;
+}
+
+int codePageForCharset(int charset)
+{
+    switch (charset) {
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 254:
+    case 255:
+        return 437;
+    default:
+        return 0;
+    }
+}
+
+class Reader
+{
+public:
+    Reader(const QByteArray &rtf, const RtfReader::ImageSource &images)
+        : m_data(rtf)
+        , m_source(images)
+    { }
+
+    TextReadResult parse();
+    void apply(QTextDocument *document) const;
+
+private:
+    Group &group() { return m_groups.back(); }
+    void fail(TextReadResult result)
+    {
+        if (m_result == TextReadResult::Ok)
+            m_result = result;
+    }
+    bool failed() const { return m_result != TextReadResult::Ok; }
+
+    void openGroup();
+    void closeGroup();
+    void skipGroup();
+    void controlWord();
+    void handleKeyword(std::string_view word, bool hasParameter, int parameter);
+    void handleByte(char byte);
+    void handleCharacter(char16_t c);
+    void flushPending();
+    void emitText(QStringView text);
+    void emitBodyText(QStringView text);
+    void endParagraph();
+    void emitImage(const Image &image);
+    QString registerImage(const QString &preferred, const QByteArray &bytes, const QString &type);
+    void finishPicture();
+    void finishAttachment();
+    void commitFont();
+    int codePage();
+    int styleIndex();
+    int paragraphIndex(const ParagraphStyle &style);
+    bool isTextSink() const;
+
+    const QByteArray &m_data;
+    const RtfReader::ImageSource &m_source;
+    qsizetype m_pos = 0;
+    TextReadResult m_result = TextReadResult::Ok;
+    bool m_done = false;
+
+    std::vector<Group> m_groups;
+    int m_skip = 0; // fallback characters still to drop after \uN
+    QByteArray m_pending;
+
+    int m_documentCodePage = 1252;
+    int m_defaultFont = -1;
+    QHash<int, Font> m_fonts;
+    int m_fontNumber = -1;
+    QString m_fontName;
+    int m_fontCharsetCodePage = 0;
+    QList<std::optional<QRgb>> m_colors;
+    int m_red = -1, m_green = -1, m_blue = -1;
+    QList<QString> m_fieldInstructions;
+
+    // picture being read
+    QByteArray m_picture;
+    QString m_pictureType;
+    int m_pictureNibble = -1;
+    int m_pictureWidth = 0, m_pictureHeight = 0, m_goalWidth = 0, m_goalHeight = 0;
+    int m_scaleX = 100, m_scaleY = 100;
+    // attachment being read
+    QString m_attachmentName;
+    int m_attachmentWidth = 0, m_attachmentHeight = 0;
+
+    // result
+    QList<Paragraph> m_paragraphs;
+    Paragraph m_paragraph;
+    qsizetype m_units = 0;
+    QList<QTextCharFormat> m_charFormats;
+    QHash<StyleKey, int> m_styleIndex;
+    StyleKey m_lastKey;
+    int m_lastStyle = -1;
+    QList<QTextBlockFormat> m_blockFormats;
+    QHash<ParagraphStyle, int> m_paragraphIndex;
+    QList<Image> m_images;
+    QMap<QString, QByteArray> m_imageData;
+    qsizetype m_imageBytes = 0;
+    int m_generatedImages = 0;
+};
+
+TextReadResult Reader::parse()
+{
+    // The caller checked that the data starts (after white space) with "{\rtf".
+    while (m_pos < m_data.size() && m_data.at(m_pos) != '{')
+        ++m_pos;
+    const char *data = m_data.constData();
+    const qsizetype size = m_data.size();
+    while (m_pos < size && !m_done && !failed()) {
+        if (!m_groups.empty() && group().destination == Destination::Skip) {
+            skipGroup();
+            continue;
+        }
+        const char c = data[m_pos];
+        switch (c) {
+        case '{':
+            ++m_pos;
+            openGroup();
+            break;
+        case '}':
+            ++m_pos;
+            closeGroup();
+            break;
+        case '\\':
+            controlWord();
+            break;
+        case '\r':
+        case '\n':
+            ++m_pos;
+            break;
+        default: {
+            if (m_groups.empty()) {
+                ++m_pos;
+                break;
+            }
+            const Destination destination = group().destination;
+            if (m_skip == 0 && uchar(c) >= 0x20
+                && (destination == Destination::Body || destination == Destination::FieldInstruction
+                    || destination == Destination::Attachment)) {
+                // A run of plain text bytes in one go.
+                qsizetype end = m_pos + 1;
+                while (end < size) {
+                    const char e = data[end];
+                    if (e == '{' || e == '}' || e == '\\' || uchar(e) < 0x20)
+                        break;
+                    ++end;
+                }
+                m_pending.append(data + m_pos, end - m_pos);
+                m_pos = end;
+                break;
+            }
+            ++m_pos;
+            handleByte(c);
+            break;
+        }
+        }
+    }
+    if (failed())
+        return m_result;
+    // A file cut short still gives the text read so far.
+    while (!m_groups.empty() && !failed())
+        closeGroup();
+    return m_result;
+}
+
+void Reader::openGroup()
+{
+    flushPending();
+    m_skip = 0;
+    if (int(m_groups.size()) >= TextLimits::maxGroupDepth) {
+        fail(TextReadResult::Malformed);
+        return;
+    }
+    if (m_groups.empty()) {
+        m_groups.emplace_back();
+        return;
+    }
+    Group next = group();
+    next.ignorable = false;
+    next.dropText = false;
+    m_groups.push_back(std::move(next));
+}
+
+void Reader::closeGroup()
+{
+    flushPending();
+    m_skip = 0;
+    if (m_groups.empty())
+        return;
+    const Destination destination = group().destination;
+    const Destination parent = m_groups.size() > 1 ? m_groups[m_groups.size() - 2].destination : Destination::Skip;
+    if (destination == Destination::FontTable && !m_fontName.isEmpty())
+        commitFont();
+    if (m_groups.size() == 1) {
+        endParagraph();
+        m_groups.pop_back();
+        m_done = true;
+        return;
+    }
+    if (destination == Destination::Picture && parent != Destination::Picture) {
+        m_groups.pop_back();
+        finishPicture();
+        return;
+    }
+    if (destination == Destination::Attachment && parent != Destination::Attachment) {
+        m_groups.pop_back();
+        finishAttachment();
+        group().dropText = true;
+        return;
+    }
+    m_groups.pop_back();
+}
+
+// Skips the rest of an ignored group without interpreting it; \bin data may hold braces.
+void Reader::skipGroup()
+{
+    const char *data = m_data.constData();
+    const qsizetype size = m_data.size();
+    int depth = 0;
+    while (m_pos < size) {
+        const char c = data[m_pos++];
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth-- == 0) {
+                m_groups.pop_back();
+                m_skip = 0;
+                if (m_groups.empty())
+                    m_done = true;
+                return;
+            }
+        } else if (c == '\\' && m_pos < size) {
+            if (!std::isalpha(uchar(data[m_pos]))) {
+                ++m_pos;
+                continue;
+            }
+            const qsizetype start = m_pos;
+            while (m_pos < size && std::isalpha(uchar(data[m_pos])))
+                ++m_pos;
+            const bool isBinary = std::string_view(data + start, m_pos - start) == "bin";
+            qint64 value = 0;
+            int digits = 0;
+            while (m_pos < size && std::isdigit(uchar(data[m_pos]))) {
+                if (digits++ < 10)
+                    value = value * 10 + (data[m_pos] - '0');
+                ++m_pos;
+            }
+            if (m_pos < size && data[m_pos] == ' ')
+                ++m_pos;
+            if (isBinary)
+                m_pos += std::min<qint64>(value, size - m_pos);
+        }
+    }
+    m_groups.clear();
+    m_done = true;
+}
+
+void Reader::controlWord()
+{
+    const char *data = m_data.constData();
+    const qsizetype size = m_data.size();
+    ++m_pos; // the backslash
+    if (m_pos >= size)
+        return;
+    const char c = data[m_pos];
+    if (m_groups.empty()) {
+        ++m_pos;
+        return;
+    }
+    if (!std::isalpha(uchar(c))) {
+        ++m_pos;
+        if (c == '\'') {
+            int value = 0;
+            int digits = 0;
+            while (digits < 2 && m_pos < size && std::isxdigit(uchar(data[m_pos]))) {
+                const char h = data[m_pos++];
+                value = value * 16 + (std::isdigit(uchar(h)) ? h - '0' : (std::tolower(uchar(h)) - 'a' + 10));
+                ++digits;
+            }
+            if (digits == 0)
+                return;
+            if (m_skip > 0) {
+                --m_skip;
+                return;
+            }
+            handleByte(char(value));
+            return;
+        }
+        if (m_skip > 0) {
+            --m_skip;
+            return;
+        }
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            handleByte(c);
+            break;
+        case '~':
+            handleCharacter(0x00a0);
+            break;
+        case '-':
+            handleCharacter(0x00ad);
+            break;
+        case '_':
+            handleCharacter(0x2011);
+            break;
+        case '*':
+            group().ignorable = true;
+            break;
+        case '\r':
+        case '\n':
+            flushPending();
+            if (group().destination == Destination::Body)
+                endParagraph();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    const qsizetype start = m_pos;
+    while (m_pos < size && std::isalpha(uchar(data[m_pos])))
+        ++m_pos;
+    const std::string_view word(data + start, std::min<qsizetype>(m_pos - start, 32));
+    bool hasParameter = false;
+    bool negative = false;
+    qint64 value = 0;
+    if (m_pos < size && data[m_pos] == '-' && m_pos + 1 < size && std::isdigit(uchar(data[m_pos + 1]))) {
+        negative = true;
+        ++m_pos;
+    }
+    int digits = 0;
+    while (m_pos < size && std::isdigit(uchar(data[m_pos]))) {
+        if (digits++ < 10)
+            value = value * 10 + (data[m_pos] - '0');
+        ++m_pos;
+        hasParameter = true;
+    }
+    if (m_pos < size && data[m_pos] == ' ')
+        ++m_pos;
+    if (negative)
+        value = -value;
+    const int parameter = int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+    if (word == "bin") {
+        // Binary data: part of a picture, or skipped.
+        const qsizetype count = std::clamp<qint64>(value, 0, size - m_pos);
+        if (group().destination == Destination::Picture && m_skip == 0) {
+            if (m_picture.size() + count > TextLimits::maxImageBytes) {
+                fail(TextReadResult::TooLarge);
+                return;
+            }
+            m_picture.append(data + m_pos, count);
+        }
+        m_pos += count;
+        m_skip = 0;
+        return;
+    }
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    handleKeyword(word, hasParameter, parameter);
+}
+
+bool Reader::isTextSink() const
+{
+    switch (m_groups.back().destination) {
+    case Destination::Body:
+    case Destination::FontTable:
+    case Destination::FieldInstruction:
+    case Destination::Attachment:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Reader::handleKeyword(std::string_view word, bool hasParameter, int parameter)
+{
+    const auto &table = keywords();
+    const auto found = table.find(word);
+    Group &g = group();
+    const bool wasIgnorable = g.ignorable;
+    g.ignorable = false;
+    if (found == table.end()) {
+        if (wasIgnorable) {
+            flushPending();
+            g.destination = Destination::Skip;
+        }
+        return;
+    }
+    const KeywordInfo info = found->second;
+    const bool on = !hasParameter || parameter != 0;
+    if (info.keyword != Keyword::Unicode && info.keyword != Keyword::Character)
+        flushPending();
+    switch (info.keyword) {
+    case Keyword::FontTable:
+        g.destination = Destination::FontTable;
+        m_fontName.clear();
+        m_fontNumber = -1;
+        break;
+    case Keyword::ColorTable:
+        g.destination = Destination::ColorTable;
+        m_red = m_green = m_blue = -1;
+        break;
+    case Keyword::Field:
+        if (g.destination == Destination::FieldInstruction)
+            break;
+        m_fieldInstructions.append(QString());
+        g.field = int(m_fieldInstructions.size() - 1);
+        break;
+    case Keyword::FieldInstruction:
+        if (g.field >= 0 && g.destination == Destination::Body)
+            g.destination = Destination::FieldInstruction;
+        else if (g.destination != Destination::FieldInstruction)
+            g.destination = Destination::Skip;
+        break;
+    case Keyword::FieldResult:
+        if (g.destination == Destination::Body && g.field >= 0) {
+            const QString target = hyperlinkTarget(m_fieldInstructions.at(g.field));
+            if (!target.isEmpty())
+                g.link = target;
+        }
+        break;
+    case Keyword::Picture:
+        if (g.destination != Destination::Body) {
+            g.destination = Destination::Skip;
+            break;
+        }
+        g.destination = Destination::Picture;
+        m_picture.clear();
+        m_pictureType.clear();
+        m_pictureNibble = -1;
+        m_pictureWidth = m_pictureHeight = m_goalWidth = m_goalHeight = 0;
+        m_scaleX = m_scaleY = 100;
+        break;
+    case Keyword::ShapePicture:
+        break;
+    case Keyword::Attachment:
+        if (g.destination != Destination::Body) {
+            g.destination = Destination::Skip;
+            break;
+        }
+        g.destination = Destination::Attachment;
+        m_attachmentName.clear();
+        m_attachmentWidth = m_attachmentHeight = 0;
+        break;
+    case Keyword::SkippedDestination:
+        g.destination = Destination::Skip;
+        break;
+    case Keyword::Ansi:
+        m_documentCodePage = 1252;
+        break;
+    case Keyword::Mac:
+        m_documentCodePage = 10000;
+        break;
+    case Keyword::Pc:
+        m_documentCodePage = 437;
+        break;
+    case Keyword::Pca:
+        m_documentCodePage = 850;
+        break;
+    case Keyword::AnsiCodePage:
+        if (hasParameter && parameter > 0)
+            m_documentCodePage = parameter;
+        break;
+    case Keyword::DefaultFont:
+        m_defaultFont = parameter;
+        if (m_groups.size() == 1)
+            g.chars.font = parameter;
+        break;
+    case Keyword::FontCharset:
+        if (g.destination == Destination::FontTable)
+            m_fontCharsetCodePage = codePageForCharset(parameter);
+        break;
+    case Keyword::FontCodePage:
+        if (g.destination == Destination::FontTable && parameter > 0)
+            m_fontCharsetCodePage = parameter;
+        break;
+    case Keyword::Red:
+        m_red = std::clamp(parameter, 0, 255);
+        break;
+    case Keyword::Green:
+        m_green = std::clamp(parameter, 0, 255);
+        break;
+    case Keyword::Blue:
+        m_blue = std::clamp(parameter, 0, 255);
+        break;
+    case Keyword::Plain:
+        g.chars = CharState();
+        g.chars.font = m_defaultFont;
+        break;
+    case Keyword::Bold:
+        g.chars.bold = on;
+        break;
+    case Keyword::Italic:
+        g.chars.italic = on;
+        break;
+    case Keyword::Underline:
+        g.chars.underline = on;
+        break;
+    case Keyword::UnderlineNone:
+        g.chars.underline = false;
+        break;
+    case Keyword::Strike:
+        g.chars.strikeOut = on;
+        break;
+    case Keyword::Font:
+        if (g.destination == Destination::FontTable) {
+            if (!m_fontName.isEmpty())
+                commitFont();
+            m_fontNumber = parameter;
+            m_fontName.clear();
+            m_fontCharsetCodePage = 0;
+        } else {
+            g.chars.font = parameter;
+        }
+        break;
+    case Keyword::FontSize:
+        if (hasParameter)
+            g.chars.halfPoints = std::clamp(parameter, minHalfPoints, maxHalfPoints);
+        break;
+    case Keyword::Foreground:
+        g.chars.foreground = std::max(0, parameter);
+        break;
+    case Keyword::Background:
+        g.chars.background = std::max(0, parameter);
+        break;
+    case Keyword::Super:
+        g.chars.vertical = Vertical::Super;
+        break;
+    case Keyword::Sub:
+        g.chars.vertical = Vertical::Sub;
+        break;
+    case Keyword::NoSuperSub:
+        g.chars.vertical = Vertical::Normal;
+        break;
+    case Keyword::Hidden:
+        g.chars.hidden = on;
+        break;
+    case Keyword::ParagraphDefault:
+        g.paragraph = ParagraphStyle();
+        g.nextTabType = QTextOption::LeftTab;
+        break;
+    case Keyword::AlignLeft:
+        g.paragraph.alignment = Alignment::Left;
+        break;
+    case Keyword::AlignCenter:
+        g.paragraph.alignment = Alignment::Center;
+        break;
+    case Keyword::AlignRight:
+        g.paragraph.alignment = Alignment::Right;
+        break;
+    case Keyword::AlignJustify:
+        g.paragraph.alignment = Alignment::Justify;
+        break;
+    case Keyword::LeftIndent:
+        g.paragraph.leftIndent = clampTwips(parameter);
+        break;
+    case Keyword::RightIndent:
+        g.paragraph.rightIndent = clampTwips(parameter);
+        break;
+    case Keyword::FirstLineIndent:
+        g.paragraph.firstLineIndent = clampTwips(parameter);
+        break;
+    case Keyword::SpaceBefore:
+        g.paragraph.spaceBefore = std::max(0, clampTwips(parameter));
+        break;
+    case Keyword::SpaceAfter:
+        g.paragraph.spaceAfter = std::max(0, clampTwips(parameter));
+        break;
+    case Keyword::LineSpacing:
+        if (parameter == 0 || !hasParameter) {
+            g.paragraph.lineRule = LineRule::Single;
+            g.paragraph.lineSpacing = 0;
+        } else {
+            g.paragraph.lineRule = parameter > 0 ? LineRule::AtLeast : LineRule::Exactly;
+            g.paragraph.lineSpacing = std::abs(clampTwips(parameter));
+        }
+        break;
+    case Keyword::LineMultiple:
+        if (on && g.paragraph.lineRule != LineRule::Single)
+            g.paragraph.lineRule = LineRule::Multiple;
+        break;
+    case Keyword::TabPosition:
+        if (g.paragraph.tabs.size() < maxTabStops)
+            g.paragraph.tabs.append({ std::max(0, clampTwips(parameter)), g.nextTabType });
+        g.nextTabType = QTextOption::LeftTab;
+        break;
+    case Keyword::TabRight:
+        g.nextTabType = QTextOption::RightTab;
+        break;
+    case Keyword::TabCenter:
+        g.nextTabType = QTextOption::CenterTab;
+        break;
+    case Keyword::TabDecimal:
+        g.nextTabType = QTextOption::DelimiterTab;
+        break;
+    case Keyword::Paragraph:
+        if (g.destination == Destination::Body)
+            endParagraph();
+        break;
+    case Keyword::Line:
+        handleCharacter(0x2028);
+        break;
+    case Keyword::Tab:
+    case Keyword::CellEnd:
+        handleCharacter(u'\t');
+        break;
+    case Keyword::Character:
+        handleCharacter(info.character);
+        break;
+    case Keyword::Unicode:
+        handleCharacter(char16_t(parameter & 0xffff));
+        m_skip = g.unicodeSkip;
+        break;
+    case Keyword::UnicodeSkip:
+        g.unicodeSkip = std::clamp(parameter, 0, 16);
+        break;
+    case Keyword::Binary:
+        break;
+    case Keyword::PictPng:
+        if (g.destination == Destination::Picture)
+            m_pictureType = QStringLiteral("png");
+        break;
+    case Keyword::PictJpeg:
+        if (g.destination == Destination::Picture)
+            m_pictureType = QStringLiteral("jpg");
+        break;
+    case Keyword::PictOther:
+        if (g.destination == Destination::Picture)
+            m_pictureType = QStringLiteral("other");
+        break;
+    case Keyword::PictWidth:
+        m_pictureWidth = std::max(0, parameter);
+        break;
+    case Keyword::PictHeight:
+        m_pictureHeight = std::max(0, parameter);
+        break;
+    case Keyword::PictGoalWidth:
+        m_goalWidth = std::max(0, clampTwips(parameter));
+        break;
+    case Keyword::PictGoalHeight:
+        m_goalHeight = std::max(0, clampTwips(parameter));
+        break;
+    case Keyword::PictScaleX:
+        m_scaleX = std::clamp(parameter, 1, 1000);
+        break;
+    case Keyword::PictScaleY:
+        m_scaleY = std::clamp(parameter, 1, 1000);
+        break;
+    case Keyword::AttachmentWidth:
+        if (g.destination == Destination::Attachment)
+            m_attachmentWidth = std::max(0, clampTwips(parameter));
+        break;
+    case Keyword::AttachmentHeight:
+        if (g.destination == Destination::Attachment)
+            m_attachmentHeight = std::max(0, clampTwips(parameter));
+        break;
+    }
+}
+
+// A byte of text: raw, from \'hh or an escaped brace or backslash.
+void Reader::handleByte(char byte)
+{
+    if (m_skip > 0) {
+        --m_skip;
+        return;
+    }
+    Group &g = group();
+    switch (g.destination) {
+    case Destination::Picture: {
+        const int nibble = std::isxdigit(uchar(byte))
+            ? (std::isdigit(uchar(byte)) ? byte - '0' : std::tolower(uchar(byte)) - 'a' + 10)
+            : -1;
+        if (nibble < 0)
+            return;
+        if (m_pictureNibble < 0) {
+            m_pictureNibble = nibble;
+            return;
+        }
+        if (m_picture.size() >= TextLimits::maxImageBytes) {
+            fail(TextReadResult::TooLarge);
+            return;
+        }
+        m_picture.append(char(m_pictureNibble * 16 + nibble));
+        m_pictureNibble = -1;
+        return;
+    }
+    case Destination::ColorTable:
+        if (byte == ';') {
+            if (m_colors.size() < maxColors) {
+                if (m_red < 0 && m_green < 0 && m_blue < 0)
+                    m_colors.append(std::nullopt);
+                else
+                    m_colors.append(qRgb(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
+            }
+            m_red = m_green = m_blue = -1;
+        }
+        return;
+    case Destination::FontTable:
+        if (byte == ';') {
+            flushPending();
+            commitFont();
+            return;
+        }
+        break;
+    case Destination::Body:
+        if (byte == '\t') {
+            handleCharacter(u'\t');
+            return;
+        }
+        if (uchar(byte) < 0x20)
+            return;
+        break;
+    case Destination::FieldInstruction:
+    case Destination::Attachment:
+        break;
+    case Destination::Skip:
+        return;
+    }
+    m_pending.append(byte);
+}
+
+void Reader::handleCharacter(char16_t c)
+{
+    flushPending();
+    if (c == u'\n' || c == u'\r' || c == 0x2029) {
+        if (group().destination == Destination::Body)
+            endParagraph();
+        return;
+    }
+    if (isReservedCharacter(QChar(c)) || c == 0)
+        return;
+    const QChar ch(c);
+    emitText(QStringView(&ch, 1));
+}
+
+int Reader::codePage()
+{
+    if (group().destination == Destination::FontTable)
+        return m_fontCharsetCodePage ? m_fontCharsetCodePage : m_documentCodePage;
+    const auto font = m_fonts.constFind(group().chars.font);
+    if (font != m_fonts.cend() && font->codePage)
+        return font->codePage;
+    return m_documentCodePage;
+}
+
+void Reader::flushPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QString text = TextCodec::decode(m_pending, codePage());
+    m_pending.clear();
+    emitText(text);
+}
+
+void Reader::emitText(QStringView text)
+{
+    switch (group().destination) {
+    case Destination::Body:
+        emitBodyText(text);
+        break;
+    case Destination::FontTable:
+        if (m_fontName.size() < 256)
+            m_fontName += text;
+        break;
+    case Destination::FieldInstruction:
+        if (m_fieldInstructions[group().field].size() < 4096)
+            m_fieldInstructions[group().field] += text;
+        break;
+    case Destination::Attachment:
+        if (m_attachmentName.size() < 1024)
+            m_attachmentName += text;
+        break;
+    default:
+        break;
+    }
+}
+
+int Reader::styleIndex()
+{
+    const Group &g = group();
+    if (m_lastStyle >= 0 && m_lastKey.chars == g.chars && m_lastKey.link == g.link)
+        return m_lastStyle;
+    StyleKey key { g.chars, g.link };
+    auto found = m_styleIndex.constFind(key);
+    int index;
+    if (found != m_styleIndex.cend()) {
+        index = *found;
+    } else {
+        CharacterStyle style;
+        style.family = m_fonts.value(g.chars.font).name;
+        style.halfPoints = g.chars.halfPoints;
+        style.bold = g.chars.bold;
+        style.italic = g.chars.italic;
+        style.underline = g.chars.underline;
+        style.strikeOut = g.chars.strikeOut;
+        style.vertical = g.chars.vertical;
+        if (g.chars.foreground > 0 && g.chars.foreground < m_colors.size())
+            style.foreground = m_colors.at(g.chars.foreground);
+        if (g.chars.background > 0 && g.chars.background < m_colors.size())
+            style.background = m_colors.at(g.chars.background);
+        QTextCharFormat format = charFormat(style);
+        if (!g.link.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(g.link);
+        }
+        index = int(m_charFormats.size());
+        m_charFormats.append(format);
+        m_styleIndex.insert(key, index);
+    }
+    m_lastKey = std::move(key);
+    m_lastStyle = index;
+    return index;
+}
+
+int Reader::paragraphIndex(const ParagraphStyle &style)
+{
+    auto found = m_paragraphIndex.constFind(style);
+    if (found != m_paragraphIndex.cend())
+        return *found;
+    const int index = int(m_blockFormats.size());
+    m_blockFormats.append(blockFormat(style));
+    m_paragraphIndex.insert(style, index);
+    return index;
+}
+
+void Reader::emitBodyText(QStringView text)
+{
+    const Group &g = group();
+    if (g.chars.hidden || g.dropText || text.isEmpty())
+        return;
+    m_units += text.size();
+    if (m_units > TextLimits::maxTextUnits) {
+        fail(TextReadResult::TooLarge);
+        return;
+    }
+    const int style = styleIndex();
+    if (!m_paragraph.spans.isEmpty() && m_paragraph.spans.back().image < 0 && m_paragraph.spans.back().style == style)
+        m_paragraph.spans.back().text += text;
+    else
+        m_paragraph.spans.append({ style, text.toString(), -1 });
+}
+
+void Reader::endParagraph()
+{
+    if (++m_units > TextLimits::maxTextUnits || m_paragraphs.size() >= TextLimits::maxParagraphs) {
+        fail(TextReadResult::TooLarge);
+        return;
+    }
+    m_paragraph.style = paragraphIndex(group().paragraph);
+    m_paragraph.endStyle = styleIndex();
+    m_paragraphs.append(std::move(m_paragraph));
+    m_paragraph = Paragraph();
+}
+
+void Reader::emitImage(const Image &image)
+{
+    if (group().destination != Destination::Body || group().chars.hidden || group().dropText)
+        return;
+    if (++m_units > TextLimits::maxTextUnits) {
+        fail(TextReadResult::TooLarge);
+        return;
+    }
+    m_images.append(image);
+    m_paragraph.spans.append({ -1, QString(), int(m_images.size() - 1) });
+}
+
+QString Reader::registerImage(const QString &preferred, const QByteArray &bytes, const QString &type)
+{
+    if (!preferred.isEmpty()) {
+        const auto existing = m_imageData.constFind(preferred);
+        if (existing != m_imageData.cend() && *existing == bytes)
+            return preferred;
+        if (existing == m_imageData.cend()) {
+            m_imageData.insert(preferred, bytes);
+            m_imageBytes += bytes.size();
+            return preferred;
+        }
+    }
+    QString name;
+    do
+        name = QStringLiteral("image-%1.%2").arg(++m_generatedImages).arg(type);
+    while (m_imageData.contains(name));
+    m_imageData.insert(name, bytes);
+    m_imageBytes += bytes.size();
+    return name;
+}
+
+void Reader::finishPicture()
+{
+    const QString type = imageType(m_picture);
+    if (type.isEmpty() || (type != m_pictureType && !m_pictureType.isEmpty() && m_pictureType != QLatin1String("other"))
+        || m_pictureType == QLatin1String("other")) {
+        m_picture.clear();
+        return;
+    }
+    if (m_imageData.size() >= TextLimits::maxImages || m_imageBytes + m_picture.size() > TextLimits::maxPackageBytes) {
+        fail(TextReadResult::TooLarge);
+        return;
+    }
+    Image image;
+    image.name = registerImage(QString(), m_picture, type);
+    image.link = group().link;
+    if (m_goalWidth > 0 && m_goalHeight > 0) {
+        image.width = clampTwips(qint64(m_goalWidth) * m_scaleX / 100);
+        image.height = clampTwips(qint64(m_goalHeight) * m_scaleY / 100);
+    } else if (m_pictureWidth > 0 && m_pictureHeight > 0 && (m_scaleX != 100 || m_scaleY != 100)) {
+        image.width = clampTwips(qint64(m_pictureWidth) * 15 * m_scaleX / 100); // pixels at 96 dpi
+        image.height = clampTwips(qint64(m_pictureHeight) * 15 * m_scaleY / 100);
+    }
+    m_picture.clear();
+    emitImage(image);
+}
+
+void Reader::finishAttachment()
+{
+    const QString name = m_attachmentName.trimmed();
+    if (!RtfdPackage::isPlainFileName(name) || !m_source)
+        return;
+    QByteArray bytes;
+    const auto known = m_imageData.constFind(name);
+    if (known != m_imageData.cend()) {
+        bytes = *known;
+    } else {
+        const std::optional<QByteArray> file = m_source(name);
+        if (!file)
+            return;
+        bytes = *file;
+    }
+    const QString type = imageType(bytes);
+    if (type.isEmpty() || bytes.size() > TextLimits::maxImageBytes)
+        return;
+    if (known == m_imageData.cend()
+        && (m_imageData.size() >= TextLimits::maxImages || m_imageBytes + bytes.size() > TextLimits::maxPackageBytes)) {
+        fail(TextReadResult::TooLarge);
+        return;
+    }
+    Image image;
+    image.name = registerImage(name, bytes, type);
+    image.link = group().link;
+    if (m_attachmentWidth > 0 && m_attachmentHeight > 0) {
+        image.width = m_attachmentWidth;
+        image.height = m_attachmentHeight;
+    }
+    emitImage(image);
+}
+
+void Reader::commitFont()
+{
+    const QString name = m_fontName.trimmed();
+    m_fontName.clear();
+    if (m_fontNumber < 0 || name.isEmpty() || (m_fonts.size() >= maxFonts && !m_fonts.contains(m_fontNumber)))
+        return;
+    m_fonts.insert(m_fontNumber, { name, m_fontCharsetCodePage });
+}
+
+void Reader::apply(QTextDocument *document) const
+{
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    document->clear();
+    for (auto it = m_imageData.cbegin(); it != m_imageData.cend(); ++it)
+        document->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
+        const Paragraph &paragraph = m_paragraphs.at(i);
+        if (i == 0) {
+            cursor.setBlockFormat(m_blockFormats.at(paragraph.style));
+            cursor.setBlockCharFormat(m_charFormats.at(paragraph.endStyle));
+        } else {
+            cursor.insertBlock(m_blockFormats.at(paragraph.style), m_charFormats.at(paragraph.endStyle));
+        }
+        for (const Span &span : paragraph.spans) {
+            if (span.image < 0) {
+                cursor.insertText(span.text, m_charFormats.at(span.style));
+                continue;
+            }
+            const Image &image = m_images.at(span.image);
+            QTextImageFormat format;
+            format.setName(image.name);
+            if (image.width > 0 && image.height > 0) {
+                format.setWidth(image.width / 20.0);
+                format.setHeight(image.height / 20.0);
+            }
+            if (!image.link.isEmpty()) {
+                format.setAnchor(true);
+                format.setAnchorHref(image.link);
+            }
+            cursor.insertImage(format);
+        }
+    }
+    cursor.endEditBlock();
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+}
+
+}
+
+bool RtfReader::looksLikeRtf(const QByteArray &data)
+{
+    qsizetype i = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    while (i < data.size() && std::isspace(uchar(data.at(i))))
+        ++i;
+    return QByteArrayView(data).sliced(i).startsWith("{\\rtf");
+}
+
+TextReadResult RtfReader::read(const QByteArray &rtf, QTextDocument *document, const ImageSource &images)
+{
+    if (rtf.size() > TextLimits::maxRtfBytes)
+        return TextReadResult::TooLarge;
+    if (!looksLikeRtf(rtf))
+        return TextReadResult::Malformed;
+    Reader reader(rtf, images);
+    const TextReadResult result = reader.parse();
+    if (result == TextReadResult::Ok)
+        reader.apply(document);
+    return result;
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/text/RtfdPackage.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+class QTextDocument;
+
+// Writes a QTextDocument as RTF 1.x: fonts, sizes, bold, italic, underline, strike-through,
+// super- and subscript, text and background colours, links, paragraph alignment, indents,
+// spacing, line height and tab stops. Lists become their marker text and a tab; tables become
+// plain paragraphs. Everything is ASCII (\uN for the rest), tables come in first-use order, so
+// one document always gives the same bytes and reading them back gives the same bytes again.
+class RtfWriter
+{
+public:
+    // With images set, every image is written as an attachment naming a file ("image-1.png" unless
+    // the document's own name for it is a plain file name) and the files are added to images;
+    // without, images are left out. Images whose data the document does not hold are left out.
+    // None when the document is beyond a limit of TextLimits, so could not be read back.
+    static std::optional<QByteArray> write(const QTextDocument &document, QList<RtfdPackage::File> *images = nullptr);
+};
