@@ -37,7 +37,7 @@ RtfReader::ImageSource sourceFor(const QList<RtfdPackage::File> &files)
         const auto it = byName->constFind(name);
         if (it == byName->cend())
             return std::nullopt;
-        return *it;
+        return QByteArray(it->constData(), it->size()); // a copy: the file may refer to unpacked bytes
     };
 }
 
@@ -144,8 +144,9 @@ TextReadResult readPlainText(const QByteArray &bytes, QTextDocument *into)
         return TextReadResult::Unsupported;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
+    // Line ends and paragraph separators end paragraphs; the other reserved characters are no text.
     for (QChar &c : text) {
-        if (RtfFormat::isReservedCharacter(c) && c.unicode() != 0x2029)
+        if (RtfFormat::isReservedCharacter(c) && c != u'\n' && c.unicode() != 0x2029)
             c = QChar::ReplacementCharacter;
     }
     if (text.size() > TextLimits::maxTextUnits
@@ -181,10 +182,10 @@ TextReadResult readHtml(const QByteArray &bytes, QTextDocument *into)
 std::optional<QByteArray> rtfdData(const QTextDocument &document)
 {
     QList<RtfdPackage::File> images;
-    const std::optional<QByteArray> rtf = RtfWriter::write(document, &images);
+    std::optional<QByteArray> rtf = RtfWriter::write(document, &images);
     if (!rtf)
         return std::nullopt;
-    return RtfdPackage::pack(*rtf, images);
+    return RtfdPackage::pack(std::move(*rtf), std::move(images));
 }
 
 TextReadResult readRtfdData(const QByteArray &data, QTextDocument *into)
@@ -296,12 +297,13 @@ bool containsImages(const QTextDocument &document)
 
 QString plainText(const QTextDocument &document)
 {
-    QString text;
-    text.reserve(document.characterCount());
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
-            text += u'\n';
-        text += block.text();
+    // Every block ends in one separator character: a paragraph separator, or the start or end of
+    // a frame (tables).
+    QString text = document.toRawText();
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x2029 || u == 0xfdd0 || u == 0xfdd1)
+            c = u'\n';
     }
     return text;
 }

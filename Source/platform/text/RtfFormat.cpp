@@ -57,9 +57,9 @@ CharacterStyle characterStyle(const QTextCharFormat &format, const QTextDocument
     const QFont base = document.defaultFont();
     const QFont font = format.font().resolve(base);
     const QStringList families = font.families();
-    style.family = families.isEmpty() || families.first().isEmpty() ? font.family() : families.first();
+    style.family = cleanFontName(families.isEmpty() || families.first().isEmpty() ? font.family() : families.first());
     if (style.family.isEmpty())
-        style.family = base.family();
+        style.family = cleanFontName(base.family());
     style.halfPoints = std::clamp(int(std::lround(pointSizeOf(format, base) * 2)), minHalfPoints, maxHalfPoints);
     style.bold = font.weight() > QFont::Medium;
     style.italic = font.italic();
@@ -252,6 +252,17 @@ bool isWritableImageName(const QString &name)
     return true;
 }
 
+QString cleanFontName(const QString &name)
+{
+    QString clean;
+    clean.reserve(name.size());
+    for (QChar c : name) {
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+            clean += c;
+    }
+    return clean.left(maxFontNameLength).trimmed();
+}
+
 QString escapedLinkTarget(const QString &href)
 {
     QString out;
@@ -266,7 +277,7 @@ QString escapedLinkTarget(const QString &href)
         else
             out += c;
     }
-    return out;
+    return out.left(maxLinkLength);
 }
 
 }

@@ -98,8 +98,15 @@ QString listMarker(QTextList *list, const QTextBlock &block);
 inline bool isReservedCharacter(QChar c)
 {
     const ushort u = c.unicode();
-    return u == 0xfffc || u == 0xfdd0 || u == 0xfdd1 || u == 0x2029;
+    return u == 0 || u == '\n' || u == '\r' || u == 0xfffc || u == 0xfdd0 || u == 0xfdd1 || u == 0x2029;
 }
+
+// Longest font name and link target kept; both sides cut at the same place.
+constexpr qsizetype maxFontNameLength = 255;
+constexpr qsizetype maxLinkLength = 2048;
+
+// A font name as it goes into the font table: no control characters, trimmed, cut.
+QString cleanFontName(const QString &name);
 
 // File extension for the image format the bytes start with; empty when they are no image.
 QString imageType(const QByteArray &data);
@@ -107,7 +114,8 @@ QString imageType(const QByteArray &data);
 // A document's own image name that can be used as the file name in an RTFD package.
 bool isWritableImageName(const QString &name);
 
-// A link target as it goes into a HYPERLINK field: quotes and backslashes percent-encoded.
+// A link target as it goes into a HYPERLINK field: quotes, backslashes and control characters
+// percent-encoded, cut at maxLinkLength.
 QString escapedLinkTarget(const QString &href);
 
 }

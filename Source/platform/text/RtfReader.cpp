@@ -34,6 +34,8 @@ namespace {
 
 constexpr int maxFonts = 16384;
 constexpr int maxColors = 16384;
+constexpr qsizetype maxFieldInstructionLength = 8192;
+constexpr qsizetype maxAttachmentNameLength = 1024;
 
 enum class Destination
 {
@@ -365,7 +367,7 @@ QString hyperlinkTarget(const QString &instruction)
     }
     if (!anchor.isEmpty() && anchor != QLatin1String("\"\""))
         url += u'#' + anchor;
-    return url;
+    return url.left(maxLinkLength);
 }
 
 int codePageForCharset(int charset)
@@ -434,11 +436,11 @@ private:
     void skipGroup();
     void controlWord();
     void handleKeyword(std::string_view word, bool hasParameter, int parameter);
-    void handleByte(char byte);
+    void handleByte(char byte, bool escaped = false);
     void handleCharacter(char16_t c);
     void flushPending();
     void emitText(QStringView text);
-    void emitBodyText(QStringView text);
+    template <typename Text> void emitBodyText(Text text);
     void endParagraph();
     void emitImage(const Image &image);
     QString registerImage(const QString &preferred, const QByteArray &bytes, const QString &type);
@@ -542,8 +544,13 @@ TextReadResult Reader::parse()
                         break;
                     ++end;
                 }
-                m_pending.append(data + m_pos, end - m_pos);
+                const QByteArrayView run(data + m_pos, end - m_pos);
                 m_pos = end;
+                if (m_pending.isEmpty() && destination == Destination::Body
+                    && std::all_of(run.begin(), run.end(), [](char b) { return uchar(b) < 0x80; }))
+                    emitBodyText(QLatin1StringView(run)); // ASCII reads the same in every code page
+                else
+                    m_pending.append(run);
                 break;
             }
             ++m_pos;
@@ -680,7 +687,7 @@ void Reader::controlWord()
                 --m_skip;
                 return;
             }
-            handleByte(char(value));
+            handleByte(char(value), true);
             return;
         }
         if (m_skip > 0) {
@@ -691,7 +698,7 @@ void Reader::controlWord()
         case '\\':
         case '{':
         case '}':
-            handleByte(c);
+            handleByte(c, true);
             break;
         case '~':
             handleCharacter(0x00a0);
@@ -1058,8 +1065,9 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
     }
 }
 
-// A byte of text: raw, from \'hh or an escaped brace or backslash.
-void Reader::handleByte(char byte)
+// A byte of text: raw, or escaped (from \'hh or an escaped brace or backslash), which never ends a
+// table entry.
+void Reader::handleByte(char byte, bool escaped)
 {
     if (m_skip > 0) {
         --m_skip;
@@ -1086,7 +1094,7 @@ void Reader::handleByte(char byte)
         return;
     }
     case Destination::ColorTable:
-        if (byte == ';') {
+        if (byte == ';' && !escaped) {
             if (m_colors.size() < maxColors) {
                 if (m_red < 0 && m_green < 0 && m_blue < 0)
                     m_colors.append(std::nullopt);
@@ -1097,7 +1105,7 @@ void Reader::handleByte(char byte)
         }
         return;
     case Destination::FontTable:
-        if (byte == ';') {
+        if (byte == ';' && !escaped) {
             flushPending();
             commitFont();
             return;
@@ -1155,24 +1163,34 @@ void Reader::flushPending()
 
 void Reader::emitText(QStringView text)
 {
-    switch (group().destination) {
-    case Destination::Body:
+    if (group().destination == Destination::Body) {
         emitBodyText(text);
-        break;
+        return;
+    }
+    // Names and field instructions: no control characters, bounded length.
+    QString *sink = nullptr;
+    qsizetype limit = 0;
+    switch (group().destination) {
     case Destination::FontTable:
-        if (m_fontName.size() < 256)
-            m_fontName += text;
+        sink = &m_fontName;
+        limit = maxFontNameLength;
         break;
     case Destination::FieldInstruction:
-        if (m_fieldInstructions[group().field].size() < 4096)
-            m_fieldInstructions[group().field] += text;
+        sink = &m_fieldInstructions[group().field];
+        limit = maxFieldInstructionLength;
         break;
     case Destination::Attachment:
-        if (m_attachmentName.size() < 1024)
-            m_attachmentName += text;
+        sink = &m_attachmentName;
+        limit = maxAttachmentNameLength;
         break;
     default:
-        break;
+        return;
+    }
+    for (QChar c : text) {
+        if (sink->size() >= limit)
+            break;
+        if (c.unicode() >= 0x20)
+            *sink += c;
     }
 }
 
@@ -1224,7 +1242,7 @@ int Reader::paragraphIndex(const ParagraphStyle &style)
     return index;
 }
 
-void Reader::emitBodyText(QStringView text)
+template <typename Text> void Reader::emitBodyText(Text text)
 {
     const Group &g = group();
     if (g.chars.hidden || g.dropText || text.isEmpty())

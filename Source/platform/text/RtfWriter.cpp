@@ -13,33 +13,85 @@
 #include <QTextFragment>
 #include <QTextList>
 
+#include <charconv>
+#include <cstring>
+
 namespace {
-
-void appendNumber(QByteArray &out, const char *word, int value)
+// An append-only byte buffer that grows geometrically: QByteArray's own appends reallocate far
+// too often when an entry's text runs to megabytes.
+class Output
 {
-    out.append(word);
-    out.append(QByteArray::number(value));
-}
+public:
+    explicit Output(qsizetype expected) { m_bytes.resize(std::max<qsizetype>(expected, 4096)); }
 
-// Text of a group that is not body text (font names, image names): ASCII as is, the rest as \uN.
-void appendEscaped(QByteArray &out, QStringView text, bool isFontName = false)
+    void append(char c)
+    {
+        reserve(1);
+        m_bytes.data()[m_size++] = c;
+    }
+    void append(QByteArrayView bytes)
+    {
+        reserve(bytes.size());
+        std::memcpy(m_bytes.data() + m_size, bytes.data(), bytes.size());
+        m_size += bytes.size();
+    }
+    void append(const char *text) { append(QByteArrayView(text, qsizetype(std::strlen(text)))); }
+    void appendNumber(qint64 value)
+    {
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        Q_UNUSED(error);
+        append(QByteArrayView(digits, end - digits));
+    }
+    void appendNumber(const char *word, qint64 value)
+    {
+        append(word);
+        appendNumber(value);
+    }
+    qsizetype size() const { return m_size; }
+
+    // The bytes with prefix in front, moved within the buffer rather than copied to a new one, with
+    // room for spare more bytes after them.
+    QByteArray takeWithPrefix(QByteArrayView prefix, qsizetype spare = 0)
+    {
+        reserve(prefix.size() + spare);
+        char *data = m_bytes.data();
+        std::memmove(data + prefix.size(), data, m_size);
+        std::memcpy(data, prefix.data(), prefix.size());
+        m_bytes.resize(m_size + prefix.size());
+        m_size = 0;
+        return std::move(m_bytes);
+    }
+
+private:
+    void reserve(qsizetype more)
+    {
+        if (m_size + more > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + more));
+    }
+
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
+};
+
+// Text of a group that is not body text (font names, image names, link targets): ASCII as is,
+// the rest as \uN; control characters are dropped, as the reader drops them there.
+template <typename Out> void appendEscaped(Out &out, QStringView text, bool isFontName = false)
 {
     for (QChar c : text) {
         const ushort u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
+        if (u < 0x20) {
+            continue;
+        } else if (u == '\\' || u == '{' || u == '}') {
             out.append('\\');
             out.append(char(u));
-        } else if (u == '\t') {
-            out.append("\\tab ");
-        } else if (u == 0x2028) {
-            out.append("\\line ");
         } else if (isFontName && u == ';') {
             out.append("\\'3b");
-        } else if (u >= 0x20 && u < 0x7f) {
+        } else if (u < 0x7f) {
             out.append(char(u));
         } else {
             out.append("\\u");
-            out.append(QByteArray::number(int(qint16(u))));
+            out.appendNumber(qint16(u));
             out.append('?');
         }
     }
@@ -58,7 +110,6 @@ public:
         if (m_document.characterCount() > TextLimits::maxTextUnits + 1
             || m_document.blockCount() > TextLimits::maxParagraphs)
             return std::nullopt;
-        m_body.reserve(m_document.characterCount() + 1024);
         bool first = true;
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
             if (!first)
@@ -68,37 +119,38 @@ public:
             writeBlock(block);
         }
         if (m_units > TextLimits::maxTextUnits || m_fileBytes > TextLimits::maxPackageBytes
-            || m_files.size() > TextLimits::maxImages || m_body.size() > TextLimits::maxRtfBytes - 65536)
+            || m_files.size() > TextLimits::maxImages)
             return std::nullopt;
-        QByteArray out;
-        out.reserve(m_body.size() + 512);
-        out.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
+        m_body.append('}');
+        Output header(1024);
+        header.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
         for (int i = 0; i < m_fonts.size(); ++i) {
-            appendNumber(out, "{\\f", i);
-            out.append("\\fnil\\fcharset0 ");
-            appendEscaped(out, m_fonts.at(i), true);
-            out.append(";}");
+            header.appendNumber("{\\f", i);
+            header.append("\\fnil\\fcharset0 ");
+            appendEscaped(header, m_fonts.at(i), true);
+            header.append(";}");
         }
-        out.append("}\n");
+        header.append("}\n");
         if (!m_colors.isEmpty()) {
-            out.append("{\\colortbl;");
+            header.append("{\\colortbl;");
             for (QRgb rgb : std::as_const(m_colors)) {
-                appendNumber(out, "\\red", qRed(rgb));
-                appendNumber(out, "\\green", qGreen(rgb));
-                appendNumber(out, "\\blue", qBlue(rgb));
-                out.append(';');
+                header.appendNumber("\\red", qRed(rgb));
+                header.appendNumber("\\green", qGreen(rgb));
+                header.appendNumber("\\blue", qBlue(rgb));
+                header.append(';');
             }
-            out.append("}\n");
+            header.append("}\n");
         }
-        out.append(m_body);
-        out.append('}');
-        if (out.size() > TextLimits::maxRtfBytes)
+        if (m_body.size() + header.size() > TextLimits::maxRtfBytes)
             return std::nullopt;
         if (m_images) {
             for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
                 m_images->append({ it.key(), it.value() });
         }
-        return out;
+        QByteArray headerBytes = header.takeWithPrefix({});
+        // Room for the images after the text, so that packing them does not copy the text again.
+        const qsizetype spare = m_images ? m_fileBytes + m_files.size() * 300 + 64 : 0;
+        return m_body.takeWithPrefix(headerBytes, spare);
     }
 
 private:
@@ -137,28 +189,28 @@ private:
             break;
         }
         if (style.leftIndent)
-            appendNumber(m_body, "\\li", style.leftIndent);
+            m_body.appendNumber("\\li", style.leftIndent);
         if (style.rightIndent)
-            appendNumber(m_body, "\\ri", style.rightIndent);
+            m_body.appendNumber("\\ri", style.rightIndent);
         if (style.firstLineIndent)
-            appendNumber(m_body, "\\fi", style.firstLineIndent);
+            m_body.appendNumber("\\fi", style.firstLineIndent);
         if (style.spaceBefore)
-            appendNumber(m_body, "\\sb", style.spaceBefore);
+            m_body.appendNumber("\\sb", style.spaceBefore);
         if (style.spaceAfter)
-            appendNumber(m_body, "\\sa", style.spaceAfter);
+            m_body.appendNumber("\\sa", style.spaceAfter);
         switch (style.lineRule) {
         case RtfFormat::LineRule::Single:
             break;
         case RtfFormat::LineRule::Multiple:
-            appendNumber(m_body, "\\sl", style.lineSpacing);
+            m_body.appendNumber("\\sl", style.lineSpacing);
             m_body.append("\\slmult1");
             break;
         case RtfFormat::LineRule::AtLeast:
-            appendNumber(m_body, "\\sl", style.lineSpacing);
+            m_body.appendNumber("\\sl", style.lineSpacing);
             m_body.append("\\slmult0");
             break;
         case RtfFormat::LineRule::Exactly:
-            appendNumber(m_body, "\\sl", -style.lineSpacing);
+            m_body.appendNumber("\\sl", -style.lineSpacing);
             m_body.append("\\slmult0");
             break;
         }
@@ -176,7 +228,7 @@ private:
                 m_body.append("\\tqdec");
                 break;
             }
-            appendNumber(m_body, "\\tx", tab.position);
+            m_body.appendNumber("\\tx", tab.position);
         }
         m_body.append(' ');
     }
@@ -187,8 +239,8 @@ private:
             return;
         m_hasStyle = true;
         m_style = style;
-        appendNumber(m_body, "\\plain\\f", fontIndex(style.family));
-        appendNumber(m_body, "\\fs", style.halfPoints);
+        m_body.appendNumber("\\plain\\f", fontIndex(style.family));
+        m_body.appendNumber("\\fs", style.halfPoints);
         if (style.bold)
             m_body.append("\\b");
         if (style.italic)
@@ -202,9 +254,9 @@ private:
         else if (style.vertical == RtfFormat::Vertical::Sub)
             m_body.append("\\sub");
         if (style.foreground)
-            appendNumber(m_body, "\\cf", colorIndex(*style.foreground));
+            m_body.appendNumber("\\cf", colorIndex(*style.foreground));
         if (style.background)
-            appendNumber(m_body, "\\cb", colorIndex(*style.background));
+            m_body.appendNumber("\\cb", colorIndex(*style.background));
         m_body.append(' ');
     }
 
@@ -225,7 +277,7 @@ private:
                 continue;
             } else {
                 m_body.append("\\u");
-                m_body.append(QByteArray::number(int(qint16(u))));
+                m_body.appendNumber(qint16(u));
                 m_body.append('?');
             }
         }
@@ -277,8 +329,8 @@ private:
         const int width = RtfFormat::twips(format.width());
         const int height = RtfFormat::twips(format.height());
         if (width > 0 && height > 0) {
-            appendNumber(m_body, " \\width", width);
-            appendNumber(m_body, " \\height", height);
+            m_body.appendNumber(" \\width", width);
+            m_body.appendNumber(" \\height", height);
         }
         m_body.append("}\\uc0\\u65532 }");
     }
@@ -345,7 +397,7 @@ private:
 
     const QTextDocument &m_document;
     QList<RtfdPackage::File> *m_images;
-    QByteArray m_body;
+    Output m_body { qsizetype(m_document.characterCount()) + 1024 };
     QStringList m_fonts;
     QHash<QString, int> m_fontIndex;
     QList<QRgb> m_colors;

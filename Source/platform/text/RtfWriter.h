@@ -21,6 +21,7 @@ public:
     // With images set, every image is written as an attachment naming a file ("image-1.png" unless
     // the document's own name for it is a plain file name) and the files are added to images;
     // without, images are left out. Images whose data the document does not hold are left out.
-    // None when the document is beyond a limit of TextLimits, so could not be read back.
+    // None when the document is beyond a limit of TextLimits, so could not be read back. With
+    // images, the result has spare capacity for RtfdPackage::pack to add them without a copy.
     static std::optional<QByteArray> write(const QTextDocument &document, QList<RtfdPackage::File> *images = nullptr);
 };

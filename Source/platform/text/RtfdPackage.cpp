@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -38,7 +39,7 @@ public:
     {
         if (count < 0 || count > left())
             return false;
-        *out = m_data.mid(m_pos, count);
+        *out = QByteArray::fromRawData(m_data.constData() + m_pos, count);
         m_pos += count;
         return true;
     }
@@ -70,13 +71,18 @@ bool RtfdPackage::isPlainFileName(const QString &name)
     return true;
 }
 
-std::optional<QByteArray> RtfdPackage::pack(const QByteArray &rtf, QList<File> images)
+std::optional<QByteArray> RtfdPackage::pack(QByteArray rtf, QList<File> images)
 {
     if (rtf.size() > TextLimits::maxRtfBytes || images.size() > TextLimits::maxImages)
         return std::nullopt;
     std::sort(
         images.begin(), images.end(), [](const File &a, const File &b) { return a.name.toUtf8() < b.name.toUtf8(); });
-    qsizetype total = qsizetype(sizeof magic) + 4 + 2 + textFileName.size() + 4 + rtf.size();
+    QByteArray prefix(magic, sizeof magic);
+    appendU32(prefix, quint32(images.size() + 1));
+    appendU16(prefix, quint16(textFileName.size()));
+    prefix.append(textFileName.toUtf8());
+    appendU32(prefix, quint32(rtf.size()));
+    qsizetype total = prefix.size() + rtf.size();
     QSet<QString> names { textFileName };
     for (const File &image : images) {
         if (!isPlainFileName(image.name) || names.contains(image.name) || image.data.size() > TextLimits::maxImageBytes)
@@ -86,21 +92,20 @@ std::optional<QByteArray> RtfdPackage::pack(const QByteArray &rtf, QList<File> i
         if (total > TextLimits::maxPackageBytes)
             return std::nullopt;
     }
-    QByteArray out;
-    out.reserve(total);
-    out.append(magic, sizeof magic);
-    appendU32(out, quint32(images.size() + 1));
-    auto appendFile = [&out](const QString &name, const QByteArray &data) {
-        const QByteArray utf8 = name.toUtf8();
-        appendU16(out, quint16(utf8.size()));
-        out.append(utf8);
-        appendU32(out, quint32(data.size()));
-        out.append(data);
-    };
-    appendFile(textFileName, rtf);
-    for (const File &image : images)
-        appendFile(image.name, image.data);
-    return out;
+    // The text is usually by far the largest part: move it within its buffer instead of copying it.
+    const qsizetype rtfSize = rtf.size();
+    rtf.reserve(total);
+    rtf.resize(rtfSize + prefix.size());
+    std::memmove(rtf.data() + prefix.size(), rtf.constData(), rtfSize);
+    std::memcpy(rtf.data(), prefix.constData(), prefix.size());
+    for (const File &image : std::as_const(images)) {
+        const QByteArray name = image.name.toUtf8();
+        appendU16(rtf, quint16(name.size()));
+        rtf.append(name);
+        appendU32(rtf, quint32(image.data.size()));
+        rtf.append(image.data);
+    }
+    return rtf;
 }
 
 TextReadResult RtfdPackage::unpack(const QByteArray &data, Contents *contents)

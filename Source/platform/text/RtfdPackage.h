@@ -26,16 +26,17 @@ public:
 
     static inline const QString textFileName = QStringLiteral("TXT.rtf");
 
-    // Packs "TXT.rtf" and the images; none when a name is not a plain file name, names repeat
-    // or a limit of TextLimits is passed.
-    static std::optional<QByteArray> pack(const QByteArray &rtf, QList<File> images);
+    // Packs "TXT.rtf" and the images, reusing rtf's buffer; none when a name is not a plain file
+    // name, names repeat or a limit of TextLimits is passed.
+    static std::optional<QByteArray> pack(QByteArray rtf, QList<File> images);
 
     struct Contents
     {
         QByteArray rtf;
         QList<File> images; // in name order
     };
-    // Checks every length against the bytes left before it reads them.
+    // Checks every length against the bytes left before it reads them. The contents refer to data
+    // without copying it (QByteArray::fromRawData): they are valid while data is.
     static TextReadResult unpack(const QByteArray &data, Contents *contents);
 
     static bool isPlainFileName(const QString &name);

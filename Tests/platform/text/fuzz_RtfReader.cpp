@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// libFuzzer target: RTF from anywhere. Build with -DLARKWAY_BUILD_FUZZERS=ON (clang).
+#include "platform/text/TextFuzzing.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_RtfReader";
+    static char *argv[] = { name, nullptr };
+    new QGuiApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (!TextFuzzing::checkRtf(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size))))
+        std::abort();
+    return 0;
+}
