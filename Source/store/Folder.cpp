@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#include "store/Folder.h"
+
+#include "store/IdentifierPrefixes.h"
+
+Folder Folder::initWithIdentifier(
+    const QString &identifier, const QString &name, const std::optional<QString> &parentIdentifier, FolderType type)
+{
+    return Folder { identifier, name, parentIdentifier, type };
+}
+
+Folder Folder::initWithNewIdentifier(
+    const QString &name, const std::optional<QString> &parentIdentifier, FolderType type)
+{
+    return initWithIdentifier(
+        IdentifierPrefixes::newIdentifier(IdentifierPrefixes::folder()), name, parentIdentifier, type);
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#include "store/Note.h"
+
+#include "store/IdentifierPrefixes.h"
+
+Note Note::initWithIdentifier(const QString &identifier, const QString &folderIdentifier, const QString &summary,
+    const QString &searchable, const QDateTime &dateCreated, const QDateTime &dateEdited, const QDateTime &dateAssigned,
+    const QString &timeZoneIdentifier, bool favorite, const QString &weather, double latitude, double longitude,
+    const std::optional<QByteArray> &convenienceContentData, const std::optional<Paperclips> &conveniencePaperclips,
+    const std::optional<TagAssignmentLog> &convenienceTagAssignmentLog)
+{
+    return Note { identifier, folderIdentifier, summary, searchable, dateCreated, dateEdited, dateAssigned,
+        timeZoneIdentifier, favorite, weather, latitude, longitude, convenienceContentData, conveniencePaperclips,
+        convenienceTagAssignmentLog };
+}
+
+Note Note::initWithNewIdentifier(const QString &folderIdentifier, const QString &summary, const QString &searchable,
+    const QDateTime &dateCreated, const QDateTime &dateEdited, const QDateTime &dateAssigned,
+    const QString &timeZoneIdentifier, bool favorite, const QString &weather, double latitude, double longitude,
+    const std::optional<QByteArray> &convenienceContentData, const std::optional<Paperclips> &conveniencePaperclips,
+    const std::optional<TagAssignmentLog> &convenienceTagAssignmentLog)
+{
+    return initWithIdentifier(IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note()), folderIdentifier, summary,
+        searchable, dateCreated, dateEdited, dateAssigned, timeZoneIdentifier, favorite, weather, latitude, longitude,
+        convenienceContentData, conveniencePaperclips, convenienceTagAssignmentLog);
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/SaveTransaction.h"
+
+#include <vector>
+
+// An ordered list of changes to the journal database, executed by the store in one write
+// transaction. The builders append one transaction each and check none of their arguments.
+class SaveRequest
+{
+public:
+    qint64 transactionCount() const;
+    // The transaction at index, counted from 0 in the order of appending. An index outside
+    // 0..transactionCount()-1 is a programming error: the program stops with a message.
+    SaveTransaction &transaction(qint64 index);
+    const SaveTransaction &transaction(qint64 index) const;
+
+    void addFolder(const Folder &folder);
+    void deleteFolder(const QString &identifier);
+    void renameFolder(const QString &identifier, const QString &newName);
+    // No new parent moves the journal to the top level.
+    void assignFolderToNewParent(const QString &identifier, const std::optional<QString> &newParentIdentifier);
+    void copyNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier);
+    void moveNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier);
+    void moveFolderContents(const QString &sourceFolderIdentifier, const QString &targetFolderIdentifier);
+    void emptyTrash();
+    void addNote(const Note &note);
+    void updateNote(const Note &note);
+    void putSetting(const Setting &setting);
+    void addTag(const Tag &tag);
+    void deleteTag(const QString &identifier);
+    void renameTag(const QString &identifier, const QString &newName);
+
+private:
+    SaveTransaction &append(SaveTransactionType type);
+
+    std::vector<SaveTransaction> m_transactions;
+};

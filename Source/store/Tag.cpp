@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#include "store/Tag.h"
+
+#include "store/IdentifierPrefixes.h"
+
+Tag Tag::initWithIdentifier(const QString &identifier, const QString &name)
+{
+    return Tag { identifier, name };
+}
+
+Tag Tag::initWithNewIdentifier(const QString &name)
+{
+    return initWithIdentifier(IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tag()), name);
+}
