@@ -26,6 +26,21 @@ SaveTransaction &SaveRequest::append(SaveTransactionType type)
     return m_transactions.emplace_back(type);
 }
 
+void SaveRequest::appendRename(SaveTransactionType type, const QString &identifier, const QString &newName)
+{
+    SaveTransaction &added = append(type);
+    added.identifier = identifier;
+    added.newName = newName;
+}
+
+void SaveRequest::appendNotesToFolder(
+    SaveTransactionType type, const QStringList &noteIdentifiers, const QString &folderIdentifier)
+{
+    SaveTransaction &added = append(type);
+    added.identifiers = noteIdentifiers;
+    added.identifier = folderIdentifier;
+}
+
 void SaveRequest::addFolder(const Folder &folder)
 {
     append(SaveTransactionType::AddFolder).folder = folder;
@@ -38,9 +53,7 @@ void SaveRequest::deleteFolder(const QString &identifier)
 
 void SaveRequest::renameFolder(const QString &identifier, const QString &newName)
 {
-    SaveTransaction &added = append(SaveTransactionType::RenameFolder);
-    added.identifier = identifier;
-    added.newName = newName;
+    appendRename(SaveTransactionType::RenameFolder, identifier, newName);
 }
 
 void SaveRequest::assignFolderToNewParent(const QString &identifier, const std::optional<QString> &newParentIdentifier)
@@ -52,16 +65,12 @@ void SaveRequest::assignFolderToNewParent(const QString &identifier, const std::
 
 void SaveRequest::copyNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier)
 {
-    SaveTransaction &added = append(SaveTransactionType::CopyNotes);
-    added.identifiers = noteIdentifiers;
-    added.identifier = folderIdentifier;
+    appendNotesToFolder(SaveTransactionType::CopyNotes, noteIdentifiers, folderIdentifier);
 }
 
 void SaveRequest::moveNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier)
 {
-    SaveTransaction &added = append(SaveTransactionType::MoveNotes);
-    added.identifiers = noteIdentifiers;
-    added.identifier = folderIdentifier;
+    appendNotesToFolder(SaveTransactionType::MoveNotes, noteIdentifiers, folderIdentifier);
 }
 
 void SaveRequest::moveFolderContents(const QString &sourceFolderIdentifier, const QString &targetFolderIdentifier)
@@ -103,7 +112,5 @@ void SaveRequest::deleteTag(const QString &identifier)
 
 void SaveRequest::renameTag(const QString &identifier, const QString &newName)
 {
-    SaveTransaction &added = append(SaveTransactionType::RenameTag);
-    added.identifier = identifier;
-    added.newName = newName;
+    appendRename(SaveTransactionType::RenameTag, identifier, newName);
 }

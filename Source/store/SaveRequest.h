@@ -34,6 +34,9 @@ public:
 
 private:
     SaveTransaction &append(SaveTransactionType type);
+    void appendRename(SaveTransactionType type, const QString &identifier, const QString &newName);
+    void appendNotesToFolder(
+        SaveTransactionType type, const QStringList &noteIdentifiers, const QString &folderIdentifier);
 
     std::vector<SaveTransaction> m_transactions;
 };

@@ -16,18 +16,10 @@ TagAssignmentEntry assignment(const QString &identifier, TagAssignmentStatus sta
     return TagAssignmentEntry { identifier, "Tag-" + identifier, "Note-1", status };
 }
 
-QStringList identifiers(const Paperclips &paperclips)
+template <class Collection> QStringList identifiers(const Collection &collection)
 {
     QStringList out;
-    for (const Paperclip &item : paperclips)
-        out << item.identifier;
-    return out;
-}
-
-QStringList identifiers(const TagAssignmentLog &log)
-{
-    QStringList out;
-    for (const TagAssignmentEntry &item : log)
+    for (const auto &item : collection)
         out << item.identifier;
     return out;
 }
