@@ -31,6 +31,8 @@ public:
     }
     void append(QByteArrayView bytes)
     {
+        if (bytes.isEmpty())
+            return; // an empty view may have no data pointer at all
         reserve(bytes.size());
         std::memcpy(m_bytes.data() + m_size, bytes.data(), bytes.size());
         m_size += bytes.size();
@@ -56,8 +58,10 @@ public:
     {
         reserve(prefix.size() + spare);
         char *data = m_bytes.data();
-        std::memmove(data + prefix.size(), data, m_size);
-        std::memcpy(data, prefix.data(), prefix.size());
+        if (!prefix.isEmpty()) {
+            std::memmove(data + prefix.size(), data, m_size);
+            std::memcpy(data, prefix.data(), prefix.size());
+        }
         m_bytes.resize(m_size + prefix.size());
         m_size = 0;
         return std::move(m_bytes);
