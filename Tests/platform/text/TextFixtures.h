@@ -8,11 +8,44 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFragment>
 #include <QTextImageFormat>
 
 #include <memory>
 
 namespace TextFixtures {
+
+// The fragment whose text is exactly text; an invalid one when there is none.
+inline QTextFragment fragmentWithText(const QTextDocument &document, const QString &text)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().text() == text)
+                return it.fragment();
+        }
+    }
+    return {};
+}
+
+// The document's images in text order, one entry per image character.
+inline QList<QTextImageFormat> images(const QTextDocument &document)
+{
+    QList<QTextImageFormat> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                for (qsizetype i = 0; i < it.fragment().length(); ++i)
+                    found.append(it.fragment().charFormat().toImageFormat());
+            }
+        }
+    }
+    return found;
+}
+
+inline QByteArray imageData(const QTextDocument &document, const QString &name)
+{
+    return document.resource(QTextDocument::ImageResource, QUrl(name)).toByteArray();
+}
 
 inline QByteArray imageBytes(const char *format, QColor color, QSize size = QSize(8, 6))
 {

@@ -5,11 +5,21 @@
 #include "platform/text/TextDocument.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 
 // What the fuzz targets check, shared with the test that replays their findings. Besides not
 // crashing: whatever is accepted writes to RTFD data that reads back and writes again to the same
 // bytes and the same text.
 namespace TextFuzzing {
+
+// Text layout needs a QGuiApplication; the fuzzers run it offscreen.
+inline void startApplication(const char *name)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char *argv[] = { const_cast<char *>(name), nullptr };
+    new QGuiApplication(argc, argv);
+}
 
 inline bool writeIsStable(const QTextDocument &document)
 {

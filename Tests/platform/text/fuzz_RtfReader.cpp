@@ -2,17 +2,11 @@
 // libFuzzer target: RTF from anywhere. Build with -DLARKWAY_BUILD_FUZZERS=ON (clang).
 #include "platform/text/TextFuzzing.h"
 
-#include <QGuiApplication>
-
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fuzz_RtfReader";
-    static char *argv[] = { name, nullptr };
-    new QGuiApplication(argc, argv);
+    TextFuzzing::startApplication("fuzz_RtfReader");
     return 0;
 }
 

@@ -17,34 +17,16 @@
 
 #include <sys/stat.h>
 
-namespace {
+using namespace TextFixtures;
 
-QTextFragment fragmentWithText(const QTextDocument &document, const QString &text)
-{
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().text() == text)
-                return it.fragment();
-        }
-    }
-    return {};
-}
+namespace {
 
 QStringList imageNames(const QTextDocument &document)
 {
     QStringList names;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isImageFormat())
-                names.append(it.fragment().charFormat().toImageFormat().name());
-        }
-    }
+    for (const QTextImageFormat &image : TextFixtures::images(document))
+        names.append(image.name());
     return names;
-}
-
-QByteArray imageData(const QTextDocument &document, const QString &name)
-{
-    return document.resource(QTextDocument::ImageResource, QUrl(name)).toByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -10,30 +10,9 @@
 #include <QTextFragment>
 #include <QTextList>
 
+using namespace TextFixtures;
+
 namespace {
-
-QTextFragment fragmentWithText(const QTextDocument &document, const QString &text)
-{
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().text() == text)
-                return it.fragment();
-        }
-    }
-    return {};
-}
-
-QList<QTextImageFormat> images(const QTextDocument &document)
-{
-    QList<QTextImageFormat> found;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isImageFormat())
-                found.append(it.fragment().charFormat().toImageFormat());
-        }
-    }
-    return found;
-}
 
 QByteArray hex(const QByteArray &bytes)
 {
@@ -254,7 +233,7 @@ void tst_RtfReader::pictures()
     }
     QCOMPARE(RichText::plainText(document), QStringLiteral("x\ufffcy"));
     QCOMPARE(found.size(), 1);
-    QCOMPARE(document.resource(QTextDocument::ImageResource, QUrl(found.first().name())).toByteArray(), image);
+    QCOMPARE(imageData(document, found.first().name()), image);
     QCOMPARE(QSizeF(found.first().width(), found.first().height()), size);
 }
 
@@ -285,7 +264,7 @@ void tst_RtfReader::attachments()
     QCOMPARE(found.at(0).name(), QStringLiteral("pic ture.png"));
     QCOMPARE(found.at(0).width(), 30.0);
     QCOMPARE(found.at(1).name(), QStringLiteral("pic ture.png"));
-    QCOMPARE(document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic ture.png"))).toByteArray(), png);
+    QCOMPARE(imageData(document, QStringLiteral("pic ture.png")), png);
 
     // Without a source (plain RTF) attachments are left out.
     QCOMPARE(RichText::readRtf(rtf, &document), TextReadResult::Ok);
@@ -309,14 +288,14 @@ void tst_RtfReader::nestingIsCapped()
 void tst_RtfReader::failureLeavesDocumentUntouched()
 {
     TextDocument document;
-    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("kept.png")), TextFixtures::png());
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("kept.png")), png());
     document.setPlainText(QStringLiteral("before"));
     for (const QByteArray &bad : { QByteArray(), QByteArray("plain words"), QByteArray("{\\rtx1 x}"),
              "{\\rtf1 " + QByteArray(300, '{') + "x}" }) {
         QCOMPARE(RichText::readRtf(bad, &document), TextReadResult::Malformed);
         QCOMPARE(RichText::plainText(document), QStringLiteral("before"));
-        QCOMPARE(document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("kept.png"))).toByteArray(),
-            TextFixtures::png());
+        QCOMPARE(
+            document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("kept.png"))).toByteArray(), png());
     }
     // A successful read drops the old images.
     QCOMPARE(RichText::readRtf("{\\rtf1 after}", &document), TextReadResult::Ok);
