@@ -469,6 +469,22 @@ void bindParameters(sqlite3_stmt *statement, const QList<Predicate::Value> &para
 
 }
 
+bool ObjectDatabase::searchesAnIndex(const QuerySpec &spec)
+{
+    const RecordSchema &schema = *spec.schema();
+    for (const Predicate &predicate : spec.predicates()) {
+        if (predicate.op() == Predicate::Operator::NotEqual)
+            continue;
+        if (predicate.key() == schema.primaryKey())
+            return true;
+        for (const QStringList &index : schema.indexes()) {
+            if (index.first() == predicate.key())
+                return true;
+        }
+    }
+    return false;
+}
+
 bool ObjectDatabase::runQuery(const QuerySpec &spec, int limit, const RowVisitor &visit) const
 {
     if (!checkQuery(spec))
@@ -481,7 +497,15 @@ bool ObjectDatabase::runQuery(const QuerySpec &spec, int limit, const RowVisitor
     Where where;
     if (!whereClause(spec, where))
         return false;
-    sql += where.sql + " ORDER BY ";
+    // A filter on an indexed property finds its rows in index order; putting whole records back in
+    // insertion order would then copy each of them through a sorter. Finding the row ids first and
+    // reading the rows by ascending row id needs no sorter.
+    if (spec.sorts().isEmpty() && spec.loadedProperties().size() == schema.properties().size()
+        && searchesAnIndex(spec))
+        sql += " WHERE rowid IN (SELECT rowid FROM " + quoted(schema.className()) + where.sql + ")";
+    else
+        sql += where.sql;
+    sql += " ORDER BY ";
     for (const RecordSortDescriptor &sort : spec.sorts()) {
         const RecordProperty &property = schema.properties().at(schema.propertyIndex(sort.property));
         sql += quoted(property.name);

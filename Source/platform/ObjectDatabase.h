@@ -79,6 +79,7 @@ private:
     bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
     bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);
     bool checkQuery(const QuerySpec &spec) const;
+    static bool searchesAnIndex(const QuerySpec &spec);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
 
     struct Where

@@ -32,6 +32,8 @@ public:
     {
     }
 
+    using RecordSchema::primaryKey;
+
     RecordClass &property(const QString &name, Member member, TextOrder order = TextOrder::Binary)
     {
         addProperty(name, PropertyType(member.index()), order);
