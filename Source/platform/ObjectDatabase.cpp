@@ -390,12 +390,10 @@ bool ObjectDatabase::fillInTable(int slot, const QStringList &values) const
     auto run = [this](const QByteArray &sql) {
         return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK || failFromSqlite();
     };
-    if (slot >= m_inTablesMade) {
-        if (!run("CREATE TEMP TABLE IF NOT EXISTS \"larkway_in_" + QByteArray::number(slot)
-                 + "\" (value TEXT PRIMARY KEY) WITHOUT ROWID"))
-            return false;
-        m_inTablesMade = slot + 1;
-    }
+    // Made each time: a rolled-back write transaction also takes back a table made inside it.
+    if (!run("CREATE TEMP TABLE IF NOT EXISTS \"larkway_in_" + QByteArray::number(slot)
+             + "\" (value TEXT PRIMARY KEY) WITHOUT ROWID"))
+        return false;
     if (!run("DELETE FROM " + table))
         return false;
     Statement insert;

@@ -94,7 +94,6 @@ private:
     QString m_path;
     QList<const RecordSchema *> m_schema;
     bool m_inWrite = false;
-    mutable int m_inTablesMade = 0;
     QHash<QByteArray, sqlite3_stmt *> m_statements;
     mutable DatabaseError m_lastError;
 };

@@ -542,6 +542,20 @@ private Q_SLOTS:
         QCOMPARE(db->objects<Book>().count(), 2);
     }
 
+    void longListsWorkAfterARollback()
+    {
+        auto db = openNew();
+        store(*db, { book("b1", "a"), book("b2", "b") });
+        QStringList many;
+        for (int i = 0; i < 600; ++i)
+            many << QStringLiteral("x%1").arg(i);
+        const Query<Book> query = db->objects<Book>().where(Predicate::in("identifier", many + QStringList { "b2" }));
+        QVERIFY(db->beginWrite());
+        QCOMPARE(query.count(), 1);
+        db->cancelWrite();
+        QCOMPARE(identifiers(query.toList()), QStringList { "b2" });
+    }
+
     void aSecondWriterWaitsThenGivesUp()
     {
         const QString path = newPath();
