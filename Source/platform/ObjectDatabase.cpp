@@ -117,6 +117,9 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
 {
     m_path = configuration.path;
     m_schema = configuration.schema;
+    // SQLite would open a private temporary database for an empty name.
+    if (configuration.path.isEmpty())
+        return fail(SQLITE_CANTOPEN, QStringLiteral("no database file given"));
     if (!configuration.encryptionKey.isEmpty() && configuration.encryptionKey.size() != 64)
         return fail(DatabaseError::InvalidKey, QStringLiteral("the encryption key must be 64 bytes"));
 

@@ -15,6 +15,7 @@ class ObjectDatabase;
 // nothing; count(), first(), toList() and forEach() each run it afresh. Results come in the order of
 // the sort keys, then in insertion order. A query with a bad key runs nothing: it answers 0, none or
 // an empty list, logs the failure and reports it through error() and the database's lastError().
+// A query must not outlive its database.
 template<class T>
 class Query
 {

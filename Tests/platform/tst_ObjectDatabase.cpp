@@ -226,6 +226,8 @@ private Q_SLOTS:
         DatabaseError error;
         QVERIFY(!ObjectDatabase::open(configuration(m_dir.filePath(QStringLiteral("missing/db.sqlite"))), &error));
         QCOMPARE(error.code & 0xff, int(SQLITE_CANTOPEN));
+        QVERIFY(!ObjectDatabase::open(configuration(QString()), &error));
+        QCOMPARE(error.code, int(SQLITE_CANTOPEN));
 
         // A file that is no database.
         const QString junkPath = newPath();
