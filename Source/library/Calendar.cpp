@@ -105,6 +105,12 @@ Calendar Calendar::nonLeakyCurrentCalendar()
     return Calendar(Gregorian);
 }
 
+Calendar Calendar::fastCurrentCalendar()
+{
+    qDebug().noquote() << "-[NSCalendar fastCurrentCalendar] is deprecated and shouldn't be used anymore.";
+    return nonLeakyCurrentCalendar();
+}
+
 std::optional<Calendar> Calendar::calendarWithCalendarIdentifier(const QString &identifier)
 {
     Calendar calendar(identifier);

@@ -42,6 +42,8 @@ public:
 
     // The user's current calendar: Gregorian, the current locale and the system time zone, made fresh.
     static Calendar nonLeakyCurrentCalendar();
+    // Deprecated: logs so and answers nonLeakyCurrentCalendar().
+    static Calendar fastCurrentCalendar();
     // A new calendar of that identifier ("gregorian", "buddhist", ...); none for an unknown one.
     static std::optional<Calendar> calendarWithCalendarIdentifier(const QString &identifier);
 

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "shared/WindowIdentifiers.h"
 
+#include "store/IdentifierPrefixes.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <QUuid>
 
 namespace {
-
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 QSizeF visibleFrameOfMainScreen()
 {
@@ -29,12 +25,12 @@ QSizeF scaledWithMinimum(const QSizeF &frame, qreal factor, const QSizeF &minimu
 
 QString newViewerWindowIdentifier()
 {
-    return UIIdentifierPrefixes::ViewerWindow + newUuidText();
+    return UIIdentifierPrefixes::ViewerWindow + IdentifierPrefixes::newUuidString();
 }
 
 QString newNoteWindowIdentifier()
 {
-    return UIIdentifierPrefixes::NewNoteWindow + newUuidText();
+    return UIIdentifierPrefixes::NewNoteWindow + IdentifierPrefixes::newUuidString();
 }
 
 QString noteWindowIdentifier(const QString &noteIdentifier)

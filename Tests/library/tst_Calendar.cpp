@@ -47,6 +47,9 @@ private Q_SLOTS:
 
     void calendarIdentifiers()
     {
+        QTest::ignoreMessage(
+            QtDebugMsg, "-[NSCalendar fastCurrentCalendar] is deprecated and shouldn't be used anymore.");
+        QCOMPARE(Calendar::fastCurrentCalendar().calendarIdentifier(), Calendar::Gregorian);
         QVERIFY(Calendar::calendarWithCalendarIdentifier(Calendar::Gregorian));
         QVERIFY(!Calendar::calendarWithCalendarIdentifier(QStringLiteral("no-such-calendar")));
         const auto buddhist = Calendar::calendarWithCalendarIdentifier(QStringLiteral("buddhist"));

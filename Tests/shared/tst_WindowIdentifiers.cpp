@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shared/WindowIdentifiers.h"
 
+#include "store/IdentifierPrefixes.h"
+
 #include <QtTest>
 
 class tst_WindowIdentifiers : public QObject
@@ -27,7 +29,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("windowIdentifier");
         QTest::addColumn<QString>("noteIdentifier");
-        const QString note = QStringLiteral("Note-6F9619FF-8B86-D011-B42D-00C04FC964FF");
+        const QString note = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
         QTest::newRow("entry window") << noteWindowIdentifier(note) << note;
         QTest::newRow("prefix alone") << "NoteWindow:"
                                       << "";
