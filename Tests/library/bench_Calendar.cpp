@@ -4,28 +4,16 @@
 #include "library/Calendar.h"
 #include "library/DateFormatter.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTextStream>
+#include "support/BenchmarkTiming.h"
 
-#include <algorithm>
-#include <functional>
-#include <vector>
+#include <QCoreApplication>
+#include <QTextStream>
 
 namespace {
 
 double medianMicroseconds(int runs, const std::function<void()> &work)
 {
-    std::vector<double> times;
-    work(); // warm-up
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e3);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return BenchmarkTiming::medianMilliseconds(runs, work) * 1000.0;
 }
 
 }

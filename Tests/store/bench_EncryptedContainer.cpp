@@ -4,31 +4,12 @@
 #include "platform/Crypto.h"
 #include "store/EncryptedContainer.h"
 
+#include "support/BenchmarkTiming.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTextStream>
 
-#include <algorithm>
-#include <functional>
-#include <vector>
-
-namespace {
-
-double medianMilliseconds(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    work(); // warm-up
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-}
+using BenchmarkTiming::medianMilliseconds;
 
 int main(int argc, char **argv)
 {
