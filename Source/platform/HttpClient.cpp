@@ -79,7 +79,7 @@ QByteArray HttpClient::userAgent()
     return QByteArrayLiteral("Larkway/") + QByteArrayLiteral(LARKWAY_VERSION);
 }
 
-void HttpClient::get(const QString &relativePath, Success success, Failure failure)
+void HttpClient::get(const QString &relativePath, Success success, Failure failure, AnswerFormat format)
 {
     const QUrl url = m_baseUrl.resolved(QUrl(relativePath));
     if (!isAllowedUrl(m_baseUrl) || !isAllowedUrl(url)) {
@@ -102,7 +102,7 @@ void HttpClient::get(const QString &relativePath, Success success, Failure failu
 
     QNetworkReply *reply = m_manager->get(request);
     m_replies.append(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, success = std::move(success),
+    connect(reply, &QNetworkReply::finished, this, [this, reply, format, success = std::move(success),
                                                      failure = std::move(failure)] {
         m_replies.removeAll(reply);
         reply->deleteLater();
@@ -121,6 +121,11 @@ void HttpClient::get(const QString &relativePath, Success success, Failure failu
                 describe(reply->error(), status, reason), answer };
             if (failure)
                 failure(error);
+            return;
+        }
+        if (format == AnswerFormat::Text) {
+            if (success)
+                success(QJsonValue(QString::fromLatin1(body)));
             return;
         }
         if (parseError.error != QJsonParseError::NoError) {

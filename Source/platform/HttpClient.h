@@ -51,8 +51,15 @@ public:
     // "Larkway/<version>", sent with every request.
     static QByteArray userAgent();
 
+    enum class AnswerFormat
+    {
+        Json,
+        Text, // the body as ASCII text, handed over as a JSON string
+    };
+
     // The path is resolved against the base URL ("key/1,2?units=si" under ".../forecast/").
-    void get(const QString &relativePath, Success success, Failure failure);
+    void get(const QString &relativePath, Success success, Failure failure,
+             AnswerFormat format = AnswerFormat::Json);
     // Cancels every request in flight; their failure callbacks are not run.
     void cancelAll();
     int requestsInFlight() const { return int(m_replies.size()); }

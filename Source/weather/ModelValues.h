@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// Reading helpers shared by the forecast model classes. A missing or null value reads as absent.
+namespace ModelValues {
+
+inline std::optional<QJsonValue> objectOrNil(const QJsonObject &dictionary, const QString &key)
+{
+    const QJsonValue value = dictionary.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return value;
+}
+
+// Numbers also accept numeric text; anything else reads as 0.
+inline double number(const QJsonObject &dictionary, const QString &key)
+{
+    const auto value = objectOrNil(dictionary, key);
+    if (!value)
+        return 0;
+    if (value->isDouble())
+        return value->toDouble();
+    if (value->isBool())
+        return value->toBool() ? 1 : 0;
+    if (value->isString())
+        return value->toString().toDouble();
+    return 0;
+}
+
+inline std::optional<QString> text(const QJsonObject &dictionary, const QString &key)
+{
+    const auto value = objectOrNil(dictionary, key);
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->toString();
+}
+
+}
