@@ -76,3 +76,12 @@ void wipeByteArray(QByteArray &bytes)
         OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
     bytes.clear();
 }
+
+void wipeString(QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (text.isDetached())
+        OPENSSL_cleanse(text.data(), size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}

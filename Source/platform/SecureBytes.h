@@ -43,3 +43,5 @@ private:
 
 // Empties a QByteArray, wiping its bytes first when no other QByteArray shares them.
 void wipeByteArray(QByteArray &bytes);
+// Empties a QString the same way.
+void wipeString(QString &text);

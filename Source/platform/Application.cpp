@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Application.h"
+
+#include "platform/ApplicationDelegate.h"
+#include "platform/BusName.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+Application *sharedApplication = nullptr;
+int signalSockets[2] = { -1, -1 };
+
+void forwardSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+}
+
+}
+
+// Serves "Reopen" on the bus for the Application.
+class ApplicationBusAdaptor : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.vestrel.Larkway.Application")
+public:
+    explicit ApplicationBusAdaptor(Application *application)
+        : QObject(application)
+        , m_application(application)
+    { }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Reopen()
+    {
+        // Only the user's own processes may bring the program forward.
+        if (calledFromDBus()) {
+            const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
+            if (!uid.isValid() || uid.value() != ::getuid()) {
+                sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Reopen is for the user's own processes"));
+                return;
+            }
+        }
+        // Answer at once; the caller does not wait for windows.
+        QMetaObject::invokeMethod(m_application, &Application::reopen, Qt::QueuedConnection);
+    }
+
+private:
+    Application *m_application;
+};
+
+Application::Application(ApplicationDelegate *delegate, QObject *parent)
+    : QObject(parent)
+    , m_delegate(delegate)
+{
+    if (!sharedApplication)
+        sharedApplication = this;
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_state = QGuiApplication::applicationState();
+        connect(gui, &QGuiApplication::applicationStateChanged, this, &Application::applicationStateChanged);
+    }
+    // Qt may end the event loop on its own (the session ends); the quit path still runs.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Application::terminate);
+}
+
+Application::~Application()
+{
+    if (sharedApplication == this)
+        sharedApplication = nullptr;
+}
+
+Application *Application::shared()
+{
+    return sharedApplication;
+}
+
+void Application::finishLaunchingWhenEventLoopRuns()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!m_terminating && m_delegate)
+            m_delegate->applicationDidFinishLaunching();
+    });
+}
+
+void Application::terminate()
+{
+    if (m_terminating || (m_delegate && !m_delegate->applicationShouldTerminate()))
+        return;
+    m_terminating = true;
+    if (m_delegate)
+        m_delegate->applicationWillTerminate();
+    Q_EMIT terminated();
+}
+
+void Application::terminateOnSignals()
+{
+    if (signalSockets[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
+        terminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
+        ::sigaction(signal, &action, nullptr);
+}
+
+void Application::reopen()
+{
+    if (m_terminating || !m_delegate)
+        return;
+    QList<QWindow *> visible;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && (window->type() == Qt::Window || window->type() == Qt::Dialog))
+            visible << window;
+    }
+    if (visible.isEmpty()) {
+        if (m_delegate->applicationShouldOpenUntitledFile())
+            m_delegate->applicationOpenUntitledFile();
+        return;
+    }
+    QWindow *front = QGuiApplication::modalWindow();
+    if (!front)
+        front = QGuiApplication::focusWindow();
+    if (!front)
+        front = visible.last();
+    if (front->windowStates() & Qt::WindowMinimized)
+        front->showNormal();
+    front->raise();
+    front->requestActivate();
+}
+
+bool Application::claimInstance(const QString &busName, const QDBusConnection &bus)
+{
+    if (!bus.isConnected())
+        return true;
+    // Serve the object before taking the name, so that whoever sees the name can call it.
+    if (!m_busAdaptor) {
+        m_busAdaptor = new ApplicationBusAdaptor(this);
+        QDBusConnection(bus).registerObject(objectPath, m_busAdaptor, QDBusConnection::ExportScriptableSlots);
+    }
+    m_busName = std::make_unique<BusName>(busName, bus);
+    if (m_busName->isOwned())
+        return true;
+    m_busName.reset();
+    QDBusConnection(bus).unregisterObject(objectPath);
+    delete m_busAdaptor;
+    m_busAdaptor = nullptr;
+    return false;
+}
+
+bool Application::askRunningInstanceToReopen(const QString &busName, const QDBusConnection &bus)
+{
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, interfaceName, QStringLiteral("Reopen"));
+    const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void Application::applicationStateChanged(Qt::ApplicationState state)
+{
+    const Qt::ApplicationState previous = m_state;
+    m_state = state;
+    if (m_terminating || !m_delegate)
+        return;
+    switch (state) {
+    case Qt::ApplicationInactive:
+        if (previous == Qt::ApplicationActive)
+            m_delegate->applicationWillResignActive();
+        break;
+    case Qt::ApplicationHidden:
+    case Qt::ApplicationSuspended:
+        if (previous != Qt::ApplicationHidden && previous != Qt::ApplicationSuspended)
+            m_delegate->applicationWillHide();
+        break;
+    case Qt::ApplicationActive:
+        break;
+    }
+}
+
+#include "Application.moc"

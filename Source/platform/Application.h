@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <memory>
+
+class ApplicationDelegate;
+class BusName;
+
+// The program's application object: it drives its delegate through launching, running and
+// quitting. Qt's application state going inactive or hidden becomes "resign active" and "hide";
+// terminate() runs the quit path once and then emits terminated(), which the program connects to
+// leaving its event loop. One instance per user is kept with a name on the session bus: a second
+// launch asks the running one to reopen and ends.
+class Application : public QObject
+{
+    Q_OBJECT
+public:
+    // The first Application made becomes the shared one until it is destroyed. Nothing reaches a
+    // delegate before one is set.
+    explicit Application(ApplicationDelegate *delegate = nullptr, QObject *parent = nullptr);
+    ~Application() override;
+
+    static Application *shared();
+    ApplicationDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ApplicationDelegate *delegate) { m_delegate = delegate; }
+
+    // Runs applicationDidFinishLaunching from the event loop once it runs.
+    void finishLaunchingWhenEventLoopRuns();
+
+    // Asks the delegate, then runs applicationWillTerminate and emits terminated(); later calls do
+    // nothing once the quit has begun.
+    void terminate();
+    bool isTerminating() const { return m_terminating; }
+    // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C) take the ordinary quit path.
+    void terminateOnSignals();
+
+    // A second launch: brings the visible windows forward (a modal one first), or, with none
+    // showing, lets the delegate open a window.
+    void reopen();
+
+    // Takes the program's name on the bus and serves reopen requests under it. False when another
+    // process holds it; true also when there is no bus to ask, since nothing can be handed over then.
+    bool claimInstance(const QString &busName, const QDBusConnection &bus = QDBusConnection::sessionBus());
+    // Asks the process holding the name to reopen; false when nobody answers.
+    static bool askRunningInstanceToReopen(
+        const QString &busName, const QDBusConnection &bus = QDBusConnection::sessionBus());
+
+    static inline const QString objectPath = QStringLiteral("/com/vestrel/Larkway/Application");
+    static inline const QString interfaceName = QStringLiteral("com.vestrel.Larkway.Application");
+
+Q_SIGNALS:
+    void terminated();
+
+private:
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    ApplicationDelegate *m_delegate;
+    bool m_terminating = false;
+    Qt::ApplicationState m_state = Qt::ApplicationInactive;
+    std::unique_ptr<BusName> m_busName;
+    QObject *m_busAdaptor = nullptr;
+};

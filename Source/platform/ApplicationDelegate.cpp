@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ApplicationDelegate.h"
+
+ApplicationDelegate::~ApplicationDelegate() = default;

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/ApplicationDelegate.h"
+
+#include <QObject>
+
+// The main program's application delegate: registers the preferences' defaults, unlocks or creates
+// the journal library at launch, imports the helper's quick entries, and saves the open editors
+// when the program is hidden, left or quit.
+class AppDelegate : public QObject, public ApplicationDelegate
+{
+    Q_OBJECT
+public:
+    // The program's name on the session bus, held by the running instance.
+    static inline const QString busName = QStringLiteral("com.vestrel.Larkway");
+
+    // Runs setupDefaults and keeps the windows of a run for the next launch; once, before the first
+    // delegate is made.
+    static void initialize();
+    // Registers the ten preferences' defaults, which are also what a factory reset restores.
+    static void setupDefaults();
+
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The delegate of the shared Application, if it is an AppDelegate.
+    static AppDelegate *shared();
+
+    // Privacy mode is on: the library's setting said so at unlock.
+    bool privacyShieldModeEnabled() const { return m_privacyShieldModeEnabled; }
+    void setPrivacyShieldModeEnabled(bool enabled) { m_privacyShieldModeEnabled = enabled; }
+    // The privacy shields cover the windows now.
+    bool privacyShieldsShowing() const { return m_privacyShieldsShowing; }
+    void setPrivacyShieldsShowing(bool showing) { m_privacyShieldsShowing = showing; }
+
+    // Before the event loop runs: opens the library with the keychain's password, silently.
+    void awakeFromNib();
+    bool connectedToExistingDatabaseDuringPreRunLoopStage() const
+    {
+        return m_connectedToExistingDatabaseDuringPreRunLoopStage;
+    }
+
+    void applicationDidFinishLaunching() override;
+    bool applicationShouldTerminate() override { return true; }
+    void applicationWillTerminate() override;
+    void applicationWillResignActive() override;
+    void applicationWillHide() override;
+    bool applicationShouldOpenUntitledFile() override;
+
+    // Opens the library, asking for its password, or creates one after the first-run setup. False
+    // when the library stays closed; the application is then terminating.
+    bool connectToDatabase();
+    // Saves the entry shown in every open editor that has unsaved edits.
+    void saveAllNotes();
+    void notesSavedInHelperApplicationObserver();
+
+private:
+    void terminate();
+
+    bool m_connectedToExistingDatabaseDuringPreRunLoopStage = false;
+    bool m_privacyShieldModeEnabled = false;
+    bool m_privacyShieldsShowing = false;
+};

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "shell/ChangePasswordViewController.h"
+
+#include "platform/LocalizedStrings.h"
+#include "shell/PasswordRules.h"
+
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString text(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Encryption"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+}
+
+ChangePasswordViewController::ChangePasswordViewController(QWidget *parent)
+    : PasswordSheetViewController(parent)
+{
+    setWindowTitle(text("change-password.title", "Change Encryption Password"));
+    auto *message = new QLabel(text("change-password.message",
+                                   "Enter your current encryption password, then the new one twice. Your "
+                                   "entries stay as they are; only the password that unlocks them changes."),
+        this);
+    message->setWordWrap(true);
+
+    m_oldPasswordTextField = makeSecureTextField();
+    m_oldPasswordTextField->setObjectName(QStringLiteral("oldPasswordTextField"));
+    m_newPasswordTextField = makeSecureTextField();
+    m_newPasswordTextField->setObjectName(QStringLiteral("newPasswordTextField"));
+    m_verifyTextField = makeSecureTextField();
+    m_verifyTextField->setObjectName(QStringLiteral("verifyTextField"));
+    auto *form = new QFormLayout;
+    form->addRow(text("change-password.old.label", "Current password:"), m_oldPasswordTextField);
+    form->addRow(text("change-password.new.label", "New password:"), m_newPasswordTextField);
+    form->addRow(text("change-password.verify.label", "Verify:"), m_verifyTextField);
+
+    m_cancelButton = new QPushButton(
+        localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")),
+        this);
+    m_cancelButton->setAutoDefault(false);
+    m_changeButton = new QPushButton(text("change-password.button", "Change Password"), this);
+    m_changeButton->setDefault(true);
+    m_changeButton->setEnabled(false);
+    connect(m_changeButton, &QPushButton::clicked, this, &ChangePasswordViewController::changeAction);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ChangePasswordViewController::cancelAction);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_changeButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(message);
+    layout->addLayout(form);
+    layout->addWidget(m_tipTextField);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+    setFocusProxy(m_oldPasswordTextField);
+}
+
+ChangePasswordViewController::~ChangePasswordViewController() = default;
+
+QString ChangePasswordViewController::oldPassword() const
+{
+    return m_oldPasswordTextField->text();
+}
+
+QString ChangePasswordViewController::newPassword() const
+{
+    return m_newPasswordTextField->text();
+}
+
+void ChangePasswordViewController::changeAction()
+{
+    stopModalWithCode(1);
+}
+
+void ChangePasswordViewController::cancelAction()
+{
+    stopModalWithCode(0);
+}
+
+PasswordTip ChangePasswordViewController::evaluateRules() const
+{
+    return PasswordRules::changePasswordTip(
+        m_oldPasswordTextField->text(), m_newPasswordTextField->text(), m_verifyTextField->text());
+}

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Application.h"
+#include "shell/AppDelegate.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("larkway"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Larkway"));
+    QApplication::setApplicationVersion(QStringLiteral(LARKWAY_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vestrel.Larkway"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("com.vestrel.Larkway"), QIcon(QStringLiteral(":/icons/com.vestrel.Larkway.svg"))));
+    // The program keeps running with no window open; starting it again opens one.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Application application;
+    if (!application.claimInstance(AppDelegate::busName)) {
+        if (Application::askRunningInstanceToReopen(AppDelegate::busName))
+            return 0;
+        qWarning("larkway: another instance holds the name %s but does not answer", qPrintable(AppDelegate::busName));
+        return 1;
+    }
+    QObject::connect(&application, &Application::terminated, &app, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
+    application.terminateOnSignals();
+
+    AppDelegate::initialize();
+    AppDelegate delegate;
+    application.setDelegate(&delegate);
+    delegate.awakeFromNib();
+    application.finishLaunchingWhenEventLoopRuns();
+    return app.exec();
+}
