@@ -7,6 +7,7 @@
 #include <QtWidgets>
 
 #include <csignal>
+#include <future>
 
 namespace {
 
@@ -117,12 +118,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
 
-        // Another program takes the focus.
-        window.hide();
-        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+        // Another program takes the focus; the offscreen platform never reports that by itself.
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
         QCOMPARE(delegate.calls, QStringList { "willResignActive" });
 
         delegate.calls.clear();
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationSuspended);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -167,8 +169,11 @@ private Q_SLOTS:
             Application second(&delegate);
             QVERIFY(!second.claimInstance(busName, other));
         }
-        // The call returns before the running instance reopens.
-        QVERIFY(Application::askRunningInstanceToReopen(busName, other));
+        // The second launch blocks on its call, so it runs on a thread of its own here; the call
+        // returns before the running instance reopens.
+        auto handedOver = std::async(std::launch::async, [&] { return Application::askRunningInstanceToReopen(busName, other); });
+        QTRY_VERIFY(handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(handedOver.get());
         QTRY_COMPARE(delegate.calls, (QStringList { "shouldOpenUntitledFile", "openUntitledFile" }));
         QDBusConnection::disconnectFromBus(QStringLiteral("second-launch"));
     }
