@@ -2,6 +2,12 @@
 #include "store/Attachment.h"
 
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmAttachment.h"
+
+Attachment Attachment::initFromRealmAttachment(const RealmAttachment &record)
+{
+    return Attachment { record.identifier, record.noteIdentifier, record.filename, record.type };
+}
 
 Attachment Attachment::initWithIdentifier(
     const QString &identifier, const QString &noteIdentifier, const QString &filename, const QString &type)

@@ -2,6 +2,13 @@
 #include "store/Folder.h"
 
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmFolder.h"
+
+Folder Folder::initFromRealmFolder(const RealmFolder &record)
+{
+    return Folder { record.identifier, record.name, record.parentIdentifier,
+                    folderTypeFromRawValue(record.type).value_or(FolderType::Regular) };
+}
 
 Folder Folder::initWithIdentifier(
     const QString &identifier, const QString &name, const std::optional<QString> &parentIdentifier, FolderType type)

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class RealmFolder;
+
 // A journal as the store hands it out. A plain value: changing it changes nothing stored.
 struct Folder
 {
@@ -16,6 +18,9 @@ struct Folder
     std::optional<QString> parentIdentifier;
     FolderType type = FolderType::Regular;
 
+    // From a stored journal: the parent identifier is present, empty at the top level. A stored type
+    // that is no FolderType (a damaged record) reads as Regular.
+    static Folder initFromRealmFolder(const RealmFolder &record);
     static Folder initWithIdentifier(const QString &identifier, const QString &name,
         const std::optional<QString> &parentIdentifier, FolderType type);
     // identifier = "Folder-" + a new UUID.

@@ -2,6 +2,14 @@
 #include "store/Note.h"
 
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmNote.h"
+
+Note Note::initFromRealmNote(const RealmNote &record)
+{
+    return initWithIdentifier(record.identifier, record.folderIdentifier, record.summary, record.searchable,
+        record.dateCreated, record.dateEdited, record.dateAssigned, record.timeZoneIdentifier, record.favorite,
+        record.weather, record.latitude, record.longitude, std::nullopt, std::nullopt, std::nullopt);
+}
 
 Note Note::initWithIdentifier(const QString &identifier, const QString &folderIdentifier, const QString &summary,
     const QString &searchable, const QDateTime &dateCreated, const QDateTime &dateEdited, const QDateTime &dateAssigned,

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class RealmNote;
+
 // A journal entry as the store hands it out, and as callers pass it to an add or update.
 // A plain value: changing it changes nothing stored.
 struct Note
@@ -33,6 +35,8 @@ struct Note
     std::optional<Paperclips> conveniencePaperclips;
     std::optional<TagAssignmentLog> convenienceTagAssignmentLog;
 
+    // The twelve stored fields of the record; the convenience fields absent.
+    static Note initFromRealmNote(const RealmNote &record);
     static Note initWithIdentifier(const QString &identifier, const QString &folderIdentifier, const QString &summary,
         const QString &searchable, const QDateTime &dateCreated, const QDateTime &dateEdited,
         const QDateTime &dateAssigned, const QString &timeZoneIdentifier, bool favorite, const QString &weather,

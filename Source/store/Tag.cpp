@@ -2,6 +2,12 @@
 #include "store/Tag.h"
 
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmTag.h"
+
+Tag Tag::initFromRealmTag(const RealmTag &record)
+{
+    return Tag { record.identifier, record.name };
+}
 
 Tag Tag::initWithIdentifier(const QString &identifier, const QString &name)
 {

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class RealmTagAssignment;
+
 // One tag put on one entry, as the store hands it out.
 struct TagAssignment
 {
@@ -10,6 +12,7 @@ struct TagAssignment
     QString tagIdentifier;
     QString noteIdentifier;
 
+    static TagAssignment initFromRealmTagAssignment(const RealmTagAssignment &record);
     static TagAssignment initWithIdentifier(
         const QString &identifier, const QString &tagIdentifier, const QString &noteIdentifier);
     // identifier = "TagAssignment-" + a new UUID.
