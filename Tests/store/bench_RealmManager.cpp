@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// Query costs of the journal database at 10,000 and 100,000 entries in 50 journals with tags, each
+// entry with about 2 KB of searchable text. Records are written straight through the record layer
+// (no side files), so building a library takes seconds. Prints one line per figure, the median of
+// several runs.
+#include "platform/Crypto.h"
+#include "platform/WriteTransaction.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/RealmManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString All = HardcodedFolderIdentifiers::all();
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QString Trash = HardcodedFolderIdentifiers::trash();
+constexpr int JournalCount = 50; // Unfiled, Trash and 48 of the user's
+constexpr int TagCount = 20;
+
+QString journalIdentifier(int index)
+{
+    if (index == 0)
+        return Unfiled;
+    if (index == 1)
+        return Trash;
+    return QStringLiteral("Folder-%1").arg(index, 4, 10, QLatin1Char('0'));
+}
+
+QString text(QRandomGenerator &random, int length)
+{
+    static const QStringList words = QStringLiteral(
+        "morning walk river coffee letter garden winter quiet station market evening rain harbour "
+        "mountain friend book window lamp bridge orchard")
+                                         .split(QLatin1Char(' '));
+    QString result;
+    result.reserve(length + 16);
+    while (result.size() < length)
+        result += words.at(random.bounded(int(words.size()))) + QLatin1Char(' ');
+    result.truncate(length);
+    return result;
+}
+
+struct Library
+{
+    QString path;
+    SecureBytes key;
+    QStringList noteIdentifiers;
+};
+
+Library build(const QString &directory, int entries)
+{
+    Library library { directory + QStringLiteral("/Database.realm"), Crypto::randomBytes(64), {} };
+    RealmManager manager(library.key, library.path, directory + QStringLiteral("/Content"),
+                         directory + QStringLiteral("/Attachment"));
+    if (!manager.connect())
+        qFatal("cannot create the library");
+    QRandomGenerator random(entries);
+    QElapsedTimer timer;
+    timer.start();
+    ObjectDatabase &db = *manager.realm();
+    WriteTransaction transaction(db);
+    manager.addFolder(All, QStringLiteral("All Journals"), std::nullopt, FolderType::All);
+    for (int j = 0; j < JournalCount; ++j) {
+        const FolderType type = j == 0 ? FolderType::Unfiled : (j == 1 ? FolderType::Trash : FolderType::Regular);
+        manager.addFolder(journalIdentifier(j), QStringLiteral("Journal %1").arg(j), std::nullopt, type);
+    }
+    for (int t = 0; t < TagCount; ++t)
+        manager.addTag(QStringLiteral("Tag-%1").arg(t), QStringLiteral("tag %1").arg(t));
+
+    const qint64 tenYears = 10LL * 365 * 86400 * 1000;
+    const qint64 start = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    auto assign = [&](const QString &tag, const QString &note) {
+        RealmTagAssignment assignment;
+        assignment.identifier
+            = QStringLiteral("TagAssignment-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        assignment.tagIdentifier = tag;
+        assignment.noteIdentifier = note;
+        db.add(assignment);
+    };
+    for (int i = 0; i < entries; ++i) {
+        RealmNote note;
+        // Real identifiers are random: their order has nothing to do with insertion order.
+        note.identifier = QStringLiteral("Note-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        note.folderIdentifier = journalIdentifier(i % JournalCount);
+        note.searchable = text(random, 2048);
+        note.summary = note.searchable.left(200);
+        note.dateAssigned = QDateTime::fromMSecsSinceEpoch(start + qint64(random.bounded(tenYears)), Qt::UTC);
+        note.dateCreated = note.dateAssigned;
+        note.dateEdited = note.dateAssigned;
+        note.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
+        note.favorite = random.bounded(10) == 0;
+        if (!db.add(note))
+            qFatal("cannot add an entry: %s", qPrintable(db.lastError().description()));
+        RealmContent content;
+        content.identifier = QStringLiteral("Content-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        content.noteIdentifier = note.identifier;
+        db.add(content);
+        if (i % 3 == 0)
+            assign(QStringLiteral("Tag-0"), note.identifier);
+        if (i % 5 == 0)
+            assign(QStringLiteral("Tag-1"), note.identifier);
+        assign(QStringLiteral("Tag-%1").arg(2 + random.bounded(TagCount - 2)), note.identifier);
+        library.noteIdentifiers << note.identifier;
+    }
+    if (!transaction.commit())
+        qFatal("cannot commit the library");
+    std::printf("  built %d entries in %lld ms (%.0f MB)\n", entries, timer.elapsed(),
+                double(QFileInfo(library.path).size()) / 1e6);
+    return library;
+}
+
+// Median of runs, in milliseconds.
+double measure(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times << double(timer.nsecsElapsed()) / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+using Figures = QList<std::pair<QString, double>>;
+
+Figures run(const QString &directory, int entries)
+{
+    std::printf("%d entries\n", entries);
+    const Library library = build(directory, entries);
+    Figures figures;
+    qsizetype count = 0;
+    // Runs the work, then prints its median time with what the last run counted.
+    auto report = [&](const QString &name, const QString &unit, int runs, const std::function<void()> &work) {
+        const double ms = measure(runs, work);
+        figures.append({ name, ms });
+        std::printf("  %-32s %9.2f ms  %s\n", qPrintable(name), ms,
+                    unit.isEmpty() ? "" : qPrintable(QStringLiteral("%1 %2").arg(count).arg(unit)));
+    };
+
+    std::unique_ptr<RealmManager> manager;
+    report(QStringLiteral("open (key + probe)"), {}, 7, [&] {
+        manager = std::make_unique<RealmManager>(library.key, library.path, directory + QStringLiteral("/Content"),
+                                                 directory + QStringLiteral("/Attachment"));
+        if (!manager->connect())
+            qFatal("cannot open the library");
+    });
+    report(QStringLiteral("noteIdentifiers of one journal"), QStringLiteral("identifiers"), 7,
+           [&] { count = manager->noteIdentifiers(journalIdentifier(7)).size(); });
+    report(QStringLiteral("allRealmNotes"), QStringLiteral("records"), 5,
+           [&] { count = manager->allRealmNotes().size(); });
+    report(QStringLiteral("realmNotesWithTags, two tags"), QStringLiteral("records"), 5, [&] {
+        count = manager->realmNotesWithTags({ QStringLiteral("Tag-0"), QStringLiteral("Tag-1") }).size();
+    });
+    report(QStringLiteral("assignedDates of All"), QStringLiteral("days"), 7,
+           [&] { count = manager->assignedDates(All).size(); });
+    report(QStringLiteral("assignedDates of one journal"), QStringLiteral("days"), 7,
+           [&] { count = manager->assignedDates(journalIdentifier(7)).size(); });
+
+    // Per-entry lookups that editing, copying and emptying the Trash make.
+    QRandomGenerator random(7);
+    QStringList sample;
+    for (int i = 0; i < 1000; ++i)
+        sample << library.noteIdentifiers.at(random.bounded(int(library.noteIdentifiers.size())));
+    report(QStringLiteral("1000 x realmContent"), {}, 5, [&] {
+        for (const QString &identifier : sample)
+            manager->realmContent(identifier);
+    });
+    report(QStringLiteral("1000 x realmTagAssignments"), {}, 5, [&] {
+        for (const QString &identifier : sample)
+            manager->realmTagAssignments(identifier);
+    });
+    return figures;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qputenv("TZ", "Europe/Berlin");
+    QTemporaryDir small, large;
+    const Figures atTenThousand = run(small.path(), 10000);
+    const Figures atHundredThousand = run(large.path(), 100000);
+    std::printf("cost at 100,000 / cost at 10,000 (target: at most 12x)\n");
+    for (qsizetype i = 1; i < atTenThousand.size(); ++i)
+        std::printf("  %-32s %6.1fx\n", qPrintable(atTenThousand.at(i).first),
+                    atHundredThousand.at(i).second / atTenThousand.at(i).second);
+    return 0;
+}
