@@ -6,15 +6,15 @@
 #include "platform/Crypto.h"
 #include "platform/WriteTransaction.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
 #include "store/RealmManager.h"
+#include "support/BenchmarkTiming.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUuid>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -81,7 +81,7 @@ Library build(const QString &directory, int entries)
     auto assign = [&](const QString &tag, const QString &note) {
         RealmTagAssignment assignment;
         assignment.identifier
-            = QStringLiteral("TagAssignment-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment());
         assignment.tagIdentifier = tag;
         assignment.noteIdentifier = note;
         db.add(assignment);
@@ -89,7 +89,7 @@ Library build(const QString &directory, int entries)
     for (int i = 0; i < entries; ++i) {
         RealmNote note;
         // Real identifiers are random: their order has nothing to do with insertion order.
-        note.identifier = QStringLiteral("Note-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        note.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
         note.folderIdentifier = journalIdentifier(i % JournalCount);
         note.searchable = text(random, 2048);
         note.summary = note.searchable.left(200);
@@ -101,7 +101,7 @@ Library build(const QString &directory, int entries)
         if (!db.add(note))
             qFatal("cannot add an entry: %s", qPrintable(db.lastError().description()));
         RealmContent content;
-        content.identifier = QStringLiteral("Content-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
         content.noteIdentifier = note.identifier;
         db.add(content);
         if (i % 3 == 0)
@@ -118,20 +118,6 @@ Library build(const QString &directory, int entries)
     return library;
 }
 
-// Median of runs, in milliseconds.
-double measure(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times << double(timer.nsecsElapsed()) / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
 using Figures = QList<std::pair<QString, double>>;
 
 Figures run(const QString &directory, int entries)
@@ -142,7 +128,7 @@ Figures run(const QString &directory, int entries)
     qsizetype count = 0;
     // Runs the work, then prints its median time with what the last run counted.
     auto report = [&](const QString &name, const QString &unit, int runs, const std::function<void()> &work) {
-        const double ms = measure(runs, work);
+        const double ms = BenchmarkTiming::medianMilliseconds(runs, work);
         figures.append({ name, ms });
         std::printf("  %-32s %9.2f ms  %s\n", qPrintable(name), ms,
                     unit.isEmpty() ? "" : qPrintable(QStringLiteral("%1 %2").arg(count).arg(unit)));

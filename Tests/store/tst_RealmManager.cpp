@@ -127,8 +127,18 @@ private Q_SLOTS:
 
     void connectReportsAFailureAndKeepsTheOpenHandle()
     {
-        write([&](RealmManager &manager) { addSpecialJournals(manager); });
+        write([&](RealmManager &manager) {
+            addSpecialJournals(manager);
+            QVERIFY(manager.addFolder("Folder-1", QStringLiteral("Zanzibar diaries"), std::nullopt, FolderType::Regular));
+        });
         ObjectDatabase *first = m_manager->realm();
+
+        // The library file is encrypted under the key: no journal name, no SQLite header.
+        QFile file(m_manager->storePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.contains("Zanzibar"));
+        QVERIFY(!bytes.startsWith("SQLite format 3"));
 
         // A wrong key fails at connect with one line on standard output.
         auto intruder = makeManager(m_manager->storePath(), Crypto::randomBytes(64));
@@ -156,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(!m_manager->connect());
         QVERIFY(again.finish().startsWith("Error connecting to database: "));
         QCOMPARE(m_manager->realm(), second);
-        QCOMPARE(m_manager->allRealmFolders().size(), 3);
+        QCOMPARE(m_manager->allRealmFolders().size(), 4);
     }
 
     void connectOpensAMissingOrEmptyLibrary()
