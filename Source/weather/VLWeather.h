@@ -3,6 +3,7 @@
 
 #include "location/LocationSource.h"
 #include "location/Placemark.h"
+#include "platform/SystemEventNotifications.h"
 #include "weather/Main.h"
 #include "weather/VLPeriod.h"
 
@@ -35,14 +36,6 @@ struct VLWeatherUserInfoKeys
     static inline const QString weatherDate = QStringLiteral("weatherDate"); // QDateTime; absent: the forecast strip
     static inline const QString weatherRect = QStringLiteral("weatherRect"); // the anchor rectangle as text
     static inline const QString parentView = QStringLiteral("parentView"); // the view to show the popover from
-};
-
-// Posted on the default notification centre by the desktop-events layer.
-struct SystemEventNotifications
-{
-    static inline const QString TimeZoneDidChange = QStringLiteral("NSSystemTimeZoneDidChangeNotification");
-    static inline const QString ClockDidChange = QStringLiteral("NSSystemClockDidChangeNotification");
-    static inline const QString DidWake = QStringLiteral("NSWorkspaceDidWakeNotification");
 };
 
 struct VLWeatherDefaultsKeys
