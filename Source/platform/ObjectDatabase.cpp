@@ -254,12 +254,17 @@ bool ObjectDatabase::commitWrite()
     if (!m_inWrite)
         return fail(DatabaseError::NoWriteTransaction, QStringLiteral("commit without a write transaction"));
     m_inWrite = false;
-    if (exec("COMMIT"))
+    if (exec("COMMIT")) {
+        if (m_writeEnded)
+            m_writeEnded(true);
         return true;
+    }
     const DatabaseError cause = m_lastError;
     if (!sqlite3_get_autocommit(m_db))
         exec("ROLLBACK");
     m_lastError = cause;
+    if (m_writeEnded)
+        m_writeEnded(false);
     return false;
 }
 
@@ -271,6 +276,8 @@ void ObjectDatabase::cancelWrite()
     // SQLite may already have rolled back after an I/O or memory failure.
     if (!sqlite3_get_autocommit(m_db))
         exec("ROLLBACK");
+    if (m_writeEnded)
+        m_writeEnded(false);
 }
 
 sqlite3_stmt *ObjectDatabase::cachedStatement(const QByteArray &sql)

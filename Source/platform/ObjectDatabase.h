@@ -58,6 +58,9 @@ public:
     bool commitWrite();
     void cancelWrite();
     bool isInWriteTransaction() const { return m_inWrite; }
+    // Called each time a write transaction ends: with true once it committed, with false when it
+    // was rolled back (cancelled, a failed commit, or still open when the database closes).
+    void setWriteEndedHandler(std::function<void(bool committed)> handler) { m_writeEnded = std::move(handler); }
 
 private:
     template<class T>
@@ -94,6 +97,7 @@ private:
     QString m_path;
     QList<const RecordSchema *> m_schema;
     bool m_inWrite = false;
+    std::function<void(bool)> m_writeEnded;
     QHash<QByteArray, sqlite3_stmt *> m_statements;
     mutable DatabaseError m_lastError;
 };

@@ -544,6 +544,23 @@ private Q_SLOTS:
         QCOMPARE(db->objects<Book>().count(), 2);
     }
 
+    void theEndOfEveryWriteIsReported()
+    {
+        QList<bool> ended;
+        {
+            auto db = openNew();
+            db->setWriteEndedHandler([&](bool committed) { ended << committed; });
+            QVERIFY(db->beginWrite());
+            QVERIFY(db->commitWrite());
+            QVERIFY(db->beginWrite());
+            db->cancelWrite();
+            db->cancelWrite(); // no transaction: nothing to report
+            { WriteTransaction abandoned(*db); }
+            QVERIFY(db->beginWrite()); // still open when the database closes
+        }
+        QCOMPARE(ended, (QList<bool> { true, false, false, false }));
+    }
+
     void longListsWorkAfterARollback()
     {
         auto db = openNew();
