@@ -17,4 +17,7 @@ struct IdentifierPrefixes
     static QString newIdentifier(const QString &prefix);
     // A new random (version 4) UUID as 36 characters: upper-case hex digits in groups of 8-4-4-4-12.
     static QString newUuidString();
+    // True when identifier is prefix followed by a UUID in that upper-case form, so that it is safe
+    // to use as a file name.
+    static bool isIdentifier(const QString &identifier, const QString &prefix);
 };

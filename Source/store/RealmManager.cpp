@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "store/RealmManager.h"
 
+#include "platform/Progress.h"
 #include "shared/StartOfDay.h"
+#include "store/EncryptedContainer.h"
+#include "store/IdentifierPrefixes.h"
 #include "store/RealmSchema.h"
 #include "store/RealmSetting.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 
@@ -17,6 +22,7 @@ RealmManager::RealmManager(const SecureBytes &encryptionKey, const QString &stor
     , m_storePath(storePath)
     , m_contentDirectoryPath(contentDirectoryPath)
     , m_attachmentDirectoryPath(attachmentDirectoryPath)
+    , m_sideFiles(contentDirectoryPath, attachmentDirectoryPath)
 {
 }
 
@@ -25,15 +31,21 @@ RealmManager::~RealmManager() = default;
 bool RealmManager::connect()
 {
     DatabaseError error;
-    std::unique_ptr<ObjectDatabase> database
-        = ObjectDatabase::open({ m_storePath, m_encryptionKey, RealmSchema::recordClasses() }, &error);
+    // Every record class, and the journal of side-file changes that only this file holds.
+    std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(
+        { m_storePath, m_encryptionKey, RealmSchema::recordClasses() << &PendingFileChange::recordClass() }, &error);
     if (!database) {
         const QByteArray line = "Error connecting to database: " + error.description().toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);
         return false;
     }
+    m_sideFiles.setDatabase(database.get());
     m_realm = std::move(database);
+    // Side-file changes of transactions that committed just before the program stopped.
+    if (!m_sideFiles.rollForward())
+        qWarning().noquote() << "RealmManager: pending side-file changes could not be finished:"
+                             << m_realm->lastError().description();
     return true;
 }
 
@@ -407,4 +419,385 @@ void RealmManager::deleteTagAssignments(const QString &tagIdentifier)
 {
     m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
         Predicate::equal(RealmTagAssignmentKeys::tagIdentifier, tagIdentifier)));
+}
+
+// Entry records and side files
+
+namespace {
+
+QString thumbnailName(const QString &attachmentIdentifier)
+{
+    return attachmentIdentifier + QStringLiteral(".thumb");
+}
+
+bool carriesItsParts(const Note &note)
+{
+    return note.convenienceContentData && note.conveniencePaperclips && note.convenienceTagAssignmentLog;
+}
+
+void setFields(RealmNote &record, const Note &note)
+{
+    record.folderIdentifier = note.folderIdentifier;
+    record.summary = note.summary;
+    record.searchable = note.searchable;
+    record.dateAssigned = note.dateAssigned;
+    record.timeZoneIdentifier = note.timeZoneIdentifier;
+    record.favorite = note.favorite;
+    record.weather = note.weather;
+    record.latitude = note.latitude;
+    record.longitude = note.longitude;
+}
+
+RealmAttachment attachmentRecord(const Paperclip &paperclip, const QString &noteIdentifier)
+{
+    RealmAttachment record;
+    record.identifier = paperclip.identifier;
+    record.noteIdentifier = noteIdentifier;
+    record.filename = paperclip.filename;
+    record.type = paperclip.type;
+    return record;
+}
+
+RealmTagAssignment tagAssignmentRecord(const TagAssignmentEntry &entry)
+{
+    RealmTagAssignment record;
+    record.identifier = entry.identifier;
+    record.tagIdentifier = entry.tagIdentifier;
+    record.noteIdentifier = entry.noteIdentifier;
+    return record;
+}
+
+// Publishes a bulk operation's progress every 100 entries, and completes it at the end.
+class BulkProgress
+{
+public:
+    explicit BulkProgress(qint64 total)
+        : m_progress(total)
+    {
+    }
+    ~BulkProgress() { m_progress.setCompletedUnitCount(m_progress.totalUnitCount()); }
+    void entryDone()
+    {
+        if (++m_done % 100 == 0)
+            m_progress.setCompletedUnitCount(m_done);
+    }
+
+private:
+    Progress m_progress;
+    qint64 m_done = 0;
+};
+
+}
+
+bool RealmManager::stageSealed(SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes)
+{
+    const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, m_blobPassword);
+    return sealed && m_sideFiles.stageWrite(directory, fileName, *sealed);
+}
+
+bool RealmManager::stageAttachmentPair(const Paperclip &paperclip)
+{
+    if (!IdentifierPrefixes::isIdentifier(paperclip.identifier, IdentifierPrefixes::attachment())) {
+        qWarning().noquote() << "RealmManager: refused an attachment identifier that is no file name";
+        return false;
+    }
+    return stageSealed(SideFileJournal::Directory::Attachment, paperclip.identifier, *paperclip.data)
+        && stageSealed(SideFileJournal::Directory::Attachment, thumbnailName(paperclip.identifier),
+                       *paperclip.thumbnailData);
+}
+
+bool RealmManager::stageAttachmentPairRemoval(const QString &attachmentIdentifier)
+{
+    // No file can be named by another identifier: nothing to remove.
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return true;
+    return m_sideFiles.stageRemoval(SideFileJournal::Directory::Attachment, attachmentIdentifier,
+                                    thumbnailName(attachmentIdentifier));
+}
+
+std::optional<RealmManager::NoteObjects> RealmManager::makeNoteObjects(const Note &note)
+{
+    if (!carriesItsParts(note)) {
+        qWarning().noquote() << "RealmManager: an entry to add must carry its content, attachments and tags";
+        return std::nullopt;
+    }
+    if (m_blobPassword.isEmpty()) {
+        qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
+        return std::nullopt;
+    }
+    const qsizetype mark = m_sideFiles.mark();
+    NoteObjects objects;
+    objects.content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
+    objects.content.noteIdentifier = note.identifier;
+    bool written = stageSealed(SideFileJournal::Directory::Content, objects.content.identifier,
+                               *note.convenienceContentData);
+    for (const Paperclip &paperclip : *note.conveniencePaperclips) {
+        if (!written)
+            break;
+        if (paperclip.status == PaperclipStatus::Deleted || !paperclip.data || !paperclip.thumbnailData)
+            continue;
+        written = stageAttachmentPair(paperclip);
+        objects.attachments.append(attachmentRecord(paperclip, note.identifier));
+    }
+    if (!written) {
+        m_sideFiles.discardSince(mark);
+        return std::nullopt;
+    }
+    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
+        if (entry.status != TagAssignmentStatus::Unassigned)
+            objects.tagAssignments.append(tagAssignmentRecord(entry));
+    }
+    objects.note.identifier = note.identifier;
+    setFields(objects.note, note);
+    objects.note.dateCreated = note.dateCreated;
+    // A new entry was last edited when it was made.
+    objects.note.dateEdited = note.dateCreated;
+    return objects;
+}
+
+RealmManager::NoteUpdate RealmManager::updateNote(const Note &note)
+{
+    if (!carriesItsParts(note)) {
+        qWarning().noquote() << "RealmManager: an entry to update must carry its content, attachments and tags";
+        return {};
+    }
+    if (m_blobPassword.isEmpty()) {
+        qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
+        return {};
+    }
+    std::optional<RealmNote> record = realmNote(note.identifier);
+    if (!record)
+        return {};
+    const std::optional<RealmContent> content = realmContent(note.identifier);
+    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return {};
+
+    const qsizetype mark = m_sideFiles.mark();
+    NoteUpdate update;
+    bool written = stageSealed(SideFileJournal::Directory::Content, content->identifier, *note.convenienceContentData);
+    for (const Paperclip &paperclip : *note.conveniencePaperclips) {
+        if (!written)
+            break;
+        if (paperclip.status == PaperclipStatus::New) {
+            if (!paperclip.data || !paperclip.thumbnailData)
+                continue;
+            written = stageAttachmentPair(paperclip);
+            update.attachmentsToAdd.append(attachmentRecord(paperclip, note.identifier));
+        } else if (paperclip.status == PaperclipStatus::Deleted) {
+            written = stageAttachmentPairRemoval(paperclip.identifier);
+            if (const std::optional<RealmAttachment> stored = realmAttachment(paperclip.identifier))
+                update.attachmentsToRemove.append(*stored);
+        }
+    }
+    if (!written) {
+        m_sideFiles.discardSince(mark);
+        return {};
+    }
+    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
+        if (entry.status == TagAssignmentStatus::NewlyAssigned) {
+            update.tagAssignmentsToAdd.append(tagAssignmentRecord(entry));
+        } else if (entry.status == TagAssignmentStatus::Unassigned) {
+            if (const std::optional<RealmTagAssignment> stored = realmTagAssignment(entry.identifier))
+                update.tagAssignmentsToRemove.append(*stored);
+        }
+    }
+    setFields(*record, note);
+    record->dateEdited = note.dateEdited;
+    update.content = content;
+    update.note = record;
+    return update;
+}
+
+bool RealmManager::deleteNote(const RealmNote &record)
+{
+    const std::optional<RealmContent> content = realmContent(record.identifier);
+    const QStringList attachments = realmAttachments(record.identifier);
+
+    // The removals are staged first: when the database refuses them, nothing is deleted.
+    const qsizetype mark = m_sideFiles.mark();
+    bool staged = true;
+    if (content && IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        staged = m_sideFiles.stageRemoval(SideFileJournal::Directory::Content, content->identifier);
+    for (const QString &attachment : attachments) {
+        if (staged)
+            staged = stageAttachmentPairRemoval(attachment);
+    }
+    if (!staged) {
+        m_sideFiles.discardSince(mark);
+        return false;
+    }
+
+    bool deleted = !content || m_realm->remove(*content);
+    for (const QString &attachment : attachments) {
+        if (const std::optional<RealmAttachment> stored = realmAttachment(attachment))
+            deleted = m_realm->remove(*stored) && deleted;
+    }
+    deleted = m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
+                  Predicate::equal(RealmTagAssignmentKeys::noteIdentifier, record.identifier)))
+            >= 0
+        && deleted;
+    return m_realm->remove(record) && deleted;
+}
+
+std::optional<QByteArray> RealmManager::openSideFile(SideFileJournal::Directory directory,
+                                                     const QString &fileName) const
+{
+    const QString &path = m_sideFiles.directoryPath(directory);
+    if (m_blobPassword.isEmpty() || path.isEmpty())
+        return std::nullopt;
+    QFile file(QDir(path).filePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray sealed = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return EncryptedContainer::open(sealed, m_blobPassword).plaintext;
+}
+
+std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifier) const
+{
+    if (m_blobPassword.isEmpty())
+        return std::nullopt;
+    const std::optional<RealmContent> content = realmContent(noteIdentifier);
+    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return std::nullopt;
+    return openSideFile(SideFileJournal::Directory::Content, content->identifier);
+}
+
+std::optional<QByteArray> RealmManager::attachmentData(const QString &attachmentIdentifier) const
+{
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return std::nullopt;
+    return openSideFile(SideFileJournal::Directory::Attachment, attachmentIdentifier);
+}
+
+std::optional<QByteArray> RealmManager::attachmentThumbnailData(const QString &attachmentIdentifier) const
+{
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return std::nullopt;
+    return openSideFile(SideFileJournal::Directory::Attachment, thumbnailName(attachmentIdentifier));
+}
+
+std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &identifier) const
+{
+    return m_realm->objects<RealmAttachment>()
+        .where(Predicate::equal(RealmAttachmentKeys::identifier, identifier))
+        .first();
+}
+
+QStringList RealmManager::realmAttachments(const QString &noteIdentifier) const
+{
+    QStringList identifiers;
+    m_realm->objects<RealmAttachment>()
+        .where(Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier))
+        .only({ RealmAttachmentKeys::identifier })
+        .forEach([&](const RealmAttachment &attachment) {
+            identifiers << attachment.identifier;
+            return true;
+        });
+    return identifiers;
+}
+
+// Bulk operations
+
+QList<RealmNote> RealmManager::moveNotes(const Query<RealmNote> &notes, qint64 extraUnits,
+                                         const QString &toFolderIdentifier)
+{
+    // The entries that match now: moving them changes what the query would find.
+    QList<RealmNote> moved = notes.toList();
+    BulkProgress progress(moved.size() + extraUnits);
+    for (RealmNote &note : moved) {
+        note.folderIdentifier = toFolderIdentifier;
+        progress.entryDone();
+    }
+    return moved;
+}
+
+QList<RealmNote> RealmManager::moveAllNotes(const QString &fromFolderIdentifier, const QString &toFolderIdentifier)
+{
+    return moveNotes(m_realm->objects<RealmNote>().where(
+                         Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier)),
+                     1, toFolderIdentifier);
+}
+
+QList<RealmNote> RealmManager::moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+{
+    return moveNotes(m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)),
+                     0, toFolderIdentifier);
+}
+
+std::optional<QList<RealmManager::NoteObjects>> RealmManager::copyNotes(const QStringList &noteIdentifiers,
+                                                                       const QString &toFolderIdentifier)
+{
+    const QList<RealmNote> sources
+        = m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)).toList();
+    BulkProgress progress(sources.size());
+    const qsizetype mark = m_sideFiles.mark();
+    QList<NoteObjects> copies;
+    // Copies one source; false when its side files could not be written.
+    auto copy = [&](const RealmNote &source) {
+        if (source.folderIdentifier == toFolderIdentifier)
+            return true;
+        // Without its text an entry is not copied, so its attachments are not even read.
+        const std::optional<QByteArray> content = contentData(source.identifier);
+        if (!content)
+            return true;
+        const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+
+        Paperclips paperclips;
+        for (const QString &attachment : realmAttachments(source.identifier)) {
+            const std::optional<RealmAttachment> record = realmAttachment(attachment);
+            if (!record)
+                continue;
+            // An attachment whose files do not open is left out of the copy.
+            Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                                  record->filename,
+                                  record->type,
+                                  attachmentData(attachment),
+                                  std::nullopt,
+                                  PaperclipStatus::New };
+            if (!paperclip.data)
+                continue;
+            paperclip.thumbnailData = attachmentThumbnailData(attachment);
+            if (paperclip.thumbnailData)
+                paperclips.add(paperclip);
+        }
+        TagAssignmentLog tags;
+        for (const RealmTagAssignment &assignment : realmTagAssignments(source.identifier))
+            tags.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), assignment.tagIdentifier,
+                       copyIdentifier, TagAssignmentStatus::NewlyAssigned });
+
+        // A copy starts as last edited when its source was made.
+        std::optional<NoteObjects> objects = makeNoteObjects(Note::initWithIdentifier(
+            copyIdentifier, toFolderIdentifier, source.summary, source.searchable, source.dateCreated,
+            source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite, source.weather,
+            source.latitude, source.longitude, content, paperclips, tags));
+        if (!objects)
+            return false;
+        copies.append(std::move(*objects));
+        return true;
+    };
+    for (const RealmNote &source : sources) {
+        if (!copy(source)) {
+            m_sideFiles.discardSince(mark);
+            return std::nullopt;
+        }
+        progress.entryDone();
+    }
+    return copies;
+}
+
+bool RealmManager::emptyTrash()
+{
+    const std::optional<QString> trash = trashFolderIdentifier();
+    if (!trash)
+        return false;
+    const QList<RealmNote> notes = realmNotes(*trash);
+    BulkProgress progress(notes.size() + 1);
+    for (const RealmNote &note : notes) {
+        if (!deleteNote(note))
+            return false;
+        progress.entryDone();
+    }
+    return true;
 }

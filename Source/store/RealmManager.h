@@ -6,11 +6,14 @@
 #include "platform/SecureBytes.h"
 #include "platform/SortDescriptor.h"
 #include "store/FolderType.h"
+#include "store/Note.h"
+#include "store/RealmAttachment.h"
 #include "store/RealmContent.h"
 #include "store/RealmFolder.h"
 #include "store/RealmNote.h"
 #include "store/RealmTag.h"
 #include "store/RealmTagAssignment.h"
+#include "store/SideFileJournal.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -26,9 +29,35 @@
 // facade turns them into value objects. Main thread only.
 //
 // A change whose write fails answers false (or none) like a change of an unknown record.
+//
+// Side files (an entry's content file, its attachment and thumbnail files) are sealed under
+// blobPassword and follow the caller's write transaction: they are put in place when it commits
+// and left as they were when it rolls back (SideFileJournal). An operation that cannot write them
+// fails as a whole and stages nothing.
 class RealmManager
 {
 public:
+    // The records of a new entry, not yet stored: the caller adds them in this order.
+    struct NoteObjects
+    {
+        RealmContent content;
+        RealmNote note;
+        QList<RealmAttachment> attachments;
+        QList<RealmTagAssignment> tagAssignments;
+    };
+    // What an edit changes: the stored content and entry records (the entry with its new fields, to
+    // be stored again), and the records to add and to delete. Without content and entry record the
+    // update failed and nothing was changed.
+    struct NoteUpdate
+    {
+        std::optional<RealmContent> content;
+        std::optional<RealmNote> note;
+        QList<RealmAttachment> attachmentsToAdd;
+        QList<RealmAttachment> attachmentsToRemove;
+        QList<RealmTagAssignment> tagAssignmentsToAdd;
+        QList<RealmTagAssignment> tagAssignmentsToRemove;
+    };
+
     RealmManager(const SecureBytes &encryptionKey, const QString &storePath, const QString &contentDirectoryPath,
                  const QString &attachmentDirectoryPath);
     virtual ~RealmManager();
@@ -103,8 +132,53 @@ public:
     virtual QList<RealmTagAssignment> realmTagAssignments(const QString &noteIdentifier) const;
     virtual void deleteTagAssignments(const QString &tagIdentifier); // W
 
+    // Entry records and side files. Writes need a non-empty blobPassword and a Note that carries
+    // its content data, paperclips and tag log; otherwise, or when a seal or write fails, they
+    // answer none (an empty update) and leave nothing behind. A paperclip without data or
+    // thumbnail gets neither record nor files.
+    //
+    // W. The new entry's records, its side files staged.
+    virtual std::optional<NoteObjects> makeNoteObjects(const Note &note);
+    // W. Rewrites the content file, stages new attachments and the removal of deleted ones, and
+    // sets the fields of the stored entry.
+    virtual NoteUpdate updateNote(const Note &note);
+    // W. Deletes the entry's content, attachment, tag-assignment and entry records and stages the
+    // removal of its side files; false only when the database refused a change.
+    virtual bool deleteNote(const RealmNote &record);
+    // The decrypted bytes of a side file; none when blobPassword is empty, the identifier is not a
+    // side file's, or the file is missing, unreadable or does not open.
+    virtual std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
+    virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
+    virtual std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
+    virtual std::optional<RealmAttachment> realmAttachment(const QString &identifier) const;
+    // The identifiers of the entry's attachments, in database order.
+    virtual QStringList realmAttachments(const QString &noteIdentifier) const;
+
+    // Bulk operations (W). Each reports through a Progress made as a child of the thread's current
+    // one, updated every 100 entries and completed at the end.
+    //
+    // Every entry of the journal moved to the target; the changed records, to be stored again.
+    virtual QList<RealmNote> moveAllNotes(const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
+    // The listed entries moved to the target; unknown identifiers are passed over.
+    virtual QList<RealmNote> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+    // A copy in the target journal of every listed entry that lies elsewhere and whose content
+    // opens; none when a copy's side files could not be written (nothing is then staged).
+    virtual std::optional<QList<NoteObjects>> copyNotes(const QStringList &noteIdentifiers,
+                                                        const QString &toFolderIdentifier);
+    // Deletes every entry of the Trash with deleteNote; false when there is no Trash journal or a
+    // deletion failed.
+    virtual bool emptyTrash();
+
+    // Tests inject failing side-file writes here.
+    void setSideFileWriter(SideFileJournal::FileWriter writer) { m_sideFiles.setFileWriter(std::move(writer)); }
+
 private:
     std::optional<RealmFolder> folderOfType(FolderType type) const;
+    bool stageSealed(SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes);
+    bool stageAttachmentPair(const Paperclip &paperclip);
+    bool stageAttachmentPairRemoval(const QString &attachmentIdentifier);
+    std::optional<QByteArray> openSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
+    QList<RealmNote> moveNotes(const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);
 
     std::unique_ptr<ObjectDatabase> m_realm;
     SecureBytes m_encryptionKey;
@@ -112,4 +186,6 @@ private:
     QString m_contentDirectoryPath;
     QString m_attachmentDirectoryPath;
     QString m_blobPassword;
+    // Declared after the handle, so that it lets go of the handle before the handle closes.
+    SideFileJournal m_sideFiles;
 };

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+#include "store/SideFileJournal.h"
+
+#include "platform/ObjectDatabase.h"
+#include "platform/WriteTransaction.h"
+#include "store/IdentifierPrefixes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeSynced(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+QString randomLetters()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString text;
+    for (int i = 0; i < 16; ++i)
+        text += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return text;
+}
+
+}
+
+SideFileJournal::SideFileJournal(const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+    : m_directories { contentDirectoryPath, attachmentDirectoryPath }
+    , m_writeFile(writeSynced)
+{
+}
+
+SideFileJournal::~SideFileJournal()
+{
+    setDatabase(nullptr);
+}
+
+void SideFileJournal::setDatabase(ObjectDatabase *database)
+{
+    if (m_database)
+        m_database->setWriteEndedHandler({});
+    for (const PendingFileChange &change : std::as_const(m_staged))
+        deleteTemporary(change);
+    m_staged.clear();
+    m_settled.clear();
+    m_forgetting.clear();
+    m_database = database;
+    if (m_database)
+        m_database->setWriteEndedHandler([this](bool committed) { writeEnded(committed); });
+}
+
+const QString &SideFileJournal::directoryPath(Directory directory) const
+{
+    return m_directories[int(directory)];
+}
+
+bool SideFileJournal::forgetSettled()
+{
+    if (m_settled.isEmpty())
+        return true;
+    if (m_database->remove(m_database->objects<PendingFileChange>().where(
+            Predicate::in(PendingFileChangeKeys::identifier, m_settled)))
+        < 0)
+        return false;
+    m_forgetting += m_settled;
+    m_settled.clear();
+    return true;
+}
+
+bool SideFileJournal::stageWrite(Directory directory, const QString &fileName, const QByteArray &bytes)
+{
+    const QString &path = directoryPath(directory);
+    if (!m_database || path.isEmpty() || !forgetSettled())
+        return false;
+    PendingFileChange change;
+    change.identifier = IdentifierPrefixes::newUuidString();
+    change.directory = qint64(directory);
+    change.fileName = fileName;
+    change.temporaryName = fileName + temporaryMarker() + randomLetters();
+    const QString temporary = QDir(path).filePath(change.temporaryName);
+    if (!m_writeFile(temporary, bytes)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    if (!m_database->add(change)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    m_staged.append(change);
+    return true;
+}
+
+bool SideFileJournal::stageRemoval(Directory directory, const QString &fileName, const QString &companionName)
+{
+    if (!m_database || directoryPath(directory).isEmpty() || !forgetSettled())
+        return false;
+    PendingFileChange change;
+    change.identifier = IdentifierPrefixes::newUuidString();
+    change.directory = qint64(directory);
+    change.fileName = fileName;
+    change.companionName = companionName;
+    if (!m_database->add(change))
+        return false;
+    m_staged.append(change);
+    return true;
+}
+
+void SideFileJournal::discardSince(qsizetype mark)
+{
+    while (m_staged.size() > mark) {
+        const PendingFileChange change = m_staged.takeLast();
+        m_database->remove(change);
+        deleteTemporary(change);
+    }
+}
+
+void SideFileJournal::writeEnded(bool committed)
+{
+    const QList<PendingFileChange> staged = std::exchange(m_staged, {});
+    if (!committed) {
+        for (const PendingFileChange &change : staged)
+            deleteTemporary(change);
+        // The deletion of settled records was rolled back with the rest.
+        m_settled += std::exchange(m_forgetting, {});
+        return;
+    }
+    m_forgetting.clear();
+    QStringList touched;
+    for (const PendingFileChange &change : staged) {
+        // A change that could not be carried out keeps its record and is tried again at the next open.
+        if (apply(change, touched))
+            m_settled << change.identifier;
+    }
+    syncDirectories(touched);
+}
+
+bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touchedDirectories) const
+{
+    const QString &path = directoryPath(SideFileJournal::Directory(change.directory));
+    if (path.isEmpty())
+        return false;
+    const QDir directory(path);
+    if (!touchedDirectories.contains(path))
+        touchedDirectories << path;
+    if (!change.temporaryName.isEmpty()) {
+        const QByteArray temporary = QFile::encodeName(directory.filePath(change.temporaryName));
+        // Gone: put in place before (a record kept after a crash).
+        if (::access(temporary.constData(), F_OK) != 0)
+            return true;
+        return std::rename(temporary.constData(), QFile::encodeName(directory.filePath(change.fileName)).constData())
+            == 0;
+    }
+    // A missing file is a failed removal, which also keeps the companion, as at the first try.
+    if (QFile::remove(directory.filePath(change.fileName)) && !change.companionName.isEmpty())
+        QFile::remove(directory.filePath(change.companionName));
+    return true;
+}
+
+void SideFileJournal::deleteTemporary(const PendingFileChange &change) const
+{
+    const QString &path = directoryPath(SideFileJournal::Directory(change.directory));
+    if (!change.temporaryName.isEmpty() && !path.isEmpty())
+        QFile::remove(QDir(path).filePath(change.temporaryName));
+}
+
+void SideFileJournal::syncDirectories(const QStringList &directories)
+{
+    // The renames themselves reach the disk with their directory.
+    for (const QString &path : directories) {
+        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor >= 0) {
+            ::fsync(descriptor);
+            ::close(descriptor);
+        }
+    }
+}
+
+bool SideFileJournal::rollForward()
+{
+    if (!m_database)
+        return false;
+    const QList<PendingFileChange> recorded = m_database->objects<PendingFileChange>().toList();
+
+    QStringList applied;
+    QSet<QString> kept;
+    QStringList touched;
+    for (const PendingFileChange &change : recorded) {
+        if (apply(change, touched))
+            applied << change.identifier;
+        else
+            kept.insert(change.temporaryName);
+    }
+    syncDirectories(touched);
+
+    if (!applied.isEmpty()) {
+        WriteTransaction transaction(*m_database);
+        if (!transaction.isActive()
+            || m_database->remove(m_database->objects<PendingFileChange>().where(
+                   Predicate::in(PendingFileChangeKeys::identifier, applied)))
+                < 0
+            || !transaction.commit())
+            return false;
+    }
+
+    // Only now: a temporary of a committed change may be the only copy of an entry's new text.
+    for (const QString &path : m_directories) {
+        if (path.isEmpty())
+            continue;
+        const QDir directory(path);
+        const QStringList names
+            = directory.entryList({ QLatin1Char('*') + temporaryMarker() + QLatin1Char('*') }, QDir::Files | QDir::Hidden);
+        for (const QString &name : names) {
+            if (!kept.contains(name))
+                QFile::remove(directory.filePath(name));
+        }
+    }
+    return true;
+}

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/PendingFileChange.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ObjectDatabase;
+
+// Ties the side files of a library (content, attachment and thumbnail files) to the write
+// transaction that changes their records. A new or rewritten file is written, synced, as a
+// temporary beside its target and put in place only when the transaction commits; a removal waits
+// for the commit; a rolled-back transaction leaves every file as it was. Each change is recorded
+// (PendingFileChange) in the same transaction, so that the changes of a committed transaction are
+// carried out when the library opens again, even when the program stopped right after the commit.
+class SideFileJournal
+{
+public:
+    enum class Directory { Content = 0, Attachment = 1 };
+    // Writes bytes to a new file at path; true when every byte reached the disk.
+    using FileWriter = std::function<bool(const QString &path, const QByteArray &bytes)>;
+
+    SideFileJournal(const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
+    // Deletes the temporaries of a transaction still open.
+    ~SideFileJournal();
+    SideFileJournal(const SideFileJournal &) = delete;
+    SideFileJournal &operator=(const SideFileJournal &) = delete;
+
+    // The database whose write transactions the changes follow; changes staged with an earlier one
+    // are dropped with their temporaries.
+    void setDatabase(ObjectDatabase *database);
+
+    // Empty when the directory is not known.
+    const QString &directoryPath(Directory directory) const;
+
+    // Inside a write transaction: writes bytes to a temporary beside fileName and records that it
+    // replaces fileName at the commit. False, leaving nothing behind, when the directory is not
+    // known or the write or the record fails.
+    bool stageWrite(Directory directory, const QString &fileName, const QByteArray &bytes);
+    // Inside a write transaction: records that fileName is removed after the commit and then, when
+    // that removal succeeded, companionName. False when the record fails.
+    bool stageRemoval(Directory directory, const QString &fileName, const QString &companionName = QString());
+
+    // An operation that fails part-way drops what it staged since its mark.
+    qsizetype mark() const { return m_staged.size(); }
+    void discardSince(qsizetype mark);
+
+    // At open, outside a write transaction: carries out the changes that committed transactions
+    // recorded, forgets them, and then deletes every temporary that no remaining record names.
+    // False when the records could not be read or forgotten (the temporaries then stay).
+    bool rollForward();
+
+    // Tests inject failing writes here.
+    void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
+
+    // A temporary's name: the target's name, this marker and random letters.
+    static QString temporaryMarker() { return QStringLiteral(".pending-"); }
+
+private:
+    void writeEnded(bool committed);
+    bool forgetSettled();
+    bool apply(const PendingFileChange &change, QStringList &touchedDirectories) const;
+    void deleteTemporary(const PendingFileChange &change) const;
+    static void syncDirectories(const QStringList &directories);
+
+    ObjectDatabase *m_database = nullptr;
+    QString m_directories[2];
+    FileWriter m_writeFile;
+    // Recorded in the open write transaction, in order.
+    QList<PendingFileChange> m_staged;
+    // Carried out after their commit; their records are deleted in the next write transaction.
+    QStringList m_settled;
+    QStringList m_forgetting;
+};

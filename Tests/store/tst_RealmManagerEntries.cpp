@@ -1,0 +1,623 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Crypto.h"
+#include "platform/Progress.h"
+#include "store/EncryptedContainer.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/PendingFileChange.h"
+#include "store/RealmManager.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Trash = HardcodedFolderIdentifiers::trash();
+const QString BlobPassword = QStringLiteral("c2lkZS1maWxlIHBhc3N3b3JkIGZvciB0ZXN0cyBvbmx5IQ==");
+
+QString newAttachment() { return IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()); }
+QString newNote() { return IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note()); }
+
+Paperclip paperclip(const QString &identifier, PaperclipStatus status, bool data = true, bool thumbnail = true)
+{
+    return { identifier, identifier.right(4) + QStringLiteral(".jpg"), QStringLiteral("public.jpeg"),
+             data ? std::optional(("data of " + identifier).toUtf8()) : std::nullopt,
+             thumbnail ? std::optional(("thumb of " + identifier).toUtf8()) : std::nullopt, status };
+}
+
+QStringList identifiersOf(const auto &records)
+{
+    QStringList identifiers;
+    for (const auto &record : records)
+        identifiers << record.identifier;
+    return identifiers;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}
+
+class tst_RealmManagerEntries : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RealmManager> m_manager;
+
+    QString contentDirectory() const { return m_dir->filePath(QStringLiteral("Content")); }
+    QString attachmentDirectory() const { return m_dir->filePath(QStringLiteral("Attachment")); }
+
+    std::unique_ptr<RealmManager> connectManager(const SecureBytes &key)
+    {
+        auto manager = std::make_unique<RealmManager>(key, m_dir->filePath(QStringLiteral("Database.realm")),
+                                                      contentDirectory(), attachmentDirectory());
+        if (!manager->connect())
+            return nullptr;
+        manager->setBlobPassword(BlobPassword);
+        return manager;
+    }
+
+    // Every file of both side-file directories.
+    QStringList sideFiles() const
+    {
+        QStringList names;
+        for (const QString &directory : { contentDirectory(), attachmentDirectory() })
+            names += QDir(directory).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    }
+
+    static Note entry(const QString &identifier, const QString &folder, const QByteArray &content,
+                      const QList<Paperclip> &paperclips = {}, const QList<TagAssignmentEntry> &tags = {})
+    {
+        Paperclips clips;
+        for (const Paperclip &clip : paperclips)
+            clips.add(clip);
+        TagAssignmentLog log;
+        for (const TagAssignmentEntry &tag : tags)
+            log.add(tag);
+        const QDateTime created(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
+        return Note::initWithIdentifier(identifier, folder, QStringLiteral("summary of ") + identifier,
+                                        QStringLiteral("searchable"), created, created.addDays(3), created.addDays(1),
+                                        QStringLiteral("Europe/Berlin"), true, QStringLiteral("weather"), 52.5, 13.4,
+                                        content, clips, log);
+    }
+
+    // Adds the entry's records as the save execution does; false when makeNoteObjects refused it.
+    static bool store(RealmManager &manager, const std::optional<RealmManager::NoteObjects> &objects)
+    {
+        if (!objects)
+            return false;
+        RealmManager::NoteObjects copy = *objects;
+        bool added = manager.realm()->add(copy.content) && manager.realm()->add(copy.note);
+        for (RealmAttachment &attachment : copy.attachments)
+            added = manager.realm()->add(attachment) && added;
+        for (RealmTagAssignment &assignment : copy.tagAssignments)
+            added = manager.realm()->add(assignment) && added;
+        return added;
+    }
+
+    bool addCommitted(const Note &note)
+    {
+        if (!m_manager->realm()->beginWrite())
+            return false;
+        const bool stored = store(*m_manager, m_manager->makeNoteObjects(note));
+        return m_manager->realm()->commitWrite() && stored;
+    }
+
+    void addTrash()
+    {
+        QVERIFY(m_manager->realm()->beginWrite());
+        QVERIFY(m_manager->addFolder(Trash, QStringLiteral("Trash"), std::nullopt, FolderType::Trash));
+        QVERIFY(m_manager->realm()->commitWrite());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Content")));
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Attachment")));
+        m_manager = connectManager(Crypto::randomBytes(64));
+        QVERIFY(m_manager);
+    }
+
+    void cleanup() { m_manager.reset(); }
+
+    void addingAnEntryPutsItsSealedFilesInPlaceAtTheCommit()
+    {
+        const QString a = newAttachment(), b = newAttachment(), c = newAttachment();
+        const QString noteIdentifier = newNote();
+        const Note note = entry(noteIdentifier, "J", "{\\rtf1 body}",
+                                { paperclip(a, PaperclipStatus::New), paperclip(b, PaperclipStatus::Deleted),
+                                  paperclip(c, PaperclipStatus::New, true, false) },
+                                { { "X", "T1", noteIdentifier, TagAssignmentStatus::NewlyAssigned },
+                                  { "Y", "T2", noteIdentifier, TagAssignmentStatus::Unassigned },
+                                  { "Z", "T3", "other", TagAssignmentStatus::AlreadyAssigned } });
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        const std::optional<RealmManager::NoteObjects> objects = m_manager->makeNoteObjects(note);
+        QVERIFY(objects);
+        // Before the commit only temporaries exist.
+        for (const QString &name : sideFiles())
+            QVERIFY2(name.contains(SideFileJournal::temporaryMarker()), qPrintable(name));
+        QVERIFY(store(*m_manager, objects));
+        QVERIFY(m_manager->realm()->commitWrite());
+
+        QVERIFY(IdentifierPrefixes::isIdentifier(objects->content.identifier, IdentifierPrefixes::content()));
+        QCOMPARE(objects->content.noteIdentifier, noteIdentifier);
+        // C has no thumbnail: no record, no file.
+        QCOMPARE(identifiersOf(objects->attachments), QStringList { a });
+        QCOMPARE(objects->attachments.first().filename, a.right(4) + ".jpg");
+        QCOMPARE(objects->attachments.first().noteIdentifier, noteIdentifier);
+        QCOMPARE(identifiersOf(objects->tagAssignments), (QStringList { "X", "Z" }));
+        QCOMPARE(objects->tagAssignments.last().noteIdentifier, QStringLiteral("other"));
+        QCOMPARE(objects->note.dateEdited, note.dateCreated);
+        QCOMPARE(Note::initFromRealmNote(objects->note).summary, note.summary);
+
+        QStringList expected { objects->content.identifier, a, a + ".thumb" };
+        expected.sort();
+        QCOMPARE(sideFiles(), expected);
+        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("{\\rtf1 body}"));
+        QCOMPARE(m_manager->attachmentData(a), QByteArray("data of " + a.toUtf8()));
+        QCOMPARE(m_manager->attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
+        QCOMPARE(m_manager->realmAttachments(noteIdentifier), QStringList { a });
+        QVERIFY(m_manager->realmAttachments("nope").isEmpty());
+        // Sealed under the blob password.
+        QFile file(QDir(contentDirectory()).filePath(objects->content.identifier));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(EncryptedContainer::open(file.readAll(), BlobPassword).plaintext, QByteArray("{\\rtf1 body}"));
+        QVERIFY(m_manager->realm()->objects<PendingFileChange>().count() > 0);
+    }
+
+    void updatingAnEntry()
+    {
+        const QString noteIdentifier = newNote();
+        const QString a = newAttachment(), b = newAttachment(), c = newAttachment(), d = newAttachment();
+        QVERIFY(addCommitted(entry(noteIdentifier, "J", "old text",
+                                   { paperclip(a, PaperclipStatus::New), paperclip(d, PaperclipStatus::New) },
+                                   { { "X", "T1", noteIdentifier, TagAssignmentStatus::NewlyAssigned } })));
+        const RealmNote before = *m_manager->realmNote(noteIdentifier);
+        const QString contentFile = m_manager->realmContent(noteIdentifier)->identifier;
+
+        Note edited = entry(noteIdentifier, "K", "new text",
+                            { paperclip(a, PaperclipStatus::Existing), paperclip(b, PaperclipStatus::New),
+                              paperclip(c, PaperclipStatus::New, false, true), paperclip(d, PaperclipStatus::Deleted),
+                              paperclip(newAttachment(), PaperclipStatus::Deleted) },
+                            { { "X", "T1", noteIdentifier, TagAssignmentStatus::Unassigned },
+                              { "W", "T2", noteIdentifier, TagAssignmentStatus::NewlyAssigned } });
+        edited.dateCreated = edited.dateCreated.addYears(-1);
+        edited.favorite = false;
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        RealmManager::NoteUpdate update = m_manager->updateNote(edited);
+        QVERIFY(update.content && update.note);
+        QCOMPARE(update.content->identifier, contentFile);
+        QCOMPARE(identifiersOf(update.attachmentsToAdd), QStringList { b });
+        QCOMPARE(identifiersOf(update.attachmentsToRemove), QStringList { d });
+        QCOMPARE(identifiersOf(update.tagAssignmentsToAdd), QStringList { "W" });
+        QCOMPARE(identifiersOf(update.tagAssignmentsToRemove), QStringList { "X" });
+        QVERIFY(m_manager->realm()->add(*update.note, true));
+        for (RealmAttachment &added : update.attachmentsToAdd)
+            QVERIFY(m_manager->realm()->add(added));
+        for (const RealmAttachment &removed : update.attachmentsToRemove)
+            QVERIFY(m_manager->realm()->remove(removed));
+        // Nothing on disk changes before the commit.
+        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("old text"));
+        QVERIFY(m_manager->attachmentData(d));
+        QVERIFY(m_manager->realm()->commitWrite());
+
+        const RealmNote after = *m_manager->realmNote(noteIdentifier);
+        QCOMPARE(after.dateCreated, before.dateCreated);
+        QCOMPARE(after.dateEdited, edited.dateEdited);
+        QCOMPARE(after.folderIdentifier, QStringLiteral("K"));
+        QVERIFY(!after.favorite);
+        QCOMPARE(m_manager->realmContent(noteIdentifier)->identifier, contentFile);
+        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("new text"));
+        QCOMPARE(m_manager->attachmentData(b), QByteArray("data of " + b.toUtf8()));
+        QVERIFY(!m_manager->attachmentData(c));
+        QVERIFY(!QFile::exists(QDir(attachmentDirectory()).filePath(d)));
+        QVERIFY(!QFile::exists(QDir(attachmentDirectory()).filePath(d + ".thumb")));
+        QVERIFY(m_manager->attachmentData(a));
+    }
+
+    void updatingAnUnknownEntryChangesNothing_data()
+    {
+        QTest::addColumn<bool>("withContentRecord");
+        QTest::newRow("entry not stored") << false;
+        QTest::newRow("content record missing") << true;
+    }
+
+    void updatingAnUnknownEntryChangesNothing()
+    {
+        QFETCH(bool, withContentRecord);
+        const QString noteIdentifier = newNote();
+        if (withContentRecord) {
+            QVERIFY(addCommitted(entry(noteIdentifier, "J", "text")));
+            QVERIFY(m_manager->realm()->beginWrite());
+            QVERIFY(m_manager->realm()->remove(*m_manager->realmContent(noteIdentifier)));
+            QVERIFY(m_manager->realm()->commitWrite());
+        }
+        const QStringList files = sideFiles();
+        QVERIFY(m_manager->realm()->beginWrite());
+        const RealmManager::NoteUpdate update = m_manager->updateNote(
+            entry(noteIdentifier, "K", "new", { paperclip(newAttachment(), PaperclipStatus::New) }));
+        QVERIFY(m_manager->realm()->commitWrite());
+        QVERIFY(!update.content && !update.note);
+        QVERIFY(update.attachmentsToAdd.isEmpty() && update.tagAssignmentsToAdd.isEmpty());
+        QCOMPARE(sideFiles(), files);
+        if (withContentRecord)
+            QCOMPARE(m_manager->realmNote(noteIdentifier)->folderIdentifier, QStringLiteral("J"));
+    }
+
+    void aRolledBackTransactionLeavesEveryFileAsItWas()
+    {
+        const QString noteIdentifier = newNote();
+        const QString a = newAttachment();
+        QVERIFY(addCommitted(entry(noteIdentifier, "J", "kept", { paperclip(a, PaperclipStatus::New) })));
+        const QStringList files = sideFiles();
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        QVERIFY(m_manager->updateNote(entry(noteIdentifier, "J", "dropped",
+                                            { paperclip(a, PaperclipStatus::Deleted),
+                                              paperclip(newAttachment(), PaperclipStatus::New) }))
+                    .note);
+        QVERIFY(m_manager->makeNoteObjects(entry(newNote(), "J", "dropped too")));
+        QVERIFY(m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        m_manager->realm()->cancelWrite();
+
+        QCOMPARE(sideFiles(), files);
+        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("kept"));
+        QVERIFY(m_manager->attachmentThumbnailData(a));
+    }
+
+    void deletingAnEntryRemovesItsRecordsAndFiles_data()
+    {
+        QTest::addColumn<bool>("contentFileMissing");
+        QTest::newRow("all files there") << false;
+        QTest::newRow("content file missing") << true;
+    }
+
+    void deletingAnEntryRemovesItsRecordsAndFiles()
+    {
+        QFETCH(bool, contentFileMissing);
+        const QString noteIdentifier = newNote(), other = newNote();
+        QVERIFY(addCommitted(entry(noteIdentifier, "J", "text",
+                                   { paperclip(newAttachment(), PaperclipStatus::New),
+                                     paperclip(newAttachment(), PaperclipStatus::New) },
+                                   { { "X", "T1", noteIdentifier, TagAssignmentStatus::NewlyAssigned },
+                                     { "Y", "T2", noteIdentifier, TagAssignmentStatus::NewlyAssigned } })));
+        QVERIFY(addCommitted(entry(other, "J", "other", {},
+                                   { { "Z", "T1", other, TagAssignmentStatus::NewlyAssigned } })));
+        const QStringList othersFiles { m_manager->realmContent(other)->identifier };
+        if (contentFileMissing)
+            QVERIFY(QFile::remove(QDir(contentDirectory()).filePath(m_manager->realmContent(noteIdentifier)->identifier)));
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        QVERIFY(m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        QVERIFY(m_manager->realm()->commitWrite());
+
+        QCOMPARE(sideFiles(), othersFiles);
+        QVERIFY(!m_manager->realmNote(noteIdentifier));
+        QVERIFY(!m_manager->realmContent(noteIdentifier));
+        QVERIFY(m_manager->realmAttachments(noteIdentifier).isEmpty());
+        QCOMPARE(m_manager->realm()->objects<RealmAttachment>().count(), 0);
+        QVERIFY(m_manager->realmTagAssignments(noteIdentifier).isEmpty());
+        QCOMPARE(identifiersOf(m_manager->realmTagAssignments(other)), QStringList { "Z" });
+    }
+
+    void readersAnswerNoneForFilesThatDoNotOpen_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QByteArray>("fileBytes"); // empty: no file
+        const QString valid = newAttachment();
+        QTest::newRow("missing file") << valid << QByteArray();
+        QTest::newRow("other password") << valid << *EncryptedContainer::seal("x", QStringLiteral("other"));
+        QTest::newRow("shorter than a header") << valid << QByteArray(20, '\3');
+        // Identifiers that are no side file's name never reach the file system.
+        QTest::newRow("path outside") << QStringLiteral("../Database.realm") << QByteArray();
+        QTest::newRow("lower-case uuid") << valid.toLower().replace("attachment-", "Attachment-")
+                                         << *EncryptedContainer::seal("x", BlobPassword);
+        QTest::newRow("other prefix") << IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note())
+                                      << *EncryptedContainer::seal("x", BlobPassword);
+    }
+
+    void readersAnswerNoneForFilesThatDoNotOpen()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QByteArray, fileBytes);
+        if (!fileBytes.isEmpty()) {
+            QVERIFY(writeFile(QDir(attachmentDirectory()).filePath(identifier), fileBytes));
+            QVERIFY(writeFile(QDir(attachmentDirectory()).filePath(identifier + ".thumb"), fileBytes));
+        }
+        QVERIFY(!m_manager->attachmentData(identifier));
+        QVERIFY(!m_manager->attachmentThumbnailData(identifier));
+    }
+
+    void anEmptyBlobPasswordRefusesEntryWrites()
+    {
+        const QString noteIdentifier = newNote();
+        QVERIFY(addCommitted(entry(noteIdentifier, "J", "text", { paperclip(newAttachment(), PaperclipStatus::New) })));
+        m_manager->setBlobPassword(QString());
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("side-file password is missing"));
+        QVERIFY(!m_manager->makeNoteObjects(entry(newNote(), "J", "text")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("side-file password is missing"));
+        QVERIFY(!m_manager->updateNote(entry(noteIdentifier, "J", "new")).note);
+        QVERIFY(!m_manager->contentData(noteIdentifier));
+        // Removals still happen.
+        QVERIFY(m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        QVERIFY(m_manager->realm()->commitWrite());
+        QVERIFY(sideFiles().isEmpty());
+    }
+
+    void entriesThatCannotBeStoredAreRefused()
+    {
+        Note withoutTags = entry(newNote(), "J", "text");
+        withoutTags.convenienceTagAssignmentLog.reset();
+        QVERIFY(m_manager->realm()->beginWrite());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("must carry its content"));
+        QVERIFY(!m_manager->makeNoteObjects(withoutTags));
+        // An attachment identifier is a file name: one that could leave the directory is refused.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused an attachment identifier"));
+        QVERIFY(!m_manager->makeNoteObjects(
+            entry(newNote(), "J", "text", { paperclip(QStringLiteral("Attachment-../../escape"), PaperclipStatus::New) })));
+        QVERIFY(m_manager->realm()->commitWrite());
+        QVERIFY(sideFiles().isEmpty());
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("escape"))));
+    }
+
+    // A write that fails on the n-th file leaves nothing: the operation answers none, no temporary
+    // stays, and committing the transaction anyway puts no file in place.
+    void aFailedWriteLeavesNothingHalfWritten_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("failingFile");
+        // An add writes content, then attachment and thumbnail of each of two attachments.
+        for (int n = 1; n <= 5; ++n)
+            QTest::addRow("add, file %d", n) << "add" << n;
+        // An update rewrites the content, then writes a new attachment pair.
+        for (int n = 1; n <= 3; ++n)
+            QTest::addRow("update, file %d", n) << "update" << n;
+        // A copy of three entries of one file each fails on the third.
+        QTest::newRow("copy, third entry") << "copy" << 3;
+    }
+
+    void aFailedWriteLeavesNothingHalfWritten()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, failingFile);
+        const QString stored = newNote();
+        QStringList copied;
+        QVERIFY(addCommitted(entry(stored, "J", "stored text")));
+        if (operation == "copy") {
+            for (int i = 0; i < 2; ++i) {
+                copied << newNote();
+                QVERIFY(addCommitted(entry(copied.last(), "J", "text")));
+            }
+            copied << stored;
+        }
+        const QStringList files = sideFiles();
+
+        int written = 0;
+        m_manager->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return false;
+            // The failing write leaves half a file, as a full disk does.
+            const bool fails = ++written == failingFile;
+            file.write(fails ? bytes.left(bytes.size() / 2) : bytes);
+            return !fails;
+        });
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        if (operation == "add") {
+            QVERIFY(!m_manager->makeNoteObjects(entry(newNote(), "J", "text",
+                                                      { paperclip(newAttachment(), PaperclipStatus::New),
+                                                        paperclip(newAttachment(), PaperclipStatus::New) })));
+        } else if (operation == "update") {
+            const RealmManager::NoteUpdate update = m_manager->updateNote(
+                entry(stored, "K", "new text", { paperclip(newAttachment(), PaperclipStatus::New) }));
+            QVERIFY(!update.note && !update.content && update.attachmentsToAdd.isEmpty());
+        } else {
+            QVERIFY(!m_manager->copyNotes(copied, "K"));
+        }
+        QCOMPARE(written, failingFile);
+        QCOMPARE(sideFiles(), files);
+        QVERIFY(m_manager->realm()->commitWrite());
+        QCOMPARE(sideFiles(), files);
+        QCOMPARE(m_manager->contentData(stored), QByteArray("stored text"));
+        QCOMPARE(m_manager->realmNote(stored)->folderIdentifier, QStringLiteral("J"));
+    }
+
+    void openingALibraryFinishesTheChangesOfACommittedTransaction()
+    {
+        // What a crash right after a commit leaves: the records of its file changes, a synced
+        // temporary not yet in place, a file not yet removed; and a temporary of a transaction that
+        // never committed.
+        const QString noteIdentifier = newNote();
+        QVERIFY(addCommitted(entry(noteIdentifier, "J", "old")));
+        const QString contentName = m_manager->realmContent(noteIdentifier)->identifier;
+        const QString removed = newAttachment();
+        const QDir attachments(attachmentDirectory());
+        QVERIFY(writeFile(attachments.filePath(removed), "a"));
+        QVERIFY(writeFile(attachments.filePath(removed + ".thumb"), "t"));
+        const QString temporary = contentName + SideFileJournal::temporaryMarker() + "crash";
+        QVERIFY(writeFile(QDir(contentDirectory()).filePath(temporary), *EncryptedContainer::seal("new", BlobPassword)));
+        const QString abandoned = newAttachment() + SideFileJournal::temporaryMarker() + "abandoned";
+        QVERIFY(writeFile(attachments.filePath(abandoned), "x"));
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        PendingFileChange write { };
+        write.identifier = "1";
+        write.directory = qint64(SideFileJournal::Directory::Content);
+        write.temporaryName = temporary;
+        write.fileName = contentName;
+        PendingFileChange removal;
+        removal.identifier = "2";
+        removal.directory = qint64(SideFileJournal::Directory::Attachment);
+        removal.fileName = removed;
+        removal.companionName = removed + ".thumb";
+        QVERIFY(m_manager->realm()->add(write) && m_manager->realm()->add(removal));
+        QVERIFY(m_manager->realm()->commitWrite());
+
+        // The same library opened again.
+        QVERIFY(m_manager->connect());
+        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("new"));
+        QCOMPARE(sideFiles(), QStringList { contentName });
+        QCOMPARE(m_manager->realm()->objects<PendingFileChange>().count(), 0);
+    }
+
+    void bulkOperationsPublishProgressEveryHundredEntries_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QList<double>>("fractions");
+        QTest::newRow("move all, 250") << "moveAll" << 250 << QList<double> { 100.0 / 251, 200.0 / 251, 1 };
+        QTest::newRow("move all, none") << "moveAll" << 0 << QList<double> { 1 };
+        QTest::newRow("move, 250") << "move" << 250 << QList<double> { 100.0 / 250, 200.0 / 250, 1 };
+        QTest::newRow("empty Trash, 100") << "emptyTrash" << 100 << QList<double> { 100.0 / 101, 1 };
+        QTest::newRow("copy, none") << "copy" << 0 << QList<double> { 1 };
+    }
+
+    void bulkOperationsPublishProgressEveryHundredEntries()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, entries);
+        QFETCH(QList<double>, fractions);
+        addTrash();
+        const QString source = operation == "emptyTrash" ? Trash : QStringLiteral("J");
+        QStringList identifiers;
+        QVERIFY(m_manager->realm()->beginWrite());
+        for (int i = 0; i < entries; ++i) {
+            RealmNote note;
+            note.identifier = newNote();
+            note.folderIdentifier = source;
+            QVERIFY(m_manager->realm()->add(note));
+            identifiers << note.identifier;
+        }
+
+        Progress job(1);
+        QList<double> seen;
+        connect(&job, &Progress::changed, this, [&] { seen << job.fractionCompleted(); });
+        job.becomeCurrent(1);
+        qsizetype answered = 0;
+        if (operation == "moveAll")
+            answered = m_manager->moveAllNotes(source, "K").size();
+        else if (operation == "move")
+            answered = m_manager->moveNotes(identifiers + QStringList { newNote() }, "K").size();
+        else if (operation == "copy")
+            answered = m_manager->copyNotes(identifiers, "K")->size();
+        else
+            QVERIFY(m_manager->emptyTrash());
+        job.resignCurrent();
+        QVERIFY(m_manager->realm()->commitWrite());
+
+        if (operation.startsWith("move"))
+            QCOMPARE(answered, entries);
+        if (operation == "emptyTrash")
+            QCOMPARE(m_manager->noteCount(Trash), 0);
+        // A finishing child changes its parent twice: its last fraction, then its units.
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        QCOMPARE(seen.size(), fractions.size());
+        for (qsizetype i = 0; i < fractions.size(); ++i)
+            QVERIFY2(qAbs(seen.at(i) - fractions.at(i)) < 1e-9, qPrintable(QString::number(seen.at(i))));
+        QVERIFY(job.isFinished());
+    }
+
+    void movingEntries()
+    {
+        QVERIFY(m_manager->realm()->beginWrite());
+        for (const auto &[identifier, folder] : QList<std::pair<QString, QString>> { { "n1", "J" }, { "n2", "K" }, { "n3", "J" } }) {
+            RealmNote note;
+            note.identifier = identifier;
+            note.folderIdentifier = folder;
+            note.dateEdited = QDateTime(QDate(2020, 1, 1), QTime(), Qt::UTC);
+            QVERIFY(m_manager->realm()->add(note));
+        }
+        // Database order, not the order asked for; unknown identifiers are passed over, and an entry
+        // already in the target is answered too.
+        const QList<RealmNote> moved = m_manager->moveNotes({ "n3", "nope", "n2", "n1" }, "K");
+        QCOMPARE(identifiersOf(moved), (QStringList { "n1", "n2", "n3" }));
+        for (const RealmNote &note : moved) {
+            QCOMPARE(note.folderIdentifier, QStringLiteral("K"));
+            QCOMPARE(note.dateEdited, QDateTime(QDate(2020, 1, 1), QTime(), Qt::UTC));
+        }
+        QCOMPARE(identifiersOf(m_manager->moveAllNotes("J", "L")), (QStringList { "n1", "n3" }));
+        m_manager->realm()->cancelWrite();
+    }
+
+    void copyingEntries()
+    {
+        const QString source = newNote(), inTarget = newNote(), withoutText = newNote(), brokenAttachment = newNote();
+        const QString a = newAttachment(), b = newAttachment(), broken = newAttachment();
+        QVERIFY(addCommitted(entry(source, "J", "source text",
+                                   { paperclip(a, PaperclipStatus::New), paperclip(b, PaperclipStatus::New) },
+                                   { { "X", "T1", source, TagAssignmentStatus::NewlyAssigned },
+                                     { "Y", "T2", source, TagAssignmentStatus::NewlyAssigned } })));
+        QVERIFY(addCommitted(entry(inTarget, "K", "already there")));
+        QVERIFY(addCommitted(entry(withoutText, "J", "lost")));
+        QVERIFY(addCommitted(entry(brokenAttachment, "J", "kept", { paperclip(broken, PaperclipStatus::New) })));
+        QVERIFY(QFile::remove(QDir(contentDirectory()).filePath(m_manager->realmContent(withoutText)->identifier)));
+        QVERIFY(QFile::remove(QDir(attachmentDirectory()).filePath(broken + ".thumb")));
+        const QStringList filesBefore = sideFiles();
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        const std::optional<QList<RealmManager::NoteObjects>> copies
+            = m_manager->copyNotes({ brokenAttachment, withoutText, inTarget, source }, "K");
+        QVERIFY(copies);
+        for (const RealmManager::NoteObjects &copy : *copies)
+            QVERIFY(store(*m_manager, copy));
+        QVERIFY(m_manager->realm()->commitWrite());
+
+        // Database order: the source first.
+        QCOMPARE(copies->size(), 2);
+        const RealmManager::NoteObjects &copy = copies->at(0);
+        const RealmNote original = *m_manager->realmNote(source);
+        QVERIFY(copy.note.identifier != source);
+        QCOMPARE(copy.note.folderIdentifier, QStringLiteral("K"));
+        QCOMPARE(copy.note.summary, original.summary);
+        QCOMPARE(copy.note.dateCreated, original.dateCreated);
+        QCOMPARE(copy.note.dateAssigned, original.dateAssigned);
+        QCOMPARE(copy.note.dateEdited, original.dateCreated);
+        QCOMPARE(m_manager->contentData(copy.note.identifier), QByteArray("source text"));
+        QCOMPARE(copy.attachments.size(), 2);
+        for (const RealmAttachment &attachment : copy.attachments) {
+            QVERIFY(attachment.identifier != a && attachment.identifier != b);
+            QCOMPARE(attachment.noteIdentifier, copy.note.identifier);
+            QVERIFY(m_manager->attachmentThumbnailData(attachment.identifier));
+        }
+        QCOMPARE(m_manager->attachmentData(copy.attachments.at(1).identifier), QByteArray("data of " + b.toUtf8()));
+        QCOMPARE(copy.tagAssignments.size(), 2);
+        QCOMPARE(copy.tagAssignments.at(1).tagIdentifier, QStringLiteral("T2"));
+        QCOMPARE(copy.tagAssignments.at(1).noteIdentifier, copy.note.identifier);
+        QVERIFY(!copy.tagAssignments.at(0).identifier.isEmpty() && copy.tagAssignments.at(0).identifier != "X");
+        // The entry whose attachment lost its thumbnail is copied without it.
+        QVERIFY(copies->at(1).attachments.isEmpty());
+        QCOMPARE(m_manager->contentData(copies->at(1).note.identifier), QByteArray("kept"));
+        // Two content files, two attachment pairs, nothing for the entry without text.
+        QCOMPARE(sideFiles().size(), filesBefore.size() + 2 + 4);
+        QCOMPARE(m_manager->contentData(source), QByteArray("source text"));
+    }
+
+    void emptyingTheTrashNeedsATrashJournal()
+    {
+        Progress job(1);
+        job.becomeCurrent(1);
+        QVERIFY(m_manager->realm()->beginWrite());
+        QVERIFY(!m_manager->emptyTrash());
+        m_manager->realm()->cancelWrite();
+        // No progress was made as its child.
+        QCOMPARE(job.fractionCompleted(), 0.0);
+        job.resignCurrent();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RealmManagerEntries)
+#include "tst_RealmManagerEntries.moc"
