@@ -40,27 +40,17 @@ ChangePasswordViewController::ChangePasswordViewController(QWidget *parent)
     form->addRow(text("change-password.new.label", "New password:"), m_newPasswordTextField);
     form->addRow(text("change-password.verify.label", "Verify:"), m_verifyTextField);
 
-    m_cancelButton = new QPushButton(
-        localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")),
-        this);
-    m_cancelButton->setAutoDefault(false);
-    m_changeButton = new QPushButton(text("change-password.button", "Change Password"), this);
-    m_changeButton->setDefault(true);
-    m_changeButton->setEnabled(false);
+    m_cancelButton = makeCancelButton();
+    m_changeButton = makeDefaultButton(text("change-password.button", "Change Password"));
     connect(m_changeButton, &QPushButton::clicked, this, &ChangePasswordViewController::changeAction);
     connect(m_cancelButton, &QPushButton::clicked, this, &ChangePasswordViewController::cancelAction);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_changeButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(message);
     layout->addLayout(form);
     layout->addWidget(m_tipTextField);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(makeButtonRow(m_cancelButton, m_changeButton));
     setMinimumWidth(420);
     setFocusProxy(m_oldPasswordTextField);
 }

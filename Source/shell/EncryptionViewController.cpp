@@ -38,7 +38,8 @@ EncryptionViewController::EncryptionViewController(QWidget *parent)
     auto *introduction = new QWidget;
     auto *introductionLayout = new QVBoxLayout(introduction);
     introductionLayout->setContentsMargins(0, 0, 0, 0);
-    introductionLayout->addWidget(heading(text("encryption-setup.introduction.heading", "Your journal is encrypted"), introduction));
+    introductionLayout->addWidget(
+        heading(text("encryption-setup.introduction.heading", "Your journal is encrypted"), introduction));
     auto *explanation = new QLabel(text("encryption-setup.introduction.text",
                                        "Everything you write in Larkway is stored encrypted under a password that "
                                        "you choose on the next page. Larkway keeps the password in your keyring, "
@@ -53,7 +54,8 @@ EncryptionViewController::EncryptionViewController(QWidget *parent)
     auto *passwordPage = new QWidget;
     auto *passwordLayout = new QVBoxLayout(passwordPage);
     passwordLayout->setContentsMargins(0, 0, 0, 0);
-    passwordLayout->addWidget(heading(text("encryption-setup.password.heading", "Choose your encryption password"), passwordPage));
+    passwordLayout->addWidget(
+        heading(text("encryption-setup.password.heading", "Choose your encryption password"), passwordPage));
     m_passwordTextField = makeSecureTextField();
     m_passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
     m_verifyTextField = makeSecureTextField();

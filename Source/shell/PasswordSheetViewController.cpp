@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shell/PasswordSheetViewController.h"
 
+#include "platform/LocalizedStrings.h"
+
+#include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,12 +29,38 @@ QLineEdit *PasswordSheetViewController::makeSecureTextField()
 {
     auto *field = new QLineEdit(this);
     field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
-        | Qt::ImhNoAutoUppercase);
+    field->setInputMethodHints(
+        Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     field->setContextMenuPolicy(Qt::NoContextMenu);
     m_passwordFields << field;
     connect(field, &QLineEdit::textChanged, this, [this, field] { controlTextDidChange(field); });
     return field;
+}
+
+QPushButton *PasswordSheetViewController::makeCancelButton()
+{
+    auto *button = new QPushButton(localizedString(QStringLiteral("Application"),
+                                       QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")),
+        this);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QPushButton *PasswordSheetViewController::makeDefaultButton(const QString &title)
+{
+    auto *button = new QPushButton(title, this);
+    button->setDefault(true);
+    button->setEnabled(false);
+    return button;
+}
+
+QHBoxLayout *PasswordSheetViewController::makeButtonRow(QPushButton *cancelButton, QPushButton *defaultButton)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(cancelButton);
+    row->addWidget(defaultButton);
+    return row;
 }
 
 void PasswordSheetViewController::controlTextDidChange(QObject *object)

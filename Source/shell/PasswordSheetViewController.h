@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +36,12 @@ protected:
     // A masked field whose text changes reach controlTextDidChange.
     QLineEdit *makeSecureTextField();
     QList<QLineEdit *> passwordFields() const { return m_passwordFields; }
+    // The "Cancel" button, never the default one.
+    QPushButton *makeCancelButton();
+    // The default button: disabled until the rules are met.
+    QPushButton *makeDefaultButton(const QString &title);
+    // Cancel and the default button, right-aligned.
+    static QHBoxLayout *makeButtonRow(QPushButton *cancelButton, QPushButton *defaultButton);
     // The tip for the fields' current texts.
     virtual PasswordTip evaluateRules() const = 0;
 

@@ -7,7 +7,8 @@ PasswordViewController::PasswordViewController(QWidget *parent)
     : SinglePasswordViewController(
         localizedString(QStringLiteral("Encryption"), QStringLiteral("password-sheet.message"),
             QStringLiteral("Enter the encryption password of your journal.")),
-        localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.ok"), QStringLiteral("OK")), parent)
+        localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.ok"), QStringLiteral("OK")),
+        parent)
 {
     setWindowTitle(localizedString(
         QStringLiteral("Encryption"), QStringLiteral("password-sheet.title"), QStringLiteral("Encryption Password")));

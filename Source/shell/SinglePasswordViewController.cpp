@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/SinglePasswordViewController.h"
 
-#include "platform/LocalizedStrings.h"
 #include "shell/PasswordRules.h"
 
 #include <QBoxLayout>
@@ -18,27 +17,17 @@ SinglePasswordViewController::SinglePasswordViewController(
     m_passwordTextField = makeSecureTextField();
     m_passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
 
-    m_cancelButton = new QPushButton(
-        localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")),
-        this);
-    m_cancelButton->setAutoDefault(false);
-    m_defaultButton = new QPushButton(defaultButtonTitle, this);
-    m_defaultButton->setDefault(true);
-    m_defaultButton->setEnabled(false);
+    m_cancelButton = makeCancelButton();
+    m_defaultButton = makeDefaultButton(defaultButtonTitle);
     connect(m_defaultButton, &QPushButton::clicked, this, &SinglePasswordViewController::defaultAction);
     connect(m_cancelButton, &QPushButton::clicked, this, &SinglePasswordViewController::cancelAction);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_defaultButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(messageLabel);
     layout->addWidget(m_passwordTextField);
     layout->addWidget(m_tipTextField);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(makeButtonRow(m_cancelButton, m_defaultButton));
     setMinimumWidth(380);
     setFocusProxy(m_passwordTextField);
 }

@@ -24,8 +24,8 @@ int main(int argc, char *argv[])
         qWarning("larkway: another instance holds the name %s but does not answer", qPrintable(AppDelegate::busName));
         return 1;
     }
-    QObject::connect(&application, &Application::terminated, &app, [] { QCoreApplication::exit(0); },
-        Qt::QueuedConnection);
+    QObject::connect(
+        &application, &Application::terminated, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     application.terminateOnSignals();
 
     AppDelegate::initialize();

@@ -171,7 +171,8 @@ private Q_SLOTS:
         }
         // The second launch blocks on its call, so it runs on a thread of its own here; the call
         // returns before the running instance reopens.
-        auto handedOver = std::async(std::launch::async, [&] { return Application::askRunningInstanceToReopen(busName, other); });
+        auto handedOver
+            = std::async(std::launch::async, [&] { return Application::askRunningInstanceToReopen(busName, other); });
         QTRY_VERIFY(handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QVERIFY(handedOver.get());
         QTRY_COMPARE(delegate.calls, (QStringList { "shouldOpenUntitledFile", "openUntitledFile" }));

@@ -27,8 +27,7 @@ QString accentedLetters(int count)
     return text;
 }
 
-template<typename Controller>
-Controller *contentOf(ModalWindowController &window)
+template <typename Controller> Controller *contentOf(ModalWindowController &window)
 {
     return qobject_cast<Controller *>(window.contentViewController());
 }
@@ -77,8 +76,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("equal");
         QTest::newRow("same") << QStringLiteral("secret1") << QStringLiteral("secret1") << true;
-        QTest::newRow("precomposed and decomposed") << QStringLiteral("caf\u00e9s!") << QStringLiteral("cafe\u0301s!")
-                                                    << true;
+        QTest::newRow("precomposed and decomposed")
+            << QStringLiteral("caf\u00e9s!") << QStringLiteral("cafe\u0301s!") << true;
         QTest::newRow("case matters") << QStringLiteral("Secret1") << QStringLiteral("secret1") << false;
         QTest::newRow("nothing trimmed") << QStringLiteral("secret1 ") << QStringLiteral("secret1") << false;
         // Compatibility forms are different characters.
@@ -165,15 +164,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("verify");
         QTest::addColumn<PasswordTip>("tip");
-        QTest::newRow("verification empty") << "abcdefgh" << "" << PasswordTip::MinimumLength;
-        QTest::newRow("both too short but equal") << "abcde" << "abcde" << PasswordTip::MinimumLength;
-        QTest::newRow("password short, verification long") << "abc" << "abcdefgh" << PasswordTip::MinimumLength;
-        QTest::newRow("different") << "abcdefgh" << "abcdefgi" << PasswordTip::VerifyMustMatchNew;
-        QTest::newRow("trailing space differs") << "abcdefg " << "abcdefg" << PasswordTip::VerifyMustMatchNew;
-        QTest::newRow("case differs") << "Abcdefgh" << "abcdefgh" << PasswordTip::VerifyMustMatchNew;
-        QTest::newRow("equal") << "abcdefgh" << "abcdefgh" << PasswordTip::None;
-        QTest::newRow("canonically equal") << QStringLiteral("caf\u00e9 au lait") << QStringLiteral("cafe\u0301 au lait")
-                                           << PasswordTip::None;
+        QTest::newRow("verification empty") << "abcdefgh"
+                                            << "" << PasswordTip::MinimumLength;
+        QTest::newRow("both too short but equal") << "abcde"
+                                                  << "abcde" << PasswordTip::MinimumLength;
+        QTest::newRow("password short, verification long") << "abc"
+                                                           << "abcdefgh" << PasswordTip::MinimumLength;
+        QTest::newRow("different") << "abcdefgh"
+                                   << "abcdefgi" << PasswordTip::VerifyMustMatchNew;
+        QTest::newRow("trailing space differs") << "abcdefg "
+                                                << "abcdefg" << PasswordTip::VerifyMustMatchNew;
+        QTest::newRow("case differs") << "Abcdefgh"
+                                      << "abcdefgh" << PasswordTip::VerifyMustMatchNew;
+        QTest::newRow("equal") << "abcdefgh"
+                               << "abcdefgh" << PasswordTip::None;
+        QTest::newRow("canonically equal")
+            << QStringLiteral("caf\u00e9 au lait") << QStringLiteral("cafe\u0301 au lait") << PasswordTip::None;
     }
 
     void encryptionSetup()
@@ -233,19 +239,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("newPassword");
         QTest::addColumn<QString>("verify");
         QTest::addColumn<PasswordTip>("tip");
-        QTest::newRow("all equal") << "secret1" << "secret1" << "secret1" << PasswordTip::NewDifferentFromOld;
+        QTest::newRow("all equal") << "secret1"
+                                   << "secret1"
+                                   << "secret1" << PasswordTip::NewDifferentFromOld;
         QTest::newRow("new canonically equal to old")
             << QStringLiteral("caf\u00e9123") << QStringLiteral("cafe\u0301123") << QStringLiteral("cafe\u0301123")
             << PasswordTip::NewDifferentFromOld;
-        QTest::newRow("same as old, verification differs")
-            << "secret1" << "secret1" << "secret2" << PasswordTip::VerifyMustMatchNew;
-        QTest::newRow("old too short") << "abcde" << "secret1" << "secret1" << PasswordTip::MinimumLength;
-        QTest::newRow("old too short, rest mismatched")
-            << "abcde" << "secret1" << "secret2" << PasswordTip::MinimumLength;
-        QTest::newRow("verification too short") << "secret0" << "secret1" << "secr" << PasswordTip::MinimumLength;
-        QTest::newRow("new differs by a leading space")
-            << "secret1" << " secret1" << " secret1" << PasswordTip::None;
-        QTest::newRow("valid") << "secret0" << "secret1" << "secret1" << PasswordTip::None;
+        QTest::newRow("same as old, verification differs") << "secret1"
+                                                           << "secret1"
+                                                           << "secret2" << PasswordTip::VerifyMustMatchNew;
+        QTest::newRow("old too short") << "abcde"
+                                       << "secret1"
+                                       << "secret1" << PasswordTip::MinimumLength;
+        QTest::newRow("old too short, rest mismatched") << "abcde"
+                                                        << "secret1"
+                                                        << "secret2" << PasswordTip::MinimumLength;
+        QTest::newRow("verification too short") << "secret0"
+                                                << "secret1"
+                                                << "secr" << PasswordTip::MinimumLength;
+        QTest::newRow("new differs by a leading space") << "secret1"
+                                                        << " secret1"
+                                                        << " secret1" << PasswordTip::None;
+        QTest::newRow("valid") << "secret0"
+                               << "secret1"
+                               << "secret1" << PasswordTip::None;
     }
 
     void changePassword()
@@ -385,7 +402,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("identifier");
         QTest::newRow("unknown identifier") << Storyboard::Encryption << "ViewerWindowController";
         QTest::newRow("wrong storyboard") << Storyboard::PrivacyShield << "PasswordWindowController";
-        QTest::newRow("unknown storyboard") << "Main" << "EncryptionWindowController";
+        QTest::newRow("unknown storyboard") << "Main"
+                                            << "EncryptionWindowController";
     }
 
     void unknownIdentifiersMakeNothing()
