@@ -16,6 +16,22 @@
 
 #include <cstdio>
 
+namespace {
+
+// The identifiers of a query's records, in its order; only that property is read.
+template<class T>
+QStringList identifiersOf(const Query<T> &query)
+{
+    QStringList identifiers;
+    query.only({ QStringLiteral("identifier") }).forEach([&](const T &record) {
+        identifiers << record.identifier;
+        return true;
+    });
+    return identifiers;
+}
+
+}
+
 RealmManager::RealmManager(const SecureBytes &encryptionKey, const QString &storePath,
                            const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
     : m_encryptionKey(encryptionKey)
@@ -265,15 +281,8 @@ QList<RealmNote> RealmManager::realmNotes(const QString &folderIdentifier) const
 
 QStringList RealmManager::noteIdentifiers(const QString &folderIdentifier) const
 {
-    QStringList identifiers;
-    m_realm->objects<RealmNote>()
-        .where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier))
-        .only({ RealmNoteKeys::identifier })
-        .forEach([&](const RealmNote &note) {
-            identifiers << note.identifier;
-            return true;
-        });
-    return identifiers;
+    return identifiersOf(
+        m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier)));
 }
 
 QList<RealmNote> RealmManager::allRealmNotes() const
@@ -687,15 +696,8 @@ std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &iden
 
 QStringList RealmManager::realmAttachments(const QString &noteIdentifier) const
 {
-    QStringList identifiers;
-    m_realm->objects<RealmAttachment>()
-        .where(Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier))
-        .only({ RealmAttachmentKeys::identifier })
-        .forEach([&](const RealmAttachment &attachment) {
-            identifiers << attachment.identifier;
-            return true;
-        });
-    return identifiers;
+    return identifiersOf(
+        m_realm->objects<RealmAttachment>().where(Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)));
 }
 
 // Bulk operations
