@@ -86,4 +86,12 @@ std::optional<QString> uniqueFilenameAtPath(const QString &name, const QString &
     return candidate;
 }
 
+bool fileExistsAtURL(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QString path = url.toLocalFile();
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
 }

@@ -12,6 +12,9 @@
 
 namespace FileManagerExtensions {
 
+// True when url is a file URL with a path and a file or directory exists there (links followed).
+bool fileExistsAtURL(const QUrl &url);
+
 // The item at path. For a symbolic link with traverseLink, the item the link names (one level, relative
 // targets taken from the link's directory) when that exists, else the link itself. None, with error set,
 // when nothing is at path.

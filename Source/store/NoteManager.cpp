@@ -1,0 +1,811 @@
+// SPDX-License-Identifier: MIT
+#include "store/NoteManager.h"
+
+#include "library/FileManagerExtensions.h"
+#include "platform/ApplicationGroupContainer.h"
+#include "platform/Clock.h"
+#include "platform/Keychain.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/WriteTransaction.h"
+#include "store/EncryptedContainer.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/NoteManagerUserInfoKeys.h"
+#include "store/RealmManager.h"
+#include "store/Settings.h"
+#include "store/SettingsValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct Constants
+{
+    static QString applicationGroupIdentifier() { return QStringLiteral("P7XK2RM5QT.com.vestrel.shared"); }
+    static QString databaseBundleName() { return QStringLiteral("Library_1.lkdb"); }
+    static QString contentDirectoryName() { return QStringLiteral("Content"); }
+    static QString attachmentDirectoryName() { return QStringLiteral("Attachment"); }
+    static QString encryptionKeyFileName() { return QStringLiteral("Database.mutex"); }
+    static QString temporaryEncryptionKeyFileName() { return QStringLiteral("Database.mutext"); }
+    static QString realmStoreName() { return QStringLiteral("Database.realm"); }
+    static QString keychainGeneric() { return QStringLiteral("com.vestrel.LarkwayEncryptionPassword"); }
+    static QString keychainLabel() { return QStringLiteral("Larkway Encryption"); }
+    static constexpr qsizetype databaseKeyLength = 64;
+    static constexpr qsizetype blobPasswordByteCount = 32;
+};
+
+// Makes a rename or a new file in the directory durable.
+void syncDirectory(const QString &directory)
+{
+    const int descriptor = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+// rename(2) that never replaces what is at to.
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+               RENAME_NOREPLACE)
+        == 0;
+}
+
+// A bundle directory that holds nothing but empty side-file directories, as a failed open can leave.
+bool isVacantBundle(const QString &bundle)
+{
+    const QFileInfo info(bundle);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    const QStringList entries
+        = QDir(bundle).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (entry != Constants::contentDirectoryName() && entry != Constants::attachmentDirectoryName())
+            return false;
+        const QFileInfo child(QDir(bundle).filePath(entry));
+        if (!child.isDir() || child.isSymLink()
+            || !QDir(child.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            return false;
+    }
+    return true;
+}
+
+// The moment as the library records it: "2026-12-14 09:48:00 +0000".
+QString createdDateText(const QDateTime &moment)
+{
+    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+}
+
+bool isSpecialFolderType(qint64 type)
+{
+    return type == rawValue(FolderType::All) || type == rawValue(FolderType::Unfiled)
+        || type == rawValue(FolderType::Trash);
+}
+
+}
+
+NoteManager::NoteManager() = default;
+
+NoteManager::~NoteManager() = default;
+
+NoteManager &NoteManager::shared()
+{
+    static NoteManager instance;
+    return instance;
+}
+
+// Location
+
+const std::optional<NoteManager::Location> &NoteManager::location()
+{
+    if (!m_locationResolved) {
+        m_locationResolved = true;
+        if (const std::optional<QString> container
+            = ApplicationGroupContainer::path(Constants::applicationGroupIdentifier())) {
+            const QDir bundle(QDir(*container)
+                                  .filePath(QStringLiteral("Library/Application Support/Larkway/")
+                                      + Constants::databaseBundleName()));
+            m_location = Location { bundle.path(), bundle.filePath(Constants::contentDirectoryName()),
+                bundle.filePath(Constants::attachmentDirectoryName()),
+                bundle.filePath(Constants::encryptionKeyFileName()),
+                bundle.filePath(Constants::temporaryEncryptionKeyFileName()),
+                bundle.filePath(Constants::realmStoreName()) };
+        }
+    }
+    return m_location;
+}
+
+std::optional<QString> NoteManager::locationPath(QString Location::*member)
+{
+    const std::optional<Location> &paths = location();
+    return paths ? std::optional((*paths).*member) : std::nullopt;
+}
+
+std::optional<QString> NoteManager::databaseBundlePath()
+{
+    return locationPath(&Location::bundle);
+}
+
+std::optional<QString> NoteManager::contentDirectoryPath()
+{
+    return locationPath(&Location::content);
+}
+
+std::optional<QString> NoteManager::attachmentDirectoryPath()
+{
+    return locationPath(&Location::attachment);
+}
+
+std::optional<QString> NoteManager::encryptionKeyFilePath()
+{
+    return locationPath(&Location::keyFile);
+}
+
+std::optional<QString> NoteManager::temporaryEncryptionKeyFilePath()
+{
+    return locationPath(&Location::temporaryKeyFile);
+}
+
+std::optional<QString> NoteManager::realmStorePath()
+{
+    return locationPath(&Location::store);
+}
+
+bool NoteManager::isConnected() const
+{
+    return m_realmManager != nullptr;
+}
+
+bool NoteManager::directoryExists(const std::optional<QString> &path)
+{
+    return path && QFileInfo(*path).isDir();
+}
+
+bool NoteManager::databaseBundleExists()
+{
+    return directoryExists(databaseBundlePath());
+}
+
+bool NoteManager::contentDirectoryExists()
+{
+    return directoryExists(contentDirectoryPath());
+}
+
+bool NoteManager::attachmentDirectoryExists()
+{
+    return directoryExists(attachmentDirectoryPath());
+}
+
+bool NoteManager::ensureDirectory(const std::optional<QString> &path)
+{
+    if (directoryExists(path))
+        return true;
+    return path && QDir().mkpath(*path);
+}
+
+bool NoteManager::ensureContentDirectory()
+{
+    return ensureDirectory(contentDirectoryPath());
+}
+
+bool NoteManager::ensureAttachmentDirectory()
+{
+    return ensureDirectory(attachmentDirectoryPath());
+}
+
+bool NoteManager::encryptionKeyFileExists()
+{
+    const std::optional<QString> path = encryptionKeyFilePath();
+    return path && FileManagerExtensions::fileExistsAtURL(QUrl::fromLocalFile(*path));
+}
+
+// Keychain
+
+std::optional<QString> NoteManager::keychainPassword()
+{
+    return readKeychainPassword();
+}
+
+std::optional<QString> NoteManager::readKeychainPassword()
+{
+    return Keychain::shared().read(Constants::keychainGeneric());
+}
+
+bool NoteManager::addKeychainPassword(const QString &password)
+{
+    return Keychain::shared().add(Constants::keychainLabel(), Constants::keychainGeneric(), password);
+}
+
+bool NoteManager::updateKeychainPassword(const QString &password)
+{
+    return Keychain::shared().update(Constants::keychainLabel(), Constants::keychainGeneric(), password);
+}
+
+void NoteManager::applyKeychainRule(const QString &password)
+{
+    const std::optional<QString> stored = readKeychainPassword();
+    if (!stored)
+        addKeychainPassword(password);
+    else if (*stored != password)
+        updateKeychainPassword(password);
+}
+
+// Opening and password change
+
+std::optional<SecureBytes> NoteManager::openKeyFile(const QString &password)
+{
+    const std::optional<QString> path = encryptionKeyFilePath();
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray container = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    EncryptedContainer::OpenResult opened = EncryptedContainer::open(container, password);
+    if (!opened.plaintext)
+        return std::nullopt;
+    SecureBytes key(*opened.plaintext);
+    wipeByteArray(*opened.plaintext);
+    return key;
+}
+
+bool NoteManager::verifyPassword(const QString &password)
+{
+    return openKeyFile(password).has_value();
+}
+
+bool NoteManager::openDatabase(const QString &password)
+{
+    // The key file is opened before any directory is made, so a failed open never leaves a bundle
+    // that holds no key file (which would lock the next launch out of the setup).
+    const std::optional<SecureBytes> key = openKeyFile(password);
+    if (!key)
+        return false;
+    if (!ensureContentDirectory() || !ensureAttachmentDirectory())
+        return false;
+    const std::optional<Location> &paths = location();
+    if (!paths)
+        return false;
+    std::unique_ptr<RealmManager> realmManager
+        = makeRealmManager(*key, paths->store, paths->content, paths->attachment);
+    if (!realmManager->connect())
+        return false;
+    if (const std::optional<QString> blobPassword = realmManager->setting(Settings::blobPassword()))
+        realmManager->setBlobPassword(*blobPassword);
+    applyKeychainRule(password);
+    m_encryptionKey = *key;
+    m_realmManager = std::move(realmManager);
+    return true;
+}
+
+bool NoteManager::changePassword(const QString &oldPassword, const QString &newPassword)
+{
+    const std::optional<QString> temporaryPath = temporaryEncryptionKeyFilePath();
+    const std::optional<QString> keyFilePath = encryptionKeyFilePath();
+    if (!temporaryPath || !keyFilePath || newPassword.isEmpty())
+        return false;
+    const std::optional<SecureBytes> key = openKeyFile(oldPassword);
+    if (!key)
+        return false;
+    if (!databaseBundleExists() && !QDir().mkpath(*databaseBundlePath()))
+        return false;
+    const std::optional<QByteArray> sealed = EncryptedContainer::seal(key->view(), newPassword);
+    if (!sealed || !writeFileAtomically(*temporaryPath, *sealed))
+        return false;
+    // rename(2) replaces the key file in one step: at every moment the file opens with the old
+    // password or with the new one, and no backup is ever left behind.
+    if (std::rename(QFile::encodeName(*temporaryPath).constData(), QFile::encodeName(*keyFilePath).constData()) != 0) {
+        QFile::remove(*temporaryPath);
+        return false;
+    }
+    syncDirectory(*databaseBundlePath());
+    applyKeychainRule(newPassword);
+    return true;
+}
+
+std::unique_ptr<RealmManager> NoteManager::makeRealmManager(const SecureBytes &key, const QString &storePath,
+    const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+{
+    return std::make_unique<RealmManager>(key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+}
+
+bool NoteManager::writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    syncDirectory(QFileInfo(path).absolutePath());
+    return true;
+}
+
+// Creation
+
+bool NoteManager::createDatabase(const QString &password)
+{
+    const std::optional<Location> paths = location();
+    if (!paths || password.isEmpty())
+        return false;
+    const SecureBytes key = EncryptedContainer::randomBytes(Constants::databaseKeyLength);
+
+    // Never build over anything that is there, unless it is the empty shell a failed open leaves.
+    if (QFileInfo(paths->bundle).exists() || QFileInfo(paths->bundle).isSymLink()) {
+        if (!isVacantBundle(paths->bundle))
+            return false;
+        QDir(paths->bundle).rmdir(Constants::contentDirectoryName());
+        QDir(paths->bundle).rmdir(Constants::attachmentDirectoryName());
+        if (!QDir().rmdir(paths->bundle))
+            return false;
+    }
+    const QString parent = QFileInfo(paths->bundle).absolutePath();
+    if (!QDir().mkpath(parent))
+        return false;
+
+    // The library is made in a staging directory and renamed into place whole, so that a crash or
+    // a failure never leaves a library without its key file.
+    QByteArray stagingTemplate = QFile::encodeName(paths->bundle + QStringLiteral(".creating-XXXXXX"));
+    if (!::mkdtemp(stagingTemplate.data()))
+        return false;
+    const QString staging = QFile::decodeName(stagingTemplate);
+    if (!buildLibraryIn(staging, key, password) || !moveLibraryIntoPlace(staging, paths->bundle)) {
+        QDir(staging).removeRecursively();
+        return false;
+    }
+    if (!fillNewLibrary(key, password)) {
+        QDir(paths->bundle).removeRecursively();
+        syncDirectory(parent);
+        return false;
+    }
+    return true;
+}
+
+bool NoteManager::buildLibraryIn(const QString &directory, const SecureBytes &key, const QString &password)
+{
+    const QDir staging(directory);
+    if (!staging.mkdir(Constants::contentDirectoryName()) || !staging.mkdir(Constants::attachmentDirectoryName()))
+        return false;
+    const std::optional<QByteArray> sealed = EncryptedContainer::seal(key.view(), password);
+    if (!sealed || !writeFileAtomically(staging.filePath(Constants::encryptionKeyFileName()), *sealed))
+        return false;
+    std::unique_ptr<RealmManager> empty = makeRealmManager(key, staging.filePath(Constants::realmStoreName()),
+        staging.filePath(Constants::contentDirectoryName()), staging.filePath(Constants::attachmentDirectoryName()));
+    return empty->connect();
+}
+
+bool NoteManager::moveLibraryIntoPlace(const QString &staging, const QString &bundle)
+{
+    if (!renameWithoutReplacing(staging, bundle))
+        return false;
+    syncDirectory(QFileInfo(bundle).absolutePath());
+    return true;
+}
+
+bool NoteManager::fillNewLibrary(const SecureBytes &key, const QString &password)
+{
+    const std::optional<Location> &paths = location();
+    std::unique_ptr<RealmManager> realmManager = makeRealmManager(key, paths->store, paths->content, paths->attachment);
+    if (!realmManager->connect())
+        return false;
+
+    std::unique_ptr<RealmManager> previousManager = std::move(m_realmManager);
+    const SecureBytes previousKey = m_encryptionKey;
+    m_realmManager = std::move(realmManager);
+    m_encryptionKey = key;
+    const auto fail = [&] {
+        m_realmManager = std::move(previousManager);
+        m_encryptionKey = previousKey;
+        return false;
+    };
+
+    const QString blobPassword = QString::fromLatin1(
+        EncryptedContainer::randomBytes(Constants::blobPasswordByteCount).toByteArray().toBase64());
+    SaveRequest request;
+    request.putSetting(Setting { Settings::blobPassword(), blobPassword });
+    if (!executeSaveRequest(request))
+        return fail();
+    m_realmManager->setBlobPassword(blobPassword);
+    // The password goes to the keychain only once the library is in place and holds its key file.
+    applyKeychainRule(password);
+    if (!createDefaults())
+        return fail();
+    m_newlyCreated = true;
+    return true;
+}
+
+bool NoteManager::createDefaults()
+{
+    if (setting(Settings::createdDate()))
+        return true;
+    SaveRequest request;
+    request.putSetting(Setting { Settings::createdDate(), createdDateText(Clock::shared().now()) });
+    request.putSetting(Setting { Settings::databaseVersion(), QStringLiteral("1") });
+    request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::yes() });
+    request.addFolder(Folder::initWithIdentifier(HardcodedFolderIdentifiers::all(),
+        localizedString(
+            QStringLiteral("Model"), QStringLiteral("model.all-folder.name"), QStringLiteral("All Journals")),
+        std::nullopt, FolderType::All));
+    request.addFolder(Folder::initWithIdentifier(HardcodedFolderIdentifiers::unfiled(),
+        localizedString(
+            QStringLiteral("Model"), QStringLiteral("model.unfiled-folder.name"), QStringLiteral("Unfiled")),
+        std::nullopt, FolderType::Unfiled));
+    request.addFolder(Folder::initWithIdentifier(HardcodedFolderIdentifiers::trash(),
+        localizedString(QStringLiteral("Model"), QStringLiteral("model.trash-folder.name"), QStringLiteral("Trash")),
+        std::nullopt, FolderType::Trash));
+    return executeSaveRequest(request);
+}
+
+// Save execution
+
+bool NoteManager::executeSaveRequest(SaveRequest &request)
+{
+    if (!m_realmManager || m_executing)
+        return false;
+
+    bool committed = false;
+    {
+        m_executing = true;
+        WriteTransaction write(*m_realmManager->realm());
+        committed = write.isActive() && applySaveTransactions(request) && write.commit();
+        // Leaving the scope rolls back whatever did not commit.
+    }
+    m_executing = false;
+
+    if (!committed) {
+        for (qint64 i = 0; i < request.transactionCount(); ++i) {
+            request.transaction(i).executeSuccessful = false;
+            request.transaction(i).returnedNoteIdentifiers.clear();
+        }
+        Q_EMIT saveRequestEnded();
+        return false;
+    }
+    for (qint64 i = 0; i < request.transactionCount(); ++i)
+        postNotification(request.transaction(i));
+    Q_EMIT saveRequestEnded();
+    return true;
+}
+
+bool NoteManager::applySaveTransactions(SaveRequest &request)
+{
+    for (qint64 i = 0; i < request.transactionCount(); ++i) {
+        SaveTransaction &transaction = request.transaction(i);
+        transaction.executeSuccessful = m_realmManager && applySaveTransaction(transaction);
+        if (!transaction.executeSuccessful)
+            return false;
+    }
+    return true;
+}
+
+bool NoteManager::acceptsEntriesInto(const QString &folderIdentifier) const
+{
+    const std::optional<RealmFolder> target = m_realmManager->realmFolder(folderIdentifier);
+    return target && target->type != rawValue(FolderType::All) && target->type != rawValue(FolderType::Smart);
+}
+
+bool NoteManager::applySaveTransaction(SaveTransaction &transaction)
+{
+    RealmManager &realm = *m_realmManager;
+    switch (transaction.type) {
+    case SaveTransactionType::AddFolder: {
+        if (!transaction.folder)
+            return false;
+        const Folder &folder = *transaction.folder;
+        // A parent that names no stored journal makes a top-level journal.
+        std::optional<RealmFolder> parent;
+        if (folder.parentIdentifier && !folder.parentIdentifier->isEmpty())
+            parent = realm.realmFolder(*folder.parentIdentifier);
+        return realm.addFolder(folder.identifier, folder.name, parent, folder.type).has_value();
+    }
+    case SaveTransactionType::DeleteFolder: {
+        if (!transaction.identifier)
+            return false;
+        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        if (!folder || isSpecialFolderType(folder->type))
+            return false;
+        return realm.deleteFolder(*transaction.identifier);
+    }
+    case SaveTransactionType::RenameFolder: {
+        if (!transaction.identifier || !transaction.newName)
+            return false;
+        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        if (!folder || folder->type == rawValue(FolderType::All) || folder->type == rawValue(FolderType::Smart)
+            || folder->type == rawValue(FolderType::Trash))
+            return false;
+        return realm.renameFolder(*transaction.identifier, *transaction.newName);
+    }
+    case SaveTransactionType::AssignFolderToNewParent: {
+        if (!transaction.identifier)
+            return false;
+        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        if (!folder || isSpecialFolderType(folder->type))
+            return false;
+        std::optional<QString> parent = transaction.identifier2;
+        if (parent && parent->isEmpty())
+            parent.reset();
+        // A journal moved under a parent that is not stored would drop out of the tree.
+        if (parent && !realm.realmFolder(*parent))
+            return false;
+        return realm.setFolderParent(*transaction.identifier, parent);
+    }
+    case SaveTransactionType::PutSetting:
+        return transaction.setting && realm.putSetting(transaction.setting->value, transaction.setting->key);
+    case SaveTransactionType::AddTag:
+        return transaction.tag && realm.addTag(transaction.tag->identifier, transaction.tag->name).has_value();
+    case SaveTransactionType::DeleteTag: {
+        if (!transaction.identifier)
+            return false;
+        const bool deleted = realm.deleteTag(*transaction.identifier);
+        realm.deleteTagAssignments(*transaction.identifier);
+        return deleted;
+    }
+    case SaveTransactionType::RenameTag:
+        return transaction.identifier && transaction.newName
+            && realm.renameTag(*transaction.identifier, *transaction.newName);
+    case SaveTransactionType::CopyNotes:
+    case SaveTransactionType::MoveNotes:
+    case SaveTransactionType::MoveFolderContents:
+    case SaveTransactionType::EmptyTrash:
+    case SaveTransactionType::AddNote:
+    case SaveTransactionType::UpdateNote:
+        return false;
+    }
+    return false;
+}
+
+void NoteManager::postNotification(const SaveTransaction &transaction)
+{
+    QString name;
+    QString key;
+    QVariant value;
+    const auto one = [](const std::optional<QString> &identifier) { return QVariant(identifier.value_or(QString())); };
+    switch (transaction.type) {
+    case SaveTransactionType::AddFolder:
+        name = NoteManagerNotifications::folderAdded();
+        key = NoteManagerUserInfoKeys::folderIdentifier();
+        value = transaction.folder ? transaction.folder->identifier : QString();
+        break;
+    case SaveTransactionType::DeleteFolder:
+        name = NoteManagerNotifications::folderDeleted();
+        key = NoteManagerUserInfoKeys::folderIdentifier();
+        value = one(transaction.identifier);
+        break;
+    case SaveTransactionType::RenameFolder:
+    case SaveTransactionType::AssignFolderToNewParent:
+        name = NoteManagerNotifications::folderUpdated();
+        key = NoteManagerUserInfoKeys::folderIdentifier();
+        value = one(transaction.identifier);
+        break;
+    case SaveTransactionType::CopyNotes:
+        name = NoteManagerNotifications::notesAdded();
+        key = NoteManagerUserInfoKeys::noteIdentifiers();
+        value = transaction.returnedNoteIdentifiers;
+        break;
+    case SaveTransactionType::MoveNotes:
+        name = NoteManagerNotifications::notesUpdated();
+        key = NoteManagerUserInfoKeys::noteIdentifiers();
+        value = transaction.identifiers.value_or(QStringList());
+        break;
+    case SaveTransactionType::MoveFolderContents:
+        name = NoteManagerNotifications::notesUpdated();
+        key = NoteManagerUserInfoKeys::noteIdentifiers();
+        value = transaction.returnedNoteIdentifiers;
+        break;
+    case SaveTransactionType::EmptyTrash:
+        name = NoteManagerNotifications::notesDeleted();
+        key = NoteManagerUserInfoKeys::noteIdentifiers();
+        value = transaction.returnedNoteIdentifiers;
+        break;
+    case SaveTransactionType::AddNote:
+        name = NoteManagerNotifications::notesAdded();
+        key = NoteManagerUserInfoKeys::noteIdentifiers();
+        value = QStringList { transaction.note ? transaction.note->identifier : QString() };
+        break;
+    case SaveTransactionType::UpdateNote:
+        name = NoteManagerNotifications::notesUpdated();
+        key = NoteManagerUserInfoKeys::noteIdentifiers();
+        value = QStringList { transaction.note ? transaction.note->identifier : QString() };
+        break;
+    case SaveTransactionType::PutSetting:
+        name = NoteManagerNotifications::settingPut();
+        key = NoteManagerUserInfoKeys::settingKey();
+        value = transaction.setting ? transaction.setting->key : QString();
+        break;
+    case SaveTransactionType::AddTag:
+        name = NoteManagerNotifications::tagAdded();
+        key = NoteManagerUserInfoKeys::tagIdentifier();
+        value = transaction.tag ? transaction.tag->identifier : QString();
+        break;
+    case SaveTransactionType::DeleteTag:
+        name = NoteManagerNotifications::tagDeleted();
+        key = NoteManagerUserInfoKeys::tagIdentifier();
+        value = one(transaction.identifier);
+        break;
+    case SaveTransactionType::RenameTag:
+        name = NoteManagerNotifications::tagUpdated();
+        key = NoteManagerUserInfoKeys::tagIdentifier();
+        value = one(transaction.identifier);
+        break;
+    }
+    NotificationCenter::defaultCenter().post(name, this, QVariantMap { { key, value } });
+}
+
+// Reads
+
+QList<Folder> NoteManager::allFolders() const
+{
+    QList<Folder> folders;
+    if (m_realmManager) {
+        for (const RealmFolder &record : m_realmManager->allRealmFolders())
+            folders << Folder::initFromRealmFolder(record);
+    }
+    return folders;
+}
+
+QList<Folder> NoteManager::childFolders(
+    const std::optional<QString> &parentIdentifier, const QList<SortDescriptor> &descriptors) const
+{
+    QList<Folder> folders;
+    if (!m_realmManager)
+        return folders;
+    const std::optional<RealmFolder> parent
+        = parentIdentifier ? m_realmManager->realmFolder(*parentIdentifier) : std::nullopt;
+    for (const RealmFolder &record : m_realmManager->childRealmFolders(parent, descriptors))
+        folders << Folder::initFromRealmFolder(record);
+    return folders;
+}
+
+qint64 NoteManager::childFolderCount(const std::optional<QString> &parentIdentifier) const
+{
+    if (!m_realmManager)
+        return 0;
+    const std::optional<RealmFolder> parent
+        = parentIdentifier ? m_realmManager->realmFolder(*parentIdentifier) : std::nullopt;
+    return m_realmManager->childFolderCount(parent);
+}
+
+std::optional<QString> NoteManager::trashFolderIdentifier() const
+{
+    return m_realmManager ? std::optional(HardcodedFolderIdentifiers::trash()) : std::nullopt;
+}
+
+std::optional<QString> NoteManager::unfiledFolderIdentifier() const
+{
+    return m_realmManager ? std::optional(HardcodedFolderIdentifiers::unfiled()) : std::nullopt;
+}
+
+std::optional<QString> NoteManager::allFolderIdentifier() const
+{
+    return m_realmManager ? std::optional(HardcodedFolderIdentifiers::all()) : std::nullopt;
+}
+
+QStringList NoteManager::descendantFolderIdentifiers(const QString &identifier) const
+{
+    return m_realmManager ? m_realmManager->descendantFolderIdentifiers(identifier) : QStringList();
+}
+
+qint64 NoteManager::noteCount(const QString &folderIdentifier) const
+{
+    return m_realmManager ? m_realmManager->noteCount(folderIdentifier) : 0;
+}
+
+std::optional<Folder> NoteManager::folder(const QString &identifier) const
+{
+    if (!m_realmManager)
+        return std::nullopt;
+    const std::optional<RealmFolder> record = m_realmManager->realmFolder(identifier);
+    return record ? std::optional(Folder::initFromRealmFolder(*record)) : std::nullopt;
+}
+
+bool NoteManager::isTrashFolder(const QString &identifier) const
+{
+    const std::optional<QString> trash = trashFolderIdentifier();
+    return trash && *trash == identifier;
+}
+
+bool NoteManager::isSmartFolder(const QString &identifier) const
+{
+    if (!m_realmManager)
+        return false;
+    const std::optional<RealmFolder> record = m_realmManager->realmFolder(identifier);
+    return record && record->type == rawValue(FolderType::Smart);
+}
+
+bool NoteManager::isAllFolder(const QString &identifier) const
+{
+    if (!m_realmManager)
+        return false;
+    const std::optional<RealmFolder> record = m_realmManager->realmFolder(identifier);
+    return record && record->type == rawValue(FolderType::All);
+}
+
+qint64 NoteManager::trashNoteCount() const
+{
+    const std::optional<QString> trash = trashFolderIdentifier();
+    return trash ? m_realmManager->noteCount(*trash) : 0;
+}
+
+QStringList NoteManager::noteIdentifiers(const QString &folderIdentifier) const
+{
+    return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier) : QStringList();
+}
+
+QMap<QDateTime, bool> NoteManager::assignedDates(const QString &folderIdentifier) const
+{
+    return m_realmManager ? m_realmManager->assignedDates(folderIdentifier) : QMap<QDateTime, bool>();
+}
+
+QList<Note> NoteManager::allNotes() const
+{
+    QList<Note> notes;
+    if (m_realmManager) {
+        for (const RealmNote &record : m_realmManager->allRealmNotes())
+            notes << Note::initFromRealmNote(record);
+    }
+    return notes;
+}
+
+QList<Note> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
+{
+    QList<Note> notes;
+    if (m_realmManager && !tagIdentifiers.isEmpty()) {
+        for (const RealmNote &record : m_realmManager->realmNotesWithTags(tagIdentifiers))
+            notes << Note::initFromRealmNote(record);
+    }
+    return notes;
+}
+
+std::optional<QString> NoteManager::setting(const QString &key) const
+{
+    return m_realmManager ? m_realmManager->setting(key) : std::nullopt;
+}
+
+std::optional<Note> NoteManager::note(const QString &identifier) const
+{
+    if (!m_realmManager)
+        return std::nullopt;
+    const std::optional<RealmNote> record = m_realmManager->realmNote(identifier);
+    return record ? std::optional(Note::initFromRealmNote(*record)) : std::nullopt;
+}
+
+QList<Tag> NoteManager::allTags() const
+{
+    QList<Tag> tags;
+    if (m_realmManager) {
+        for (const RealmTag &record : m_realmManager->allRealmTags())
+            tags << Tag::initFromRealmTag(record);
+    }
+    return tags;
+}
+
+std::optional<Tag> NoteManager::tag(const QString &identifier) const
+{
+    if (!m_realmManager)
+        return std::nullopt;
+    const std::optional<RealmTag> record = m_realmManager->realmTag(identifier);
+    return record ? std::optional(Tag::initFromRealmTag(*record)) : std::nullopt;
+}
+
+QList<TagAssignment> NoteManager::tagAssignments(const QString &noteIdentifier) const
+{
+    QList<TagAssignment> assignments;
+    if (m_realmManager) {
+        for (const RealmTagAssignment &record : m_realmManager->realmTagAssignments(noteIdentifier))
+            assignments << TagAssignment::initFromRealmTagAssignment(record);
+    }
+    return assignments;
+}

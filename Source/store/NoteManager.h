@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/SecureBytes.h"
+#include "platform/SortDescriptor.h"
+#include "store/Attachment.h"
+#include "store/Folder.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/Note.h"
+#include "store/SaveRequest.h"
+#include "store/Tag.h"
+#include "store/TagAssignment.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class RealmManager;
+
+// The store facade: the one object the rest of the program asks about the journal library. It
+// knows where the library lives, creates it under an encryption password, opens it, verifies and
+// changes the password, keeps the password in the keychain, answers every query with fresh value
+// objects and runs every change as a save request in one write transaction, announcing each change
+// on the default NotificationCenter afterwards.
+//
+// Main thread only. Reads answer none, empty, 0 or false while no library is open; nothing here
+// reports errors other than by its result, and no password, key or blob password is ever logged.
+class NoteManager : public QObject
+{
+    Q_OBJECT
+public:
+    // The program uses shared(); tests make facades of their own.
+    NoteManager();
+    ~NoteManager() override;
+
+    static NoteManager &shared();
+
+    // Library location. Every path is worked out once, on first use, and kept for the life of the
+    // facade, also when there is no application-group container (then every path is none).
+    std::optional<QString> databaseBundlePath();
+    std::optional<QString> contentDirectoryPath();
+    std::optional<QString> attachmentDirectoryPath();
+    std::optional<QString> encryptionKeyFilePath();
+    std::optional<QString> temporaryEncryptionKeyFilePath();
+    std::optional<QString> realmStorePath();
+
+    bool isConnected() const;
+    bool newlyCreated() const { return m_newlyCreated; }
+    void setNewlyCreated(bool newlyCreated) { m_newlyCreated = newlyCreated; }
+
+    // True only for directories: a regular file of the same name counts as missing.
+    bool databaseBundleExists();
+    bool contentDirectoryExists();
+    bool attachmentDirectoryExists();
+    // The directory exists, or was made now (with the bundle and its parents when missing).
+    bool ensureContentDirectory();
+    bool ensureAttachmentDirectory();
+    // Something exists at the key file's path.
+    bool encryptionKeyFileExists();
+
+    // The encryption password in the keychain item, found by its generic attribute alone.
+    std::optional<QString> keychainPassword();
+    std::optional<QString> readKeychainPassword();
+    bool addKeychainPassword(const QString &password);
+    bool updateKeychainPassword(const QString &password);
+
+    // Opens the library whose key file opens with password, replacing any library open before. A
+    // wrong password leaves the facade and the keychain as they were.
+    bool openDatabase(const QString &password);
+    // Seals the database key under newPassword (not empty) in place of the key file. Only the key
+    // file and the keychain item change; on failure the key file still opens with oldPassword.
+    bool changePassword(const QString &oldPassword, const QString &newPassword);
+    // Whether the key file opens with password; works whether or not a library is open.
+    bool verifyPassword(const QString &password);
+    // Makes a new library under password (not empty) and opens it: key file, database, blob
+    // password, settings and the three special journals. A creation that fails removes what it
+    // made and never touches a library that was there before.
+    bool createDatabase(const QString &password);
+    // Gives a library without the "createdDate" setting its first settings and the three special
+    // journals, in one save request. True when they are there afterwards.
+    virtual bool createDefaults();
+
+    // Runs the request's transactions in order in one write transaction. True when all of them
+    // succeeded and the transaction committed; then one notification per transaction has been
+    // posted, in order, before this returns. False when no library is open, a transaction fails,
+    // the commit fails or another request is running: nothing of the request is stored (the
+    // transactions' results are reset) and nothing is posted.
+    virtual bool executeSaveRequest(SaveRequest &request);
+    // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
+    // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
+    bool isExecutingSaveRequest() const { return m_executing; }
+
+    // Reads.
+    QList<Folder> allFolders() const;
+    // The children of the parent, or the top-level journals when the parent is none or names no
+    // stored journal.
+    QList<Folder> childFolders(
+        const std::optional<QString> &parentIdentifier, const QList<SortDescriptor> &descriptors) const;
+    qint64 childFolderCount(const std::optional<QString> &parentIdentifier) const;
+    std::optional<QString> trashFolderIdentifier() const;
+    std::optional<QString> unfiledFolderIdentifier() const;
+    std::optional<QString> allFolderIdentifier() const;
+    QStringList descendantFolderIdentifiers(const QString &identifier) const;
+    qint64 noteCount(const QString &folderIdentifier) const;
+    std::optional<Folder> folder(const QString &identifier) const;
+    bool isTrashFolder(const QString &identifier) const;
+    bool isSmartFolder(const QString &identifier) const;
+    bool isAllFolder(const QString &identifier) const;
+    qint64 trashNoteCount() const;
+    QStringList noteIdentifiers(const QString &folderIdentifier) const;
+    QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
+    QList<Note> allNotes() const;
+    QList<Note> notesWithTags(const QStringList &tagIdentifiers) const;
+    std::optional<QString> setting(const QString &key) const;
+    std::optional<Note> note(const QString &identifier) const;
+    QList<Tag> allTags() const;
+    std::optional<Tag> tag(const QString &identifier) const;
+    QList<TagAssignment> tagAssignments(const QString &noteIdentifier) const;
+
+    // Test access to the open database's data-access object; null while closed.
+    RealmManager *realmManager() const { return m_realmManager.get(); }
+
+Q_SIGNALS:
+    // A save request is over (committed or not); requests refused meanwhile may be made again.
+    void saveRequestEnded();
+
+protected:
+    // Seams for fault injection in tests.
+    virtual std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
+    // Writes the whole file through a temporary in its directory, synced, then renamed over it.
+    virtual bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+private:
+    struct Location
+    {
+        QString bundle;
+        QString content;
+        QString attachment;
+        QString keyFile;
+        QString temporaryKeyFile;
+        QString store;
+    };
+    const std::optional<Location> &location();
+    std::optional<QString> locationPath(QString Location::*member);
+    static bool directoryExists(const std::optional<QString> &path);
+    bool ensureDirectory(const std::optional<QString> &path);
+    // The database key sealed in the key file, opened with password; none when it cannot be read or
+    // does not open.
+    std::optional<SecureBytes> openKeyFile(const QString &password);
+    void applyKeychainRule(const QString &password);
+    bool connectLibrary(const SecureBytes &key, bool readBlobPassword);
+    bool buildLibraryIn(const QString &directory, const SecureBytes &key, const QString &password);
+    bool moveLibraryIntoPlace(const QString &staging, const QString &bundle);
+    bool fillNewLibrary(const SecureBytes &key, const QString &password);
+
+    bool applySaveTransactions(SaveRequest &request);
+    bool applySaveTransaction(SaveTransaction &transaction);
+    bool acceptsEntriesInto(const QString &folderIdentifier) const;
+    void postNotification(const SaveTransaction &transaction);
+
+    bool m_locationResolved = false;
+    std::optional<Location> m_location;
+    std::unique_ptr<RealmManager> m_realmManager;
+    SecureBytes m_encryptionKey;
+    bool m_newlyCreated = false;
+    bool m_executing = false;
+};

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+// The names of the notifications NoteManager posts after a save request commits, one per change.
+struct NoteManagerNotifications
+{
+    static QString folderAdded() { return QStringLiteral("FolderAdded"); }
+    static QString folderUpdated() { return QStringLiteral("FolderUpdated"); }
+    static QString folderDeleted() { return QStringLiteral("FolderDeleted"); }
+    static QString notesAdded() { return QStringLiteral("NotesAdded"); }
+    static QString notesUpdated() { return QStringLiteral("NotesUpdated"); }
+    static QString notesDeleted() { return QStringLiteral("NotesDeleted"); }
+    static QString settingPut() { return QStringLiteral("SettingPut"); }
+    static QString tagAdded() { return QStringLiteral("TagAdded"); }
+    static QString tagUpdated() { return QStringLiteral("TagUpdated"); }
+    static QString tagDeleted() { return QStringLiteral("TagDeleted"); }
+};

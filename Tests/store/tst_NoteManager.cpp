@@ -1,0 +1,891 @@
+// SPDX-License-Identifier: MIT
+#include "library/FileManagerExtensions.h"
+#include "platform/NotificationCenter.h"
+#include "store/EncryptedContainer.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/NoteManager.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/NoteManagerUserInfoKeys.h"
+#include "store/RealmManager.h"
+#include "store/Settings.h"
+#include "support/MemoryKeychain.h"
+#include "support/StandardOutputCapture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString All = HardcodedFolderIdentifiers::all();
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QString Trash = HardcodedFolderIdentifiers::trash();
+const QString Generic = QStringLiteral("com.vestrel.LarkwayEncryptionPassword");
+const QString Password = QStringLiteral("correct horse");
+
+// The item as another program sees it, through secret-tool.
+std::optional<QString> secretToolLookup(const QString &generic = Generic)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), { QStringLiteral("lookup"), QStringLiteral("generic"), generic });
+    if (!tool.waitForFinished() || tool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+void secretTool(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Posted
+{
+    QString name;
+    QVariantMap userInfo;
+};
+
+// Records what a facade posts, in order.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(NoteManager &manager)
+    {
+        NotificationCenter::defaultCenter().addObserver(this, QString(), &manager, [this](const Notification &n) {
+            posted.append({ n.name, n.userInfo });
+            if (onPost)
+                onPost(n);
+        });
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const Posted &p : posted)
+            list << p.name;
+        return list;
+    }
+    QList<Posted> posted;
+    std::function<void(const Notification &)> onPost;
+};
+
+// A data-access object whose connect or tag insert can be made to misbehave.
+class TestRealmManager : public RealmManager
+{
+public:
+    using RealmManager::RealmManager;
+    bool failConnect = false;
+    std::function<void()> duringAddTag;
+
+    bool connect() override { return !failConnect && RealmManager::connect(); }
+    std::optional<RealmTag> addTag(const QString &identifier, const QString &name) override
+    {
+        if (duringAddTag)
+            duringAddTag();
+        return RealmManager::addTag(identifier, name);
+    }
+};
+
+enum class Fault
+{
+    None,
+    Connect,
+    KeyFileWrite,
+    BlobPassword,
+    Defaults,
+};
+
+class TestNoteManager : public NoteManager
+{
+public:
+    Fault fault = Fault::None;
+    std::function<void()> duringAddTag;
+    QStringList writtenFiles;
+
+    bool executeSaveRequest(SaveRequest &request) override
+    {
+        if (fault == Fault::BlobPassword && request.transactionCount() > 0 && request.transaction(0).setting
+            && request.transaction(0).setting->key == Settings::blobPassword())
+            return false;
+        return NoteManager::executeSaveRequest(request);
+    }
+    bool createDefaults() override { return fault != Fault::Defaults && NoteManager::createDefaults(); }
+
+protected:
+    std::unique_ptr<RealmManager> makeRealmManager(
+        const SecureBytes &key, const QString &store, const QString &content, const QString &attachment) override
+    {
+        auto manager = std::make_unique<TestRealmManager>(key, store, content, attachment);
+        manager->failConnect = fault == Fault::Connect;
+        manager->duringAddTag = [this] {
+            if (duringAddTag)
+                duringAddTag();
+        };
+        return manager;
+    }
+    bool writeFileAtomically(const QString &path, const QByteArray &bytes) override
+    {
+        writtenFiles << QFileInfo(path).fileName();
+        return fault != Fault::KeyFileWrite && NoteManager::writeFileAtomically(path, bytes);
+    }
+};
+
+}
+
+class tst_NoteManager : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dataHome;
+
+    QString containerPath() const { return m_dataHome->filePath(QStringLiteral("P7XK2RM5QT.com.vestrel.shared")); }
+    QString bundlePath() const
+    {
+        return containerPath() + QStringLiteral("/Library/Application Support/Larkway/Library_1.lkdb");
+    }
+    QString inBundle(const QString &name) const { return bundlePath() + QLatin1Char('/') + name; }
+
+    // Leftovers of a creation next to the bundle.
+    QStringList stagingDirectories() const
+    {
+        return QDir(QFileInfo(bundlePath()).absolutePath())
+            .entryList({ QStringLiteral("Library_1.lkdb.*") }, QDir::AllEntries | QDir::Hidden);
+    }
+
+    static std::optional<SecureBytes> keyInFile(const QString &path, const QString &password)
+    {
+        const EncryptedContainer::OpenResult opened = EncryptedContainer::open(readFile(path), password);
+        return opened.plaintext ? std::optional(SecureBytes(*opened.plaintext)) : std::nullopt;
+    }
+
+    void createLibrary(const QString &password = Password)
+    {
+        NoteManager creator;
+        QVERIFY(creator.createDatabase(password));
+    }
+
+    // A facade holding a new library open.
+    std::unique_ptr<TestNoteManager> openLibrary()
+    {
+        auto manager = std::make_unique<TestNoteManager>();
+        if (!manager->createDatabase(Password))
+            return nullptr;
+        return manager;
+    }
+
+    // The journal identifiers of the top level, for comparing trees.
+    static QStringList identifiers(const QList<Folder> &folders)
+    {
+        QStringList list;
+        for (const Folder &folder : folders)
+            list << folder.identifier;
+        return list;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dataHome = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dataHome->isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        secretTool({ QStringLiteral("clear"), QStringLiteral("generic"), Generic });
+        QVERIFY(!secretToolLookup());
+    }
+
+    void locationAndDirectories()
+    {
+        QCOMPARE(&NoteManager::shared(), &NoteManager::shared());
+        NoteManager manager;
+        QVERIFY(!manager.isConnected());
+        QVERIFY(!manager.newlyCreated());
+        QCOMPARE(manager.databaseBundlePath(), bundlePath());
+        QCOMPARE(manager.encryptionKeyFilePath(), inBundle(QStringLiteral("Database.mutex")));
+        QCOMPARE(manager.temporaryEncryptionKeyFilePath(), inBundle(QStringLiteral("Database.mutext")));
+        QCOMPARE(manager.realmStorePath(), inBundle(QStringLiteral("Database.realm")));
+        QVERIFY(!manager.databaseBundleExists());
+        QVERIFY(!manager.encryptionKeyFileExists());
+
+        // Making the attachment directory makes the bundle and its parents.
+        QVERIFY(!manager.attachmentDirectoryExists());
+        QVERIFY(manager.ensureAttachmentDirectory());
+        QVERIFY(manager.databaseBundleExists());
+        QVERIFY(manager.attachmentDirectoryExists());
+        QVERIFY(manager.ensureAttachmentDirectory());
+
+        // A regular file in the place of a directory is no directory, and is not replaced.
+        QFile content(inBundle(QStringLiteral("Content")));
+        QVERIFY(content.open(QIODevice::WriteOnly));
+        content.close();
+        QVERIFY(!manager.contentDirectoryExists());
+        QVERIFY(!manager.ensureContentDirectory());
+        QVERIFY(QFileInfo(content.fileName()).isFile());
+
+        QFile keyFile(inBundle(QStringLiteral("Database.mutex")));
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.close();
+        QVERIFY(manager.encryptionKeyFileExists());
+    }
+
+    void withoutAContainerEverythingAnswersFalse()
+    {
+        // The container cannot be made below a regular file.
+        const QString blocker = m_dataHome->filePath(QStringLiteral("blocker"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/data")));
+
+        NoteManager manager;
+        QVERIFY(!manager.databaseBundlePath());
+        QVERIFY(!manager.databaseBundleExists());
+        QVERIFY(!manager.ensureContentDirectory());
+        QVERIFY(!manager.ensureAttachmentDirectory());
+        QVERIFY(!manager.encryptionKeyFileExists());
+        QVERIFY(!manager.createDatabase(Password));
+        QVERIFY(!manager.openDatabase(Password));
+        QVERIFY(!manager.verifyPassword(Password));
+        QVERIFY(!manager.changePassword(Password, QStringLiteral("new password")));
+        QVERIFY(!secretToolLookup());
+
+        // The answer is kept for the run: the container is not asked for again.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        QVERIFY(!manager.ensureContentDirectory());
+        QVERIFY(!manager.databaseBundlePath());
+        QVERIFY(NoteManager().databaseBundlePath());
+    }
+
+    void fileExistsAtURL_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("directory") << QUrl::fromLocalFile(QDir::tempPath()) << true;
+        QTest::newRow("missing") << QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/no/such/item")) << false;
+        QTest::newRow("not a file URL") << QUrl(QStringLiteral("https://example.com/tmp")) << false;
+        QTest::newRow("empty") << QUrl() << false;
+    }
+
+    void fileExistsAtURL()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, exists);
+        QCOMPARE(FileManagerExtensions::fileExistsAtURL(url), exists);
+    }
+
+    void keychainItem()
+    {
+        NoteManager manager;
+        QVERIFY(!manager.keychainPassword());
+
+        // A password with characters outside ASCII is stored as UTF-8 and read back the same.
+        const QString password = QStringLiteral("Grüße, 日記 🔐");
+        QVERIFY(manager.addKeychainPassword(password));
+        QCOMPARE(manager.keychainPassword(), password);
+        QCOMPARE(secretToolLookup(), password);
+        QVERIFY(!manager.addKeychainPassword(QStringLiteral("second item")));
+        QVERIFY(manager.updateKeychainPassword(QStringLiteral("changed")));
+        QCOMPARE(manager.readKeychainPassword(), QStringLiteral("changed"));
+
+        // Found by the generic attribute alone: the label of another item does not match it.
+        secretTool({ QStringLiteral("clear"), QStringLiteral("generic"), Generic });
+        secretTool({ QStringLiteral("store"), QStringLiteral("--label=Larkway Encryption"), QStringLiteral("generic"),
+                       QStringLiteral("com.vestrel.Other") },
+            "other");
+        QVERIFY(!manager.keychainPassword());
+        secretTool(
+            { QStringLiteral("store"), QStringLiteral("--label=Stored elsewhere"), QStringLiteral("generic"), Generic },
+            "from secret-tool");
+        QCOMPARE(manager.keychainPassword(), QStringLiteral("from secret-tool"));
+    }
+
+    void createDatabaseMakesAnOpenLibrary()
+    {
+        NoteManager manager;
+        Recorder recorder(manager);
+        QVERIFY(manager.createDatabase(Password));
+        QVERIFY(manager.isConnected());
+        QVERIFY(manager.newlyCreated());
+
+        for (const QString &name : { QStringLiteral("Content"), QStringLiteral("Attachment") })
+            QVERIFY2(QFileInfo(inBundle(name)).isDir(), qPrintable(name));
+        QVERIFY(QFileInfo(inBundle(QStringLiteral("Database.realm"))).isFile());
+        QVERIFY(stagingDirectories().isEmpty());
+
+        // The key file is one 146-byte container of the 64-byte key under the password.
+        const QByteArray keyFile = readFile(inBundle(QStringLiteral("Database.mutex")));
+        QCOMPARE(keyFile.size(), 146);
+        const std::optional<SecureBytes> key = keyInFile(inBundle(QStringLiteral("Database.mutex")), Password);
+        QVERIFY(key);
+        QCOMPARE(key->size(), 64);
+        QCOMPARE(secretToolLookup(), Password);
+
+        const std::optional<QString> blobPassword = manager.setting(Settings::blobPassword());
+        QVERIFY(blobPassword);
+        QCOMPARE(blobPassword->size(), 44);
+        QVERIFY(blobPassword->endsWith(QLatin1Char('=')));
+        QCOMPARE(manager.realmManager()->blobPassword(), *blobPassword);
+        QCOMPARE(manager.setting(Settings::databaseVersion()), QStringLiteral("1"));
+        QCOMPARE(manager.setting(Settings::privacyEnabled()), QStringLiteral("yes"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000$"))
+                    .match(manager.setting(Settings::createdDate()).value_or(QString()))
+                    .hasMatch());
+
+        const QList<Folder> roots = manager.childFolders(std::nullopt, {});
+        QCOMPARE(identifiers(roots), (QStringList { All, Unfiled, Trash }));
+        QCOMPARE(roots.at(0).name, QStringLiteral("All Journals"));
+        QCOMPARE(roots.at(1).name, QStringLiteral("Unfiled"));
+        QCOMPARE(roots.at(2).name, QStringLiteral("Trash"));
+        QCOMPARE(roots.at(2).type, FolderType::Trash);
+        QCOMPARE(manager.allFolders().size(), 3);
+
+        QCOMPARE(recorder.names(),
+            (QStringList {
+                "SettingPut", "SettingPut", "SettingPut", "SettingPut", "FolderAdded", "FolderAdded", "FolderAdded" }));
+        QStringList detail;
+        for (const Posted &p : recorder.posted)
+            detail << p.userInfo.value(p.userInfo.firstKey()).toString();
+        QCOMPARE(detail,
+            (QStringList { "blobPassword", "createdDate", "databaseVersion", "privacyEnabled", All, Unfiled, Trash }));
+
+        // The defaults are written once only.
+        recorder.posted.clear();
+        QVERIFY(manager.createDefaults());
+        QVERIFY(recorder.posted.isEmpty());
+
+        // A second creation over it is refused and changes nothing.
+        NoteManager other;
+        QVERIFY(!other.createDatabase(QStringLiteral("another password")));
+        QCOMPARE(readFile(inBundle(QStringLiteral("Database.mutex"))), keyFile);
+        QCOMPARE(secretToolLookup(), Password);
+    }
+
+    void createdLibrariesDoNotShareSecrets()
+    {
+        QByteArray firstKey;
+        QString firstBlob;
+        for (int round = 0; round < 2; ++round) {
+            NoteManager manager;
+            QVERIFY(manager.createDatabase(Password));
+            const QByteArray key
+                = keyInFile(inBundle(QStringLiteral("Database.mutex")), Password).value_or(SecureBytes()).toByteArray();
+            const QString blob = manager.setting(Settings::blobPassword()).value_or(QString());
+            QCOMPARE(key.size(), 64);
+            if (round == 1) {
+                QVERIFY(key != firstKey);
+                QVERIFY(blob != firstBlob);
+            }
+            firstKey = key;
+            firstBlob = blob;
+            QVERIFY(QDir(bundlePath()).removeRecursively());
+        }
+    }
+
+    void failedCreationLeavesNothingBehind_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("keychainWritten");
+        QTest::newRow("connect fails") << Fault::Connect << false;
+        QTest::newRow("key file write fails") << Fault::KeyFileWrite << false;
+        QTest::newRow("blob password not stored") << Fault::BlobPassword << false;
+        QTest::newRow("defaults not stored") << Fault::Defaults << true;
+    }
+
+    void failedCreationLeavesNothingBehind()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(bool, keychainWritten);
+        TestNoteManager manager;
+        manager.fault = fault;
+        StandardOutputCapture capture; // a failed connect prints its line
+        QVERIFY(!manager.createDatabase(Password));
+        capture.finish();
+        QVERIFY(!manager.isConnected());
+        QVERIFY(!manager.newlyCreated());
+        QVERIFY(!manager.databaseBundleExists());
+        QVERIFY(!manager.encryptionKeyFileExists());
+        QVERIFY(stagingDirectories().isEmpty());
+        QCOMPARE(secretToolLookup().has_value(), keychainWritten);
+        QVERIFY(!manager.setting(Settings::blobPassword()));
+        // The key file is the first thing written.
+        QCOMPARE(manager.writtenFiles.value(0), QStringLiteral("Database.mutex"));
+
+        // So the next launch is offered the set-up again, and it works.
+        manager.fault = Fault::None;
+        QVERIFY(manager.createDatabase(Password));
+        QVERIFY(manager.isConnected());
+    }
+
+    void creationNeverReplacesWhatIsThere_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("bundle is a file") << QString() << false << false;
+        QTest::newRow("database without key file") << QStringLiteral("Database.realm") << false << false;
+        QTest::newRow("key file without database") << QStringLiteral("Database.mutex") << false << false;
+        QTest::newRow("an exchange store") << QStringLiteral("Share.realm") << false << false;
+        QTest::newRow("empty side-file directory") << QStringLiteral("Content") << true << true;
+    }
+
+    void creationNeverReplacesWhatIsThere()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, directory);
+        QFETCH(bool, created);
+        const QString path = item.isEmpty() ? bundlePath() : inBundle(item);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (directory) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("earlier data");
+        }
+
+        NoteManager manager;
+        QCOMPARE(manager.createDatabase(Password), created);
+        QCOMPARE(manager.isConnected(), created);
+        QVERIFY(stagingDirectories().isEmpty());
+        if (!directory)
+            QCOMPARE(readFile(path), QByteArray("earlier data"));
+        if (!created)
+            QVERIFY(!secretToolLookup());
+    }
+
+    void openDatabase()
+    {
+        createLibrary();
+        secretTool({ QStringLiteral("clear"), QStringLiteral("generic"), Generic });
+
+        // A wrong password changes nothing and writes nothing to the keychain.
+        NoteManager manager;
+        QVERIFY(!manager.openDatabase(QStringLiteral("wrong")));
+        QVERIFY(!manager.isConnected());
+        QVERIFY(!secretToolLookup());
+
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(manager.isConnected());
+        QVERIFY(!manager.newlyCreated());
+        QCOMPARE(manager.realmManager()->blobPassword(), manager.setting(Settings::blobPassword()).value());
+        QCOMPARE(secretToolLookup(), Password);
+        QCOMPARE(manager.allFolders().size(), 3);
+
+        // A wrong password later keeps the library that is open.
+        RealmManager *open = manager.realmManager();
+        QVERIFY(!manager.openDatabase(QStringLiteral("wrong")));
+        QCOMPARE(manager.realmManager(), open);
+
+        // A keychain holding another password is brought up to date.
+        secretTool({ QStringLiteral("store"), QStringLiteral("--label=Larkway Encryption"), QStringLiteral("generic"),
+                       Generic },
+            "stale");
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(manager.realmManager() != open);
+        QCOMPARE(secretToolLookup(), Password);
+    }
+
+    void openDatabaseAppliesTheKeychainRule_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<int>("adds");
+        QTest::addColumn<int>("updates");
+        QTest::newRow("missing: added") << std::optional<QString>() << 1 << 0;
+        QTest::newRow("different: updated") << std::optional<QString>(QStringLiteral("old")) << 0 << 1;
+        QTest::newRow("equal: nothing written") << std::optional<QString>(Password) << 0 << 0;
+    }
+
+    void openDatabaseAppliesTheKeychainRule()
+    {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(int, adds);
+        QFETCH(int, updates);
+        createLibrary();
+        MemoryKeychain keychain;
+        if (stored)
+            keychain.items.insert(Generic, { QStringLiteral("Larkway Encryption"), *stored });
+        ScopedKeychain scoped(keychain);
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QCOMPARE(keychain.addCalls, adds);
+        QCOMPARE(keychain.updateCalls, updates);
+        QCOMPARE(keychain.items.value(Generic).password, Password);
+    }
+
+    void openDatabaseEdgeCases()
+    {
+        NoteManager manager;
+        // Nothing there: no bundle is left behind by the attempt.
+        QVERIFY(!manager.openDatabase(Password));
+        QVERIFY(!manager.databaseBundleExists());
+
+        // A library without a blob password still opens, with an empty one.
+        const SecureBytes key = EncryptedContainer::randomBytes(64);
+        QVERIFY(QDir().mkpath(bundlePath()));
+        QFile keyFile(inBundle(QStringLiteral("Database.mutex")));
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(EncryptedContainer::seal(key.view(), Password).value());
+        keyFile.close();
+        QVERIFY(RealmManager(key, inBundle(QStringLiteral("Database.realm")), QString(), QString()).connect());
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(manager.realmManager()->blobPassword().isEmpty());
+
+        // A regular file where the content directory belongs makes the open fail.
+        QVERIFY(QDir(inBundle(QStringLiteral("Content"))).removeRecursively());
+        QFile content(inBundle(QStringLiteral("Content")));
+        QVERIFY(content.open(QIODevice::WriteOnly));
+        content.close();
+        NoteManager second;
+        QVERIFY(!second.openDatabase(Password));
+        QVERIFY(!second.isConnected());
+    }
+
+    void changePassword()
+    {
+        createLibrary();
+        const QString keyFile = inBundle(QStringLiteral("Database.mutex"));
+        const QByteArray key = keyInFile(keyFile, Password).value().toByteArray();
+        NoteManager manager;
+        QVERIFY(manager.verifyPassword(Password));
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(manager.verifyPassword(Password));
+        QVERIFY(!manager.verifyPassword(QStringLiteral("wrong")));
+
+        // A wrong old password changes no file and not the keychain.
+        const QByteArray before = readFile(keyFile);
+        QVERIFY(!manager.changePassword(QStringLiteral("wrong"), QStringLiteral("new password")));
+        QCOMPARE(readFile(keyFile), before);
+        QCOMPARE(secretToolLookup(), Password);
+
+        const QString newPassword = QStringLiteral("new pässword");
+        QVERIFY(manager.changePassword(Password, newPassword));
+        QVERIFY(manager.verifyPassword(newPassword));
+        QVERIFY(!manager.verifyPassword(Password));
+        QCOMPARE(keyInFile(keyFile, newPassword).value().toByteArray(), key);
+        QVERIFY(!QFileInfo::exists(inBundle(QStringLiteral("Database.mutext"))));
+        QVERIFY(!QFileInfo::exists(inBundle(QStringLiteral("Database.mutexb"))));
+        QCOMPARE(secretToolLookup(), newPassword);
+        QCOMPARE(manager.allFolders().size(), 3);
+
+        // The library opens with the new password only, in a later run too.
+        NoteManager later;
+        QVERIFY(!later.openDatabase(Password));
+        QVERIFY(later.openDatabase(newPassword));
+        QCOMPARE(later.setting(Settings::blobPassword()), manager.setting(Settings::blobPassword()));
+    }
+
+    void failedPasswordChangeKeepsTheOldPassword()
+    {
+        createLibrary();
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        // The temporary key file cannot be written where a directory is in the way.
+        QVERIFY(QDir().mkpath(inBundle(QStringLiteral("Database.mutext/in the way"))));
+        QVERIFY(!manager.changePassword(Password, QStringLiteral("new password")));
+        QVERIFY(manager.verifyPassword(Password));
+        QCOMPARE(secretToolLookup(), Password);
+        QVERIFY(!manager.changePassword(Password, QString()));
+        QVERIFY(manager.verifyPassword(Password));
+    }
+
+    void readsWhileClosedAnswerEmpty()
+    {
+        NoteManager manager;
+        QVERIFY(manager.allFolders().isEmpty());
+        QVERIFY(manager.childFolders(std::nullopt, {}).isEmpty());
+        QCOMPARE(manager.childFolderCount(std::nullopt), 0);
+        QVERIFY(!manager.trashFolderIdentifier());
+        QVERIFY(!manager.unfiledFolderIdentifier());
+        QVERIFY(!manager.allFolderIdentifier());
+        QVERIFY(manager.descendantFolderIdentifiers(All).isEmpty());
+        QCOMPARE(manager.noteCount(Unfiled), 0);
+        QVERIFY(!manager.folder(All));
+        QVERIFY(!manager.isTrashFolder(Trash));
+        QVERIFY(!manager.isSmartFolder(All));
+        QVERIFY(!manager.isAllFolder(All));
+        QCOMPARE(manager.trashNoteCount(), 0);
+        QVERIFY(manager.noteIdentifiers(Unfiled).isEmpty());
+        QVERIFY(manager.assignedDates(All).isEmpty());
+        QVERIFY(manager.allNotes().isEmpty());
+        QVERIFY(manager.notesWithTags({ QStringLiteral("Tag-1") }).isEmpty());
+        QVERIFY(!manager.setting(Settings::privacyEnabled()));
+        QVERIFY(!manager.note(QStringLiteral("Note-1")));
+        QVERIFY(manager.allTags().isEmpty());
+        QVERIFY(!manager.tag(QStringLiteral("Tag-1")));
+        QVERIFY(manager.tagAssignments(QStringLiteral("Note-1")).isEmpty());
+
+        SaveRequest request;
+        request.addTag(Tag::initWithNewIdentifier(QStringLiteral("tag")));
+        Recorder recorder(manager);
+        QVERIFY(!manager.executeSaveRequest(request));
+        QVERIFY(recorder.posted.isEmpty());
+    }
+
+    void readsOfAnOpenLibrary()
+    {
+        const std::unique_ptr<NoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        QCOMPARE(manager->trashFolderIdentifier(), Trash);
+        QCOMPARE(manager->unfiledFolderIdentifier(), Unfiled);
+        QCOMPARE(manager->allFolderIdentifier(), All);
+        QVERIFY(manager->isTrashFolder(Trash));
+        QVERIFY(!manager->isTrashFolder(Unfiled));
+        QVERIFY(manager->isAllFolder(All));
+        QVERIFY(!manager->isAllFolder(QStringLiteral("Folder-unknown")));
+
+        SaveRequest request;
+        const Folder smart = Folder::initWithNewIdentifier(QStringLiteral("Smart"), std::nullopt, FolderType::Smart);
+        const Folder parent
+            = Folder::initWithNewIdentifier(QStringLiteral("b parent"), std::nullopt, FolderType::Regular);
+        const Folder child
+            = Folder::initWithNewIdentifier(QStringLiteral("child"), parent.identifier, FolderType::Regular);
+        request.addFolder(smart);
+        request.addFolder(parent);
+        request.addFolder(child);
+        const Tag red = Tag::initWithNewIdentifier(QStringLiteral("red"));
+        const Tag blue = Tag::initWithNewIdentifier(QStringLiteral("Blue"));
+        request.addTag(red);
+        request.addTag(blue);
+        QVERIFY(manager->executeSaveRequest(request));
+
+        QVERIFY(manager->isSmartFolder(smart.identifier));
+        QVERIFY(!manager->isSmartFolder(parent.identifier));
+        QCOMPARE(manager->childFolderCount(std::nullopt), 5);
+        // An unknown parent counts as none: the top level.
+        QCOMPARE(manager->childFolderCount(QStringLiteral("Folder-unknown")), 5);
+        QCOMPARE(manager->childFolderCount(parent.identifier), 1);
+        QCOMPARE(identifiers(manager->childFolders(parent.identifier, {})), QStringList { child.identifier });
+        QCOMPARE(identifiers(manager->childFolders(std::nullopt, { { QStringLiteral("name"), true } })),
+            (QStringList { All, parent.identifier, smart.identifier, Trash, Unfiled }));
+        QCOMPARE(manager->descendantFolderIdentifiers(parent.identifier), QStringList { child.identifier });
+        QCOMPARE(manager->folder(child.identifier)->parentIdentifier, parent.identifier);
+        QCOMPARE(manager->allTags().size(), 2);
+        QCOMPARE(manager->allTags().first().name, QStringLiteral("Blue"));
+        QCOMPARE(manager->tag(red.identifier)->name, QStringLiteral("red"));
+        QVERIFY(manager->notesWithTags({}).isEmpty());
+    }
+
+    void saveRequestPostsOneNotificationPerChangeAfterTheCommit()
+    {
+        const std::unique_ptr<NoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Folder a = Folder::initWithNewIdentifier(QStringLiteral("A"), std::nullopt, FolderType::Regular);
+        const Folder b
+            = Folder::initWithNewIdentifier(QStringLiteral("B"), QStringLiteral("Folder-unknown"), FolderType::Regular);
+        const Tag tag = Tag::initWithNewIdentifier(QStringLiteral("tag"));
+        SaveRequest request;
+        request.addFolder(a);
+        request.addFolder(b);
+        request.renameFolder(b.identifier, QStringLiteral("B2"));
+        request.assignFolderToNewParent(b.identifier, a.identifier);
+        request.addTag(tag);
+        request.renameTag(tag.identifier, QStringLiteral("tag 2"));
+        request.putSetting(Setting { Settings::privacyEnabled(), QStringLiteral("no") });
+        request.deleteTag(tag.identifier);
+        request.deleteFolder(b.identifier);
+
+        // Observers see the whole request stored when the first notification arrives.
+        Recorder recorder(*manager);
+        bool storedBeforeFirst = false;
+        recorder.onPost = [&](const Notification &) {
+            if (recorder.posted.size() == 1)
+                storedBeforeFirst = manager->folder(a.identifier) && !manager->folder(b.identifier)
+                    && manager->setting(Settings::privacyEnabled()) == QStringLiteral("no");
+        };
+        QVERIFY(manager->executeSaveRequest(request));
+        QVERIFY(storedBeforeFirst);
+        for (qint64 i = 0; i < request.transactionCount(); ++i)
+            QVERIFY(request.transaction(i).executeSuccessful);
+
+        const QList<std::pair<QString, QVariantMap>> expected {
+            { "FolderAdded", { { "FolderIdentifier", a.identifier } } },
+            { "FolderAdded", { { "FolderIdentifier", b.identifier } } },
+            { "FolderUpdated", { { "FolderIdentifier", b.identifier } } },
+            { "FolderUpdated", { { "FolderIdentifier", b.identifier } } },
+            { "TagAdded", { { "TagIdentifier", tag.identifier } } },
+            { "TagUpdated", { { "TagIdentifier", tag.identifier } } },
+            { "SettingPut", { { "SettingKey", "privacyEnabled" } } },
+            { "TagDeleted", { { "TagIdentifier", tag.identifier } } },
+            { "FolderDeleted", { { "FolderIdentifier", b.identifier } } },
+        };
+        QCOMPARE(recorder.posted.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(recorder.posted.at(i).name, expected.at(i).first);
+            QCOMPARE(recorder.posted.at(i).userInfo, expected.at(i).second);
+        }
+
+        // An empty request succeeds and posts nothing.
+        recorder.posted.clear();
+        SaveRequest empty;
+        QVERIFY(manager->executeSaveRequest(empty));
+        QVERIFY(recorder.posted.isEmpty());
+    }
+
+    void failedRequestStoresNothing_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::newRow("rename of an unknown journal") << 0;
+        QTest::newRow("delete of an unknown tag") << 1;
+        QTest::newRow("a taken identifier") << 2;
+    }
+
+    void failedRequestStoresNothing()
+    {
+        QFETCH(int, failing);
+        const std::unique_ptr<NoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Tag kept = Tag::initWithNewIdentifier(QStringLiteral("kept"));
+        SaveRequest setup;
+        setup.addTag(kept);
+        QVERIFY(manager->executeSaveRequest(setup));
+        // An assignment that names the tag of the failing delete.
+        RealmTagAssignment assignment;
+        assignment.identifier = QStringLiteral("TagAssignment-1");
+        assignment.tagIdentifier = QStringLiteral("Tag-unknown");
+        assignment.noteIdentifier = QStringLiteral("Note-1");
+        QVERIFY(manager->realmManager()->realm()->beginWrite());
+        QVERIFY(manager->realmManager()->realm()->add(assignment));
+        QVERIFY(manager->realmManager()->realm()->commitWrite());
+
+        const Folder added = Folder::initWithNewIdentifier(QStringLiteral("added"), std::nullopt, FolderType::Regular);
+        SaveRequest request;
+        request.addFolder(added);
+        request.renameTag(kept.identifier, QStringLiteral("renamed"));
+        if (failing == 0)
+            request.renameFolder(QStringLiteral("Folder-unknown"), QStringLiteral("x"));
+        else if (failing == 1)
+            request.deleteTag(QStringLiteral("Tag-unknown"));
+        else
+            request.addTag(kept);
+        request.addTag(Tag::initWithNewIdentifier(QStringLiteral("never reached")));
+
+        Recorder recorder(*manager);
+        QVERIFY(!manager->executeSaveRequest(request));
+        QVERIFY(recorder.posted.isEmpty());
+        QVERIFY(!manager->folder(added.identifier));
+        QCOMPARE(manager->tag(kept.identifier)->name, QStringLiteral("kept"));
+        QCOMPARE(manager->allTags().size(), 1);
+        QCOMPARE(manager->tagAssignments(QStringLiteral("Note-1")).size(), 1);
+        for (qint64 i = 0; i < request.transactionCount(); ++i)
+            QVERIFY(!request.transaction(i).executeSuccessful);
+
+        // The library takes the next request as usual.
+        SaveRequest next;
+        next.addFolder(added);
+        QVERIFY(manager->executeSaveRequest(next));
+        QCOMPARE(recorder.names(), QStringList { "FolderAdded" });
+    }
+
+    void journalTreeStaysWhole()
+    {
+        enum Kind
+        {
+            Delete,
+            Rename,
+            Move
+        };
+        struct Case
+        {
+            const char *name;
+            Kind kind;
+            QString journal;
+            QString other;
+            bool succeeds;
+        };
+        QList<Case> cases;
+        for (const QString &special : { All, Unfiled, Trash }) {
+            cases.append({ "delete a special journal", Delete, special, QString(), false });
+            cases.append({ "move a special journal", Move, special, "parent", false });
+        }
+        cases += {
+            { "rename All", Rename, All, QString(), false },
+            { "rename Trash", Rename, Trash, QString(), false },
+            { "rename a Smart journal", Rename, "smart", QString(), false },
+            { "rename Unfiled", Rename, Unfiled, QString(), true },
+            { "rename a journal", Rename, "parent", QString(), true },
+            { "move under itself", Move, "parent", "parent", false },
+            { "move under its child", Move, "parent", "child", false },
+            { "move under an unknown journal", Move, "child", "Folder-unknown", false },
+            { "move to the top level", Move, "child", QString(), true },
+            { "move under another", Move, "child", "smart", true },
+            { "delete a journal", Delete, "child", QString(), true },
+        };
+
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        for (const Case &c : cases) {
+            // Fresh journals for each case: a parent with a child, and a Smart journal.
+            const Folder parent = Folder::initWithNewIdentifier("parent", std::nullopt, FolderType::Regular);
+            const Folder child = Folder::initWithNewIdentifier("child", parent.identifier, FolderType::Regular);
+            const Folder smart = Folder::initWithNewIdentifier("smart", std::nullopt, FolderType::Smart);
+            SaveRequest setup;
+            setup.addFolder(parent);
+            setup.addFolder(child);
+            setup.addFolder(smart);
+            QVERIFY(manager->executeSaveRequest(setup));
+            const QMap<QString, QString> names { { "parent", parent.identifier }, { "child", child.identifier },
+                { "smart", smart.identifier } };
+            const QList<Folder> before = manager->allFolders();
+
+            const QString journal = names.value(c.journal, c.journal);
+            SaveRequest request;
+            if (c.kind == Delete)
+                request.deleteFolder(journal);
+            else if (c.kind == Rename)
+                request.renameFolder(journal, QStringLiteral("new name"));
+            else
+                request.assignFolderToNewParent(
+                    journal, c.other.isEmpty() ? std::nullopt : std::optional(names.value(c.other, c.other)));
+            // The data-access object names the cycle it refuses.
+            if (c.kind == Move && names.contains(c.journal) && (c.other == "parent" || c.other == "child"))
+                QTest::ignoreMessage(
+                    QtWarningMsg, "RealmManager: a journal cannot be moved into itself or one of its descendants");
+            QVERIFY2(manager->executeSaveRequest(request) == c.succeeds, c.name);
+            QVERIFY2((manager->allFolders() == before) != c.succeeds, c.name);
+        }
+    }
+
+    void requestsDoNotNest()
+    {
+        createLibrary();
+        TestNoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        int ended = 0;
+        connect(&manager, &NoteManager::saveRequestEnded, this, [&] { ++ended; });
+
+        // A request made while one is being applied (as from a bus signal during a long job) is refused.
+        std::optional<bool> nested;
+        const Tag inner = Tag::initWithNewIdentifier(QStringLiteral("inner"));
+        manager.duringAddTag = [&] {
+            if (nested)
+                return;
+            QVERIFY(manager.isExecutingSaveRequest());
+            SaveRequest request;
+            request.addTag(inner);
+            nested = manager.executeSaveRequest(request);
+        };
+        SaveRequest outer;
+        outer.addTag(Tag::initWithNewIdentifier(QStringLiteral("outer")));
+        QVERIFY(manager.executeSaveRequest(outer));
+        QCOMPARE(nested, false);
+        QVERIFY(!manager.isExecutingSaveRequest());
+        QVERIFY(!manager.tag(inner.identifier));
+        QCOMPARE(ended, 1);
+
+        // Once it is over the refused request can run.
+        SaveRequest again;
+        again.addTag(inner);
+        QVERIFY(manager.executeSaveRequest(again));
+        QVERIFY(manager.tag(inner.identifier));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_NoteManager)
+#include "tst_NoteManager.moc"
