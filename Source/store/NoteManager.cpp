@@ -7,6 +7,7 @@
 #include "platform/Keychain.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
 #include "store/EncryptedContainer.h"
 #include "store/NoteManagerNotifications.h"
@@ -556,15 +557,99 @@ bool NoteManager::applySaveTransaction(SaveTransaction &transaction)
     case SaveTransactionType::RenameTag:
         return transaction.identifier && transaction.newName
             && realm.renameTag(*transaction.identifier, *transaction.newName);
-    case SaveTransactionType::CopyNotes:
-    case SaveTransactionType::MoveNotes:
-    case SaveTransactionType::MoveFolderContents:
-    case SaveTransactionType::EmptyTrash:
-    case SaveTransactionType::AddNote:
+    case SaveTransactionType::CopyNotes: {
+        if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
+            return false;
+        std::optional<QList<RealmManager::NoteObjects>> copies
+            = realm.copyNotes(*transaction.identifiers, *transaction.identifier);
+        if (!copies)
+            return false;
+        for (RealmManager::NoteObjects &copy : *copies) {
+            if (!addNoteObjects(copy))
+                return false;
+            transaction.returnedNoteIdentifiers << copy.note.identifier;
+        }
+        return true;
+    }
+    case SaveTransactionType::MoveNotes: {
+        if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
+            return false;
+        for (RealmNote &record : realm.moveNotes(*transaction.identifiers, *transaction.identifier)) {
+            if (!realm.realm()->add(record, true))
+                return false;
+        }
+        return true;
+    }
+    case SaveTransactionType::MoveFolderContents: {
+        if (!transaction.identifier || !transaction.identifier2 || !acceptsEntriesInto(*transaction.identifier2))
+            return false;
+        for (RealmNote &record : realm.moveAllNotes(*transaction.identifier, *transaction.identifier2)) {
+            if (!realm.realm()->add(record, true))
+                return false;
+            transaction.returnedNoteIdentifiers << record.identifier;
+        }
+        return true;
+    }
+    case SaveTransactionType::EmptyTrash: {
+        const std::optional<QString> trash = trashFolderIdentifier();
+        if (!trash)
+            return false;
+        transaction.returnedNoteIdentifiers = realm.noteIdentifiers(*trash);
+        return realm.emptyTrash();
+    }
+    case SaveTransactionType::AddNote: {
+        if (!transaction.note)
+            return false;
+        std::optional<RealmManager::NoteObjects> objects = realm.makeNoteObjects(*transaction.note);
+        return objects && addNoteObjects(*objects);
+    }
     case SaveTransactionType::UpdateNote:
-        return false;
+        return transaction.note && applyUpdateNote(*transaction.note);
     }
     return false;
+}
+
+bool NoteManager::addNoteObjects(RealmManager::NoteObjects &objects)
+{
+    ObjectDatabase &database = *m_realmManager->realm();
+    if (!database.add(objects.content) || !database.add(objects.note))
+        return false;
+    for (RealmAttachment &attachment : objects.attachments) {
+        if (!database.add(attachment))
+            return false;
+    }
+    for (RealmTagAssignment &assignment : objects.tagAssignments) {
+        if (!database.add(assignment))
+            return false;
+    }
+    return true;
+}
+
+bool NoteManager::applyUpdateNote(const Note &note)
+{
+    RealmManager::NoteUpdate update = m_realmManager->updateNote(note);
+    if (!update.content || !update.note)
+        return false;
+    ObjectDatabase &database = *m_realmManager->realm();
+    if (!database.add(*update.content, true) || !database.add(*update.note, true))
+        return false;
+    for (RealmAttachment &attachment : update.attachmentsToAdd) {
+        if (!database.add(attachment))
+            return false;
+    }
+    for (const RealmAttachment &attachment : update.attachmentsToRemove) {
+        if (!database.remove(attachment))
+            return false;
+    }
+    for (RealmTagAssignment &assignment : update.tagAssignmentsToAdd) {
+        if (!database.add(assignment))
+            return false;
+    }
+    for (const RealmTagAssignment &assignment : update.tagAssignmentsToRemove) {
+        if (!database.remove(assignment))
+            return false;
+    }
+    return true;
 }
 
 void NoteManager::postNotification(const SaveTransaction &transaction)
@@ -780,6 +865,34 @@ std::optional<Note> NoteManager::note(const QString &identifier) const
         return std::nullopt;
     const std::optional<RealmNote> record = m_realmManager->realmNote(identifier);
     return record ? std::optional(Note::initFromRealmNote(*record)) : std::nullopt;
+}
+
+std::optional<QByteArray> NoteManager::contentData(const QString &noteIdentifier) const
+{
+    return m_realmManager ? m_realmManager->contentData(noteIdentifier) : std::nullopt;
+}
+
+QStringList NoteManager::attachments(const QString &noteIdentifier) const
+{
+    return m_realmManager ? m_realmManager->realmAttachments(noteIdentifier) : QStringList();
+}
+
+std::optional<QByteArray> NoteManager::attachmentData(const QString &attachmentIdentifier) const
+{
+    return m_realmManager ? m_realmManager->attachmentData(attachmentIdentifier) : std::nullopt;
+}
+
+std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &attachmentIdentifier) const
+{
+    return m_realmManager ? m_realmManager->attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+}
+
+std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdentifier) const
+{
+    if (!m_realmManager)
+        return std::nullopt;
+    const std::optional<RealmAttachment> record = m_realmManager->realmAttachment(attachmentIdentifier);
+    return record ? std::optional(Attachment::initFromRealmAttachment(*record)) : std::nullopt;
 }
 
 QList<Tag> NoteManager::allTags() const

@@ -7,6 +7,7 @@
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/Note.h"
+#include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "store/Tag.h"
 #include "store/TagAssignment.h"
@@ -20,8 +21,6 @@
 
 #include <memory>
 #include <optional>
-
-class RealmManager;
 
 // The store facade: the one object the rest of the program asks about the journal library. It
 // knows where the library lives, creates it under an encryption password, opens it, verifies and
@@ -119,6 +118,13 @@ public:
     QList<Note> notesWithTags(const QStringList &tagIdentifiers) const;
     std::optional<QString> setting(const QString &key) const;
     std::optional<Note> note(const QString &identifier) const;
+    // The entry's decrypted rich text (RTFD data).
+    std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
+    // The identifiers of the entry's attachments, in database order.
+    QStringList attachments(const QString &noteIdentifier) const;
+    std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
+    std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
+    std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
     QList<Tag> allTags() const;
     std::optional<Tag> tag(const QString &identifier) const;
     QList<TagAssignment> tagAssignments(const QString &noteIdentifier) const;
@@ -162,6 +168,8 @@ private:
 
     bool applySaveTransactions(SaveRequest &request);
     bool applySaveTransaction(SaveTransaction &transaction);
+    bool addNoteObjects(RealmManager::NoteObjects &objects);
+    bool applyUpdateNote(const Note &note);
     bool acceptsEntriesInto(const QString &folderIdentifier) const;
     void postNotification(const SaveTransaction &transaction);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The store facade's library creation and opening beside their floors: opening costs the key file's
-// two key derivations plus SQLCipher's keying and first query. Prints medians in milliseconds.
+// two key derivations plus SQLCipher's keying and first query; an entry save, its content file's two
+// derivations plus one commit. Prints medians in milliseconds.
 // The keychain is an in-memory one, so the figures are the store's own.
 #include "platform/Crypto.h"
 #include "store/EncryptedContainer.h"
@@ -67,5 +68,41 @@ int main(int argc, char **argv)
                .arg(open, 0, 'f', 3)
                .arg(open / openFloor, 0, 'f', 3)
                .arg(openFloor, 0, 'f', 3);
+
+    // An entry save seals one content file (two derivations) and commits once.
+    NoteManager &manager = creator;
+    const double emptyCommit = medianMilliseconds(runs, [&] {
+        SaveRequest request;
+        manager.executeSaveRequest(request);
+    });
+    out << QStringLiteral("empty commit: %1 ms\n").arg(emptyCommit, 0, 'f', 3);
+    const QByteArray body(10 * 1024, 'x');
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList added;
+    const double add = medianMilliseconds(runs, [&] {
+        const Note note = Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), "summary", "searchable", now,
+            now, now, "UTC", false, QString(), 0, 0, body, Paperclips(), TagAssignmentLog());
+        SaveRequest request;
+        request.addNote(note);
+        if (manager.executeSaveRequest(request))
+            added << note.identifier;
+    });
+    const double saveFloor = 2 * derivation + emptyCommit;
+    out << QStringLiteral("AddNote with a 10 KB body: %1 ms (%2x of two derivations + empty commit = %3 ms)\n")
+               .arg(add, 0, 'f', 3)
+               .arg(add / saveFloor, 0, 'f', 3)
+               .arg(saveFloor, 0, 'f', 3);
+    Note edited = *manager.note(added.first());
+    edited.convenienceContentData = body;
+    edited.conveniencePaperclips = Paperclips();
+    edited.convenienceTagAssignmentLog = TagAssignmentLog();
+    const double update = medianMilliseconds(runs, [&] {
+        SaveRequest request;
+        request.updateNote(edited);
+        manager.executeSaveRequest(request);
+    });
+    out << QStringLiteral("UpdateNote: %1 ms (%2x of two derivations + empty commit)\n")
+               .arg(update, 0, 'f', 3)
+               .arg(update / saveFloor, 0, 'f', 3);
     return 0;
 }

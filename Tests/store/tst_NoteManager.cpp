@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
@@ -189,6 +190,21 @@ class tst_NoteManager : public QObject
         for (const Folder &folder : folders)
             list << folder.identifier;
         return list;
+    }
+
+    // A new entry in the journal with a body, one attachment and one tag.
+    static Note newEntry(const QString &folder, const QString &tagIdentifier)
+    {
+        const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+        Paperclips paperclips;
+        paperclips.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), "photo.jpg",
+            "public.jpeg", QByteArray("image bytes"), QByteArray("thumbnail bytes"), PaperclipStatus::New });
+        TagAssignmentLog log;
+        log.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), tagIdentifier, identifier,
+            TagAssignmentStatus::NewlyAssigned });
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        return Note::initWithIdentifier(identifier, folder, "summary", "searchable", now, now, now, "Europe/Berlin",
+            false, QString(), 0, 0, QByteArray("RTFD body"), paperclips, log);
     }
 
 private Q_SLOTS:
@@ -850,6 +866,121 @@ private Q_SLOTS:
             QVERIFY2(manager->executeSaveRequest(request) == c.succeeds, c.name);
             QVERIFY2((manager->allFolders() == before) != c.succeeds, c.name);
         }
+    }
+
+    void entryRequests()
+    {
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Tag tag = Tag::initWithNewIdentifier("tag");
+        const Folder journal = Folder::initWithNewIdentifier("journal", std::nullopt, FolderType::Regular);
+        const Folder smart = Folder::initWithNewIdentifier("smart", std::nullopt, FolderType::Smart);
+        SaveRequest setup;
+        setup.addTag(tag);
+        setup.addFolder(journal);
+        setup.addFolder(smart);
+        QVERIFY(manager->executeSaveRequest(setup));
+
+        Recorder recorder(*manager);
+        Note entry = newEntry(Unfiled, tag.identifier);
+        SaveRequest add;
+        add.addNote(entry);
+        QVERIFY(manager->executeSaveRequest(add));
+        QCOMPARE(recorder.posted.last().name, QStringLiteral("NotesAdded"));
+        QCOMPARE(
+            recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(), QStringList { entry.identifier });
+
+        // Reads hand out the stored fields; text and attachments come through their own calls.
+        const std::optional<Note> stored = manager->note(entry.identifier);
+        QVERIFY(stored);
+        QVERIFY(!stored->convenienceContentData && !stored->conveniencePaperclips);
+        QCOMPARE(manager->contentData(entry.identifier), QByteArray("RTFD body"));
+        const QStringList attachmentIdentifiers = manager->attachments(entry.identifier);
+        QCOMPARE(attachmentIdentifiers.size(), 1);
+        QCOMPARE(manager->attachment(attachmentIdentifiers.first())->filename, QStringLiteral("photo.jpg"));
+        QCOMPARE(manager->attachmentData(attachmentIdentifiers.first()), QByteArray("image bytes"));
+        QCOMPARE(manager->attachmentThumbnailData(attachmentIdentifiers.first()), QByteArray("thumbnail bytes"));
+        QCOMPARE(manager->notesWithTags({ tag.identifier }).size(), 1);
+
+        entry.summary = "edited";
+        entry.convenienceContentData = QByteArray("edited body");
+        entry.conveniencePaperclips = Paperclips();
+        entry.convenienceTagAssignmentLog = TagAssignmentLog();
+        SaveRequest update;
+        update.updateNote(entry);
+        QVERIFY(manager->executeSaveRequest(update));
+        QCOMPARE(recorder.posted.last().name, QStringLiteral("NotesUpdated"));
+        QCOMPARE(manager->note(entry.identifier)->summary, QStringLiteral("edited"));
+        QCOMPARE(manager->contentData(entry.identifier), QByteArray("edited body"));
+
+        // A copy announces the new entries, not the source.
+        SaveRequest copy;
+        copy.copyNotes({ entry.identifier }, journal.identifier);
+        QVERIFY(manager->executeSaveRequest(copy));
+        const QStringList copies = recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList();
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(copies.first() != entry.identifier);
+        QCOMPARE(manager->note(copies.first())->folderIdentifier, journal.identifier);
+        QCOMPARE(manager->attachments(copies.first()).size(), 1);
+        QCOMPARE(manager->tagAssignments(copies.first()).size(), 1);
+
+        // Entries go only into stored journals that can hold them.
+        for (const QString &target : { All, smart.identifier, QStringLiteral("Folder-unknown") }) {
+            SaveRequest move;
+            move.moveNotes({ entry.identifier }, target);
+            SaveRequest copyInto;
+            copyInto.copyNotes({ entry.identifier }, target);
+            SaveRequest moveAll;
+            moveAll.moveFolderContents(Unfiled, target);
+            QVERIFY(!manager->executeSaveRequest(move));
+            QVERIFY(!manager->executeSaveRequest(copyInto));
+            QVERIFY(!manager->executeSaveRequest(moveAll));
+        }
+        QCOMPARE(manager->note(entry.identifier)->folderIdentifier, Unfiled);
+        QCOMPARE(manager->allNotes().size(), 2);
+
+        // A move announces the identifiers it was given, unknown ones too.
+        SaveRequest toTrash;
+        toTrash.moveNotes({ entry.identifier, "Note-unknown" }, Trash);
+        QVERIFY(manager->executeSaveRequest(toTrash));
+        QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(),
+            (QStringList { entry.identifier, "Note-unknown" }));
+        QCOMPARE(manager->trashNoteCount(), 1);
+
+        SaveRequest moveAll;
+        moveAll.moveFolderContents(journal.identifier, Trash);
+        QVERIFY(manager->executeSaveRequest(moveAll));
+        QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(), copies);
+
+        SaveRequest empty;
+        empty.emptyTrash();
+        QVERIFY(manager->executeSaveRequest(empty));
+        QCOMPARE(recorder.posted.last().name, QStringLiteral("NotesDeleted"));
+        QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList().size(), 2);
+        QVERIFY(manager->allNotes().isEmpty());
+        QVERIFY(QDir(*manager->contentDirectoryPath()).isEmpty());
+        QVERIFY(QDir(*manager->attachmentDirectoryPath()).isEmpty());
+
+        // Emptying an empty Trash succeeds and names no entry.
+        QVERIFY(manager->executeSaveRequest(empty));
+        QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(), QStringList());
+    }
+
+    void failedRequestLeavesNoEntryFiles()
+    {
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Note entry = newEntry(Unfiled, "Tag-unknown");
+        SaveRequest request;
+        request.addNote(entry);
+        request.renameFolder("Folder-unknown", "x");
+        Recorder recorder(*manager);
+        QVERIFY(!manager->executeSaveRequest(request));
+        QVERIFY(recorder.posted.isEmpty());
+        QVERIFY(!manager->note(entry.identifier));
+        QVERIFY(QDir(*manager->contentDirectoryPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(
+            QDir(*manager->attachmentDirectoryPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     void requestsDoNotNest()
