@@ -76,6 +76,13 @@ int main(int argc, char **argv)
         manager.executeSaveRequest(request);
     });
     out << QStringLiteral("empty commit: %1 ms\n").arg(emptyCommit, 0, 'f', 3);
+    // SQLite syncs only a commit that wrote something: one small setting shows what a synced commit costs.
+    const double settingCommit = medianMilliseconds(runs, [&] {
+        SaveRequest request;
+        request.putSetting(Setting { QStringLiteral("benchmark"), QStringLiteral("value") });
+        manager.executeSaveRequest(request);
+    });
+    out << QStringLiteral("commit of one setting: %1 ms\n").arg(settingCommit, 0, 'f', 3);
     const QByteArray body(10 * 1024, 'x');
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QStringList added;
@@ -92,6 +99,8 @@ int main(int argc, char **argv)
                .arg(add, 0, 'f', 3)
                .arg(add / saveFloor, 0, 'f', 3)
                .arg(saveFloor, 0, 'f', 3);
+    out << QStringLiteral("  (%1x of two derivations + the commit of one setting)\n")
+               .arg(add / (2 * derivation + settingCommit), 0, 'f', 3);
     Note edited = *manager.note(added.first());
     edited.convenienceContentData = body;
     edited.conveniencePaperclips = Paperclips();
@@ -104,5 +113,7 @@ int main(int argc, char **argv)
     out << QStringLiteral("UpdateNote: %1 ms (%2x of two derivations + empty commit)\n")
                .arg(update, 0, 'f', 3)
                .arg(update / saveFloor, 0, 'f', 3);
+    out << QStringLiteral("  (%1x of two derivations + the commit of one setting)\n")
+               .arg(update / (2 * derivation + settingCommit), 0, 'f', 3);
     return 0;
 }
