@@ -3,8 +3,20 @@
 
 #include "location/LocationGuru.h"
 #include "platform/Application.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/SecureBytes.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
+#include "platform/widgets/ModalDialog.h"
+#include "shell/EncryptionViewController.h"
+#include "shell/PasswordViewController.h"
+#include "shell/Storyboard.h"
 #include "shell/UserDefaultsKeys.h"
+#include "store/NoteManager.h"
+#include "store/Settings.h"
+#include "store/SettingsValues.h"
+
+#include <QDir>
 
 namespace {
 
@@ -22,6 +34,26 @@ QVariantMap registeredDefaults()
         { UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, true },
         { UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, true },
     };
+}
+
+QString encryptionText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Encryption"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+void runAlert(const QString &message, const QString &information)
+{
+    Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(information);
+    alert.addButton(
+        localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.ok"), QStringLiteral("OK")));
+    alert.runModal();
+}
+
+QString folderText(const std::optional<QString> &path)
+{
+    return path ? QDir::toNativeSeparators(*path) : QString();
 }
 
 }
@@ -44,8 +76,9 @@ void AppDelegate::setupDefaults()
     defaults.setInitialValues(registeredDefaults());
 }
 
-AppDelegate::AppDelegate(QObject *parent)
+AppDelegate::AppDelegate(NoteManager *store, QObject *parent)
     : QObject(parent)
+    , m_store(store)
 { }
 
 AppDelegate::~AppDelegate() = default;
@@ -56,12 +89,34 @@ AppDelegate *AppDelegate::shared()
     return application ? dynamic_cast<AppDelegate *>(application->delegate()) : nullptr;
 }
 
+NoteManager &AppDelegate::store() const
+{
+    return m_store ? *m_store : NoteManager::shared();
+}
+
 void AppDelegate::awakeFromNib()
 {
+    NoteManager &store = this->store();
+    if (!store.databaseBundleExists() || !store.encryptionKeyFileExists())
+        return;
+    std::optional<QString> password = store.keychainPassword();
+    if (!password)
+        return;
+    const bool opened = store.openDatabase(*password);
+    wipeString(*password);
+    if (!opened)
+        return;
+    m_connectedToExistingDatabaseDuringPreRunLoopStage = true;
+    readPrivacySetting();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    if (!m_connectedToExistingDatabaseDuringPreRunLoopStage) {
+        if (!connectToDatabase())
+            return;
+        readPrivacySetting();
+    }
     LocationGuru::shared();
 }
 
@@ -82,24 +137,100 @@ void AppDelegate::applicationWillHide()
 
 bool AppDelegate::applicationShouldOpenUntitledFile()
 {
-    return false;
+    return store().isConnected();
 }
 
 bool AppDelegate::connectToDatabase()
 {
-    return false;
+    NoteManager &store = this->store();
+    if (!store.databaseBundleExists()) {
+        std::optional<QString> password
+            = runPasswordWindow<EncryptionViewController>(QStringLiteral("EncryptionWindowController"));
+        if (!password)
+            return quit();
+        const bool created = store.createDatabase(*password);
+        wipeString(*password);
+        if (created)
+            return true;
+        // The store has removed what it made, so the next launch offers the setup again.
+        showCreationFailedAlert();
+        return quit();
+    }
+    if (!store.encryptionKeyFileExists()) {
+        // Without its key file the library can never be opened: say so rather than vanish, and
+        // leave the folder as it is.
+        showMissingKeyFileAlert();
+        return quit();
+    }
+
+    std::optional<QString> password = store.keychainPassword();
+    if (!password)
+        password = runPasswordWindow<PasswordViewController>(QStringLiteral("PasswordWindowController"));
+    while (password) {
+        const bool opened = store.openDatabase(*password);
+        wipeString(*password);
+        if (opened)
+            return true;
+        showWrongPasswordAlert();
+        password = runPasswordWindow<PasswordViewController>(QStringLiteral("PasswordWindowController"));
+    }
+    return quit();
 }
 
 void AppDelegate::saveAllNotes()
-{
-}
+{ }
 
-void AppDelegate::notesSavedInHelperApplicationObserver()
-{
-}
-
-void AppDelegate::terminate()
+bool AppDelegate::quit()
 {
     if (Application *application = Application::shared())
         application->terminate();
+    return false;
+}
+
+void AppDelegate::readPrivacySetting()
+{
+    if (store().setting(Settings::privacyEnabled()) == SettingsValues::yes())
+        m_privacyShieldModeEnabled = true;
+}
+
+template <typename Controller> std::optional<QString> AppDelegate::runPasswordWindow(const QString &identifier)
+{
+    const std::unique_ptr<ModalWindowController> window
+        = Storyboard::instantiateWindowController(Storyboard::Encryption, identifier);
+    if (!window)
+        return std::nullopt;
+    const int code = ModalDialog::run(*window);
+    window->close();
+    auto *controller = qobject_cast<Controller *>(window->contentViewController());
+    if (code != 1 || !controller)
+        return std::nullopt;
+    return controller->password();
+}
+
+void AppDelegate::showWrongPasswordAlert()
+{
+    runAlert(encryptionText("wrong-encryption-password.question", "The encryption password is not correct."),
+        encryptionText("wrong-encryption-password.information",
+            "The password that you entered or the password obtained from the Keychain is not correct. Please "
+            "enter the correct password."));
+}
+
+void AppDelegate::showMissingKeyFileAlert()
+{
+    runAlert(encryptionText("missing-encryption-key-file.question", "Larkway can't open your journal library."),
+        encryptionText("missing-encryption-key-file.information",
+            "The key file \"Database.mutex\" is missing from the library folder \"%1\", so the library cannot be "
+            "unlocked. Nothing has been changed or deleted. Put the key file back from a backup, or move the "
+            "folder elsewhere to start a new library, then open Larkway again.")
+            .arg(folderText(store().databaseBundlePath())));
+}
+
+void AppDelegate::showCreationFailedAlert()
+{
+    runAlert(encryptionText("database-creation-failed.question", "Larkway couldn't create your journal library."),
+        encryptionText("database-creation-failed.information",
+            "The new encrypted library could not be made in the folder \"%1\". Nothing of it was kept, so the "
+            "setup starts again at the next launch. Check that the disk has free space and that the folder can "
+            "be written to.")
+            .arg(folderText(store().databaseBundlePath())));
 }

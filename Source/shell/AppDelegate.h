@@ -5,9 +5,13 @@
 
 #include <QObject>
 
+#include <optional>
+
+class NoteManager;
+
 // The main program's application delegate: registers the preferences' defaults, unlocks or creates
-// the journal library at launch, imports the helper's quick entries, and saves the open editors
-// when the program is hidden, left or quit.
+// the journal library at launch, and saves the open editors when the program is hidden, left or
+// quit.
 class AppDelegate : public QObject, public ApplicationDelegate
 {
     Q_OBJECT
@@ -21,7 +25,8 @@ public:
     // Registers the ten preferences' defaults, which are also what a factory reset restores.
     static void setupDefaults();
 
-    explicit AppDelegate(QObject *parent = nullptr);
+    // The store is NoteManager::shared() unless one is given (tests give their own).
+    explicit AppDelegate(NoteManager *store = nullptr, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // The delegate of the shared Application, if it is an AppDelegate.
@@ -46,18 +51,31 @@ public:
     void applicationWillTerminate() override;
     void applicationWillResignActive() override;
     void applicationWillHide() override;
+    // Whether the library is open.
     bool applicationShouldOpenUntitledFile() override;
 
-    // Opens the library, asking for its password, or creates one after the first-run setup. False
-    // when the library stays closed; the application is then terminating.
+    // Opens the library, with the keychain's password or the one the user types until it fits, or
+    // creates one after the first-run setup. False when the library stays closed; the application
+    // has then been told to terminate.
     bool connectToDatabase();
     // Saves the entry shown in every open editor that has unsaved edits.
     void saveAllNotes();
-    void notesSavedInHelperApplicationObserver();
 
 private:
-    void terminate();
+    NoteManager &store() const;
+    // Tells the application to terminate and answers false.
+    bool quit();
+    // Privacy mode follows the library's setting.
+    void readPrivacySetting();
+    // Runs the "Encryption" window with this identifier application-modally and reads the password
+    // typed into it; none when it was cancelled or could not be made.
+    template <typename Controller> std::optional<QString> runPasswordWindow(const QString &identifier);
 
+    void showWrongPasswordAlert();
+    void showMissingKeyFileAlert();
+    void showCreationFailedAlert();
+
+    NoteManager *m_store;
     bool m_connectedToExistingDatabaseDuringPreRunLoopStage = false;
     bool m_privacyShieldModeEnabled = false;
     bool m_privacyShieldsShowing = false;

@@ -1,10 +1,152 @@
 // SPDX-License-Identifier: MIT
+#include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
+#include "platform/widgets/ModalDialog.h"
 #include "shell/AppDelegate.h"
+#include "shell/EncryptionViewController.h"
+#include "shell/ModalWindowController.h"
+#include "shell/PasswordViewController.h"
 #include "shell/UserDefaultsKeys.h"
+#include "store/NoteManager.h"
 
 #include <QtTest>
 #include <QtWidgets>
+
+namespace {
+
+const QString Generic = QStringLiteral("com.vestrel.LarkwayEncryptionPassword");
+const QString Password = QStringLiteral("secret1");
+
+const QString WrongPasswordMessage = QStringLiteral("The encryption password is not correct.");
+const QString WrongPasswordInformation = QStringLiteral(
+    "The password that you entered or the password obtained from the Keychain is not correct. Please enter the "
+    "correct password.");
+
+QString secretTool(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    tool.waitForFinished();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QString keychainPassword()
+{
+    return secretTool({ QStringLiteral("lookup"), QStringLiteral("generic"), Generic });
+}
+
+void setKeychainPassword(const QString &password)
+{
+    secretTool(
+        { QStringLiteral("store"), QStringLiteral("--label=Larkway Encryption"), QStringLiteral("generic"), Generic },
+        password.toUtf8());
+}
+
+void clearKeychain()
+{
+    secretTool({ QStringLiteral("clear"), QStringLiteral("generic"), Generic });
+}
+
+template <typename Controller> Controller *contentOf(QDialog &dialog)
+{
+    auto *window = qobject_cast<ModalWindowController *>(&dialog);
+    return window ? qobject_cast<Controller *>(window->contentViewController()) : nullptr;
+}
+
+// One launch of the program in a fresh data directory: the store, the delegate and the application
+// object, with every dialog and alert answered by script. Dialogs and alerts are logged in the order
+// they came.
+class Launch
+{
+public:
+    Launch()
+        : application(&delegate)
+        , terminated(&application, &Application::terminated)
+    { }
+
+    // Runs the launch as the program's entry does.
+    void run()
+    {
+        delegate.awakeFromNib();
+        delegate.applicationDidFinishLaunching();
+    }
+
+    // The setup dialog: walks to the password page and types the password twice, as a person would,
+    // then presses Encrypt (or Quit).
+    void answerSetup(const QString &password, bool encrypt = true)
+    {
+        dialogs.answer([this, password, encrypt](QDialog &dialog) {
+            logDialog(dialog);
+            auto *setup = contentOf<EncryptionViewController>(dialog);
+            if (!setup)
+                return -1;
+            setup->nextButton()->click();
+            QTest::keyClicks(setup->passwordTextField(), password);
+            QTest::keyClicks(setup->verifyTextField(), password);
+            if (!setup->encryptButton()->isEnabled())
+                return -1;
+            (encrypt ? setup->encryptButton() : setup->quitButton())->click();
+            return dialog.result();
+        });
+    }
+
+    // The password dialog, which must come fresh (empty); the password is typed and OK pressed, or
+    // Cancel when there is none.
+    void answerPassword(const std::optional<QString> &password)
+    {
+        dialogs.answer([this, password](QDialog &dialog) {
+            logDialog(dialog);
+            auto *sheet = contentOf<PasswordViewController>(dialog);
+            if (!sheet || !sheet->password().isEmpty())
+                return -1;
+            if (!password) {
+                sheet->cancelButton()->click();
+                return dialog.result();
+            }
+            QTest::keyClicks(sheet->passwordTextField(), *password);
+            sheet->defaultButton()->click();
+            return dialog.result();
+        });
+    }
+
+    void answerAlert() { alerts.answer(Alert::FirstButton); }
+
+    // Dialogs by identifier and alerts as "alert: <message>", in the order they came.
+    QStringList events() const
+    {
+        const QList<Alert::Script::Record> records = alerts.records();
+        QStringList merged;
+        qsizetype shown = 0;
+        auto addAlertsUpTo = [&](qsizetype count) {
+            for (; shown < count; ++shown)
+                merged << QStringLiteral("alert: ") + records[shown].messageText;
+        };
+        for (const auto &[alertsBefore, identifier] : log) {
+            addAlertsUpTo(alertsBefore);
+            merged << identifier;
+        }
+        addAlertsUpTo(records.size());
+        return merged;
+    }
+
+    NoteManager store;
+    AppDelegate delegate { &store };
+    Application application;
+    QSignalSpy terminated;
+    ModalDialog::Script dialogs;
+    Alert::Script alerts;
+
+private:
+    void logDialog(const QDialog &dialog) { log.append({ alerts.records().size(), dialog.objectName() }); }
+
+    // Each dialog with the number of alerts shown before it.
+    QList<std::pair<qsizetype, QString>> log;
+};
+
+}
 
 class tst_AppDelegate : public QObject
 {
@@ -12,12 +154,21 @@ class tst_AppDelegate : public QObject
 private Q_SLOTS:
     void initTestCase() { UserDefaults::setProgramName(QStringLiteral("larkway")); }
 
+    void init()
+    {
+        m_data.reset(new QTemporaryDir);
+        QVERIFY(m_data->isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
+        clearKeychain();
+    }
+
     void registeredDefaults_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("value");
         QTest::newRow("UITextSize") << UserDefaultsKeys::UITextSize << QVariant(1);
-        QTest::newRow("ShowNoteDeletionConfirmation") << UserDefaultsKeys::ShowNoteDeletionConfirmation << QVariant(true);
+        QTest::newRow("ShowNoteDeletionConfirmation")
+            << UserDefaultsKeys::ShowNoteDeletionConfirmation << QVariant(true);
         QTest::newRow("ShowEmptyTrashConfirmation") << UserDefaultsKeys::ShowEmptyTrashConfirmation << QVariant(true);
         QTest::newRow("CreateNotesInViewerWindow") << UserDefaultsKeys::CreateNotesInViewerWindow << QVariant(true);
         QTest::newRow("VLUpdateAskedForPermission") << UserDefaultsKeys::VLUpdateAskedForPermission << QVariant(false);
@@ -58,6 +209,178 @@ private Q_SLOTS:
         // Written to the file, not merely registered.
         QCOMPARE(stored.value(QStringLiteral("NSQuitAlwaysKeepsWindows")), QVariant(true));
     }
+
+    void firstRunCreatesTheLibrary()
+    {
+        {
+            Launch launch;
+            launch.answerSetup(Password);
+            launch.run();
+            QCOMPARE(launch.events(), QStringList { "EncryptionWindowController" });
+            QVERIFY(launch.store.isConnected());
+            QVERIFY(launch.store.newlyCreated());
+            QVERIFY(!launch.delegate.connectedToExistingDatabaseDuringPreRunLoopStage());
+            QCOMPARE(launch.terminated.count(), 0);
+            QCOMPARE(keychainPassword(), Password);
+            // A new library starts with privacy mode on.
+            QVERIFY(launch.delegate.privacyShieldModeEnabled());
+            QVERIFY(launch.delegate.applicationShouldOpenUntitledFile());
+        }
+
+        // The next launch opens it with the keychain's password before the event loop, asking nothing.
+        Launch next;
+        next.run();
+        QVERIFY(next.events().isEmpty());
+        QVERIFY(next.delegate.connectedToExistingDatabaseDuringPreRunLoopStage());
+        QVERIFY(next.store.isConnected());
+        QVERIFY(!next.store.newlyCreated());
+        QVERIFY(next.delegate.privacyShieldModeEnabled());
+    }
+
+    void quitOnTheSetupCreatesNothing()
+    {
+        Launch launch;
+        launch.answerSetup(Password, false);
+        launch.run();
+        QCOMPARE(launch.events(), QStringList { "EncryptionWindowController" });
+        QCOMPARE(launch.terminated.count(), 1);
+        QVERIFY(!launch.store.isConnected());
+        QVERIFY(!launch.store.databaseBundleExists());
+        QVERIFY(keychainPassword().isEmpty());
+        QVERIFY(!launch.delegate.applicationShouldOpenUntitledFile());
+    }
+
+    void unlockAsksUntilThePasswordFits_data()
+    {
+        QTest::addColumn<QString>("keychain");
+        QTest::addColumn<QList<std::optional<QString>>>("typed");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("opened");
+
+        const QString dialog = QStringLiteral("PasswordWindowController");
+        const QString alert = QStringLiteral("alert: ") + WrongPasswordMessage;
+        const std::optional<QString> cancel;
+        QTest::newRow("no keychain password")
+            << QString() << QList<std::optional<QString>> { Password } << QStringList { dialog } << true;
+        QTest::newRow("stale keychain password")
+            << QStringLiteral("oldsecret") << QList<std::optional<QString>> { Password }
+            << QStringList { alert, dialog } << true;
+        QTest::newRow("three wrong, then right")
+            << QString() << QList<std::optional<QString>> { "wrong-1", "wrong-2", "wrong-3", Password }
+            << QStringList { dialog, alert, dialog, alert, dialog, alert, dialog } << true;
+        QTest::newRow("cancel at once") << QString() << QList<std::optional<QString>> { cancel }
+                                        << QStringList { dialog } << false;
+        QTest::newRow("cancel after a wrong one") << QString() << QList<std::optional<QString>> { "wrong-1", cancel }
+                                                  << QStringList { dialog, alert, dialog } << false;
+        QTest::newRow("stale keychain password, then cancel")
+            << QStringLiteral("oldsecret") << QList<std::optional<QString>> { cancel } << QStringList { alert, dialog }
+            << false;
+    }
+
+    void unlockAsksUntilThePasswordFits()
+    {
+        QFETCH(QString, keychain);
+        QFETCH(QList<std::optional<QString>>, typed);
+        QFETCH(QStringList, events);
+        QFETCH(bool, opened);
+
+        makeLibrary();
+        clearKeychain();
+        if (!keychain.isEmpty())
+            setKeychainPassword(keychain);
+
+        Launch launch;
+        for (const std::optional<QString> &password : typed)
+            launch.answerPassword(password);
+        for (const QString &event : events) {
+            if (event.startsWith(QStringLiteral("alert: ")))
+                launch.answerAlert();
+        }
+        launch.run();
+
+        QCOMPARE(launch.events(), events);
+        QCOMPARE(launch.dialogs.pendingAnswers(), 0);
+        QCOMPARE(launch.alerts.pendingAnswers(), 0);
+        for (const Alert::Script::Record &record : launch.alerts.records()) {
+            QCOMPARE(record.messageText, WrongPasswordMessage);
+            QCOMPARE(record.informativeText, WrongPasswordInformation);
+            QCOMPARE(record.buttons, QStringList { "OK" });
+        }
+        QVERIFY(!launch.delegate.connectedToExistingDatabaseDuringPreRunLoopStage());
+        QCOMPARE(launch.store.isConnected(), opened);
+        QCOMPARE(launch.terminated.count(), opened ? 0 : 1);
+        QCOMPARE(launch.delegate.privacyShieldModeEnabled(), opened);
+        // The password that opened the library is what the keychain holds now.
+        QCOMPARE(keychainPassword(), opened ? Password : keychain);
+        QVERIFY(launch.store.encryptionKeyFileExists());
+    }
+
+    void missingKeyFileIsReportedAndKept()
+    {
+        makeLibrary();
+        NoteManager probe;
+        const QString bundle = *probe.databaseBundlePath();
+        QVERIFY(QFile::remove(*probe.encryptionKeyFilePath()));
+        const QStringList before = QDir(bundle).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        Launch launch;
+        launch.answerAlert();
+        launch.run();
+        QCOMPARE(launch.alerts.records().size(), 1);
+        const Alert::Script::Record alert = launch.alerts.records().first();
+        QCOMPARE(alert.messageText, QStringLiteral("Larkway can't open your journal library."));
+        QVERIFY2(
+            alert.informativeText.contains(QStringLiteral("\"%1\"").arg(bundle)), qPrintable(alert.informativeText));
+        QVERIFY(alert.informativeText.contains(QStringLiteral("\"Database.mutex\"")));
+        QCOMPARE(alert.buttons, QStringList { "OK" });
+        QVERIFY(launch.dialogs.records().isEmpty());
+        QCOMPARE(launch.terminated.count(), 1);
+        QVERIFY(!launch.store.isConnected());
+        // Nothing was deleted or made.
+        QCOMPARE(QDir(bundle).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        QVERIFY(!before.isEmpty());
+    }
+
+    void failedCreationIsReportedAndOfferedAgain()
+    {
+        // A file stands where the library's folder must go (permissions would not stop root).
+        NoteManager probe;
+        const QString parent = QFileInfo(*probe.databaseBundlePath()).absolutePath();
+        QVERIFY(QDir().mkpath(QFileInfo(parent).absolutePath()));
+        QFile blocker(parent);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        {
+            Launch launch;
+            launch.answerSetup(Password);
+            launch.answerAlert();
+            launch.run();
+            QCOMPARE(launch.events(),
+                (QStringList { "EncryptionWindowController", "alert: Larkway couldn't create your journal library." }));
+            QVERIFY(launch.alerts.records().first().informativeText.contains(*probe.databaseBundlePath()));
+            QCOMPARE(launch.terminated.count(), 1);
+            QVERIFY(!launch.store.isConnected());
+            QVERIFY(!launch.store.databaseBundleExists());
+        }
+
+        QVERIFY(blocker.remove());
+        Launch again;
+        again.answerSetup(Password);
+        again.run();
+        QCOMPARE(again.events(), QStringList { "EncryptionWindowController" });
+        QVERIFY(again.store.isConnected());
+    }
+
+private:
+    // A library made by an earlier run, its password in the keychain.
+    void makeLibrary()
+    {
+        NoteManager store;
+        QVERIFY(store.createDatabase(Password));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_data;
 };
 
 QTEST_MAIN(tst_AppDelegate)
