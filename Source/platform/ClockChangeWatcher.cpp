@@ -45,9 +45,9 @@ bool ClockChangeWatcher::arm()
 {
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    itimerspec spec {};
-    spec.it_value.tv_sec = now.tv_sec + armAheadSeconds;
-    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0)
+    itimerspec timer {};
+    timer.it_value.tv_sec = now.tv_sec + armAheadSeconds;
+    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &timer, nullptr) == 0)
         return true;
     qCWarning(lcClock, "Cannot arm the clock-change timer (%s)", strerror(errno));
     return false;

@@ -384,11 +384,11 @@ bool ObjectDatabase::removeRow(const RecordSchema &schema, qint64 rowId, const P
     return sqlite3_changes(m_db) > 0;
 }
 
-bool ObjectDatabase::checkQuery(const QuerySpec &spec) const
+bool ObjectDatabase::checkQuery(const QueryDescription &description) const
 {
-    if (!spec.error())
+    if (!description.error())
         return true;
-    m_lastError = *spec.error();
+    m_lastError = *description.error();
     m_lastError.path = m_path;
     qWarning().noquote() << "ObjectDatabase: query not run:" << m_lastError.message;
     return false;
@@ -420,10 +420,10 @@ bool ObjectDatabase::fillInTable(int slot, const QStringList &values) const
     return true;
 }
 
-bool ObjectDatabase::whereClause(const QuerySpec &spec, Where &where) const
+bool ObjectDatabase::whereClause(const QueryDescription &description, Where &where) const
 {
     int slot = 0;
-    for (const Predicate &predicate : spec.predicates()) {
+    for (const Predicate &predicate : description.predicates()) {
         const QByteArray column = quoted(predicate.key());
         QByteArray term;
         switch (predicate.op()) {
@@ -477,10 +477,10 @@ void bindParameters(sqlite3_stmt *statement, const QList<Predicate::Value> &para
 
 }
 
-bool ObjectDatabase::searchesAnIndex(const QuerySpec &spec)
+bool ObjectDatabase::searchesAnIndex(const QueryDescription &description)
 {
-    const RecordSchema &schema = *spec.schema();
-    for (const Predicate &predicate : spec.predicates()) {
+    const RecordSchema &schema = *description.schema();
+    for (const Predicate &predicate : description.predicates()) {
         if (predicate.op() == Predicate::Operator::NotEqual)
             continue;
         if (predicate.key() == schema.primaryKey())
@@ -493,28 +493,28 @@ bool ObjectDatabase::searchesAnIndex(const QuerySpec &spec)
     return false;
 }
 
-bool ObjectDatabase::runQuery(const QuerySpec &spec, int limit, const RowVisitor &visit) const
+bool ObjectDatabase::runQuery(const QueryDescription &description, int limit, const RowVisitor &visit) const
 {
-    if (!checkQuery(spec))
+    if (!checkQuery(description))
         return false;
-    const RecordSchema &schema = *spec.schema();
+    const RecordSchema &schema = *description.schema();
     QByteArray sql = "SELECT rowid";
-    for (int property : spec.loadedProperties())
+    for (int property : description.loadedProperties())
         sql += ", " + quoted(schema.properties().at(property).name);
     sql += " FROM " + quoted(schema.className());
     Where where;
-    if (!whereClause(spec, where))
+    if (!whereClause(description, where))
         return false;
     // A filter on an indexed property finds its rows in index order; putting whole records back in
     // insertion order would then copy each of them through a sorter. Finding the row ids first and
     // reading the rows by ascending row id needs no sorter.
-    if (spec.sorts().isEmpty() && spec.loadedProperties().size() == schema.properties().size()
-        && searchesAnIndex(spec))
+    if (description.sorts().isEmpty() && description.loadedProperties().size() == schema.properties().size()
+        && searchesAnIndex(description))
         sql += " WHERE rowid IN (SELECT rowid FROM " + quoted(schema.className()) + where.sql + ")";
     else
         sql += where.sql;
     sql += " ORDER BY ";
-    for (const RecordSortDescriptor &sort : spec.sorts()) {
+    for (const RecordSortDescriptor &sort : description.sorts()) {
         const RecordProperty &property = schema.properties().at(schema.propertyIndex(sort.property));
         sql += quoted(property.name);
         if (property.order == TextOrder::Name)
@@ -538,14 +538,14 @@ bool ObjectDatabase::runQuery(const QuerySpec &spec, int limit, const RowVisitor
     return result == SQLITE_DONE || failFromSqlite();
 }
 
-qint64 ObjectDatabase::countQuery(const QuerySpec &spec) const
+qint64 ObjectDatabase::countQuery(const QueryDescription &description) const
 {
-    if (!checkQuery(spec))
+    if (!checkQuery(description))
         return 0;
     Where where;
-    if (!whereClause(spec, where))
+    if (!whereClause(description, where))
         return 0;
-    const QByteArray sql = "SELECT count(*) FROM " + quoted(spec.schema()->className()) + where.sql;
+    const QByteArray sql = "SELECT count(*) FROM " + quoted(description.schema()->className()) + where.sql;
     Statement statement;
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK) {
         failFromSqlite();
@@ -559,19 +559,19 @@ qint64 ObjectDatabase::countQuery(const QuerySpec &spec) const
     return sqlite3_column_int64(statement.handle, 0);
 }
 
-qint64 ObjectDatabase::removeQuery(const QuerySpec &spec)
+qint64 ObjectDatabase::removeQuery(const QueryDescription &description)
 {
-    if (!checkQuery(spec))
+    if (!checkQuery(description))
         return -1;
     if (!m_inWrite) {
         fail(DatabaseError::NoWriteTransaction,
-             QStringLiteral("%1 deleted outside a write transaction").arg(spec.schema()->className()));
+             QStringLiteral("%1 deleted outside a write transaction").arg(description.schema()->className()));
         return -1;
     }
     Where where;
-    if (!whereClause(spec, where))
+    if (!whereClause(description, where))
         return -1;
-    const QByteArray sql = "DELETE FROM " + quoted(spec.schema()->className()) + where.sql;
+    const QByteArray sql = "DELETE FROM " + quoted(description.schema()->className()) + where.sql;
     Statement statement;
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK) {
         failFromSqlite();

@@ -76,13 +76,13 @@ private:
     bool failFromSqlite() const;
     bool hasClass(const RecordSchema *schema) const { return m_schema.contains(schema); }
 
-    bool runQuery(const QuerySpec &spec, int limit, const RowVisitor &visit) const;
-    qint64 countQuery(const QuerySpec &spec) const;
-    qint64 removeQuery(const QuerySpec &spec);
+    bool runQuery(const QueryDescription &description, int limit, const RowVisitor &visit) const;
+    qint64 countQuery(const QueryDescription &description) const;
+    qint64 removeQuery(const QueryDescription &description);
     bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
     bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);
-    bool checkQuery(const QuerySpec &spec) const;
-    static bool searchesAnIndex(const QuerySpec &spec);
+    bool checkQuery(const QueryDescription &description) const;
+    static bool searchesAnIndex(const QueryDescription &description);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
 
     struct Where
@@ -90,7 +90,7 @@ private:
         QByteArray sql;
         QList<Predicate::Value> parameters;
     };
-    bool whereClause(const QuerySpec &spec, Where &where) const;
+    bool whereClause(const QueryDescription &description, Where &where) const;
     bool fillInTable(int slot, const QStringList &values) const;
 
     sqlite3 *m_db = nullptr;
@@ -105,11 +105,11 @@ private:
 template<class T>
 Query<T> ObjectDatabase::objects() const
 {
-    QuerySpec spec(&T::recordClass());
+    QueryDescription description(&T::recordClass());
     if (!hasClass(&T::recordClass()))
-        spec.fail(DatabaseError::UnknownClass,
+        description.fail(DatabaseError::UnknownClass,
                   QStringLiteral("%1 is not a class of this database").arg(T::recordClass().className()));
-    return Query<T>(this, std::move(spec));
+    return Query<T>(this, std::move(description));
 }
 
 template<class T>
@@ -141,14 +141,14 @@ bool ObjectDatabase::remove(const T &record)
 template<class T>
 qint64 ObjectDatabase::remove(const Query<T> &query)
 {
-    return removeQuery(query.m_spec);
+    return removeQuery(query.m_description);
 }
 
 template<class T>
 Query<T> Query<T>::where(const Predicate &predicate) const
 {
     Query copy = *this;
-    copy.m_spec.addPredicate(predicate);
+    copy.m_description.addPredicate(predicate);
     return copy;
 }
 
@@ -163,7 +163,7 @@ Query<T> Query<T>::sorted(const QList<RecordSortDescriptor> &sorts) const
 {
     Query copy = *this;
     for (const RecordSortDescriptor &sort : sorts)
-        copy.m_spec.addSort(sort);
+        copy.m_description.addSort(sort);
     return copy;
 }
 
@@ -171,14 +171,14 @@ template<class T>
 Query<T> Query<T>::only(const QStringList &properties) const
 {
     Query copy = *this;
-    copy.m_spec.setLoadedProperties(properties);
+    copy.m_description.setLoadedProperties(properties);
     return copy;
 }
 
 template<class T>
 qint64 Query<T>::count() const
 {
-    return m_database->countQuery(m_spec);
+    return m_database->countQuery(m_description);
 }
 
 template<class T>
@@ -213,8 +213,8 @@ template<class T>
 bool Query<T>::run(int limit, const std::function<bool(const T &)> &visit) const
 {
     const RecordClass<T> &cls = T::recordClass();
-    const QList<int> &loaded = m_spec.loadedProperties();
-    return m_database->runQuery(m_spec, limit, [&](const RecordStatement &statement) {
+    const QList<int> &loaded = m_description.loadedProperties();
+    return m_database->runQuery(m_description, limit, [&](const RecordStatement &statement) {
         T record;
         record.m_rowId = statement.integer(0);
         for (int i = 0; i < loaded.size(); ++i)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/QuerySpec.h"
+#include "platform/QueryDescription.h"
 
 #include <QList>
 #include <QStringList>
@@ -26,8 +26,8 @@ public:
     // Loads only these properties; the others keep their defaults.
     Query only(const QStringList &properties) const;
 
-    const std::optional<DatabaseError> &error() const { return m_spec.error(); }
-    const QuerySpec &spec() const { return m_spec; }
+    const std::optional<DatabaseError> &error() const { return m_description.error(); }
+    const QueryDescription &description() const { return m_description; }
 
     qint64 count() const;
     std::optional<T> first() const;
@@ -37,13 +37,13 @@ public:
 
 private:
     friend class ObjectDatabase;
-    Query(const ObjectDatabase *database, QuerySpec spec)
+    Query(const ObjectDatabase *database, QueryDescription description)
         : m_database(database)
-        , m_spec(std::move(spec))
+        , m_description(std::move(description))
     {
     }
     bool run(int limit, const std::function<bool(const T &)> &visit) const;
 
     const ObjectDatabase *m_database;
-    QuerySpec m_spec;
+    QueryDescription m_description;
 };

@@ -13,10 +13,10 @@
 // The untyped description of a query: the class, its filters (all must hold), its sort keys and the
 // properties to load. Every key is checked as it is added; the first bad one makes the query fail
 // without running.
-class QuerySpec
+class QueryDescription
 {
 public:
-    explicit QuerySpec(const RecordSchema *schema);
+    explicit QueryDescription(const RecordSchema *schema);
 
     void addPredicate(const Predicate &predicate);
     void addSort(const RecordSortDescriptor &sort);

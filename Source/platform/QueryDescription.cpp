@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: MIT
-#include "platform/QuerySpec.h"
+#include "platform/QueryDescription.h"
 
-QuerySpec::QuerySpec(const RecordSchema *schema)
+QueryDescription::QueryDescription(const RecordSchema *schema)
     : m_schema(schema)
 {
     for (int i = 0; i < schema->properties().size(); ++i)
         m_loaded << i;
 }
 
-void QuerySpec::fail(int code, const QString &message)
+void QueryDescription::fail(int code, const QString &message)
 {
     if (!m_error)
         m_error = DatabaseError { code, message, {} };
 }
 
-int QuerySpec::checkedProperty(const QString &key)
+int QueryDescription::checkedProperty(const QString &key)
 {
     const int index = m_schema->propertyIndex(key);
     if (index < 0)
@@ -23,7 +23,7 @@ int QuerySpec::checkedProperty(const QString &key)
     return index;
 }
 
-void QuerySpec::addPredicate(const Predicate &predicate)
+void QueryDescription::addPredicate(const Predicate &predicate)
 {
     const int index = checkedProperty(predicate.key());
     if (index < 0)
@@ -41,13 +41,13 @@ void QuerySpec::addPredicate(const Predicate &predicate)
     m_predicates << predicate;
 }
 
-void QuerySpec::addSort(const RecordSortDescriptor &sort)
+void QueryDescription::addSort(const RecordSortDescriptor &sort)
 {
     if (checkedProperty(sort.property) >= 0)
         m_sorts << sort;
 }
 
-void QuerySpec::setLoadedProperties(const QStringList &keys)
+void QueryDescription::setLoadedProperties(const QStringList &keys)
 {
     QList<int> loaded;
     for (const QString &key : keys) {
