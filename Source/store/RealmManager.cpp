@@ -637,10 +637,10 @@ bool RealmManager::deleteNote(const RealmNote &record)
     }
 
     bool deleted = !content || m_realm->remove(*content);
-    for (const QString &attachment : attachments) {
-        if (const std::optional<RealmAttachment> stored = realmAttachment(attachment))
-            deleted = m_realm->remove(*stored) && deleted;
-    }
+    deleted = m_realm->remove(m_realm->objects<RealmAttachment>().where(
+                  Predicate::equal(RealmAttachmentKeys::noteIdentifier, record.identifier)))
+            >= 0
+        && deleted;
     deleted = m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
                   Predicate::equal(RealmTagAssignmentKeys::noteIdentifier, record.identifier)))
             >= 0
@@ -747,20 +747,21 @@ std::optional<QList<RealmManager::NoteObjects>> RealmManager::copyNotes(const QS
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
 
         Paperclips paperclips;
-        for (const QString &attachment : realmAttachments(source.identifier)) {
-            const std::optional<RealmAttachment> record = realmAttachment(attachment);
-            if (!record)
-                continue;
+        const QList<RealmAttachment> attachments = m_realm->objects<RealmAttachment>()
+                                                       .where(Predicate::equal(RealmAttachmentKeys::noteIdentifier,
+                                                                               source.identifier))
+                                                       .toList();
+        for (const RealmAttachment &record : attachments) {
             // An attachment whose files do not open is left out of the copy.
             Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
-                                  record->filename,
-                                  record->type,
-                                  attachmentData(attachment),
+                                  record.filename,
+                                  record.type,
+                                  attachmentData(record.identifier),
                                   std::nullopt,
                                   PaperclipStatus::New };
             if (!paperclip.data)
                 continue;
-            paperclip.thumbnailData = attachmentThumbnailData(attachment);
+            paperclip.thumbnailData = attachmentThumbnailData(record.identifier);
             if (paperclip.thumbnailData)
                 paperclips.add(paperclip);
         }
