@@ -2,7 +2,6 @@
 #include "store/NoteManager.h"
 
 #include "library/FileManagerExtensions.h"
-#include "platform/ApplicationGroupContainer.h"
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
 #include "platform/LocalizedStrings.h"
@@ -10,6 +9,7 @@
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
 #include "store/EncryptedContainer.h"
+#include "store/LibraryBundle.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/RealmManager.h"
@@ -30,8 +30,6 @@ namespace {
 
 struct Constants
 {
-    static QString applicationGroupIdentifier() { return QStringLiteral("P7XK2RM5QT.com.vestrel.shared"); }
-    static QString databaseBundleName() { return QStringLiteral("Library_1.lkdb"); }
     static QString contentDirectoryName() { return QStringLiteral("Content"); }
     static QString attachmentDirectoryName() { return QStringLiteral("Attachment"); }
     static QString encryptionKeyFileName() { return QStringLiteral("Database.mutex"); }
@@ -110,11 +108,8 @@ const std::optional<NoteManager::Location> &NoteManager::location()
 {
     if (!m_locationResolved) {
         m_locationResolved = true;
-        if (const std::optional<QString> container
-            = ApplicationGroupContainer::path(Constants::applicationGroupIdentifier())) {
-            const QDir bundle(QDir(*container)
-                                  .filePath(QStringLiteral("Library/Application Support/Larkway/")
-                                      + Constants::databaseBundleName()));
+        if (const std::optional<QString> bundlePath = LibraryBundle::path()) {
+            const QDir bundle(*bundlePath);
             m_location = Location { bundle.path(), bundle.filePath(Constants::contentDirectoryName()),
                 bundle.filePath(Constants::attachmentDirectoryName()),
                 bundle.filePath(Constants::encryptionKeyFileName()),

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "store/RealmShare.h"
 
-#include "platform/ApplicationGroupContainer.h"
 #include "platform/Clock.h"
 #include "platform/KeyedArchive.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
 #include "shared/EntryText.h"
 #include "store/EncryptedContainer.h"
+#include "store/LibraryBundle.h"
 #include "store/RealmSchema.h"
 #include "store/ShareFolder.h"
 #include "store/ShareFolderKeys.h"
@@ -19,12 +19,7 @@
 
 namespace {
 
-struct Constants
-{
-    static constexpr QLatin1String applicationGroupIdentifier { "P7XK2RM5QT.com.vestrel.shared" };
-    static constexpr QLatin1String databaseBundleName { "Library_1.lkdb" };
-    static constexpr QLatin1String storeFileName { "Share.realm" };
-};
+constexpr QLatin1String storeFileName { "Share.realm" };
 
 // A journal payload holds four short texts; a quick entry at most the capped text (up to three UTF-8
 // bytes per UTF-16 unit) and a few short fields. Anything larger is refused unopened.
@@ -73,13 +68,8 @@ bool RealmShare::openShare()
 {
     if (!m_storePathWorkedOut) {
         m_storePathWorkedOut = true;
-        if (const std::optional<QString> container = ApplicationGroupContainer::path(Constants::applicationGroupIdentifier))
-            m_storePath = QDir(*container).filePath(QStringList { QStringLiteral("Library"),
-                                                                  QStringLiteral("Application Support"),
-                                                                  QStringLiteral("Larkway"),
-                                                                  Constants::databaseBundleName,
-                                                                  Constants::storeFileName }
-                                                        .join(QLatin1Char('/')));
+        if (const std::optional<QString> bundle = LibraryBundle::path())
+            m_storePath = QDir(*bundle).filePath(storeFileName);
     }
     // Without a container there is nowhere to open; an empty path would be refused anyway.
     if (!m_storePath)
