@@ -3,7 +3,6 @@
 
 #include "weather/ModelValues.h"
 
-#include <QJsonArray>
 
 Daily Daily::modelObjectWithDictionary(const QJsonValue &value)
 {
@@ -11,13 +10,7 @@ Daily Daily::modelObjectWithDictionary(const QJsonValue &value)
     if (!value.isObject())
         return daily;
     const QJsonObject dictionary = value.toObject();
-    const QJsonValue data = dictionary.value(QStringLiteral("data"));
-    if (data.isArray()) {
-        for (const QJsonValue &element : data.toArray()) {
-            if (element.isObject())
-                daily.days.append(Day::modelObjectWithDictionary(element));
-        }
-    }
+    daily.days = ModelValues::dataList<Day>(dictionary);
     daily.icon = ModelValues::text(dictionary, QStringLiteral("icon"));
     daily.summary = ModelValues::text(dictionary, QStringLiteral("summary"));
     return daily;

@@ -3,7 +3,6 @@
 
 #include "weather/ModelValues.h"
 
-#include <QJsonArray>
 
 Hourly Hourly::modelObjectWithDictionary(const QJsonValue &value)
 {
@@ -11,13 +10,7 @@ Hourly Hourly::modelObjectWithDictionary(const QJsonValue &value)
     if (!value.isObject())
         return hourly;
     const QJsonObject dictionary = value.toObject();
-    const QJsonValue data = dictionary.value(QStringLiteral("data"));
-    if (data.isArray()) {
-        for (const QJsonValue &element : data.toArray()) {
-            if (element.isObject())
-                hourly.hours.append(Hour::modelObjectWithDictionary(element));
-        }
-    }
+    hourly.hours = ModelValues::dataList<Hour>(dictionary);
     hourly.icon = ModelValues::text(dictionary, QStringLiteral("icon"));
     hourly.summary = ModelValues::text(dictionary, QStringLiteral("summary"));
     return hourly;

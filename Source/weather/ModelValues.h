@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QJsonValue>
 #include <QString>
 
@@ -39,6 +41,22 @@ inline std::optional<QString> text(const QJsonObject &dictionary, const QString 
     if (!value || !value->isString())
         return std::nullopt;
     return value->toString();
+}
+
+// The block's "data" list: each element that is a dictionary made into a T, in order; other elements are
+// skipped, and a "data" value that is not a list gives an empty one.
+template<typename T>
+QList<T> dataList(const QJsonObject &block)
+{
+    QList<T> result;
+    const QJsonValue data = block.value(QStringLiteral("data"));
+    if (!data.isArray())
+        return result;
+    for (const QJsonValue &element : data.toArray()) {
+        if (element.isObject())
+            result.append(T::modelObjectWithDictionary(element));
+    }
+    return result;
 }
 
 }
