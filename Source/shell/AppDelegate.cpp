@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
+#include "shell/EncryptionStrings.h"
 #include "shell/EncryptionViewController.h"
 #include "shell/PasswordViewController.h"
 #include "shell/Storyboard.h"
@@ -34,11 +35,6 @@ QVariantMap registeredDefaults()
         { UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, true },
         { UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, true },
     };
-}
-
-QString encryptionText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Encryption"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
 void runAlert(const QString &message, const QString &information)
@@ -209,16 +205,16 @@ template <typename Controller> std::optional<QString> AppDelegate::runPasswordWi
 
 void AppDelegate::showWrongPasswordAlert()
 {
-    runAlert(encryptionText("wrong-encryption-password.question", "The encryption password is not correct."),
-        encryptionText("wrong-encryption-password.information",
+    runAlert(encryptionString("wrong-encryption-password.question", "The encryption password is not correct."),
+        encryptionString("wrong-encryption-password.information",
             "The password that you entered or the password obtained from the Keychain is not correct. Please "
             "enter the correct password."));
 }
 
 void AppDelegate::showMissingKeyFileAlert()
 {
-    runAlert(encryptionText("missing-encryption-key-file.question", "Larkway can't open your journal library."),
-        encryptionText("missing-encryption-key-file.information",
+    runAlert(encryptionString("missing-encryption-key-file.question", "Larkway can't open your journal library."),
+        encryptionString("missing-encryption-key-file.information",
             "The key file \"Database.mutex\" is missing from the library folder \"%1\", so the library cannot be "
             "unlocked. Nothing has been changed or deleted. Put the key file back from a backup, or move the "
             "folder elsewhere to start a new library, then open Larkway again.")
@@ -227,8 +223,8 @@ void AppDelegate::showMissingKeyFileAlert()
 
 void AppDelegate::showCreationFailedAlert()
 {
-    runAlert(encryptionText("database-creation-failed.question", "Larkway couldn't create your journal library."),
-        encryptionText("database-creation-failed.information",
+    runAlert(encryptionString("database-creation-failed.question", "Larkway couldn't create your journal library."),
+        encryptionString("database-creation-failed.information",
             "The new encrypted library could not be made in the folder \"%1\". Nothing of it was kept, so the "
             "setup starts again at the next launch. Check that the disk has free space and that the folder can "
             "be written to.")

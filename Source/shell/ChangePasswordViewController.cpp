@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/ChangePasswordViewController.h"
 
-#include "platform/LocalizedStrings.h"
+#include "shell/EncryptionStrings.h"
 #include "shell/PasswordRules.h"
 
 #include <QBoxLayout>
@@ -10,20 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QString text(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Encryption"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-}
-
 ChangePasswordViewController::ChangePasswordViewController(QWidget *parent)
     : PasswordSheetViewController(parent)
 {
-    setWindowTitle(text("change-password.title", "Change Encryption Password"));
-    auto *message = new QLabel(text("change-password.message",
+    setWindowTitle(encryptionString("change-password.title", "Change Encryption Password"));
+    auto *message = new QLabel(encryptionString("change-password.message",
                                    "Enter your current encryption password, then the new one twice. Your "
                                    "entries stay as they are; only the password that unlocks them changes."),
         this);
@@ -36,12 +27,12 @@ ChangePasswordViewController::ChangePasswordViewController(QWidget *parent)
     m_verifyTextField = makeSecureTextField();
     m_verifyTextField->setObjectName(QStringLiteral("verifyTextField"));
     auto *form = new QFormLayout;
-    form->addRow(text("change-password.old.label", "Current password:"), m_oldPasswordTextField);
-    form->addRow(text("change-password.new.label", "New password:"), m_newPasswordTextField);
-    form->addRow(text("change-password.verify.label", "Verify:"), m_verifyTextField);
+    form->addRow(encryptionString("change-password.old.label", "Current password:"), m_oldPasswordTextField);
+    form->addRow(encryptionString("change-password.new.label", "New password:"), m_newPasswordTextField);
+    form->addRow(encryptionString("change-password.verify.label", "Verify:"), m_verifyTextField);
 
     m_cancelButton = makeCancelButton();
-    m_changeButton = makeDefaultButton(text("change-password.button", "Change Password"));
+    m_changeButton = makeDefaultButton(encryptionString("change-password.button", "Change Password"));
     connect(m_changeButton, &QPushButton::clicked, this, &ChangePasswordViewController::changeAction);
     connect(m_cancelButton, &QPushButton::clicked, this, &ChangePasswordViewController::cancelAction);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/EncryptionViewController.h"
 
-#include "platform/LocalizedStrings.h"
+#include "shell/EncryptionStrings.h"
 #include "shell/PasswordRules.h"
 
 #include <QBoxLayout>
@@ -12,11 +12,6 @@
 #include <QStackedWidget>
 
 namespace {
-
-QString text(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Encryption"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
 
 QLabel *heading(const QString &title, QWidget *parent)
 {
@@ -33,14 +28,14 @@ QLabel *heading(const QString &title, QWidget *parent)
 EncryptionViewController::EncryptionViewController(QWidget *parent)
     : PasswordSheetViewController(parent)
 {
-    setWindowTitle(text("encryption-setup.title", "Welcome to Larkway"));
+    setWindowTitle(encryptionString("encryption-setup.title", "Welcome to Larkway"));
 
     auto *introduction = new QWidget;
     auto *introductionLayout = new QVBoxLayout(introduction);
     introductionLayout->setContentsMargins(0, 0, 0, 0);
     introductionLayout->addWidget(
-        heading(text("encryption-setup.introduction.heading", "Your journal is encrypted"), introduction));
-    auto *explanation = new QLabel(text("encryption-setup.introduction.text",
+        heading(encryptionString("encryption-setup.introduction.heading", "Your journal is encrypted"), introduction));
+    auto *explanation = new QLabel(encryptionString("encryption-setup.introduction.text",
                                        "Everything you write in Larkway is stored encrypted under a password that "
                                        "you choose on the next page. Larkway keeps the password in your keyring, "
                                        "so you will rarely have to type it.\n\n"
@@ -54,15 +49,15 @@ EncryptionViewController::EncryptionViewController(QWidget *parent)
     auto *passwordPage = new QWidget;
     auto *passwordLayout = new QVBoxLayout(passwordPage);
     passwordLayout->setContentsMargins(0, 0, 0, 0);
-    passwordLayout->addWidget(
-        heading(text("encryption-setup.password.heading", "Choose your encryption password"), passwordPage));
+    passwordLayout->addWidget(heading(
+        encryptionString("encryption-setup.password.heading", "Choose your encryption password"), passwordPage));
     m_passwordTextField = makeSecureTextField();
     m_passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
     m_verifyTextField = makeSecureTextField();
     m_verifyTextField->setObjectName(QStringLiteral("verifyTextField"));
     auto *form = new QFormLayout;
-    form->addRow(text("encryption-setup.password.label", "Password:"), m_passwordTextField);
-    form->addRow(text("encryption-setup.verify.label", "Verify:"), m_verifyTextField);
+    form->addRow(encryptionString("encryption-setup.password.label", "Password:"), m_passwordTextField);
+    form->addRow(encryptionString("encryption-setup.verify.label", "Verify:"), m_verifyTextField);
     passwordLayout->addLayout(form);
     passwordLayout->addWidget(m_tipTextField);
     passwordLayout->addStretch();
@@ -71,10 +66,10 @@ EncryptionViewController::EncryptionViewController(QWidget *parent)
     m_tabView->addWidget(introduction);
     m_tabView->addWidget(passwordPage);
 
-    m_quitButton = new QPushButton(text("encryption-setup.quit.button", "Quit"), this);
+    m_quitButton = new QPushButton(encryptionString("encryption-setup.quit.button", "Quit"), this);
     m_quitButton->setAutoDefault(false);
-    m_nextButton = new QPushButton(text("encryption-setup.next.button", "Next"), this);
-    m_encryptButton = new QPushButton(text("encryption-setup.encrypt.button", "Encrypt"), this);
+    m_nextButton = new QPushButton(encryptionString("encryption-setup.next.button", "Next"), this);
+    m_encryptButton = new QPushButton(encryptionString("encryption-setup.encrypt.button", "Encrypt"), this);
     m_encryptButton->setEnabled(false);
     connect(m_quitButton, &QPushButton::clicked, this, &EncryptionViewController::quitAction);
     connect(m_nextButton, &QPushButton::clicked, this, &EncryptionViewController::nextAction);

@@ -2,16 +2,15 @@
 #include "shell/PasswordViewController.h"
 
 #include "platform/LocalizedStrings.h"
+#include "shell/EncryptionStrings.h"
 
 PasswordViewController::PasswordViewController(QWidget *parent)
     : SinglePasswordViewController(
-        localizedString(QStringLiteral("Encryption"), QStringLiteral("password-sheet.message"),
-            QStringLiteral("Enter the encryption password of your journal.")),
+        encryptionString("password-sheet.message", "Enter the encryption password of your journal."),
         localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.ok"), QStringLiteral("OK")),
         parent)
 {
-    setWindowTitle(localizedString(
-        QStringLiteral("Encryption"), QStringLiteral("password-sheet.title"), QStringLiteral("Encryption Password")));
+    setWindowTitle(encryptionString("password-sheet.title", "Encryption Password"));
 }
 
 PasswordViewController::~PasswordViewController() = default;
