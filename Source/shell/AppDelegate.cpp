@@ -196,7 +196,6 @@ template <typename Controller> std::optional<QString> AppDelegate::runPasswordWi
     if (!window)
         return std::nullopt;
     const int code = ModalDialog::run(*window);
-    window->close();
     auto *controller = qobject_cast<Controller *>(window->contentViewController());
     if (code != 1 || !controller)
         return std::nullopt;
