@@ -69,8 +69,7 @@ EncryptionViewController::EncryptionViewController(QWidget *parent)
     m_quitButton = new QPushButton(encryptionString("encryption-setup.quit.button", "Quit"), this);
     m_quitButton->setAutoDefault(false);
     m_nextButton = new QPushButton(encryptionString("encryption-setup.next.button", "Next"), this);
-    m_encryptButton = new QPushButton(encryptionString("encryption-setup.encrypt.button", "Encrypt"), this);
-    m_encryptButton->setEnabled(false);
+    m_encryptButton = makeDefaultButton(encryptionString("encryption-setup.encrypt.button", "Encrypt"));
     connect(m_quitButton, &QPushButton::clicked, this, &EncryptionViewController::quitAction);
     connect(m_nextButton, &QPushButton::clicked, this, &EncryptionViewController::nextAction);
     connect(m_encryptButton, &QPushButton::clicked, this, &EncryptionViewController::encryptAction);
