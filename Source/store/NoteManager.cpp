@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "store/NoteManager.h"
 
+#include "store/QuickEntryImport.h"
+#include "store/RealmShare.h"
+#include "store/SampleLibrary.h"
+
 #include "library/FileManagerExtensions.h"
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
@@ -294,6 +298,9 @@ bool NoteManager::changePassword(const QString &oldPassword, const QString &newP
     const std::optional<SecureBytes> key = openKeyFile(oldPassword);
     if (!key)
         return false;
+    // Quick entries are sealed under the password the helper read from the keychain: take in those
+    // waiting now, before the key file changes.
+    importSharedNotes(oldPassword);
     if (!databaseBundleExists() && !QDir().mkpath(*databaseBundlePath()))
         return false;
     const std::optional<QByteArray> sealed = EncryptedContainer::seal(key->view(), newPassword);
@@ -307,6 +314,10 @@ bool NoteManager::changePassword(const QString &oldPassword, const QString &newP
     }
     syncDirectory(*databaseBundlePath());
     applyKeychainRule(newPassword);
+    // The helper may have sealed one more under the old password until the keychain changed; then the
+    // journal list it reads is sealed again under the new one.
+    importSharedNotes(oldPassword);
+    mirrorSharedFolders(newPassword);
     return true;
 }
 
@@ -448,6 +459,16 @@ bool NoteManager::createDefaults()
 
 // Save execution
 
+namespace {
+
+bool changesJournals(SaveTransactionType type)
+{
+    return type == SaveTransactionType::AddFolder || type == SaveTransactionType::DeleteFolder
+        || type == SaveTransactionType::RenameFolder || type == SaveTransactionType::AssignFolderToNewParent;
+}
+
+}
+
 bool NoteManager::executeSaveRequest(SaveRequest &request)
 {
     if (!m_realmManager || m_executing)
@@ -470,10 +491,58 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
         Q_EMIT saveRequestEnded();
         return false;
     }
-    for (qint64 i = 0; i < request.transactionCount(); ++i)
-        postNotification(request.transaction(i));
+    bool journalsChanged = false;
+    for (qint64 i = 0; i < request.transactionCount(); ++i) {
+        const SaveTransaction &transaction = request.transaction(i);
+        postNotification(transaction);
+        journalsChanged = journalsChanged || changesJournals(transaction.type);
+    }
+    // The helper reads the journal list from the exchange store; only journal changes rewrite it.
+    if (journalsChanged) {
+        if (const std::optional<QString> password = keychainPassword())
+            mirrorSharedFolders(*password);
+    }
     Q_EMIT saveRequestEnded();
     return true;
+}
+
+void NoteManager::mirrorSharedFolders(const QString &password)
+{
+    if (!isConnected())
+        return;
+    RealmShare share(password);
+    if (share.openShare())
+        share.writeSharedFolders(allFolders());
+}
+
+void NoteManager::importSharedNotes()
+{
+    if (!isConnected())
+        return;
+    if (m_executing) {
+        // An announcement heard while a request runs (in a progress sheet's event loop) is taken up
+        // once the request is over.
+        if (!m_importPending) {
+            m_importPending = true;
+            connect(this, &NoteManager::saveRequestEnded, this, [this] {
+                m_importPending = false;
+                importSharedNotes();
+            }, Qt::SingleShotConnection);
+        }
+        return;
+    }
+    if (const std::optional<QString> password = keychainPassword())
+        importSharedNotes(*password);
+}
+
+void NoteManager::importSharedNotes(const QString &password)
+{
+    QuickEntryImport::run(*this, password);
+}
+
+void NoteManager::createSampleData()
+{
+    SampleLibrary::create([this](SaveRequest &request) { return executeSaveRequest(request); });
 }
 
 bool NoteManager::applySaveTransactions(SaveRequest &request)

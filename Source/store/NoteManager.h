@@ -95,6 +95,13 @@ public:
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
     bool isExecutingSaveRequest() const { return m_executing; }
 
+    // Takes the quick entries that the helper left in the exchange store into the library, each as an
+    // entry of its own, with the keychain password. Called after the library opened and each time the
+    // helper announces a quick entry. While a save request runs, it waits for the request to end.
+    void importSharedNotes();
+    // Fills the open library with sample journals, tags and entries: a developer command.
+    void createSampleData();
+
     // Reads.
     QList<Folder> allFolders() const;
     // The children of the parent, or the top-level journals when the parent is none or names no
@@ -172,6 +179,9 @@ private:
     bool applyUpdateNote(const Note &note);
     bool acceptsEntriesInto(const QString &folderIdentifier) const;
     void postNotification(const SaveTransaction &transaction);
+    void importSharedNotes(const QString &password);
+    // Rewrites the journal list that the helper reads, sealed under password.
+    void mirrorSharedFolders(const QString &password);
 
     bool m_locationResolved = false;
     std::optional<Location> m_location;
@@ -179,4 +189,5 @@ private:
     SecureBytes m_encryptionKey;
     bool m_newlyCreated = false;
     bool m_executing = false;
+    bool m_importPending = false;
 };

@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectDatabase.h"
+#include "platform/WriteTransaction.h"
+#include "platform/text/RichText.h"
+#include "platform/text/TextDocument.h"
+#include "store/EncryptedContainer.h"
+#include "store/NoteManager.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/NoteManagerUserInfoKeys.h"
+#include "store/RealmManager.h"
+#include "store/RealmSchema.h"
+#include "store/RealmShare.h"
+#include "store/Setting.h"
+#include "store/ShareNote.h"
+#include "support/MemoryKeychain.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+
+const QString Password = QStringLiteral("correct horse");
+
+// A facade whose save requests can be made to fail, and that can act as the helper in the middle of
+// a password change.
+class TestNoteManager : public NoteManager
+{
+public:
+    std::function<bool(const SaveRequest &)> refuse;
+    std::function<void()> duringKeyFileWrite;
+
+    bool executeSaveRequest(SaveRequest &request) override
+    {
+        if (refuse && refuse(request))
+            return false;
+        return NoteManager::executeSaveRequest(request);
+    }
+
+protected:
+    bool writeFileAtomically(const QString &path, const QByteArray &bytes) override
+    {
+        if (duringKeyFileWrite)
+            std::exchange(duringKeyFileWrite, nullptr)();
+        return NoteManager::writeFileAtomically(path, bytes);
+    }
+};
+
+bool writeQuickEntry(const QString &password, const QString &text, const QString &journal = QString(),
+                     bool favorite = false)
+{
+    RealmShare helper(password);
+    return helper.openShare() && helper.writeSharedNote(text, journal, favorite, QStringLiteral("Rain, 12°"), 51.5, -0.1);
+}
+
+qint64 waitingQuickEntries()
+{
+    RealmShare share(Password);
+    return share.openShare() ? share.sharedNoteCount() : -1;
+}
+
+QString contentText(const NoteManager &manager, const QString &noteIdentifier)
+{
+    const std::optional<QByteArray> data = manager.contentData(noteIdentifier);
+    if (!data)
+        return QStringLiteral("<no content>");
+    TextDocument document;
+    RichText::readRtfdData(*data, &document);
+    return RichText::plainText(document);
+}
+
+// The entries of the library that are not in before, in the order they were added.
+QList<Note> addedSince(const NoteManager &manager, const QList<Note> &before)
+{
+    QStringList known;
+    for (const Note &note : before)
+        known << note.identifier;
+    QList<Note> added;
+    for (const Note &note : manager.allNotes()) {
+        if (!known.contains(note.identifier))
+            added << note;
+    }
+    return added;
+}
+
+}
+
+class tst_QuickEntryImport : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<TestNoteManager> m_manager;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dataHome = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        m_manager = std::make_unique<TestNoteManager>();
+        QVERIFY(m_manager->createDatabase(Password));
+    }
+
+    void cleanup()
+    {
+        m_manager.reset();
+        Clock::shared().unfreeze();
+    }
+
+    void quickEntriesBecomeEntries()
+    {
+        const QDateTime written = QDateTime::fromMSecsSinceEpoch(1765700000000, Qt::UTC);
+        Clock::shared().freeze(written);
+        Folder journal = Folder::initWithNewIdentifier(QStringLiteral("Garden"), std::nullopt, FolderType::Regular);
+        Folder gone = Folder::initWithNewIdentifier(QStringLiteral("Gone"), std::nullopt, FolderType::Regular);
+        SaveRequest journals;
+        journals.addFolder(journal);
+        journals.addFolder(gone);
+        QVERIFY(m_manager->executeSaveRequest(journals));
+
+        const QString spaced = QStringLiteral("  Two lines, 🌷 and spaces \n second line\n");
+        QVERIFY(writeQuickEntry(Password, spaced, journal.identifier, true));
+        QVERIFY(writeQuickEntry(Password, QString(), QString()));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("to a deleted journal"), gone.identifier));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("to the All journal"), HardcodedFolderIdentifiers::all()));
+        SaveRequest removal;
+        removal.deleteFolder(gone.identifier);
+        QVERIFY(m_manager->executeSaveRequest(removal));
+
+        Clock::shared().freeze(written.addDays(2)); // imported later than written
+        QStringList added;
+        NotificationCenter::defaultCenter().addObserver(this, NoteManagerNotifications::notesAdded(), m_manager.get(),
+                                                        [&](const Notification &n) {
+                                                            added += n.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers()).toStringList();
+                                                        });
+        const QList<Note> before = m_manager->allNotes();
+        m_manager->importSharedNotes();
+        NotificationCenter::defaultCenter().removeObserver(this);
+
+        const QList<Note> notes = addedSince(*m_manager, before);
+        QCOMPARE(notes.size(), 4);
+        QStringList identifiers;
+        for (const Note &note : notes)
+            identifiers << note.identifier;
+        QCOMPARE(added, identifiers); // one announcement each, in the exchange store's order
+
+        const Note &first = notes[0];
+        QCOMPARE(first.folderIdentifier, journal.identifier);
+        QCOMPARE(first.summary, spaced);
+        QCOMPARE(first.searchable, spaced);
+        QCOMPARE(contentText(*m_manager, first.identifier), spaced);
+        QCOMPARE(first.dateCreated, written);
+        QCOMPARE(first.dateEdited, written);
+        QCOMPARE(first.dateAssigned, written);
+        QCOMPARE(first.timeZoneIdentifier, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+        QVERIFY(first.favorite);
+        QCOMPARE(first.weather, QStringLiteral("Rain, 12°"));
+        QCOMPARE(first.latitude, 51.5);
+        QCOMPARE(first.longitude, -0.1);
+
+        const QString unfiled = *m_manager->unfiledFolderIdentifier();
+        QCOMPARE(notes[1].folderIdentifier, unfiled);
+        QVERIFY(notes[1].summary.isEmpty());
+        QVERIFY(notes[1].searchable.isEmpty());
+        QCOMPARE(contentText(*m_manager, notes[1].identifier), QString());
+        QCOMPARE(notes[2].folderIdentifier, unfiled);
+        QCOMPARE(notes[3].folderIdentifier, unfiled);
+
+        QCOMPARE(waitingQuickEntries(), 0);
+        m_manager->importSharedNotes();
+        QCOMPARE(m_manager->allNotes().size(), before.size() + 4);
+    }
+
+    void anEntryThatIsNotSavedStaysAndDoesNotStopTheOthers()
+    {
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("first")));
+        QVERIFY(writeQuickEntry(QStringLiteral("another password"), QStringLiteral("sealed elsewhere")));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("refused")));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("last")));
+        m_manager->refuse = [](const SaveRequest &request) {
+            return request.transactionCount() == 1 && request.transaction(0).note
+                && request.transaction(0).note->summary == QLatin1String("refused");
+        };
+        const QList<Note> before = m_manager->allNotes();
+        m_manager->importSharedNotes();
+        QStringList summaries;
+        for (const Note &note : addedSince(*m_manager, before))
+            summaries << note.summary;
+        QCOMPARE(summaries, (QStringList { "first", "last" }));
+        QCOMPARE(waitingQuickEntries(), 2);
+
+        // The refused one comes again at the next import; the foreign one waits for its password.
+        m_manager->refuse = nullptr;
+        m_manager->importSharedNotes();
+        summaries.clear();
+        for (const Note &note : addedSince(*m_manager, before))
+            summaries << note.summary;
+        QCOMPARE(summaries, (QStringList { "first", "last", "refused" }));
+        QCOMPARE(waitingQuickEntries(), 1);
+    }
+
+    void withoutKeychainPasswordNothingIsImportedOrRemoved()
+    {
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("waiting")));
+        MemoryKeychain empty;
+        ScopedKeychain scoped(empty);
+        const qsizetype before = m_manager->allNotes().size();
+        m_manager->importSharedNotes();
+        QCOMPARE(m_manager->allNotes().size(), before);
+        QCOMPARE(waitingQuickEntries(), 1);
+    }
+
+    void journalChangesAreMirroredForTheHelper()
+    {
+        RealmShare helper(Password);
+        QVERIFY(helper.openShare());
+        // The new library's special journals are there from the start.
+        QList<SmallFolder> mirrored = helper.readSharedFolders();
+        QCOMPARE(mirrored.size(), 3);
+        bool trashSeen = false;
+        for (const SmallFolder &folder : mirrored)
+            trashSeen = trashSeen || (folder.identifier == HardcodedFolderIdentifiers::trash() && folder.type == 400);
+        QVERIFY(trashSeen);
+
+        const Folder top = Folder::initWithNewIdentifier(QStringLiteral("Travel"), std::nullopt, FolderType::Regular);
+        const Folder child = Folder::initWithNewIdentifier(QStringLiteral("Rome"), top.identifier, FolderType::Regular);
+        SaveRequest add;
+        add.addFolder(top);
+        add.addFolder(child);
+        QVERIFY(m_manager->executeSaveRequest(add));
+        mirrored = helper.readSharedFolders();
+        QCOMPARE(mirrored.size(), 5);
+        QCOMPARE(mirrored.last().identifier, child.identifier);
+        QCOMPARE(mirrored.last().parentIdentifier, top.identifier);
+        QCOMPARE(mirrored.last().type, 300);
+
+        // Requests that change no journal, and requests that fail, leave the mirror alone: the list
+        // written directly below survives them.
+        QVERIFY(helper.writeSharedFolders({ top }));
+        SaveRequest entryAndTag;
+        entryAndTag.addTag(Tag::initWithNewIdentifier(QStringLiteral("Ideas")));
+        entryAndTag.putSetting(Setting { QStringLiteral("privacyEnabled"), QStringLiteral("0") });
+        QVERIFY(m_manager->executeSaveRequest(entryAndTag));
+        SaveRequest failing;
+        failing.renameFolder(top.identifier, QStringLiteral("Voyages"));
+        failing.renameFolder(QStringLiteral("Folder-unknown"), QStringLiteral("x"));
+        QVERIFY(!m_manager->executeSaveRequest(failing));
+        QCOMPARE(helper.readSharedFolders().size(), 1);
+
+        SaveRequest rename;
+        rename.renameFolder(top.identifier, QStringLiteral("Voyages"));
+        QVERIFY(m_manager->executeSaveRequest(rename));
+        mirrored = helper.readSharedFolders();
+        QCOMPARE(mirrored.size(), 5);
+        QCOMPARE(mirrored[3].name, QStringLiteral("Voyages"));
+    }
+
+    void aPasswordChangeStrandsNoQuickEntryAndResealsTheMirror()
+    {
+        const QString newPassword = QStringLiteral("battery staple");
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("before the change")));
+        // The helper, still holding the old password, writes while the key file is being replaced.
+        m_manager->duringKeyFileWrite = [] { QVERIFY(writeQuickEntry(Password, QStringLiteral("during the change"))); };
+        const QList<Note> before = m_manager->allNotes();
+        QVERIFY(m_manager->changePassword(Password, newPassword));
+
+        QStringList summaries;
+        for (const Note &note : addedSince(*m_manager, before))
+            summaries << note.summary;
+        QCOMPARE(summaries, (QStringList { "before the change", "during the change" }));
+        QCOMPARE(waitingQuickEntries(), 0);
+
+        RealmShare helper(newPassword);
+        QVERIFY(helper.openShare());
+        QCOMPARE(helper.readSharedFolders().size(), 3);
+        helper.setEncryptionPassword(Password);
+        QVERIFY(helper.readSharedFolders().isEmpty());
+
+        // Entries written under the new password import as usual.
+        QVERIFY(writeQuickEntry(newPassword, QStringLiteral("after the change")));
+        m_manager->importSharedNotes();
+        QCOMPARE(m_manager->allNotes().size(), before.size() + 3);
+    }
+
+    void sampleLibrary()
+    {
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(1765700000000, Qt::UTC);
+        Clock::shared().freeze(start);
+        const qsizetype foldersBefore = m_manager->allFolders().size();
+        const qsizetype tagsBefore = m_manager->allTags().size();
+        QStringList posted;
+        NotificationCenter::defaultCenter().addObserver(this, QString(), m_manager.get(),
+                                                        [&](const Notification &n) { posted << n.name; });
+        m_manager->createSampleData();
+        NotificationCenter::defaultCenter().removeObserver(this);
+
+        QCOMPARE(posted.count(NoteManagerNotifications::folderAdded()), 4);
+        QCOMPARE(posted.count(NoteManagerNotifications::tagAdded()), 4);
+        QCOMPARE(posted.count(NoteManagerNotifications::notesAdded()), 106);
+        QCOMPARE(m_manager->allFolders().size(), foldersBefore + 4);
+        QCOMPARE(m_manager->allTags().size(), tagsBefore + 4);
+
+        const QList<Note> notes = m_manager->allNotes();
+        QCOMPARE(notes.size(), 106);
+        const QString top = notes.first().folderIdentifier;
+        const std::optional<Folder> topFolder = m_manager->folder(top);
+        QVERIFY(topFolder && topFolder->parentIdentifier.value_or(QString()).isEmpty());
+        int favorites = 0;
+        QSet<qint64> daysBack;
+        for (const Note &note : notes) {
+            QCOMPARE(note.folderIdentifier, top);
+            QCOMPARE(note.dateCreated, note.dateAssigned);
+            QCOMPARE(note.dateEdited, note.dateAssigned);
+            favorites += note.favorite;
+            daysBack.insert(note.dateAssigned.secsTo(start) / 86400);
+        }
+        QCOMPARE(favorites, 3);
+        QCOMPARE(daysBack.size(), 102); // today and 1 to 101 days back
+        QVERIFY(daysBack.contains(0) && daysBack.contains(101));
+        QVERIFY(!contentText(*m_manager, notes.last().identifier).isEmpty());
+        QCOMPARE(m_manager->childFolderCount(top), 3);
+
+        // The new journals reach the helper's list.
+        RealmShare helper(Password);
+        QVERIFY(helper.openShare());
+        QCOMPARE(helper.readSharedFolders().size(), foldersBefore + 4);
+    }
+};
+
+QTEST_MAIN(tst_QuickEntryImport)
+#include "tst_QuickEntryImport.moc"

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+#include "DevTool.h"
+
+#include "platform/DistributedNotificationCenter.h"
+#include "store/NoteManager.h"
+#include "store/RealmShare.h"
+#include "store/RealmShareNotifications.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+DevTool::DevTool(QTextStream &input, QTextStream &output, QTextStream &errors)
+    : m_input(input)
+    , m_output(output)
+    , m_errors(errors)
+{
+}
+
+int DevTool::run(const QStringList &arguments)
+{
+    const QString command = arguments.value(0);
+    if (command == QLatin1String("quick-entry"))
+        return quickEntry(arguments.mid(1));
+    if (arguments.size() != 1)
+        return usage();
+    if (command == QLatin1String("create"))
+        return create();
+    if (command == QLatin1String("sample"))
+        return sample();
+    if (command == QLatin1String("import"))
+        return importQuickEntries();
+    if (command == QLatin1String("stats"))
+        return stats();
+    return usage();
+}
+
+int DevTool::usage()
+{
+    return fail(QStringLiteral("usage: larkway-devtool create | sample | quick-entry TEXT [--journal ID] [--favorite] "
+                               "| import | stats  (a password is read from standard input)"));
+}
+
+int DevTool::fail(const QString &message)
+{
+    m_errors << "larkway-devtool: " << message << Qt::endl;
+    return 1;
+}
+
+std::optional<QString> DevTool::readPassword()
+{
+    QString line = m_input.readLine();
+    if (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    if (line.isEmpty())
+        return std::nullopt;
+    return line;
+}
+
+bool DevTool::openLibrary(NoteManager &manager)
+{
+    if (!manager.databaseBundleExists() || !manager.encryptionKeyFileExists()) {
+        fail(QStringLiteral("there is no library; make one with 'create'"));
+        return false;
+    }
+    std::optional<QString> password = manager.keychainPassword();
+    if (!password)
+        password = readPassword();
+    if (!password) {
+        fail(QStringLiteral("no password in the keychain and none on standard input"));
+        return false;
+    }
+    if (!manager.openDatabase(*password)) {
+        fail(QStringLiteral("the library does not open with that password"));
+        return false;
+    }
+    return true;
+}
+
+int DevTool::create()
+{
+    NoteManager &manager = NoteManager::shared();
+    if (manager.databaseBundleExists() && manager.encryptionKeyFileExists())
+        return fail(QStringLiteral("a library exists already"));
+    const std::optional<QString> password = readPassword();
+    if (!password)
+        return fail(QStringLiteral("no password on standard input"));
+    if (!manager.createDatabase(*password))
+        return fail(QStringLiteral("the library could not be created"));
+    m_output << "created library" << Qt::endl;
+    return 0;
+}
+
+int DevTool::sample()
+{
+    NoteManager &manager = NoteManager::shared();
+    if (!openLibrary(manager))
+        return 1;
+    const qsizetype before = manager.allNotes().size();
+    manager.createSampleData();
+    const qsizetype added = manager.allNotes().size() - before;
+    if (added <= 0)
+        return fail(QStringLiteral("the sample library could not be added"));
+    m_output << "added sample library: " << added << " entries" << Qt::endl;
+    return 0;
+}
+
+int DevTool::quickEntry(const QStringList &arguments)
+{
+    QString text;
+    QString journal;
+    bool favorite = false;
+    bool hasText = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--favorite")) {
+            favorite = true;
+        } else if (argument == QLatin1String("--journal") && i + 1 < arguments.size()) {
+            journal = arguments.at(++i);
+        } else if (!hasText && !argument.startsWith(QLatin1String("--"))) {
+            text = argument;
+            hasText = true;
+        } else {
+            return usage();
+        }
+    }
+    if (!hasText)
+        return usage();
+    // As the helper does: the keychain password, the exchange store, then the announcement.
+    const std::optional<QString> password = NoteManager::shared().keychainPassword();
+    if (!password)
+        return fail(QStringLiteral("no encryption password in the keychain"));
+    RealmShare share(*password);
+    if (!share.openShare())
+        return fail(QStringLiteral("the exchange store does not open; is there a library?"));
+    if (!share.writeSharedNote(text, journal, favorite, QString(), 0, 0))
+        return fail(QStringLiteral("the quick entry could not be written"));
+    if (!RealmShareNotifications::postNoteSavedInHelperApplication())
+        return fail(QStringLiteral("the quick entry was written but not announced: no session bus"));
+    // Signals leave in order: once a call has its answer, the announcement has gone out before the
+    // process ends.
+    QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+    m_output << "wrote quick entry" << Qt::endl;
+    return 0;
+}
+
+int DevTool::importQuickEntries()
+{
+    NoteManager &manager = NoteManager::shared();
+    if (!openLibrary(manager))
+        return 1;
+    const qsizetype before = manager.allNotes().size();
+    manager.importSharedNotes();
+    m_output << "imported " << manager.allNotes().size() - before << " quick entries" << Qt::endl;
+    return 0;
+}
+
+int DevTool::stats()
+{
+    NoteManager &manager = NoteManager::shared();
+    if (!openLibrary(manager))
+        return 1;
+    const std::optional<QString> password = manager.keychainPassword();
+    RealmShare share(password.value_or(QString()));
+    const qint64 waiting = share.openShare() ? share.sharedNoteCount() : 0;
+    m_output << "journals " << manager.allFolders().size() << Qt::endl;
+    m_output << "entries " << manager.allNotes().size() << Qt::endl;
+    m_output << "tags " << manager.allTags().size() << Qt::endl;
+    m_output << "waiting quick entries " << waiting << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+class NoteManager;
+
+// The developer tool's commands over the real store, keychain and XDG_DATA_HOME. A password is
+// read from standard input, one line, never from the command line. Each result is one plain line
+// on standard output; a failure is one line on standard error and a non-zero exit code.
+class DevTool
+{
+public:
+    DevTool(QTextStream &input, QTextStream &output, QTextStream &errors);
+
+    int run(const QStringList &arguments);
+
+private:
+    int create();
+    int sample();
+    int quickEntry(const QStringList &arguments);
+    int importQuickEntries();
+    int stats();
+
+    // Opens the library with the keychain password, or with one read from standard input when the
+    // keychain holds none.
+    bool openLibrary(NoteManager &manager);
+    std::optional<QString> readPassword();
+    int fail(const QString &message);
+    int usage();
+
+    QTextStream &m_input;
+    QTextStream &m_output;
+    QTextStream &m_errors;
+};

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#include "DevTool.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // The text system needs a GUI application for its fonts; this tool shows no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("larkway-devtool"));
+    QTextStream input(stdin);
+    QTextStream output(stdout);
+    QTextStream errors(stderr);
+    return DevTool(input, output, errors).run(QCoreApplication::arguments().mid(1));
+}
