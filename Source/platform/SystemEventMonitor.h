@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/ClockChangeWatcher.h"
+#include "platform/TimeZoneWatcher.h"
+#include "platform/WakeWatcher.h"
+
 #include <QObject>
 #include <QPointer>
 
-class ClockChangeWatcher;
 class NotificationCenter;
-class TimeZoneWatcher;
-class WakeWatcher;
 
 // Posts the desktop's events on a notification centre under the names of SystemEventNotifications:
 // time-zone changes (TimeZoneWatcher), clock changes (ClockChangeWatcher) and waking from sleep
