@@ -3,6 +3,7 @@
 
 #include "location/LocationGuru.h"
 #include "platform/Application.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/SecureBytes.h"
 #include "platform/UserDefaults.h"
@@ -14,6 +15,7 @@
 #include "shell/Storyboard.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
+#include "store/RealmShareNotifications.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
 
@@ -102,6 +104,7 @@ void AppDelegate::awakeFromNib()
     wipeString(*password);
     if (!opened)
         return;
+    store.importSharedNotes();
     m_connectedToExistingDatabaseDuringPreRunLoopStage = true;
     readPrivacySetting();
 }
@@ -114,11 +117,16 @@ void AppDelegate::applicationDidFinishLaunching()
         readPrivacySetting();
     }
     LocationGuru::shared();
+    // From now until quit, each quick entry the helper announces is taken in at once.
+    RealmShareNotifications::observeNoteSavedInHelperApplication(
+        this, [this] { notesSavedInHelperApplicationObserver(); });
 }
 
 void AppDelegate::applicationWillTerminate()
 {
     saveAllNotes();
+    DistributedNotificationCenter::defaultCenter().removeObserver(
+        this, RealmShareNotifications::noteSavedInHelperApplication);
 }
 
 void AppDelegate::applicationWillResignActive()
@@ -165,8 +173,10 @@ bool AppDelegate::connectToDatabase()
     while (password) {
         const bool opened = store.openDatabase(*password);
         wipeString(*password);
-        if (opened)
+        if (opened) {
+            store.importSharedNotes();
             return true;
+        }
         showWrongPasswordAlert();
         password = runPasswordWindow<PasswordViewController>(QStringLiteral("PasswordWindowController"));
     }
@@ -175,6 +185,12 @@ bool AppDelegate::connectToDatabase()
 
 void AppDelegate::saveAllNotes()
 { }
+
+void AppDelegate::notesSavedInHelperApplicationObserver()
+{
+    // While the library is closed the entries keep waiting in the exchange store.
+    store().importSharedNotes();
+}
 
 bool AppDelegate::quit()
 {

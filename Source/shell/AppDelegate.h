@@ -10,8 +10,8 @@
 class NoteManager;
 
 // The main program's application delegate: registers the preferences' defaults, unlocks or creates
-// the journal library at launch, and saves the open editors when the program is hidden, left or
-// quit.
+// the journal library at launch, imports the helper's quick entries from then until quit, and saves
+// the open editors when the program is hidden, left or quit.
 class AppDelegate : public QObject, public ApplicationDelegate
 {
     Q_OBJECT
@@ -39,7 +39,8 @@ public:
     bool privacyShieldsShowing() const { return m_privacyShieldsShowing; }
     void setPrivacyShieldsShowing(bool showing) { m_privacyShieldsShowing = showing; }
 
-    // Before the event loop runs: opens the library with the keychain's password, silently.
+    // Before the event loop runs: opens the library with the keychain's password, silently, and takes
+    // in the quick entries that the helper left meanwhile.
     void awakeFromNib();
     bool connectedToExistingDatabaseDuringPreRunLoopStage() const
     {
@@ -55,11 +56,13 @@ public:
     bool applicationShouldOpenUntitledFile() override;
 
     // Opens the library, with the keychain's password or the one the user types until it fits, or
-    // creates one after the first-run setup. False when the library stays closed; the application
-    // has then been told to terminate.
+    // creates one after the first-run setup. An opened library takes in the helper's waiting quick
+    // entries. False when the library stays closed; the application has then been told to terminate.
     bool connectToDatabase();
     // Saves the entry shown in every open editor that has unsaved edits.
     void saveAllNotes();
+    // The helper announced a quick entry: imports what waits in the exchange store.
+    void notesSavedInHelperApplicationObserver();
 
 private:
     NoteManager &store() const;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Application.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemEventMonitor.h"
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
@@ -32,6 +34,8 @@ int main(int argc, char *argv[])
     AppDelegate delegate;
     application.setDelegate(&delegate);
     delegate.awakeFromNib();
+    // The desktop's time-zone, clock and wake events, posted on the default centre for the whole run.
+    (new SystemEventMonitor(NotificationCenter::defaultCenter(), &app))->start();
     application.finishLaunchingWhenEventLoopRuns();
     return app.exec();
 }

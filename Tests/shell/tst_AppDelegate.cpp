@@ -9,6 +9,8 @@
 #include "shell/PasswordViewController.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
+#include "store/RealmShare.h"
+#include "store/RealmShareNotifications.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -48,6 +50,42 @@ void setKeychainPassword(const QString &password)
 void clearKeychain()
 {
     secretTool({ QStringLiteral("clear"), QStringLiteral("generic"), Generic });
+}
+
+// Writes a quick entry into the exchange store as the helper does, without announcing it.
+bool leaveQuickEntry(const QString &text)
+{
+    RealmShare helper(Password);
+    return helper.openShare() && helper.writeSharedNote(text, QString(), false, QString(), 0.0, 0.0);
+}
+
+qint64 waitingQuickEntries()
+{
+    RealmShare share(Password);
+    return share.openShare() ? share.sharedNoteCount() : -1;
+}
+
+// The summaries of the library's Unfiled entries, sorted.
+QStringList unfiledSummaries(const NoteManager &store)
+{
+    QStringList summaries;
+    if (const std::optional<QString> unfiled = store.unfiledFolderIdentifier()) {
+        for (const QString &identifier : store.noteIdentifiers(*unfiled))
+            summaries << store.note(identifier).value_or(Note()).summary;
+    }
+    summaries.sort();
+    return summaries;
+}
+
+// Runs one of the programs in build/bin to its end; its exit code, or -1.
+int runProgram(const QString &name, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(LARKWAY_BINARY_DIR "/bin/") + name, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
 }
 
 template <typename Controller> Controller *contentOf(QDialog &dialog)
@@ -370,6 +408,85 @@ private Q_SLOTS:
         again.run();
         QCOMPARE(again.events(), QStringList { "EncryptionWindowController" });
         QVERIFY(again.store.isConnected());
+    }
+
+    // Quick entries the helper left while Larkway was not running come in right after the unlock:
+    // before the event loop with the keychain's password, or once a typed password opened the library.
+    void waitingQuickEntriesComeInAtUnlock_data()
+    {
+        QTest::addColumn<bool>("keychainHoldsPassword");
+        QTest::newRow("early unlock") << true;
+        QTest::newRow("typed password") << false;
+    }
+
+    void waitingQuickEntriesComeInAtUnlock()
+    {
+        QFETCH(bool, keychainHoldsPassword);
+        makeLibrary();
+        QVERIFY(leaveQuickEntry(QStringLiteral("Left while closed")));
+        QVERIFY(leaveQuickEntry(QStringLiteral("And another")));
+        if (!keychainHoldsPassword)
+            clearKeychain();
+
+        Launch launch;
+        launch.delegate.awakeFromNib();
+        QCOMPARE(waitingQuickEntries(), keychainHoldsPassword ? 0 : 2);
+        if (!keychainHoldsPassword)
+            launch.answerPassword(Password);
+        launch.delegate.applicationDidFinishLaunching();
+        QVERIFY(launch.store.isConnected());
+        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(unfiledSummaries(launch.store), (QStringList { "And another", "Left while closed" }));
+    }
+
+    // The helper, another process, writes a quick entry and announces it on the session bus while
+    // Larkway runs: it is imported at once. After the quit announcements go unheard and the entry waits.
+    void announcedQuickEntryIsImportedWhileRunning()
+    {
+        makeLibrary();
+        Launch launch;
+        launch.run();
+        QVERIFY(launch.store.isConnected());
+
+        QCOMPARE(runProgram(QStringLiteral("larkway-devtool"), { "quick-entry", "Tea at five" }), 0);
+        QTRY_COMPARE(unfiledSummaries(launch.store), QStringList { "Tea at five" });
+        QCOMPARE(waitingQuickEntries(), 0);
+
+        launch.delegate.applicationWillTerminate();
+        int heard = 0;
+        QObject listener;
+        QVERIFY(RealmShareNotifications::observeNoteSavedInHelperApplication(&listener, [&heard] { ++heard; }));
+        QCOMPARE(runProgram(QStringLiteral("larkway-devtool"), { "quick-entry", "After quit" }), 0);
+        QTRY_COMPARE(heard, 1);
+        QTest::qWait(200);
+        QCOMPARE(unfiledSummaries(launch.store), QStringList { "Tea at five" });
+        QCOMPARE(waitingQuickEntries(), 1);
+    }
+
+    // The program itself: it takes in the entry left before it started, then one announced while it
+    // runs, and ends on SIGTERM through its quit path.
+    void programImportsQuickEntries()
+    {
+        makeLibrary();
+        QVERIFY(leaveQuickEntry(QStringLiteral("Left while closed")));
+        QProcess larkway;
+        larkway.setProcessChannelMode(QProcess::ForwardedChannels);
+        larkway.start(QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway"));
+        QVERIFY(larkway.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(waitingQuickEntries(), 0, 20000);
+        // It answers on the bus once its event loop runs, that is after it finished launching.
+        QTRY_VERIFY_WITH_TIMEOUT(Application::askRunningInstanceToReopen(AppDelegate::busName), 20000);
+
+        QCOMPARE(runProgram(QStringLiteral("larkway-devtool"), { "quick-entry", "Tea at five" }), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(waitingQuickEntries(), 0, 20000);
+        larkway.terminate();
+        QVERIFY(larkway.waitForFinished(20000));
+        QCOMPARE(larkway.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(larkway.exitCode(), 0);
+
+        NoteManager store;
+        QVERIFY(store.openDatabase(Password));
+        QCOMPARE(unfiledSummaries(store), (QStringList { "Left while closed", "Tea at five" }));
     }
 
 private:
