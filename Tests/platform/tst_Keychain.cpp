@@ -1,24 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/SecretServiceKeychain.h"
 #include "support/MemoryKeychain.h"
+#include "support/TestSupport.h"
 
 #include <QtDBus>
 #include <QtTest>
 
 namespace {
 
-// secret-tool sees the same Secret Service items as the program.
-QByteArray secretTool(const QStringList &arguments, const QByteArray &input = {}, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.start("secret-tool", arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = process.exitCode();
-    return process.readAllStandardOutput();
-}
+using TestSupport::secretTool;
 
 // The object paths of the items with this generic attribute, as the Secret Service lists them.
 QString itemPaths(const QString &generic)
@@ -52,7 +42,7 @@ private Q_SLOTS:
 
         QVERIFY(keychain.add("Example", generic, "first secret"));
         QCOMPARE(keychain.read(generic), std::optional<QString>("first secret"));
-        QCOMPARE(secretTool({ "lookup", "generic", generic }), QByteArray("first secret"));
+        QCOMPARE(secretTool({ "lookup", "generic", generic }).output, QByteArray("first secret"));
         QVERIFY(itemPaths(generic).startsWith("/org/freedesktop/secrets/collection/login/"));
         // Adding never replaces an item that exists.
         QVERIFY(!keychain.add("Example", generic, "second"));
@@ -64,17 +54,17 @@ private Q_SLOTS:
         const QString nonAscii = QString::fromUtf8("pässwörd ✓ 𝄞");
         QVERIFY(keychain.update("Example", generic, nonAscii));
         QCOMPARE(keychain.read(generic), std::optional<QString>(nonAscii));
-        QCOMPARE(secretTool({ "lookup", "generic", generic }), nonAscii.toUtf8());
+        QCOMPARE(secretTool({ "lookup", "generic", generic }).output, nonAscii.toUtf8());
     }
 
     void foundByTheGenericAttributeAlone()
     {
         SecretServiceKeychain keychain;
-        int exitCode = -1;
         // Stored by another program, with an extra attribute and a label of its own.
-        secretTool({ "store", "--label=Stored Elsewhere", "generic", "com.example.Elsewhere", "account", "me" },
-            "elsewhere", &exitCode);
-        QCOMPARE(exitCode, 0);
+        QCOMPARE(secretTool({ "store", "--label=Stored Elsewhere", "generic", "com.example.Elsewhere", "account", "me" },
+                     "elsewhere")
+                     .exitCode,
+            0);
         QCOMPARE(keychain.read("com.example.Elsewhere"), std::optional<QString>("elsewhere"));
         QVERIFY(keychain.update("Stored Elsewhere", "com.example.Elsewhere", "changed"));
         QCOMPARE(keychain.read("com.example.Elsewhere"), std::optional<QString>("changed"));
@@ -86,10 +76,10 @@ private Q_SLOTS:
     void secretThatIsNotTextReadsAsNone()
     {
         SecretServiceKeychain keychain;
-        int exitCode = -1;
-        secretTool(
-            { "store", "--label=Binary", "generic", "com.example.Binary" }, QByteArray("\xff\xfe\x80", 3), &exitCode);
-        QCOMPARE(exitCode, 0);
+        QCOMPARE(
+            secretTool({ "store", "--label=Binary", "generic", "com.example.Binary" }, QByteArray("\xff\xfe\x80", 3))
+                .exitCode,
+            0);
         QVERIFY(!keychain.read("com.example.Binary"));
     }
 

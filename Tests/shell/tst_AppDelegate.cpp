@@ -11,6 +11,7 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -25,19 +26,11 @@ const QString WrongPasswordInformation = QStringLiteral(
     "The password that you entered or the password obtained from the Keychain is not correct. Please enter the "
     "correct password.");
 
-QString secretTool(const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), arguments);
-    tool.write(input);
-    tool.closeWriteChannel();
-    tool.waitForFinished();
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
+using TestSupport::secretTool;
 
 QString keychainPassword()
 {
-    return secretTool({ QStringLiteral("lookup"), QStringLiteral("generic"), Generic });
+    return QString::fromUtf8(secretTool({ QStringLiteral("lookup"), QStringLiteral("generic"), Generic }).output);
 }
 
 void setKeychainPassword(const QString &password)

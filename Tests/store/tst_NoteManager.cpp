@@ -11,6 +11,7 @@
 #include "store/Settings.h"
 #include "support/MemoryKeychain.h"
 #include "support/StandardOutputCapture.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,20 +29,16 @@ const QString Password = QStringLiteral("correct horse");
 // The item as another program sees it, through secret-tool.
 std::optional<QString> secretToolLookup(const QString &generic = Generic)
 {
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), { QStringLiteral("lookup"), QStringLiteral("generic"), generic });
-    if (!tool.waitForFinished() || tool.exitCode() != 0)
+    const TestSupport::SecretToolRun run
+        = TestSupport::secretTool({ QStringLiteral("lookup"), QStringLiteral("generic"), generic });
+    if (!run.finished || run.exitCode != 0)
         return std::nullopt;
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    return QString::fromUtf8(run.output);
 }
 
 void secretTool(const QStringList &arguments, const QByteArray &input = {})
 {
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), arguments);
-    tool.write(input);
-    tool.closeWriteChannel();
-    QVERIFY(tool.waitForFinished());
+    QVERIFY(TestSupport::secretTool(arguments, input).finished);
 }
 
 QByteArray readFile(const QString &path)

@@ -52,4 +52,18 @@ ChildRun runTestFunctionInChild(const QString &function)
     return run;
 }
 
+SecretToolRun secretTool(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    SecretToolRun run;
+    run.finished = tool.waitForFinished(30000);
+    if (run.finished && tool.exitStatus() == QProcess::NormalExit)
+        run.exitCode = tool.exitCode();
+    run.output = tool.readAllStandardOutput();
+    return run;
+}
+
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace TestSupport {
 
@@ -19,5 +20,15 @@ struct ChildRun
     QByteArray output; // standard output and error: QtTest logs a qFatal() message on standard output
 };
 ChildRun runTestFunctionInChild(const QString &function);
+
+// secret-tool sees the Secret Service items of the test session as the program does: a test reads,
+// stores or clears the keychain through it as another program would.
+struct SecretToolRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray output; // standard output
+};
+SecretToolRun secretTool(const QStringList &arguments, const QByteArray &input = {});
 
 }
