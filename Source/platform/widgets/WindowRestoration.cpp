@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include "platform/widgets/WindowRestoration.h"
+
+#include "platform/UserDefaults.h"
+#include "platform/widgets/WindowList.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString WindowsKey = QStringLiteral("windows");
+const QString IdentifierKey = QStringLiteral("identifier");
+const QString ClassKey = QStringLiteral("restorationClass");
+const QString FrameKey = QStringLiteral("frame");
+const QString StateKey = QStringLiteral("state");
+
+// The stored file is ours, but still read strictly: a window entry of the wrong shape is skipped.
+constexpr qsizetype MaximumFileSize = 4 * 1024 * 1024;
+
+}
+
+RestorableStateOwner::~RestorableStateOwner() = default;
+
+WindowRestoration &WindowRestoration::shared()
+{
+    static WindowRestoration *restoration = new WindowRestoration(QCoreApplication::instance());
+    return *restoration;
+}
+
+WindowRestoration::WindowRestoration(QObject *parent)
+    : QObject(parent)
+{
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(SaveDelay);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { saveNow(); });
+}
+
+WindowRestoration::~WindowRestoration() = default;
+
+void WindowRestoration::registerRestorationClass(const QString &name, RestorationClass restorationClass)
+{
+    m_classes.insert(name, std::move(restorationClass));
+}
+
+void WindowRestoration::setRestorable(QWidget *window, const QString &restorationClass, RestorableStateOwner *owner)
+{
+    if (!window)
+        return;
+    if (!m_windows.contains(window)) {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this](QObject *object) { forget(object); });
+    }
+    m_windows.insert(window, Entry { window, restorationClass, owner });
+}
+
+void WindowRestoration::windowWillClose(QWidget *window)
+{
+    if (!m_windows.contains(window))
+        return;
+    window->removeEventFilter(this);
+    forget(window);
+}
+
+void WindowRestoration::forget(const QObject *window)
+{
+    if (m_windows.remove(window) && !m_restoring)
+        m_saveTimer.start();
+}
+
+void WindowRestoration::invalidateRestorableState(QWidget *window)
+{
+    if (m_windows.contains(window) && !m_restoring)
+        m_saveTimer.start();
+}
+
+bool WindowRestoration::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (!m_restoring && m_windows.contains(watched))
+            m_saveTimer.start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString WindowRestoration::stateFilePath() const
+{
+    if (!m_path.isEmpty())
+        return m_path;
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QLatin1Char('/') + UserDefaults::programName() + QStringLiteral("/Windows.cbor");
+}
+
+bool WindowRestoration::saveNow()
+{
+    m_saveTimer.stop();
+    QVariantList windows;
+    for (QWidget *window : WindowList::orderedWindows()) {
+        const auto found = m_windows.constFind(window);
+        if (found == m_windows.cend() || window->objectName().isEmpty())
+            continue;
+        KeyedArchive state;
+        if (found->owner)
+            found->owner->encodeRestorableState(state);
+        const std::optional<KeyedArchive> decoded = KeyedArchive::fromData(state.toData());
+        QVariantMap stateMap;
+        if (decoded) {
+            for (const QString &key : decoded->keys())
+                stateMap.insert(key, decoded->value(key));
+        }
+        windows.append(QVariantMap {
+            { IdentifierKey, window->objectName() },
+            { ClassKey, found->restorationClass },
+            { FrameKey, window->saveGeometry() },
+            { StateKey, stateMap },
+        });
+    }
+
+    const QString path = stateFilePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(KeyedArchive::archive({ { WindowsKey, windows } }));
+    return file.commit();
+}
+
+QList<ErrorInfo> WindowRestoration::restoreWindows()
+{
+    QList<ErrorInfo> errors;
+    QFile file(stateFilePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaximumFileSize)
+        return errors;
+    const std::optional<KeyedArchive> archive = KeyedArchive::fromData(file.read(MaximumFileSize));
+    if (!archive)
+        return errors;
+    QVariantList windows = archive->value(WindowsKey).toList();
+    // Stored front to back: the back one comes first, so that the front one ends in front.
+    std::reverse(windows.begin(), windows.end());
+
+    m_restoring = true;
+    for (const QVariant &entry : std::as_const(windows)) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        const KeyedArchive window(entry.toMap());
+        const QString identifier = window.string(IdentifierKey);
+        const auto restorationClass = m_classes.constFind(window.string(ClassKey));
+        if (identifier.isEmpty() || restorationClass == m_classes.cend())
+            continue;
+        const KeyedArchive state(window.map(StateKey).value_or(QVariantMap()));
+        (*restorationClass)(identifier, state, [&](QWidget *restored, const std::optional<ErrorInfo> &error) {
+            if (!restored) {
+                errors.append(error.value_or(ErrorInfo()));
+                return;
+            }
+            const QByteArray frame = window.data(FrameKey);
+            if (!frame.isEmpty())
+                restored->restoreGeometry(frame);
+            // Shown first, so that the state can put the keyboard focus back.
+            restored->show();
+            const auto found = m_windows.constFind(restored);
+            if (found != m_windows.cend() && found->owner)
+                found->owner->restoreState(state);
+        });
+    }
+    m_restoring = false;
+    return errors;
+}
+
+void WindowRestoration::applicationWillTerminate(bool keepWindows)
+{
+    if (keepWindows)
+        saveNow();
+    else {
+        m_saveTimer.stop();
+        QFile::remove(stateFilePath());
+    }
+}
