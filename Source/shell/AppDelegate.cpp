@@ -5,20 +5,28 @@
 #include "platform/Application.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SecureBytes.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
+#include "platform/widgets/WindowList.h"
+#include "platform/widgets/WindowNotifications.h"
+#include "shared/WindowIdentifiers.h"
 #include "shell/EncryptionStrings.h"
 #include "shell/EncryptionViewController.h"
 #include "shell/PasswordViewController.h"
 #include "shell/Storyboard.h"
 #include "shell/UserDefaultsKeys.h"
+#include "store/FolderType.h"
 #include "store/NoteManager.h"
 #include "store/RealmShareNotifications.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
+#include "viewer/ViewerStoryboard.h"
+#include "viewer/WindowController.h"
 
+#include <QAction>
 #include <QDir>
 
 namespace {
@@ -65,6 +73,7 @@ void AppDelegate::initialize()
     setupDefaults();
     // The windows of a run come back at the next launch, also after an ordinary quit.
     UserDefaults::standard().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
+    WindowRestoration::shared().registerRestorationClass(restorationClass, &AppDelegate::restoreWindowWithIdentifier);
 }
 
 void AppDelegate::setupDefaults()
@@ -79,7 +88,11 @@ AppDelegate::AppDelegate(NoteManager *store, QObject *parent)
     , m_store(store)
 { }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    const QList<WindowController *> controllers = std::exchange(m_windowControllers, {});
+    qDeleteAll(controllers);
+}
 
 AppDelegate *AppDelegate::shared()
 {
@@ -116,6 +129,8 @@ void AppDelegate::applicationDidFinishLaunching()
             return;
         readPrivacySetting();
     }
+    if (m_windowControllers.isEmpty() && store().isConnected())
+        openViewerWindowOnAllJournals();
     LocationGuru::shared();
     // From now until quit, each quick entry the helper announces is taken in at once.
     RealmShareNotifications::observeNoteSavedInHelperApplication(
@@ -127,6 +142,8 @@ void AppDelegate::applicationWillTerminate()
     saveAllNotes();
     DistributedNotificationCenter::defaultCenter().removeObserver(
         this, RealmShareNotifications::noteSavedInHelperApplication);
+    WindowRestoration::shared().applicationWillTerminate(
+        UserDefaults::standard().boolValue(QStringLiteral("NSQuitAlwaysKeepsWindows")));
 }
 
 void AppDelegate::applicationWillResignActive()
@@ -142,6 +159,135 @@ void AppDelegate::applicationWillHide()
 bool AppDelegate::applicationShouldOpenUntitledFile()
 {
     return store().isConnected();
+}
+
+bool AppDelegate::applicationOpenUntitledFile()
+{
+    return openViewerWindowOnAllJournals() != nullptr;
+}
+
+WindowController *AppDelegate::openViewerWindowOnAllJournals()
+{
+    WindowController *controller = makeWindowController();
+    if (!controller)
+        return nullptr;
+    if (const std::optional<QString> all = store().allFolderIdentifier())
+        controller->selectFolderWithIdentifier(*all);
+    controller->show();
+    return controller;
+}
+
+WindowController *AppDelegate::makeWindowController(const std::optional<QString> &identifier)
+{
+    QObject *made
+        = ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"));
+    auto *controller = qobject_cast<WindowController *>(made);
+    if (!controller) {
+        delete made;
+        return nullptr;
+    }
+    controller->setObjectName(identifier.value_or(newViewerWindowIdentifier()));
+    WindowRestoration::shared().setRestorable(controller, restorationClass, controller);
+    m_windowControllers.append(controller);
+
+    // Once the window is about to close it leaves the registry, and this observer goes with it.
+    auto token = std::make_shared<NotificationCenter::ObserverId>(0);
+    QPointer<AppDelegate> self(this);
+    *token = NotificationCenter::defaultCenter().addObserver(
+        nullptr, WindowNotifications::WillClose, controller, [self, token](const Notification &notification) {
+            if (self) {
+                for (WindowController *candidate : std::as_const(self->m_windowControllers)) {
+                    if (candidate == notification.sender) {
+                        self->m_windowControllers.removeOne(candidate);
+                        candidate->deleteLater();
+                        break;
+                    }
+                }
+            }
+            NotificationCenter::defaultCenter().removeObserver(*token);
+            *token = 0;
+        });
+    return controller;
+}
+
+WindowController *AppDelegate::frontmostWindowController() const
+{
+    for (QWidget *window : WindowList::orderedWindows()) {
+        for (WindowController *controller : m_windowControllers) {
+            if (controller == window)
+                return controller;
+        }
+    }
+    return nullptr;
+}
+
+void AppDelegate::newViewerWindowAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (store().isConnected())
+        openViewerWindowOnAllJournals();
+}
+
+std::optional<QString> AppDelegate::figureDefaultFolderIdentifierForNewNote() const
+{
+    const std::optional<QString> unfiled = store().unfiledFolderIdentifier();
+    const WindowController *front = frontmostWindowController();
+    const std::optional<QString> selected = front ? front->selectedFolderIdentifier() : std::nullopt;
+    if (!selected)
+        return unfiled;
+    const std::optional<Folder> folder = store().folder(*selected);
+    if (folder && (folder->type == FolderType::Regular || folder->type == FolderType::Unfiled))
+        return *selected;
+    return unfiled;
+}
+
+void AppDelegate::restoreWindowWithIdentifier(
+    const QString &identifier, const KeyedArchive &state, const WindowRestoration::Completion &completion)
+{
+    Q_UNUSED(state);
+    AppDelegate *delegate = shared();
+    QWidget *window = nullptr;
+    const QString normalized = identifier.normalized(QString::NormalizationForm_D);
+    auto hasPrefix = [&normalized](const QString &prefix) {
+        return normalized.startsWith(prefix.normalized(QString::NormalizationForm_D));
+    };
+    if (delegate && delegate->m_connectedToExistingDatabaseDuringPreRunLoopStage
+        && hasPrefix(UIIdentifierPrefixes::ViewerWindow)) {
+        for (WindowController *controller : std::as_const(delegate->m_windowControllers)) {
+            if (controller->objectName() == identifier) {
+                window = controller;
+                break;
+            }
+        }
+        if (!window)
+            window = delegate->makeWindowController(identifier);
+    }
+    if (window)
+        completion(window, std::nullopt);
+    else
+        completion(nullptr, ErrorInfo { errorDomain, restorationFailedCode, {} });
+}
+
+bool AppDelegate::validateMenuItem(QAction *item) const
+{
+    const QString action = item->objectName();
+    if (action == QLatin1String("newViewerWindowAction"))
+        return !m_privacyShieldsShowing;
+    return action == QLatin1String("terminate");
+}
+
+bool AppDelegate::performMenuItem(QAction *item)
+{
+    if (!validateMenuItem(item))
+        return false;
+    const QString action = item->objectName();
+    if (action == QLatin1String("newViewerWindowAction"))
+        newViewerWindowAction(item);
+    else if (action == QLatin1String("terminate")) {
+        if (Application *application = Application::shared())
+            application->terminate();
+    }
+    return true;
 }
 
 bool AppDelegate::connectToDatabase()
@@ -184,7 +330,10 @@ bool AppDelegate::connectToDatabase()
 }
 
 void AppDelegate::saveAllNotes()
-{ }
+{
+    for (WindowController *controller : std::as_const(m_windowControllers))
+        controller->saveNoteAction(this);
+}
 
 void AppDelegate::notesSavedInHelperApplicationObserver()
 {

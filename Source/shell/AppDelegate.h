@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "library/ErrorInfo.h"
 #include "platform/ApplicationDelegate.h"
+#include "platform/widgets/WindowRestoration.h"
 
+#include <QList>
 #include <QObject>
 
 #include <optional>
 
 class NoteManager;
+class QAction;
+class WindowController;
 
 // The main program's application delegate: registers the preferences' defaults, unlocks or creates
 // the journal library at launch, imports the helper's quick entries from then until quit, and saves
@@ -19,8 +24,14 @@ public:
     // The program's name on the session bus, held by the running instance.
     static inline const QString busName = QStringLiteral("com.vestrel.Larkway");
 
-    // Runs setupDefaults and keeps the windows of a run for the next launch; once, before the first
-    // delegate is made.
+    // The name under which AppDelegate makes the windows of the last run again.
+    static inline const QString restorationClass = QStringLiteral("AppDelegate");
+    // The domain and code of a window that cannot be restored.
+    static inline const QString errorDomain = QStringLiteral("LarkwayDomain");
+    static constexpr qint64 restorationFailedCode = 100;
+
+    // Runs setupDefaults, keeps the windows of a run for the next launch and makes AppDelegate the
+    // restoration class of its windows; once, before the first delegate is made.
     static void initialize();
     // Registers the ten preferences' defaults, which are also what a factory reset restores.
     static void setupDefaults();
@@ -54,6 +65,27 @@ public:
     void applicationWillHide() override;
     // Whether the library is open.
     bool applicationShouldOpenUntitledFile() override;
+    // Opens a viewer window on All Journals; false when none could be made.
+    bool applicationOpenUntitledFile() override;
+
+    // Window factories and registry. A viewer window joins the registry when it is made and leaves
+    // it when it is about to close; it is not shown.
+    WindowController *makeWindowController(const std::optional<QString> &identifier = std::nullopt);
+    QList<WindowController *> windowControllers() const { return m_windowControllers; }
+    // The viewer of the frontmost viewer window, whatever other windows lie in front of it.
+    WindowController *frontmostWindowController() const;
+    void newViewerWindowAction(QObject *sender);
+    // The journal of a new entry: the front viewer's selected journal when it is a Regular journal
+    // or Unfiled, else Unfiled.
+    std::optional<QString> figureDefaultFolderIdentifierForNewNote() const;
+    // Makes a window of the last run again, or fails with "LarkwayDomain" code 100; the completion
+    // is called before this returns.
+    static void restoreWindowWithIdentifier(
+        const QString &identifier, const KeyedArchive &state, const WindowRestoration::Completion &completion);
+
+    // Application-level menu items: whether one is enabled, and running its command.
+    bool validateMenuItem(QAction *item) const;
+    bool performMenuItem(QAction *item);
 
     // Opens the library, with the keychain's password or the one the user types until it fits, or
     // creates one after the first-run setup. An opened library takes in the helper's waiting quick
@@ -78,7 +110,11 @@ private:
     void showMissingKeyFileAlert();
     void showCreationFailedAlert();
 
+    // A viewer window showing All Journals, shown; none when it could not be made.
+    WindowController *openViewerWindowOnAllJournals();
+
     NoteManager *m_store;
+    QList<WindowController *> m_windowControllers;
     bool m_connectedToExistingDatabaseDuringPreRunLoopStage = false;
     bool m_privacyShieldModeEnabled = false;
     bool m_privacyShieldsShowing = false;

@@ -2,6 +2,7 @@
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEventMonitor.h"
+#include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ int main(int argc, char *argv[])
     delegate.awakeFromNib();
     // The desktop's time-zone, clock and wake events, posted on the default centre for the whole run.
     (new SystemEventMonitor(NotificationCenter::defaultCenter(), &app))->start();
+    // The windows of the last run come back only when the library opened just now.
+    WindowRestoration::shared().restoreWindows();
     application.finishLaunchingWhenEventLoopRuns();
     return app.exec();
 }

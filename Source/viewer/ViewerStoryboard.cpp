@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/ViewerStoryboard.h"
+
+#include "platform/LocalizedStrings.h"
+#include "shell/AppDelegate.h"
+#include "viewer/NoteSplitViewController.h"
+#include "viewer/PlacardViewController.h"
+#include "viewer/SplitViewController.h"
+#include "viewer/WindowController.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+constexpr int SidebarWidth = 220;
+constexpr int ListWidth = 300;
+
+// An empty pane that stands where a pane's own controller goes until it is built.
+QWidget *makeEmptyPane(const QString &identifier, int minimumWidth)
+{
+    auto *pane = new QWidget;
+    pane->setObjectName(identifier);
+    pane->setMinimumWidth(minimumWidth);
+    return pane;
+}
+
+QString menuText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// A menu whose items are validated each time it opens; an item runs its command only when it
+// validates then too (a key equivalent does not open the menu).
+QMenu *validated(QMenu *menu, WindowController *window)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, window, [menu, window] {
+        for (QAction *item : menu->actions()) {
+            if (item->isSeparator() || item->menu())
+                continue;
+            if (item->property("application").toBool()) {
+                AppDelegate *delegate = AppDelegate::shared();
+                item->setEnabled(delegate && delegate->validateMenuItem(item));
+            } else {
+                item->setEnabled(window->validateMenuItem(item));
+            }
+        }
+    });
+    return menu;
+}
+
+QAction *addItem(QMenu *menu, const QString &action, const QString &title, WindowController *window,
+    const QKeySequence &shortcut = {}, int tag = 0)
+{
+    QAction *item = menu->addAction(title);
+    item->setObjectName(action);
+    item->setData(tag);
+    item->setShortcut(shortcut);
+    QObject::connect(item, &QAction::triggered, window, [item, window] { window->performMenuItem(item); });
+    return item;
+}
+
+QAction *addApplicationItem(QMenu *menu, const QString &action, const QString &title, const QKeySequence &shortcut)
+{
+    QAction *item = menu->addAction(title);
+    item->setObjectName(action);
+    item->setProperty("application", true);
+    item->setShortcut(shortcut);
+    QObject::connect(item, &QAction::triggered, item, [item] {
+        if (AppDelegate *delegate = AppDelegate::shared())
+            delegate->performMenuItem(item);
+    });
+    return item;
+}
+
+void buildMenus(WindowController *window)
+{
+    QMenuBar *bar = window->menuBar();
+
+    QMenu *file = validated(bar->addMenu(menuText("menu-bar.file-menu.title", "&File")), window);
+    addApplicationItem(file, QStringLiteral("newViewerWindowAction"),
+        menuText("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    file->addSeparator();
+    addItem(file, QStringLiteral("saveNoteAction"), menuText("menu-bar.save-menu-item.title", "Save"), window,
+        QKeySequence::Save);
+    QAction *close = file->addAction(menuText("menu-bar.close-menu-item.title", "Close Window"));
+    close->setShortcut(QKeySequence::Close);
+    QObject::connect(close, &QAction::triggered, window, &QWidget::close);
+    file->addSeparator();
+    addApplicationItem(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
+        QKeySequence::Quit);
+
+    QMenu *view = validated(bar->addMenu(menuText("menu-bar.view-menu.title", "&View")), window);
+    addItem(view, QStringLiteral("toggleFolderListAction"),
+        localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.hide-journal-list-menu-item.title"),
+            QStringLiteral("Hide Journal List")),
+        window, QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QMenu *sort = validated(view->addMenu(menuText("menu-bar.sort-by-menu.title", "Sort By")), window);
+    const struct
+    {
+        const char *key;
+        const char *title;
+        int tag;
+    } sortItems[] = {
+        { "menu-bar.sort-by-date-created-menu-item.title", "Date Created", 0 },
+        { "menu-bar.sort-by-date-edited-menu-item.title", "Date Edited", 1 },
+        { "menu-bar.sort-by-date-assigned-menu-item.title", "Date Assigned", 2 },
+        { nullptr, nullptr, 0 },
+        { "menu-bar.sort-ascending-menu-item.title", "Ascending", 100 },
+        { "menu-bar.sort-descending-menu-item.title", "Descending", 101 },
+    };
+    for (const auto &entry : sortItems) {
+        if (!entry.key) {
+            sort->addSeparator();
+            continue;
+        }
+        addItem(sort, QStringLiteral("sortByAction"), menuText(entry.key, entry.title), window, {}, entry.tag)
+            ->setCheckable(true);
+    }
+}
+
+WindowController *makeWindowController()
+{
+    auto *noteSplit = new NoteSplitViewController;
+    // The sidebar and the list keep their widths; the editor pane takes what the window gains.
+    auto *list = SplitViewItem::splitViewItemWithViewController(ViewerStoryboard::makeListViewController());
+    list->setStretchFactor(0);
+    noteSplit->addSplitViewItem(list);
+    noteSplit->addSplitViewItem(
+        SplitViewItem::splitViewItemWithViewController(makeEmptyPane(QStringLiteral("Filler"), 300)));
+    noteSplit->splitView()->setSizes({ ListWidth, 10000 });
+    noteSplit->viewDidLoad();
+
+    auto *split = new SplitViewController;
+    auto *source = SplitViewItem::splitViewItemWithViewController(ViewerStoryboard::makeSourceViewController());
+    source->setCanCollapse(true);
+    source->setStretchFactor(0);
+    split->addSplitViewItem(source);
+    split->addSplitViewItem(SplitViewItem::splitViewItemWithViewController(noteSplit));
+    split->splitView()->setSizes({ SidebarWidth, 10000 });
+    split->viewDidLoad();
+
+    auto *window = new WindowController;
+    window->setCentralWidget(split);
+    buildMenus(window);
+    window->windowDidLoad();
+    return window;
+}
+
+}
+
+QObject *ViewerStoryboard::instantiateController(const QString &storyboard, const QString &identifier)
+{
+    if (storyboard == Viewer && identifier == QLatin1String("WindowController"))
+        return makeWindowController();
+    if (storyboard == Placard && identifier == Placard)
+        return new PlacardViewController;
+    if (storyboard == Note && identifier == QLatin1String("NoteViewController"))
+        return makeNoteViewController();
+    return nullptr;
+}
+
+QWidget *ViewerStoryboard::makeSourceViewController()
+{
+    return makeEmptyPane(QStringLiteral("SourceViewController"), 160);
+}
+
+QWidget *ViewerStoryboard::makeListViewController()
+{
+    return makeEmptyPane(QStringLiteral("ListViewController"), 220);
+}
+
+QWidget *ViewerStoryboard::makeNoteViewController()
+{
+    return nullptr;
+}

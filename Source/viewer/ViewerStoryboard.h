@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+// The viewer's controllers, made fresh by storyboard name and controller identifier, as the
+// interface files would make them. The caller owns what it gets.
+//
+// "Viewer" / "WindowController": a viewer window whose content is a SplitViewController holding
+// the journal sidebar and a NoteSplitViewController, which holds the entry list and a filler; both
+// splits have run viewDidLoad and the window controller has run windowDidLoad, so the editor or a
+// placard stands beside the list. "PlacardViewController" / "PlacardViewController": a placard.
+// "Note" / "NoteViewController": the entry editor.
+class ViewerStoryboard
+{
+public:
+    static inline const QString Viewer = QStringLiteral("Viewer");
+    static inline const QString Note = QStringLiteral("Note");
+    static inline const QString Placard = QStringLiteral("PlacardViewController");
+
+    // Null for an unknown name or identifier.
+    static QObject *instantiateController(const QString &storyboard, const QString &identifier);
+
+    // The panes of a viewer window. Each is a view controller whose object name is its identifier
+    // ("SourceViewController", "ListViewController", "NoteViewController"), which the split view
+    // controllers and the window controller look for.
+    static QWidget *makeSourceViewController();
+    static QWidget *makeListViewController();
+    static QWidget *makeNoteViewController();
+};

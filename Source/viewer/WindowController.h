@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/widgets/WindowRestoration.h"
+
+#include <QMainWindow>
+#include <QPointF>
+#include <QPointer>
+
+#include <optional>
+
+class NoteSplitViewController;
+class PlacardViewController;
+class QAction;
+class SplitViewController;
+class SplitViewItem;
+class WindowController;
+
+// The host of a viewer window: opens entries in windows of their own.
+class WindowControllerDelegate
+{
+public:
+    virtual ~WindowControllerDelegate();
+    virtual void windowControllerOpenWindowForNoteWithIdentifier(
+        WindowController *windowController, const QString &noteIdentifier)
+        = 0;
+};
+
+// Posted when the user shows or hides a viewer window's journal list; "State" is true when the
+// list is now hidden.
+struct FolderListNotifications
+{
+    static inline const QString VisibilityChanged = QStringLiteral("VisibilityChanged");
+};
+struct FolderListVisibilityUserInfoKeys
+{
+    static inline const QString State = QStringLiteral("State");
+};
+
+// The controller of one viewer window: journal sidebar, entry list and, on the right, the editor or
+// a placard. It builds nothing itself: the "Viewer" storyboard makes the window with its split
+// views and panes and then runs windowDidLoad. The panes report to this controller, which calls
+// the other panes; it answers the shell's questions about the window, runs the window's menu
+// commands and validation, saves the editor when the window closes, loses the focus or is
+// minimised, and keeps its state across runs.
+class WindowController : public QMainWindow, public RestorableStateOwner
+{
+    Q_OBJECT
+public:
+    // The pane that held the keyboard focus, as kept in the window's state.
+    enum class FirstResponderOptions : qint64
+    {
+        SourceList = 0,
+        SearchField = 1,
+        NotesList = 2,
+        NoteTextView = 3
+    };
+    static std::optional<FirstResponderOptions> firstResponderOptionFromRawValue(qint64 rawValue);
+
+    // Made only by the "Viewer" storyboard.
+    explicit WindowController(QWidget *parent = nullptr);
+    ~WindowController() override;
+
+    WindowControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(WindowControllerDelegate *delegate) { m_delegate = delegate; }
+    SplitViewController *splitViewController() const { return m_splitViewController; }
+    NoteSplitViewController *noteSplitViewController() const { return m_noteSplitViewController; }
+    QWidget *sourceViewController() const { return m_sourceViewController; }
+    QWidget *listViewController() const { return m_listViewController; }
+    QWidget *noteViewController() const { return m_noteViewController; }
+    PlacardViewController *noSelectionViewController() const { return m_noSelectionViewController; }
+    PlacardViewController *multipleSelectionViewController() const { return m_multipleSelectionViewController; }
+
+    // Run once by the storyboard, after the content view controller is in place.
+    void windowDidLoad();
+    // Puts the editor in place of the filler beside the entry list.
+    void swapFillerControllerForNoteWindowController();
+    // Shows the editor for one selected entry, else the matching placard.
+    void swapNoteViewSplitPaneAccordingly();
+
+    // The shell's questions and requests.
+    std::optional<QString> selectedFolderIdentifier() const;
+    void selectFolderWithIdentifier(const QString &folderIdentifier);
+    qint64 numberOfSelectedNotes() const;
+    QStringList selectedNoteIdentifiers() const;
+
+    // Restorable state.
+    void encodeRestorableState(KeyedArchive &coder) const override;
+    void restoreState(const KeyedArchive &coder) override;
+    // The window's state changed: it is written again soon.
+    void invalidateRestorableState();
+
+    // Commands. A command's menu item carries its name as object name and its tag as data.
+    void newFolderAction(QObject *sender);
+    void toggleFolderListAction(QObject *sender);
+    void saveNoteAction(QObject *sender);
+    void sortByAction(const QAction *sender);
+    // Whether the item is enabled; sets the title or check mark of the items that have them.
+    bool validateMenuItem(QAction *item);
+    // Runs the item's command when it validates.
+    bool performMenuItem(QAction *item);
+
+    // The sidebar's split item; none when the window has no sidebar.
+    SplitViewItem *sourceSplitViewItem() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Window delegate.
+    bool windowShouldClose();
+    void windowWillClose();
+    void windowDidResignKey();
+    void windowWillMiniaturize();
+
+    void placeWindow();
+    void sourceCollapsedChanged(bool collapsed);
+    // The editor saves the entry it shows.
+    void saveEditor();
+
+    PlacardViewController *m_noSelectionViewController = nullptr;
+    PlacardViewController *m_multipleSelectionViewController = nullptr;
+    WindowControllerDelegate *m_delegate = nullptr;
+    SplitViewController *m_splitViewController = nullptr;
+    NoteSplitViewController *m_noteSplitViewController = nullptr;
+    QWidget *m_sourceViewController = nullptr;
+    QWidget *m_listViewController = nullptr;
+    QWidget *m_noteViewController = nullptr;
+    bool m_loaded = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// Launch to the first viewer window shown, with a library of 10,000 entries whose password is in the
+// keychain: the early unlock, the restoration of the last run's windows (none), launching and the
+// window's first paint. Beside it the store's open alone and the window's own build and first paint
+// with the store already open. Run it in a session with a keyring (Tools/test-session) on the
+// platform to measure (offscreen or xcb under Xvfb). Prints medians in milliseconds.
+#include "platform/Application.h"
+#include "platform/UserDefaults.h"
+#include "platform/WriteTransaction.h"
+#include "platform/widgets/WindowRestoration.h"
+#include "shell/AppDelegate.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/NoteManager.h"
+#include "store/RealmContent.h"
+#include "store/RealmNote.h"
+#include "viewer/WindowController.h"
+
+#include "support/BenchmarkTiming.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+using BenchmarkTiming::medianMilliseconds;
+
+namespace {
+
+constexpr int Entries = 10000;
+const QString Password = QStringLiteral("benchmark password");
+
+// Entries written straight through the record layer: no side files, so the library builds in seconds.
+bool addEntries(NoteManager &store)
+{
+    ObjectDatabase &db = *store.realmManager()->realm();
+    WriteTransaction transaction(db);
+    const qint64 start = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (int i = 0; i < Entries; ++i) {
+        RealmNote note;
+        note.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+        note.folderIdentifier = HardcodedFolderIdentifiers::unfiled();
+        note.summary = QStringLiteral("Entry %1 of a long journal, written on a quiet morning").arg(i);
+        note.searchable = note.summary;
+        note.dateAssigned = QDateTime::fromMSecsSinceEpoch(start + qint64(i) * 8 * 3600 * 1000, Qt::UTC);
+        note.dateCreated = note.dateAssigned;
+        note.dateEdited = note.dateAssigned;
+        note.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
+        if (!db.add(note))
+            return false;
+        RealmContent content;
+        content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
+        content.noteIdentifier = note.identifier;
+        db.add(content);
+    }
+    return transaction.commit();
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int runs = 11;
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
+    UserDefaults::setProgramName(QStringLiteral("larkway-bench"));
+    WindowRestoration::shared().setStateFilePath(home.path() + "/state/Windows.cbor");
+    AppDelegate::initialize();
+    {
+        NoteManager creator;
+        if (!creator.createDatabase(Password) || !addEntries(creator)) {
+            out << "could not build the library\n";
+            return 1;
+        }
+        if (creator.keychainPassword() != Password) {
+            out << "the keychain does not hold the password: run this in Tools/test-session\n";
+            return 1;
+        }
+    }
+
+    const double open = medianMilliseconds(runs, [] {
+        NoteManager store;
+        std::optional<QString> password = store.keychainPassword();
+        store.openDatabase(*password);
+    });
+
+    NoteManager openStore;
+    openStore.openDatabase(Password);
+    const double window = medianMilliseconds(runs, [&] {
+        AppDelegate delegate(&openStore);
+        Application application(&delegate);
+        WindowController *controller = delegate.makeWindowController();
+        controller->show();
+        if (!QTest::qWaitForWindowExposed(controller))
+            qFatal("the window was not shown");
+        controller->repaint();
+        // No window comes back at the next run.
+        controller->close();
+    });
+
+    const double launch = medianMilliseconds(runs, [] {
+        NoteManager store;
+        AppDelegate delegate(&store);
+        Application application(&delegate);
+        delegate.awakeFromNib();
+        WindowRestoration::shared().restoreWindows();
+        delegate.applicationDidFinishLaunching();
+        WindowController *controller = delegate.windowControllers().value(0);
+        if (!controller)
+            qFatal("no window opened");
+        if (!QTest::qWaitForWindowExposed(controller))
+            qFatal("the window was not shown");
+        controller->repaint();
+        controller->close();
+    });
+
+    out << QStringLiteral("platform: %1, %2 entries\n").arg(QGuiApplication::platformName()).arg(Entries);
+    out << QStringLiteral("store open with the keychain's password: %1 ms\n").arg(open, 0, 'f', 1);
+    out << QStringLiteral("window build and first paint, store open: %1 ms\n").arg(window, 0, 'f', 1);
+    out << QStringLiteral("launch to first window shown: %1 ms (%2x of open + window = %3 ms)\n")
+               .arg(launch, 0, 'f', 1)
+               .arg(launch / (open + window), 0, 'f', 2)
+               .arg(open + window, 0, 'f', 1);
+    return 0;
+}

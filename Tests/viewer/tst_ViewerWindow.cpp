@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Application.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/SplitViewItem.h"
+#include "shared/WindowIdentifiers.h"
+#include "shell/AppDelegate.h"
+#include "store/NoteManager.h"
+#include "store/Paperclips.h"
+#include "store/TagAssignmentLog.h"
+#include "viewer/NoteSplitViewController.h"
+#include "viewer/PlacardView.h"
+#include "viewer/PlacardViewController.h"
+#include "viewer/SplitViewController.h"
+#include "viewer/ViewerStoryboard.h"
+#include "viewer/WindowController.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<WindowController> makeWindow()
+{
+    return std::unique_ptr<WindowController>(qobject_cast<WindowController *>(
+        ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"))));
+}
+
+// The pane beside the entry list.
+QWidget *rightPane(const WindowController &window)
+{
+    const QList<SplitViewItem *> items = window.noteSplitViewController()->splitViewItems();
+    return items.size() == 2 ? items.at(1)->viewController() : nullptr;
+}
+
+QAction *item(const QString &action, int tag = 0)
+{
+    auto *menuItem = new QAction(QStringLiteral("item"));
+    menuItem->setObjectName(action);
+    menuItem->setData(tag);
+    return menuItem;
+}
+
+// Every post of one notification name, with its sender and payload.
+struct Posts
+{
+    explicit Posts(const QString &name)
+    {
+        NotificationCenter::defaultCenter().addObserver(
+            &receiver, name, [this](const Notification &notification) { list.append(notification); });
+    }
+    QObject receiver;
+    QList<Notification> list;
+};
+
+}
+
+class tst_ViewerWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_data.reset(new QTemporaryDir);
+        QVERIFY(m_data->isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path()));
+    }
+
+    // The first window of the run takes the top left of the screen's available area at the default
+    // size; each later one cascades from the one before. Runs first: the placement rule is per run.
+    void windowsArePlacedAndCascaded()
+    {
+        const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSizeF size = defaultViewerWindowSize();
+        auto first = makeWindow();
+        QVERIFY(first);
+        QCOMPARE(first->geometry(), QRect(visible.topLeft(), QSize(qRound(size.width()), qRound(size.height()))));
+        auto second = makeWindow();
+        auto third = makeWindow();
+        QCOMPARE(second->size(), first->size());
+        QVERIFY(second->pos().x() > first->pos().x() && second->pos().y() > first->pos().y());
+        QCOMPARE(third->pos() - second->pos(), second->pos() - first->pos());
+    }
+
+    // The window's content: the sidebar, then the right-hand split with the entry list and the pane
+    // that shows a placard while there is no editor entry to show.
+    void panesAreInPlace()
+    {
+        auto window = makeWindow();
+        SplitViewController *split = window->splitViewController();
+        QCOMPARE(window->centralWidget(), split);
+        QVERIFY(window->sourceViewController());
+        QCOMPARE(window->sourceViewController()->objectName(), QStringLiteral("SourceViewController"));
+        QCOMPARE(window->noteSplitViewController(), split->noteSplitViewController());
+        QCOMPARE(window->listViewController(), window->noteSplitViewController()->listViewController());
+        QCOMPARE(window->listViewController()->objectName(), QStringLiteral("ListViewController"));
+        QVERIFY(window->sourceSplitViewItem());
+        QVERIFY(window->sourceSplitViewItem()->canCollapse());
+        QCOMPARE(window->noteSplitViewController()->splitViewItems().size(), 2);
+        QCOMPARE(window->noteSplitViewController()->splitViewItems().first()->viewController(),
+            window->listViewController());
+    }
+
+    // No entry selected: the no-selection placard with its image and label stands beside the list,
+    // and updating again leaves the same item in place.
+    void noSelectionPlacardShows()
+    {
+        auto window = makeWindow();
+        window->show();
+        PlacardViewController *placard = window->noSelectionViewController();
+        QVERIFY(placard);
+        QCOMPARE(rightPane(*window), placard);
+        QCOMPARE(placard->labelTextField()->text(), QStringLiteral("No Entry Selected"));
+        QVERIFY(!placard->imageView()->pixmap().isNull());
+        QCOMPARE(window->multipleSelectionViewController()->view()->findChild<QLabel *>("labelTextField")->text(),
+            QStringLiteral("Multiple Entries Selected"));
+        QVERIFY(!window->multipleSelectionViewController()->imageView()->pixmap().isNull());
+
+        SplitViewItem *before = window->noteSplitViewController()->splitViewItems().at(1);
+        window->swapNoteViewSplitPaneAccordingly();
+        QCOMPARE(window->noteSplitViewController()->splitViewItems().at(1), before);
+    }
+
+    void placardTakesNameAndLabelWhenItLoads()
+    {
+        PlacardViewController placard;
+        placard.useImageNamed(QStringLiteral("NoSuchImage"));
+        placard.useLabel(QStringLiteral("First"));
+        QVERIFY(!placard.isViewLoaded());
+        placard.view();
+        QCOMPARE(placard.labelTextField()->text(), QStringLiteral("First"));
+        // An unknown image leaves the image view empty.
+        QVERIFY(placard.imageView()->pixmap().isNull());
+        placard.useLabel(QStringLiteral("Second"));
+        placard.useImageNamed(QStringLiteral("NoSelectionIcon"));
+        QCOMPARE(placard.labelTextField()->text(), QStringLiteral("First"));
+        QVERIFY(placard.imageView()->pixmap().isNull());
+    }
+
+    // Without a colour a placard view draws nothing, so what lies behind it shows through.
+    void placardViewDrawsOnlyItsColour()
+    {
+        QWidget behind;
+        behind.resize(40, 40);
+        behind.setAutoFillBackground(true);
+        QPalette palette = behind.palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        behind.setPalette(palette);
+        auto *view = new PlacardView(&behind);
+        view->setGeometry(0, 0, 40, 40);
+        QCOMPARE(behind.grab().toImage().pixelColor(20, 20), QColor(Qt::red));
+        view->setBackgroundColor(QColor(Qt::blue));
+        QCOMPARE(behind.grab().toImage().pixelColor(20, 20), QColor(Qt::blue));
+    }
+
+    // The split walks every item: the order does not matter, other controllers are ignored, and
+    // replacing the right-hand pane leaves the list in place.
+    void splitViewControllersFindTheirPanes()
+    {
+        SplitViewController split;
+        auto *noteSplit = new NoteSplitViewController;
+        auto *list = new QWidget;
+        list->setObjectName(QStringLiteral("ListViewController"));
+        noteSplit->addSplitViewItem(new SplitViewItem(list));
+        noteSplit->addSplitViewItem(new SplitViewItem(new QWidget));
+        noteSplit->viewDidLoad();
+        auto *source = new QWidget;
+        source->setObjectName(QStringLiteral("SourceViewController"));
+        split.addSplitViewItem(new SplitViewItem(noteSplit));
+        split.addSplitViewItem(new SplitViewItem(new QLabel(QStringLiteral("other"))));
+        split.addSplitViewItem(new SplitViewItem(source));
+        split.viewDidLoad();
+        QCOMPARE(split.sourceViewController(), source);
+        QCOMPARE(split.noteSplitViewController(), noteSplit);
+        QCOMPARE(noteSplit->listViewController(), list);
+
+        auto *replacement = new QWidget;
+        SplitViewItem *old = noteSplit->splitViewItems().at(1);
+        QWidget *oldPane = old->viewController();
+        noteSplit->removeSplitViewItem(old);
+        noteSplit->insertSplitViewItem(SplitViewItem::splitViewItemWithViewController(replacement), 1);
+        QCOMPARE(noteSplit->splitViewItems().at(1)->viewController(), replacement);
+        QCOMPARE(noteSplit->listViewController(), list);
+        QCOMPARE(noteSplit->splitView()->widget(1), replacement);
+        QVERIFY(!oldPane->parent());
+        delete oldPane;
+    }
+
+    // The journal-list item slides the sidebar out and back, posts "VisibilityChanged" with the
+    // collapsed state each time, and the next validation titles the item after what it will do.
+    void journalListIsShownAndHidden()
+    {
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        Posts posts(FolderListNotifications::VisibilityChanged);
+        std::unique_ptr<QAction> toggle(item(QStringLiteral("toggleFolderListAction")));
+        QVERIFY(window->validateMenuItem(toggle.get()));
+        QCOMPARE(toggle->text(), QStringLiteral("Hide Journal List"));
+
+        QVERIFY(window->performMenuItem(toggle.get()));
+        QVERIFY(window->sourceSplitViewItem()->isCollapsed());
+        QCOMPARE(posts.list.size(), 1);
+        QCOMPARE(posts.list[0].sender, window.get());
+        QCOMPARE(posts.list[0].userInfo.value(FolderListVisibilityUserInfoKeys::State).typeId(), QMetaType::Bool);
+        QCOMPARE(posts.list[0].userInfo.value(FolderListVisibilityUserInfoKeys::State), QVariant(true));
+        QVERIFY(window->validateMenuItem(toggle.get()));
+        QCOMPARE(toggle->text(), QStringLiteral("Show Journal List"));
+        QTRY_VERIFY(!window->sourceViewController()->isVisible());
+
+        QVERIFY(window->performMenuItem(toggle.get()));
+        QVERIFY(!window->sourceSplitViewItem()->isCollapsed());
+        QCOMPARE(posts.list.size(), 2);
+        QCOMPARE(posts.list[1].userInfo.value(FolderListVisibilityUserInfoKeys::State), QVariant(false));
+        QVERIFY(window->validateMenuItem(toggle.get()));
+        QCOMPARE(toggle->text(), QStringLiteral("Hide Journal List"));
+        QVERIFY(window->sourceViewController()->isVisible());
+        QTRY_VERIFY(window->sourceViewController()->width() > 100);
+    }
+
+    void sortingChangedIsPostedForEveryTag_data()
+    {
+        QTest::addColumn<int>("tag");
+        for (int tag : { 0, 1, 2, 100, 101, 7 })
+            QTest::addRow("%d", tag) << tag;
+    }
+
+    void sortingChangedIsPostedForEveryTag()
+    {
+        QFETCH(int, tag);
+        auto window = makeWindow();
+        Posts posts(QStringLiteral("SortingChanged"));
+        std::unique_ptr<QAction> sort(item(QStringLiteral("sortByAction"), tag));
+        QVERIFY(window->performMenuItem(sort.get()));
+        QCOMPARE(posts.list.size(), 1);
+        QCOMPARE(posts.list[0].sender, window.get());
+        QCOMPARE(posts.list[0].userInfo.value(QStringLiteral("SortTag")), QVariant(tag));
+    }
+
+    void menuValidation_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("journal list") << "toggleFolderListAction" << false << true;
+        QTest::newRow("save, not edited") << "saveNoteAction" << false << false;
+        QTest::newRow("save, edited") << "saveNoteAction" << true << true;
+        QTest::newRow("new journal") << "newFolderAction" << false << true;
+        QTest::newRow("empty Trash, Trash empty") << "emptyTrashAction" << false << false;
+        QTest::newRow("sort") << "sortByAction" << false << true;
+        QTest::newRow("entry info, no selection") << "noteInfoAction" << false << false;
+        QTest::newRow("import") << "importAction" << false << true;
+        QTest::newRow("export, no selection") << "exportAction" << false << false;
+        QTest::newRow("another action") << "printAction" << false << false;
+    }
+
+    // Each item of the window as the table says; while the privacy shields show, none.
+    void menuValidation()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, edited);
+        QFETCH(bool, enabled);
+        AppDelegate delegate;
+        Application application(&delegate);
+        auto window = makeWindow();
+        window->setWindowModified(edited);
+        std::unique_ptr<QAction> menuItem(item(action));
+        QCOMPARE(window->validateMenuItem(menuItem.get()), enabled);
+        delegate.setPrivacyShieldsShowing(true);
+        QVERIFY(!window->validateMenuItem(menuItem.get()));
+        QVERIFY(!window->performMenuItem(menuItem.get()));
+    }
+
+    // Empty Trash follows what the Trash holds.
+    void emptyTrashFollowsTheTrash()
+    {
+        NoteManager &store = NoteManager::shared();
+        QVERIFY(store.createDatabase(QStringLiteral("secret1")));
+        auto window = makeWindow();
+        std::unique_ptr<QAction> emptyTrash(item(QStringLiteral("emptyTrashAction")));
+        QVERIFY(!window->validateMenuItem(emptyTrash.get()));
+
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Note note = Note::initWithNewIdentifier(*store.unfiledFolderIdentifier(), "summary", "summary", now, now,
+            now, "Europe/Berlin", false, QString(), 0, 0, QByteArray("RTFD body"), Paperclips(), TagAssignmentLog());
+        SaveRequest add;
+        add.addNote(note);
+        QVERIFY(store.executeSaveRequest(add));
+        QVERIFY(!window->validateMenuItem(emptyTrash.get()));
+        SaveRequest move;
+        move.moveNotes({ note.identifier }, *store.trashFolderIdentifier());
+        QVERIFY(store.executeSaveRequest(move));
+        QVERIFY(window->validateMenuItem(emptyTrash.get()));
+    }
+
+    // A window refuses to close while the privacy shields show.
+    void closingWaitsForTheShields()
+    {
+        AppDelegate delegate;
+        Application application(&delegate);
+        auto window = makeWindow();
+        window->show();
+        delegate.setPrivacyShieldsShowing(true);
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        delegate.setPrivacyShieldsShowing(false);
+        QVERIFY(window->close());
+        QVERIFY(!window->isVisible());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_data;
+};
+
+QTEST_MAIN(tst_ViewerWindow)
+#include "tst_ViewerWindow.moc"
