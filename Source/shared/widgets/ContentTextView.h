@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QTextEdit>
+
+class TextDocument;
+
+// The text view in which an entry's body is written. It keeps the text away from the left and right
+// edges and draws a grey placeholder while the body is empty (also while it has the focus); the
+// placeholder is never part of the text. Its document is a TextDocument, so text read into it
+// never fetches a file or URL.
+class ContentTextView : public QTextEdit
+{
+    Q_OBJECT
+public:
+    // The measurements that differ between the journal's editor and the helper's quick-entry form.
+    struct Layout
+    {
+        qreal horizontalInset; // the text area's inset from the left and right edges (none at top)
+        qreal verticalOffset; // moves the text area down
+        QPointF placeholderPoint; // top left of the placeholder, in the view's coordinates
+        QString placeholderTable; // string table of "entry-content.placeholder"
+    };
+    // The journal editor's: inset 35, no offset, placeholder at (40.5, 0), table "Viewer".
+    static const Layout &editorLayout();
+
+    static inline const QString placeholderKey = QStringLiteral("entry-content.placeholder");
+    static inline const QString placeholderDefaultText = QStringLiteral("Type journal entry\u2026");
+
+    explicit ContentTextView(QWidget *parent = nullptr);
+    ContentTextView(const Layout &layout, QWidget *parent = nullptr);
+    ~ContentTextView() override;
+
+    const Layout &measurements() const { return m_layout; }
+    // The body text; the document is owned by the view.
+    TextDocument *textStorage() const { return m_document; }
+
+    // The placeholder's localised text and colour (the palette's system grey).
+    QString placeholder() const { return m_placeholder; }
+    QColor placeholderColor() const { return m_placeholderColor; }
+    // Whether the placeholder shows: the text is empty.
+    bool isShowingPlaceholder() const;
+
+    // Whether the window's find command may search this view with an inline bar or a panel; the
+    // editor switches the bar off and the panel on.
+    bool usesFindBar() const { return m_usesFindBar; }
+    void setUsesFindBar(bool uses) { m_usesFindBar = uses; }
+    bool usesFindPanel() const { return m_usesFindPanel; }
+    void setUsesFindPanel(bool uses) { m_usesFindPanel = uses; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Repaints where the placeholder stands when the text turns empty or stops being empty.
+    void contentsChanged();
+
+    Layout m_layout;
+    TextDocument *m_document;
+    QString m_placeholder;
+    QColor m_placeholderColor;
+    bool m_wasEmpty = true;
+    bool m_usesFindBar = true;
+    bool m_usesFindPanel = false;
+};
