@@ -1,0 +1,726 @@
+// SPDX-License-Identifier: MIT
+#include "editor/NoteViewController.h"
+
+#include "library/DateFormatter.h"
+#include "location/GeocoderGuru.h"
+#include "location/LocationGuru.h"
+#include "platform/Clock.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/text/RichText.h"
+#include "platform/text/TextDocument.h"
+#include "platform/widgets/Alert.h"
+#include "shared/EntryText.h"
+#include "shared/PlatformExtensions.h"
+#include "shared/StandardColors.h"
+#include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ContentTextView.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/NoteManager.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/NoteManagerUserInfoKeys.h"
+#include "weather/WeatherWrapper.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString tagSeparator = QStringLiteral("  |  ");
+
+QString localDate(const QDateTime &date, DateFormatter::Style style)
+{
+    return DateFormatter::dateFormatterWithCalendarDateStyleTimeStyle(std::nullopt, style, DateFormatter::Style::None)
+        .stringFromDate(date);
+}
+
+// The identifiers of a "NoteIdentifiers" value; none when it is not a list of texts.
+std::optional<QStringList> noteIdentifiers(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList identifiers;
+    for (const QVariant &item : value.toList()) {
+        if (item.typeId() != QMetaType::QString)
+            return std::nullopt;
+        identifiers.append(item.toString());
+    }
+    return identifiers;
+}
+
+}
+
+NoteViewControllerDelegate::~NoteViewControllerDelegate() = default;
+
+NoteViewController::NoteViewController(QWidget *parent)
+    : NoteViewController(Services {}, parent)
+{ }
+
+NoteViewController::NoteViewController(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_autosaveTimer(new ClockTimer(this))
+{
+    const QDateTime now = Clock::shared().now();
+    m_dateCreated = now;
+    m_dateEdited = now;
+    m_dateAssigned = now;
+    m_timeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    m_stamps.fill(now);
+    m_lastSaveDate = now;
+
+    m_autosaveTimer->setSingleShot(true);
+    m_autosaveTimer->setInterval(AutosaveLimits::interval * 1000);
+    connect(m_autosaveTimer, &ClockTimer::timeout, this, &NoteViewController::autosaveTimerFired);
+
+    buildView();
+    viewDidLoad();
+}
+
+NoteViewController::~NoteViewController()
+{
+    stopAutosaveTimer();
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+NoteManager &NoteViewController::store() const
+{
+    return m_services.store ? *m_services.store : NoteManager::shared();
+}
+
+LocationGuru &NoteViewController::location() const
+{
+    return m_services.location ? *m_services.location : LocationGuru::shared();
+}
+
+WeatherWrapper &NoteViewController::weather() const
+{
+    return m_services.weather ? *m_services.weather : WeatherWrapper::shared();
+}
+
+GeocoderGuru &NoteViewController::geocoder() const
+{
+    return m_services.geocoder ? *m_services.geocoder : GeocoderGuru::shared();
+}
+
+QString NoteViewController::newNoteFolderIdentifier() const
+{
+    if (m_services.newNoteFolderIdentifier)
+        return m_services.newNoteFolderIdentifier();
+    return store().unfiledFolderIdentifier().value_or(QString());
+}
+
+QWidget *NoteViewController::hostWindow() const
+{
+    QWidget *window = this->window();
+    return window == this ? nullptr : window;
+}
+
+bool NoteViewController::ownsWindow()
+{
+    return m_delegate && m_delegate->noteViewControllerOwnsWindow(this);
+}
+
+void NoteViewController::buildView()
+{
+    setObjectName(QStringLiteral("NoteViewController"));
+
+    m_dateAssignedTextField = new QLabel(this);
+    m_dateAssignedTextField->setObjectName(QStringLiteral("dateAssignedTextField"));
+    QFont dateFont = m_dateAssignedTextField->font();
+    dateFont.setBold(true);
+    dateFont.setStretch(QFont::Condensed);
+    dateFont.setPixelSize(21);
+    m_dateAssignedTextField->setFont(dateFont);
+    // Long dates are cut at the end rather than widening the pane.
+    m_dateAssignedTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    m_favoriteButton = new QToolButton(this);
+    m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
+    m_favoriteButton->setCheckable(true);
+    m_favoriteButton->setAutoRaise(true);
+    m_favoriteButton->setText(QStringLiteral("\u2605"));
+    m_favoriteButton->setToolTip(localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
+    connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
+
+    m_assignedTagsTextField = new QLabel(this);
+    m_assignedTagsTextField->setObjectName(QStringLiteral("assignedTagsTextField"));
+    m_assignedTagsTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    m_infoTextField = new QLabel(this);
+    m_infoTextField->setObjectName(QStringLiteral("infoTextField"));
+    m_infoTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    m_contentTextView = new ContentTextView(this);
+    m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
+    connect(m_contentTextView->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (!m_settingText && (removed || added))
+            textDidChange();
+    });
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(40, 12, 12, 0);
+    header->addWidget(m_dateAssignedTextField, 1);
+    header->addWidget(m_favoriteButton);
+    auto *lines = new QVBoxLayout;
+    lines->setContentsMargins(40, 0, 40, 6);
+    lines->setSpacing(2);
+    lines->addWidget(m_assignedTagsTextField);
+    lines->addWidget(m_infoTextField);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addLayout(lines);
+    layout->addWidget(m_contentTextView, 1);
+    setFocusProxy(m_contentTextView);
+}
+
+void NoteViewController::viewDidLoad()
+{
+    m_contentTextView->setUsesFindBar(false);
+    m_contentTextView->setUsesFindPanel(true);
+    applyTitleRule();
+    // An entry window's fresh editor keeps this journal; the viewer's hosts load or clear first.
+    m_folderIdentifier = newNoteFolderIdentifier();
+    refreshDateAssignedText();
+    refreshInfoText();
+    m_favoriteButton->setChecked(m_favorite);
+    QPalette palette = m_assignedTagsTextField->palette();
+    palette.setColor(QPalette::WindowText, StandardColors::mediumTeal());
+    m_assignedTagsTextField->setPalette(palette);
+    refreshTagsText();
+    observeNotifications();
+}
+
+void NoteViewController::observeNotifications()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, NoteManagerNotifications::notesUpdated(),
+        [this](const Notification &notification) { notesUpdated(notification); });
+    center.addObserver(this, NoteManagerNotifications::notesDeleted(),
+        [this](const Notification &notification) { notesDeleted(notification); });
+    center.addObserver(
+        this, NoteManagerNotifications::tagUpdated(), [this](const Notification &) { refreshTagsText(); });
+    center.addObserver(this, NoteManagerNotifications::tagDeleted(),
+        [this](const Notification &notification) { tagDeleted(notification); });
+    center.addObserver(this, GeocoderGuruNotifications::PlacemarkFound,
+        [this](const Notification &notification) { placemarkFound(notification); });
+}
+
+void NoteViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyTitleRule();
+}
+
+void NoteViewController::applyTitleRule()
+{
+    QWidget *window = hostWindow();
+    if (window && ownsWindow())
+        window->setWindowTitle(localDate(m_dateAssigned, DateFormatter::Style::Long));
+}
+
+void NoteViewController::setDirty(bool dirty)
+{
+    if (m_dirty == dirty)
+        return;
+    m_dirty = dirty;
+    Q_EMIT dirtyChanged(dirty);
+}
+
+bool NoteViewController::isAutosavePending() const
+{
+    return m_autosaveTimer->isActive();
+}
+
+void NoteViewController::makeContentTextViewFirstResponder()
+{
+    if (hostWindow())
+        m_contentTextView->setFocus(Qt::OtherFocusReason);
+}
+
+bool NoteViewController::isContentTextViewFirstResponder() const
+{
+    QWidget *window = hostWindow();
+    return window && window->focusWidget() == m_contentTextView;
+}
+
+// Loading and clearing.
+
+void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identifier)
+{
+    setDirty(false);
+    stopAutosaveTimer();
+    m_representedNoteIdentifier = identifier;
+    m_locationChosen = false;
+    m_weatherKept = false;
+
+    const std::optional<Note> note = store().note(identifier);
+    if (!note) {
+        // Whatever was shown stays, but not the text of an entry that this one no longer is.
+        m_representedNoteIdentifier.reset();
+        m_storedFolderIdentifier.clear();
+        showNoText();
+        becomeNewNote();
+        return;
+    }
+
+    const QDateTime now = Clock::shared().now();
+    m_dateCreated = note->dateCreated;
+    m_dateEdited = note->dateEdited;
+    m_dateAssigned = note->dateAssigned;
+    m_timeZoneIdentifier = note->timeZoneIdentifier;
+    refreshDateAssignedText();
+    applyTitleRule();
+
+    m_folderIdentifier = note->folderIdentifier;
+    m_storedFolderIdentifier = note->folderIdentifier;
+    m_stamps[size_t(EditStamp::Folder)] = now;
+    m_favorite = note->favorite;
+    m_stamps[size_t(EditStamp::Favorite)] = now;
+    m_favoriteButton->setChecked(m_favorite);
+    m_weather = note->weather;
+    m_stamps[size_t(EditStamp::Weather)] = now;
+    m_latitude = note->latitude;
+    m_longitude = note->longitude;
+    m_stamps[size_t(EditStamp::Location)] = now;
+    refreshInfoText();
+
+    const std::optional<QByteArray> content = store().contentData(identifier);
+    const bool textShown = content && showText(*content);
+
+    loadPaperclips(identifier);
+    m_stamps[size_t(EditStamp::Attachments)] = now;
+    loadTagAssignments(identifier);
+    refreshTagsText();
+
+    if (!textShown) {
+        m_representedNoteIdentifier.reset();
+        m_storedFolderIdentifier.clear();
+        showNoText();
+        becomeNewNote();
+    }
+}
+
+void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
+{
+    if (!m_representedNoteIdentifier && !force)
+        return;
+    setDirty(false);
+    stopAutosaveTimer();
+    m_representedNoteIdentifier.reset();
+    m_storedFolderIdentifier.clear();
+    m_locationChosen = false;
+    m_weatherKept = false;
+
+    const QDateTime now = Clock::shared().now();
+    m_dateCreated = now;
+    m_dateEdited = now;
+    m_dateAssigned = now;
+    m_timeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    refreshDateAssignedText();
+    applyTitleRule();
+
+    m_folderIdentifier = newNoteFolderIdentifier();
+    m_stamps[size_t(EditStamp::Folder)] = now;
+    m_favorite = false;
+    m_stamps[size_t(EditStamp::Favorite)] = now;
+    m_favoriteButton->setChecked(false);
+    m_weather = weather().buildFieldForToday().value_or(QString());
+    m_stamps[size_t(EditStamp::Weather)] = now;
+    const QGeoCoordinate coordinate = location().currentCoordinate();
+    m_latitude = coordinate.isValid() ? coordinate.latitude() : 0;
+    m_longitude = coordinate.isValid() ? coordinate.longitude() : 0;
+    m_stamps[size_t(EditStamp::Location)] = now;
+    refreshInfoText();
+
+    showNoText();
+
+    m_paperclips.removeAll();
+    m_stamps[size_t(EditStamp::Attachments)] = now;
+    m_tagAssignmentLog.removeAll();
+    refreshTagsText();
+}
+
+bool NoteViewController::showText(const QByteArray &rtfdData)
+{
+    QTextDocument &document = *m_contentTextView->document();
+    // The same bytes mean the same text: leaving it alone keeps the selection and the scroll position.
+    if (RichText::rtfdData(document) == rtfdData)
+        return true;
+    m_settingText = true;
+    const TextReadResult result = RichText::readRtfdData(rtfdData, &document);
+    m_settingText = false;
+    if (result != TextReadResult::Ok)
+        return false;
+    document.clearUndoRedoStacks();
+    return true;
+}
+
+void NoteViewController::showNoText()
+{
+    QTextDocument &document = *m_contentTextView->document();
+    m_settingText = true;
+    document.clear();
+    m_settingText = false;
+    document.clearUndoRedoStacks();
+}
+
+void NoteViewController::loadPaperclips(const QString &identifier)
+{
+    m_paperclips.removeAll();
+    for (const QString &attachmentIdentifier : store().attachments(identifier)) {
+        const std::optional<Attachment> attachment = store().attachment(attachmentIdentifier);
+        const std::optional<QByteArray> data = store().attachmentData(attachmentIdentifier);
+        const std::optional<QByteArray> thumbnail = store().attachmentThumbnailData(attachmentIdentifier);
+        if (attachment && data && thumbnail) {
+            m_paperclips.add(Paperclip { attachmentIdentifier, attachment->filename, attachment->type, data, thumbnail,
+                PaperclipStatus::Existing });
+        }
+    }
+}
+
+void NoteViewController::loadTagAssignments(const QString &identifier)
+{
+    m_tagAssignmentLog.removeAll();
+    for (const TagAssignment &assignment : store().tagAssignments(identifier)) {
+        m_tagAssignmentLog.add(TagAssignmentEntry { assignment.identifier, assignment.tagIdentifier,
+            assignment.noteIdentifier, TagAssignmentStatus::AlreadyAssigned });
+    }
+}
+
+void NoteViewController::becomeNewNote()
+{
+    Paperclips paperclips;
+    for (Paperclip paperclip : m_paperclips) {
+        if (paperclip.status == PaperclipStatus::Deleted)
+            continue;
+        paperclip.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        paperclip.status = PaperclipStatus::New;
+        paperclips.add(paperclip);
+    }
+    m_paperclips = paperclips;
+
+    TagAssignmentLog log;
+    for (TagAssignmentEntry entry : m_tagAssignmentLog) {
+        if (entry.status == TagAssignmentStatus::Unassigned)
+            continue;
+        entry.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment());
+        entry.noteIdentifier.clear(); // filled in when the entry is added
+        entry.status = TagAssignmentStatus::NewlyAssigned;
+        log.add(entry);
+    }
+    m_tagAssignmentLog = log;
+
+    // The place and the weather are the entry's own, not the ones of the day it is added again.
+    m_locationChosen = true;
+    m_weatherKept = true;
+}
+
+// The display lines.
+
+void NoteViewController::refreshDateAssignedText()
+{
+    const QString text = localDate(m_dateAssigned, DateFormatter::Style::Full);
+    m_dateAssignedTextField->setText(text);
+    m_dateAssignedTextField->setToolTip(text);
+}
+
+void NoteViewController::refreshTagsText()
+{
+    QStringList names;
+    for (const TagAssignmentEntry &entry : m_tagAssignmentLog) {
+        if (entry.status == TagAssignmentStatus::Unassigned)
+            continue;
+        if (const std::optional<Tag> tag = store().tag(entry.tagIdentifier))
+            names.append(tag->name);
+    }
+    std::stable_sort(names.begin(), names.end(),
+        [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    m_assignedTagsTextField->setText(names.join(tagSeparator));
+}
+
+void NoteViewController::refreshInfoText()
+{
+    QString weatherPart;
+    if (!m_weather.isEmpty())
+        weatherPart = WeatherWrapper::synopsisFromField(m_weather).value_or(QString());
+    QString placePart;
+    if (m_latitude != 0 && m_longitude != 0) {
+        const QGeoCoordinate coordinate(m_latitude, m_longitude);
+        if (const std::optional<Placemark> placemark = geocoder().placemarkForLocation(coordinate))
+            placePart = GeocoderGuru::titleAndAddressForPlacemark(*placemark).second;
+        else
+            placePart = coordinateString(coordinate);
+    }
+    QString text;
+    if (!weatherPart.isEmpty() && !placePart.isEmpty())
+        text = weatherPart + QStringLiteral("\u2014") + placePart;
+    else
+        text = weatherPart.isEmpty() ? placePart : weatherPart;
+    m_infoTextField->setText(text);
+}
+
+// Edits.
+
+void NoteViewController::edited(std::optional<EditStamp> stamp)
+{
+    if (stamp)
+        m_stamps[size_t(*stamp)] = Clock::shared().now();
+    setDirty(true);
+    if (!isAutosavePending())
+        armAutosaveTimer();
+}
+
+void NoteViewController::textDidChange()
+{
+    edited(EditStamp::Content);
+}
+
+void NoteViewController::favoriteAction()
+{
+    m_favorite = m_favoriteButton->isChecked();
+    edited(EditStamp::Favorite);
+}
+
+void NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
+{
+    if (folderIdentifier == m_folderIdentifier)
+        return;
+    m_folderIdentifier = folderIdentifier;
+    edited(EditStamp::Folder);
+    if (save)
+        saveRepresentedNote();
+}
+
+void NoteViewController::tagAssignmentsChanged()
+{
+    edited(std::nullopt);
+    refreshTagsText();
+}
+
+void NoteViewController::changeLocation(double latitude, double longitude)
+{
+    m_latitude = latitude;
+    m_longitude = longitude;
+    m_locationChosen = true;
+    edited(std::nullopt);
+    refreshInfoText();
+}
+
+// Autosave.
+
+void NoteViewController::armAutosaveTimer()
+{
+    m_autosaveTimer->start();
+}
+
+void NoteViewController::stopAutosaveTimer()
+{
+    m_autosaveTimer->stop();
+}
+
+void NoteViewController::autosaveTimerFired()
+{
+    const qint64 now = Clock::shared().nowMSecs();
+    const auto olderThan = [now](const QDateTime &date, qint64 seconds) {
+        return qAbs(now - date.toMSecsSinceEpoch()) > seconds * 1000;
+    };
+    const bool quiet = std::all_of(m_stamps.begin(), m_stamps.end(),
+        [&](const QDateTime &stamp) { return olderThan(stamp, AutosaveLimits::quietTime); });
+    if (!quiet && !olderThan(m_lastSaveDate, AutosaveLimits::longestUnsaved)) {
+        armAutosaveTimer();
+        return;
+    }
+    saveRepresentedNote();
+    // A save the store refused is tried again: the edits must not wait for the next keystroke.
+    if (m_dirty && !isAutosavePending())
+        armAutosaveTimer();
+}
+
+// Saving.
+
+std::optional<Note> NoteViewController::saveRepresentedNote()
+{
+    if (!m_dirty)
+        return std::nullopt;
+    const QDateTime now = Clock::shared().now();
+    const std::optional<Note> note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
+    if (note) {
+        setDirty(false);
+        stopAutosaveTimer();
+    }
+    m_lastSaveDate = now;
+    m_stamps.fill(now);
+    if (!note)
+        return std::nullopt;
+
+    m_representedNoteIdentifier = note->identifier;
+    m_storedFolderIdentifier = note->folderIdentifier;
+    m_locationChosen = false;
+    m_weatherKept = false;
+    m_paperclips.markNewAsExisting();
+    m_paperclips.removeDeleted();
+    m_tagAssignmentLog.markNewlyAssignedAsAlreadyAssigned();
+    m_tagAssignmentLog.removeUnassigned();
+    refreshTagsText();
+    return note;
+}
+
+Note NoteViewController::makeNote(const QString &identifier, const ContentParts &parts) const
+{
+    return Note::initWithIdentifier(identifier, m_folderIdentifier, parts.summary, parts.searchable, m_dateCreated,
+        m_dateEdited, m_dateAssigned, m_timeZoneIdentifier, m_favorite, m_weather, m_latitude, m_longitude,
+        parts.contentData, m_paperclips, m_tagAssignmentLog);
+}
+
+std::optional<Note> NoteViewController::addNote(const QDateTime &now)
+{
+    const std::optional<ContentParts> parts = attributedContentParts(*m_contentTextView->document());
+    if (!parts)
+        return std::nullopt;
+    if (!m_locationChosen) {
+        const QGeoCoordinate coordinate = location().currentCoordinate();
+        m_latitude = coordinate.isValid() ? coordinate.latitude() : 0;
+        m_longitude = coordinate.isValid() ? coordinate.longitude() : 0;
+        m_stamps[size_t(EditStamp::Location)] = now;
+        refreshInfoText();
+    }
+    if (!m_weatherKept) {
+        if (const std::optional<QString> field = weather().buildFieldForToday()) {
+            m_weather = *field;
+            m_stamps[size_t(EditStamp::Weather)] = now;
+            refreshInfoText();
+        }
+    }
+
+    const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+    // Tags chosen before the first save are the new entry's.
+    for (qint64 i = 0; i < m_tagAssignmentLog.count(); ++i)
+        m_tagAssignmentLog.entry(i)->noteIdentifier = identifier;
+    const Note note = makeNote(identifier, *parts);
+    SaveRequest request;
+    request.addNote(note);
+    if (!store().executeSaveRequest(request))
+        return std::nullopt;
+
+    if (QWidget *window = hostWindow(); window && ownsWindow())
+        window->setObjectName(noteWindowIdentifier(identifier));
+    return note;
+}
+
+std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
+{
+    if (!m_representedNoteIdentifier)
+        return std::nullopt;
+    const std::optional<ContentParts> parts = attributedContentParts(*m_contentTextView->document());
+    if (!parts)
+        return std::nullopt;
+    m_dateEdited = now;
+    for (qint64 i = 0; i < m_tagAssignmentLog.count(); ++i)
+        m_tagAssignmentLog.entry(i)->noteIdentifier = *m_representedNoteIdentifier;
+    const Note note = makeNote(*m_representedNoteIdentifier, *parts);
+    SaveRequest request;
+    request.updateNote(note);
+    if (!store().executeSaveRequest(request))
+        return std::nullopt;
+    return note;
+}
+
+bool NoteViewController::saveRepresentedNoteBeforeClosing()
+{
+    saveRepresentedNote();
+    if (!m_dirty)
+        return true;
+    const QString table = QStringLiteral("NoteView");
+    Alert alert;
+    alert.setMessageText(localizedString(table, QStringLiteral("entry-not-saved-alert.question"),
+        QStringLiteral("Your changes to this entry could not be saved.")));
+    alert.setInformativeText(localizedString(table, QStringLiteral("entry-not-saved-alert.information"),
+        QStringLiteral("The journal could not store the entry. If you close the window, your changes are lost.")));
+    alert.addButton(
+        localizedString(table, QStringLiteral("entry-not-saved-alert.button.close"), QStringLiteral("Close Anyway")));
+    alert.addButton(localizedString(
+        QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
+    return alert.runModal() == Alert::FirstButton;
+}
+
+// Store and geocoder notifications.
+
+bool NoteViewController::namesRepresentedNote(const Notification &notification) const
+{
+    if (!m_representedNoteIdentifier)
+        return false;
+    const std::optional<QStringList> identifiers
+        = noteIdentifiers(notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers()));
+    return identifiers && identifiers->contains(*m_representedNoteIdentifier);
+}
+
+void NoteViewController::notesUpdated(const Notification &notification)
+{
+    if (!namesRepresentedNote(notification))
+        return;
+    if (!m_dirty) {
+        specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
+        return;
+    }
+    // The unsaved edits stay; only a move made elsewhere since the entry was loaded or saved is
+    // taken over, as it is newer than any journal change held here.
+    const std::optional<Note> stored = store().note(*m_representedNoteIdentifier);
+    if (stored && stored->folderIdentifier != m_storedFolderIdentifier) {
+        m_storedFolderIdentifier = stored->folderIdentifier;
+        m_folderIdentifier = stored->folderIdentifier;
+    }
+}
+
+void NoteViewController::notesDeleted(const Notification &notification)
+{
+    if (!namesRepresentedNote(notification))
+        return;
+    if (m_dirty) {
+        // The unsaved edits survive: the next save adds them as a new entry.
+        m_representedNoteIdentifier.reset();
+        m_storedFolderIdentifier.clear();
+        becomeNewNote();
+        return;
+    }
+    if (m_delegate)
+        m_delegate->noteViewControllerDidDeleteNote(this);
+}
+
+void NoteViewController::tagDeleted(const Notification &notification)
+{
+    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::tagIdentifier());
+    if (value.typeId() != QMetaType::QString)
+        return;
+    const QString tagIdentifier = value.toString();
+    for (qint64 i = 0; i < m_tagAssignmentLog.count(); ++i) {
+        if (m_tagAssignmentLog.entry(i)->tagIdentifier == tagIdentifier) {
+            m_tagAssignmentLog.removeEntry(i);
+            refreshTagsText();
+            return;
+        }
+    }
+}
+
+void NoteViewController::placemarkFound(const Notification &notification)
+{
+    if (m_latitude == 0 || m_longitude == 0)
+        return;
+    const QVariant placemark = notification.userInfo.value(GeocoderGuruUserInfoKeys::Placemark);
+    const QVariant location = notification.userInfo.value(GeocoderGuruUserInfoKeys::Location);
+    if (placemark.typeId() != qMetaTypeId<Placemark>() || location.typeId() != qMetaTypeId<QGeoCoordinate>())
+        return;
+    const QGeoCoordinate found = location.value<QGeoCoordinate>();
+    if (found.distanceTo(QGeoCoordinate(m_latitude, m_longitude)) < GeocoderGuruConstants::matchDistance)
+        refreshInfoText();
+}

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/Note.h"
+#include "store/Paperclips.h"
+#include "store/TagAssignmentLog.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class ClockTimer;
+class ContentTextView;
+class GeocoderGuru;
+class LocationGuru;
+class NoteManager;
+class NoteViewController;
+class QLabel;
+class QToolButton;
+class WeatherWrapper;
+struct ContentParts;
+struct Notification;
+
+// The host of an editor: a viewer window or an entry window.
+class NoteViewControllerDelegate
+{
+public:
+    virtual ~NoteViewControllerDelegate();
+    // The shown entry was deleted: by the editor's own delete command, or elsewhere while the
+    // editor held no unsaved edits.
+    virtual void noteViewControllerDidDeleteNote(NoteViewController *editor) = 0;
+    // True when the editor is its window's whole content: then it sets the window's title and, at
+    // a new entry's first save, the window's identifier.
+    virtual bool noteViewControllerOwnsWindow(NoteViewController *editor) = 0;
+};
+
+// The autosave rule, in seconds.
+struct AutosaveLimits
+{
+    static constexpr qint64 interval = 15; // the one-shot timer armed by an edit
+    static constexpr qint64 quietTime = 5; // every stamped edit must be older than this to save
+    static constexpr qint64 longestUnsaved = 120; // since the last save attempt: save anyway
+};
+
+// The editor of one journal entry: body text, assigned date, favourite mark, tags line and
+// information line (weather and place). It holds every value a save writes back, loads a stored
+// entry, turns into a blank new entry, and saves: when its host asks, and by itself once the user
+// pauses (15 s after an edit, when every edit is more than 5 s old) or at the latest when the last
+// save attempt is more than 120 s old. Time comes from Clock, so the rule is tested by moving it.
+//
+// Every change by the user follows one rule: store the value, stamp its group's edit time where it
+// has one, mark the editor dirty, arm the autosave timer when none is pending. Loading, clearing and
+// the store's own notifications are never counted as edits.
+class NoteViewController : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
+public:
+    // What the editor talks to; null members mean the program's shared ones.
+    struct Services
+    {
+        NoteManager *store = nullptr;
+        LocationGuru *location = nullptr;
+        WeatherWrapper *weather = nullptr;
+        GeocoderGuru *geocoder = nullptr;
+        // The journal for a new entry; the Unfiled journal when not given.
+        std::function<QString()> newNoteFolderIdentifier;
+    };
+
+    // The groups of values whose last edit is stamped; the autosave rule reads all six.
+    enum class EditStamp
+    {
+        Content,
+        Folder,
+        Favorite,
+        Weather,
+        Location,
+        Attachments,
+    };
+
+    // Builds the view; the editor starts as a clean new entry dated now, in the journal for new
+    // entries.
+    explicit NoteViewController(QWidget *parent = nullptr);
+    explicit NoteViewController(const Services &services, QWidget *parent = nullptr);
+    ~NoteViewController() override;
+
+    NoteViewControllerDelegate *delegate() const { return m_delegate; }
+    // The host sets itself when its window has loaded; it must outlive the editor or unset itself.
+    void setDelegate(NoteViewControllerDelegate *delegate) { m_delegate = delegate; }
+
+    // Loads the stored entry; unsaved edits are dropped (hosts save first). An entry that is not in
+    // the store, or whose text cannot be read, leaves the editor holding a new entry with no text.
+    void specifyRepresentedNoteIdentifier(const QString &identifier);
+    // Turns into a blank new entry, unsaved edits dropped; without force an unsaved new entry
+    // stays as it is.
+    void clearRepresentedNoteWithForceForNewNote(bool force);
+    // Adds a new entry or updates the stored one when dirty; the saved entry, or none when there
+    // was nothing to save or the store refused (the editor then stays dirty).
+    std::optional<Note> saveRepresentedNote();
+    // Saves before the window goes away. When that fails the user is told that the edits could
+    // not be saved and chooses: true to close anyway, false to keep the window open. Without a
+    // window to ask on, true.
+    bool saveRepresentedNoteBeforeClosing();
+
+    void makeContentTextViewFirstResponder();
+    bool isContentTextViewFirstResponder() const;
+
+    // The stored entry shown; none for a new entry not stored yet.
+    std::optional<QString> representedNoteIdentifier() const { return m_representedNoteIdentifier; }
+
+    bool dirty() const { return m_dirty; }
+    void setDirty(bool dirty);
+
+    // Edits owned by the editor itself, each by the edit rule.
+    void favoriteAction();
+    // Moves the entry to the journal; with save, saves at once. Nothing at all when it is already
+    // the entry's journal.
+    void moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save);
+    // The tag log was changed in place (by the tag popover): dirty, tags line redrawn, no stamp.
+    void tagAssignmentsChanged();
+    // A location chosen by the user ((0, 0) removes it): dirty, no stamp. A new entry keeps it at
+    // its first save instead of taking the current location.
+    void changeLocation(double latitude, double longitude);
+
+    // The entry's values.
+    QDateTime currentDateCreated() const { return m_dateCreated; }
+    QDateTime currentDateEdited() const { return m_dateEdited; }
+    QDateTime currentDateAssigned() const { return m_dateAssigned; }
+    QString currentTimeZoneIdentifier() const { return m_timeZoneIdentifier; }
+    QString currentFolderIdentifier() const { return m_folderIdentifier; }
+    bool currentFavorite() const { return m_favorite; }
+    QString currentWeather() const { return m_weather; }
+    double currentLatitude() const { return m_latitude; }
+    double currentLongitude() const { return m_longitude; }
+    // The attachments and tag assignments, changed in place by the strip and the tag popover.
+    Paperclips &currentPaperclips() { return m_paperclips; }
+    TagAssignmentLog &currentTagAssignmentLog() { return m_tagAssignmentLog; }
+
+    QDateTime editStamp(EditStamp stamp) const { return m_stamps[size_t(stamp)]; }
+    QDateTime lastSaveDate() const { return m_lastSaveDate; }
+    bool isAutosavePending() const;
+
+    // The views.
+    ContentTextView *contentTextView() const { return m_contentTextView; }
+    QLabel *dateAssignedTextField() const { return m_dateAssignedTextField; }
+    QLabel *assignedTagsTextField() const { return m_assignedTagsTextField; }
+    QLabel *infoTextField() const { return m_infoTextField; }
+    QToolButton *favoriteButton() const { return m_favoriteButton; }
+
+    // The display lines, rebuilt from the values.
+    void refreshDateAssignedText();
+    void refreshTagsText();
+    void refreshInfoText();
+
+Q_SIGNALS:
+    void dirtyChanged(bool dirty);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    NoteManager &store() const;
+    LocationGuru &location() const;
+    WeatherWrapper &weather() const;
+    GeocoderGuru &geocoder() const;
+    QString newNoteFolderIdentifier() const;
+    // The window the editor sits in; null while it has none.
+    QWidget *hostWindow() const;
+    bool ownsWindow();
+
+    void buildView();
+    void viewDidLoad();
+    void observeNotifications();
+    void applyTitleRule();
+
+    // The edit rule, after the value is stored.
+    void edited(std::optional<EditStamp> stamp);
+    void armAutosaveTimer();
+    void stopAutosaveTimer();
+    void autosaveTimerFired();
+    void textDidChange();
+
+    // Replaces the body text without counting it as typing; false when data is no readable text.
+    bool showText(const QByteArray &rtfdData);
+    void showNoText();
+    void loadPaperclips(const QString &identifier);
+    void loadTagAssignments(const QString &identifier);
+    // The held entry is no longer the stored one: its attachments and tag assignments get fresh
+    // identifiers, so that adding it never reuses what belongs to the stored entry.
+    void becomeNewNote();
+
+    std::optional<Note> addNote(const QDateTime &now);
+    std::optional<Note> updateNote(const QDateTime &now);
+    Note makeNote(const QString &identifier, const ContentParts &parts) const;
+
+    void notesUpdated(const Notification &notification);
+    void notesDeleted(const Notification &notification);
+    void tagDeleted(const Notification &notification);
+    void placemarkFound(const Notification &notification);
+    // The represented entry is named by the notification.
+    bool namesRepresentedNote(const Notification &notification) const;
+
+    Services m_services;
+    NoteViewControllerDelegate *m_delegate = nullptr;
+
+    ContentTextView *m_contentTextView = nullptr;
+    QLabel *m_dateAssignedTextField = nullptr;
+    QLabel *m_assignedTagsTextField = nullptr;
+    QLabel *m_infoTextField = nullptr;
+    QToolButton *m_favoriteButton = nullptr;
+
+    QDateTime m_dateCreated;
+    QDateTime m_dateEdited;
+    QDateTime m_dateAssigned;
+    QString m_timeZoneIdentifier;
+    QString m_folderIdentifier;
+    bool m_favorite = false;
+    QString m_weather;
+    double m_latitude = 0;
+    double m_longitude = 0;
+    Paperclips m_paperclips;
+    TagAssignmentLog m_tagAssignmentLog;
+
+    std::array<QDateTime, 6> m_stamps;
+    QDateTime m_lastSaveDate;
+    ClockTimer *m_autosaveTimer = nullptr;
+
+    std::optional<QString> m_representedNoteIdentifier;
+    // The journal the store held for the represented entry when it was loaded or last saved.
+    QString m_storedFolderIdentifier;
+    // The user chose the location of the new entry (or removed it).
+    bool m_locationChosen = false;
+    // The weather field is the entry's own: a first save keeps it.
+    bool m_weatherKept = false;
+    bool m_dirty = false;
+    // Set while the editor itself replaces the body text.
+    bool m_settingText = false;
+};

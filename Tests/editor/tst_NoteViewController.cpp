@@ -1,0 +1,656 @@
+// SPDX-License-Identifier: MIT
+#include "editor/NoteViewController.h"
+#include "location/GeocoderGuru.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/text/RichText.h"
+#include "platform/widgets/Alert.h"
+#include "shared/PlatformExtensions.h"
+#include "shared/widgets/ContentTextView.h"
+#include "store/EncryptedContainer.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/NoteManagerUserInfoKeys.h"
+#include "store/Settings.h"
+#include "support/EditorFixture.h"
+#include "weather/WeatherWrapper.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QString Trash = HardcodedFolderIdentifiers::trash();
+const QDateTime Start(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC);
+
+class Host : public NoteViewControllerDelegate
+{
+public:
+    bool ownsWindow = false;
+    int deletions = 0;
+    void noteViewControllerDidDeleteNote(NoteViewController *) override { ++deletions; }
+    bool noteViewControllerOwnsWindow(NoteViewController *) override { return ownsWindow; }
+};
+
+void type(NoteViewController &editor, const QString &text)
+{
+    QTextCursor cursor(editor.contentTextView()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+QString shownText(const NoteViewController &editor)
+{
+    return editor.contentTextView()->toPlainText();
+}
+
+void advanceSeconds(qint64 seconds)
+{
+    Clock::shared().advance(seconds * 1000);
+}
+
+QStringList paperclipIdentifiers(NoteViewController &editor)
+{
+    QStringList identifiers;
+    for (const Paperclip &paperclip : editor.currentPaperclips())
+        identifiers.append(paperclip.identifier);
+    return identifiers;
+}
+
+}
+
+class tst_NoteViewController : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<EditorWorld> m_world;
+
+    std::unique_ptr<NoteViewController> makeEditor()
+    {
+        return std::make_unique<NoteViewController>(m_world->services());
+    }
+
+    QString contentFilePath(const QString &noteIdentifier) const
+    {
+        const auto content = m_world->store.realmManager()->realmContent(noteIdentifier);
+        return content ? *m_world->store.contentDirectoryPath() + '/' + content->identifier : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        Clock::shared().freeze(Start);
+        m_world = std::make_unique<EditorWorld>();
+        QVERIFY(m_world->isReady());
+    }
+    void init()
+    {
+        Clock::shared().freeze(Start);
+        m_world->store.refuseSaves = false;
+        m_world->clearWeather();
+        m_world->locationSource->fix(0, 0);
+    }
+    void cleanupTestCase()
+    {
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
+
+    void loadsEveryPartOfAStoredEntry()
+    {
+        const QString zebra = m_world->addTag("zebra");
+        const QString apple = m_world->addTag("Apple");
+        const QString mango = m_world->addTag("mango");
+        const QString identifier = m_world->addEntry(Unfiled, "Walked to the lake.", 3, { zebra, apple, mango });
+        QVERIFY(!identifier.isEmpty());
+        // One attachment whose thumbnail cannot be read is left out.
+        const QStringList stored = m_world->store.attachments(identifier);
+        QCOMPARE(stored.size(), 3);
+        QVERIFY(QFile::remove(*m_world->store.attachmentDirectoryPath() + '/' + stored.at(1) + ".thumb"));
+
+        auto editor = makeEditor();
+        type(*editor, "unsaved words");
+        QVERIFY(editor->dirty());
+        advanceSeconds(3);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+
+        QCOMPARE(editor->representedNoteIdentifier(), identifier);
+        QVERIFY(!editor->dirty());
+        QVERIFY(!editor->isAutosavePending());
+        QCOMPARE(shownText(*editor).remove(QChar::ObjectReplacementCharacter), QString("Walked to the lake."));
+        QCOMPARE(editor->currentFolderIdentifier(), Unfiled);
+        QCOMPARE(editor->currentDateAssigned(), Start);
+        QCOMPARE(editor->currentTimeZoneIdentifier(), QString("Europe/Berlin"));
+        QCOMPARE(paperclipIdentifiers(*editor), (QStringList { stored.at(0), stored.at(2) }));
+        for (const Paperclip &paperclip : editor->currentPaperclips())
+            QCOMPARE(paperclip.status, PaperclipStatus::Existing);
+        QCOMPARE(editor->currentTagAssignmentLog().count(), 3);
+        for (const TagAssignmentEntry &entry : editor->currentTagAssignmentLog())
+            QCOMPARE(entry.status, TagAssignmentStatus::AlreadyAssigned);
+        QCOMPARE(editor->assignedTagsTextField()->text(), QString("Apple  |  mango  |  zebra"));
+        QCOMPARE(editor->dateAssignedTextField()->text(), QString("Saturday, March 14, 2026"));
+        // Loading stamps the values it sets, but not the text, and is no save attempt.
+        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Folder), Start.addSecs(3));
+        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Content), Start);
+        QCOMPARE(editor->lastSaveDate(), Start);
+    }
+
+    void reloadingTheShownTextKeepsTheCursor()
+    {
+        const QString identifier = m_world->addEntry(Unfiled, "First line.\nSecond line.", 1);
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QTextCursor cursor = editor->contentTextView()->textCursor();
+        cursor.setPosition(5);
+        cursor.setPosition(9, QTextCursor::KeepAnchor);
+        editor->contentTextView()->setTextCursor(cursor);
+
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(editor->contentTextView()->textCursor().anchor(), 5);
+        QCOMPARE(editor->contentTextView()->textCursor().position(), 9);
+
+        // Another text replaces it, and is not taken for typing.
+        const QString other = m_world->addEntry(Unfiled, "Another day.");
+        editor->specifyRepresentedNoteIdentifier(other);
+        QCOMPARE(shownText(*editor), QString("Another day."));
+        QVERIFY(!editor->dirty());
+        QVERIFY(!editor->isAutosavePending());
+        QVERIFY(!editor->contentTextView()->document()->isUndoAvailable());
+    }
+
+    void anEntryThatCannotBeShownBecomesANewOne_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("unknown identifier") << "unknown";
+        QTest::newRow("content file missing") << "missing";
+        QTest::newRow("content not rich text") << "garbage";
+    }
+    void anEntryThatCannotBeShownBecomesANewOne()
+    {
+        QFETCH(QString, fault);
+        const QString tag = m_world->addTag("holiday");
+        const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.");
+        const QString broken = m_world->addEntry(Unfiled, "Broken entry.", 2, { tag });
+        QString target = broken;
+        if (fault == "unknown") {
+            target = "Note-00000000-0000-0000-0000-000000000000";
+        } else if (fault == "missing") {
+            QVERIFY(QFile::remove(contentFilePath(broken)));
+        } else {
+            const auto sealed
+                = EncryptedContainer::seal("not rich text", *m_world->store.setting(Settings::blobPassword()));
+            QFile file(contentFilePath(broken));
+            QVERIFY(sealed && file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*sealed);
+        }
+        const QStringList brokenAttachments = m_world->store.attachments(broken);
+
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(shown);
+        editor->specifyRepresentedNoteIdentifier(target);
+        QVERIFY(!editor->representedNoteIdentifier());
+        QVERIFY(!editor->dirty());
+        QCOMPARE(shownText(*editor), QString()); // never the text of the entry shown before
+        if (fault != "unknown") {
+            // The entry's values stay, with identifiers of their own.
+            QCOMPARE(editor->currentPaperclips().count(), 2);
+            for (const Paperclip &paperclip : editor->currentPaperclips()) {
+                QCOMPARE(paperclip.status, PaperclipStatus::New);
+                QVERIFY(!brokenAttachments.contains(paperclip.identifier));
+            }
+            QCOMPARE(editor->currentTagAssignmentLog().count(), 1);
+            QCOMPARE(editor->currentTagAssignmentLog().entry(0)->status, TagAssignmentStatus::NewlyAssigned);
+        }
+
+        type(*editor, "Written again.");
+        const std::optional<Note> saved = editor->saveRepresentedNote();
+        QVERIFY(saved);
+        QVERIFY(saved->identifier != broken && saved->identifier != shown);
+        QCOMPARE(m_world->storedText(saved->identifier), QString("Written again."));
+        QCOMPARE(m_world->storedText(shown), QString("Text of the entry shown before."));
+        QCOMPARE(m_world->store.attachments(broken), brokenAttachments);
+        if (fault != "unknown") {
+            QCOMPARE(m_world->store.attachments(saved->identifier).size(), 2);
+            const QList<TagAssignment> tags = m_world->store.tagAssignments(saved->identifier);
+            QCOMPARE(tags.size(), 1);
+            QCOMPARE(tags.first().tagIdentifier, tag);
+            QCOMPARE(m_world->store.tagAssignments(broken).size(), 1);
+        }
+    }
+
+    void clearingMakesABlankNewEntry()
+    {
+        const QString identifier = m_world->addEntry(Unfiled, "Stored.", 1);
+        m_world->setTodaysWeather("rain", "Rain all day.");
+        m_world->locationSource->fix(52.52, 13.40);
+        NoteViewController::Services services = m_world->services();
+        services.newNoteFolderIdentifier = [] { return QStringLiteral("Folder-chosen"); };
+        NoteViewController editor(services);
+
+        // Without force a new entry, even an edited one, stays as it is.
+        type(editor, "draft");
+        editor.clearRepresentedNoteWithForceForNewNote(false);
+        QCOMPARE(shownText(editor), QString("draft"));
+        QVERIFY(editor.dirty());
+
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        type(editor, " more");
+        advanceSeconds(10);
+        editor.clearRepresentedNoteWithForceForNewNote(false);
+        QVERIFY(!editor.representedNoteIdentifier());
+        QVERIFY(!editor.dirty());
+        QVERIFY(!editor.isAutosavePending());
+        QCOMPARE(shownText(editor), QString());
+        QVERIFY(editor.contentTextView()->isShowingPlaceholder());
+        QCOMPARE(editor.currentDateCreated(), Start.addSecs(10));
+        QCOMPARE(editor.currentDateAssigned(), Start.addSecs(10));
+        QCOMPARE(editor.currentFolderIdentifier(), QString("Folder-chosen"));
+        QVERIFY(!editor.currentFavorite());
+        QCOMPARE(WeatherWrapper::synopsisFromField(editor.currentWeather()), QString("22° Rainy"));
+        QCOMPARE(editor.currentLatitude(), 52.52);
+        QCOMPARE(editor.currentLongitude(), 13.40);
+        QCOMPARE(editor.currentPaperclips().count(), 0);
+        QCOMPARE(editor.currentTagAssignmentLog().count(), 0);
+        // The dropped edit was not saved, not even when the timer would have fired.
+        advanceSeconds(20);
+        QCOMPARE(m_world->storedText(identifier).value(), QString("Stored.\uFFFC"));
+        QCOMPARE(editor.infoTextField()->text(), QString("22° Rainy\u2014") + coordinateString(52.52, 13.40));
+    }
+
+    void autosaveRule_data()
+    {
+        QTest::addColumn<QList<int>>("typing");
+        QTest::addColumn<QList<int>>("tagChanges");
+        QTest::addColumn<int>("refusedUntil");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QList<int>>("saves");
+        QTest::addColumn<int>("attempts");
+
+        QList<int> everyTwoSeconds;
+        for (int t = 0; t <= 140; t += 2)
+            everyTwoSeconds << t;
+        QList<int> lateTyping;
+        for (int t = 200; t <= 218; t += 2)
+            lateTyping << t;
+
+        QTest::newRow("one edit saves 15 s later")
+            << QList<int> { 0 } << QList<int> {} << 0 << 40 << QList<int> { 15 } << 1;
+        QTest::newRow("steady typing saves only once 120 s have strictly passed")
+            << everyTwoSeconds << QList<int> {} << 0 << 140 << QList<int> { 135 } << 1;
+        QTest::newRow("a tag change sets no stamp")
+            << QList<int> {} << QList<int> { 0 } << 0 << 40 << QList<int> { 15 } << 1;
+        QTest::newRow("typing 3 s before the firing holds it back")
+            << QList<int> { 12 } << QList<int> { 0 } << 0 << 40 << QList<int> { 30 } << 1;
+        QTest::newRow("a refused save is tried again")
+            << QList<int> { 0 } << QList<int> {} << 20 << 60 << QList<int> { 30 } << 2;
+        QTest::newRow("a long quiet spell does not reset the last save")
+            << lateTyping << QList<int> {} << 0 << 220 << QList<int> { 215 } << 1;
+    }
+    void autosaveRule()
+    {
+        QFETCH(QList<int>, typing);
+        QFETCH(QList<int>, tagChanges);
+        QFETCH(int, refusedUntil);
+        QFETCH(int, end);
+        QFETCH(QList<int>, saves);
+        QFETCH(int, attempts);
+
+        const QString identifier = m_world->addEntry(Unfiled, "Start.");
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QList<int> saved;
+        QObject receiver;
+        NotificationCenter::defaultCenter().addObserver(&receiver, NoteManagerNotifications::notesUpdated(),
+            [&](const Notification &) { saved << int(Start.secsTo(Clock::shared().now())); });
+        const int attemptsBefore = m_world->store.attemptedSaves;
+        for (int t = 0; t <= end; ++t) {
+            m_world->store.refuseSaves = t < refusedUntil;
+            if (typing.contains(t))
+                type(*editor, "x");
+            if (tagChanges.contains(t))
+                editor->tagAssignmentsChanged();
+            if (t < end)
+                advanceSeconds(1);
+        }
+        QCOMPARE(saved, saves);
+        QCOMPARE(m_world->store.attemptedSaves - attemptsBefore, attempts);
+        QCOMPARE(editor->dirty(), !typing.isEmpty() && typing.last() > saves.last());
+    }
+
+    void aRefusedSaveKeepsTheEdits()
+    {
+        const QString identifier = m_world->addEntry(Unfiled, "Kept.");
+        QWidget window;
+        auto *editor = new NoteViewController(m_world->services(), &window);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        type(*editor, " More.");
+        QSignalSpy dirtyChanges(editor, &NoteViewController::dirtyChanged);
+        m_world->store.refuseSaves = true;
+        advanceSeconds(4);
+        QVERIFY(!editor->saveRepresentedNote());
+        QVERIFY(editor->dirty());
+        QVERIFY(editor->isAutosavePending());
+        QCOMPARE(editor->lastSaveDate(), Start.addSecs(4));
+        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Content), Start.addSecs(4));
+        QCOMPARE(dirtyChanges.count(), 0);
+
+        // Closing asks whether to lose the edits; Cancel keeps the window.
+        {
+            Alert::Script script;
+            script.answer(Alert::SecondButton);
+            QVERIFY(!editor->saveRepresentedNoteBeforeClosing());
+            QCOMPARE(script.records().size(), 1);
+            QCOMPARE(script.records().first().messageText, QString("Your changes to this entry could not be saved."));
+            script.answer(Alert::FirstButton);
+            QVERIFY(editor->saveRepresentedNoteBeforeClosing());
+        }
+        m_world->store.refuseSaves = false;
+        Alert::Script noAlerts;
+        QVERIFY(editor->saveRepresentedNoteBeforeClosing());
+        QVERIFY(!editor->dirty());
+        QCOMPARE(m_world->storedText(identifier), QString("Kept. More."));
+        QCOMPARE(dirtyChanges.count(), 1);
+        // A clean editor has nothing to save.
+        advanceSeconds(10);
+        QVERIFY(!editor->saveRepresentedNote());
+        QCOMPARE(editor->lastSaveDate(), Start.addSecs(4));
+    }
+
+    void theViewersNewCommandStoresTheEntryAtOnce()
+    {
+        m_world->setTodaysWeather("clear-day", "Sunny.");
+        m_world->locationSource->fix(48.8566, 2.3522);
+        auto editor = makeEditor();
+        editor->saveRepresentedNote();
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        editor->setDirty(true);
+        const std::optional<Note> note = editor->saveRepresentedNote();
+        QVERIFY(note);
+        QCOMPARE(editor->representedNoteIdentifier(), note->identifier);
+        QVERIFY(!editor->dirty());
+        const std::optional<Note> stored = m_world->store.note(note->identifier);
+        QVERIFY(stored);
+        QCOMPARE(stored->latitude, 48.8566);
+        QCOMPARE(stored->longitude, 2.3522);
+        QCOMPARE(stored->weather, m_world->weatherWrapper->buildFieldForToday().value());
+        QCOMPARE(stored->folderIdentifier, Unfiled);
+        QCOMPARE(m_world->storedText(note->identifier), QString());
+    }
+
+    void aNewEntrysFirstSave_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::newRow("current location") << false << 40.7128 << -74.006;
+        QTest::newRow("chosen location kept") << true << 35.6762 << 139.6503;
+        QTest::newRow("chosen removal kept") << true << 0.0 << 0.0;
+    }
+    void aNewEntrysFirstSave()
+    {
+        QFETCH(bool, chosen);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        // The location service had no fix when the entry was begun; it has one at the first save.
+        auto editor = makeEditor();
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        QCOMPARE(editor->currentLatitude(), 0.0);
+        const QString tagA = m_world->addTag("alpha");
+        const QString tagB = m_world->addTag("beta");
+        m_world->locationSource->fix(40.7128, -74.006);
+        if (chosen)
+            editor->changeLocation(latitude, longitude);
+        for (const QString &tag : { tagA, tagB }) {
+            editor->currentTagAssignmentLog().add(
+                TagAssignmentEntry { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), tag,
+                    QString(), TagAssignmentStatus::NewlyAssigned });
+        }
+        editor->tagAssignmentsChanged();
+        type(*editor, "Tokyo trip");
+        const std::optional<Note> note = editor->saveRepresentedNote();
+        QVERIFY(note);
+        const std::optional<Note> stored = m_world->store.note(note->identifier);
+        QCOMPARE(stored->latitude, latitude);
+        QCOMPARE(stored->longitude, longitude);
+        QCOMPARE(stored->dateCreated, Start);
+        QCOMPARE(stored->summary, QString("Tokyo trip"));
+        const QList<TagAssignment> assignments = m_world->store.tagAssignments(note->identifier);
+        QCOMPARE(assignments.size(), 2);
+        for (const TagAssignment &assignment : assignments)
+            QCOMPARE(assignment.noteIdentifier, note->identifier);
+        for (const TagAssignmentEntry &entry : editor->currentTagAssignmentLog())
+            QCOMPARE(entry.status, TagAssignmentStatus::AlreadyAssigned);
+        QCOMPARE(editor->assignedTagsTextField()->text(), QString("alpha  |  beta"));
+    }
+
+    void theTitleAndIdentifierOfAnOwnedWindow_data()
+    {
+        QTest::addColumn<bool>("hasDelegate");
+        QTest::addColumn<bool>("owns");
+        QTest::newRow("entry window") << true << true;
+        QTest::newRow("viewer window") << true << false;
+        QTest::newRow("no host") << false << false;
+    }
+    void theTitleAndIdentifierOfAnOwnedWindow()
+    {
+        QFETCH(bool, hasDelegate);
+        QFETCH(bool, owns);
+        Host host;
+        host.ownsWindow = owns;
+        QWidget window;
+        window.setObjectName("NewNoteWindow:1");
+        window.setWindowTitle("Untitled");
+        auto *editor = new NoteViewController(m_world->services(), &window);
+        if (hasDelegate)
+            editor->setDelegate(&host);
+        const QString identifier = m_world->addEntry(Unfiled, "Titled.");
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(window.windowTitle(), owns ? QString("March 14, 2026") : QString("Untitled"));
+
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        type(*editor, "New");
+        const std::optional<Note> note = editor->saveRepresentedNote();
+        QVERIFY(note);
+        QCOMPARE(window.objectName(), owns ? "NoteWindow:" + note->identifier : QString("NewNoteWindow:1"));
+    }
+
+    void storeNotificationsAboutTheShownEntry()
+    {
+        Host host;
+        const QString identifier = m_world->addEntry(Unfiled, "Original.");
+        const QString other = m_world->addEntry(Unfiled, "Other.");
+        auto editor = makeEditor();
+        editor->setDelegate(&host);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+
+        // Clean: a change made elsewhere is shown; a change of another entry is not.
+        const auto updateElsewhere = [&](const QString &text) {
+            NoteViewController elsewhere(m_world->services());
+            elsewhere.specifyRepresentedNoteIdentifier(identifier);
+            elsewhere.contentTextView()->clear();
+            type(elsewhere, text);
+            QVERIFY(elsewhere.saveRepresentedNote());
+        };
+        updateElsewhere("Changed elsewhere.");
+        QCOMPARE(shownText(*editor), QString("Changed elsewhere."));
+        QVERIFY(!editor->dirty());
+        NotificationCenter::defaultCenter().post(NoteManagerNotifications::notesUpdated(), &m_world->store,
+            { { NoteManagerUserInfoKeys::noteIdentifiers(), QStringList { other } } });
+        QCOMPARE(shownText(*editor), QString("Changed elsewhere."));
+
+        // Dirty: the edits stay, but a move made by the entry list is taken over.
+        type(*editor, " Mine.");
+        updateElsewhere("Theirs.");
+        QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine."));
+        SaveRequest move;
+        move.moveNotes({ identifier }, Trash);
+        QVERIFY(m_world->store.executeSaveRequest(move));
+        QCOMPARE(editor->currentFolderIdentifier(), Trash);
+        QVERIFY(editor->dirty());
+        QVERIFY(editor->saveRepresentedNote());
+        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Trash);
+        QCOMPARE(m_world->storedText(identifier), QString("Changed elsewhere. Mine."));
+
+        // The editor's own later move wins over an older one.
+        editor->moveRepresentedNoteToFolderWithIdentifier(Unfiled, false);
+        type(*editor, "!");
+        QVERIFY(editor->saveRepresentedNote());
+        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Unfiled);
+    }
+
+    void theShownEntryDeletedElsewhere_data()
+    {
+        QTest::addColumn<bool>("dirty");
+        QTest::newRow("clean") << false;
+        QTest::newRow("with unsaved edits") << true;
+    }
+    void theShownEntryDeletedElsewhere()
+    {
+        QFETCH(bool, dirty);
+        Host host;
+        const QString tag = m_world->addTag("gone");
+        const QString identifier = m_world->addEntry(Trash, "In the Trash.", 1, { tag });
+        auto editor = makeEditor();
+        editor->setDelegate(&host);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        const QStringList oldAttachments = paperclipIdentifiers(*editor);
+        if (dirty)
+            type(*editor, " Still writing.");
+        SaveRequest empty;
+        empty.emptyTrash();
+        QVERIFY(m_world->store.executeSaveRequest(empty));
+        QVERIFY(!m_world->store.note(identifier));
+        QCOMPARE(host.deletions, dirty ? 0 : 1);
+        if (!dirty)
+            return;
+
+        QVERIFY(!editor->representedNoteIdentifier());
+        QVERIFY(editor->dirty());
+        const std::optional<Note> note = editor->saveRepresentedNote();
+        QVERIFY(note);
+        QVERIFY(note->identifier != identifier);
+        QCOMPARE(m_world->storedText(note->identifier).value().remove(QChar::ObjectReplacementCharacter),
+            QString("In the Trash. Still writing."));
+        const QStringList attachments = m_world->store.attachments(note->identifier);
+        QCOMPARE(attachments.size(), 1);
+        QVERIFY(!oldAttachments.contains(attachments.first()));
+        QVERIFY(m_world->store.attachmentData(attachments.first()));
+        QCOMPARE(m_world->store.tagAssignments(note->identifier).size(), 1);
+        QCOMPARE(m_world->store.note(note->identifier)->folderIdentifier, Trash);
+    }
+
+    void tagNotifications()
+    {
+        const QString red = m_world->addTag("red");
+        const QString blue = m_world->addTag("blue");
+        const QString identifier = m_world->addEntry(Unfiled, "Tagged.", 0, { red, blue });
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        // A second log entry for the same tag: only the first one goes.
+        editor->currentTagAssignmentLog().add(
+            TagAssignmentEntry { "TagAssignment-x", red, identifier, TagAssignmentStatus::NewlyAssigned });
+        QCOMPARE(editor->assignedTagsTextField()->text(), QString("blue  |  red"));
+
+        SaveRequest rename;
+        rename.renameTag(blue, "Azure");
+        QVERIFY(m_world->store.executeSaveRequest(rename));
+        QCOMPARE(editor->assignedTagsTextField()->text(), QString("Azure  |  red  |  red"));
+
+        SaveRequest remove;
+        remove.deleteTag(red);
+        QVERIFY(m_world->store.executeSaveRequest(remove));
+        QCOMPARE(editor->currentTagAssignmentLog().count(), 2);
+        QCOMPARE(editor->currentTagAssignmentLog().entry(1)->identifier, QString("TagAssignment-x"));
+        QVERIFY(!editor->dirty());
+        // The removed tag no longer exists, so the second entry shows nothing.
+        QCOMPARE(editor->assignedTagsTextField()->text(), QString("Azure"));
+    }
+
+    void informationLine_data()
+    {
+        QTest::addColumn<bool>("weather");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<bool>("placeKnown");
+        QTest::addColumn<QString>("expected");
+        const QString place = coordinateString(51.5, -0.12);
+        QTest::newRow("weather and coordinate") << true << 51.5 << -0.12 << false << QString("22° Rainy\u2014") + place;
+        QTest::newRow("weather and address") << true << 51.5 << -0.12 << true << "22° Rainy\u2014Baker Street 221b";
+        QTest::newRow("place alone") << false << 51.5 << -0.12 << true << "Baker Street 221b";
+        QTest::newRow("weather alone") << true << 0.0 << 0.0 << false << "22° Rainy";
+        QTest::newRow("latitude 0 is no place") << false << 0.0 << 9.5 << false << "";
+    }
+    void informationLine()
+    {
+        QFETCH(bool, weather);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(bool, placeKnown);
+        QFETCH(QString, expected);
+        if (weather)
+            m_world->setTodaysWeather("rain", "Rain.");
+        auto editor = makeEditor();
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        editor->changeLocation(latitude, longitude);
+        if (placeKnown) {
+            // A place found 10 m or more away changes nothing.
+            const QVariantMap address { { "Street", "Baker Street 221b" } };
+            Placemark placemark;
+            placemark.addressDictionary = address;
+            const QString before = editor->infoTextField()->text();
+            NotificationCenter::defaultCenter().post(GeocoderGuruNotifications::PlacemarkFound, m_world->geocoder.get(),
+                { { GeocoderGuruUserInfoKeys::Placemark, QVariant::fromValue(placemark) },
+                    { GeocoderGuruUserInfoKeys::Location,
+                        QVariant::fromValue(QGeoCoordinate(latitude, longitude).atDistanceAndAzimuth(10.5, 90)) } });
+            QCOMPARE(editor->infoTextField()->text(), before);
+            // The geocoder's service answers: the line shows the address.
+            QTRY_VERIFY([&] {
+                m_world->geocodingProvider.answerAll(address);
+                return editor->infoTextField()->text() == expected;
+            }());
+        }
+        QCOMPARE(editor->infoTextField()->text(), expected);
+    }
+
+    void typingIntoANewEntryReachesTheStore()
+    {
+        QMainWindow window;
+        auto *editor = new NoteViewController(m_world->services());
+        window.setCentralWidget(editor);
+        window.resize(600, 400);
+        connect(editor, &NoteViewController::dirtyChanged, &window, &QWidget::setWindowModified);
+        window.setWindowTitle("Viewer[*]");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        editor->makeContentTextViewFirstResponder();
+        QTRY_VERIFY(editor->isContentTextViewFirstResponder());
+
+        QTest::keyClicks(editor->contentTextView(), "Dear diary,");
+        QTest::keyClick(editor->contentTextView(), Qt::Key_Return);
+        QTest::keyClicks(editor->contentTextView(), "the lake was frozen.");
+        QVERIFY(window.isWindowModified());
+        QVERIFY(!editor->representedNoteIdentifier());
+        advanceSeconds(14);
+        QVERIFY(!editor->representedNoteIdentifier());
+        advanceSeconds(1);
+        QVERIFY(editor->representedNoteIdentifier());
+        QVERIFY(!window.isWindowModified());
+        QCOMPARE(
+            m_world->storedText(*editor->representedNoteIdentifier()), QString("Dear diary,\nthe lake was frozen."));
+        QCOMPARE(m_world->store.note(*editor->representedNoteIdentifier())->summary,
+            QString("Dear diary,\nthe lake was frozen."));
+
+        // Reopened in another editor, the text is there.
+        NoteViewController reopened(m_world->services());
+        reopened.specifyRepresentedNoteIdentifier(*editor->representedNoteIdentifier());
+        QCOMPARE(shownText(reopened), QString("Dear diary,\nthe lake was frozen."));
+    }
+};
+
+QTEST_MAIN(tst_NoteViewController)
+#include "tst_NoteViewController.moc"

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#include "support/EditorFixture.h"
+
+#include "platform/Clock.h"
+#include "platform/text/RichText.h"
+#include "platform/text/TextDocument.h"
+#include "shared/EntryText.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/SaveRequest.h"
+#include "store/Tag.h"
+#include "weather/Main.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextCursor>
+#include <QTextImageFormat>
+
+namespace TestSupport {
+
+void GivenLocationSource::fix(double latitude, double longitude)
+{
+    Q_EMIT locationsUpdated({ QGeoPositionInfo(QGeoCoordinate(latitude, longitude), Clock::shared().now()) });
+}
+
+void ScriptedGeocodingProvider::reverseGeocode(const QGeoCoordinate &location, Completion completion)
+{
+    m_pending.append({ location, std::move(completion) });
+}
+
+void ScriptedGeocodingProvider::answerAll(const QVariantMap &addressDictionary)
+{
+    const auto pending = std::exchange(m_pending, {});
+    for (const auto &[location, completion] : pending) {
+        Placemark placemark;
+        placemark.location = location;
+        placemark.addressDictionary = addressDictionary;
+        completion({ placemark }, std::nullopt);
+    }
+}
+
+QByteArray pngImage(int width, int height, Qt::GlobalColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+EditorWorld::EditorWorld()
+{
+    auto source = std::make_unique<GivenLocationSource>();
+    locationSource = source.get();
+    location = std::make_unique<LocationGuru>(std::move(source));
+    geocoder = std::make_unique<GeocoderGuru>(&geocodingProvider);
+    defaults = std::make_unique<UserDefaults>(m_dir.path(), QStringLiteral("editor-test"));
+    defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true); // no point: no request
+    http = std::make_unique<HttpClient>(QUrl(QStringLiteral("https://weather.invalid/forecast/")));
+    nimbrel = std::make_unique<Nimbrel>(*defaults, *http);
+    weather = std::make_unique<VLWeather>(*defaults, *nimbrel, &geocodingProvider);
+    weatherWrapper = std::make_unique<WeatherWrapper>(weather.get());
+    m_ready = store.isConnected()
+        || (store.databaseBundleExists() ? store.openDatabase(QStringLiteral("editor test"))
+                                         : store.createDatabase(QStringLiteral("editor test")));
+}
+
+EditorWorld::~EditorWorld() = default;
+
+NoteViewController::Services EditorWorld::services()
+{
+    NoteViewController::Services services;
+    services.store = &store;
+    services.location = location.get();
+    services.weather = weatherWrapper.get();
+    services.geocoder = geocoder.get();
+    return services;
+}
+
+void EditorWorld::setTodaysWeather(const QString &icon, const QString &summary)
+{
+    const QDateTime midnight = Clock::shared().now().toLocalTime().date().startOfDay();
+    weather->setMain(
+        Main::modelObjectWithDictionary(QJsonObject { { "offset", 1 }, { "flags", QJsonObject { { "units", "si" } } },
+            { "daily",
+                QJsonObject { { "data",
+                    QJsonArray { QJsonObject { { "time", midnight.toSecsSinceEpoch() }, { "icon", icon },
+                        { "summary", summary }, { "temperatureMax", 21.6 }, { "temperatureMin", 12.4 },
+                        { "precipProbability", 0.25 } } } } } } }));
+}
+
+void EditorWorld::clearWeather()
+{
+    weather->setMain(std::nullopt);
+}
+
+QString EditorWorld::addEntry(
+    const QString &folderIdentifier, const QString &text, int images, const QStringList &tagIdentifiers)
+{
+    TextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(text);
+    Paperclips paperclips;
+    for (int i = 0; i < images; ++i) {
+        const QString name = QStringLiteral("image%1.png").arg(i);
+        document.addResource(QTextDocument::ImageResource, QUrl(name), QImage::fromData(pngImage(40, 30, Qt::blue)));
+        QTextImageFormat image;
+        image.setName(name);
+        cursor.insertImage(image);
+        paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), name,
+            QStringLiteral("public.png"), pngImage(400, 300, Qt::green), pngImage(40, 30, Qt::green),
+            PaperclipStatus::New });
+    }
+    const std::optional<ContentParts> parts = attributedContentParts(document);
+    if (!parts)
+        return {};
+    const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+    TagAssignmentLog log;
+    for (const QString &tag : tagIdentifiers)
+        log.add(TagAssignmentEntry { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), tag,
+            identifier, TagAssignmentStatus::NewlyAssigned });
+    const QDateTime now = Clock::shared().now();
+    const Note note = Note::initWithIdentifier(identifier, folderIdentifier, parts->summary, parts->searchable, now,
+        now, now, QStringLiteral("Europe/Berlin"), false, QString(), 0, 0, parts->contentData, paperclips, log);
+    SaveRequest request;
+    request.addNote(note);
+    const bool refused = store.refuseSaves;
+    store.refuseSaves = false;
+    const bool ok = store.executeSaveRequest(request);
+    store.refuseSaves = refused;
+    return ok ? identifier : QString();
+}
+
+QString EditorWorld::addTag(const QString &name)
+{
+    const Tag tag = Tag::initWithNewIdentifier(name);
+    SaveRequest request;
+    request.addTag(tag);
+    return store.executeSaveRequest(request) ? tag.identifier : QString();
+}
+
+std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) const
+{
+    const std::optional<QByteArray> data = store.contentData(noteIdentifier);
+    TextDocument document;
+    if (!data || RichText::readRtfdData(*data, &document) != TextReadResult::Ok)
+        return std::nullopt;
+    return RichText::plainText(document);
+}
+
+}

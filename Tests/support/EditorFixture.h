@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "editor/NoteViewController.h"
+#include "location/GeocoderGuru.h"
+#include "location/GeocodingProvider.h"
+#include "location/LocationGuru.h"
+#include "platform/HttpClient.h"
+#include "platform/UserDefaults.h"
+#include "store/NoteManager.h"
+#include "weather/Nimbrel.h"
+#include "weather/VLWeather.h"
+#include "weather/WeatherWrapper.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace TestSupport {
+
+// A store facade whose saves can be refused, as when the disk is full.
+class RefusingNoteManager : public NoteManager
+{
+public:
+    bool refuseSaves = false;
+    int attemptedSaves = 0;
+    bool executeSaveRequest(SaveRequest &request) override
+    {
+        ++attemptedSaves;
+        return !refuseSaves && NoteManager::executeSaveRequest(request);
+    }
+};
+
+// A geocoder service that answers when the test says so; until then places show as coordinates.
+class ScriptedGeocodingProvider : public GeocodingProvider
+{
+public:
+    void reverseGeocode(const QGeoCoordinate &location, Completion completion) override;
+    // Answers every waiting request with a place at its location with this address dictionary.
+    void answerAll(const QVariantMap &addressDictionary);
+    qsizetype waiting() const { return m_pending.size(); }
+
+private:
+    QList<std::pair<QGeoCoordinate, Completion>> m_pending;
+};
+
+// A location source whose fixes the test gives.
+class GivenLocationSource : public LocationSource
+{
+public:
+    Authorization authorization() const override { return Authorization::Authorized; }
+    void startUpdates() override { }
+    void stopUpdates() override { }
+    void fix(double latitude, double longitude);
+};
+
+// Everything an editor talks to, real where it can run here: a new encrypted library in the
+// session's data directory, a location service fed by the test, today's forecast set by the test
+// and a geocoder that never answers.
+class EditorWorld
+{
+public:
+    // Creates the library (once per process: the library's place is fixed by the environment).
+    EditorWorld();
+    ~EditorWorld();
+    bool isReady() const { return m_ready; }
+
+    RefusingNoteManager store;
+    GivenLocationSource *locationSource = nullptr;
+    std::unique_ptr<LocationGuru> location;
+    ScriptedGeocodingProvider geocodingProvider;
+    std::unique_ptr<GeocoderGuru> geocoder;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<HttpClient> http;
+    std::unique_ptr<Nimbrel> nimbrel;
+    std::unique_ptr<VLWeather> weather;
+    std::unique_ptr<WeatherWrapper> weatherWrapper;
+
+    NoteViewController::Services services();
+    // Today's forecast (by Clock) becomes known: a new entry's weather field can be built.
+    void setTodaysWeather(const QString &icon, const QString &summary);
+    void clearWeather();
+
+    // An entry stored directly, with its text as RTFD data; the identifier.
+    QString addEntry(
+        const QString &folderIdentifier, const QString &text, int images = 0, const QStringList &tagIdentifiers = {});
+    QString addTag(const QString &name);
+    // The plain text of the stored entry; none when it cannot be read.
+    std::optional<QString> storedText(const QString &noteIdentifier) const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ready = false;
+};
+
+// A small PNG of the colour, width x height.
+QByteArray pngImage(int width, int height, Qt::GlobalColor colour);
+
+}
