@@ -12,41 +12,44 @@ ListSize storedListSize()
     return listSizeFromRawValue(defaults.integerValue(UserDefaultsKeys::UITextSize)).value_or(ListSize::Medium);
 }
 
+namespace {
+
+struct SidebarMetrics
+{
+    qreal rowHeight;
+    const char *cellIdentifier;
+    int iconSide;
+};
+
+const SidebarMetrics &sidebarMetrics(ListSize size)
+{
+    static const SidebarMetrics metrics[] = {
+        { 20.0, "SmallFolderCell", 14 },
+        { 24.0, "MediumFolderCell", 18 },
+        { 32.0, "LargeFolderCell", 24 },
+    };
+    // A value outside the enumeration (a cast) counts as Medium.
+    return metrics[rawValue(listSizeFromRawValue(rawValue(size)).value_or(ListSize::Medium))];
+}
+
+}
+
 qreal sidebarRowHeight(ListSize size)
 {
-    switch (size) {
-    case ListSize::Small:
-        return 20.0;
-    case ListSize::Large:
-        return 32.0;
-    case ListSize::Medium:
-        break;
-    }
-    return 24.0;
+    return sidebarMetrics(size).rowHeight;
 }
 
 QString sidebarCellIdentifier(ListSize size)
 {
-    switch (size) {
-    case ListSize::Small:
-        return QStringLiteral("SmallFolderCell");
-    case ListSize::Large:
-        return QStringLiteral("LargeFolderCell");
-    case ListSize::Medium:
-        break;
-    }
-    return QStringLiteral("MediumFolderCell");
+    return QString::fromLatin1(sidebarMetrics(size).cellIdentifier);
+}
+
+int sidebarIconSide(ListSize size)
+{
+    return sidebarMetrics(size).iconSide;
 }
 
 QString sidebarIconSizeSuffix(ListSize size)
 {
-    switch (size) {
-    case ListSize::Small:
-        return QStringLiteral("14x14");
-    case ListSize::Large:
-        return QStringLiteral("24x24");
-    case ListSize::Medium:
-        break;
-    }
-    return QStringLiteral("18x18");
+    return QStringLiteral("%1x%1").arg(sidebarIconSide(size));
 }

@@ -32,7 +32,8 @@ constexpr std::optional<ListSize> listSizeFromRawValue(qint64 raw)
 ListSize storedListSize();
 
 // What the sidebar derives from the size: the journal rows' height in pixels, the kind of cell that
-// shows a journal and the size suffix of the journal icons' names.
+// shows a journal, the side of the journal icons and their names' size suffix ("18x18").
 qreal sidebarRowHeight(ListSize size);
+int sidebarIconSide(ListSize size);
 QString sidebarCellIdentifier(ListSize size);
 QString sidebarIconSizeSuffix(ListSize size);

@@ -19,19 +19,6 @@ SourceTableCellView::SourceTableCellView(QObject *parent)
     : QStyledItemDelegate(parent)
 { }
 
-int SourceTableCellView::iconSide(ListSize size)
-{
-    switch (size) {
-    case ListSize::Small:
-        return 14;
-    case ListSize::Large:
-        return 24;
-    case ListSize::Medium:
-        break;
-    }
-    return 18;
-}
-
 QColor SourceTableCellView::nameColor(bool selected)
 {
     return selected ? QColor(Qt::white) : StandardColors::gray85();
@@ -39,7 +26,7 @@ QColor SourceTableCellView::nameColor(bool selected)
 
 QRect SourceTableCellView::nameRect(const QRect &cell) const
 {
-    return cell.adjusted(iconSide(m_listSize) + IconGap + 2, 0, -4, 0);
+    return cell.adjusted(sidebarIconSide(m_listSize) + IconGap + 2, 0, -4, 0);
 }
 
 const QImage &SourceTableCellView::icon(const QString &name, bool selected, qreal devicePixelRatio) const
@@ -59,7 +46,7 @@ void SourceTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &o
 {
     const bool selected = option.state & QStyle::State_Selected;
     const QRect cell = option.rect;
-    const int side = iconSide(m_listSize);
+    const int side = sidebarIconSide(m_listSize);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QImage &image = icon(index.data(SourceOutlineModel::IconNameRole).toString(), selected, ratio);
     painter->save();
@@ -85,7 +72,7 @@ void SourceTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &o
 QSize SourceTableCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QSize base = QStyledItemDelegate::sizeHint(option, index);
-    return QSize(base.width() + iconSide(m_listSize), int(sidebarRowHeight(m_listSize)));
+    return QSize(base.width() + sidebarIconSide(m_listSize), int(sidebarRowHeight(m_listSize)));
 }
 
 QWidget *SourceTableCellView::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const

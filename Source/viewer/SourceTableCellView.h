@@ -18,7 +18,6 @@ public:
 
     ListSize listSize() const { return m_listSize; }
     void setListSize(ListSize size) { m_listSize = size; }
-    static int iconSide(ListSize size);
     static QColor nameColor(bool selected);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -170,6 +170,28 @@ private Q_SLOTS:
         QCOMPARE(byName.at(1).key, QStringLiteral("name"));
     }
 
+    void listSizeRawValues_data()
+    {
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<int>("size"); // -1: none
+        QTest::newRow("0") << qint64(0) << int(ListSize::Small);
+        QTest::newRow("1") << qint64(1) << int(ListSize::Medium);
+        QTest::newRow("2") << qint64(2) << int(ListSize::Large);
+        QTest::newRow("3") << qint64(3) << -1;
+        QTest::newRow("-1") << qint64(-1) << -1;
+        QTest::newRow("100") << qint64(100) << -1;
+    }
+
+    void listSizeRawValues()
+    {
+        QFETCH(qint64, raw);
+        QFETCH(int, size);
+        const std::optional<ListSize> made = listSizeFromRawValue(raw);
+        QCOMPARE(made ? int(*made) : -1, size);
+        if (made)
+            QCOMPARE(rawValue(*made), raw);
+    }
+
     void textSize_data()
     {
         QTest::addColumn<QVariant>("stored");
