@@ -1,0 +1,457 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ArrayController.h"
+
+#include "library/SortDescriptorComparison.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+// Many single-row changes cost more than one reset.
+constexpr qsizetype IncrementalLimit = 64;
+
+}
+
+ArrayController::ArrayController(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+ArrayController::~ArrayController()
+{
+    for (const Object &object : std::as_const(m_content))
+        object->removeObserver(this);
+}
+
+void ArrayController::adopt(const Object &object)
+{
+    Info &info = m_info[object.get()];
+    info.object = object;
+    info.sequence = m_nextSequence++;
+    computeSortKeys(object.get(), info);
+    object->addObserver(this);
+}
+
+void ArrayController::release(KeyValueObject *object)
+{
+    object->removeObserver(this);
+    const auto it = m_info.constFind(object);
+    if (it != m_info.cend()) {
+        if (it->selected)
+            --m_selectedCount;
+        m_info.erase(it);
+    }
+}
+
+void ArrayController::computeSortKeys(KeyValueObject *object, Info &info) const
+{
+    info.keys.clear();
+    for (const SortDescriptor &descriptor : m_sortDescriptors) {
+        SortKey key;
+        key.value = object->valueForKey(descriptor.key);
+        if (descriptor.comparison == SortDescriptor::Comparison::Default) {
+            // Dates, Booleans and integers order as numbers, which is much cheaper than QVariant::compare.
+            switch (key.value.typeId()) {
+            case QMetaType::QDateTime:
+                if (const QDateTime date = key.value.toDateTime(); date.isValid()) {
+                    key.isNumber = true;
+                    key.number = date.toMSecsSinceEpoch();
+                }
+                break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                key.isNumber = true;
+                key.number = key.value.toLongLong();
+                break;
+            default:
+                break;
+            }
+        }
+        info.keys.append(key);
+    }
+}
+
+bool ArrayController::passes(const KeyValueObject &object) const
+{
+    return !m_filter || m_filter->evaluateWithObject(object);
+}
+
+bool ArrayController::arrangedBefore(const Info &a, const Info &b) const
+{
+    for (qsizetype i = 0; i < m_sortDescriptors.size(); ++i) {
+        const SortKey &x = a.keys[i];
+        const SortKey &y = b.keys[i];
+        int order = 0;
+        if (x.isNumber && y.isNumber) {
+            order = x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+            if (!m_sortDescriptors[i].ascending)
+                order = -order;
+        } else {
+            order = compareObjectToObject(m_sortDescriptors[i], x.value, y.value);
+        }
+        if (order != 0)
+            return order < 0;
+    }
+    return a.sequence < b.sequence;
+}
+
+qsizetype ArrayController::insertionRow(const Info &info) const
+{
+    const auto it = std::upper_bound(m_arranged.cbegin(), m_arranged.cend(), info,
+        [this](const Info &value, const Object &element) { return arrangedBefore(value, infoOf(element.get())); });
+    return it - m_arranged.cbegin();
+}
+
+void ArrayController::setContent(const QList<Object> &newContent)
+{
+    const QList<Object> content = newContent; // the caller may pass content() itself
+    // Objects that stay keep their selection.
+    QSet<const KeyValueObject *> selected;
+    for (auto it = m_info.cbegin(); it != m_info.cend(); ++it) {
+        if (it->selected)
+            selected.insert(it.key());
+    }
+    for (const Object &object : std::as_const(m_content))
+        object->removeObserver(this);
+    m_info.clear();
+    m_selectedCount = 0;
+    m_content.clear();
+    m_content.reserve(content.size());
+    m_info.reserve(content.size());
+    for (const Object &object : content) {
+        if (!object || m_info.contains(object.get()))
+            continue;
+        m_content.append(object);
+        adopt(object);
+    }
+    rearrange(true);
+    qsizetype kept = 0;
+    for (const KeyValueObject *object : std::as_const(selected)) {
+        const auto it = m_info.find(object);
+        if (it != m_info.end() && it->arranged) {
+            it->selected = true;
+            ++kept;
+        }
+    }
+    m_selectedCount = kept;
+    if (kept != selected.size()) {
+        if (kept > 0)
+            Q_EMIT arrangedObjectsChanged();
+        Q_EMIT selectionChanged();
+    }
+}
+
+void ArrayController::addObjects(const QList<Object> &objects)
+{
+    QList<Object> added;
+    for (const Object &object : objects) {
+        if (!object || m_info.contains(object.get()))
+            continue;
+        m_content.append(object);
+        adopt(object);
+        added.append(object);
+    }
+    if (added.isEmpty())
+        return;
+    if (added.size() > IncrementalLimit && !m_arrangementStale) {
+        rearrange(true);
+        return;
+    }
+    bool changed = false;
+    for (const Object &object : std::as_const(added)) {
+        if (!passes(*object))
+            continue;
+        Info &info = m_info[object.get()];
+        // While arranging waits, the order is not sorted: new objects go last until it catches up.
+        const qsizetype row = m_arrangementStale ? m_arranged.size() : insertionRow(info);
+        beginInsertRows({}, int(row), int(row));
+        m_arranged.insert(row, object);
+        info.arranged = true;
+        endInsertRows();
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT arrangedObjectsChanged();
+}
+
+void ArrayController::removeObjects(const QList<Object> &objects)
+{
+    QSet<const KeyValueObject *> removing;
+    qsizetype arrangedCount = 0;
+    bool selectionChanges = false;
+    for (const Object &object : objects) {
+        const auto it = object ? m_info.constFind(object.get()) : m_info.cend();
+        if (it == m_info.cend() || removing.contains(object.get()))
+            continue;
+        removing.insert(object.get());
+        arrangedCount += it->arranged ? 1 : 0;
+        selectionChanges = selectionChanges || it->selected;
+    }
+    if (removing.isEmpty())
+        return;
+
+    if (arrangedCount > IncrementalLimit) {
+        beginResetModel();
+        m_arranged.removeIf([&](const Object &object) { return removing.contains(object.get()); });
+        endResetModel();
+    } else if (arrangedCount > 0) {
+        for (qsizetype row = m_arranged.size() - 1; row >= 0; --row) {
+            if (!removing.contains(m_arranged[row].get()))
+                continue;
+            beginRemoveRows({}, int(row), int(row));
+            m_arranged.removeAt(row);
+            endRemoveRows();
+        }
+    }
+    m_content.removeIf([&](const Object &object) {
+        if (!removing.contains(object.get()))
+            return false;
+        release(object.get());
+        return true;
+    });
+    if (arrangedCount > 0)
+        Q_EMIT arrangedObjectsChanged();
+    if (selectionChanges)
+        Q_EMIT selectionChanged();
+}
+
+void ArrayController::setFilterPredicate(const std::optional<FilterPredicate> &predicate)
+{
+    m_filter = predicate;
+    rearrange(true);
+}
+
+void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptors)
+{
+    m_sortDescriptors = descriptors;
+    for (const Object &object : std::as_const(m_content))
+        computeSortKeys(object.get(), m_info[object.get()]);
+    rearrange(true);
+}
+
+void ArrayController::rearrangeObjects()
+{
+    rearrange(true);
+}
+
+void ArrayController::rearrange(bool announce)
+{
+    QList<Object> arranged;
+    arranged.reserve(m_content.size());
+    for (const Object &object : std::as_const(m_content)) {
+        Info &info = m_info[object.get()];
+        info.arranged = passes(*object);
+        if (info.arranged)
+            arranged.append(object);
+    }
+    if (!m_sortDescriptors.isEmpty()) {
+        // Pointers to the keys spare a hash look-up per comparison.
+        QList<std::pair<const Info *, Object>> decorated;
+        decorated.reserve(arranged.size());
+        for (const Object &object : std::as_const(arranged))
+            decorated.append({ &m_info[object.get()], object });
+        std::sort(decorated.begin(), decorated.end(),
+            [this](const auto &a, const auto &b) { return arrangedBefore(*a.first, *b.first); });
+        for (qsizetype i = 0; i < decorated.size(); ++i)
+            arranged[i] = decorated[i].second;
+    }
+    if (announce)
+        beginResetModel();
+    m_arranged = std::move(arranged);
+    m_arrangementStale = false;
+    if (announce)
+        endResetModel();
+    const qsizetype selectedBefore = m_selectedCount;
+    dropUnarrangedFromSelection();
+    Q_EMIT arrangedObjectsChanged();
+    if (m_selectedCount != selectedBefore)
+        Q_EMIT selectionChanged();
+}
+
+void ArrayController::dropUnarrangedFromSelection()
+{
+    if (m_selectedCount == 0)
+        return;
+    for (Info &info : m_info) {
+        if (info.selected && !info.arranged) {
+            info.selected = false;
+            --m_selectedCount;
+        }
+    }
+}
+
+void ArrayController::observedValueDidChange(KeyValueObject *object, const QString &key)
+{
+    const auto it = m_info.find(object);
+    if (it == m_info.end())
+        return;
+    bool sortKey = false;
+    for (const SortDescriptor &descriptor : std::as_const(m_sortDescriptors))
+        sortKey = sortKey || descriptor.key == key;
+    const bool filterKey = m_filter && m_filter->keys().contains(key);
+    if ((!sortKey && !filterKey) || !m_automaticallyRearranges) {
+        if (sortKey || filterKey)
+            m_arrangementStale = true;
+        if (it->arranged) {
+            const qsizetype row = rowOfObject(object);
+            const QModelIndex index = this->index(int(row));
+            Q_EMIT dataChanged(index, index);
+        }
+        return;
+    }
+
+    Info &info = *it;
+    if (sortKey)
+        computeSortKeys(object, info);
+    const bool wasArranged = info.arranged;
+    const bool nowArranged = passes(*object);
+    const qsizetype oldRow = wasArranged ? rowOfObject(object) : -1;
+    const Object shared = info.object;
+    if (wasArranged && nowArranged) {
+        // Moved as one row, so views keep its selection and current index.
+        m_arranged.removeAt(oldRow);
+        const qsizetype newRow = insertionRow(info);
+        m_arranged.insert(oldRow, shared);
+        if (newRow != oldRow) {
+            beginMoveRows({}, int(oldRow), int(oldRow), {}, int(newRow > oldRow ? newRow + 1 : newRow));
+            m_arranged.move(oldRow, newRow);
+            endMoveRows();
+            Q_EMIT arrangedObjectsChanged();
+        }
+        const QModelIndex index = this->index(int(newRow));
+        Q_EMIT dataChanged(index, index);
+        return;
+    }
+    if (wasArranged) {
+        beginRemoveRows({}, int(oldRow), int(oldRow));
+        m_arranged.removeAt(oldRow);
+        info.arranged = false;
+        endRemoveRows();
+        const bool wasSelected = info.selected;
+        if (wasSelected) {
+            info.selected = false;
+            --m_selectedCount;
+        }
+        Q_EMIT arrangedObjectsChanged();
+        if (wasSelected)
+            Q_EMIT selectionChanged();
+        return;
+    }
+    if (nowArranged) {
+        const qsizetype row = insertionRow(info);
+        beginInsertRows({}, int(row), int(row));
+        m_arranged.insert(row, shared);
+        info.arranged = true;
+        endInsertRows();
+        Q_EMIT arrangedObjectsChanged();
+    }
+}
+
+KeyValueObject *ArrayController::arrangedObjectAt(qsizetype row) const
+{
+    return row >= 0 && row < m_arranged.size() ? m_arranged[row].get() : nullptr;
+}
+
+qsizetype ArrayController::rowOfObject(const KeyValueObject *object) const
+{
+    const auto it = m_info.constFind(object);
+    if (it == m_info.cend() || !it->arranged)
+        return -1;
+    // While the order is current a binary search finds it; otherwise walk.
+    if (!m_arrangementStale) {
+        const auto found = std::lower_bound(m_arranged.cbegin(), m_arranged.cend(), *it,
+            [this](const Object &element, const Info &value) { return arrangedBefore(infoOf(element.get()), value); });
+        if (found != m_arranged.cend() && found->get() == object)
+            return found - m_arranged.cbegin();
+    }
+    for (qsizetype row = 0; row < m_arranged.size(); ++row) {
+        if (m_arranged[row].get() == object)
+            return row;
+    }
+    return -1;
+}
+
+QList<ArrayController::Object> ArrayController::selectedObjects() const
+{
+    QList<Object> selected;
+    if (m_selectedCount == 0)
+        return selected;
+    for (const Object &object : m_arranged) {
+        if (infoOf(object.get()).selected)
+            selected.append(object);
+    }
+    return selected;
+}
+
+QList<qsizetype> ArrayController::selectionIndexes() const
+{
+    QList<qsizetype> rows;
+    if (m_selectedCount == 0)
+        return rows;
+    for (qsizetype row = 0; row < m_arranged.size(); ++row) {
+        if (infoOf(m_arranged[row].get()).selected)
+            rows.append(row);
+    }
+    return rows;
+}
+
+bool ArrayController::isSelected(const KeyValueObject *object) const
+{
+    const auto it = m_info.constFind(object);
+    return it != m_info.cend() && it->selected;
+}
+
+void ArrayController::setSelectedObjects(const QList<Object> &objects)
+{
+    QSet<const KeyValueObject *> wanted;
+    for (const Object &object : objects) {
+        const auto it = object ? m_info.constFind(object.get()) : m_info.cend();
+        if (it != m_info.cend() && it->arranged && isSelectable(*object))
+            wanted.insert(object.get());
+    }
+    bool changed = false;
+    for (auto it = m_info.begin(); it != m_info.end(); ++it) {
+        const bool selected = wanted.contains(it.key());
+        if (it->selected != selected) {
+            it->selected = selected;
+            changed = true;
+        }
+    }
+    m_selectedCount = wanted.size();
+    if (changed)
+        Q_EMIT selectionChanged();
+}
+
+void ArrayController::setSelectionIndexes(const QList<qsizetype> &rows)
+{
+    QList<Object> objects;
+    for (qsizetype row : rows) {
+        if (row >= 0 && row < m_arranged.size())
+            objects.append(m_arranged[row]);
+    }
+    setSelectedObjects(objects);
+}
+
+int ArrayController::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_arranged.size());
+}
+
+Qt::ItemFlags ArrayController::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (const KeyValueObject *object = index.isValid() ? arrangedObjectAt(index.row()) : nullptr;
+        object && !isSelectable(*object))
+        flags &= ~Qt::ItemIsSelectable;
+    return flags;
+}
+
+QVariant ArrayController::data(const QModelIndex &index, int role) const
+{
+    if (role != ObjectRole || !index.isValid() || index.row() >= m_arranged.size())
+        return {};
+    return QVariant::fromValue(static_cast<void *>(m_arranged[index.row()].get()));
+}

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/FilterPredicate.h"
+#include "platform/KeyValueObject.h"
+#include "platform/SortDescriptor.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QVarLengthArray>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Arranges a content array of keyed objects for a view: the objects that pass the filter predicate,
+// in the order of the sort descriptors (a stable sort: objects that compare equal keep their
+// content order). The selection is a set of objects, kept across every re-arrangement for the
+// objects that stay arranged; added objects are never selected.
+//
+// While automaticallyRearrangesObjects() is on, a change of an object's sort or filter key (told
+// through KeyValueObject) moves the object or lets it leave or join at once; while it is off (bulk
+// jobs), such changes wait for rearrangeObjects(). Adding and removing objects always keeps the
+// filter in force.
+//
+// The arranged objects are the rows of the model (one column); ObjectRole hands out the object.
+class ArrayController : public QAbstractListModel, private KeyValueObserver
+{
+    Q_OBJECT
+public:
+    using Object = std::shared_ptr<KeyValueObject>;
+    enum Roles { ObjectRole = Qt::UserRole + 1 };
+
+    explicit ArrayController(QObject *parent = nullptr);
+    ~ArrayController() override;
+
+    const QList<Object> &content() const { return m_content; }
+    void setContent(const QList<Object> &content);
+    // Appends to the content; objects already held are not added again.
+    void addObjects(const QList<Object> &objects);
+    // Objects not held are ignored.
+    void removeObjects(const QList<Object> &objects);
+
+    const std::optional<FilterPredicate> &filterPredicate() const { return m_filter; }
+    void setFilterPredicate(const std::optional<FilterPredicate> &predicate);
+    const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
+    void setSortDescriptors(const QList<SortDescriptor> &descriptors);
+
+    bool automaticallyRearrangesObjects() const { return m_automaticallyRearranges; }
+    void setAutomaticallyRearrangesObjects(bool on) { m_automaticallyRearranges = on; }
+    void rearrangeObjects();
+
+    const QList<Object> &arrangedObjects() const { return m_arranged; }
+    KeyValueObject *arrangedObjectAt(qsizetype row) const;
+    // The row of an arranged object; -1 when it is not arranged.
+    qsizetype rowOfObject(const KeyValueObject *object) const;
+
+    // In arranged order.
+    QList<Object> selectedObjects() const;
+    QList<qsizetype> selectionIndexes() const;
+    qsizetype selectionCount() const { return m_selectedCount; }
+    bool isSelected(const KeyValueObject *object) const;
+    // Replaces the selection; objects that are not arranged are left out.
+    void setSelectedObjects(const QList<Object> &objects);
+    void setSelectionIndexes(const QList<qsizetype> &rows);
+
+    // Objects the test refuses are never selected (and their rows are not selectable in views).
+    void setSelectableTest(std::function<bool(const KeyValueObject &)> test) { m_selectable = std::move(test); }
+    bool isSelectable(const KeyValueObject &object) const { return !m_selectable || m_selectable(object); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+Q_SIGNALS:
+    // The set of selected objects changed.
+    void selectionChanged();
+    // The arranged objects or their order changed.
+    void arrangedObjectsChanged();
+
+private:
+    struct SortKey
+    {
+        bool isNumber = false;
+        qint64 number = 0;
+        QVariant value;
+    };
+    struct Info
+    {
+        Object object;
+        quint64 sequence = 0; // content order
+        QVarLengthArray<SortKey, 1> keys;
+        bool arranged = false;
+        bool selected = false;
+    };
+
+    const Info &infoOf(const KeyValueObject *object) const { return *m_info.constFind(object); }
+    void observedValueDidChange(KeyValueObject *object, const QString &key) override;
+    void adopt(const Object &object);
+    void release(KeyValueObject *object);
+    void computeSortKeys(KeyValueObject *object, Info &info) const;
+    bool passes(const KeyValueObject &object) const;
+    // Whether a goes before b.
+    bool arrangedBefore(const Info &a, const Info &b) const;
+    qsizetype insertionRow(const Info &info) const;
+    void rearrange(bool announce);
+    void dropUnarrangedFromSelection();
+
+    QList<Object> m_content;
+    QList<Object> m_arranged;
+    QHash<const KeyValueObject *, Info> m_info;
+    std::optional<FilterPredicate> m_filter;
+    QList<SortDescriptor> m_sortDescriptors;
+    quint64 m_nextSequence = 0;
+    qsizetype m_selectedCount = 0;
+    std::function<bool(const KeyValueObject &)> m_selectable;
+    bool m_automaticallyRearranges = true;
+    bool m_arrangementStale = false; // a key changed while rearranging was off
+};

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#include "platform/KeyValueObject.h"
+
+#include "platform/TextFolding.h"
+
+KeyValueObserver::~KeyValueObserver() = default;
+
+KeyValueObject::~KeyValueObject() = default;
+
+std::optional<QByteArray> KeyValueObject::foldedValueForKey(const QString &key) const
+{
+    const QVariant value = valueForKey(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return TextFolding::fold(value.toString());
+}
+
+void KeyValueObject::addObserver(KeyValueObserver *observer)
+{
+    if (!m_observers.contains(observer))
+        m_observers.append(observer);
+}
+
+void KeyValueObject::removeObserver(KeyValueObserver *observer)
+{
+    m_observers.removeAll(observer);
+}
+
+void KeyValueObject::didChangeValueForKey(const QString &key)
+{
+    // Observers may remove themselves while they are told.
+    const QVarLengthArray<KeyValueObserver *, 1> observers = m_observers;
+    for (KeyValueObserver *observer : observers) {
+        if (m_observers.contains(observer))
+            observer->observedValueDidChange(this, key);
+    }
+}

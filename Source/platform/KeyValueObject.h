@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVarLengthArray>
+
+#include <optional>
+
+class KeyValueObject;
+
+// Hears of changes of an observed object's keyed values.
+class KeyValueObserver
+{
+public:
+    virtual ~KeyValueObserver();
+    virtual void observedValueDidChange(KeyValueObject *object, const QString &key) = 0;
+};
+
+// An object whose properties are read by key, for predicates and sort descriptors, and whose
+// setters announce every real change to its observers. Objects are compared by identity only.
+class KeyValueObject
+{
+public:
+    KeyValueObject() = default;
+    KeyValueObject(const KeyValueObject &) = delete;
+    KeyValueObject &operator=(const KeyValueObject &) = delete;
+    virtual ~KeyValueObject();
+
+    // The value of the key; an invalid QVariant for an unknown key.
+    virtual QVariant valueForKey(const QString &key) const = 0;
+    // The key's text in TextFolding's case- and diacritic-insensitive form; none when the value is
+    // not a text. Subclasses may keep it cached; this one folds the value each time.
+    virtual std::optional<QByteArray> foldedValueForKey(const QString &key) const;
+
+    void addObserver(KeyValueObserver *observer);
+    void removeObserver(KeyValueObserver *observer);
+
+protected:
+    // Setters call this after a value has really changed.
+    void didChangeValueForKey(const QString &key);
+
+private:
+    QVarLengthArray<KeyValueObserver *, 1> m_observers;
+};

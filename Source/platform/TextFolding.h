@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+
+// The form in which texts are compared without regard to case and/or diacritics, as UTF-8:
+// canonical decomposition (NFD), then non-spacing marks (general category Mn) dropped for diacritic
+// insensitivity and simple case folding (QChar::toCaseFolded, one character to one) for case
+// insensitivity. "Café", "CAFE" and "cafe" all fold to "cafe". ASCII takes a fast path.
+namespace TextFolding {
+
+enum Option {
+    CaseInsensitive = 0x1,
+    DiacriticInsensitive = 0x2,
+};
+
+QByteArray fold(QStringView text, int options = CaseInsensitive | DiacriticInsensitive);
+
+}

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ArrayController.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class Row : public KeyValueObject
+{
+public:
+    Row(QString name, qint64 rank, bool shown = true)
+        : m_name(std::move(name))
+        , m_rank(rank)
+        , m_shown(shown)
+    {
+    }
+    QVariant valueForKey(const QString &key) const override
+    {
+        if (key == QLatin1String("name"))
+            return m_name;
+        if (key == QLatin1String("rank"))
+            return m_rank;
+        if (key == QLatin1String("shown"))
+            return m_shown;
+        return {};
+    }
+    void setRank(qint64 rank)
+    {
+        m_rank = rank;
+        didChangeValueForKey(QStringLiteral("rank"));
+    }
+    void setShown(bool shown)
+    {
+        m_shown = shown;
+        didChangeValueForKey(QStringLiteral("shown"));
+    }
+    QString m_name;
+    qint64 m_rank;
+    bool m_shown;
+};
+
+using RowPointer = std::shared_ptr<Row>;
+
+RowPointer row(const QString &name, qint64 rank, bool shown = true)
+{
+    return std::make_shared<Row>(name, rank, shown);
+}
+
+QString names(const QList<ArrayController::Object> &objects)
+{
+    QStringList list;
+    for (const auto &object : objects)
+        list << static_cast<Row *>(object.get())->m_name;
+    return list.join(QLatin1Char(' '));
+}
+
+FilterPredicate shownOnly()
+{
+    return *FilterPredicate::predicateWithFormat(QStringLiteral("%K == %@"), { QStringLiteral("shown"), true });
+}
+
+}
+
+class tst_ArrayController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sortIsStableInBothDirections_data()
+    {
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QString>("arranged");
+        QTest::newRow("ascending") << true << "a1 b1 c2 d3";
+        QTest::newRow("descending") << false << "d3 c2 a1 b1";
+    }
+    void sortIsStableInBothDirections()
+    {
+        QFETCH(bool, ascending);
+        QFETCH(QString, arranged);
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        controller.setContent({ row("c2", 2), row("a1", 1), row("d3", 3), row("b1", 1) });
+        controller.setSortDescriptors({ { QStringLiteral("rank"), ascending } });
+        QCOMPARE(names(controller.arrangedObjects()), arranged);
+        QCOMPARE(controller.rowCount(), 4);
+    }
+
+    void filterStaysInForceWhenObjectsComeAndGo()
+    {
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        const RowPointer hidden = row("h", 0, false);
+        const RowPointer a = row("a", 1);
+        controller.setSortDescriptors({ { QStringLiteral("rank"), true } });
+        controller.setFilterPredicate(shownOnly());
+        controller.setContent({ a, hidden });
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a"));
+
+        controller.addObjects({ row("c", 3), row("x", 2, false), row("b", 2), a });
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a b c"));
+        QCOMPARE(controller.content().size(), 5);
+
+        controller.removeObjects({ a, hidden, row("stranger", 9) });
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("b c"));
+        QCOMPARE(controller.content().size(), 3);
+
+        // Equal ranks keep their content order: x was added before b.
+        controller.setFilterPredicate(std::nullopt);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("x b c"));
+    }
+
+    // The selection is a set of objects: it follows them through re-sorting, loses those that leave,
+    // and never gains added objects.
+    void selectionIsKeptByObject()
+    {
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        QSignalSpy changed(&controller, &ArrayController::selectionChanged);
+        const RowPointer a = row("a", 1);
+        const RowPointer b = row("b", 2);
+        const RowPointer c = row("c", 3);
+        controller.setSortDescriptors({ { QStringLiteral("rank"), true } });
+        controller.setContent({ a, b, c });
+        controller.setSelectedObjects({ c, a, row("stranger", 0) });
+        QCOMPARE(names(controller.selectedObjects()), QStringLiteral("a c"));
+        QCOMPARE(controller.selectionIndexes(), (QList<qsizetype> { 0, 2 }));
+        QCOMPARE(changed.size(), 1);
+
+        controller.setSortDescriptors({ { QStringLiteral("rank"), false } });
+        QCOMPARE(controller.selectionIndexes(), (QList<qsizetype> { 0, 2 }));
+        QCOMPARE(names(controller.selectedObjects()), QStringLiteral("c a"));
+
+        controller.addObjects({ row("d", 0), row("e", 9) });
+        QCOMPARE(names(controller.selectedObjects()), QStringLiteral("c a"));
+        QCOMPARE(changed.size(), 1);
+
+        controller.setFilterPredicate(*FilterPredicate::predicateWithFormat("%K != %@", { "name", "c" }));
+        QCOMPARE(names(controller.selectedObjects()), QStringLiteral("a"));
+        QCOMPARE(changed.size(), 2);
+
+        controller.removeObjects({ a });
+        QCOMPARE(controller.selectionCount(), 0);
+        QCOMPARE(changed.size(), 3);
+
+        controller.setSelectionIndexes({ 1 });
+        QCOMPARE(names(controller.selectedObjects()), QStringLiteral("b"));
+        controller.setContent(controller.content()); // the same objects stay selected
+        QCOMPARE(names(controller.selectedObjects()), QStringLiteral("b"));
+        QCOMPARE(changed.size(), 4);
+        controller.setContent({ row("b", 2) }); // new objects: nothing stays selected
+        QCOMPARE(controller.selectionCount(), 0);
+        QCOMPARE(changed.size(), 5);
+    }
+
+    void changedKeysRearrangeAtOnceOrWhenAsked()
+    {
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        const RowPointer a = row("a", 1);
+        const RowPointer b = row("b", 2);
+        const RowPointer c = row("c", 3);
+        controller.setSortDescriptors({ { QStringLiteral("rank"), true } });
+        controller.setFilterPredicate(shownOnly());
+        controller.setContent({ a, b, c });
+        controller.setSelectedObjects({ a });
+
+        a->setRank(5); // moves last and stays selected
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("b c a"));
+        QCOMPARE(controller.selectionIndexes(), (QList<qsizetype> { 2 }));
+        b->setShown(false);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("c a"));
+        b->setShown(true);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("b c a"));
+        a->setShown(false); // leaving drops it from the selection
+        QCOMPARE(controller.selectionCount(), 0);
+        a->setShown(true);
+
+        // Bulk mode: changes wait, added objects are still filtered, one rearrangement catches up.
+        controller.setAutomaticallyRearrangesObjects(false);
+        c->setRank(0);
+        b->setShown(false);
+        controller.addObjects({ row("d", 4), row("hidden", 1, false) });
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("b c a d"));
+        controller.setAutomaticallyRearrangesObjects(true);
+        controller.rearrangeObjects();
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("c d a"));
+
+        // A row no longer held is not observed.
+        controller.removeObjects({ c });
+        c->setRank(100);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("d a"));
+    }
+
+    void manyChangesAtOnce()
+    {
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        QList<ArrayController::Object> rows;
+        for (int i = 0; i < 500; ++i)
+            rows.append(row(QString::number(i), (i * 7919) % 500, i % 2 == 0));
+        controller.setSortDescriptors({ { QStringLiteral("rank"), true } });
+        controller.setFilterPredicate(shownOnly());
+        controller.setContent(rows.first(100));
+        controller.addObjects(rows.sliced(100));
+        QCOMPARE(controller.rowCount(), 250);
+        controller.removeObjects(rows.sliced(0, 300));
+        QCOMPARE(controller.rowCount(), 100);
+        qint64 last = -1;
+        for (const auto &object : controller.arrangedObjects()) {
+            const qint64 rank = object->valueForKey(QStringLiteral("rank")).toLongLong();
+            QVERIFY(rank > last);
+            last = rank;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ArrayController)
+#include "tst_ArrayController.moc"
