@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+#include "list/InterfaceNote.h"
+
+#include "platform/Clock.h"
+#include "platform/TextFolding.h"
+#include "store/Note.h"
+
+namespace {
+
+const QString IdentifierKey = QStringLiteral("identifier");
+const QString FolderIdentifierKey = QStringLiteral("folderIdentifier");
+const QString SummaryKey = QStringLiteral("summary");
+const QString SearchableKey = QStringLiteral("searchable");
+const QString TimeZoneIdentifierKey = QStringLiteral("timeZoneIdentifier");
+const QString DateCreatedKey = QStringLiteral("dateCreated");
+const QString DateEditedKey = QStringLiteral("dateEdited");
+const QString DateAssignedKey = QStringLiteral("dateAssigned");
+const QString FavoriteKey = QStringLiteral("favorite");
+const QString GroupRowMonthKey = QStringLiteral("groupRowMonth");
+const QString GroupRowYearKey = QStringLiteral("groupRowYear");
+const QString GroupRowMonthIndexKey = QStringLiteral("groupRowMonthIndex");
+const QString IsGroupRowKey = QStringLiteral("isGroupRow");
+
+template<typename T>
+bool assign(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+}
+
+InterfaceNote::InterfaceNote()
+    // Three separate moments, each taken as it is made.
+    : m_dateCreated(Clock::shared().now())
+    , m_dateEdited(Clock::shared().now())
+    , m_dateAssigned(Clock::shared().now())
+{
+}
+
+void InterfaceNote::setIdentifier(const QString &value)
+{
+    if (!assign(m_identifier, value))
+        return;
+    m_hasMonthIndex = false;
+    didChangeValueForKey(IdentifierKey);
+}
+
+void InterfaceNote::setFolderIdentifier(const QString &value)
+{
+    if (!assign(m_folderIdentifier, value))
+        return;
+    didChangeValueForKey(FolderIdentifierKey);
+}
+
+void InterfaceNote::setSummary(const QString &value)
+{
+    if (!assign(m_summary, value))
+        return;
+    didChangeValueForKey(SummaryKey);
+}
+
+void InterfaceNote::setSearchable(const QString &value)
+{
+    if (!assign(m_searchable, value))
+        return;
+    m_hasFoldedSearchable = false;
+    m_foldedSearchable.clear();
+    didChangeValueForKey(SearchableKey);
+}
+
+void InterfaceNote::setTimeZoneIdentifier(const QString &value)
+{
+    if (!assign(m_timeZoneIdentifier, value))
+        return;
+    didChangeValueForKey(TimeZoneIdentifierKey);
+}
+
+void InterfaceNote::setDateCreated(const QDateTime &value)
+{
+    if (!assign(m_dateCreated, value))
+        return;
+    didChangeValueForKey(DateCreatedKey);
+}
+
+void InterfaceNote::setDateEdited(const QDateTime &value)
+{
+    if (!assign(m_dateEdited, value))
+        return;
+    didChangeValueForKey(DateEditedKey);
+}
+
+void InterfaceNote::setDateAssigned(const QDateTime &value)
+{
+    if (!assign(m_dateAssigned, value))
+        return;
+    m_hasMonthIndex = false;
+    didChangeValueForKey(DateAssignedKey);
+}
+
+void InterfaceNote::setFavorite(bool value)
+{
+    if (!assign(m_favorite, value))
+        return;
+    didChangeValueForKey(FavoriteKey);
+}
+
+void InterfaceNote::setGroupRowMonth(qint64 value)
+{
+    if (!assign(m_groupRowMonth, value))
+        return;
+    m_hasMonthIndex = false;
+    didChangeValueForKey(GroupRowMonthKey);
+}
+
+void InterfaceNote::setGroupRowYear(qint64 value)
+{
+    if (!assign(m_groupRowYear, value))
+        return;
+    m_hasMonthIndex = false;
+    didChangeValueForKey(GroupRowYearKey);
+}
+
+void InterfaceNote::updateWithNote(const Note &note)
+{
+    setIdentifier(note.identifier);
+    setFolderIdentifier(note.folderIdentifier);
+    setSummary(note.summary);
+    setSearchable(note.searchable);
+    setDateCreated(note.dateCreated);
+    setDateEdited(note.dateEdited);
+    setDateAssigned(note.dateAssigned);
+    setTimeZoneIdentifier(note.timeZoneIdentifier);
+    setFavorite(note.favorite);
+}
+
+qint64 InterfaceNote::monthIndex() const
+{
+    if (!m_hasMonthIndex) {
+        if (isGroupRow()) {
+            m_monthIndex = m_groupRowYear * 12 + m_groupRowMonth - 1;
+        } else {
+            const QDate date = m_dateAssigned.toLocalTime().date();
+            m_monthIndex = qint64(date.year()) * 12 + date.month() - 1;
+        }
+        m_hasMonthIndex = true;
+    }
+    return m_monthIndex;
+}
+
+QVariant InterfaceNote::valueForKey(const QString &key) const
+{
+    // The filter keys first: they are read for every row at every keystroke.
+    if (key == FolderIdentifierKey)
+        return m_folderIdentifier;
+    if (key == IdentifierKey)
+        return m_identifier;
+    if (key == FavoriteKey)
+        return m_favorite;
+    if (key == SearchableKey)
+        return m_searchable;
+    if (key == DateAssignedKey)
+        return m_dateAssigned;
+    if (key == DateCreatedKey)
+        return m_dateCreated;
+    if (key == DateEditedKey)
+        return m_dateEdited;
+    if (key == SummaryKey)
+        return m_summary;
+    if (key == TimeZoneIdentifierKey)
+        return m_timeZoneIdentifier;
+    if (key == GroupRowMonthKey)
+        return m_groupRowMonth;
+    if (key == GroupRowYearKey)
+        return m_groupRowYear;
+    if (key == GroupRowMonthIndexKey)
+        return monthIndex();
+    if (key == IsGroupRowKey)
+        return isGroupRow();
+    return {};
+}
+
+std::optional<QByteArray> InterfaceNote::foldedValueForKey(const QString &key) const
+{
+    if (key != SearchableKey)
+        return KeyValueObject::foldedValueForKey(key);
+    if (!m_hasFoldedSearchable) {
+        m_foldedSearchable = TextFolding::fold(m_searchable);
+        m_hasFoldedSearchable = true;
+    }
+    return m_foldedSearchable;
+}
+
+void InterfaceNote::setFoldedSearchable(const QString &text, const QByteArray &folded)
+{
+    // The same shared text in the usual case, which spares comparing its characters.
+    if (text.constData() != m_searchable.constData() && text != m_searchable)
+        return;
+    m_foldedSearchable = folded;
+    m_hasFoldedSearchable = true;
+}

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListTableCellDelegate.h"
+
+#include "list/InterfaceNote.h"
+#include "list/ListTableCellView.h"
+#include "list/ListTableRowView.h"
+#include "list/ListViewController.h"
+#include "platform/ArrayController.h"
+#include "shared/StandardColors.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace {
+
+const InterfaceNote *rowAt(const QModelIndex &index)
+{
+    return static_cast<const InterfaceNote *>(index.data(ArrayController::ObjectRole).value<void *>());
+}
+
+}
+
+ListTableCellDelegate::ListTableCellDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+int ListTableCellDelegate::rowHeightForListSize(qint64 listSize)
+{
+    if (listSize == 1)
+        return 70;
+    if (listSize == 2)
+        return 90;
+    return 60;
+}
+
+QSize ListTableCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const InterfaceNote *row = rowAt(index);
+    const int height = row && row->isGroupRow() ? groupRowHeight : rowHeightForListSize(m_listSize);
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 200, height);
+}
+
+void ListTableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const InterfaceNote *row = rowAt(index);
+    if (!row)
+        return;
+    painter->save();
+    if (row->isGroupRow()) {
+        painter->fillRect(option.rect, ListTableRowView::groupRowBackground(false));
+        QFont font = option.font;
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        painter->setFont(font);
+        painter->setPen(StandardColors::gray50());
+        painter->drawText(option.rect.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            ListViewController::headerTextForGroupRow(*row));
+        painter->restore();
+        return;
+    }
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected) {
+        const QWidget *view = option.widget;
+        const bool windowIsMain = view && view->window()->isActiveWindow();
+        const bool applicationIsActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        const bool focused = view && view->hasFocus();
+        painter->fillRect(option.rect, ListTableRowView::selectionColor(windowIsMain, applicationIsActive, focused));
+    }
+    ListTableCellView cell;
+    cell.identifier = ListTableCellView::cellIdentifierForListSize(m_listSize);
+    cell.dateBoxView.rightLineStrokeWidth = 1;
+    cell.fill(*row);
+    cell.setBackgroundStyle(selected);
+    painter->setFont(option.font);
+    cell.paint(*painter, option.rect);
+    painter->setPen(StandardColors::gray85());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+}

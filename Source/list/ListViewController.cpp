@@ -1,0 +1,977 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListViewController.h"
+
+#include "list/ListTableCellDelegate.h"
+#include "list/ListViewControllerDelegate.h"
+#include "platform/ArrayController.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/TextFolding.h"
+#include "platform/UserDefaults.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/NoteManager.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/NoteManagerUserInfoKeys.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString FolderIdentifierKey = QStringLiteral("folderIdentifier");
+const QString IdentifierKey = QStringLiteral("identifier");
+const QString FavoriteKey = QStringLiteral("favorite");
+const QString SearchableKey = QStringLiteral("searchable");
+const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
+// How far the settings button moves away from the leading edge while the journal list is hidden,
+// clear of the window's own controls there.
+constexpr int HiddenFolderListButtonOffset = 65;
+
+InterfaceNote *asRow(const ArrayController::Object &object)
+{
+    return static_cast<InterfaceNote *>(object.get());
+}
+
+InterfaceNotePointer asRowPointer(const ArrayController::Object &object)
+{
+    return std::static_pointer_cast<InterfaceNote>(object);
+}
+
+QList<ArrayController::Object> asObjects(const QList<InterfaceNotePointer> &rows)
+{
+    QList<ArrayController::Object> objects;
+    objects.reserve(rows.size());
+    for (const InterfaceNotePointer &row : rows)
+        objects.append(row);
+    return objects;
+}
+
+}
+
+ListViewController::GroupRowTuple ListViewController::groupRowTupleForDate(const QDateTime &date)
+{
+    GroupRowTuple tuple;
+    tuple.date = date;
+    const QDate day = date.toLocalTime().date();
+    if (day.isValid()) {
+        tuple.month = day.month();
+        tuple.year = day.year();
+    }
+    return tuple;
+}
+
+QDateTime ListViewController::endOfMonthForDate(const QDateTime &date)
+{
+    const QDate day = date.toLocalTime().date();
+    if (!day.isValid())
+        return date;
+    const QDateTime first(QDate(day.year(), day.month(), 1), QTime(0, 0), Qt::LocalTime);
+    const QDateTime last = first.addMonths(1).addSecs(-1);
+    return last.isValid() ? last.toUTC() : date;
+}
+
+QString ListViewController::headerTextForGroupRow(const InterfaceNote &row)
+{
+    const QLocale locale;
+    const QString month = row.groupRowMonth() >= 1 && row.groupRowMonth() <= 12
+        ? locale.monthName(int(row.groupRowMonth()), QLocale::LongFormat)
+        : QString();
+    return locale.toUpper(month + QLatin1Char(' ') + QString::number(row.groupRowYear()));
+}
+
+ListViewController::ListViewController(QWidget *parent)
+    : ListViewController(NoteManager::shared(), parent)
+{
+}
+
+ListViewController::ListViewController(NoteManager &store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("ListViewController"));
+    readListSize();
+    buildInterface();
+    viewDidLoad();
+}
+
+ListViewController::~ListViewController()
+{
+    stopFoldingSearchTexts();
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ListViewController::buildInterface()
+{
+    m_arrayController = new ArrayController(this);
+    m_arrayController->setSelectableTest([](const KeyValueObject &object) {
+        return !static_cast<const InterfaceNote &>(object).isGroupRow();
+    });
+
+    m_headerView = new QWidget(this);
+    m_headerView->setObjectName(QStringLiteral("headerView"));
+    m_headerView->setAutoFillBackground(true);
+    QPalette palette = m_headerView->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    m_headerView->setPalette(palette);
+
+    m_searchTextField = new QLineEdit(m_headerView);
+    m_searchTextField->setObjectName(QStringLiteral("searchTextField"));
+    m_searchTextField->setClearButtonEnabled(true);
+    m_favoriteButton = new QToolButton(m_headerView);
+    m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
+    m_favoriteButton->setToolTip(tr("Show favourites only"));
+    m_filterByTagButton = new QToolButton(m_headerView);
+    m_filterByTagButton->setObjectName(QStringLiteral("filterByTagButton"));
+    m_filterByTagButton->setToolTip(tr("Filter by tag"));
+    m_listSettingsButtonSpacer = new QWidget(m_headerView);
+    m_listSettingsButtonSpacer->setFixedWidth(0);
+    m_listSettingsButton = new QToolButton(m_headerView);
+    m_listSettingsButton->setObjectName(QStringLiteral("listSettingsButton"));
+    m_listSettingsButton->setToolTip(tr("List settings"));
+    m_noteCountTextField = new QLabel(m_headerView);
+    m_noteCountTextField->setObjectName(QStringLiteral("noteCountTextField"));
+    m_noteCountTextField->setTextFormat(Qt::PlainText);
+    setButtonImage(m_favoriteButton, QStringLiteral("HeartGray"));
+    setButtonImage(m_filterByTagButton, QStringLiteral("TagGray"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(m_listSettingsButtonSpacer);
+    buttons->addWidget(m_listSettingsButton);
+    buttons->addWidget(m_noteCountTextField, 1, Qt::AlignCenter);
+    buttons->addWidget(m_filterByTagButton);
+    buttons->addWidget(m_favoriteButton);
+    auto *header = new QVBoxLayout(m_headerView);
+    header->setContentsMargins(8, 6, 8, 6);
+    header->addLayout(buttons);
+    header->addWidget(m_searchTextField);
+
+    m_tableView = new QListView(this);
+    m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Layout in batches keeps a load of tens of thousands of rows from blocking the window.
+    m_tableView->setLayoutMode(QListView::Batched);
+    m_tableView->setBatchSize(2000);
+    m_cellDelegate = new ListTableCellDelegate(m_tableView);
+    m_tableView->setItemDelegate(m_cellDelegate);
+    m_tableView->setModel(m_arrayController);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_headerView);
+    layout->addWidget(m_tableView, 1);
+
+    // A click on a month header leaves the selection as it is.
+    m_tableView->viewport()->installEventFilter(this);
+
+    connect(m_searchTextField, &QLineEdit::textEdited, this, [this] { updateFilterAction(); });
+    connect(m_favoriteButton, &QToolButton::clicked, this, [this] { favoriteAction(); });
+    connect(m_arrayController, &ArrayController::selectionChanged, this, [this] {
+        if (!m_syncingSelection)
+            syncViewSelectionFromController();
+        selectionObserver();
+    });
+    connect(m_arrayController, &ArrayController::arrangedObjectsChanged, this,
+        [this] { syncViewSelectionFromController(); });
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_syncingSelection)
+            syncControllerSelectionFromView();
+    });
+}
+
+bool ListViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tableView->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::MouseButtonRelease)) {
+        const QModelIndex index = m_tableView->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (const KeyValueObject *object = index.isValid() ? m_arrayController->arrangedObjectAt(index.row()) : nullptr;
+            object && static_cast<const InterfaceNote *>(object)->isGroupRow())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListViewController::setButtonImage(QToolButton *button, const QString &name)
+{
+    button->setProperty("imageName", name);
+    button->setIcon(QIcon(QStringLiteral(":/images/%1.png").arg(name)));
+    if (button->icon().isNull())
+        button->setText(name.startsWith(QLatin1String("Heart")) ? QStringLiteral("♥") : QStringLiteral("#"));
+}
+
+void ListViewController::readListSize()
+{
+    // Medium unless a size's raw value is stored; a text or another number counts as nothing.
+    const QVariant stored = UserDefaults::standard().value(UserDefaultsKeys::UITextSize);
+    bool number = false;
+    const qint64 size = stored.typeId() == QMetaType::QString ? -1 : stored.toLongLong(&number);
+    m_listSize = number && size >= 0 && size <= 2 ? size : 1;
+}
+
+void ListViewController::applyListSize()
+{
+    m_cellDelegate->setListSize(m_listSize);
+    // The view asks every row for its height again.
+    m_tableView->doItemsLayout();
+    m_tableView->viewport()->update();
+}
+
+void ListViewController::viewDidLoad()
+{
+    if (m_viewLoaded)
+        return;
+    m_viewLoaded = true;
+    applyListSize();
+    m_tableView->setDragDropMode(QAbstractItemView::DragOnly);
+    m_tableView->setDefaultDropAction(Qt::MoveAction);
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key != UserDefaultsKeys::UITextSize)
+            return;
+        readListSize();
+        applyListSize();
+    });
+    setSortFieldDirection(m_selectedSortField, m_selectedSortDirection);
+    reloadDataSource(true);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, NoteManagerNotifications::notesAdded(),
+        [this](const Notification &notification) { notesAddedObserver(notification); });
+    center.addObserver(this, NoteManagerNotifications::notesUpdated(),
+        [this](const Notification &notification) { notesUpdatedObserver(notification); });
+    center.addObserver(this, NoteManagerNotifications::notesDeleted(),
+        [this](const Notification &notification) { notesDeletedObserver(notification); });
+}
+
+QStringList ListViewController::filterTagIdentifiers() const
+{
+    QStringList tags;
+    for (const TagAssignmentEntry &entry : m_filterTagAssignmentLog) {
+        if (entry.status == TagAssignmentStatus::NewlyAssigned || entry.status == TagAssignmentStatus::AlreadyAssigned)
+            tags.append(entry.tagIdentifier);
+    }
+    return tags;
+}
+
+InterfaceNotePointer ListViewController::makeGroupRow(const GroupRowTuple &tuple) const
+{
+    auto row = std::make_shared<InterfaceNote>();
+    row->setIdentifier(GroupRowIdentifier);
+    row->setDateAssigned(tuple.date);
+    row->setGroupRowMonth(tuple.month);
+    row->setGroupRowYear(tuple.year);
+    return row;
+}
+
+void ListViewController::reloadDataSource(bool firstLoad)
+{
+    stopFoldingSearchTexts();
+    if (!firstLoad) {
+        m_arrayController->setContent({});
+        m_rowsByIdentifier.clear();
+        m_groupRowCount = 0;
+    }
+    const QStringList tags = filterTagIdentifiers();
+    const QList<Note> notes = tags.isEmpty() ? m_store.allNotes() : m_store.notesWithTags(tags);
+    QList<InterfaceNotePointer> rows;
+    rows.reserve(notes.size());
+    for (const Note &note : notes) {
+        if (m_rowsByIdentifier.contains(note.identifier))
+            continue;
+        auto row = std::make_shared<InterfaceNote>();
+        row->updateWithNote(note);
+        m_rowsByIdentifier.insert(row->identifier(), row);
+        rows.append(row);
+    }
+    QList<InterfaceNotePointer> groups;
+    for (const GroupRowTuple &tuple : groupRowTuplesForRows(rows))
+        groups.append(makeGroupRow(tuple));
+
+    QList<ArrayController::Object> content = m_arrayController->content();
+    content.reserve(content.size() + rows.size() + groups.size());
+    content += asObjects(rows);
+    content += asObjects(groups);
+    m_arrayController->setContent(content);
+    m_groupRowCount += groups.size();
+    if (!firstLoad) {
+        updateGroupRows();
+        updateNoteCount();
+    }
+    startFoldingSearchTexts();
+}
+
+QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRows(
+    const QList<InterfaceNotePointer> &rows) const
+{
+    QList<GroupRowTuple> tuples;
+    if (m_selectedSortField != SortField::DateAssigned)
+        return tuples;
+    QSet<qint64> seen;
+    for (const InterfaceNotePointer &row : rows) {
+        if (row->isGroupRow())
+            continue;
+        if (seen.contains(row->monthIndex()))
+            continue;
+        seen.insert(row->monthIndex());
+        GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
+        tuple.date = endOfMonthForDate(row->dateAssigned());
+        tuples.append(tuple);
+    }
+    return tuples;
+}
+
+void ListViewController::updateGroupRows()
+{
+    QList<InterfaceNotePointer> arrangedEntries;
+    if (m_selectedSortField == SortField::DateAssigned) {
+        for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
+            if (!asRow(object)->isGroupRow())
+                arrangedEntries.append(asRowPointer(object));
+        }
+    }
+    const QList<GroupRowTuple> needed = groupRowTuplesForRows(arrangedEntries);
+    QSet<qint64> neededMonths;
+    for (const GroupRowTuple &tuple : needed)
+        neededMonths.insert(tuple.year * 12 + tuple.month - 1);
+
+    QList<ArrayController::Object> stale;
+    QSet<qint64> present;
+    const QList<ArrayController::Object> &content = m_arrayController->content();
+    for (qsizetype i = content.size() - 1; i >= 0; --i) {
+        const InterfaceNote *row = asRow(content[i]);
+        if (!row->isGroupRow())
+            continue;
+        if (neededMonths.contains(row->monthIndex()))
+            present.insert(row->monthIndex());
+        else
+            stale.append(content[i]);
+    }
+    if (!stale.isEmpty()) {
+        m_arrayController->removeObjects(stale);
+        m_groupRowCount -= stale.size();
+    }
+    QList<ArrayController::Object> missing;
+    for (const GroupRowTuple &tuple : needed) {
+        const qint64 month = tuple.year * 12 + tuple.month - 1;
+        if (present.contains(month))
+            continue;
+        present.insert(month);
+        missing.append(makeGroupRow(tuple));
+    }
+    if (!missing.isEmpty()) {
+        m_arrayController->addObjects(missing);
+        m_groupRowCount += missing.size();
+    }
+}
+
+void ListViewController::updateNoteCount()
+{
+    const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRowCount;
+    const QString format = localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"),
+        QStringLiteral("%ld entry(s)"));
+    QString text = format;
+    text.replace(QLatin1String("%ld"), QLocale().toString(count));
+    m_noteCountTextField->setText(text);
+}
+
+void ListViewController::setSortFieldDirection(SortField field, SortDirection direction)
+{
+    const bool wasInitialized = m_hasSortingBeenInitialized;
+    if (field == m_selectedSortField && direction == m_selectedSortDirection && wasInitialized)
+        return;
+    m_selectedSortField = field;
+    m_selectedSortDirection = direction;
+    m_hasSortingBeenInitialized = true;
+    const bool ascending = direction == SortDirection::Ascending;
+    if (field == SortField::DateAssigned) {
+        // Each month header heads its month's entries in both directions: rows order by month
+        // first, the header first within its month, then by the date itself.
+        m_arrayController->setSortDescriptors({ { QStringLiteral("groupRowMonthIndex"), ascending },
+            { QStringLiteral("isGroupRow"), false }, { sortKeyForField(field), ascending } });
+    } else {
+        m_arrayController->setSortDescriptors({ { sortKeyForField(field), ascending } });
+    }
+    if (wasInitialized) {
+        updateGroupRows();
+        updateNoteCount();
+    }
+    Q_EMIT restorableStateInvalidated();
+}
+
+QList<InterfaceNotePointer> ListViewController::dataSourceArray() const
+{
+    QList<InterfaceNotePointer> rows;
+    for (const ArrayController::Object &object : m_arrayController->content())
+        rows.append(asRowPointer(object));
+    return rows;
+}
+
+QList<InterfaceNotePointer> ListViewController::arrangedObjects() const
+{
+    QList<InterfaceNotePointer> rows;
+    for (const ArrayController::Object &object : m_arrayController->arrangedObjects())
+        rows.append(asRowPointer(object));
+    return rows;
+}
+
+// Selection and host services
+
+QStringList ListViewController::selectedNoteIdentifiers() const
+{
+    QStringList identifiers;
+    for (const ArrayController::Object &object : m_arrayController->selectedObjects())
+        identifiers.append(asRow(object)->identifier());
+    return identifiers;
+}
+
+qint64 ListViewController::numberOfSelectedNotes() const
+{
+    return m_arrayController->selectionCount();
+}
+
+void ListViewController::selectNotesWithIdentifiersScrollSelectionToVisible(const QStringList &identifiers, bool scroll)
+{
+    const QSet<QString> wanted(identifiers.cbegin(), identifiers.cend());
+    QList<ArrayController::Object> rows;
+    for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
+        if (wanted.contains(asRow(object)->identifier()))
+            rows.append(object);
+    }
+    if (rows.isEmpty())
+        return;
+    m_arrayController->setSelectedObjects(rows);
+    const QList<qsizetype> selected = m_arrayController->selectionIndexes();
+    if (scroll && !selected.isEmpty())
+        m_tableView->scrollTo(m_arrayController->index(int(selected.first())));
+}
+
+void ListViewController::syncViewSelectionFromController()
+{
+    QItemSelection selection;
+    const QList<qsizetype> rows = m_arrayController->selectionIndexes();
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype end = i;
+        while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1)
+            ++end;
+        selection.select(m_arrayController->index(int(rows[i])), m_arrayController->index(int(rows[end])));
+        i = end + 1;
+    }
+    m_syncingSelection = true;
+    m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_syncingSelection = false;
+}
+
+void ListViewController::syncControllerSelectionFromView()
+{
+    QList<qsizetype> rows;
+    for (const QModelIndex &index : m_tableView->selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    m_syncingSelection = true;
+    m_arrayController->setSelectionIndexes(rows);
+    m_syncingSelection = false;
+    // Rows the controller refused (month headers) leave the view's selection too.
+    if (m_arrayController->selectionCount() != rows.size())
+        syncViewSelectionFromController();
+}
+
+void ListViewController::selectionObserver()
+{
+    const qint64 count = m_arrayController->selectionCount();
+    const qint64 last = m_lastSelectedCount;
+    enum class Report { Nothing, Single, Multiple, None } report = Report::Nothing;
+    if (count == 0)
+        report = last == 0 ? Report::Nothing : Report::None;
+    else if (count == 1)
+        report = Report::Single;
+    else
+        report = last >= 2 ? Report::Nothing : Report::Multiple;
+
+    switch (report) {
+    case Report::Nothing:
+        break;
+    case Report::Single: {
+        const QString identifier = asRow(m_arrayController->selectedObjects().first())->identifier();
+        if (identifier != m_lastSelectedIdentifier) {
+            m_lastSelectedIdentifier = identifier;
+            if (m_delegate)
+                m_delegate->listViewControllerDidSelectedNoteWithIdentifier(this, identifier);
+        }
+        break;
+    }
+    case Report::Multiple:
+        if (m_delegate)
+            m_delegate->listViewControllerDidSelectMultipleNotes(this);
+        m_lastSelectedIdentifier.clear();
+        break;
+    case Report::None:
+        if (m_delegate)
+            m_delegate->listViewControllerDidDeselectAll(this);
+        m_lastSelectedIdentifier.clear();
+        break;
+    }
+    m_lastSelectedCount = count;
+}
+
+void ListViewController::optimizeForBulkDatabaseJob()
+{
+    m_arrayController->setAutomaticallyRearrangesObjects(false);
+}
+
+void ListViewController::deOptimizeForBulkDatabaseJob()
+{
+    m_arrayController->setAutomaticallyRearrangesObjects(true);
+    m_arrayController->rearrangeObjects();
+}
+
+void ListViewController::makeSearchFieldFirstResponder()
+{
+    m_searchTextField->setFocus(Qt::OtherFocusReason);
+}
+
+bool ListViewController::isSearchFieldFirstResponder() const
+{
+    return window()->focusWidget() == m_searchTextField;
+}
+
+void ListViewController::makeListViewFirstResponder()
+{
+    m_tableView->setFocus(Qt::OtherFocusReason);
+}
+
+bool ListViewController::isListViewFirstResponder() const
+{
+    const QWidget *focus = window()->focusWidget();
+    return focus == m_tableView || focus == m_tableView->viewport();
+}
+
+void ListViewController::adjustListSettingsButtonPosition(bool folderListVisible)
+{
+    // Set from the state itself, not moved by a step, so calls need not alternate.
+    m_listSettingsButtonSpacer->setFixedWidth(folderListVisible ? 0 : HiddenFolderListButtonOffset);
+}
+
+int ListViewController::listSettingsButtonOffset() const
+{
+    return m_listSettingsButtonSpacer->maximumWidth();
+}
+
+void ListViewController::cleanupBeforeWindowCloses()
+{
+}
+
+// Filtering and search
+
+std::optional<std::pair<QString, QString>> ListViewController::journalCase(
+    const std::optional<QString> &identifier) const
+{
+    if (!identifier)
+        return std::nullopt;
+    const std::optional<Folder> folder = m_store.folder(*identifier);
+    if (!folder)
+        return std::nullopt;
+    switch (folder->type) {
+    case FolderType::All: {
+        const std::optional<QString> trash = m_store.trashFolderIdentifier();
+        if (!trash)
+            return std::nullopt;
+        return std::pair { QStringLiteral("!="), *trash };
+    }
+    case FolderType::Smart:
+        return std::nullopt;
+    case FolderType::Unfiled:
+    case FolderType::Regular:
+    case FolderType::Trash:
+        break;
+    }
+    return std::pair { QStringLiteral("=="), folder->identifier };
+}
+
+void ListViewController::applyFilterPredicate(const QString &format, const QVariantList &arguments)
+{
+    m_arrayController->setFilterPredicate(FilterPredicate::predicateWithFormat(format, arguments));
+    updateGroupRows();
+    updateNoteCount();
+}
+
+void ListViewController::updateFilterPredicateForFolderWithIdentifier(
+    const std::optional<QString> &identifier, bool clearSearchField)
+{
+    if (clearSearchField) {
+        // As a click on the field's clear button: the field empties and sends its action.
+        m_searchTextField->clear();
+        updateFilterAction();
+    }
+    const auto journal = journalCase(identifier);
+    if (!journal) {
+        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
+        return;
+    }
+    const auto &[op, folder] = *journal;
+    if (!m_filterFavorites) {
+        applyFilterPredicate(QStringLiteral("(%K %1 %@ OR %K == %@)").arg(op),
+            { FolderIdentifierKey, folder, IdentifierKey, GroupRowIdentifier });
+        return;
+    }
+    applyFilterPredicate(QStringLiteral("((%K %1 %@) AND (%K == %@)) OR (%K == %@)").arg(op),
+        { FolderIdentifierKey, folder, FavoriteKey, true, IdentifierKey, GroupRowIdentifier });
+}
+
+QStringList ListViewController::searchWords(const QString &text)
+{
+    // Split at white space and line breaks of every kind; empty pieces are dropped.
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            words.append(text.sliced(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+void ListViewController::updateSearchPredicateWithQuery(const QString &text)
+{
+    const auto journal = journalCase(m_representedFolderIdentifier);
+    if (!journal) {
+        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
+        return;
+    }
+    const auto &[op, folder] = *journal;
+    QString format = QStringLiteral("((%K %1 %@)").arg(op);
+    QVariantList arguments { FolderIdentifierKey, folder };
+    for (const QString &word : searchWords(text)) {
+        format += QStringLiteral(" AND (%K LIKE[cd] %@)");
+        arguments << SearchableKey << QString(QLatin1Char('*') + word + QLatin1Char('*'));
+    }
+    if (m_filterFavorites) {
+        format += QStringLiteral(" AND (%K == %@)");
+        arguments << FavoriteKey << true;
+    }
+    format += QStringLiteral(") OR (%K == %@)");
+    arguments << IdentifierKey << GroupRowIdentifier;
+    applyFilterPredicate(format, arguments);
+}
+
+void ListViewController::updateFilterAction()
+{
+    const QString text = m_searchTextField->text();
+    if (!text.isEmpty()) {
+        updateSearchPredicateWithQuery(text);
+        m_activeSearchInProgress = true;
+    } else if (m_activeSearchInProgress) {
+        updateFilterPredicateForFolderWithIdentifier(m_representedFolderIdentifier, false);
+        m_activeSearchInProgress = false;
+    }
+    Q_EMIT restorableStateInvalidated();
+}
+
+void ListViewController::favoriteAction()
+{
+    m_filterFavorites = !m_filterFavorites;
+    setButtonImage(m_favoriteButton, m_filterFavorites ? QStringLiteral("HeartBlue") : QStringLiteral("HeartGray"));
+    m_favoriteButton->setChecked(m_filterFavorites);
+    const QString text = m_searchTextField->text();
+    if (!text.isEmpty())
+        updateSearchPredicateWithQuery(text);
+    else
+        updateFilterPredicateForFolderWithIdentifier(m_representedFolderIdentifier, false);
+}
+
+void ListViewController::updateFilterOptionsAction(qint64 tag)
+{
+    SearchField field = m_selectedSearchField;
+    SearchType type = m_selectedSearchType;
+    if (const auto newField = searchFieldFromRawValue(tag))
+        field = *newField;
+    else if (const auto newType = searchTypeFromRawValue(tag))
+        type = *newType;
+    setSearchFieldSearchTypeSearchQuery(field, type, m_searchTextField->text());
+}
+
+bool ListViewController::isFilterOptionChecked(qint64 tag) const
+{
+    return tag == rawValue(m_selectedSearchField) || tag == rawValue(m_selectedSearchType);
+}
+
+void ListViewController::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
+{
+    const bool changed = field != m_selectedSearchField || type != m_selectedSearchType;
+    if (changed) {
+        m_selectedSearchField = field;
+        m_selectedSearchType = type;
+    }
+    m_searchTextField->setPlaceholderText(m_selectedSearchField == SearchField::Title
+            ? localizedString(QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.title"),
+                QStringLiteral("Search Title"))
+            : localizedString(
+                QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
+    const bool queryChanged = query != m_searchTextField->text();
+    if (!queryChanged && !changed)
+        return;
+    if (queryChanged)
+        m_searchTextField->setText(query);
+    // An emptied field ends a search in force as well.
+    if (!m_searchTextField->text().isEmpty() || (queryChanged && m_activeSearchInProgress))
+        updateFilterAction();
+    Q_EMIT restorableStateInvalidated();
+}
+
+QString ListViewController::searchQuery() const
+{
+    return m_searchTextField->text();
+}
+
+void ListViewController::tagViewControllerTagAssignmentsChanged()
+{
+    const bool active = m_filterTagAssignmentLog.hasAssignedTags();
+    setButtonImage(m_filterByTagButton, active ? QStringLiteral("TagBlue") : QStringLiteral("TagGray"));
+    if (m_delegate)
+        m_delegate->listViewControllerTagFilterChanged(this);
+}
+
+void ListViewController::listSettingsViewControllerChangeFolderListVisibility(bool visible)
+{
+    if (m_delegate)
+        m_delegate->listViewControllerChangeFolderListVisibility(this, visible);
+}
+
+// Change feed
+
+std::optional<QStringList> ListViewController::noteIdentifiersOf(const Notification &notification)
+{
+    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers());
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList identifiers;
+    for (const QVariant &element : value.toList()) {
+        if (element.typeId() != QMetaType::QString)
+            return std::nullopt;
+        identifiers.append(element.toString());
+    }
+    return identifiers;
+}
+
+bool ListViewController::passesTagFilter(const QString &noteIdentifier) const
+{
+    const QStringList tags = filterTagIdentifiers();
+    if (tags.isEmpty())
+        return true;
+    const QList<TagAssignment> assignments = m_store.tagAssignments(noteIdentifier);
+    for (const QString &tag : tags) {
+        const bool carried = std::any_of(assignments.cbegin(), assignments.cend(),
+            [&](const TagAssignment &assignment) { return assignment.tagIdentifier == tag; });
+        if (!carried)
+            return false;
+    }
+    return true;
+}
+
+InterfaceNotePointer ListViewController::rowForIdentifier(const QString &identifier) const
+{
+    return m_rowsByIdentifier.value(identifier);
+}
+
+void ListViewController::addRows(const QList<InterfaceNotePointer> &rows)
+{
+    for (const InterfaceNotePointer &row : rows)
+        m_rowsByIdentifier.insert(row->identifier(), row);
+    m_arrayController->addObjects(asObjects(rows));
+}
+
+void ListViewController::removeRows(const QList<InterfaceNotePointer> &rows)
+{
+    for (const InterfaceNotePointer &row : rows)
+        m_rowsByIdentifier.remove(row->identifier());
+    m_arrayController->removeObjects(asObjects(rows));
+}
+
+void ListViewController::notesAddedObserver(const Notification &notification)
+{
+    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
+    if (!identifiers)
+        return;
+    QList<InterfaceNotePointer> newRows;
+    QStringList refreshed;
+    for (const QString &identifier : *identifiers) {
+        if (!passesTagFilter(identifier))
+            continue;
+        const std::optional<Note> note = m_store.note(identifier);
+        if (!note)
+            continue;
+        // An entry already listed gets its row refreshed, never a second row.
+        if (const InterfaceNotePointer row = rowForIdentifier(identifier)) {
+            row->updateWithNote(*note);
+            refreshed.append(identifier);
+            continue;
+        }
+        auto row = std::make_shared<InterfaceNote>();
+        row->updateWithNote(*note);
+        if (std::none_of(newRows.cbegin(), newRows.cend(),
+                [&](const InterfaceNotePointer &made) { return made->identifier() == identifier; }))
+            newRows.append(row);
+    }
+    if (newRows.isEmpty() && refreshed.isEmpty())
+        return;
+    addRows(newRows);
+    updateGroupRows();
+    updateNoteCount();
+    redrawRowsForIdentifiers(refreshed);
+}
+
+void ListViewController::notesUpdatedObserver(const Notification &notification)
+{
+    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
+    if (!identifiers)
+        return;
+    const bool tagFilterActive = !filterTagIdentifiers().isEmpty();
+    QList<InterfaceNotePointer> leaving;
+    QList<InterfaceNotePointer> joining;
+    for (const QString &identifier : *identifiers) {
+        const InterfaceNotePointer row = rowForIdentifier(identifier);
+        if (!row) {
+            // Under a tag filter an entry that now carries the tags joins the list.
+            if (!tagFilterActive || !passesTagFilter(identifier))
+                continue;
+            if (const std::optional<Note> note = m_store.note(identifier)) {
+                auto made = std::make_shared<InterfaceNote>();
+                made->updateWithNote(*note);
+                m_rowsByIdentifier.insert(identifier, made);
+                joining.append(made);
+            }
+            continue;
+        }
+        if (!passesTagFilter(identifier)) {
+            leaving.append(row);
+            continue;
+        }
+        if (const std::optional<Note> note = m_store.note(identifier))
+            row->updateWithNote(*note);
+    }
+    if (!leaving.isEmpty())
+        removeRows(leaving);
+    if (!joining.isEmpty())
+        addRows(joining);
+    // Regrouping and redrawing wait until the change that caused this is over.
+    const QStringList updated = *identifiers;
+    QTimer::singleShot(0, this, [this, updated] {
+        updateGroupRows();
+        updateNoteCount();
+        redrawRowsForIdentifiers(updated);
+    });
+}
+
+void ListViewController::notesDeletedObserver(const Notification &notification)
+{
+    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
+    if (!identifiers)
+        return;
+    QList<InterfaceNotePointer> rows;
+    for (const QString &identifier : *identifiers) {
+        if (const InterfaceNotePointer row = rowForIdentifier(identifier))
+            rows.append(row);
+    }
+    if (rows.isEmpty())
+        return;
+    removeRows(rows);
+    updateGroupRows();
+    updateNoteCount();
+}
+
+void ListViewController::redrawRowsForIdentifiers(const QStringList &identifiers)
+{
+    if (identifiers.isEmpty())
+        return;
+    const QSet<QString> wanted(identifiers.cbegin(), identifiers.cend());
+    const QRect visible = m_tableView->viewport()->rect();
+    const QModelIndex top = m_tableView->indexAt(visible.topLeft());
+    if (!top.isValid())
+        return;
+    for (int row = top.row(); row < m_arrayController->rowCount(); ++row) {
+        const QModelIndex index = m_arrayController->index(row);
+        const QRect rect = m_tableView->visualRect(index);
+        if (rect.top() > visible.bottom())
+            break;
+        if (wanted.contains(asRow(m_arrayController->arrangedObjects()[row])->identifier()))
+            m_tableView->update(index);
+    }
+}
+
+// Folded search texts, made on a worker thread after a load so the first search need not fold.
+
+bool ListViewController::searchTextsFolded() const
+{
+    for (const InterfaceNotePointer &row : m_rowsByIdentifier) {
+        if (!row->hasFoldedSearchable())
+            return false;
+    }
+    return true;
+}
+
+void ListViewController::startFoldingSearchTexts()
+{
+    QList<std::weak_ptr<InterfaceNote>> rows;
+    QStringList texts;
+    for (const InterfaceNotePointer &row : std::as_const(m_rowsByIdentifier)) {
+        if (row->hasFoldedSearchable())
+            continue;
+        rows.append(row);
+        texts.append(row->searchable());
+    }
+    if (rows.isEmpty()) {
+        Q_EMIT searchTextsFoldingFinished();
+        return;
+    }
+    const quint64 generation = ++m_foldingGeneration;
+    auto results = std::make_shared<QList<QByteArray>>();
+    m_foldingThread = QThread::create([texts, results] {
+        results->reserve(texts.size());
+        for (const QString &text : texts) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                return;
+            results->append(TextFolding::fold(text));
+        }
+    });
+    connect(m_foldingThread, &QThread::finished, this, [this, generation, rows, texts, results] {
+        if (generation != m_foldingGeneration)
+            return;
+        for (qsizetype i = 0; i < results->size(); ++i) {
+            if (const InterfaceNotePointer row = rows[i].lock())
+                row->setFoldedSearchable(texts[i], results->at(i));
+        }
+        m_foldingThread->deleteLater();
+        m_foldingThread = nullptr;
+        Q_EMIT searchTextsFoldingFinished();
+    });
+    m_foldingThread->start(QThread::LowPriority);
+}
+
+void ListViewController::stopFoldingSearchTexts()
+{
+    if (!m_foldingThread)
+        return;
+    ++m_foldingGeneration;
+    m_foldingThread->disconnect(this);
+    m_foldingThread->requestInterruption();
+    m_foldingThread->wait();
+    delete m_foldingThread;
+    m_foldingThread = nullptr;
+}

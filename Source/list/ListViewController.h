@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "list/InterfaceNote.h"
+#include "list/ListTypes.h"
+#include "store/TagAssignmentLog.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class ArrayController;
+class ListTableCellDelegate;
+class ListViewControllerDelegate;
+class NoteManager;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QThread;
+class QToolButton;
+struct Notification;
+
+// The entry list: every entry of the library (with a tag filter, every entry carrying its tags) as
+// InterfaceNote rows with one header row per month, narrowed to the host's journal, the favourites
+// and the search words by the filter predicate of an ArrayController, sorted by one date. It loads
+// its rows from the store only when it loads and when the tag filter changes; afterwards it follows
+// the store's notifications. Main thread only.
+class ListViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    // One month group while the groups are worked out.
+    struct GroupRowTuple
+    {
+        QDateTime date; // the group row's dateAssigned: the last second of the month
+        qint64 month = 0;
+        qint64 year = 0;
+        bool describesSameGroup(const GroupRowTuple &other) const
+        {
+            return month == other.month && year == other.year;
+        }
+    };
+    struct Constants
+    {
+        static inline const QString groupRowIdentifier = InterfaceNote::groupRowIdentifier;
+    };
+
+    // The month and year of the date in the current time zone; date is the given date.
+    static GroupRowTuple groupRowTupleForDate(const QDateTime &date);
+    // 23:59:59 local time on the last day of the date's month; the date itself when that fails.
+    static QDateTime endOfMonthForDate(const QDateTime &date);
+    // "MARCH 2016": the month's name in the user's locale and the year, upper-cased.
+    static QString headerTextForGroupRow(const InterfaceNote &row);
+
+    // The store is the program's NoteManager::shared() unless a test gives its own.
+    explicit ListViewController(QWidget *parent = nullptr);
+    explicit ListViewController(NoteManager &store, QWidget *parent = nullptr);
+    ~ListViewController() override;
+
+    ListViewControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ListViewControllerDelegate *delegate) { m_delegate = delegate; }
+    const std::optional<QString> &representedFolderIdentifier() const { return m_representedFolderIdentifier; }
+    void setRepresentedFolderIdentifier(const std::optional<QString> &identifier)
+    {
+        m_representedFolderIdentifier = identifier;
+    }
+    SortField selectedSortField() const { return m_selectedSortField; }
+    SortDirection selectedSortDirection() const { return m_selectedSortDirection; }
+    SearchField selectedSearchField() const { return m_selectedSearchField; }
+    SearchType selectedSearchType() const { return m_selectedSearchType; }
+
+    // Loading, sorting and the month groups.
+    void viewDidLoad();
+    // Loads every entry (or those carrying the tag filter's tags) from the store. firstLoad: the
+    // content is empty and the groups and count wait for the host's first journal selection.
+    void reloadDataSource(bool firstLoad);
+    void setSortFieldDirection(SortField field, SortDirection direction);
+    QList<GroupRowTuple> groupRowTuplesForRows(const QList<InterfaceNotePointer> &rows) const;
+    void updateGroupRows();
+    void updateNoteCount();
+
+    // Selection and services for the host.
+    QStringList selectedNoteIdentifiers() const;
+    qint64 numberOfSelectedNotes() const;
+    void selectNotesWithIdentifiersScrollSelectionToVisible(const QStringList &identifiers, bool scroll);
+    void optimizeForBulkDatabaseJob();
+    void deOptimizeForBulkDatabaseJob();
+    void makeSearchFieldFirstResponder();
+    bool isSearchFieldFirstResponder() const;
+    void makeListViewFirstResponder();
+    bool isListViewFirstResponder() const;
+    // The journal list is shown (true) or hidden (false); the settings button keeps clear of the
+    // window's controls while it is hidden.
+    void adjustListSettingsButtonPosition(bool folderListVisible);
+    void cleanupBeforeWindowCloses();
+
+    // Filtering and search.
+    void updateFilterPredicateForFolderWithIdentifier(const std::optional<QString> &identifier, bool clearSearchField);
+    void updateSearchPredicateWithQuery(const QString &text);
+    void updateFilterAction();
+    void favoriteAction();
+    // A search option item's tag: 0 All, 1 Title, 100 Basic, 101 Advanced.
+    void updateFilterOptionsAction(qint64 tag);
+    // Whether a search option item carries its check mark.
+    bool isFilterOptionChecked(qint64 tag) const;
+    void setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query);
+    QString searchQuery() const;
+    // The tag filter, edited in place by the tag popover, which then calls the method below.
+    TagAssignmentLog &filterTagAssignmentLog() { return m_filterTagAssignmentLog; }
+    void tagViewControllerTagAssignmentsChanged();
+    void listSettingsViewControllerChangeFolderListVisibility(bool visible);
+
+    // Change feed.
+    void notesAddedObserver(const Notification &notification);
+    void notesUpdatedObserver(const Notification &notification);
+    void notesDeletedObserver(const Notification &notification);
+
+    // Parts, for the host and tests.
+    ArrayController &arrayController() const { return *m_arrayController; }
+    QList<InterfaceNotePointer> dataSourceArray() const;
+    QList<InterfaceNotePointer> arrangedObjects() const;
+    qint64 groupRowCount() const { return m_groupRowCount; }
+    bool activeSearchInProgress() const { return m_activeSearchInProgress; }
+    bool filterFavorites() const { return m_filterFavorites; }
+    qint64 listSize() const { return m_listSize; }
+    int listSettingsButtonOffset() const;
+    QLineEdit *searchTextField() const { return m_searchTextField; }
+    QListView *tableView() const { return m_tableView; }
+    QLabel *noteCountTextField() const { return m_noteCountTextField; }
+    QToolButton *favoriteButton() const { return m_favoriteButton; }
+    QToolButton *filterByTagButton() const { return m_filterByTagButton; }
+    QToolButton *listSettingsButton() const { return m_listSettingsButton; }
+    // Whether every entry row has its folded search text (built on a worker thread after a load).
+    bool searchTextsFolded() const;
+
+Q_SIGNALS:
+    // What the window keeps of the list (the search options and words) changed.
+    void restorableStateInvalidated();
+    // The folded search texts of the last load are in place.
+    void searchTextsFoldingFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildInterface();
+    void applyFilterPredicate(const QString &format, const QVariantList &arguments);
+    // The journal test of both filters: none for the fallback, else (operator, journal identifier).
+    std::optional<std::pair<QString, QString>> journalCase(const std::optional<QString> &identifier) const;
+    static QStringList searchWords(const QString &text);
+    void applyListSize();
+    void readListSize();
+    void selectionObserver();
+    void syncViewSelectionFromController();
+    void syncControllerSelectionFromView();
+    void setButtonImage(QToolButton *button, const QString &name);
+    QStringList filterTagIdentifiers() const;
+    bool passesTagFilter(const QString &noteIdentifier) const;
+    InterfaceNotePointer rowForIdentifier(const QString &identifier) const;
+    InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const;
+    void addRows(const QList<InterfaceNotePointer> &rows);
+    void removeRows(const QList<InterfaceNotePointer> &rows);
+    void redrawRowsForIdentifiers(const QStringList &identifiers);
+    void startFoldingSearchTexts();
+    void stopFoldingSearchTexts();
+    static std::optional<QStringList> noteIdentifiersOf(const Notification &notification);
+
+    NoteManager &m_store;
+    ArrayController *m_arrayController = nullptr;
+    QWidget *m_headerView = nullptr;
+    QListView *m_tableView = nullptr;
+    ListTableCellDelegate *m_cellDelegate = nullptr;
+    QLineEdit *m_searchTextField = nullptr;
+    QWidget *m_listSettingsButtonSpacer = nullptr;
+    QToolButton *m_listSettingsButton = nullptr;
+    QLabel *m_noteCountTextField = nullptr;
+    QToolButton *m_filterByTagButton = nullptr;
+    QToolButton *m_favoriteButton = nullptr;
+
+    qint64 m_listSize = 1; // ListSize raw value: Small 0, Medium 1, Large 2
+    qint64 m_lastSelectedCount = 0;
+    QString m_lastSelectedIdentifier;
+    bool m_hasSortingBeenInitialized = false;
+    bool m_activeSearchInProgress = false;
+    TagAssignmentLog m_filterTagAssignmentLog;
+    bool m_filterFavorites = false;
+    qint64 m_groupRowCount = 0;
+    QHash<QString, InterfaceNotePointer> m_rowsByIdentifier; // entry rows only
+    bool m_syncingSelection = false;
+    bool m_viewLoaded = false;
+
+    ListViewControllerDelegate *m_delegate = nullptr;
+    std::optional<QString> m_representedFolderIdentifier;
+    SortField m_selectedSortField = SortField::DateAssigned;
+    SortDirection m_selectedSortDirection = SortDirection::Descending;
+    SearchField m_selectedSearchField = SearchField::All;
+    SearchType m_selectedSearchType = SearchType::Basic;
+
+    QThread *m_foldingThread = nullptr;
+    quint64 m_foldingGeneration = 0;
+};

@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListViewControllerDelegate.h"
+
+ListViewControllerDelegate::~ListViewControllerDelegate() = default;

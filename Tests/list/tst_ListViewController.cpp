@@ -1,0 +1,738 @@
+// SPDX-License-Identifier: MIT
+#include "list/InterfaceNote.h"
+#include "list/ListTableCellDelegate.h"
+#include "list/ListTableCellView.h"
+#include "list/ListTableRowView.h"
+#include "list/ListViewController.h"
+#include "list/ListViewControllerDelegate.h"
+#include "platform/ArrayController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "shared/StandardColors.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "support/JournalLibrary.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <ctime>
+
+namespace {
+
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QString Trash = HardcodedFolderIdentifiers::trash();
+const QString All = HardcodedFolderIdentifiers::all();
+
+QDateTime local(int year, int month, int day, int hour = 12, int minute = 0, int second = 0, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::LocalTime).toUTC();
+}
+
+// The host's side: records what the list reports.
+class Host : public ListViewControllerDelegate
+{
+public:
+    QStringList reports;
+    bool folderListVisible = true;
+    void listViewControllerNewNote(ListViewController *) override { reports << "new"; }
+    void listViewControllerDidSelectedNoteWithIdentifier(ListViewController *, const QString &identifier) override
+    {
+        reports << "single " + identifier;
+    }
+    void listViewControllerDidSelectMultipleNotes(ListViewController *) override { reports << "multiple"; }
+    void listViewControllerDidDeselectAll(ListViewController *) override { reports << "none"; }
+    void listViewControllerOpenWindowForNoteWithIdentifier(ListViewController *, const QString &identifier) override
+    {
+        reports << "open " + identifier;
+    }
+    bool listViewControllerIsFolderListVisible() override { return folderListVisible; }
+    void listViewControllerChangeFolderListVisibility(ListViewController *, bool visible) override
+    {
+        reports << QStringLiteral("visibility %1").arg(visible);
+    }
+    void listViewControllerTagFilterChanged(ListViewController *controller) override
+    {
+        reports << "tags";
+        const QStringList selected = controller->selectedNoteIdentifiers();
+        controller->reloadDataSource(false);
+        controller->selectNotesWithIdentifiersScrollSelectionToVisible(selected, true);
+    }
+};
+
+// The arranged rows as text: headers as their text, entries by summary.
+QString shown(const ListViewController &list)
+{
+    QStringList rows;
+    for (const InterfaceNotePointer &row : list.arrangedObjects())
+        rows << (row->isGroupRow() ? ListViewController::headerTextForGroupRow(*row) : row->summary());
+    return rows.join(QStringLiteral(" | "));
+}
+
+class KeyRecorder : public KeyValueObserver
+{
+public:
+    QStringList keys;
+    void observedValueDidChange(KeyValueObject *, const QString &key) override { keys << key; }
+};
+
+Note noteFrom(const InterfaceNote &row)
+{
+    Note note;
+    note.identifier = row.identifier();
+    note.folderIdentifier = row.folderIdentifier();
+    note.summary = row.summary();
+    note.searchable = row.searchable();
+    note.dateCreated = row.dateCreated();
+    note.dateEdited = row.dateEdited();
+    note.dateAssigned = row.dateAssigned();
+    note.timeZoneIdentifier = row.timeZoneIdentifier();
+    note.favorite = row.favorite();
+    return note;
+}
+
+}
+
+class tst_ListViewController : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<JournalLibrary> m_library;
+    QString m_journal;
+    QStringList m_ids; // march1, march2, january, december
+
+    // Four entries of the example: two in March 2016, one in January 2016, one in December 2015.
+    void addExampleEntries()
+    {
+        m_ids = m_library->addEntries({
+            { Unfiled, "march one", "Red fox at the Café", local(2016, 3, 1), false, {}, local(2016, 5, 1) },
+            { Unfiled, "march two", "red wolf", local(2016, 3, 31, 20), true, {}, local(2016, 5, 3) },
+            { Unfiled, "january", "a fox in snow", local(2016, 1, 10), false, {}, local(2016, 5, 2) },
+            { Unfiled, "december", "quiet CAFE evening", local(2015, 12, 24), true, {}, local(2016, 5, 4) },
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Months are split in the user's zone: a zone with daylight saving shows mistakes.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void init()
+    {
+        m_library = std::make_unique<JournalLibrary>();
+        QVERIFY(m_library->isOpen());
+        m_journal = m_library->addFolder(QStringLiteral("Travels"));
+        UserDefaults::standard().remove(UserDefaultsKeys::UITextSize);
+    }
+
+    void cleanup() { m_library.reset(); }
+
+    // Row types
+
+    void monthGroups_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QDateTime>("endOfMonth");
+        QTest::newRow("late on the last day") << local(2016, 1, 31, 23, 30) << 1 << 2016 << local(2016, 1, 31, 23, 59, 59);
+        QTest::newRow("leap year") << local(2016, 2, 15) << 2 << 2016 << local(2016, 2, 29, 23, 59, 59);
+        QTest::newRow("common year") << local(2015, 2, 15) << 2 << 2015 << local(2015, 2, 28, 23, 59, 59);
+        QTest::newRow("across daylight saving") << local(2016, 3, 1) << 3 << 2016 << local(2016, 3, 31, 23, 59, 59);
+        // 00:30 on 1 April in a zone two hours ahead is still March here.
+        QTest::newRow("written in another zone")
+            << QDateTime(QDate(2016, 4, 1), QTime(0, 30), QTimeZone(QByteArrayLiteral("Europe/Moscow"))) << 3 << 2016
+            << local(2016, 3, 31, 23, 59, 59);
+    }
+    void monthGroups()
+    {
+        QFETCH(QDateTime, date);
+        QFETCH(int, month);
+        QFETCH(int, year);
+        QFETCH(QDateTime, endOfMonth);
+        const ListViewController::GroupRowTuple tuple = ListViewController::groupRowTupleForDate(date);
+        QCOMPARE(tuple.month, month);
+        QCOMPARE(tuple.year, year);
+        QCOMPARE(tuple.date, date);
+        QCOMPARE(ListViewController::endOfMonthForDate(date), endOfMonth);
+        QVERIFY(tuple.describesSameGroup(ListViewController::groupRowTupleForDate(endOfMonth)));
+    }
+
+    void rawValues()
+    {
+        QCOMPARE(sortFieldFromRawValue(2), SortField::DateAssigned);
+        QCOMPARE(sortDirectionFromRawValue(101), SortDirection::Descending);
+        QCOMPARE(searchFieldFromRawValue(1), SearchField::Title);
+        QCOMPARE(searchTypeFromRawValue(100), SearchType::Basic);
+        QVERIFY(!sortFieldFromRawValue(3));
+        QVERIFY(!sortDirectionFromRawValue(102));
+        QVERIFY(!searchTypeFromRawValue(102));
+        QVERIFY(!searchFieldFromRawValue(2));
+    }
+
+    // A refresh announces exactly the properties that changed.
+    void refreshAnnouncesOnlyChanges()
+    {
+        InterfaceNote row;
+        QCOMPARE(row.identifier(), QString());
+        QVERIFY(row.dateCreated().isValid() && row.dateAssigned().isValid());
+        Note note;
+        note.identifier = QStringLiteral("Note-1");
+        note.folderIdentifier = Unfiled;
+        note.summary = QStringLiteral("summary");
+        note.dateAssigned = note.dateCreated = note.dateEdited = local(2016, 3, 1);
+        row.updateWithNote(note);
+
+        KeyRecorder recorder;
+        row.addObserver(&recorder);
+        row.updateWithNote(note);
+        QCOMPARE(recorder.keys, QStringList());
+        note.favorite = true;
+        row.updateWithNote(note);
+        QCOMPARE(recorder.keys, QStringList { "favorite" });
+        // The same instant in another zone is no change.
+        note.dateAssigned = note.dateAssigned.toTimeZone(QTimeZone(QByteArrayLiteral("Asia/Tokyo")));
+        row.updateWithNote(note);
+        QCOMPARE(recorder.keys, QStringList { "favorite" });
+        row.removeObserver(&recorder);
+    }
+
+    // The pane: grouping, sorting and the count
+
+    void groupsAndSorting()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QCOMPARE(shown(list),
+            "MARCH 2016 | march two | march one | JANUARY 2016 | january | DECEMBER 2015 | december");
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("4 entry(s)"));
+        QCOMPARE(list.groupRowCount(), 3);
+
+        // Ascending: each header still heads its month.
+        list.setSortFieldDirection(SortField::DateAssigned, SortDirection::Ascending);
+        QCOMPARE(shown(list),
+            "DECEMBER 2015 | december | JANUARY 2016 | january | MARCH 2016 | march one | march two");
+
+        list.setSortFieldDirection(SortField::DateCreated, SortDirection::Ascending);
+        QCOMPARE(shown(list), "march one | january | march two | december");
+        QCOMPARE(list.groupRowCount(), 0);
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("4 entry(s)"));
+        QCOMPARE(list.dataSourceArray().size(), 4);
+
+        QSignalSpy invalidated(&list, &ListViewController::restorableStateInvalidated);
+        list.setSortFieldDirection(SortField::DateCreated, SortDirection::Ascending);
+        QCOMPARE(invalidated.size(), 0);
+        list.setSortFieldDirection(SortField::DateAssigned, SortDirection::Descending);
+        QCOMPARE(invalidated.size(), 1);
+        QCOMPARE(list.groupRowCount(), 3);
+        QCOMPARE(list.dataSourceArray().size(), 7);
+    }
+
+    // A header keeps heading its month when an entry sits in the month's very last second.
+    void lastSecondOfMonthStaysUnderItsHeader()
+    {
+        m_library->addEntries({ { Unfiled, "last moment", "", local(2016, 1, 31, 23, 59, 59, 500) },
+            { Unfiled, "february", "", local(2016, 2, 1, 0, 0, 0) } });
+        ListViewController list(m_library->store());
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QCOMPARE(shown(list), "FEBRUARY 2016 | february | JANUARY 2016 | last moment");
+        list.setSortFieldDirection(SortField::DateAssigned, SortDirection::Ascending);
+        QCOMPARE(shown(list), "JANUARY 2016 | last moment | FEBRUARY 2016 | february");
+    }
+
+    void emptyLibraryCountsZero()
+    {
+        ListViewController list(m_library->store());
+        QCOMPARE(list.arrangedObjects().size(), 0);
+        list.updateFilterPredicateForFolderWithIdentifier(All, true);
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("0 entry(s)"));
+    }
+
+    // Filtering
+
+    void journalFilter_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("all journals without the Trash")
+            << "all" << "MARCH 2016 | in child | in travels | march one | JANUARY 2016 | january";
+        QTest::newRow("one journal, not its sub-journals") << "travels" << "MARCH 2016 | in travels";
+        QTest::newRow("the Trash") << "trash" << "DECEMBER 2015 | trashed";
+        QTest::newRow("smart") << "smart" << "";
+        QTest::newRow("unknown") << "Folder-unknown" << "";
+        QTest::newRow("none") << "" << "";
+    }
+    void journalFilter()
+    {
+        QFETCH(QString, journal);
+        QFETCH(QString, rows);
+        const QString smart = m_library->addFolder(QStringLiteral("smart"), FolderType::Smart);
+        const QString child = m_library->addFolder(QStringLiteral("child"));
+        m_library->addEntries({ { Unfiled, "march one", "", local(2016, 3, 1) },
+            { m_journal, "in travels", "", local(2016, 3, 2) }, { child, "in child", "", local(2016, 3, 3) },
+            { Unfiled, "january", "", local(2016, 1, 3) }, { Trash, "trashed", "", local(2015, 12, 3) } });
+        // The sub-journal is a top-level journal here; only its own entries matter.
+        const QMap<QString, QString> identifiers { { "all", All }, { "travels", m_journal }, { "trash", Trash },
+            { "smart", smart }, { "Folder-unknown", "Folder-unknown" } };
+        ListViewController list(m_library->store());
+        const std::optional<QString> identifier
+            = journal.isEmpty() ? std::nullopt : std::optional(identifiers.value(journal));
+        list.setRepresentedFolderIdentifier(identifier);
+        list.updateFilterPredicateForFolderWithIdentifier(identifier, true);
+        QCOMPARE(shown(list), rows);
+        // A search or favourites change nothing of the fallback.
+        if (rows.isEmpty()) {
+            list.favoriteAction();
+            list.searchTextField()->setText(QStringLiteral("in"));
+            list.updateFilterAction();
+            QCOMPARE(shown(list), QString());
+        }
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("favorites");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("one word") << "fox" << false << "MARCH 2016 | march one | JANUARY 2016 | january";
+        QTest::newRow("two words, any white space") << "red \t\n fox" << false << "MARCH 2016 | march one";
+        QTest::newRow("words in any case") << "RED" << false << "MARCH 2016 | march two | march one";
+        QTest::newRow("cafe matches Café and CAFE")
+            << "cafe" << false << "MARCH 2016 | march one | DECEMBER 2015 | december";
+        QTest::newRow("question mark is one character") << "w?lf" << false << "MARCH 2016 | march two";
+        QTest::newRow("star is any run") << "red*fox" << false << "MARCH 2016 | march one";
+        QTest::newRow("no match") << "giraffe" << false << "";
+        QTest::newRow("spaces only: no word test")
+            << "   " << false
+            << "MARCH 2016 | march two | march one | JANUARY 2016 | january | DECEMBER 2015 | december";
+        QTest::newRow("favourites among the matches") << "red" << true << "MARCH 2016 | march two";
+        QTest::newRow("favourites without words")
+            << "" << true << "MARCH 2016 | march two | DECEMBER 2015 | december";
+    }
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, favorites);
+        QFETCH(QString, rows);
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        if (favorites)
+            list.favoriteAction();
+        QCOMPARE(list.favoriteButton()->property("imageName").toString(),
+            favorites ? QStringLiteral("HeartBlue") : QStringLiteral("HeartGray"));
+        if (query.contains('\t') || query.contains('\n')) {
+            list.searchTextField()->setText(query);
+            list.updateFilterAction();
+        } else {
+            QTest::keyClicks(list.searchTextField(), query);
+        }
+        QCOMPARE(shown(list), rows);
+        QCOMPARE(list.activeSearchInProgress(), !query.isEmpty());
+        QCOMPARE(list.noteCountTextField()->text(),
+            QStringLiteral("%1 entry(s)").arg(rows.isEmpty() ? 0 : rows.count('|') + 1 - list.groupRowCount()));
+    }
+
+    void searchLifecycle()
+    {
+        addExampleEntries();
+        const QString trip = m_library->addEntry({ m_journal, "trip", "fox on a trip", local(2016, 3, 5) });
+        ListViewController list(m_library->store());
+        QSignalSpy invalidated(&list, &ListViewController::restorableStateInvalidated);
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QStringLiteral("fox"));
+        QVERIFY(list.activeSearchInProgress());
+        QCOMPARE(shown(list), "MARCH 2016 | march one | JANUARY 2016 | january");
+        QVERIFY(invalidated.size() > 0);
+
+        // Options change the placeholder and check marks only, and re-run the same search.
+        list.updateFilterOptionsAction(1);
+        list.updateFilterOptionsAction(101);
+        QCOMPARE(list.searchTextField()->placeholderText(), QStringLiteral("Search Title"));
+        QVERIFY(list.isFilterOptionChecked(1) && list.isFilterOptionChecked(101));
+        QVERIFY(!list.isFilterOptionChecked(0) && !list.isFilterOptionChecked(100));
+        QCOMPARE(shown(list), "MARCH 2016 | march one | JANUARY 2016 | january");
+        invalidated.clear();
+        list.updateFilterOptionsAction(1);
+        QCOMPARE(invalidated.size(), 0);
+
+        // An empty query ends the search.
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::Title, SearchType::Advanced, QString());
+        QVERIFY(!list.activeSearchInProgress());
+        QCOMPARE(shown(list).count('|'), 6);
+
+        // Another journal empties the field and shows its entries.
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QStringLiteral("fox"));
+        list.setRepresentedFolderIdentifier(m_journal);
+        list.updateFilterPredicateForFolderWithIdentifier(m_journal, true);
+        QCOMPARE(list.searchQuery(), QString());
+        QVERIFY(!list.activeSearchInProgress());
+        QCOMPARE(shown(list), "MARCH 2016 | trip");
+        QCOMPARE(list.arrangedObjects().last()->identifier(), trip);
+    }
+
+    // Searching uses the folded texts made after the load, and the same ones as folding on the spot.
+    void foldedSearchTexts()
+    {
+        m_library->addEntries({ { Unfiled, "one", QStringLiteral("Ærøskøbing Ünïcödé"), local(2016, 3, 1) } });
+        ListViewController list(m_library->store());
+        if (!list.searchTextsFolded())
+            QVERIFY(QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(5000));
+        QVERIFY(list.searchTextsFolded());
+        list.setRepresentedFolderIdentifier(All);
+        list.updateFilterPredicateForFolderWithIdentifier(All, true);
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QStringLiteral("unicode ærø"));
+        QCOMPARE(shown(list), "MARCH 2016 | one");
+    }
+
+    void tagFilter()
+    {
+        const QString a = m_library->addTag(QStringLiteral("a"));
+        const QString b = m_library->addTag(QStringLiteral("b"));
+        const QStringList ids = m_library->addEntries({ { Unfiled, "both", "", local(2016, 3, 1), false, { a, b } },
+            { Unfiled, "only a", "", local(2016, 1, 1), false, { a } },
+            { Unfiled, "none", "", local(2016, 2, 1) } });
+        ListViewController list(m_library->store());
+        Host host;
+        list.setDelegate(&host);
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[0] }, false);
+
+        TagAssignmentLog &log = list.filterTagAssignmentLog();
+        log.add({ {}, a, {}, TagAssignmentStatus::NewlyAssigned });
+        log.add({ {}, b, {}, TagAssignmentStatus::NewlyAssigned });
+        log.add({ {}, QStringLiteral("Tag-unassigned"), {}, TagAssignmentStatus::Unassigned });
+        list.tagViewControllerTagAssignmentsChanged();
+        QCOMPARE(list.filterByTagButton()->property("imageName").toString(), QStringLiteral("TagBlue"));
+        QCOMPARE(shown(list), "MARCH 2016 | both");
+        QCOMPARE(list.dataSourceArray().size(), 2);
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[0] });
+
+        log.removeAll();
+        list.tagViewControllerTagAssignmentsChanged();
+        QCOMPARE(list.filterByTagButton()->property("imageName").toString(), QStringLiteral("TagGray"));
+        QCOMPARE(shown(list), "MARCH 2016 | both | FEBRUARY 2016 | none | JANUARY 2016 | only a");
+        QCOMPARE(host.reports, (QStringList { "single " + ids[0], "tags", "none", "single " + ids[0], "tags", "none",
+                                   "single " + ids[0] }));
+    }
+
+    // Selection and host protocol
+
+    void selectionReports()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        Host host;
+        list.setDelegate(&host);
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        const QString a = m_ids[0], b = m_ids[1], c = m_ids[2];
+        const auto select = [&](const QStringList &ids) {
+            if (ids.isEmpty())
+                list.arrayController().setSelectedObjects({});
+            else
+                list.selectNotesWithIdentifiersScrollSelectionToVisible(ids, true);
+        };
+        select({ a });
+        select({ b });
+        select({ b });
+        select({ a, b });
+        select({ a, b, c });
+        select({ a });
+        select({});
+        select({});
+        select({}); // an empty request keeps the selection
+        QCOMPARE(host.reports, (QStringList { "single " + a, "single " + b, "multiple", "single " + a, "none" }));
+
+        // Hidden entries cannot be selected; a header row never is.
+        host.reports.clear();
+        list.setRepresentedFolderIdentifier(m_journal);
+        list.updateFilterPredicateForFolderWithIdentifier(m_journal, true);
+        select({ a, "groupRowIdentifier" });
+        QCOMPARE(list.numberOfSelectedNotes(), 0);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.arrayController().setSelectionIndexes({ 0, 1 });
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { b });
+        QCOMPARE(host.reports, QStringList { "single " + b });
+
+        // Rows that leave the list leave the selection, and the host hears of it.
+        list.updateFilterPredicateForFolderWithIdentifier(m_journal, true);
+        QCOMPARE(host.reports.last(), QStringLiteral("none"));
+    }
+
+    // Clicks in the table select entries, never headers.
+    void clickingRows()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        Host host;
+        list.setDelegate(&host);
+        list.resize(320, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QListView *view = list.tableView();
+        const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                view->visualRect(list.arrayController().index(row)).center());
+        };
+        QCOMPARE(view->visualRect(list.arrayController().index(0)).height(), 20);
+        QCOMPARE(view->visualRect(list.arrayController().index(1)).height(), 70);
+        click(1);
+        click(2, Qt::ControlModifier);
+        click(0);
+        QCOMPARE(host.reports, (QStringList { "single " + m_ids[1], "multiple" }));
+        QCOMPARE(list.numberOfSelectedNotes(), 2);
+
+        list.makeSearchFieldFirstResponder();
+        QVERIFY(list.isSearchFieldFirstResponder());
+        QVERIFY(!list.isListViewFirstResponder());
+        list.makeListViewFirstResponder();
+        QVERIFY(list.isListViewFirstResponder());
+    }
+
+    void bulkModeWaitsForTheEnd()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.optimizeForBulkDatabaseJob();
+        SaveRequest move;
+        move.moveNotes({ m_ids[0], m_ids[2] }, m_journal);
+        QVERIFY(m_library->store().executeSaveRequest(move));
+        QCOMPARE(list.arrangedObjects().size(), 7);
+        list.deOptimizeForBulkDatabaseJob();
+        QTest::qWait(0);
+        QCOMPARE(shown(list), "MARCH 2016 | march two | DECEMBER 2015 | december");
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("2 entry(s)"));
+    }
+
+    void settingsButtonFollowsVisibility()
+    {
+        ListViewController list(m_library->store());
+        Host host;
+        list.setDelegate(&host);
+        list.adjustListSettingsButtonPosition(true);
+        QCOMPARE(list.listSettingsButtonOffset(), 0);
+        list.adjustListSettingsButtonPosition(false);
+        list.adjustListSettingsButtonPosition(false);
+        QCOMPARE(list.listSettingsButtonOffset(), 65);
+        list.adjustListSettingsButtonPosition(true);
+        QCOMPARE(list.listSettingsButtonOffset(), 0);
+        list.listSettingsViewControllerChangeFolderListVisibility(false);
+        QCOMPARE(host.reports, QStringList { "visibility 0" });
+    }
+
+    // Change feed
+
+    void notesAddedAndDeleted()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+
+        QStringList added;
+        for (const QString &summary : { "february", "march three", "elsewhere" }) {
+            Note note = Note::initWithNewIdentifier(summary == QLatin1String("elsewhere") ? m_journal : Unfiled,
+                summary, summary, local(2016, 2, 10), local(2016, 2, 10),
+                summary == QLatin1String("march three") ? local(2016, 3, 15) : local(2016, 2, 10), "Europe/Berlin",
+                false, {}, 0, 0, QByteArray("body"), Paperclips(), TagAssignmentLog());
+            SaveRequest request;
+            request.addNote(note);
+            QVERIFY(m_library->store().executeSaveRequest(request));
+            added << note.identifier;
+        }
+        QCOMPARE(shown(list),
+            "MARCH 2016 | march two | march three | march one | FEBRUARY 2016 | february | JANUARY 2016 | january | "
+            "DECEMBER 2015 | december");
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("6 entry(s)"));
+        // Seven entries of the library and the headers of the four months shown.
+        QCOMPARE(list.dataSourceArray().size(), 11);
+
+        // Posting an entry that is listed again refreshes its row instead of adding a second.
+        NotificationCenter::defaultCenter().post(
+            QStringLiteral("NotesAdded"), nullptr, { { "NoteIdentifiers", QStringList { added[0] } } });
+        QCOMPARE(list.arrangedObjects().size(), 10);
+
+        SaveRequest trash;
+        trash.moveNotes({ added[0] }, Trash);
+        QVERIFY(m_library->store().executeSaveRequest(trash));
+        QTest::qWait(0);
+        QVERIFY(!shown(list).contains("FEBRUARY"));
+        SaveRequest empty;
+        empty.emptyTrash();
+        QVERIFY(m_library->store().executeSaveRequest(empty));
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("5 entry(s)"));
+        const QList<InterfaceNotePointer> content = list.dataSourceArray();
+        QVERIFY(std::none_of(content.cbegin(), content.cend(),
+            [&](const InterfaceNotePointer &row) { return row->identifier() == added[0]; }));
+    }
+
+    void notesUpdated()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        list.resize(320, 600);
+        list.show();
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        const InterfaceNote *marchHeader = list.arrangedObjects().first().get();
+
+        // A new date moves the row at once; the January header goes at the next regrouping.
+        std::optional<Note> note = m_library->store().note(m_ids[2]);
+        note->dateAssigned = local(2016, 3, 20);
+        note->summary = QStringLiteral("january, now march");
+        note->convenienceContentData = QByteArray("body");
+        note->conveniencePaperclips = Paperclips();
+        note->convenienceTagAssignmentLog = TagAssignmentLog();
+        SaveRequest update;
+        update.updateNote(*note);
+        QVERIFY(m_library->store().executeSaveRequest(update));
+        QCOMPARE(shown(list),
+            "MARCH 2016 | march two | january, now march | march one | JANUARY 2016 | DECEMBER 2015 | december");
+        QTest::qWait(0);
+        QCOMPARE(shown(list), "MARCH 2016 | march two | january, now march | march one | DECEMBER 2015 | december");
+        // The headers that stay are the same objects.
+        QCOMPARE(list.arrangedObjects().first().get(), marchHeader);
+
+        // Notifications without a usable identifier list change nothing.
+        for (const QVariantMap &userInfo : { QVariantMap {}, QVariantMap { { "NoteIdentifiers", 5 } },
+                 QVariantMap { { "NoteIdentifiers", QVariantList { "a", 1 } } } }) {
+            NotificationCenter::defaultCenter().post(QStringLiteral("NotesUpdated"), nullptr, userInfo);
+            NotificationCenter::defaultCenter().post(QStringLiteral("NotesDeleted"), nullptr, userInfo);
+        }
+        QTest::qWait(0);
+        QCOMPARE(list.arrangedObjects().size(), 6);
+    }
+
+    // Under a tag filter entries leave when they lose a tag and join when they gain them all.
+    void notesUpdatedUnderTagFilter()
+    {
+        const QString a = m_library->addTag(QStringLiteral("a"));
+        const QString b = m_library->addTag(QStringLiteral("b"));
+        const QStringList ids = m_library->addEntries({ { Unfiled, "both", "", local(2016, 3, 1), false, { a, b } },
+            { Unfiled, "only a", "", local(2016, 3, 2), false, { a } } });
+        ListViewController list(m_library->store());
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.filterTagAssignmentLog().add({ {}, a, {}, TagAssignmentStatus::NewlyAssigned });
+        list.filterTagAssignmentLog().add({ {}, b, {}, TagAssignmentStatus::NewlyAssigned });
+        list.reloadDataSource(false);
+        QCOMPARE(shown(list), "MARCH 2016 | both");
+
+        // Tags change through entry updates; the store posts "NotesUpdated".
+        const auto retag = [&](const QString &id, const QString &tag, TagAssignmentStatus status) {
+            Note note = *m_library->store().note(id);
+            TagAssignmentLog log;
+            for (const TagAssignment &assignment : m_library->store().tagAssignments(id))
+                log.add({ assignment.identifier, assignment.tagIdentifier, id,
+                    assignment.tagIdentifier == tag ? status : TagAssignmentStatus::AlreadyAssigned });
+            if (status == TagAssignmentStatus::NewlyAssigned)
+                log.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), tag, id, status });
+            note.convenienceTagAssignmentLog = log;
+            note.convenienceContentData = QByteArray("body");
+            note.conveniencePaperclips = Paperclips();
+            SaveRequest request;
+            request.updateNote(note);
+            QVERIFY(m_library->store().executeSaveRequest(request));
+        };
+        retag(ids[1], b, TagAssignmentStatus::NewlyAssigned);
+        QTest::qWait(0);
+        QCOMPARE(shown(list), "MARCH 2016 | only a | both");
+        retag(ids[0], b, TagAssignmentStatus::Unassigned);
+        QTest::qWait(0);
+        QCOMPARE(shown(list), "MARCH 2016 | only a");
+        QCOMPARE(list.dataSourceArray().size(), 2);
+    }
+
+    // Rows and cells
+
+    void rowHeights_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("small") << QVariant(0) << 60 << "SmallNoteCell";
+        QTest::newRow("medium") << QVariant(1) << 70 << "MediumNoteCell";
+        QTest::newRow("large") << QVariant(2) << 90 << "LargeNoteCell";
+        QTest::newRow("out of range") << QVariant(7) << 70 << "MediumNoteCell";
+        QTest::newRow("not a number") << QVariant("large") << 70 << "MediumNoteCell";
+    }
+    void rowHeights()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, height);
+        QFETCH(QString, cell);
+        m_library->addEntries({ { Unfiled, "one", "", local(2016, 3, 1) } });
+        ListViewController list(m_library->store());
+        list.resize(300, 400);
+        list.show();
+        UserDefaults::standard().setValue(UserDefaultsKeys::UITextSize, stored);
+        QCOMPARE(ListTableCellView::cellIdentifierForListSize(list.listSize()), cell);
+        QCOMPARE(list.tableView()->visualRect(list.arrayController().index(1)).height(), height);
+        QCOMPARE(list.tableView()->visualRect(list.arrayController().index(0)).height(), 20);
+        QVERIFY(!(list.arrayController().flags(list.arrayController().index(0)) & Qt::ItemIsSelectable));
+    }
+
+    void cells()
+    {
+        InterfaceNote header;
+        header.setIdentifier(InterfaceNote::groupRowIdentifier);
+        header.setGroupRowMonth(12);
+        header.setGroupRowYear(2015);
+        QCOMPARE(ListViewController::headerTextForGroupRow(header), QStringLiteral("DECEMBER 2015"));
+
+        InterfaceNote entry;
+        entry.setIdentifier(QStringLiteral("Note-1"));
+        entry.setSummary(QStringLiteral("<b>not bold</b>"));
+        // 23:30 in London on Saturday 2 January is already Sunday the 3rd here.
+        entry.setDateAssigned(QDateTime(QDate(2016, 1, 2), QTime(23, 30), QTimeZone(QByteArrayLiteral("Europe/London"))));
+        ListTableCellView cell;
+        cell.fill(entry);
+        QCOMPARE(cell.day, QStringLiteral("3"));
+        QCOMPARE(cell.weekday, QStringLiteral("SUN"));
+        QCOMPARE(cell.summary, QStringLiteral("<b>not bold</b>"));
+        QCOMPARE(cell.noteIdentifier, QStringLiteral("Note-1"));
+        cell.setBackgroundStyle(true);
+        QCOMPARE(cell.textColor, QColor(Qt::white));
+        QCOMPARE(cell.dateBoxView.rightLineStrokeColor, QColor(Qt::white));
+        cell.setBackgroundStyle(false);
+        QCOMPARE(cell.textColor, StandardColors::gray20());
+
+        QCOMPARE(ListTableRowView::selectionColor(true, true, true), StandardColors::teal());
+        QCOMPARE(ListTableRowView::selectionColor(true, true, false), StandardColors::lightTeal());
+        QCOMPARE(ListTableRowView::selectionColor(false, true, true), StandardColors::gray80());
+        QCOMPARE(ListTableRowView::selectionColor(true, false, true), StandardColors::gray80());
+
+        // A box with no stroke widths draws nothing.
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        DateBoxView().draw(painter, QRectF(0, 0, 40, 40));
+        DateBoxView line;
+        line.rightLineStrokeWidth = 2;
+        line.rightLineStrokeColor = Qt::red;
+        line.draw(painter, QRectF(0, 0, 20, 40));
+        painter.end();
+        QCOMPARE(image.pixelColor(5, 20).alpha(), 0);
+        QCOMPARE(image.pixelColor(19, 20), QColor(Qt::red));
+    }
+};
+
+QTEST_MAIN(tst_ListViewController)
+#include "tst_ListViewController.moc"

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "support/JournalLibrary.h"
+
+#include "platform/WriteTransaction.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/RealmContent.h"
+#include "store/RealmNote.h"
+#include "store/RealmTagAssignment.h"
+
+JournalLibrary::JournalLibrary()
+    : m_dataHome(std::make_unique<QTemporaryDir>())
+    , m_scopedKeychain(std::make_unique<ScopedKeychain>(m_keychain))
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+    m_store = std::make_unique<NoteManager>();
+    if (!m_store->createDatabase(QStringLiteral("journal library password")))
+        qWarning("JournalLibrary: no library could be made");
+}
+
+JournalLibrary::~JournalLibrary() = default;
+
+QString JournalLibrary::addFolder(const QString &name, FolderType type)
+{
+    const Folder folder = Folder::initWithNewIdentifier(name, std::nullopt, type);
+    SaveRequest request;
+    request.addFolder(folder);
+    return m_store->executeSaveRequest(request) ? folder.identifier : QString();
+}
+
+QString JournalLibrary::addTag(const QString &name)
+{
+    const Tag tag = Tag::initWithNewIdentifier(name);
+    SaveRequest request;
+    request.addTag(tag);
+    return m_store->executeSaveRequest(request) ? tag.identifier : QString();
+}
+
+QStringList JournalLibrary::addEntries(const QList<Entry> &entries)
+{
+    QStringList identifiers;
+    ObjectDatabase &database = *m_store->realmManager()->realm();
+    WriteTransaction transaction(database);
+    for (const Entry &entry : entries) {
+        RealmNote note;
+        note.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+        note.folderIdentifier = entry.folderIdentifier;
+        note.summary = entry.summary;
+        note.searchable = entry.searchable;
+        note.dateAssigned = entry.dateAssigned;
+        note.dateCreated = entry.dateCreated.isValid() ? entry.dateCreated : entry.dateAssigned;
+        note.dateEdited = entry.dateEdited.isValid() ? entry.dateEdited : entry.dateAssigned;
+        note.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
+        note.favorite = entry.favorite;
+        RealmContent content;
+        content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
+        content.noteIdentifier = note.identifier;
+        if (!database.add(note) || !database.add(content))
+            qFatal("JournalLibrary: cannot add an entry");
+        for (const QString &tag : entry.tagIdentifiers) {
+            RealmTagAssignment assignment;
+            assignment.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment());
+            assignment.tagIdentifier = tag;
+            assignment.noteIdentifier = note.identifier;
+            database.add(assignment);
+        }
+        identifiers.append(note.identifier);
+    }
+    if (!transaction.commit())
+        qFatal("JournalLibrary: cannot commit the entries");
+    return identifiers;
+}
