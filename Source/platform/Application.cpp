@@ -45,18 +45,35 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Reopen()
     {
         // Only the user's own processes may bring the program forward.
-        if (calledFromDBus()) {
-            const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-            if (!uid.isValid() || uid.value() != ::getuid()) {
-                sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Reopen is for the user's own processes"));
-                return;
-            }
-        }
+        if (!calledByOwnUser())
+            return;
         // Answer at once; the caller does not wait for windows.
         QMetaObject::invokeMethod(m_application, &Application::reopen, Qt::QueuedConnection);
     }
 
+    Q_SCRIPTABLE void Terminate()
+    {
+        if (!calledByOwnUser())
+            return;
+        if (!m_application->terminatesOnRequest()) {
+            sendErrorReply(QDBusError::NotSupported, QStringLiteral("This program does not quit on request"));
+            return;
+        }
+        QMetaObject::invokeMethod(m_application, &Application::terminate, Qt::QueuedConnection);
+    }
+
 private:
+    bool calledByOwnUser()
+    {
+        if (!calledFromDBus())
+            return true;
+        const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
+        if (uid.isValid() && uid.value() == ::getuid())
+            return true;
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user's own processes may ask this"));
+        return false;
+    }
+
     Application *m_application;
 };
 
@@ -168,9 +185,19 @@ bool Application::claimInstance(const QString &busName, const QDBusConnection &b
 
 bool Application::askRunningInstanceToReopen(const QString &busName, const QDBusConnection &bus)
 {
+    return callRunningInstance(busName, QStringLiteral("Reopen"), bus);
+}
+
+bool Application::askRunningInstanceToTerminate(const QString &busName, const QDBusConnection &bus)
+{
+    return callRunningInstance(busName, QStringLiteral("Terminate"), bus);
+}
+
+bool Application::callRunningInstance(const QString &busName, const QString &method, const QDBusConnection &bus)
+{
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, interfaceName, QStringLiteral("Reopen"));
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, interfaceName, method);
     const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

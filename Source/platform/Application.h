@@ -41,12 +41,20 @@ public:
     // showing, lets the delegate open a window.
     void reopen();
 
-    // Takes the program's name on the bus and serves reopen requests under it. False when another
+    // Takes the program's name on the bus and serves reopen (and quit) requests under it. False when another
     // process holds it; true also when there is no bus to ask, since nothing can be handed over then.
     bool claimInstance(const QString &busName, const QDBusConnection &bus = QDBusConnection::sessionBus());
     // Asks the process holding the name to reopen; false when nobody answers.
     static bool askRunningInstanceToReopen(
         const QString &busName, const QDBusConnection &bus = QDBusConnection::sessionBus());
+    // Asks the process holding the name to quit; false when nobody answers or it does not quit on
+    // request.
+    static bool askRunningInstanceToTerminate(
+        const QString &busName, const QDBusConnection &bus = QDBusConnection::sessionBus());
+    // Whether a Terminate call on the bus (from the user's own processes) quits the program; off
+    // unless the program says so.
+    bool terminatesOnRequest() const { return m_terminatesOnRequest; }
+    void setTerminatesOnRequest(bool terminates) { m_terminatesOnRequest = terminates; }
 
     static inline const QString objectPath = QStringLiteral("/com/vestrel/Larkway/Application");
     static inline const QString interfaceName = QStringLiteral("com.vestrel.Larkway.Application");
@@ -56,9 +64,11 @@ Q_SIGNALS:
 
 private:
     void applicationStateChanged(Qt::ApplicationState state);
+    static bool callRunningInstance(const QString &busName, const QString &method, const QDBusConnection &bus);
 
     ApplicationDelegate *m_delegate;
     bool m_terminating = false;
+    bool m_terminatesOnRequest = false;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
     std::unique_ptr<BusName> m_busName;
     QObject *m_busAdaptor = nullptr;

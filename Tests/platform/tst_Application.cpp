@@ -179,6 +179,34 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(QStringLiteral("second-launch"));
     }
 
+    // Only a program that says so quits when another process asks it over the bus.
+    void quitRequestsOnTheBus()
+    {
+        RecordingDelegate delegate;
+        Application running(&delegate);
+        QVERIFY(running.claimInstance(busName + "3"));
+        QSignalSpy terminated(&running, &Application::terminated);
+        QDBusConnection other
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("quit-request"));
+        QVERIFY(other.isConnected());
+        const auto ask = [&] {
+            auto answered = std::async(std::launch::async,
+                                       [&] { return Application::askRunningInstanceToTerminate(busName + "3", other); });
+            while (answered.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+                QCoreApplication::processEvents();
+            return answered.get();
+        };
+        QVERIFY(!ask());
+        QTest::qWait(20);
+        QCOMPARE(terminated.count(), 0);
+
+        running.setTerminatesOnRequest(true);
+        QVERIFY(ask());
+        QTRY_COMPARE(terminated.count(), 1);
+        QCOMPARE(delegate.calls, (QStringList { "shouldTerminate", "willTerminate" }));
+        QDBusConnection::disconnectFromBus(QStringLiteral("quit-request"));
+    }
+
     void nobodyToHandOverTo()
     {
         QVERIFY(!BusName::hasOwner(busName + "2"));

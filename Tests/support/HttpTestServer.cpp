@@ -52,7 +52,14 @@ HttpTestServer::HttpTestServer(QObject *parent)
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
-HttpTestServer::~HttpTestServer() = default;
+HttpTestServer::~HttpTestServer()
+{
+    // Connections still open close while the server is destroyed, after the buffer table is gone:
+    // they must no longer reach it.
+    const QList<QTcpSocket *> sockets = m_buffers.keys();
+    for (QTcpSocket *socket : sockets)
+        disconnect(socket, nullptr, this, nullptr);
+}
 
 QUrl HttpTestServer::url(const QString &path) const
 {

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "helper/AppDelegate.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("larkway-helper"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Larkway Helper"));
+    QApplication::setApplicationVersion(QStringLiteral(LARKWAY_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vestrel.LarkwayHelper"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("com.vestrel.Larkway"), QIcon(QStringLiteral(":/icons/com.vestrel.Larkway.svg"))));
+    // The helper lives in the tray; closing its form leaves it running.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Application application;
+    if (!application.claimInstance(helper::AppDelegate::busName)) {
+        // One helper per user: the running one shows its form.
+        if (Application::askRunningInstanceToReopen(helper::AppDelegate::busName))
+            return 0;
+        qWarning("larkway-helper: another instance holds the name %s but does not answer",
+                 qPrintable(helper::AppDelegate::busName));
+        return 1;
+    }
+    // Larkway asks the helper to quit when the user switches it off.
+    application.setTerminatesOnRequest(true);
+    QObject::connect(
+        &application, &Application::terminated, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    application.terminateOnSignals();
+
+    helper::AppDelegate delegate;
+    application.setDelegate(&delegate);
+    application.finishLaunchingWhenEventLoopRuns();
+    return app.exec();
+}

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+#include "helper/AppDelegate.h"
+#include "helper/EventMonitor.h"
+#include "helper/StatusPopover.h"
+#include "location/LocationGuru.h"
+#include "platform/Application.h"
+#include "platform/BusName.h"
+#include "platform/UserDefaults.h"
+#include "support/HttpTestServer.h"
+#include "weather/Nimbrel.h"
+#include "weather/VLWeather.h"
+#include "weather/WeatherWrapper.h"
+
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+// The helper program around its form: the status item's toggle, the popover's placement and
+// closing, the window it shows without a tray, and one helper per user that quits when asked.
+class tst_HelperApplication : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<HttpTestServer> m_server;
+    std::unique_ptr<HttpClient> m_http;
+    std::unique_ptr<Nimbrel> m_nimbrel;
+    std::unique_ptr<LocationGuru> m_location;
+    std::unique_ptr<VLWeather> m_weather;
+    std::unique_ptr<WeatherWrapper> m_wrapper;
+
+    std::unique_ptr<helper::AppDelegate> launch(bool trayAvailable)
+    {
+        auto delegate = std::make_unique<helper::AppDelegate>(
+            StatusViewController::Services { nullptr, m_location.get(), nullptr, m_weather.get(), m_wrapper.get() },
+            [trayAvailable] { return trayAvailable; });
+        delegate->applicationDidFinishLaunching();
+        return delegate;
+    }
+    static QString helperProgram() { return QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway-helper"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_dir->path(), QStringLiteral("helper-test"));
+        m_defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true);
+        m_server = std::make_unique<HttpTestServer>();
+        m_http = std::make_unique<HttpClient>(m_server->url(QStringLiteral("/forecast/")));
+        m_nimbrel = std::make_unique<Nimbrel>(*m_defaults, *m_http);
+        m_location = std::make_unique<LocationGuru>(nullptr);
+        m_weather = std::make_unique<VLWeather>(*m_defaults, *m_nimbrel);
+        m_wrapper = std::make_unique<WeatherWrapper>(m_weather.get());
+    }
+    void cleanup()
+    {
+        m_wrapper.reset();
+        m_weather.reset();
+        m_location.reset();
+        m_nimbrel.reset();
+        m_http.reset();
+        m_server.reset();
+        m_defaults.reset();
+        m_dir.reset();
+    }
+
+    void statusItemTogglesThePopover()
+    {
+        auto delegate = launch(true);
+        QVERIFY(delegate->statusMenuItem());
+        QVERIFY(!delegate->statusPopover()->isShown());
+        QVERIFY(!delegate->statusViewController()->isViewLoaded()); // the form loads at its first showing
+
+        Q_EMIT delegate->statusMenuItem()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(delegate->statusPopover()->isShown());
+        QVERIFY(!delegate->statusPopover()->isDetached());
+        QVERIFY(delegate->eventMonitor()->isStarted());
+        QVERIFY(delegate->statusViewController()->isViewLoaded());
+        QVERIFY(delegate->statusPopover()->windowFlags() & Qt::FramelessWindowHint);
+
+        Q_EMIT delegate->statusMenuItem()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(!delegate->statusPopover()->isShown());
+        QVERIFY(!delegate->eventMonitor()->isStarted());
+
+        // Turning to another program closes an open popover; while closed nothing happens.
+        delegate->closePopoverOnOutsideClick();
+        QVERIFY(!delegate->statusPopover()->isShown());
+        delegate->togglePopover();
+        delegate->closePopoverOnOutsideClick();
+        QVERIFY(!delegate->statusPopover()->isShown());
+        QVERIFY(!delegate->eventMonitor()->isStarted());
+    }
+
+    void popoverClosesWhenAnotherWindowTakesTheFocus()
+    {
+        auto delegate = launch(true);
+        delegate->togglePopover();
+        QVERIFY(QTest::qWaitForWindowActive(delegate->statusPopover()));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(!delegate->statusPopover()->isShown());
+        // The monitor is still registered; the next opening keeps its one registration.
+        delegate->togglePopover();
+        QVERIFY(delegate->statusPopover()->isShown());
+        QVERIFY(delegate->eventMonitor()->isStarted());
+    }
+
+    void eventMonitorCallsItsHandlerWhenTheProgramLosesTheFocus()
+    {
+        int calls = 0;
+        EventMonitor monitor([&] { ++calls; });
+        auto *application = qApp;
+        monitor.start();
+        monitor.start();
+        QVERIFY(monitor.isStarted());
+        // What the desktop reports when the user turns to another program, and back.
+        Q_EMIT application->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT application->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(calls, 1);
+        monitor.stop();
+        QVERIFY(!monitor.isStarted());
+        Q_EMIT application->applicationStateChanged(Qt::ApplicationInactive);
+        QCOMPARE(calls, 1);
+    }
+
+    void popoverHangsFromItsAnchor_data()
+    {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("tray at the top") << QRect(1000, 0, 24, 24) << QPoint(832, 28);
+        QTest::newRow("tray at the bottom") << QRect(1000, 776, 24, 24) << QPoint(832, 772 - 300);
+        QTest::newRow("kept on the screen") << QRect(1270, 0, 10, 24) << QPoint(1280 - 360, 28);
+        QTest::newRow("cursor at the left") << QRect(3, 400, 1, 1) << QPoint(0, 405);
+    }
+    void popoverHangsFromItsAnchor()
+    {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(StatusPopover::placement(anchor, QSize(360, 300), QRect(0, 0, 1280, 800)), topLeft);
+    }
+
+    void withoutTrayTheFormIsAWindow()
+    {
+        auto delegate = launch(false);
+        QVERIFY(!delegate->statusMenuItem());
+        StatusPopover *window = delegate->statusPopover();
+        QVERIFY(window->isShown());
+        QVERIFY(window->isDetached());
+        QVERIFY(!(window->windowFlags() & Qt::FramelessWindowHint));
+        QVERIFY(delegate->statusViewController()->isViewLoaded());
+        QVERIFY(delegate->statusViewController()->message().contains(QStringLiteral("No system tray")));
+
+        // It stays when the focus goes elsewhere, and a second launch brings it back once closed.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTest::qWait(50);
+        QVERIFY(window->isShown());
+        window->close();
+        QVERIFY(delegate->applicationShouldOpenUntitledFile());
+        QVERIFY(delegate->applicationOpenUntitledFile());
+        QVERIFY(window->isShown());
+    }
+
+    // Two real helper processes: the second one hands over to the first and ends; the first quits
+    // when asked over the bus.
+    void oneHelperPerUserThatQuitsWhenAsked()
+    {
+        QVERIFY(QFileInfo(helperProgram()).isExecutable());
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(helperProgram());
+        QVERIFY(first.waitForStarted());
+        QVERIFY(BusName::waitForOwner(helper::AppDelegate::busName, 10000));
+
+        QProcess second;
+        second.start(helperProgram());
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QVERIFY(Application::askRunningInstanceToTerminate(helper::AppDelegate::busName));
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!BusName::hasOwner(helper::AppDelegate::busName));
+        // Nobody holds the name any more: asking again is answered by no one.
+        QVERIFY(!Application::askRunningInstanceToTerminate(helper::AppDelegate::busName));
+    }
+};
+
+QTEST_MAIN(tst_HelperApplication)
+#include "tst_HelperApplication.moc"

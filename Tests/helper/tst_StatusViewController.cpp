@@ -1,0 +1,484 @@
+// SPDX-License-Identifier: MIT
+#include "helper/ActionButton.h"
+#include "helper/CustomPopUpButton.h"
+#include "helper/SolidColorButton.h"
+#include "helper/StatusViewController.h"
+#include "location/GeocoderGuru.h"
+#include "location/LocationGuru.h"
+#include "location/NominatimClient.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "shared/PlatformExtensions.h"
+#include "shared/StandardColors.h"
+#include "shared/StartOfDay.h"
+#include "store/Folder.h"
+#include "store/LibraryBundle.h"
+#include "store/NoteManager.h"
+#include "store/RealmShare.h"
+#include "store/RealmShareNotifications.h"
+#include "support/HttpTestServer.h"
+#include "weather/Nimbrel.h"
+#include "weather/VLWeather.h"
+#include "weather/WeatherWrapper.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+const QString Password = QStringLiteral("quick entry password");
+
+// Stands in for GPS hardware: the test hands out fixes.
+class ScriptedSource : public LocationSource
+{
+public:
+    Authorization authorization() const override { return Authorization::Authorized; }
+    void startUpdates() override { }
+    void stopUpdates() override { }
+    void fix(double latitude, double longitude)
+    {
+        Q_EMIT locationsUpdated({ QGeoPositionInfo(QGeoCoordinate(latitude, longitude), QDateTime::currentDateTimeUtc()) });
+    }
+};
+
+QDateTime today(int hour)
+{
+    return QDateTime(QDate(2026, 12, 14), QTime(hour, 0), Qt::LocalTime);
+}
+
+QByteArray forecastFor(const QDateTime &day)
+{
+    const QJsonObject daily { { "time", double(day.toSecsSinceEpoch()) }, { "summary", "Snow showers through the whole afternoon and evening." },
+                              { "icon", "snow" }, { "temperatureMax", 1.6 }, { "temperatureMin", -4.2 },
+                              { "precipProbability", 0.6 } };
+    const QJsonObject answer { { "offset", 1 }, { "flags", QJsonObject { { "units", "si" } } },
+                               { "daily", QJsonObject { { "data", QJsonArray { daily } } } } };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+QString secretToolClear()
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), { QStringLiteral("clear"), QStringLiteral("generic"),
+                                                  QStringLiteral("com.vestrel.LarkwayEncryptionPassword") });
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardError());
+}
+
+// The journal list Larkway mirrors: [All, Unfiled, "zeta", "Alpha" > "beta", Trash > "x", a Smart one].
+QList<Folder> mirroredJournals()
+{
+    return {
+        Folder::initWithIdentifier("Folder-All", "All Journals", std::nullopt, FolderType::All),
+        Folder::initWithIdentifier("Folder-Unfiled", "Unfiled", std::nullopt, FolderType::Unfiled),
+        Folder::initWithIdentifier("Folder-zeta", "zeta", std::nullopt, FolderType::Regular),
+        Folder::initWithIdentifier("Folder-Alpha", "Alpha", std::nullopt, FolderType::Regular),
+        Folder::initWithIdentifier("Folder-beta", "beta", QStringLiteral("Folder-Alpha"), FolderType::Regular),
+        Folder::initWithIdentifier("Folder-Trash", "Trash", std::nullopt, FolderType::Trash),
+        Folder::initWithIdentifier("Folder-x", "x", QStringLiteral("Folder-Trash"), FolderType::Regular),
+        Folder::initWithIdentifier("Folder-Smart", "Recent", std::nullopt, FolderType::Smart),
+    };
+}
+
+// The exchange store cannot write: the place of its rollback journal is taken by a directory.
+void blockWritesTo(const QString &databasePath)
+{
+    QVERIFY(QDir().mkpath(databasePath + QStringLiteral("-journal")));
+}
+
+}
+
+class tst_StatusViewController : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<HttpTestServer> m_server;
+    std::unique_ptr<HttpClient> m_http;
+    std::unique_ptr<Nimbrel> m_nimbrel;
+    std::unique_ptr<NominatimClient> m_geocodingProvider;
+    std::unique_ptr<GeocoderGuru> m_geocoder;
+    std::unique_ptr<LocationGuru> m_location;
+    QPointer<ScriptedSource> m_source;
+    std::unique_ptr<VLWeather> m_weather;
+    std::unique_ptr<WeatherWrapper> m_wrapper;
+    std::unique_ptr<StatusViewController> m_form;
+
+    QString bundle() const { return *LibraryBundle::path(); }
+
+    void makeLibraryBundle(bool withJournals)
+    {
+        QVERIFY(QDir().mkpath(bundle()));
+        RealmShare share(Password);
+        QVERIFY(share.openShare());
+        QVERIFY(share.writeSharedFolders(withJournals ? mirroredJournals() : QList<Folder>()));
+    }
+    void storePassword()
+    {
+        if (!NoteManager::shared().keychainPassword())
+            QVERIFY(NoteManager::shared().addKeychainPassword(Password));
+    }
+    // The form as the popover opens it.
+    StatusViewController &open()
+    {
+        m_form->viewWillAppear();
+        m_form->show();
+        m_form->popoverWillShow();
+        return *m_form;
+    }
+    QStringList menuTitles() const
+    {
+        QStringList titles;
+        for (int i = 0; i < m_form->folderButton()->count(); ++i) {
+            const int level = m_form->folderButton()->itemData(i, CustomPopUpButton::IndentationLevelRole).toInt();
+            titles << QString(level * 2, QLatin1Char(' ')) + m_form->folderButton()->itemText(i);
+        }
+        return titles;
+    }
+    void expectUsable(bool usable)
+    {
+        QCOMPARE(m_form->isUsable(), usable);
+        QCOMPARE(m_form->folderButton()->isEnabled(), usable);
+        QCOMPARE(m_form->favoriteButton()->isEnabled(), usable);
+        QCOMPARE(m_form->textView()->isReadOnly(), !usable);
+        if (!usable)
+            QVERIFY(!m_form->saveButton()->isEnabled());
+        // The way out and the weather stay usable.
+        QVERIFY(m_form->actionButton()->isEnabled());
+        QVERIFY(m_form->weatherImageButton()->isEnabled());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
+
+    void init()
+    {
+        Clock::shared().freeze(today(10).toUTC());
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_dir->path(), QStringLiteral("helper-test"));
+        m_defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true);
+        m_defaults->setValue(VLWeatherDefaultsKeys::LocationLatitude, 52.52);
+        m_defaults->setValue(VLWeatherDefaultsKeys::LocationLongitude, 13.405);
+        m_server = std::make_unique<HttpTestServer>();
+        m_server->setAnswer(QStringLiteral("/forecast/%1/52.520000,13.405000").arg(NimbrelConstants::DefaultAPIKey),
+                            { 200, forecastFor(today(0)) });
+        m_server->setAnswer("/reverse", { 200, R"({"lat": "52.52", "lon": "13.405", "category": "building",
+            "address": {"house_number": "7", "road": "Elm Row", "city": "Berlin"}})" });
+        m_http = std::make_unique<HttpClient>(m_server->url(QStringLiteral("/forecast/")));
+        m_nimbrel = std::make_unique<Nimbrel>(*m_defaults, *m_http);
+        m_geocodingProvider = std::make_unique<NominatimClient>(m_server->url(QStringLiteral("/")));
+        m_geocodingProvider->setMinimumInterval(0);
+        m_geocoder = std::make_unique<GeocoderGuru>(m_geocodingProvider.get());
+        auto source = std::make_unique<ScriptedSource>();
+        m_source = source.get();
+        m_location = std::make_unique<LocationGuru>(std::move(source));
+        m_weather = std::make_unique<VLWeather>(*m_defaults, *m_nimbrel, m_geocodingProvider.get());
+        m_wrapper = std::make_unique<WeatherWrapper>(m_weather.get());
+        m_form = std::make_unique<StatusViewController>(StatusViewController::Services {
+            &NoteManager::shared(), m_location.get(), m_geocoder.get(), m_weather.get(), m_wrapper.get() });
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        m_wrapper.reset();
+        m_weather.reset();
+        m_location.reset();
+        m_geocoder.reset();
+        m_geocodingProvider.reset();
+        m_nimbrel.reset();
+        m_http.reset();
+        m_server.reset();
+        m_defaults.reset();
+        m_dir.reset();
+        NotificationCenter::defaultCenter().removeObserver(this);
+        secretToolClear();
+        if (const auto path = LibraryBundle::path())
+            QDir(*path).removeRecursively();
+        Clock::shared().unfreeze();
+    }
+
+    // Each missing piece leaves the form disabled with what was typed kept; once it is there, the
+    // next opening enables the form.
+    void disabledUntilPasswordAndJournalsExist_data()
+    {
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<bool>("bundle");
+        QTest::addColumn<bool>("journals");
+        QTest::newRow("no keychain password") << false << true << true;
+        QTest::newRow("no exchange store yet") << true << false << false;
+        QTest::newRow("no mirrored journal list") << true << true << false;
+    }
+    void disabledUntilPasswordAndJournalsExist()
+    {
+        QFETCH(bool, password);
+        QFETCH(bool, bundle);
+        QFETCH(bool, journals);
+        if (password)
+            storePassword();
+        if (bundle)
+            makeLibraryBundle(journals);
+        m_form->textView()->setPlainText(QStringLiteral("draft"));
+        open();
+        expectUsable(false);
+        QCOMPARE(m_form->folderButton()->count(), 0);
+        QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral("draft"));
+        QTest::keyClicks(m_form->textView(), "more");
+        QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral("draft"));
+
+        storePassword();
+        makeLibraryBundle(true);
+        m_form->favoriteButton()->setChecked(true);
+        open();
+        expectUsable(true);
+        QVERIFY(m_form->saveButton()->isEnabled());
+        QVERIFY(!m_form->favoriteButton()->isChecked()); // every usable opening starts with the mark off
+        QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral("draft"));
+    }
+
+    void journalMenuListsTheTreeWithoutSpecialJournals()
+    {
+        storePassword();
+        makeLibraryBundle(true);
+        open();
+        QCOMPARE(menuTitles(), (QStringList { "Unfiled", "Alpha", "  beta", "zeta" }));
+        QCOMPARE(m_form->folderButton()->itemData(2).toString(), QStringLiteral("Folder-beta"));
+
+        // Journals renamed and added by Larkway show at the next opening.
+        RealmShare share(Password);
+        QVERIFY(share.openShare());
+        QList<Folder> journals = mirroredJournals();
+        journals << Folder::initWithIdentifier("Folder-gamma", "Gamma", QStringLiteral("Folder-beta"), FolderType::Regular)
+                 << Folder::initWithIdentifier("Folder-loop", "loop", QStringLiteral("Folder-loop"), FolderType::Regular);
+        QVERIFY(share.writeSharedFolders(journals));
+        open();
+        QCOMPARE(menuTitles(), (QStringList { "Unfiled", "Alpha", "  beta", "    Gamma", "zeta" }));
+    }
+
+    void saveFollowsTheText()
+    {
+        storePassword();
+        makeLibraryBundle(true);
+        open();
+        QVERIFY(!m_form->saveButton()->isEnabled());
+        QTest::keyClicks(m_form->textView(), "a");
+        QVERIFY(m_form->saveButton()->isEnabled());
+        QTest::keyClick(m_form->textView(), Qt::Key_Backspace);
+        QVERIFY(!m_form->saveButton()->isEnabled());
+        QTest::keyClicks(m_form->textView(), " ");
+        QVERIFY(m_form->saveButton()->isEnabled());
+        // Unsaved text survives closing and reopening.
+        m_form->hide();
+        open();
+        QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral(" "));
+        QVERIFY(m_form->saveButton()->isEnabled());
+    }
+
+    void saveLeavesTheEntryForLarkwayAndAnnounces()
+    {
+        storePassword();
+        makeLibraryBundle(true);
+        int announcements = 0;
+        QVERIFY(RealmShareNotifications::observeNoteSavedInHelperApplication(this, [&] { ++announcements; }));
+        QTRY_VERIFY(m_weather->weatherDict()); // today's forecast from the local server
+        m_source->fix(52.52, 13.405);
+        open();
+        m_form->textView()->setPlainText(QStringLiteral("  Milk \n"));
+        m_form->favoriteButton()->setChecked(true);
+        m_form->folderButton()->setCurrentIndex(2);
+        QTest::mouseClick(m_form->saveButton(), Qt::LeftButton);
+
+        RealmShare share(Password);
+        QVERIFY(share.openShare());
+        const QList<SmallNote> notes = share.readSharedNotes();
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes[0].plainText, QStringLiteral("  Milk \n"));
+        QCOMPARE(notes[0].folderIdentifier, QStringLiteral("Folder-beta"));
+        QVERIFY(notes[0].favorite);
+        QCOMPARE(notes[0].weather, *m_wrapper->buildFieldForToday());
+        QCOMPARE(notes[0].latitude, 52.52);
+        QCOMPARE(notes[0].longitude, 13.405);
+        QCOMPARE(notes[0].dateCreated, today(10));
+
+        QCOMPARE(m_form->textView()->toPlainText(), QString());
+        QVERIFY(!m_form->saveButton()->isEnabled());
+        QVERIFY(!m_form->favoriteButton()->isChecked());
+        QCOMPARE(m_form->folderButton()->currentIndex(), 2);
+        QVERIFY(m_form->message().isEmpty());
+        QTRY_COMPARE(announcements, 1);
+
+        // No journal chosen: the entry goes without one, and Larkway files it under Unfiled.
+        m_form->folderButton()->setCurrentIndex(-1);
+        m_form->textView()->setPlainText(QStringLiteral("x"));
+        m_form->saveAction();
+        QCOMPARE(share.readSharedNotes().value(1).folderIdentifier, QString());
+    }
+
+    // The password gone from the keychain, or a store that refuses the entry: nothing is lost.
+    void saveThatCannotStoreKeepsTheEntry()
+    {
+        storePassword();
+        makeLibraryBundle(true);
+        int announcements = 0;
+        QVERIFY(RealmShareNotifications::observeNoteSavedInHelperApplication(this, [&] { ++announcements; }));
+        open();
+        m_form->textView()->setPlainText(QStringLiteral("Keep me"));
+        m_form->favoriteButton()->setChecked(true);
+
+        secretToolClear();
+        m_form->saveAction();
+        QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral("Keep me"));
+        QVERIFY(m_form->saveButton()->isEnabled());
+
+        storePassword();
+        blockWritesTo(bundle() + QStringLiteral("/Share.realm"));
+        m_form->saveAction();
+        QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral("Keep me"));
+        QVERIFY(m_form->favoriteButton()->isChecked());
+        QVERIFY(m_form->saveButton()->isEnabled());
+        QVERIFY(m_form->messageField()->isVisible());
+        QVERIFY(m_form->message().contains(QStringLiteral("could not be saved")));
+        QTest::qWait(100);
+        QCOMPARE(announcements, 0);
+    }
+
+    void dateLocationAndWeatherLines()
+    {
+        open();
+        QCOMPARE(m_form->dateTextField()->text(), QStringLiteral("Monday, December 14, 2026"));
+        QCOMPARE(m_form->locationTextField()->text(), QString()); // no fix yet
+
+        // A place not looked up yet shows its coordinate until the address arrives.
+        m_source->fix(52.52, 13.405);
+        QCOMPARE(m_form->locationTextField()->text(), coordinateString(52.52, 13.405));
+        QTRY_COMPARE(m_form->locationTextField()->text(), QStringLiteral("7 Elm Row, Berlin"));
+        m_source->fix(0, 13.405);
+        QCOMPARE(m_form->locationTextField()->text(), QString());
+
+        QTRY_COMPARE(m_form->weather1Button()->text(), QStringLiteral("2°/-4° (60%)"));
+        QVERIFY(m_form->weather2Button()->text().contains(QChar(0x2026))); // long summary cut in the middle
+        QVERIFY(m_form->weather2Button()->text().startsWith(QStringLiteral("Snow")));
+        QVERIFY(!m_form->weatherImageButton()->icon().isNull());
+
+        QVariantMap userInfo;
+        QObject *sender = nullptr;
+        NotificationCenter::defaultCenter().addObserver(this, StatusViewNotifications::OpenWeatherPopover,
+                                                        [&](const Notification &n) {
+                                                            userInfo = n.userInfo;
+                                                            sender = n.sender;
+                                                        });
+        QTest::mouseClick(m_form->weather2Button(), Qt::LeftButton);
+        QCOMPARE(sender, m_form.get());
+        QCOMPARE(userInfo.value("weatherDate").toDateTime(), startOfDay(Clock::shared().now()));
+        QCOMPARE(userInfo.value("parentView").value<QObject *>(), m_form->weatherImageButton());
+        QCOMPARE(userInfo.value("weatherRect").toString(), QStringLiteral("{{0, 0}, {36, 36}}"));
+    }
+
+    void larkwayIsFoundBesideTheHelperThenOnPath()
+    {
+        QTemporaryDir own;
+        QTemporaryDir onPath;
+        QTemporaryDir empty;
+        const auto makeProgram = [](const QString &directory) {
+            QFile file(directory + QStringLiteral("/larkway"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nexit 0\n");
+            file.close();
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        };
+        makeProgram(own.path());
+        makeProgram(onPath.path());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", onPath.path().toUtf8() + ':' + path);
+        QCOMPARE(StatusViewController::larkwayProgram(own.path()), own.path() + QStringLiteral("/larkway"));
+        QCOMPARE(StatusViewController::larkwayProgram(empty.path()), onPath.path() + QStringLiteral("/larkway"));
+        qputenv("PATH", empty.path().toUtf8());
+        QCOMPARE(StatusViewController::larkwayProgram(empty.path()), QString());
+        qputenv("PATH", path);
+    }
+
+    // Long journal names lose whole characters at the end, never half of one.
+    void journalTitlesAreCutByCharacters_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("fitting"); // characters of the title that fit before the ellipsis
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fits") << "Garden" << 6 << "Garden";
+        QTest::newRow("letters") << "Gardening notes" << 6 << u"Garden\u2026"_qs;
+        QTest::newRow("combining accents") << u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"_qs << 3
+                                           << u"e\u0301e\u0301e\u0301\u2026"_qs;
+        QTest::newRow("emoji") << u"\U0001F332\U0001F332\U0001F332\U0001F332\U0001F332"_qs << 2
+                               << u"\U0001F332\U0001F332\u2026"_qs;
+        QTest::newRow("nothing fits") << "Gardening" << 0 << u"\u2026"_qs;
+    }
+    void journalTitlesAreCutByCharacters()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, fitting);
+        QFETCH(QString, expected);
+        const QFont font;
+        const QFontMetricsF metrics(font);
+        // A width that holds the expected text and not one more character of the title.
+        const qreal width = fitting == 6 && expected == title ? metrics.horizontalAdvance(title)
+                                                              : metrics.horizontalAdvance(expected) + 0.01;
+        QCOMPARE(CustomPopUpButton::truncateString(title, font, width), expected);
+    }
+
+    void popUpButtonDrawsOwnLookForLongerTitles()
+    {
+        CustomPopUpButton button;
+        button.resize(200, 24);
+        button.addItem(QStringLiteral("A"));
+        QVERIFY(!button.drawsCustomLook()); // one character: the standard look
+        button.addItem(QStringLiteral("A long journal name that does not fit into the button at all"));
+        button.setCurrentIndex(1);
+        QVERIFY(button.drawsCustomLook());
+        QVERIFY(button.displayedTitle().endsWith(QChar(0x2026)));
+        QVERIFY(QFontMetricsF(button.font()).horizontalAdvance(button.displayedTitle()) <= 190);
+        QVERIFY(!button.grab().isNull());
+    }
+
+    void solidButtonColours_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("title");
+        QTest::newRow("enabled") << true << false << StandardColors::teal() << QColor::fromRgbF(1, 1, 1);
+        QTest::newRow("pressed") << true << true << StandardColors::teal() << QColor::fromRgbF(0.9f, 0.9f, 0.9f);
+        QTest::newRow("disabled") << false << false << QColor::fromRgbF(0.7f, 0.7f, 0.7f) << QColor::fromRgbF(1, 1, 1);
+        QTest::newRow("disabled wins over pressed") << false << true << QColor::fromRgbF(0.7f, 0.7f, 0.7f)
+                                                    << QColor::fromRgbF(1, 1, 1);
+    }
+    void solidButtonColours()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, down);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, title);
+        SolidColorButton button(QStringLiteral("Save"));
+        button.resize(64, 24);
+        button.setEnabled(enabled);
+        button.setDown(down);
+        QCOMPARE(button.fillColor(), fill);
+        QCOMPARE(button.titleColor(), title);
+        const QImage image = button.grab().toImage();
+        QCOMPARE(image.pixelColor(image.width() / 2, 3).rgb(), fill.rgb());
+    }
+
+    void actionButtonShowsItsPressedImage()
+    {
+        open();
+        ActionButton *button = m_form->actionButton();
+        QVERIFY(!button->buttonImage().isNull());
+        QCOMPARE(button->shownImage(), button->buttonImage());
+        button->setDown(true);
+        QCOMPARE(button->shownImage(), button->highlightImage());
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(button->menu()->actions(), (QList<QAction *> { m_form->openLarkwayItem(), m_form->quitItem() }));
+    }
+};
+
+QTEST_MAIN(tst_StatusViewController)
+#include "tst_StatusViewController.moc"
