@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QtTest>
 
-// What `cmake --install` puts on the system for the desktop: the launcher entry and its icon.
+// What `cmake --install` puts on the system for the desktop: the launcher entries and the icon.
 class tst_DesktopIntegration : public QObject
 {
     Q_OBJECT
@@ -30,6 +30,15 @@ private Q_SLOTS:
         QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("larkway"));
         QCOMPARE(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("com.vestrel.Larkway"));
         QCOMPARE(entry.value(QStringLiteral("Name")).toString(), QStringLiteral("Larkway"));
+
+        // The tray helper and its own entry, named as the helper gives its desktop file name.
+        QVERIFY(QFileInfo(root.path() + QStringLiteral("/usr/bin/larkway-helper")).isExecutable());
+        QSettings helperEntry(
+            share + QStringLiteral("applications/com.vestrel.LarkwayHelper.desktop"), QSettings::IniFormat);
+        helperEntry.beginGroup(QStringLiteral("Desktop Entry"));
+        QCOMPARE(helperEntry.value(QStringLiteral("Type")).toString(), QStringLiteral("Application"));
+        QCOMPARE(helperEntry.value(QStringLiteral("Exec")).toString(), QStringLiteral("larkway-helper"));
+        QCOMPARE(helperEntry.value(QStringLiteral("Name")).toString(), QStringLiteral("Larkway Helper"));
     }
 };
 
