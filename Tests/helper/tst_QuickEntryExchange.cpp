@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+#include "helper/AppDelegate.h"
+#include "helper/CustomPopUpButton.h"
+#include "helper/SolidColorButton.h"
+#include "location/LocationGuru.h"
+#include "platform/BusName.h"
+#include "platform/UserDefaults.h"
+#include "store/NoteManager.h"
+#include "store/RealmShare.h"
+#include "support/HttpTestServer.h"
+#include "support/TestSupport.h"
+#include "weather/Nimbrel.h"
+#include "weather/VLWeather.h"
+#include "weather/WeatherWrapper.h"
+
+#include <QDBusConnectionInterface>
+#include <QtTest>
+
+namespace {
+
+const QString Password = QStringLiteral("exchange password");
+
+QString program(const QString &name)
+{
+    return QStringLiteral(LARKWAY_BINARY_DIR "/bin/") + name;
+}
+
+// Runs a program to its end; its standard output, or the test fails.
+QByteArray run(const QString &name, const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(program(name), arguments);
+    if (!process.waitForStarted())
+        return "not started";
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    const QByteArray output = process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return "failed: " + output + process.readAllStandardError();
+    return output;
+}
+
+qint64 waitingQuickEntries()
+{
+    RealmShare share(Password);
+    return share.openShare() ? share.sharedNoteCount() : -1;
+}
+
+}
+
+// The two programs exchange quick entries for real: the helper (this test started again, in the
+// helper's role, with the helper's own delegate and form) writes one into the exchange store and
+// announces it; the larkway program takes it into the journal, at once while it runs, else at its
+// next unlock.
+class tst_QuickEntryExchange : public QObject
+{
+    Q_OBJECT
+
+    // Starts larkway and waits until it takes announced entries in: one written by the developer
+    // tool has arrived.
+    void startLarkway(QProcess &larkway)
+    {
+        larkway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        larkway.setStandardOutputFile(QProcess::nullDevice());
+        larkway.start(program(QStringLiteral("larkway")));
+        QVERIFY(larkway.waitForStarted());
+        QVERIFY(BusName::waitForOwner(QStringLiteral("com.vestrel.Larkway"), 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(waitingQuickEntries(), 0, 20000); // the unlock took in what waited
+        QCOMPARE(run(QStringLiteral("larkway-devtool"), { QStringLiteral("quick-entry"), QStringLiteral("probe") }),
+                 QByteArray("wrote quick entry\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(waitingQuickEntries(), 0, 20000);
+    }
+    void quit(QProcess &larkway)
+    {
+        larkway.terminate();
+        QVERIFY(larkway.waitForFinished(20000));
+        QCOMPARE(larkway.exitCode(), 0);
+    }
+    void helperSaves(const QString &row)
+    {
+        const TestSupport::ChildRun helper = TestSupport::runTestFunctionInChild(QStringLiteral("helperSaves:") + row);
+        QVERIFY2(!helper.crashed && helper.exitCode == 0, helper.output.constData());
+    }
+    // The journal as larkway left it: one favourite entry in Unfiled with this text, and nothing
+    // waiting in the exchange store.
+    void expectImported(const QString &text)
+    {
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QList<Note> found;
+        for (const Note &note : manager.allNotes()) {
+            if (note.summary == text)
+                found << note;
+        }
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].folderIdentifier, *manager.unfiledFolderIdentifier());
+        QVERIFY(found[0].favorite);
+        QCOMPARE(waitingQuickEntries(), 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (TestSupport::isTestChild())
+            return;
+        QCOMPARE(run(QStringLiteral("larkway-devtool"), { QStringLiteral("create") }, Password.toUtf8() + '\n'),
+                 QByteArray("created library\n"));
+    }
+
+    void entryReachesTheRunningProgram()
+    {
+        if (TestSupport::isTestChild())
+            QSKIP("the helper's side runs in helperSaves");
+        QProcess larkway;
+        startLarkway(larkway);
+        helperSaves(QStringLiteral("milk"));
+        QTRY_COMPARE_WITH_TIMEOUT(waitingQuickEntries(), 0, 20000);
+        quit(larkway);
+        expectImported(QStringLiteral("  Milk \n"));
+    }
+
+    void entryWaitsForTheNextUnlock()
+    {
+        if (TestSupport::isTestChild())
+            QSKIP("the helper's side runs in helperSaves");
+        QVERIFY(!BusName::hasOwner(QStringLiteral("com.vestrel.Larkway")));
+        helperSaves(QStringLiteral("eggs"));
+        QCOMPARE(waitingQuickEntries(), 1);
+        QProcess larkway;
+        startLarkway(larkway);
+        quit(larkway);
+        expectImported(QStringLiteral("  Eggs \n"));
+    }
+
+    // The helper's side, in a process of its own: types the text, marks it favourite, chooses no
+    // journal and saves.
+    void helperSaves_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("milk") << QStringLiteral("  Milk ");
+        QTest::newRow("eggs") << QStringLiteral("  Eggs ");
+    }
+    void helperSaves()
+    {
+        if (!TestSupport::isTestChild())
+            QSKIP("runs as the helper process of the exchange tests");
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.path(), QStringLiteral("helper"));
+        defaults.setValue(VLWeatherDefaultsKeys::FixedLocation, true);
+        HttpTestServer server;
+        HttpClient http(server.url(QStringLiteral("/forecast/")));
+        Nimbrel nimbrel(defaults, http);
+        LocationGuru location(nullptr);
+        VLWeather weather(defaults, nimbrel);
+        WeatherWrapper wrapper(&weather);
+        helper::AppDelegate delegate({ nullptr, &location, nullptr, &weather, &wrapper }, [] { return false; });
+        delegate.applicationDidFinishLaunching();
+
+        StatusViewController *form = delegate.statusViewController();
+        QVERIFY(form->isVisible());
+        QVERIFY(form->isUsable());
+        form->folderButton()->setCurrentIndex(-1);
+        QTest::keyClicks(form->textView(), line);
+        QTest::keyClick(form->textView(), Qt::Key_Return);
+        QTest::mouseClick(form->favoriteButton(), Qt::LeftButton);
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QCOMPARE(form->textView()->toPlainText(), QString());
+        // A call that returns after the announcement has left this process.
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")));
+    }
+};
+
+QTEST_MAIN(tst_QuickEntryExchange)
+#include "tst_QuickEntryExchange.moc"
