@@ -2,14 +2,9 @@
 #include "helper/AppDelegate.h"
 #include "helper/EventMonitor.h"
 #include "helper/StatusPopover.h"
-#include "location/LocationGuru.h"
 #include "platform/Application.h"
 #include "platform/BusName.h"
-#include "platform/UserDefaults.h"
-#include "support/HttpTestServer.h"
-#include "weather/Nimbrel.h"
-#include "weather/VLWeather.h"
-#include "weather/WeatherWrapper.h"
+#include "support/HelperServices.h"
 
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -19,49 +14,20 @@
 class tst_HelperApplication : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<HttpTestServer> m_server;
-    std::unique_ptr<HttpClient> m_http;
-    std::unique_ptr<Nimbrel> m_nimbrel;
-    std::unique_ptr<LocationGuru> m_location;
-    std::unique_ptr<VLWeather> m_weather;
-    std::unique_ptr<WeatherWrapper> m_wrapper;
+    std::unique_ptr<HelperServices> m_services;
 
     std::unique_ptr<helper::AppDelegate> launch(bool trayAvailable)
     {
         auto delegate = std::make_unique<helper::AppDelegate>(
-            StatusViewController::Services { nullptr, m_location.get(), nullptr, m_weather.get(), m_wrapper.get() },
-            [trayAvailable] { return trayAvailable; });
+            m_services->services(), [trayAvailable] { return trayAvailable; });
         delegate->applicationDidFinishLaunching();
         return delegate;
     }
     static QString helperProgram() { return QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway-helper"); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_unique<UserDefaults>(m_dir->path(), QStringLiteral("helper-test"));
-        m_defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true);
-        m_server = std::make_unique<HttpTestServer>();
-        m_http = std::make_unique<HttpClient>(m_server->url(QStringLiteral("/forecast/")));
-        m_nimbrel = std::make_unique<Nimbrel>(*m_defaults, *m_http);
-        m_location = std::make_unique<LocationGuru>(nullptr);
-        m_weather = std::make_unique<VLWeather>(*m_defaults, *m_nimbrel);
-        m_wrapper = std::make_unique<WeatherWrapper>(m_weather.get());
-    }
-    void cleanup()
-    {
-        m_wrapper.reset();
-        m_weather.reset();
-        m_location.reset();
-        m_nimbrel.reset();
-        m_http.reset();
-        m_server.reset();
-        m_defaults.reset();
-        m_dir.reset();
-    }
+    void init() { m_services = std::make_unique<HelperServices>(); }
+    void cleanup() { m_services.reset(); }
 
     void statusItemTogglesThePopover()
     {

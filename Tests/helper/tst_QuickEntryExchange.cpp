@@ -2,16 +2,11 @@
 #include "helper/AppDelegate.h"
 #include "helper/CustomPopUpButton.h"
 #include "helper/SolidColorButton.h"
-#include "location/LocationGuru.h"
 #include "platform/BusName.h"
-#include "platform/UserDefaults.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
-#include "support/HttpTestServer.h"
+#include "support/HelperServices.h"
 #include "support/TestSupport.h"
-#include "weather/Nimbrel.h"
-#include "weather/VLWeather.h"
-#include "weather/WeatherWrapper.h"
 
 #include <QDBusConnectionInterface>
 #include <QtTest>
@@ -146,16 +141,8 @@ private Q_SLOTS:
         if (!TestSupport::isTestChild())
             QSKIP("runs as the helper process of the exchange tests");
         QFETCH(QString, line);
-        QTemporaryDir dir;
-        UserDefaults defaults(dir.path(), QStringLiteral("helper"));
-        defaults.setValue(VLWeatherDefaultsKeys::FixedLocation, true);
-        HttpTestServer server;
-        HttpClient http(server.url(QStringLiteral("/forecast/")));
-        Nimbrel nimbrel(defaults, http);
-        LocationGuru location(nullptr);
-        VLWeather weather(defaults, nimbrel);
-        WeatherWrapper wrapper(&weather);
-        helper::AppDelegate delegate({ nullptr, &location, nullptr, &weather, &wrapper }, [] { return false; });
+        HelperServices services;
+        helper::AppDelegate delegate(services.services(), [] { return false; });
         delegate.applicationDidFinishLaunching();
 
         StatusViewController *form = delegate.statusViewController();

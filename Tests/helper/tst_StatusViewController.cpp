@@ -3,12 +3,8 @@
 #include "helper/CustomPopUpButton.h"
 #include "helper/SolidColorButton.h"
 #include "helper/StatusViewController.h"
-#include "location/GeocoderGuru.h"
-#include "location/LocationGuru.h"
-#include "location/NominatimClient.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
@@ -17,10 +13,8 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
-#include "support/HttpTestServer.h"
-#include "weather/Nimbrel.h"
-#include "weather/VLWeather.h"
-#include "weather/WeatherWrapper.h"
+#include "support/HelperServices.h"
+#include "support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,13 +52,10 @@ QByteArray forecastFor(const QDateTime &day)
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
-QString secretToolClear()
+void secretToolClear()
 {
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), { QStringLiteral("clear"), QStringLiteral("generic"),
-                                                  QStringLiteral("com.vestrel.LarkwayEncryptionPassword") });
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardError());
+    TestSupport::secretTool({ QStringLiteral("clear"), QStringLiteral("generic"),
+                              QStringLiteral("com.vestrel.LarkwayEncryptionPassword") });
 }
 
 // The journal list Larkway mirrors: [All, Unfiled, "zeta", "Alpha" > "beta", Trash > "x", a Smart one].
@@ -93,17 +84,8 @@ void blockWritesTo(const QString &databasePath)
 class tst_StatusViewController : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<HttpTestServer> m_server;
-    std::unique_ptr<HttpClient> m_http;
-    std::unique_ptr<Nimbrel> m_nimbrel;
-    std::unique_ptr<NominatimClient> m_geocodingProvider;
-    std::unique_ptr<GeocoderGuru> m_geocoder;
-    std::unique_ptr<LocationGuru> m_location;
+    std::unique_ptr<HelperServices> m_services;
     QPointer<ScriptedSource> m_source;
-    std::unique_ptr<VLWeather> m_weather;
-    std::unique_ptr<WeatherWrapper> m_wrapper;
     std::unique_ptr<StatusViewController> m_form;
 
     QString bundle() const { return *LibraryBundle::path(); }
@@ -156,42 +138,20 @@ private Q_SLOTS:
     void init()
     {
         Clock::shared().freeze(today(10).toUTC());
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_unique<UserDefaults>(m_dir->path(), QStringLiteral("helper-test"));
-        m_defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true);
-        m_defaults->setValue(VLWeatherDefaultsKeys::LocationLatitude, 52.52);
-        m_defaults->setValue(VLWeatherDefaultsKeys::LocationLongitude, 13.405);
-        m_server = std::make_unique<HttpTestServer>();
-        m_server->setAnswer(QStringLiteral("/forecast/%1/52.520000,13.405000").arg(NimbrelConstants::DefaultAPIKey),
-                            { 200, forecastFor(today(0)) });
-        m_server->setAnswer("/reverse", { 200, R"({"lat": "52.52", "lon": "13.405", "category": "building",
-            "address": {"house_number": "7", "road": "Elm Row", "city": "Berlin"}})" });
-        m_http = std::make_unique<HttpClient>(m_server->url(QStringLiteral("/forecast/")));
-        m_nimbrel = std::make_unique<Nimbrel>(*m_defaults, *m_http);
-        m_geocodingProvider = std::make_unique<NominatimClient>(m_server->url(QStringLiteral("/")));
-        m_geocodingProvider->setMinimumInterval(0);
-        m_geocoder = std::make_unique<GeocoderGuru>(m_geocodingProvider.get());
         auto source = std::make_unique<ScriptedSource>();
         m_source = source.get();
-        m_location = std::make_unique<LocationGuru>(std::move(source));
-        m_weather = std::make_unique<VLWeather>(*m_defaults, *m_nimbrel, m_geocodingProvider.get());
-        m_wrapper = std::make_unique<WeatherWrapper>(m_weather.get());
-        m_form = std::make_unique<StatusViewController>(StatusViewController::Services {
-            &NoteManager::shared(), m_location.get(), m_geocoder.get(), m_weather.get(), m_wrapper.get() });
+        m_services = std::make_unique<HelperServices>(std::move(source), 52.52, 13.405);
+        m_services->server.setAnswer(
+            QStringLiteral("/forecast/%1/52.520000,13.405000").arg(NimbrelConstants::DefaultAPIKey),
+            { 200, forecastFor(today(0)) });
+        m_services->server.setAnswer("/reverse", { 200, R"({"lat": "52.52", "lon": "13.405", "category": "building",
+            "address": {"house_number": "7", "road": "Elm Row", "city": "Berlin"}})" });
+        m_form = std::make_unique<StatusViewController>(m_services->services());
     }
     void cleanup()
     {
         m_form.reset();
-        m_wrapper.reset();
-        m_weather.reset();
-        m_location.reset();
-        m_geocoder.reset();
-        m_geocodingProvider.reset();
-        m_nimbrel.reset();
-        m_http.reset();
-        m_server.reset();
-        m_defaults.reset();
-        m_dir.reset();
+        m_services.reset();
         NotificationCenter::defaultCenter().removeObserver(this);
         secretToolClear();
         if (const auto path = LibraryBundle::path())
@@ -281,7 +241,7 @@ private Q_SLOTS:
         makeLibraryBundle(true);
         int announcements = 0;
         QVERIFY(RealmShareNotifications::observeNoteSavedInHelperApplication(this, [&] { ++announcements; }));
-        QTRY_VERIFY(m_weather->weatherDict()); // today's forecast from the local server
+        QTRY_VERIFY(m_services->weather->weatherDict()); // today's forecast from the local server
         m_source->fix(52.52, 13.405);
         open();
         m_form->textView()->setPlainText(QStringLiteral("  Milk \n"));
@@ -296,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(notes[0].plainText, QStringLiteral("  Milk \n"));
         QCOMPARE(notes[0].folderIdentifier, QStringLiteral("Folder-beta"));
         QVERIFY(notes[0].favorite);
-        QCOMPARE(notes[0].weather, *m_wrapper->buildFieldForToday());
+        QCOMPARE(notes[0].weather, *m_services->wrapper->buildFieldForToday());
         QCOMPARE(notes[0].latitude, 52.52);
         QCOMPARE(notes[0].longitude, 13.405);
         QCOMPARE(notes[0].dateCreated, today(10));
