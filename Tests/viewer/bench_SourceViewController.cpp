@@ -7,6 +7,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
+#include "store/RealmFolder.h"
 #include "store/RealmManager.h"
 #include "store/RealmNote.h"
 #include "support/BenchmarkTiming.h"
@@ -67,17 +68,20 @@ int main(int argc, char **argv)
     QStringList deepest;
     {
         WriteTransaction transaction(*realm.realm());
-        std::optional<QString> parent;
+        std::optional<RealmFolder> parent;
         for (int i = 0; i < JournalCount; ++i) {
             if (i % Depth == 0)
                 parent.reset();
             const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::folder());
-            realm.addFolder(
+            parent = realm.addFolder(
                 identifier, QStringLiteral("Journal %1").arg(random.bounded(100000)), parent, FolderType::Regular);
+            if (!parent) {
+                std::printf("could not add a journal\n");
+                return 1;
+            }
             journals << identifier;
             if (i % Depth == Depth - 1)
                 deepest << identifier;
-            parent = identifier;
         }
         const qint64 tenYears = 10LL * 365 * 86400 * 1000;
         const qint64 start = QDateTime(QDate(2016, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
