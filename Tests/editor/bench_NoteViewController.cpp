@@ -141,17 +141,53 @@ int main(int argc, char **argv)
     // Each load shows the other entry first, so that the text is really read.
     const QString other = world.addEntry(world.store.unfiledFolderIdentifier().value(), QStringLiteral("Short."));
     NoteViewController reader(world.services());
-    const double load = medianMilliseconds(runs, [&] {
+    QList<double> loads;
+    double longestLoad = 0;
+    for (int i = 0; i <= runs; ++i) {
         reader.specifyRepresentedNoteIdentifier(other);
         clock.start();
         reader.specifyRepresentedNoteIdentifier(identifier);
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        if (i > 0)
+            loads.append(elapsed);
+        longestLoad = std::max(longestLoad, elapsed);
+    }
+    std::sort(loads.begin(), loads.end());
+    const double load = loads.at(loads.size() / 2);
+    const double switchAway = medianMilliseconds(runs, [&] {
+        reader.specifyRepresentedNoteIdentifier(identifier);
+        clock.start();
+        reader.specifyRepresentedNoteIdentifier(other);
         longest = std::max(longest, double(clock.nsecsElapsed()) / 1e6);
     });
+    out << QStringLiteral("showing a short entry after it (its RTFD compared first), with the long load: %1 ms\n")
+               .arg(switchAway, 0, 'f', 3);
+    longest = std::max(longest, longestLoad);
     const double loadFloor = 14 * derivation + rtfdRead;
     out << QStringLiteral("load: %1 ms; floor (14 derivations + RTFD read) %2 ms; ratio %3\n")
                .arg(load, 0, 'f', 3)
                .arg(loadFloor, 0, 'f', 3)
                .arg(load / loadFloor, 0, 'f', 2);
+    // The text alone, read into the editor's own view (layout included) instead of a bare document.
+    ContentTextView view;
+    view.resize(800, 600);
+    TextDocument shortText;
+    QTextCursor(&shortText).insertText(QStringLiteral("Short."));
+    const QByteArray shortData = *RichText::rtfdData(shortText);
+    const double intoView = medianMilliseconds(runs, [&] {
+        RichText::readRtfdData(shortData, view.document());
+        RichText::readRtfdData(*rtfd, view.document());
+    });
+    {
+        TextDocument check;
+        const bool readable = RichText::readRtfdData(*rtfd, &check) == TextReadResult::Ok;
+        reader.specifyRepresentedNoteIdentifier(identifier);
+        out << QStringLiteral("stored text readable: %1, loaded: %2, characters shown: %3\n")
+                   .arg(readable)
+                   .arg(reader.representedNoteIdentifier().has_value())
+                   .arg(reader.contentTextView()->document()->characterCount());
+    }
+    out << QStringLiteral("RTFD read into the body text view: %1 ms\n").arg(intoView, 0, 'f', 3);
     const double reload = medianMilliseconds(runs, [&] { reader.specifyRepresentedNoteIdentifier(identifier); });
     out << QStringLiteral("load of the entry already shown: %1 ms\n").arg(reload, 0, 'f', 3);
     out << QStringLiteral("longest single save or load: %1 ms\n").arg(longest, 0, 'f', 3);
