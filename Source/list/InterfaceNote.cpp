@@ -2,7 +2,6 @@
 #include "list/InterfaceNote.h"
 
 #include "platform/Clock.h"
-#include "platform/TextFolding.h"
 #include "store/Note.h"
 
 namespace {
@@ -182,18 +181,18 @@ QVariant InterfaceNote::valueForKey(const QString &key) const
     return {};
 }
 
-std::optional<QByteArray> InterfaceNote::foldedValueForKey(const QString &key) const
+const QByteArray *InterfaceNote::cachedFoldedValueForKey(const QString &key) const
 {
-    if (key != SearchableKey)
-        return KeyValueObject::foldedValueForKey(key);
-    if (!m_hasFoldedSearchable) {
-        m_foldedSearchable = TextFolding::fold(m_searchable);
-        m_hasFoldedSearchable = true;
-    }
-    return m_foldedSearchable;
+    return key == SearchableKey && m_hasFoldedSearchable ? &m_foldedSearchable : nullptr;
 }
 
-void InterfaceNote::setFoldedSearchable(const QString &text, const QByteArray &folded)
+void InterfaceNote::keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const
+{
+    if (key == SearchableKey)
+        setFoldedSearchable(text, folded);
+}
+
+void InterfaceNote::setFoldedSearchable(const QString &text, const QByteArray &folded) const
 {
     // The same shared text in the usual case, which spares comparing its characters.
     if (text.constData() != m_searchable.constData() && text != m_searchable)

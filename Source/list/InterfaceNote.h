@@ -53,10 +53,11 @@ public:
     void updateWithNote(const Note &note);
 
     QVariant valueForKey(const QString &key) const override;
-    // "searchable" folded once and kept until the text changes.
-    std::optional<QByteArray> foldedValueForKey(const QString &key) const override;
+    // The folded "searchable", kept until the text changes.
+    const QByteArray *cachedFoldedValueForKey(const QString &key) const override;
+    void keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const override;
     // Folded search text made elsewhere (a worker thread); kept when text is still the row's text.
-    void setFoldedSearchable(const QString &text, const QByteArray &folded);
+    void setFoldedSearchable(const QString &text, const QByteArray &folded) const;
     bool hasFoldedSearchable() const { return m_hasFoldedSearchable; }
 
     // year * 12 + month - 1: of the group, or of dateAssigned in the current time zone.

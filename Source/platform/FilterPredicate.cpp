@@ -208,15 +208,31 @@ bool FilterPredicate::evaluate(int index, const KeyValueObject &object) const
     case Node::Kind::NotEqual:
         return object.valueForKey(node.key) != node.value;
     case Node::Kind::Like: {
-        if (node.foldOptions == (TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive)) {
-            const std::optional<QByteArray> folded = object.foldedValueForKey(node.key);
-            return folded && node.pattern.matches(*folded);
+        const bool fullFold = node.foldOptions == (TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive);
+        if (fullFold) {
+            if (const QByteArray *folded = object.cachedFoldedValueForKey(node.key))
+                return node.pattern.matches(*folded);
         }
         const QVariant value = object.valueForKey(node.key);
         if (value.typeId() != QMetaType::QString)
             return false;
         const QString text = value.toString();
-        return node.pattern.matches(node.foldOptions ? TextFolding::fold(text, node.foldOptions) : text.toUtf8());
+        if (!node.foldOptions)
+            return node.pattern.matches(text.toUtf8());
+        // Words are mostly found early in long texts: fold a growing beginning of the text first.
+        if (node.pattern.matchesEveryExtension()) {
+            for (qsizetype length = 256; length < text.size(); length *= 4) {
+                const qsizetype cut = TextFolding::prefixBoundary(text, length);
+                if (cut >= text.size())
+                    break;
+                if (node.pattern.matches(TextFolding::fold(QStringView(text).first(cut), node.foldOptions)))
+                    return true;
+            }
+        }
+        const QByteArray folded = TextFolding::fold(text, node.foldOptions);
+        if (fullFold)
+            object.keepFoldedValueForKey(node.key, text, folded);
+        return node.pattern.matches(folded);
     }
     }
     return false;

@@ -20,6 +20,9 @@ public:
 
     const QByteArray &pattern() const { return m_pattern; }
     bool matches(QByteArrayView text) const;
+    // Whether a match in the beginning of a text is a match in the whole text (the pattern ends in
+    // a star): then a text can be tried a prefix at a time.
+    bool matchesEveryExtension() const { return m_hasStar && !m_anchoredEnd; }
 
 private:
     // Where the piece matches when it starts at text[from]: the end, or -1.

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform/KeyValueObject.h"
 
-#include "platform/TextFolding.h"
-
 KeyValueObserver::~KeyValueObserver() = default;
 
 KeyValueObject::~KeyValueObject() = default;
 
-std::optional<QByteArray> KeyValueObject::foldedValueForKey(const QString &key) const
+const QByteArray *KeyValueObject::cachedFoldedValueForKey(const QString &) const
 {
-    const QVariant value = valueForKey(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return TextFolding::fold(value.toString());
+    return nullptr;
+}
+
+void KeyValueObject::keepFoldedValueForKey(const QString &, const QString &, const QByteArray &) const
+{
 }
 
 void KeyValueObject::addObserver(KeyValueObserver *observer)

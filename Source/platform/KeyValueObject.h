@@ -6,7 +6,6 @@
 #include <QVariant>
 #include <QVarLengthArray>
 
-#include <optional>
 
 class KeyValueObject;
 
@@ -30,9 +29,11 @@ public:
 
     // The value of the key; an invalid QVariant for an unknown key.
     virtual QVariant valueForKey(const QString &key) const = 0;
-    // The key's text in TextFolding's case- and diacritic-insensitive form; none when the value is
-    // not a text. Subclasses may keep it cached; this one folds the value each time.
-    virtual std::optional<QByteArray> foldedValueForKey(const QString &key) const;
+    // The key's text in TextFolding's case- and diacritic-insensitive form when it is at hand
+    // without folding (kept from before); none otherwise. This one keeps nothing.
+    virtual const QByteArray *cachedFoldedValueForKey(const QString &key) const;
+    // Offers the fold of text, the key's value, to be kept for cachedFoldedValueForKey.
+    virtual void keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const;
 
     void addObserver(KeyValueObserver *observer);
     void removeObserver(KeyValueObserver *observer);

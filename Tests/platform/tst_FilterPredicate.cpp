@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/FilterPredicate.h"
 #include "platform/KeyValueObject.h"
+#include "platform/TextFolding.h"
 
 #include <QTest>
 
@@ -17,6 +18,24 @@ public:
 
 private:
     QVariantMap m_values;
+};
+
+// Keeps the folds it is offered, as the entry list's rows do.
+class CachingRow : public Row
+{
+public:
+    using Row::Row;
+    const QByteArray *cachedFoldedValueForKey(const QString &key) const override
+    {
+        return key == QLatin1String("text") && kept ? &*kept : nullptr;
+    }
+    void keepFoldedValueForKey(const QString &, const QString &, const QByteArray &folded) const override
+    {
+        kept = folded;
+        ++offers;
+    }
+    mutable std::optional<QByteArray> kept;
+    mutable int offers = 0;
 };
 
 }
@@ -71,6 +90,45 @@ private Q_SLOTS:
         QCOMPARE(predicate->predicateFormat(), format);
         QCOMPARE(predicate->arguments(), arguments);
         QCOMPARE(predicate->evaluateWithObject(row), result);
+    }
+
+    // Long texts are tried a growing beginning at a time; the answer must not depend on where a
+    // word falls, and only a fold of the whole text is kept.
+    void longTextsFoldedInPieces_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("at the start") << "*café*" << 0 << true << false;
+        QTest::newRow("across the first cut") << "*café*" << 254 << true << false;
+        QTest::newRow("far in") << "*CAFE*" << 5000 << true << false;
+        QTest::newRow("at the very end") << "*cafe" << 19996 << true << true;
+        QTest::newRow("missing") << "*cafes*" << 5000 << false << true;
+        QTest::newRow("two pieces, the second far in") << "*xyz*cafe*" << 9000 << true << false;
+        QTest::newRow("a character at the end") << "*caf?" << 19996 << true << true;
+    }
+    void longTextsFoldedInPieces()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, at);
+        QFETCH(bool, result);
+        QFETCH(bool, keeps);
+        // Non-ASCII runs all along, so cuts fall between them.
+        QString text;
+        while (text.size() < 20000)
+            text += QStringLiteral("Ærø xyz ");
+        text.truncate(20000);
+        text.replace(at, 4, QStringLiteral("Café"));
+        const CachingRow row({ { "text", text } });
+        const auto predicate = FilterPredicate::predicateWithFormat(QStringLiteral("%K LIKE[cd] %@"), { "text", pattern });
+        QCOMPARE(predicate->evaluateWithObject(row), result);
+        QCOMPARE(row.offers, keeps ? 1 : 0);
+        if (keeps)
+            QCOMPARE(*row.kept, TextFolding::fold(text));
+        // The kept fold gives the same answer.
+        QCOMPARE(predicate->evaluateWithObject(row), result);
+        QCOMPARE(row.offers, keeps ? 1 : 0);
     }
 
     void malformedFormats_data()

@@ -35,6 +35,50 @@ private Q_SLOTS:
         QCOMPARE(TextFolding::fold(text, options), folded);
     }
 
+    // Characters fold through a table; it must give what folding the whole text at once gives, for
+    // every character of the Basic Multilingual Plane, alone and among marks and neighbours.
+    void foldingTableMatchesWholeTextFolding()
+    {
+        const auto reference = [](const QString &text, int options) {
+            const QString decomposed
+                = options & TextFolding::DiacriticInsensitive ? text.normalized(QString::NormalizationForm_D) : text;
+            QByteArray out;
+            for (const char32_t c : decomposed.toUcs4()) {
+                if ((options & TextFolding::DiacriticInsensitive) && QChar::category(c) == QChar::Mark_NonSpacing)
+                    continue;
+                const char32_t folded = options & TextFolding::CaseInsensitive ? QChar::toCaseFolded(c) : c;
+                out += QStringView(QChar::fromUcs4(folded)).toUtf8();
+            }
+            return out;
+        };
+        for (const int options : { 1, 2, 3 }) {
+            int mismatches = 0;
+            for (char32_t c = 0x80; c < 0x10000; ++c) {
+                if (QChar::isSurrogate(c))
+                    continue;
+                const QChar character { char16_t(c) };
+                for (const QString &text : { QString(character), QString(character) + QStringLiteral("\u0316\u0301x"),
+                         QStringLiteral("\u00E9") + character + QStringLiteral("\u0F72\u0F71") }) {
+                    if (TextFolding::fold(text, options) != reference(text, options) && ++mismatches < 5)
+                        qWarning("U+%04X, options %d", unsigned(c), options);
+                }
+            }
+            QCOMPARE(mismatches, 0);
+        }
+    }
+
+    void prefixBoundary()
+    {
+        const QString text = QStringLiteral("ÄÖÜ straße Cafe\u0301 ΆΣ \U0001F600 end");
+        for (qsizetype from = 0; from <= text.size(); ++from) {
+            const qsizetype cut = TextFolding::prefixBoundary(text, from);
+            QVERIFY(cut >= from);
+            QVERIFY(TextFolding::fold(text).startsWith(TextFolding::fold(QStringView(text).first(cut))));
+        }
+        QCOMPARE(TextFolding::prefixBoundary(text, 0), 3);
+        QCOMPARE(TextFolding::prefixBoundary(QStringLiteral("ÄÖ"), 0), 2);
+    }
+
     void matching_data()
     {
         QTest::addColumn<QString>("pattern");
