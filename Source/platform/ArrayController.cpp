@@ -37,9 +37,9 @@ void ArrayController::adopt(const Object &object)
 void ArrayController::release(KeyValueObject *object)
 {
     object->removeObserver(this);
-    const auto it = m_info.constFind(object);
-    if (it != m_info.cend()) {
-        if (it->selected)
+    const auto it = m_info.find(object);
+    if (it != m_info.end()) {
+        if (it->second.selected)
             --m_selectedCount;
         m_info.erase(it);
     }
@@ -105,24 +105,42 @@ qsizetype ArrayController::insertionRow(const Info &info) const
     return it - m_arranged.cbegin();
 }
 
+void ArrayController::insertIntoSorted(Info &info)
+{
+    if (!m_sortedValid)
+        return;
+    const auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), &info,
+        [this](const Info *value, const Info *element) { return arrangedBefore(*value, *element); });
+    m_sorted.insert(it, &info);
+}
+
+void ArrayController::removeFromSorted(const QSet<const KeyValueObject *> &objects)
+{
+    if (!m_sortedValid)
+        return;
+    std::erase_if(m_sorted, [&](const Info *info) { return objects.contains(info->object.get()); });
+}
+
 void ArrayController::setContent(const QList<Object> &newContent)
 {
     const QList<Object> content = newContent; // the caller may pass content() itself
     // Objects that stay keep their selection.
     QSet<const KeyValueObject *> selected;
-    for (auto it = m_info.cbegin(); it != m_info.cend(); ++it) {
-        if (it->selected)
-            selected.insert(it.key());
+    for (const auto &[object, info] : m_info) {
+        if (info.selected)
+            selected.insert(object);
     }
     for (const Object &object : std::as_const(m_content))
         object->removeObserver(this);
     m_info.clear();
+    m_sorted.clear();
+    m_sortedValid = false;
     m_selectedCount = 0;
     m_content.clear();
     m_content.reserve(content.size());
     m_info.reserve(content.size());
     for (const Object &object : content) {
-        if (!object || m_info.contains(object.get()))
+        if (!object || m_info.count(object.get()))
             continue;
         m_content.append(object);
         adopt(object);
@@ -131,8 +149,8 @@ void ArrayController::setContent(const QList<Object> &newContent)
     qsizetype kept = 0;
     for (const KeyValueObject *object : std::as_const(selected)) {
         const auto it = m_info.find(object);
-        if (it != m_info.end() && it->arranged) {
-            it->selected = true;
+        if (it != m_info.end() && it->second.arranged) {
+            it->second.selected = true;
             ++kept;
         }
     }
@@ -148,7 +166,7 @@ void ArrayController::addObjects(const QList<Object> &objects)
 {
     QList<Object> added;
     for (const Object &object : objects) {
-        if (!object || m_info.contains(object.get()))
+        if (!object || m_info.count(object.get()))
             continue;
         m_content.append(object);
         adopt(object);
@@ -156,15 +174,19 @@ void ArrayController::addObjects(const QList<Object> &objects)
     }
     if (added.isEmpty())
         return;
-    if (added.size() > IncrementalLimit && !m_arrangementStale) {
-        rearrange(true);
-        return;
+    if (added.size() > IncrementalLimit) {
+        m_sortedValid = false;
+        if (!m_arrangementStale) {
+            rearrange(true);
+            return;
+        }
     }
     bool changed = false;
     for (const Object &object : std::as_const(added)) {
+        Info &info = m_info[object.get()];
+        insertIntoSorted(info);
         if (!passes(*object))
             continue;
-        Info &info = m_info[object.get()];
         // While arranging waits, the order is not sorted: new objects go last until it catches up.
         const qsizetype row = m_arrangementStale ? m_arranged.size() : insertionRow(info);
         beginInsertRows({}, int(row), int(row));
@@ -183,15 +205,16 @@ void ArrayController::removeObjects(const QList<Object> &objects)
     qsizetype arrangedCount = 0;
     bool selectionChanges = false;
     for (const Object &object : objects) {
-        const auto it = object ? m_info.constFind(object.get()) : m_info.cend();
-        if (it == m_info.cend() || removing.contains(object.get()))
+        const auto it = object ? m_info.find(object.get()) : m_info.end();
+        if (it == m_info.end() || removing.contains(object.get()))
             continue;
         removing.insert(object.get());
-        arrangedCount += it->arranged ? 1 : 0;
-        selectionChanges = selectionChanges || it->selected;
+        arrangedCount += it->second.arranged ? 1 : 0;
+        selectionChanges = selectionChanges || it->second.selected;
     }
     if (removing.isEmpty())
         return;
+    removeFromSorted(removing);
 
     if (arrangedCount > IncrementalLimit) {
         beginResetModel();
@@ -227,8 +250,9 @@ void ArrayController::setFilterPredicate(const std::optional<FilterPredicate> &p
 void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptors)
 {
     m_sortDescriptors = descriptors;
-    for (const Object &object : std::as_const(m_content))
-        computeSortKeys(object.get(), m_info[object.get()]);
+    for (auto &[object, info] : m_info)
+        computeSortKeys(info.object.get(), info);
+    m_sortedValid = false;
     rearrange(true);
 }
 
@@ -239,24 +263,24 @@ void ArrayController::rearrangeObjects()
 
 void ArrayController::rearrange(bool announce)
 {
+    if (!m_sortedValid) {
+        // Sorted once for every filter to come, until a sort key or the content changes.
+        m_sorted.clear();
+        m_sorted.reserve(m_content.size());
+        for (const Object &object : std::as_const(m_content))
+            m_sorted.push_back(&m_info[object.get()]);
+        if (!m_sortDescriptors.isEmpty()) {
+            std::sort(m_sorted.begin(), m_sorted.end(),
+                [this](const Info *a, const Info *b) { return arrangedBefore(*a, *b); });
+        }
+        m_sortedValid = true;
+    }
     QList<Object> arranged;
     arranged.reserve(m_content.size());
-    for (const Object &object : std::as_const(m_content)) {
-        Info &info = m_info[object.get()];
-        info.arranged = passes(*object);
-        if (info.arranged)
-            arranged.append(object);
-    }
-    if (!m_sortDescriptors.isEmpty()) {
-        // Pointers to the keys spare a hash look-up per comparison.
-        QList<std::pair<const Info *, Object>> decorated;
-        decorated.reserve(arranged.size());
-        for (const Object &object : std::as_const(arranged))
-            decorated.append({ &m_info[object.get()], object });
-        std::sort(decorated.begin(), decorated.end(),
-            [this](const auto &a, const auto &b) { return arrangedBefore(*a.first, *b.first); });
-        for (qsizetype i = 0; i < decorated.size(); ++i)
-            arranged[i] = decorated[i].second;
+    for (Info *info : m_sorted) {
+        info->arranged = passes(*info->object);
+        if (info->arranged)
+            arranged.append(info->object);
     }
     if (announce)
         beginResetModel();
@@ -275,7 +299,7 @@ void ArrayController::dropUnarrangedFromSelection()
 {
     if (m_selectedCount == 0)
         return;
-    for (Info &info : m_info) {
+    for (auto &[object, info] : m_info) {
         if (info.selected && !info.arranged) {
             info.selected = false;
             --m_selectedCount;
@@ -295,7 +319,11 @@ void ArrayController::observedValueDidChange(KeyValueObject *object, const QStri
     if ((!sortKey && !filterKey) || !m_automaticallyRearranges) {
         if (sortKey || filterKey)
             m_arrangementStale = true;
-        if (it->arranged) {
+        if (sortKey) {
+            computeSortKeys(object, it->second);
+            m_sortedValid = false;
+        }
+        if (it->second.arranged) {
             const qsizetype row = rowOfObject(object);
             const QModelIndex index = this->index(int(row));
             Q_EMIT dataChanged(index, index);
@@ -303,9 +331,12 @@ void ArrayController::observedValueDidChange(KeyValueObject *object, const QStri
         return;
     }
 
-    Info &info = *it;
-    if (sortKey)
+    Info &info = it->second;
+    if (sortKey) {
+        removeFromSorted({ object });
         computeSortKeys(object, info);
+        insertIntoSorted(info);
+    }
     const bool wasArranged = info.arranged;
     const bool nowArranged = passes(*object);
     const qsizetype oldRow = wasArranged ? rowOfObject(object) : -1;
@@ -357,12 +388,12 @@ KeyValueObject *ArrayController::arrangedObjectAt(qsizetype row) const
 
 qsizetype ArrayController::rowOfObject(const KeyValueObject *object) const
 {
-    const auto it = m_info.constFind(object);
-    if (it == m_info.cend() || !it->arranged)
+    const auto it = m_info.find(object);
+    if (it == m_info.end() || !it->second.arranged)
         return -1;
     // While the order is current a binary search finds it; otherwise walk.
     if (!m_arrangementStale) {
-        const auto found = std::lower_bound(m_arranged.cbegin(), m_arranged.cend(), *it,
+        const auto found = std::lower_bound(m_arranged.cbegin(), m_arranged.cend(), it->second,
             [this](const Object &element, const Info &value) { return arrangedBefore(infoOf(element.get()), value); });
         if (found != m_arranged.cend() && found->get() == object)
             return found - m_arranged.cbegin();
@@ -400,23 +431,23 @@ QList<qsizetype> ArrayController::selectionIndexes() const
 
 bool ArrayController::isSelected(const KeyValueObject *object) const
 {
-    const auto it = m_info.constFind(object);
-    return it != m_info.cend() && it->selected;
+    const auto it = m_info.find(object);
+    return it != m_info.end() && it->second.selected;
 }
 
 void ArrayController::setSelectedObjects(const QList<Object> &objects)
 {
     QSet<const KeyValueObject *> wanted;
     for (const Object &object : objects) {
-        const auto it = object ? m_info.constFind(object.get()) : m_info.cend();
-        if (it != m_info.cend() && it->arranged && isSelectable(*object))
+        const auto it = object ? m_info.find(object.get()) : m_info.end();
+        if (it != m_info.end() && it->second.arranged && isSelectable(*object))
             wanted.insert(object.get());
     }
     bool changed = false;
-    for (auto it = m_info.begin(); it != m_info.end(); ++it) {
-        const bool selected = wanted.contains(it.key());
-        if (it->selected != selected) {
-            it->selected = selected;
+    for (auto &[object, info] : m_info) {
+        const bool selected = wanted.contains(object);
+        if (info.selected != selected) {
+            info.selected = selected;
             changed = true;
         }
     }

@@ -8,11 +8,14 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 // Arranges a content array of keyed objects for a view: the objects that pass the filter predicate,
 // in the order of the sort descriptors (a stable sort: objects that compare equal keep their
@@ -90,12 +93,12 @@ private:
     {
         Object object;
         quint64 sequence = 0; // content order
-        QVarLengthArray<SortKey, 1> keys;
+        QVarLengthArray<SortKey, 3> keys;
         bool arranged = false;
         bool selected = false;
     };
 
-    const Info &infoOf(const KeyValueObject *object) const { return *m_info.constFind(object); }
+    const Info &infoOf(const KeyValueObject *object) const { return m_info.find(object)->second; }
     void observedValueDidChange(KeyValueObject *object, const QString &key) override;
     void adopt(const Object &object);
     void release(KeyValueObject *object);
@@ -104,12 +107,20 @@ private:
     // Whether a goes before b.
     bool arrangedBefore(const Info &a, const Info &b) const;
     qsizetype insertionRow(const Info &info) const;
+    // Keeps the order of all content (m_sorted) current for one object that came or whose sort
+    // keys changed; no effect while that order waits to be made again.
+    void insertIntoSorted(Info &info);
+    void removeFromSorted(const QSet<const KeyValueObject *> &objects);
     void rearrange(bool announce);
     void dropUnarrangedFromSelection();
 
     QList<Object> m_content;
     QList<Object> m_arranged;
-    QHash<const KeyValueObject *, Info> m_info;
+    // Node-based, so the Info pointers in m_sorted stay valid while objects come and go.
+    std::unordered_map<const KeyValueObject *, Info> m_info;
+    // Every content object in the order of the sort descriptors, so a new filter only picks from it.
+    std::vector<Info *> m_sorted;
+    bool m_sortedValid = false;
     std::optional<FilterPredicate> m_filter;
     QList<SortDescriptor> m_sortDescriptors;
     quint64 m_nextSequence = 0;

@@ -193,6 +193,48 @@ private Q_SLOTS:
         QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("d a"));
     }
 
+    // The order is sorted once and then only filtered: every change of the content or of a sort
+    // key must reach that order, in and out of bulk mode.
+    void newFiltersKeepTheCurrentOrder()
+    {
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        const RowPointer a = row("a", 1);
+        const RowPointer b = row("b", 2, false);
+        const RowPointer c = row("c", 3);
+        controller.setSortDescriptors({ { QStringLiteral("rank"), true } });
+        controller.setContent({ a, b, c });
+        controller.setFilterPredicate(shownOnly());
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a c"));
+
+        a->setRank(4); // while shown
+        controller.addObjects({ row("d", 0, false) });
+        controller.removeObjects({ c });
+        controller.setFilterPredicate(std::nullopt);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("d b a"));
+
+        // In bulk mode the new key counts when arranging catches up, not the one sorted by before.
+        controller.setAutomaticallyRearrangesObjects(false);
+        b->setRank(9);
+        controller.setAutomaticallyRearrangesObjects(true);
+        controller.rearrangeObjects();
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("d a b"));
+        controller.setFilterPredicate(shownOnly());
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a"));
+
+        // Many objects at once, then another direction.
+        QList<ArrayController::Object> many;
+        for (int i = 0; i < 100; ++i)
+            many.append(row(QStringLiteral("m%1").arg(i), 10 + i % 3));
+        controller.addObjects(many);
+        controller.setSortDescriptors({ { QStringLiteral("rank"), false } });
+        controller.setFilterPredicate(std::nullopt);
+        const QList<ArrayController::Object> &arranged = controller.arrangedObjects();
+        QCOMPARE(arranged.size(), 103);
+        QCOMPARE(names(arranged.first(2)), QStringLiteral("m2 m5"));
+        QCOMPARE(names(arranged.last(3)), QStringLiteral("b a d"));
+    }
+
     void manyChangesAtOnce()
     {
         ArrayController controller;
