@@ -335,17 +335,25 @@ QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRo
 
 void ListViewController::updateGroupRows()
 {
-    QList<InterfaceNotePointer> arrangedEntries;
+    // The months of the arranged entries, in the order they first appear (as groupRowTuplesForRows
+    // gives them). Sorted rows come month by month, so most rows only compare with the one before.
+    QList<GroupRowTuple> needed;
+    QSet<qint64> neededMonths;
     if (m_selectedSortField == SortField::DateAssigned) {
+        std::optional<qint64> previous;
         for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
-            if (!asRow(object)->isGroupRow())
-                arrangedEntries.append(asRowPointer(object));
+            const InterfaceNote *row = asRow(object);
+            if (row->isGroupRow() || row->monthIndex() == previous)
+                continue;
+            previous = row->monthIndex();
+            if (neededMonths.contains(*previous))
+                continue;
+            neededMonths.insert(*previous);
+            GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
+            tuple.date = endOfMonthForDate(row->dateAssigned());
+            needed.append(tuple);
         }
     }
-    const QList<GroupRowTuple> needed = groupRowTuplesForRows(arrangedEntries);
-    QSet<qint64> neededMonths;
-    for (const GroupRowTuple &tuple : needed)
-        neededMonths.insert(tuple.year * 12 + tuple.month - 1);
 
     QList<ArrayController::Object> stale;
     QSet<qint64> present;
@@ -941,22 +949,33 @@ void ListViewController::startFoldingSearchTexts()
         return;
     }
     const quint64 generation = ++m_foldingGeneration;
-    auto results = std::make_shared<QList<QByteArray>>();
-    m_foldingThread = QThread::create([texts, results] {
-        results->reserve(texts.size());
-        for (const QString &text : texts) {
-            if (QThread::currentThread()->isInterruptionRequested())
-                return;
-            results->append(TextFolding::fold(text));
-        }
-    });
-    connect(m_foldingThread, &QThread::finished, this, [this, generation, rows, texts, results] {
+    // The worker hands its results over a slice at a time, so a search soon after the load finds
+    // most texts folded already.
+    constexpr qsizetype SliceSize = 2000;
+    const auto handOver = [this, generation, rows, texts](qsizetype first, const QList<QByteArray> &folded) {
         if (generation != m_foldingGeneration)
             return;
-        for (qsizetype i = 0; i < results->size(); ++i) {
-            if (const InterfaceNotePointer row = rows[i].lock())
-                row->setFoldedSearchable(texts[i], results->at(i));
+        for (qsizetype i = 0; i < folded.size(); ++i) {
+            if (const InterfaceNotePointer row = rows[first + i].lock())
+                row->setFoldedSearchable(texts[first + i], folded[i]);
         }
+    };
+    m_foldingThread = QThread::create([this, texts, handOver] {
+        for (qsizetype first = 0; first < texts.size(); first += SliceSize) {
+            QList<QByteArray> folded;
+            folded.reserve(SliceSize);
+            for (qsizetype i = first; i < qMin(first + SliceSize, texts.size()); ++i) {
+                if (QThread::currentThread()->isInterruptionRequested())
+                    return;
+                folded.append(TextFolding::fold(texts[i]));
+            }
+            QMetaObject::invokeMethod(
+                this, [handOver, first, folded] { handOver(first, folded); }, Qt::QueuedConnection);
+        }
+    });
+    connect(m_foldingThread, &QThread::finished, this, [this, generation] {
+        if (generation != m_foldingGeneration)
+            return;
         m_foldingThread->deleteLater();
         m_foldingThread = nullptr;
         Q_EMIT searchTextsFoldingFinished();
