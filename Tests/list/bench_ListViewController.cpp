@@ -8,6 +8,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "support/BenchmarkTiming.h"
 #include "support/JournalLibrary.h"
+#include "support/RandomText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,19 +20,10 @@
 
 namespace {
 
-QString text(QRandomGenerator &random, int length)
-{
-    static const QStringList words = QStringLiteral(
-        "morning walk river coffee letter garden winter quiet station market evening rain harbour "
-        "mountain friend book window lamp bridge orchard Café Ärger naïve")
-                                         .split(QLatin1Char(' '));
-    QString result;
-    result.reserve(length + 16);
-    while (result.size() < length)
-        result += words.at(random.bounded(int(words.size()))) + QLatin1Char(' ');
-    result.truncate(length);
-    return result;
-}
+const QStringList Vocabulary = QStringLiteral(
+    "morning walk river coffee letter garden winter quiet station market evening rain harbour "
+    "mountain friend book window lamp bridge orchard Café Ärger naïve")
+                                      .split(QLatin1Char(' '));
 
 void run(int entries)
 {
@@ -45,7 +37,7 @@ void run(int entries)
     for (int i = 0; i < entries; ++i) {
         JournalLibrary::Entry entry;
         entry.folderIdentifier = journals.at(i % journals.size());
-        entry.searchable = text(random, 2048);
+        entry.searchable = RandomText::words(random, Vocabulary, 2048);
         entry.summary = entry.searchable.left(200);
         entry.dateAssigned = QDateTime::fromMSecsSinceEpoch(start + qint64(random.bounded(10 * 365 * 86400)) * 1000, Qt::UTC);
         entry.favorite = random.bounded(10) == 0;
@@ -53,8 +45,12 @@ void run(int entries)
     }
     library.addEntries(batch);
     std::printf("%d entries\n", entries);
+    std::fflush(stdout);
 
-    auto report = [](const char *name, double ms) { std::printf("  %-44s %9.2f ms\n", name, ms); };
+    auto report = [](const char *name, double ms) {
+        std::printf("  %-44s %9.2f ms\n", name, ms);
+        std::fflush(stdout);
+    };
     const QString all = HardcodedFolderIdentifiers::all();
     report("store read of every entry (floor)", BenchmarkTiming::medianMilliseconds(5, [&] { library.store().allNotes(); }));
     report("full load and first journal filter", BenchmarkTiming::medianMilliseconds(5, [&] {
@@ -107,7 +103,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (int entries : { 5000, 50000 })
+    // Entry counts may be given on the command line; 5,000 and 50,000 otherwise.
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (const int count = QByteArray(argv[i]).toInt(); count > 0)
+            counts.append(count);
+    }
+    for (int entries : counts.isEmpty() ? QList<int> { 5000, 50000 } : counts)
         run(entries);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmManager.h"
 #include "support/BenchmarkTiming.h"
+#include "support/RandomText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,19 +36,10 @@ QString journalIdentifier(int index)
     return QStringLiteral("Folder-%1").arg(index, 4, 10, QLatin1Char('0'));
 }
 
-QString text(QRandomGenerator &random, int length)
-{
-    static const QStringList words = QStringLiteral(
-        "morning walk river coffee letter garden winter quiet station market evening rain harbour "
-        "mountain friend book window lamp bridge orchard")
-                                         .split(QLatin1Char(' '));
-    QString result;
-    result.reserve(length + 16);
-    while (result.size() < length)
-        result += words.at(random.bounded(int(words.size()))) + QLatin1Char(' ');
-    result.truncate(length);
-    return result;
-}
+const QStringList Vocabulary = QStringLiteral(
+    "morning walk river coffee letter garden winter quiet station market evening rain harbour "
+    "mountain friend book window lamp bridge orchard")
+                                      .split(QLatin1Char(' '));
 
 struct Library
 {
@@ -91,7 +83,7 @@ Library build(const QString &directory, int entries)
         // Real identifiers are random: their order has nothing to do with insertion order.
         note.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
         note.folderIdentifier = journalIdentifier(i % JournalCount);
-        note.searchable = text(random, 2048);
+        note.searchable = RandomText::words(random, Vocabulary, 2048);
         note.summary = note.searchable.left(200);
         note.dateAssigned = QDateTime::fromMSecsSinceEpoch(start + qint64(random.bounded(tenYears)), Qt::UTC);
         note.dateCreated = note.dateAssigned;
