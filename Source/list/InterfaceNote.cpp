@@ -149,6 +149,38 @@ qint64 InterfaceNote::monthIndex() const
     return m_monthIndex;
 }
 
+qint64 InterfaceNote::MonthBoundaries::monthIndexOf(const QDateTime &date)
+{
+    if (!date.isValid()) {
+        const QDate day = date.toLocalTime().date();
+        return qint64(day.year()) * 12 + day.month() - 1;
+    }
+    const qint64 instant = date.toMSecsSinceEpoch();
+    // The month whose beginning is the last one at or before the instant, when the next month's
+    // beginning is known too.
+    const auto next = m_starts.upperBound(instant);
+    if (next != m_starts.cbegin() && next != m_starts.cend() && std::prev(next).value() + 1 == next.value())
+        return std::prev(next).value();
+    const QDate local = date.toLocalTime().date();
+    const qint64 index = qint64(local.year()) * 12 + local.month() - 1;
+    const QDate first(local.year(), local.month(), 1);
+    const QDateTime start = first.startOfDay(Qt::LocalTime);
+    const QDateTime end = first.addMonths(1).startOfDay(Qt::LocalTime);
+    if (start.isValid() && end.isValid()) {
+        m_starts.insert(start.toMSecsSinceEpoch(), index);
+        m_starts.insert(end.toMSecsSinceEpoch(), index + 1);
+    }
+    return index;
+}
+
+void InterfaceNote::computeMonthIndex(MonthBoundaries &boundaries) const
+{
+    if (m_hasMonthIndex || isGroupRow())
+        return;
+    m_monthIndex = boundaries.monthIndexOf(m_dateAssigned);
+    m_hasMonthIndex = true;
+}
+
 QVariant InterfaceNote::valueForKey(const QString &key) const
 {
     // The filter keys first: they are read for every row at every keystroke.
@@ -179,6 +211,21 @@ QVariant InterfaceNote::valueForKey(const QString &key) const
     if (key == IsGroupRowKey)
         return isGroupRow();
     return {};
+}
+
+bool InterfaceNote::valueForKeyEquals(const QString &key, const QVariant &value) const
+{
+    // The filter's keys, compared without making a QVariant per row.
+    if (value.typeId() == QMetaType::QString) {
+        const QString &text = *static_cast<const QString *>(value.constData());
+        if (key == FolderIdentifierKey)
+            return m_folderIdentifier == text;
+        if (key == IdentifierKey)
+            return m_identifier == text;
+    } else if (value.typeId() == QMetaType::Bool && key == FavoriteKey) {
+        return m_favorite == value.toBool();
+    }
+    return KeyValueObject::valueForKeyEquals(key, value);
 }
 
 const QByteArray *InterfaceNote::cachedFoldedValueForKey(const QString &key) const

@@ -4,6 +4,7 @@
 #include "platform/KeyValueObject.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -53,6 +54,7 @@ public:
     void updateWithNote(const Note &note);
 
     QVariant valueForKey(const QString &key) const override;
+    bool valueForKeyEquals(const QString &key, const QVariant &value) const override;
     // The folded "searchable", kept until the text changes.
     const QByteArray *cachedFoldedValueForKey(const QString &key) const override;
     void keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const override;
@@ -62,6 +64,20 @@ public:
 
     // year * 12 + month - 1: of the group, or of dateAssigned in the current time zone.
     qint64 monthIndex() const;
+
+    // The local months met so far, as the instants at which they begin, so that the months of many
+    // rows made at once need only a few conversions to local time. For one batch of rows: it does
+    // not follow later changes of the time zone.
+    class MonthBoundaries
+    {
+    public:
+        qint64 monthIndexOf(const QDateTime &date);
+
+    private:
+        QMap<qint64, qint64> m_starts; // first instant of a local month (ms since the epoch) -> its index
+    };
+    // Works the month index out with the batch's boundaries unless it is known already.
+    void computeMonthIndex(MonthBoundaries &boundaries) const;
 
 private:
 

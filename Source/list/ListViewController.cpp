@@ -288,11 +288,13 @@ void ListViewController::reloadDataSource(bool firstLoad)
     const QList<Note> notes = tags.isEmpty() ? m_store.allNotes() : m_store.notesWithTags(tags);
     QList<InterfaceNotePointer> rows;
     rows.reserve(notes.size());
+    InterfaceNote::MonthBoundaries months;
     for (const Note &note : notes) {
         if (m_rowsByIdentifier.contains(note.identifier))
             continue;
         auto row = std::make_shared<InterfaceNote>();
         row->updateWithNote(note);
+        row->computeMonthIndex(months);
         m_rowsByIdentifier.insert(row->identifier(), row);
         rows.append(row);
     }

@@ -204,9 +204,9 @@ bool FilterPredicate::evaluate(int index, const KeyValueObject &object) const
     case Node::Kind::Not:
         return !evaluate(node.operands.front(), object);
     case Node::Kind::Equal:
-        return object.valueForKey(node.key) == node.value;
+        return object.valueForKeyEquals(node.key, node.value);
     case Node::Kind::NotEqual:
-        return object.valueForKey(node.key) != node.value;
+        return !object.valueForKeyEquals(node.key, node.value);
     case Node::Kind::Like: {
         const bool fullFold = node.foldOptions == (TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive);
         if (fullFold) {

@@ -5,6 +5,11 @@ KeyValueObserver::~KeyValueObserver() = default;
 
 KeyValueObject::~KeyValueObject() = default;
 
+bool KeyValueObject::valueForKeyEquals(const QString &key, const QVariant &value) const
+{
+    return valueForKey(key) == value;
+}
+
 const QByteArray *KeyValueObject::cachedFoldedValueForKey(const QString &) const
 {
     return nullptr;

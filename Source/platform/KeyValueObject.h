@@ -29,6 +29,9 @@ public:
 
     // The value of the key; an invalid QVariant for an unknown key.
     virtual QVariant valueForKey(const QString &key) const = 0;
+    // Whether the key's value equals value (as QVariant's ==). Subclasses may answer without making
+    // a QVariant, for keys that filters compare on every object.
+    virtual bool valueForKeyEquals(const QString &key, const QVariant &value) const;
     // The key's text in TextFolding's case- and diacritic-insensitive form when it is at hand
     // without folding (kept from before); none otherwise. This one keeps nothing.
     virtual const QByteArray *cachedFoldedValueForKey(const QString &key) const;

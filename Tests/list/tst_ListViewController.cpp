@@ -22,7 +22,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <ctime>
+#include <random>
 
 namespace {
 
@@ -166,6 +168,50 @@ private Q_SLOTS:
         QCOMPARE(tuple.date, date);
         QCOMPARE(ListViewController::endOfMonthForDate(date), endOfMonth);
         QVERIFY(tuple.describesSameGroup(ListViewController::groupRowTupleForDate(endOfMonth)));
+    }
+
+    // A load works the months out from the month boundaries it has met; each must be the month a
+    // conversion to local time gives, at the edges of months and of daylight saving too.
+    void monthIndexesOfABatch()
+    {
+        QList<QDateTime> dates;
+        for (const QDateTime &edge : { local(2016, 3, 1, 0, 0), local(2016, 4, 1, 0, 0), local(2016, 10, 30, 2, 30),
+                 local(2016, 3, 27, 3, 0), local(2017, 1, 1, 0, 0) }) {
+            for (const qint64 ms : { -3600001, -1, 0, 1, 3600000 })
+                dates << edge.addMSecs(ms);
+        }
+        dates << QDateTime(QDate(2016, 4, 1), QTime(0, 30), QTimeZone(QByteArrayLiteral("Europe/Moscow")))
+              << QDateTime(QDate(2016, 2, 29), QTime(23, 30), QTimeZone(QByteArrayLiteral("America/New_York")))
+              << QDateTime();
+        std::mt19937 shuffle(7);
+        InterfaceNote::MonthBoundaries boundaries;
+        for (int round = 0; round < 3; ++round) {
+            std::shuffle(dates.begin(), dates.end(), shuffle);
+            for (const QDateTime &date : std::as_const(dates)) {
+                InterfaceNote direct;
+                direct.setIdentifier(QStringLiteral("Note-1"));
+                direct.setDateAssigned(date);
+                InterfaceNote batched;
+                batched.setIdentifier(QStringLiteral("Note-1"));
+                batched.setDateAssigned(date);
+                batched.computeMonthIndex(boundaries);
+                QCOMPARE(batched.monthIndex(), direct.monthIndex());
+            }
+        }
+    }
+
+    // Filters compare the row's own fields; the answers must be those of comparing QVariants.
+    void rowEqualityIsVariantEquality()
+    {
+        InterfaceNote row;
+        row.setIdentifier(QStringLiteral("Note-1"));
+        row.setFolderIdentifier(QStringLiteral("Folder-1"));
+        row.setFavorite(true);
+        for (const QString &key : { "identifier", "folderIdentifier", "favorite", "summary", "unknown" }) {
+            for (const QVariant &value : { QVariant(QStringLiteral("Note-1")), QVariant(QStringLiteral("Folder-1")),
+                     QVariant(QString()), QVariant(true), QVariant(false), QVariant(1), QVariant() })
+                QCOMPARE(row.valueForKeyEquals(key, value), row.valueForKey(key) == value);
+        }
     }
 
     void rawValues()
