@@ -127,17 +127,19 @@ private Q_SLOTS:
         qputenv("TZ", "Europe/Berlin");
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // One encrypted library for all tests (making one takes a while), emptied before each.
+        m_library = std::make_unique<JournalLibrary>();
+        QVERIFY(m_library->isOpen());
     }
 
     void init()
     {
-        m_library = std::make_unique<JournalLibrary>();
-        QVERIFY(m_library->isOpen());
+        m_library->removeEverything();
         m_journal = m_library->addFolder(QStringLiteral("Travels"));
         UserDefaults::standard().remove(UserDefaultsKeys::UITextSize);
     }
 
-    void cleanup() { m_library.reset(); }
+    void cleanupTestCase() { m_library.reset(); }
 
     // Row types
 

@@ -4,7 +4,9 @@
 #include "platform/WriteTransaction.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmContent.h"
+#include "store/RealmFolder.h"
 #include "store/RealmNote.h"
+#include "store/RealmTag.h"
 #include "store/RealmTagAssignment.h"
 
 JournalLibrary::JournalLibrary()
@@ -33,6 +35,23 @@ QString JournalLibrary::addTag(const QString &name)
     SaveRequest request;
     request.addTag(tag);
     return m_store->executeSaveRequest(request) ? tag.identifier : QString();
+}
+
+void JournalLibrary::removeEverything()
+{
+    ObjectDatabase &database = *m_store->realmManager()->realm();
+    WriteTransaction transaction(database);
+    const bool removed = database.remove(database.objects<RealmTagAssignment>()) >= 0
+        && database.remove(database.objects<RealmContent>()) >= 0 && database.remove(database.objects<RealmNote>()) >= 0
+        && database.remove(database.objects<RealmTag>()) >= 0
+        && database.remove(database.objects<RealmFolder>().where(
+               Predicate::equalInteger(RealmFolderKeys::type, qint64(FolderType::Regular))))
+            >= 0
+        && database.remove(database.objects<RealmFolder>().where(
+               Predicate::equalInteger(RealmFolderKeys::type, qint64(FolderType::Smart))))
+            >= 0;
+    if (!removed || !transaction.commit())
+        qFatal("JournalLibrary: cannot empty the library");
 }
 
 QStringList JournalLibrary::addEntries(const QList<Entry> &entries)

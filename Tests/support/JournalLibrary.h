@@ -39,6 +39,9 @@ public:
     // The entries' new identifiers, in order.
     QStringList addEntries(const QList<Entry> &entries);
     QString addEntry(const Entry &entry) { return addEntries({ entry }).first(); }
+    // Removes every entry, tag and journal the tests made (straight as records, telling no one), so
+    // one library can serve many tests; the built-in journals stay.
+    void removeEverything();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dataHome;
