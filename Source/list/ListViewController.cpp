@@ -284,19 +284,25 @@ void ListViewController::reloadDataSource(bool firstLoad)
         m_rowsByIdentifier.clear();
         m_groupRowCount = 0;
     }
-    const QStringList tags = filterTagIdentifiers();
-    const QList<Note> notes = tags.isEmpty() ? m_store.allNotes() : m_store.notesWithTags(tags);
     QList<InterfaceNotePointer> rows;
-    rows.reserve(notes.size());
     InterfaceNote::MonthBoundaries months;
-    for (const Note &note : notes) {
+    const auto addRow = [&](const Note &note) {
         if (m_rowsByIdentifier.contains(note.identifier))
-            continue;
+            return true;
         auto row = std::make_shared<InterfaceNote>();
         row->updateWithNote(note);
         row->computeMonthIndex(months);
         m_rowsByIdentifier.insert(row->identifier(), row);
         rows.append(row);
+        return true;
+    };
+    const QStringList tags = filterTagIdentifiers();
+    if (tags.isEmpty()) {
+        // Entry by entry: the whole library is never held twice over.
+        m_store.forEachNote(addRow);
+    } else {
+        for (const Note &note : m_store.notesWithTags(tags))
+            addRow(note);
     }
     QList<InterfaceNotePointer> groups;
     for (const GroupRowTuple &tuple : groupRowTuplesForRows(rows))

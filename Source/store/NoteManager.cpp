@@ -908,6 +908,14 @@ QList<Note> NoteManager::allNotes() const
     return notes;
 }
 
+bool NoteManager::forEachNote(const std::function<bool(const Note &)> &visit) const
+{
+    if (!m_realmManager)
+        return false;
+    return m_realmManager->forEachRealmNote(
+        [&](const RealmNote &record) { return visit(Note::initFromRealmNote(record)); });
+}
+
 QList<Note> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
 {
     QList<Note> notes;

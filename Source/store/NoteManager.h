@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -122,6 +123,9 @@ public:
     QStringList noteIdentifiers(const QString &folderIdentifier) const;
     QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
     QList<Note> allNotes() const;
+    // Hands out every entry in database order, one at a time, without holding them all at once,
+    // until visit answers false; false when the read failed.
+    bool forEachNote(const std::function<bool(const Note &)> &visit) const;
     QList<Note> notesWithTags(const QStringList &tagIdentifiers) const;
     std::optional<QString> setting(const QString &key) const;
     std::optional<Note> note(const QString &identifier) const;

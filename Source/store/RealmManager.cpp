@@ -290,6 +290,11 @@ QList<RealmNote> RealmManager::allRealmNotes() const
     return m_realm->objects<RealmNote>().toList();
 }
 
+bool RealmManager::forEachRealmNote(const std::function<bool(const RealmNote &)> &visit) const
+{
+    return m_realm->objects<RealmNote>().forEach(visit);
+}
+
 std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) const
 {
     return m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)).first();

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -114,6 +115,9 @@ public:
     virtual QList<RealmNote> realmNotes(const QString &folderIdentifier) const;
     virtual QStringList noteIdentifiers(const QString &folderIdentifier) const;
     virtual QList<RealmNote> allRealmNotes() const;
+    // Visits every entry in database order, one at a time, until visit answers false; false when
+    // the read failed.
+    bool forEachRealmNote(const std::function<bool(const RealmNote &)> &visit) const;
     virtual std::optional<RealmNote> realmNote(const QString &identifier) const;
     virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
     // The entries that carry every one of the tags, in database order; none for no tags.
