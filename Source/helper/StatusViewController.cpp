@@ -33,7 +33,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,9 +60,9 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
-QPushButton *makeWeatherButton(QWidget *parent)
+CursorButton *makeWeatherButton(QWidget *parent)
 {
-    auto *button = new QPushButton(parent);
+    auto *button = new CursorButton(parent);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: right; padding: 0px; }"));
@@ -147,11 +146,9 @@ void StatusViewController::buildLayout()
     m_dateTextField->setFont(dateFont);
     m_locationTextField = new QLabel(this);
     m_locationTextField->setMinimumWidth(1);
-    m_textView = new QTextEdit(this);
+    // Draws its own placeholder from the "StatusView" table.
+    m_textView = new EntryTextView(this);
     m_textView->setAcceptRichText(false);
-    m_textView->setFrameShape(QFrame::NoFrame);
-    m_textView->setPlaceholderText(localizedString(
-        stringTable, QStringLiteral("entry-content.placeholder"), QStringLiteral("Type journal entry\u2026")));
     m_textView->setMinimumHeight(140);
     connect(m_textView, &QTextEdit::textChanged, this, &StatusViewController::textDidChange);
     m_messageField = new QLabel(this);
@@ -246,8 +243,8 @@ void StatusViewController::viewDidLoad()
     const QImage arrow = namedImage(QStringLiteral("PopupArrow"));
     if (!arrow.isNull())
         m_folderButton->setArrowImage(imageTintedWithColor(arrow, StandardColors::gray85()));
-    for (QPushButton *button : { m_weatherImageButton, m_weather1Button, m_weather2Button })
-        button->setCursor(Qt::PointingHandCursor);
+    for (CursorButton *button : { m_weatherImageButton, m_weather1Button, m_weather2Button })
+        button->setButtonCursor(QCursor(Qt::PointingHandCursor));
 
     weather();
     center.addObserver(this, StatusViewNotifications::RefreshWeather,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "shared/widgets/CursorButton.h"
+#include "shared/widgets/EntryTextView.h"
 #include "store/SmallFolder.h"
 
 #include <QList>
@@ -16,7 +18,6 @@ class NoteManager;
 class QAction;
 class QLabel;
 class QPushButton;
-class QTextEdit;
 class RealmShare;
 class SolidColorButton;
 class VLWeather;
@@ -86,14 +87,14 @@ public:
 
     CustomPopUpButton *folderButton() const { return m_folderButton; }
     SolidColorButton *saveButton() const { return m_saveButton; }
-    QTextEdit *textView() const { return m_textView; }
+    EntryTextView *textView() const { return m_textView; }
     QPushButton *favoriteButton() const { return m_favoriteButton; }
     ActionButton *actionButton() const { return m_actionButton; }
     QAction *openLarkwayItem() const { return m_openLarkwayItem; }
     QAction *quitItem() const { return m_quitItem; }
-    QPushButton *weatherImageButton() const { return m_weatherImageButton; }
-    QPushButton *weather1Button() const { return m_weather1Button; }
-    QPushButton *weather2Button() const { return m_weather2Button; }
+    CursorButton *weatherImageButton() const { return m_weatherImageButton; }
+    CursorButton *weather1Button() const { return m_weather1Button; }
+    CursorButton *weather2Button() const { return m_weather2Button; }
     QLabel *dateTextField() const { return m_dateTextField; }
     QLabel *locationTextField() const { return m_locationTextField; }
     QLabel *messageField() const { return m_messageField; }
@@ -111,14 +112,14 @@ private:
     Services m_services;
     CustomPopUpButton *m_folderButton;
     SolidColorButton *m_saveButton;
-    QTextEdit *m_textView;
+    EntryTextView *m_textView;
     QPushButton *m_favoriteButton;
     ActionButton *m_actionButton;
     QAction *m_openLarkwayItem;
     QAction *m_quitItem;
-    QPushButton *m_weatherImageButton;
-    QPushButton *m_weather1Button;
-    QPushButton *m_weather2Button;
+    CursorButton *m_weatherImageButton;
+    CursorButton *m_weather1Button;
+    CursorButton *m_weather2Button;
     QLabel *m_dateTextField;
     QLabel *m_locationTextField;
     QLabel *m_messageField;

@@ -335,6 +335,26 @@ private Q_SLOTS:
         QCOMPARE(userInfo.value("weatherRect").toString(), QStringLiteral("{{0, 0}, {36, 36}}"));
     }
 
+    void formUsesTheEntryTextViewAndPointingHandButtons()
+    {
+        storePassword();
+        makeLibraryBundle(true);
+        open();
+        // The form's measurements and its placeholder from the "StatusView" table.
+        EntryTextView *text = m_form->textView();
+        QCOMPARE(text->measurements().placeholderTable, QStringLiteral("StatusView"));
+        QCOMPARE(text->measurements().verticalOffset, EntryTextView::formLayout().verticalOffset);
+        QCOMPARE(text->placeholder(), QStringLiteral("Type journal entry\u2026"));
+        QVERIFY(text->isShowingPlaceholder());
+        QCOMPARE(text->toPlainText(), QString());
+
+        for (CursorButton *button : { m_form->weatherImageButton(), m_form->weather1Button(), m_form->weather2Button() }) {
+            QVERIFY(button->buttonCursor());
+            QCOMPARE(button->buttonCursor()->shape(), Qt::PointingHandCursor);
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        }
+    }
+
     void larkwayIsFoundBesideTheHelperThenOnPath()
     {
         QTemporaryDir own;
