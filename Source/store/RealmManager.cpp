@@ -2,7 +2,7 @@
 #include "store/RealmManager.h"
 
 #include "platform/Progress.h"
-#include "shared/StartOfDay.h"
+#include "shared/StartOfDayFinder.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmSchema.h"
@@ -349,30 +349,21 @@ QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifie
         notes = notes.where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier));
     }
 
-    // Entries come in date order, so most share the day of the entry before. Knowing where that day
-    // ends spares the time-zone conversion of startOfDay for them; the answer is the same.
+    // Entries come in date order, so most share the day of the entry before: the finder keeps that
+    // day, and the map grows at its end.
+    StartOfDayFinder finder;
     qint64 dayBegins = 0;
-    qint64 dayEnds = 0;
     QMap<QDateTime, bool>::iterator day = days.end();
     notes.sorted(RealmNoteKeys::dateAssigned)
         .only({ RealmNoteKeys::dateAssigned, RealmNoteKeys::favorite })
         .forEach([&](const RealmNote &note) {
-            const qint64 assigned = note.dateAssigned.toMSecsSinceEpoch();
-            if (day == days.end() || assigned >= dayEnds) {
-                const QDateTime noteDay = startOfDay(note.dateAssigned);
-                const qint64 noteDayBegins = noteDay.toMSecsSinceEpoch();
-                if (day == days.end() || noteDayBegins != dayBegins) {
-                    day = days.insert(noteDay, note.favorite);
-                    dayBegins = noteDayBegins;
-                    // Any instant 36 hours on lies in the next day, whatever its length.
-                    dayEnds = startOfDay(noteDay.addSecs(36 * 3600)).toMSecsSinceEpoch();
-                    if (dayEnds <= assigned)
-                        dayEnds = 0;
-                    return true;
-                }
-            }
-            if (note.favorite)
+            const qint64 noteDayBegins = finder.startOfDay(note.dateAssigned.toMSecsSinceEpoch());
+            if (day == days.end() || noteDayBegins != dayBegins) {
+                day = days.insert(days.end(), QDateTime::fromMSecsSinceEpoch(noteDayBegins, Qt::UTC), note.favorite);
+                dayBegins = noteDayBegins;
+            } else if (note.favorite) {
                 *day = true;
+            }
             return true;
         });
     return days;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shared/StartOfDay.h"
+#include "shared/StartOfDayFinder.h"
 
 #include <QtTest>
 
@@ -73,6 +74,51 @@ private Q_SLOTS:
         QCOMPARE(::startOfDay(instant), utc("2020-01-01T00:00:00Z"));
         useTimeZone("America/New_York");
         QCOMPARE(::startOfDay(instant), utc("2019-12-31T00:00:00-05:00"));
+    }
+
+    // The finder answers what startOfDay answers, instant by instant, in date order and out of it.
+    void finderAgreesWithStartOfDay_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("Berlin, spring forward at 02:00") << QByteArray("Europe/Berlin") << "2019-03-29T00:00:00Z";
+        QTest::newRow("Berlin, fall back at 03:00") << QByteArray("Europe/Berlin") << "2019-10-25T00:00:00Z";
+        QTest::newRow("Sao Paulo, midnight skipped") << QByteArray("America/Sao_Paulo") << "2018-11-02T00:00:00Z";
+        QTest::newRow("Sao Paulo, hour repeated at midnight") << QByteArray("America/Sao_Paulo")
+                                                              << "2019-02-14T00:00:00Z";
+        QTest::newRow("Lord Howe, half-hour change") << QByteArray("Australia/Lord_Howe") << "2019-04-05T00:00:00Z";
+        QTest::newRow("Samoa, a whole day skipped") << QByteArray("Pacific/Apia") << "2011-12-28T00:00:00Z";
+        QTest::newRow("UTC") << QByteArray("UTC") << "2020-02-27T00:00:00Z";
+        QTest::newRow("before 1970") << QByteArray("America/New_York") << "1969-12-30T00:00:00Z";
+    }
+    void finderAgreesWithStartOfDay()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, from);
+        useTimeZone(zone);
+        const qint64 start = utc(from).toMSecsSinceEpoch();
+        // Every 17 minutes and 3 seconds over five days, then the same instants backwards.
+        QList<qint64> instants;
+        for (qint64 step = 0; step < 5 * 24 * 60 / 17; ++step)
+            instants << start + step * (17 * 60 + 3) * 1000 + step % 1000;
+        QList<qint64> backwards(instants.crbegin(), instants.crend());
+        for (const QList<qint64> &order : { instants, backwards }) {
+            StartOfDayFinder finder;
+            for (const qint64 instant : order) {
+                const QDateTime expected = ::startOfDay(QDateTime::fromMSecsSinceEpoch(instant, Qt::UTC));
+                QCOMPARE(finder.startOfDay(instant), expected.toMSecsSinceEpoch());
+            }
+        }
+    }
+
+    // A finder made after the zone changed follows it.
+    void finderFollowsAChangeOfZoneWhenMadeAfresh()
+    {
+        const qint64 instant = utc("2020-01-01T03:00:00Z").toMSecsSinceEpoch();
+        useTimeZone("UTC");
+        QCOMPARE(StartOfDayFinder().startOfDay(instant), utc("2020-01-01T00:00:00Z").toMSecsSinceEpoch());
+        useTimeZone("America/New_York");
+        QCOMPARE(StartOfDayFinder().startOfDay(instant), utc("2019-12-31T00:00:00-05:00").toMSecsSinceEpoch());
     }
 
     void invalidDateIsAnsweredUnchanged() { QVERIFY(!::startOfDay(QDateTime()).isValid()); }
