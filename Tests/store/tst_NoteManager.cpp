@@ -11,11 +11,11 @@
 #include "store/Settings.h"
 #include "support/MemoryKeychain.h"
 #include "support/StandardOutputCapture.h"
+#include "support/TemporaryDataHome.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -143,7 +143,7 @@ class tst_NoteManager : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<TestSupport::TemporaryDataHome> m_dataHome;
 
     QString containerPath() const { return m_dataHome->filePath(QStringLiteral("P7XK2RM5QT.com.vestrel.shared")); }
     QString bundlePath() const
@@ -207,9 +207,8 @@ class tst_NoteManager : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dataHome = std::make_unique<QTemporaryDir>();
+        m_dataHome = std::make_unique<TestSupport::TemporaryDataHome>();
         QVERIFY(m_dataHome->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
         secretTool({ QStringLiteral("clear"), QStringLiteral("generic"), Generic });
         QVERIFY(!secretToolLookup());
     }
@@ -270,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(!secretToolLookup());
 
         // The answer is kept for the run: the container is not asked for again.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        m_dataHome->use();
         QVERIFY(!manager.ensureContentDirectory());
         QVERIFY(!manager.databaseBundlePath());
         QVERIFY(NoteManager().databaseBundlePath());

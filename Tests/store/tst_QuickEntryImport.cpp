@@ -15,8 +15,8 @@
 #include "store/Setting.h"
 #include "store/ShareNote.h"
 #include "support/MemoryKeychain.h"
+#include "support/TemporaryDataHome.h"
 
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
 
@@ -91,14 +91,13 @@ class tst_QuickEntryImport : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<TestSupport::TemporaryDataHome> m_dataHome;
     std::unique_ptr<TestNoteManager> m_manager;
 
 private Q_SLOTS:
     void init()
     {
-        m_dataHome = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        m_dataHome = std::make_unique<TestSupport::TemporaryDataHome>();
         m_manager = std::make_unique<TestNoteManager>();
         QVERIFY(m_manager->createDatabase(Password));
     }

@@ -9,6 +9,7 @@
 #include "store/RealmShareNotifications.h"
 #include "store/ShareFolder.h"
 #include "store/ShareNote.h"
+#include "support/TemporaryDataHome.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -89,13 +90,12 @@ class tst_RealmShare : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<TestSupport::TemporaryDataHome> m_dataHome;
 
 private Q_SLOTS:
     void init()
     {
-        m_dataHome = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        m_dataHome = std::make_unique<TestSupport::TemporaryDataHome>();
         QVERIFY(QDir().mkpath(bundlePath()));
     }
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         RealmShare homeless(Password);
         QVERIFY(!homeless.openShare());
         QVERIFY(!homeless.storePath());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        m_dataHome->use();
         QVERIFY(!homeless.openShare());
     }
 

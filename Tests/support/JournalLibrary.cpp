@@ -10,10 +10,9 @@
 #include "store/RealmTagAssignment.h"
 
 JournalLibrary::JournalLibrary()
-    : m_dataHome(std::make_unique<QTemporaryDir>())
+    : m_dataHome(std::make_unique<TestSupport::TemporaryDataHome>())
     , m_scopedKeychain(std::make_unique<ScopedKeychain>(m_keychain))
 {
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
     m_store = std::make_unique<NoteManager>();
     if (!m_store->createDatabase(QStringLiteral("journal library password")))
         qWarning("JournalLibrary: no library could be made");

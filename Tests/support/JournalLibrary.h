@@ -3,10 +3,10 @@
 
 #include "store/NoteManager.h"
 #include "support/MemoryKeychain.h"
+#include "support/TemporaryDataHome.h"
 
 #include <QDateTime>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -44,7 +44,7 @@ public:
     void removeEverything();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<TestSupport::TemporaryDataHome> m_dataHome;
     MemoryKeychain m_keychain;
     std::unique_ptr<ScopedKeychain> m_scopedKeychain;
     std::unique_ptr<NoteManager> m_store;

@@ -2,8 +2,8 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
+#include "support/TemporaryDataHome.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -44,13 +44,12 @@ class tst_DevTool : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<TestSupport::TemporaryDataHome> m_dataHome;
 
 private Q_SLOTS:
     void init()
     {
-        m_dataHome = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        m_dataHome = std::make_unique<TestSupport::TemporaryDataHome>();
     }
 
     void commandsOverTheRealStore()
