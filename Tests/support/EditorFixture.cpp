@@ -55,20 +55,19 @@ EditorWorld::EditorWorld()
 {
     auto source = std::make_unique<GivenLocationSource>();
     locationSource = source.get();
-    location = std::make_unique<LocationGuru>(std::move(source));
-    geocoder = std::make_unique<GeocoderGuru>(&geocodingProvider);
-    defaults = std::make_unique<UserDefaults>(m_dir.path(), QStringLiteral("editor-test"));
-    defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true); // no point: no request
-    http = std::make_unique<HttpClient>(QUrl(QStringLiteral("https://weather.invalid/forecast/")));
-    nimbrel = std::make_unique<Nimbrel>(*defaults, *http);
-    weather = std::make_unique<VLWeather>(*defaults, *nimbrel, &geocodingProvider);
-    weatherWrapper = std::make_unique<WeatherWrapper>(weather.get());
+    // No fixed point: the weather asks for nothing.
+    buildServices({ QStringLiteral("editor-test"), std::move(source), &geocodingProvider,
+                    QUrl(QStringLiteral("https://weather.invalid/forecast/")), std::nullopt });
+    startWeather();
     m_ready = store.isConnected()
         || (store.databaseBundleExists() ? store.openDatabase(QStringLiteral("editor test"))
                                          : store.createDatabase(QStringLiteral("editor test")));
 }
 
-EditorWorld::~EditorWorld() = default;
+EditorWorld::~EditorWorld()
+{
+    releaseServices(); // before the geocoding provider goes
+}
 
 NoteViewController::Services EditorWorld::services()
 {

@@ -2,19 +2,8 @@
 #pragma once
 
 #include "editor/NoteViewController.h"
-#include "location/GeocoderGuru.h"
-#include "location/GeocodingProvider.h"
-#include "location/LocationGuru.h"
-#include "platform/HttpClient.h"
-#include "platform/UserDefaults.h"
 #include "store/NoteManager.h"
-#include "weather/Nimbrel.h"
-#include "weather/VLWeather.h"
-#include "weather/WeatherWrapper.h"
-
-#include <QTemporaryDir>
-
-#include <memory>
+#include "support/PlaceAndWeatherServices.h"
 
 namespace TestSupport {
 
@@ -56,8 +45,8 @@ public:
 
 // Everything an editor talks to, real where it can run here: a new encrypted library in the
 // session's data directory, a location service fed by the test, today's forecast set by the test
-// and a geocoder that never answers.
-class EditorWorld
+// and a geocoder that answers when the test says so.
+class EditorWorld : public PlaceAndWeatherServices
 {
 public:
     // Creates the library (once per process: the library's place is fixed by the environment).
@@ -67,14 +56,7 @@ public:
 
     RefusingNoteManager store;
     GivenLocationSource *locationSource = nullptr;
-    std::unique_ptr<LocationGuru> location;
     ScriptedGeocodingProvider geocodingProvider;
-    std::unique_ptr<GeocoderGuru> geocoder;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<HttpClient> http;
-    std::unique_ptr<Nimbrel> nimbrel;
-    std::unique_ptr<VLWeather> weather;
-    std::unique_ptr<WeatherWrapper> weatherWrapper;
 
     NoteViewController::Services services();
     // Today's forecast (by Clock) becomes known: a new entry's weather field can be built.
@@ -89,7 +71,6 @@ public:
     std::optional<QString> storedText(const QString &noteIdentifier) const;
 
 private:
-    QTemporaryDir m_dir;
     bool m_ready = false;
 };
 
