@@ -5,6 +5,7 @@
 #include "shell/AppDelegate.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
+#include "viewer/ProgressViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/WindowController.h"
 
@@ -155,6 +156,8 @@ QObject *ViewerStoryboard::instantiateController(const QString &storyboard, cons
 {
     if (storyboard == Viewer && identifier == QLatin1String("WindowController"))
         return makeWindowController();
+    if (storyboard == Viewer && identifier == ProgressViewController::StoryboardIdentifier)
+        return new ProgressViewController;
     if (storyboard == Placard && identifier == Placard)
         return new PlacardViewController;
     if (storyboard == Note && identifier == QLatin1String("NoteViewController"))

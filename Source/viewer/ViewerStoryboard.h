@@ -12,6 +12,7 @@
 // the journal sidebar and a NoteSplitViewController, which holds the entry list and a filler; both
 // splits have run viewDidLoad and the window controller has run windowDidLoad, so the editor or a
 // placard stands beside the list. "PlacardViewController" / "PlacardViewController": a placard.
+// "Viewer" / "ProgressViewController": the progress sheet of a long store job.
 // "Note" / "NoteViewController": the entry editor.
 class ViewerStoryboard
 {

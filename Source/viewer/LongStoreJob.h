@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "viewer/ProgressViewController.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// A long store job on the main thread: with a sheet when the job is large, a progress sheet
+// presented on the pane's window before the job starts, whose master progress is current while the
+// job runs and which closes 1.5 s after a job that succeeded (at once after one that failed); a
+// logind inhibitor lock (where logind runs) for the whole job; and the caller's bulk hooks around it.
+class LongStoreJob
+{
+public:
+    // How long the sheet stays after the job, in seconds.
+    static constexpr double DismissalDelay = 1.5;
+
+    LongStoreJob(QWidget *pane, const QString &activityReason);
+
+    // Shows a sheet titled title for a job of unitCount units. Without this call the job runs with
+    // no current progress.
+    void setSheet(const QString &title, qint64 unitCount);
+    // Run right after the inhibitor lock is taken and right before it is released.
+    void setBulkHooks(std::function<void()> willStart, std::function<void()> didEnd);
+
+    // Runs the job once; its answer is the job's.
+    bool run(const std::function<bool()> &job);
+
+    // The sheet of the run, while it exists.
+    ProgressViewController *sheet() const { return m_sheet; }
+
+    // The localised format with its one "%@" replaced by argument in one pass, so that "%@" or
+    // "%1" inside the argument stays as it is.
+    static QString fillFormat(const QString &format, const QString &argument);
+
+private:
+    QPointer<QWidget> m_pane;
+    QString m_activityReason;
+    bool m_wantsSheet = false;
+    QString m_sheetTitle;
+    qint64 m_unitCount = 0;
+    std::function<void()> m_willStart;
+    std::function<void()> m_didEnd;
+    QPointer<ProgressViewController> m_sheet;
+};
