@@ -1,24 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListViewController.h"
 
+#include "list/EntryDragSource.h"
+#include "list/ListSettingsViewController.h"
 #include "list/ListTableCellDelegate.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/ArrayController.h"
+#include "platform/KeyedArchive.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
+#include "shared/StartOfDay.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
+#include "store/SaveRequest.h"
+#include "viewer/LongStoreJob.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
@@ -254,6 +263,7 @@ void ListViewController::viewDidLoad()
         [this](const Notification &notification) { notesUpdatedObserver(notification); });
     center.addObserver(this, NoteManagerNotifications::notesDeleted(),
         [this](const Notification &notification) { notesDeletedObserver(notification); });
+    setUpEntryCommands();
 }
 
 QStringList ListViewController::filterTagIdentifiers() const
@@ -1001,4 +1011,236 @@ void ListViewController::stopFoldingSearchTexts()
     m_foldingThread->wait();
     delete m_foldingThread;
     m_foldingThread = nullptr;
+}
+
+// Entry commands
+
+namespace {
+
+QString viewerText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// A Boolean setting; the registered default when nothing is stored or registered.
+bool boolSetting(const QString &key, bool registeredDefault)
+{
+    const QVariant value = UserDefaults::standard().value(key);
+    return value.isValid() ? value.toBool() : registeredDefault;
+}
+
+}
+
+void ListViewController::setUpEntryCommands()
+{
+    new EntryDragSource(this, m_tableView);
+    connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        QList<InterfaceNotePointer> rows;
+        for (const ArrayController::Object &object : m_arrayController->selectedObjects())
+            rows.append(asRowPointer(object));
+        openNoteInOwnWindowAction(rows);
+    });
+    connect(m_listSettingsButton, &QToolButton::clicked, this, [this] { showListSettings(); });
+}
+
+ListSettingsViewController *ListViewController::showListSettings()
+{
+    auto *controller = new ListSettingsViewController(this);
+    controller->setAttribute(Qt::WA_DeleteOnClose);
+    prepareListSettingsViewController(*controller);
+    controller->popUpBelow(m_listSettingsButton);
+    return controller;
+}
+
+void ListViewController::prepareListSettingsViewController(ListSettingsViewController &controller)
+{
+    controller.setDelegate(this);
+    controller.setInitialSortField(m_selectedSortField);
+    controller.setInitialSortDirection(m_selectedSortDirection);
+    controller.setInitialIsFolderListVisibility(m_delegate ? m_delegate->listViewControllerIsFolderListVisible() : true);
+}
+
+void ListViewController::newNoteAction()
+{
+    if (boolSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true)) {
+        if (m_delegate)
+            m_delegate->listViewControllerNewNote(this);
+    }
+    // With the setting off the application opens an entry window, which does not exist yet.
+}
+
+void ListViewController::openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows)
+{
+    if (!m_delegate || rows.isEmpty() || !rows.first())
+        return;
+    const QString identifier = rows.first()->identifier();
+    if (identifier == GroupRowIdentifier)
+        return;
+    m_delegate->listViewControllerOpenWindowForNoteWithIdentifier(this, identifier);
+}
+
+void ListViewController::deleteAction()
+{
+    const QStringList identifiers = selectedNoteIdentifiers();
+    if (identifiers.isEmpty())
+        return;
+    if (!boolSetting(UserDefaultsKeys::ShowNoteDeletionConfirmation, true)) {
+        if (const std::optional<QString> trash = m_store.trashFolderIdentifier())
+            moveNotesToFolderWithIdentifier(identifiers, *trash);
+        return;
+    }
+    Alert alert;
+    QString message = viewerText("delete-entries-sheet.question", "Delete the %ld selected entry(s)?");
+    if (const qsizetype at = message.indexOf(QLatin1String("%ld")); at >= 0)
+        message = message.left(at) + QLocale().toString(identifiers.size()) + message.mid(at + 3);
+    alert.setMessageText(message);
+    alert.setInformativeText(viewerText("delete-entries-sheet.information",
+        "Deleted entries are moved to the Trash. Entries can be dragged out of the Trash if you change your mind."));
+    alert.addButton(viewerText("delete-entries-sheet.button.delete", "Delete"));
+    alert.addButton(localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"),
+        QStringLiteral("Cancel")));
+    alert.setShowsSuppressionButton(true);
+    alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowNoteDeletionConfirmation);
+    QPointer<ListViewController> self(this);
+    alert.beginSheetModal(window(), [self, identifiers](int response) {
+        if (response != Alert::FirstButton || !self)
+            return;
+        if (const std::optional<QString> trash = self->m_store.trashFolderIdentifier())
+            self->moveNotesToFolderWithIdentifier(identifiers, *trash);
+    });
+}
+
+void ListViewController::moveSelectedNotesToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    const QStringList identifiers = selectedNoteIdentifiers();
+    if (!identifiers.isEmpty())
+        moveNotesToFolderWithIdentifier(identifiers, folderIdentifier);
+}
+
+void ListViewController::copySelectedNotesToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    const QStringList identifiers = selectedNoteIdentifiers();
+    if (!identifiers.isEmpty())
+        copyNotesToFolderWithIdentifier(identifiers, folderIdentifier);
+}
+
+void ListViewController::moveNotesWithIdentifiersToDestinationFolderIdentifier(
+    const QStringList &noteIdentifiers, const QString &folderIdentifier)
+{
+    if (!noteIdentifiers.isEmpty())
+        moveNotesToFolderWithIdentifier(noteIdentifiers, folderIdentifier);
+}
+
+void ListViewController::moveNotesToFolderWithIdentifier(
+    const QStringList &noteIdentifiers, const QString &folderIdentifier)
+{
+    runEntriesJob(noteIdentifiers, folderIdentifier, false);
+}
+
+void ListViewController::copyNotesToFolderWithIdentifier(
+    const QStringList &noteIdentifiers, const QString &folderIdentifier)
+{
+    runEntriesJob(noteIdentifiers, folderIdentifier, true);
+}
+
+void ListViewController::runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy)
+{
+    NoteManager &store = m_store;
+    const std::optional<Folder> folder = store.folder(folderIdentifier);
+    const QString name = folder ? folder->name : QString();
+    const qint64 count = noteIdentifiers.size();
+
+    LongStoreJob job(this, copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes"));
+    if (count > (copy ? CopySheetThreshold : MoveSheetThreshold)) {
+        const QString format = copy
+            ? viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026")
+            : viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026");
+        job.setSheet(LongStoreJob::fillFormat(format, name), count);
+    }
+    QPointer<ListViewController> self(this);
+    job.setBulkHooks(
+        [self] {
+            if (self)
+                self->optimizeForBulkDatabaseJob();
+        },
+        [self] {
+            if (self)
+                self->deOptimizeForBulkDatabaseJob();
+        });
+    const bool succeeded = job.run([&store, &noteIdentifiers, &folderIdentifier, copy] {
+        SaveRequest request;
+        if (copy)
+            request.copyNotes(noteIdentifiers, folderIdentifier);
+        else
+            request.moveNotes(noteIdentifiers, folderIdentifier);
+        return store.executeSaveRequest(request);
+    });
+    if (succeeded || !self)
+        return;
+
+    // The store refused the request: nothing was moved or copied, and the user is told so.
+    Alert alert;
+    const QString format = copy
+        ? viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'.")
+        : viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'.");
+    alert.setMessageText(LongStoreJob::fillFormat(format, name));
+    alert.setInformativeText(viewerText("entries-job-failed-alert.information",
+        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    alert.beginSheetModal(window(), {});
+}
+
+std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(const QDateTime &date) const
+{
+    const QDateTime day = startOfDay(date);
+    for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
+        const InterfaceNote *row = asRow(object);
+        if (row->isGroupRow())
+            continue;
+        if (startOfDay(row->dateAssigned()) == day)
+            return row->identifier();
+    }
+    return std::nullopt;
+}
+
+bool ListViewController::isNoteIdentifierInList(const QString &identifier) const
+{
+    for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
+        if (asRow(object)->identifier() == identifier)
+            return true;
+    }
+    return false;
+}
+
+bool ListViewController::tableViewWriteRowsWithIndexesToPasteboard(
+    const QAbstractItemView *table, const QList<int> &rows, QMimeData *pasteboard) const
+{
+    Q_UNUSED(rows); // the selection is what is dragged, in list order
+    if (table != m_tableView || !pasteboard)
+        return false;
+    pasteboard->clear();
+    pasteboard->setData(ListViewUTI::noteIdentifiers, KeyedArchive::archiveList(selectedNoteIdentifiers()));
+    return true;
+}
+
+bool ListViewController::validateMenuItem(QAction *item) const
+{
+    if (!item)
+        return false;
+    const QString action = item->objectName();
+    if (action == QLatin1String("deleteAction")) {
+        if (numberOfSelectedNotes() < 1)
+            return false;
+        if (!m_representedFolderIdentifier)
+            return true;
+        return !m_store.isTrashFolder(*m_representedFolderIdentifier)
+            && !m_store.isSmartFolder(*m_representedFolderIdentifier);
+    }
+    if (action == QLatin1String("updateFilterOptionsAction")) {
+        item->setCheckable(true);
+        item->setChecked(isFilterOptionChecked(item->data().toLongLong()));
+        return true;
+    }
+    return false;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "list/InterfaceNote.h"
+#include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListTypes.h"
 #include "store/TagAssignmentLog.h"
 
@@ -12,6 +13,9 @@
 
 #include <optional>
 
+class QAbstractItemView;
+class QAction;
+class QMimeData;
 class ArrayController;
 class ListTableCellDelegate;
 class ListViewControllerDelegate;
@@ -28,7 +32,7 @@ struct Notification;
 // and the search words by the filter predicate of an ArrayController, sorted by one date. It loads
 // its rows from the store only when it loads and when the tag filter changes; afterwards it follows
 // the store's notifications. Main thread only.
-class ListViewController : public QWidget
+class ListViewController : public QWidget, public ListSettingsViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -112,6 +116,39 @@ public:
     TagAssignmentLog &filterTagAssignmentLog() { return m_filterTagAssignmentLog; }
     void tagViewControllerTagAssignmentsChanged();
     void listSettingsViewControllerChangeFolderListVisibility(bool visible);
+    void listSettingsViewControllerChangeFolderListVisibility(ListSettingsViewController *, bool visible) override
+    {
+        listSettingsViewControllerChangeFolderListVisibility(visible);
+    }
+    // The settings button's popover, prepared with the list's sort and the journal list's visibility.
+    ListSettingsViewController *showListSettings();
+    void prepareListSettingsViewController(ListSettingsViewController &controller);
+
+    // Entry commands. Each sends save requests; the store's notifications then update the rows.
+    // A new entry: in the window's editor, or (with "CreateNotesInViewerWindow" off) through the
+    // application.
+    void newNoteAction();
+    // Opens the first of the rows in a window of its own; the table's double click sends the selection.
+    void openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows);
+    // Moves the selected entries to the Trash, asking first unless "ShowNoteDeletionConfirmation" is off.
+    void deleteAction();
+    void moveSelectedNotesToFolderWithIdentifier(const QString &folderIdentifier);
+    void copySelectedNotesToFolderWithIdentifier(const QString &folderIdentifier);
+    void moveNotesWithIdentifiersToDestinationFolderIdentifier(
+        const QStringList &noteIdentifiers, const QString &folderIdentifier);
+    // The first listed entry (in list order) assigned to the date's day; none when no listed entry is.
+    std::optional<QString> noteIdentifierOfNoteWithAssignedDate(const QDateTime &date) const;
+    bool isNoteIdentifierInList(const QString &identifier) const;
+    // The drag writer: the selected entries' identifiers, in list order, as a keyed archive under
+    // the plural entry type alone. False for another table.
+    bool tableViewWriteRowsWithIndexesToPasteboard(
+        const QAbstractItemView *table, const QList<int> &rows, QMimeData *pasteboard) const;
+    // Whether a command item that reaches the list is enabled (its object name is the action, its
+    // data the tag); sets the search option items' check marks.
+    bool validateMenuItem(QAction *item) const;
+    // Larger jobs show a progress sheet.
+    static constexpr qint64 MoveSheetThreshold = 1000;
+    static constexpr qint64 CopySheetThreshold = 100;
 
     // Change feed.
     void notesAddedObserver(const Notification &notification);
@@ -146,6 +183,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setUpEntryCommands();
+    void moveNotesToFolderWithIdentifier(const QStringList &noteIdentifiers, const QString &folderIdentifier);
+    void copyNotesToFolderWithIdentifier(const QStringList &noteIdentifiers, const QString &folderIdentifier);
+    void runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy);
     void buildInterface();
     void applyFilterPredicate(const QString &format, const QVariantList &arguments);
     // The journal test of both filters: none for the fallback, else (operator, journal identifier).

@@ -1,0 +1,403 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListViewController.h"
+#include "list/ListViewControllerDelegate.h"
+#include "platform/ArrayController.h"
+#include "platform/Clock.h"
+#include "platform/KeyedArchive.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Progress.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/SaveRequest.h"
+#include "support/JournalLibrary.h"
+#include "viewer/ProgressViewController.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QTest>
+
+#include <ctime>
+
+namespace {
+
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QString Trash = HardcodedFolderIdentifiers::trash();
+const QString All = HardcodedFolderIdentifiers::all();
+
+QDateTime local(int year, int month, int day, int hour = 12)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::LocalTime).toUTC();
+}
+
+class Host : public ListViewControllerDelegate
+{
+public:
+    QStringList reports;
+    void listViewControllerNewNote(ListViewController *) override { reports << "new"; }
+    void listViewControllerDidSelectedNoteWithIdentifier(ListViewController *, const QString &) override { }
+    void listViewControllerDidSelectMultipleNotes(ListViewController *) override { }
+    void listViewControllerDidDeselectAll(ListViewController *) override { }
+    void listViewControllerOpenWindowForNoteWithIdentifier(ListViewController *, const QString &identifier) override
+    {
+        reports << "open " + identifier;
+    }
+    bool listViewControllerIsFolderListVisible() override { return true; }
+    void listViewControllerChangeFolderListVisibility(ListViewController *, bool) override { }
+    void listViewControllerTagFilterChanged(ListViewController *) override { }
+};
+
+// The progress sheets standing on the list's window.
+QList<ProgressViewController *> sheetsOf(const ListViewController &list)
+{
+    return list.window()->findChildren<ProgressViewController *>();
+}
+
+void deliverDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}
+
+class tst_ListCommands : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<JournalLibrary> m_library;
+    QString m_journal;
+
+    // count entries in Unfiled, one a day from 1 January 2016, newest listed first.
+    QStringList addEntries(int count, const QString &folder = Unfiled)
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.append({ folder, QStringLiteral("entry %1").arg(i), QString(),
+                local(2016, 1, 1).addDays(i) });
+        return m_library->addEntries(entries);
+    }
+
+    std::unique_ptr<ListViewController> makeList(const QString &folder)
+    {
+        auto list = std::make_unique<ListViewController>(m_library->store());
+        list->setRepresentedFolderIdentifier(folder);
+        list->updateFilterPredicateForFolderWithIdentifier(folder, true);
+        list->resize(320, 500);
+        return list;
+    }
+
+    QStringList folderIdentifiersOf(const QStringList &notes)
+    {
+        QStringList folders;
+        for (const QString &identifier : notes)
+            folders << m_library->store().note(identifier)->folderIdentifier;
+        folders.removeDuplicates();
+        return folders;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void init()
+    {
+        m_library = std::make_unique<JournalLibrary>();
+        QVERIFY(m_library->isOpen());
+        m_journal = m_library->addFolder(QStringLiteral("Travels"));
+        UserDefaults::standard().remove(UserDefaultsKeys::ShowNoteDeletionConfirmation);
+        UserDefaults::standard().remove(UserDefaultsKeys::CreateNotesInViewerWindow);
+    }
+
+    void cleanup()
+    {
+        Clock::shared().unfreeze();
+        deliverDeferredDeletes();
+        m_library.reset();
+    }
+
+    // Delete asks first with the exact texts; "Delete" moves the entries to the Trash, and only a
+    // ticked box with "Delete" turns the question off.
+    void deleteWithConfirmation_data()
+    {
+        QTest::addColumn<int>("response");
+        QTest::addColumn<bool>("suppression");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<bool>("asksAgain");
+        QTest::newRow("delete") << int(Alert::FirstButton) << false << true << true;
+        QTest::newRow("delete, box ticked") << int(Alert::FirstButton) << true << true << false;
+        QTest::newRow("cancel") << int(Alert::SecondButton) << false << false << true;
+        QTest::newRow("cancel, box ticked") << int(Alert::SecondButton) << true << false << true;
+    }
+    void deleteWithConfirmation()
+    {
+        QFETCH(int, response);
+        QFETCH(bool, suppression);
+        QFETCH(bool, moved);
+        QFETCH(bool, asksAgain);
+        const QStringList ids = addEntries(4);
+        auto list = makeList(Unfiled);
+        list->selectNotesWithIdentifiersScrollSelectionToVisible(ids.mid(0, 3), false);
+        QCOMPARE(list->numberOfSelectedNotes(), 3);
+
+        Alert::Script script;
+        script.answer(response, suppression);
+        list->deleteAction();
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(script.records().size(), 1);
+        const Alert::Script::Record alert = script.records().first();
+        QCOMPARE(alert.messageText, QStringLiteral("Delete the 3 selected entry(s)?"));
+        QCOMPARE(alert.informativeText,
+            QStringLiteral("Deleted entries are moved to the Trash. Entries can be dragged out of the Trash if you "
+                           "change your mind."));
+        QCOMPARE(alert.buttons, QStringList({ "Delete", "Cancel" }));
+        QVERIFY(alert.showsSuppressionButton);
+        QVERIFY(alert.sheet);
+
+        QCOMPARE(folderIdentifiersOf(ids.mid(0, 3)), QStringList(moved ? Trash : Unfiled));
+        QCOMPARE(folderIdentifiersOf(ids.mid(3)), QStringList(Unfiled));
+        QCOMPARE(UserDefaults::standard().value(UserDefaultsKeys::ShowNoteDeletionConfirmation).isValid()
+                ? UserDefaults::standard().value(UserDefaultsKeys::ShowNoteDeletionConfirmation).toBool()
+                : true,
+            asksAgain);
+    }
+
+    // With the question off, delete moves at once; more than 1000 entries show the move sheet with
+    // the Trash's name. Nothing selected, nothing happens.
+    void deleteWithoutConfirmation()
+    {
+        UserDefaults::standard().setValue(UserDefaultsKeys::ShowNoteDeletionConfirmation, false);
+        const QStringList ids = addEntries(1001);
+        auto list = makeList(Unfiled);
+        list->deleteAction(); // nothing selected
+        QCOMPARE(folderIdentifiersOf(ids), QStringList(Unfiled));
+
+        Clock::shared().freeze(QDateTime::currentDateTimeUtc());
+        list->selectNotesWithIdentifiersScrollSelectionToVisible(ids, false);
+        Alert::Script script; // no alert may show
+        list->deleteAction();
+        QCOMPARE(script.records().size(), 0);
+        QCOMPARE(folderIdentifiersOf(ids), QStringList(Trash));
+        const auto sheets = sheetsOf(*list);
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.first()->titleTextField()->text(),
+            QStringLiteral("Moving the selected entries to '%1'\u2026").arg(m_library->store().folder(Trash)->name));
+    }
+
+    // The sheet shows for more than 1000 moved or 100 copied entries, titled once with the
+    // journal's name taken literally, full at the end, and closes 1.5 s after the job.
+    void sheetThresholds_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("move 1000") << false << 1000 << false;
+        QTest::newRow("move 1001") << false << 1001 << true;
+        QTest::newRow("copy 100") << true << 100 << false;
+        QTest::newRow("copy 101") << true << 101 << true;
+    }
+    void sheetThresholds()
+    {
+        QFETCH(bool, copy);
+        QFETCH(int, count);
+        QFETCH(bool, sheet);
+        // A name with format marks stays as it is.
+        SaveRequest rename;
+        rename.renameFolder(m_journal, QStringLiteral("Trips %1 %@"));
+        QVERIFY(m_library->store().executeSaveRequest(rename));
+        const QStringList ids = addEntries(count);
+        auto list = makeList(Unfiled);
+        list->selectNotesWithIdentifiersScrollSelectionToVisible(ids, false);
+        QCOMPARE(list->numberOfSelectedNotes(), count);
+
+        QStringList added;
+        NotificationCenter::defaultCenter().addObserver(this, NoteManagerNotifications::notesAdded(),
+            [&added](const Notification &notification) { added << notification.name; });
+        Clock::shared().freeze(QDateTime::currentDateTimeUtc());
+        if (copy)
+            list->copySelectedNotesToFolderWithIdentifier(m_journal);
+        else
+            list->moveSelectedNotesToFolderWithIdentifier(m_journal);
+        NotificationCenter::defaultCenter().removeObserver(this);
+
+        QCOMPARE(folderIdentifiersOf(ids), QStringList(copy ? Unfiled : m_journal));
+        QCOMPARE(added.size(), copy ? 1 : 0);
+        const auto sheets = sheetsOf(*list);
+        QCOMPARE(sheets.size(), sheet ? 1 : 0);
+        if (!sheet)
+            return;
+        ProgressViewController *shown = sheets.first();
+        QCOMPARE(shown->titleTextField()->text(),
+            QString(copy ? "Copying" : "Moving") + QStringLiteral(" the selected entries to 'Trips %1 %@'\u2026"));
+        QCOMPARE(shown->totalUnitCount(), count);
+        QCOMPARE(shown->progressValue(), 1.0);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->windowModality(), Qt::WindowModal);
+        QPointer<ProgressViewController> guard(shown);
+        Clock::shared().advance(1499);
+        QVERIFY(guard && guard->isVisible());
+        Clock::shared().advance(1);
+        deliverDeferredDeletes();
+        QVERIFY(!guard);
+    }
+
+    // A request the store refuses (here: one made while another is being applied, as a progress
+    // handler could) ends with an alert and changes nothing.
+    void refusedMoveIsReported()
+    {
+        const QStringList ids = addEntries(5);
+        const QString other = addEntries(1).first();
+        auto list = makeList(Unfiled);
+        list->selectNotesWithIdentifiersScrollSelectionToVisible(ids, false);
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        bool once = false;
+        Progress outer(1);
+        connect(&outer, &Progress::changed, this, [&] {
+            if (once)
+                return;
+            once = true;
+            QVERIFY(m_library->store().isExecutingSaveRequest());
+            list->moveSelectedNotesToFolderWithIdentifier(m_journal);
+        });
+        outer.becomeCurrent(1);
+        SaveRequest request;
+        request.moveNotes({ other }, Trash);
+        QVERIFY(m_library->store().executeSaveRequest(request));
+        outer.resignCurrent();
+
+        QVERIFY(once);
+        QCOMPARE(folderIdentifiersOf(ids), QStringList(Unfiled));
+        QCOMPARE(folderIdentifiersOf({ other }), QStringList(Trash));
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be moved to 'Travels'."));
+        QVERIFY(script.records().first().sheet);
+    }
+
+    // Entries dropped on a journal arrive as identifiers; an empty list changes nothing.
+    void moveDroppedEntries()
+    {
+        const QStringList ids = addEntries(3);
+        auto list = makeList(Unfiled);
+        list->moveNotesWithIdentifiersToDestinationFolderIdentifier({}, m_journal);
+        list->moveNotesWithIdentifiersToDestinationFolderIdentifier(ids.mid(1), m_journal);
+        QCOMPARE(folderIdentifiersOf(ids.mid(0, 1)), QStringList(Unfiled));
+        QCOMPARE(folderIdentifiersOf(ids.mid(1)), QStringList(m_journal));
+        QCOMPARE(list->arrangedObjects().size() - list->groupRowCount(), 1);
+    }
+
+    // The drag writes the plural type alone, holding the selection in list order.
+    void dragWriter()
+    {
+        const QStringList ids = addEntries(4); // listed newest first
+        auto list = makeList(Unfiled);
+        list->selectNotesWithIdentifiersScrollSelectionToVisible({ ids[0], ids[3], ids[2] }, false);
+        QMimeData pasteboard;
+        pasteboard.setText(QStringLiteral("left over"));
+        QVERIFY(list->tableViewWriteRowsWithIndexesToPasteboard(list->tableView(), { 0 }, &pasteboard));
+        QCOMPARE(pasteboard.formats(), QStringList(ListViewUTI::noteIdentifiers));
+        QCOMPARE(KeyedArchive::unarchiveStringList(pasteboard.data(ListViewUTI::noteIdentifiers)),
+            QStringList({ ids[3], ids[2], ids[0] }));
+
+        QListView other;
+        QMimeData untouched;
+        QVERIFY(!list->tableViewWriteRowsWithIndexesToPasteboard(&other, { 0 }, &untouched));
+        QVERIFY(untouched.formats().isEmpty());
+    }
+
+    // Delete is offered for a selection outside the Trash and smart journals; the search options
+    // carry their check marks; anything else is disabled.
+    void menuValidation_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("deleteEnabled");
+        QTest::newRow("All Journals") << All << true << true;
+        QTest::newRow("a journal") << "journal" << true << true;
+        QTest::newRow("nothing selected") << Unfiled << false << false;
+        QTest::newRow("Trash") << Trash << true << false;
+        QTest::newRow("smart journal") << "smart" << true << false;
+        QTest::newRow("no journal") << QString() << true << true;
+    }
+    void menuValidation()
+    {
+        QFETCH(QString, shown);
+        QFETCH(bool, select);
+        QFETCH(bool, deleteEnabled);
+        const QString smart = m_library->addFolder(QStringLiteral("Smart"), FolderType::Smart);
+        const QString folder = shown == QLatin1String("journal") ? m_journal
+            : shown == QLatin1String("smart")                    ? smart
+                                                                 : shown;
+        const QString entry = addEntries(1, folder.isEmpty() || folder == All || folder == smart ? Unfiled : folder)
+                                  .first();
+        auto list = makeList(All);
+        if (select)
+            list->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        list->setRepresentedFolderIdentifier(folder.isEmpty() ? std::nullopt : std::optional(folder));
+
+        QAction deleteItem;
+        deleteItem.setObjectName(QStringLiteral("deleteAction"));
+        QCOMPARE(list->validateMenuItem(&deleteItem), deleteEnabled);
+
+        list->setSearchFieldSearchTypeSearchQuery(SearchField::Title, SearchType::Advanced, QString());
+        for (const int tag : { 0, 1, 100, 101 }) {
+            QAction option;
+            option.setObjectName(QStringLiteral("updateFilterOptionsAction"));
+            option.setData(tag);
+            QVERIFY(list->validateMenuItem(&option));
+            QCOMPARE(option.isChecked(), tag == 1 || tag == 101);
+        }
+        QAction other;
+        other.setObjectName(QStringLiteral("saveNoteAction"));
+        QVERIFY(!list->validateMenuItem(&other));
+    }
+
+    // New entries go to the host; opening takes the first row and never a month row.
+    void newAndOpen()
+    {
+        const QStringList ids = addEntries(3);
+        auto list = makeList(Unfiled);
+        list->newNoteAction(); // no host
+        Host host;
+        list->setDelegate(&host);
+        list->newNoteAction();
+        const QList<InterfaceNotePointer> rows = list->arrangedObjects();
+        QVERIFY(rows.first()->isGroupRow());
+        list->openNoteInOwnWindowAction({ rows.first(), rows[1] });
+        list->openNoteInOwnWindowAction({});
+        list->openNoteInOwnWindowAction({ rows[1], rows[2], rows[3] });
+        QCOMPARE(host.reports, QStringList({ "new", "open " + rows[1]->identifier() }));
+    }
+
+    // The day's first listed entry and the listed entries; hidden entries are never found.
+    void lookUps()
+    {
+        const QStringList ids = m_library->addEntries({
+            { Unfiled, "morning", QString(), local(2016, 3, 1, 8) },
+            { Unfiled, "evening", QString(), local(2016, 3, 1, 21) },
+            { Trash, "binned", QString(), local(2016, 3, 2) },
+            { m_journal, "elsewhere", QString(), local(2016, 3, 3) },
+        });
+        auto list = makeList(All);
+        QCOMPARE(list->noteIdentifierOfNoteWithAssignedDate(local(2016, 3, 1, 13)), ids[1]);
+        list->setSortFieldDirection(SortField::DateAssigned, SortDirection::Ascending);
+        QCOMPARE(list->noteIdentifierOfNoteWithAssignedDate(local(2016, 3, 1, 23)), ids[0]);
+        QCOMPARE(list->noteIdentifierOfNoteWithAssignedDate(local(2016, 3, 2)), std::nullopt);
+        QVERIFY(list->isNoteIdentifierInList(ids[3]));
+        QVERIFY(!list->isNoteIdentifierInList(ids[2]));
+        list->updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QVERIFY(!list->isNoteIdentifierInList(ids[3]));
+    }
+};
+
+QTEST_MAIN(tst_ListCommands)
+#include "tst_ListCommands.moc"
