@@ -301,7 +301,8 @@ Qt::ItemFlags SourceOutlineModel::flags(const QModelIndex &index) const
     const Node *shown = node(index);
     if (!shown)
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Every row can start a drag; the sidebar decides at each drop whether it is taken.
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     // All Journals, the Trash and smart journals keep their names.
     if (shown->folder.type == FolderType::Unfiled || shown->folder.type == FolderType::Regular)
         flags |= Qt::ItemIsEditable;

@@ -5,6 +5,9 @@
 #include "viewer/SourceTableRowView.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,6 +32,10 @@ SourceOutlineView::SourceOutlineView(QWidget *parent)
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, StandardColors::gray85());
     setPalette(colours);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
 }
 
 bool SourceOutlineView::isSelectionEmphasized() const
@@ -47,6 +54,14 @@ void SourceOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &o
     if (selectionModel() && selectionModel()->isSelected(index)) {
         const QRect row(0, option.rect.y(), viewport()->width(), option.rect.height());
         SourceTableRowView::drawSelectionInRect(painter, row, isSelectionEmphasized());
+    }
+    if (m_dropTarget.isValid() && index == m_dropTarget) {
+        const QRectF row(1.5, option.rect.y() + 0.5, viewport()->width() - 3.0, option.rect.height() - 1.0);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(StandardColors::gray85(), 2.0));
+        painter->drawRoundedRect(row, 3.0, 3.0);
+        painter->restore();
     }
     QTreeView::drawRow(painter, option, index);
 }
@@ -84,4 +99,90 @@ void SourceOutlineView::focusOutEvent(QFocusEvent *event)
 {
     QTreeView::focusOutEvent(event);
     viewport()->update();
+}
+
+void SourceOutlineView::setDragAndDrop(DragAndDrop handlers)
+{
+    m_dragAndDrop = std::move(handlers);
+}
+
+std::pair<QModelIndex, int> SourceOutlineView::proposedDrop(const QPoint &position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return { QModelIndex(), -1 };
+    const QRect rect = visualRect(index);
+    // Near a row's top or bottom edge the drop goes between rows, as Qt's own views place it.
+    const int margin = qBound(2, qRound(qreal(rect.height()) / 5.5), 12);
+    if (position.y() - rect.top() < margin)
+        return { index.parent(), index.row() };
+    if (rect.bottom() - position.y() < margin)
+        return { index.parent(), index.row() + 1 };
+    return { index, -1 };
+}
+
+void SourceOutlineView::setDropTarget(const QModelIndex &index)
+{
+    if (index == m_dropTarget)
+        return;
+    m_dropTarget = index;
+    viewport()->update();
+}
+
+void SourceOutlineView::startDrag(Qt::DropActions supportedActions)
+{
+    Q_UNUSED(supportedActions);
+    const QModelIndexList items = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    if (items.isEmpty() || !m_dragAndDrop.writeItems)
+        return;
+    auto *payload = new QMimeData;
+    if (!m_dragAndDrop.writeItems(items, payload)) {
+        delete payload;
+        return;
+    }
+    auto *drag = new QDrag(this);
+    drag->setMimeData(payload);
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+void SourceOutlineView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Whether it may be dropped is decided row by row as it moves.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void SourceOutlineView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const auto [item, childIndex] = proposedDrop(event->position().toPoint());
+    const Qt::DropAction answer
+        = m_dragAndDrop.validateDrop ? m_dragAndDrop.validateDrop(event->mimeData(), item, childIndex) : Qt::IgnoreAction;
+    if (answer == Qt::MoveAction) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        setDropTarget(childIndex == -1 ? item : QModelIndex());
+    } else {
+        event->ignore();
+        setDropTarget(QModelIndex());
+    }
+}
+
+void SourceOutlineView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTarget(QModelIndex());
+    event->accept();
+}
+
+void SourceOutlineView::dropEvent(QDropEvent *event)
+{
+    setDropTarget(QModelIndex());
+    const auto [item, childIndex] = proposedDrop(event->position().toPoint());
+    const bool valid = m_dragAndDrop.validateDrop
+        && m_dragAndDrop.validateDrop(event->mimeData(), item, childIndex) == Qt::MoveAction;
+    if (valid && m_dragAndDrop.acceptDrop && m_dragAndDrop.acceptDrop(event->mimeData(), item, childIndex)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

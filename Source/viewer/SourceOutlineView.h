@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
+
+#include <functional>
 
 // The sidebar's journal tree on its dark background: rounded selection fills, light disclosure
 // triangles and one selected journal at a time.
@@ -16,9 +19,36 @@ public:
     // The selection's fill colour as it would be drawn now.
     QColor selectionFillColor() const;
 
+    // Drag and drop, answered by the sidebar. A drop is proposed on a row (the row's index and child
+    // index -1), between rows (the parent row, invalid for the top level, and the child index where
+    // it would go) or on no row (invalid index, -1). The validation answers Qt::MoveAction or
+    // Qt::IgnoreAction.
+    struct DragAndDrop
+    {
+        std::function<bool(const QModelIndexList &items, QMimeData *pasteboard)> writeItems;
+        std::function<Qt::DropAction(const QMimeData *info, const QModelIndex &item, int childIndex)> validateDrop;
+        std::function<bool(const QMimeData *info, const QModelIndex &item, int childIndex)> acceptDrop;
+    };
+    void setDragAndDrop(DragAndDrop handlers);
+    // Where a drop at the viewport position would go.
+    std::pair<QModelIndex, int> proposedDrop(const QPoint &position) const;
+    // The row drawn as the drop target; invalid when none.
+    QModelIndex dropTargetIndex() const { return m_dropTarget; }
+
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setDropTarget(const QModelIndex &index);
+
+    DragAndDrop m_dragAndDrop;
+    QPersistentModelIndex m_dropTarget;
 };

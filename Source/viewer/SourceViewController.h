@@ -3,6 +3,7 @@
 
 #include "platform/Notification.h"
 #include "platform/SortDescriptor.h"
+#include "store/Folder.h"
 #include "viewer/ListSize.h"
 #include "viewer/MiniCalendarViewDelegate.h"
 
@@ -13,6 +14,8 @@
 #include <optional>
 
 class MiniCalendarView;
+class QAbstractItemView;
+class QMimeData;
 class NoteManager;
 class QAbstractButton;
 class SourceOutlineModel;
@@ -89,6 +92,18 @@ public:
     void notesUpdatedObserver(const Notification &notification);
     void notesDeletedObserver(const Notification &notification);
 
+    // Drag and drop on the journal tree. Journals dragged onto a user's journal become its
+    // subjournals; entries dragged from the list onto a journal go to the host to be moved there.
+    // Payloads are keyed archives of identifier lists. For another outline view the writer and the
+    // acceptance answer false and the validation Qt::IgnoreAction.
+    bool outlineViewWriteItemsToPasteboard(
+        const QAbstractItemView *outlineView, const QList<Folder> &items, QMimeData *pasteboard) const;
+    // A drop on a journal row has child index -1; item is null for a drop on no row.
+    Qt::DropAction outlineViewValidateDrop(const QAbstractItemView *outlineView, const QMimeData *info,
+        const Folder *proposedItem, int proposedChildIndex) const;
+    bool outlineViewAcceptDrop(
+        const QAbstractItemView *outlineView, const QMimeData *info, const Folder *item, int childIndex);
+
     // A finished edit of a journal's name: saved when it differs from the stored name.
     void controlTextDidEndEditing(const QModelIndex &index, const QString &text);
     // The calendar's arrow buttons: tag 0 shows the previous month, tag 1 the next one.
@@ -96,6 +111,7 @@ public:
 
 private:
     void viewDidLoad();
+    void setUpDragAndDrop();
     void outlineViewSelectionDidChange();
     void outlineViewItemDidExpandOrCollapse();
     void outlineRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
