@@ -100,6 +100,12 @@ AppDelegate *AppDelegate::shared()
     return application ? dynamic_cast<AppDelegate *>(application->delegate()) : nullptr;
 }
 
+NoteManager &AppDelegate::programStore()
+{
+    const AppDelegate *delegate = shared();
+    return delegate ? delegate->store() : NoteManager::shared();
+}
+
 NoteManager &AppDelegate::store() const
 {
     return m_store ? *m_store : NoteManager::shared();

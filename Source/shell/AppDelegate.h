@@ -42,6 +42,8 @@ public:
 
     // The delegate of the shared Application, if it is an AppDelegate.
     static AppDelegate *shared();
+    // The library the program's windows show: the shared delegate's store, else NoteManager::shared().
+    static NoteManager &programStore();
 
     // Privacy mode is on: the library's setting said so at unlock.
     bool privacyShieldModeEnabled() const { return m_privacyShieldModeEnabled; }
