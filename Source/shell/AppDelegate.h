@@ -61,7 +61,9 @@ public:
     }
 
     void applicationDidFinishLaunching() override;
-    bool applicationShouldTerminate() override { return true; }
+    // Saves every editor first; when an edit could not be saved the user chooses between quitting
+    // anyway and staying (false).
+    bool applicationShouldTerminate() override;
     void applicationWillTerminate() override;
     void applicationWillResignActive() override;
     void applicationWillHide() override;
@@ -111,6 +113,8 @@ private:
     void showWrongPasswordAlert();
     void showMissingKeyFileAlert();
     void showCreationFailedAlert();
+    // True to quit although some edits could not be saved.
+    bool runUnsavedEntriesAlert();
 
     // A viewer window showing All Journals, shown; none when it could not be made.
     WindowController *openViewerWindowOnAllJournals();
