@@ -113,6 +113,19 @@ WindowController::WindowController(QWidget *parent)
 
 WindowController::~WindowController()
 {
+    // The panes go with the window's widgets, after this controller: they report to it no more.
+    if (m_sourceViewController)
+        m_sourceViewController->setDelegate(nullptr);
+    if (m_listViewController) {
+        m_listViewController->setDelegate(nullptr);
+        disconnect(m_listViewController, nullptr, this, nullptr);
+    }
+    if (m_noteViewController) {
+        m_noteViewController->setDelegate(nullptr);
+        disconnect(m_noteViewController, nullptr, this, nullptr);
+    }
+    if (SplitViewItem *item = sourceSplitViewItem())
+        disconnect(item, nullptr, this, nullptr);
     // The placards not standing in the pane are ours; the one that does goes with its split.
     for (PlacardViewController *placard : { m_noSelectionViewController, m_multipleSelectionViewController }) {
         if (placard && !placard->parent())
