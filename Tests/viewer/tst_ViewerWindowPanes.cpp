@@ -162,13 +162,20 @@ private Q_SLOTS:
         const QStringList entries { addEntry(journal, "first", Start.addDays(-2)),
             addEntry(journal, "second", Start.addDays(-1)), addEntry(journal, "third") };
         auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         ListViewController &list = *window->listViewController();
         window->selectFolderWithIdentifier(journal);
         QCOMPARE(rightPane(*window), window->noSelectionViewController());
         QCOMPARE(window->numberOfSelectedNotes(), 0);
+        const int listWidth = list.width();
+        const int paneWidth = rightPane(*window)->width();
 
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[1] }, false);
         QCOMPARE(rightPane(*window), window->noteViewController());
+        // The editor takes the placard's place at its width; the list keeps its own.
+        QTRY_COMPARE(window->noteViewController()->width(), paneWidth);
+        QCOMPARE(list.width(), listWidth);
         QCOMPARE(window->noteViewController()->representedNoteIdentifier(), entries[1]);
         QCOMPARE(window->noteViewController()->contentTextView()->toPlainText(), QString("second"));
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { entries[1] });
