@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/AppDelegate.h"
 
+#include "editor/NoteViewController.h"
 #include "location/LocationGuru.h"
 #include "platform/Application.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -100,6 +101,12 @@ AppDelegate *AppDelegate::shared()
     return application ? dynamic_cast<AppDelegate *>(application->delegate()) : nullptr;
 }
 
+NoteManager &AppDelegate::programStore()
+{
+    const AppDelegate *delegate = shared();
+    return delegate ? delegate->store() : NoteManager::shared();
+}
+
 NoteManager &AppDelegate::store() const
 {
     return m_store ? *m_store : NoteManager::shared();
@@ -135,6 +142,16 @@ void AppDelegate::applicationDidFinishLaunching()
     // From now until quit, each quick entry the helper announces is taken in at once.
     RealmShareNotifications::observeNoteSavedInHelperApplication(
         this, [this] { notesSavedInHelperApplicationObserver(); });
+}
+
+bool AppDelegate::applicationShouldTerminate()
+{
+    saveAllNotes();
+    const bool unsaved
+        = std::any_of(m_windowControllers.cbegin(), m_windowControllers.cend(), [](const WindowController *controller) {
+              return controller->noteViewController() && controller->noteViewController()->dirty();
+          });
+    return !unsaved || runUnsavedEntriesAlert();
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -393,4 +410,19 @@ void AppDelegate::showCreationFailedAlert()
             "setup starts again at the next launch. Check that the disk has free space and that the folder can "
             "be written to.")
             .arg(folderText(store().databaseBundlePath())));
+}
+
+bool AppDelegate::runUnsavedEntriesAlert()
+{
+    const QString table = QStringLiteral("Application");
+    Alert alert;
+    alert.setMessageText(localizedString(table, QStringLiteral("unsaved-entries-alert.question"),
+        QStringLiteral("Your changes to an entry could not be saved.")));
+    alert.setInformativeText(localizedString(table, QStringLiteral("unsaved-entries-alert.information"),
+        QStringLiteral("The journal could not store the latest changes. If you quit now, they are lost. Cancel to "
+                       "keep Larkway open with your changes.")));
+    alert.addButton(
+        localizedString(table, QStringLiteral("unsaved-entries-alert.button.quit"), QStringLiteral("Quit Anyway")));
+    alert.addButton(localizedString(table, QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
+    return alert.runModal() == Alert::FirstButton;
 }

@@ -42,6 +42,8 @@ public:
 
     // The delegate of the shared Application, if it is an AppDelegate.
     static AppDelegate *shared();
+    // The library the program's windows show: the shared delegate's store, else NoteManager::shared().
+    static NoteManager &programStore();
 
     // Privacy mode is on: the library's setting said so at unlock.
     bool privacyShieldModeEnabled() const { return m_privacyShieldModeEnabled; }
@@ -59,7 +61,9 @@ public:
     }
 
     void applicationDidFinishLaunching() override;
-    bool applicationShouldTerminate() override { return true; }
+    // Saves every editor first; when an edit could not be saved the user chooses between quitting
+    // anyway and staying (false).
+    bool applicationShouldTerminate() override;
     void applicationWillTerminate() override;
     void applicationWillResignActive() override;
     void applicationWillHide() override;
@@ -109,6 +113,8 @@ private:
     void showWrongPasswordAlert();
     void showMissingKeyFileAlert();
     void showCreationFailedAlert();
+    // True to quit although some edits could not be saved.
+    bool runUnsavedEntriesAlert();
 
     // A viewer window showing All Journals, shown; none when it could not be made.
     WindowController *openViewerWindowOnAllJournals();

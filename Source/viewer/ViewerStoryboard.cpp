@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/ViewerStoryboard.h"
 
+#include "editor/NoteViewController.h"
+#include "list/ListViewController.h"
 #include "platform/LocalizedStrings.h"
 #include "shell/AppDelegate.h"
+#include "store/NoteManager.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
 #include "viewer/ProgressViewController.h"
+#include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/WindowController.h"
 
@@ -17,8 +21,11 @@ namespace {
 
 constexpr int SidebarWidth = 220;
 constexpr int ListWidth = 300;
+constexpr int SidebarMinimumWidth = 160;
+constexpr int ListMinimumWidth = 220;
+constexpr int EditorMinimumWidth = 300;
 
-// An empty pane that stands where a pane's own controller goes until it is built.
+// The filler that holds the editor's place until the window controller puts the editor there.
 QWidget *makeEmptyPane(const QString &identifier, int minimumWidth)
 {
     auto *pane = new QWidget;
@@ -130,7 +137,7 @@ WindowController *makeWindowController()
     list->setStretchFactor(0);
     noteSplit->addSplitViewItem(list);
     noteSplit->addSplitViewItem(
-        SplitViewItem::splitViewItemWithViewController(makeEmptyPane(QStringLiteral("Filler"), 300)));
+        SplitViewItem::splitViewItemWithViewController(makeEmptyPane(QStringLiteral("Filler"), EditorMinimumWidth)));
     noteSplit->splitView()->setSizes({ ListWidth, 10000 });
     noteSplit->viewDidLoad();
 
@@ -165,17 +172,31 @@ QObject *ViewerStoryboard::instantiateController(const QString &storyboard, cons
     return nullptr;
 }
 
-QWidget *ViewerStoryboard::makeSourceViewController()
+SourceViewController *ViewerStoryboard::makeSourceViewController()
 {
-    return makeEmptyPane(QStringLiteral("SourceViewController"), 160);
+    auto *sidebar = new SourceViewController(AppDelegate::programStore());
+    sidebar->setMinimumWidth(SidebarMinimumWidth);
+    return sidebar;
 }
 
-QWidget *ViewerStoryboard::makeListViewController()
+ListViewController *ViewerStoryboard::makeListViewController()
 {
-    return makeEmptyPane(QStringLiteral("ListViewController"), 220);
+    auto *list = new ListViewController(AppDelegate::programStore());
+    list->setMinimumWidth(ListMinimumWidth);
+    return list;
 }
 
-QWidget *ViewerStoryboard::makeNoteViewController()
+NoteViewController *ViewerStoryboard::makeNoteViewController()
 {
-    return nullptr;
+    NoteViewController::Services services;
+    services.store = &AppDelegate::programStore();
+    services.newNoteFolderIdentifier = [] {
+        const AppDelegate *delegate = AppDelegate::shared();
+        const std::optional<QString> folder = delegate ? delegate->figureDefaultFolderIdentifierForNewNote()
+                                                       : AppDelegate::programStore().unfiledFolderIdentifier();
+        return folder.value_or(QString());
+    };
+    auto *editor = new NoteViewController(services);
+    editor->setMinimumWidth(EditorMinimumWidth);
+    return editor;
 }

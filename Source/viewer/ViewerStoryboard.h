@@ -5,6 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+class ListViewController;
+class NoteViewController;
+class SourceViewController;
+
 // The viewer's controllers, made fresh by storyboard name and controller identifier, as the
 // interface files would make them. The caller owns what it gets.
 //
@@ -24,10 +28,11 @@ public:
     // Null for an unknown name or identifier.
     static QObject *instantiateController(const QString &storyboard, const QString &identifier);
 
-    // The panes of a viewer window. Each is a view controller whose object name is its identifier
-    // ("SourceViewController", "ListViewController", "NoteViewController"), which the split view
-    // controllers and the window controller look for.
-    static QWidget *makeSourceViewController();
-    static QWidget *makeListViewController();
-    static QWidget *makeNoteViewController();
+    // The panes of a viewer window, over the program's library (AppDelegate::programStore). Each
+    // view controller's object name is its identifier ("SourceViewController",
+    // "ListViewController", "NoteViewController"), which the split view controllers look for. The
+    // editor starts new entries in the journal the application delegate picks.
+    static SourceViewController *makeSourceViewController();
+    static ListViewController *makeListViewController();
+    static NoteViewController *makeNoteViewController();
 };

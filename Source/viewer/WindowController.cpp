@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/WindowController.h"
 
+#include "editor/NoteViewController.h"
+#include "list/ListTypes.h"
+#include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -10,6 +13,7 @@
 #include "store/NoteManager.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
+#include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerStoryboard.h"
 #include "weather/VLWeather.h"
@@ -59,6 +63,36 @@ PlacardViewController *makePlacard(const QString &imageName, const QString &labe
     return placard;
 }
 
+// The keys of the window's kept state.
+namespace StateKeys {
+const QString selectedSortField = QStringLiteral("selectedSortField");
+const QString selectedSortDirection = QStringLiteral("selectedSortDirection");
+const QString expandedFolderIdentifiers = QStringLiteral("expandedFolderIdentifiers");
+const QString selectedFolderIdentifier = QStringLiteral("selectedFolderIdentifier");
+const QString selectedSearchField = QStringLiteral("selectedSearchField");
+const QString selectedSearchType = QStringLiteral("selectedSearchType");
+const QString searchQuery = QStringLiteral("searchQuery");
+const QString selectedNoteIdentifiers = QStringLiteral("selectedNoteIdentifiers");
+const QString firstResponder = QStringLiteral("firstResponder");
+}
+
+// A kept integer; none when the key is missing or holds another type.
+std::optional<qint64> storedInteger(const KeyedArchive &coder, const QString &key)
+{
+    const QVariant value = coder.value(key);
+    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::ULongLong)
+        return std::nullopt;
+    return value.toLongLong();
+}
+
+std::optional<QString> storedString(const KeyedArchive &coder, const QString &key)
+{
+    const QVariant value = coder.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
 }
 
 WindowControllerDelegate::~WindowControllerDelegate() = default;
@@ -79,6 +113,19 @@ WindowController::WindowController(QWidget *parent)
 
 WindowController::~WindowController()
 {
+    // The panes go with the window's widgets, after this controller: they report to it no more.
+    if (m_sourceViewController)
+        m_sourceViewController->setDelegate(nullptr);
+    if (m_listViewController) {
+        m_listViewController->setDelegate(nullptr);
+        disconnect(m_listViewController, nullptr, this, nullptr);
+    }
+    if (m_noteViewController) {
+        m_noteViewController->setDelegate(nullptr);
+        disconnect(m_noteViewController, nullptr, this, nullptr);
+    }
+    if (SplitViewItem *item = sourceSplitViewItem())
+        disconnect(item, nullptr, this, nullptr);
     // The placards not standing in the pane are ours; the one that does goes with its split.
     for (PlacardViewController *placard : { m_noSelectionViewController, m_multipleSelectionViewController }) {
         if (placard && !placard->parent())
@@ -96,24 +143,35 @@ void WindowController::windowDidLoad()
 
     // The storyboard must supply the splits and the panes: without them the window cannot work.
     m_splitViewController = qobject_cast<SplitViewController *>(centralWidget());
-    if (!m_splitViewController || !m_splitViewController->sourceViewController()
-        || !m_splitViewController->noteSplitViewController()
-        || !m_splitViewController->noteSplitViewController()->listViewController())
+    if (m_splitViewController) {
+        m_sourceViewController = qobject_cast<SourceViewController *>(m_splitViewController->sourceViewController());
+        m_noteSplitViewController = m_splitViewController->noteSplitViewController();
+    }
+    if (m_noteSplitViewController)
+        m_listViewController = qobject_cast<ListViewController *>(m_noteSplitViewController->listViewController());
+    if (!m_sourceViewController || !m_listViewController)
         qFatal("The viewer window has no split view controller with its sidebar, list and editor pane");
-    m_sourceViewController = m_splitViewController->sourceViewController();
-    m_noteSplitViewController = m_splitViewController->noteSplitViewController();
-    m_listViewController = m_noteSplitViewController->listViewController();
 
     swapFillerControllerForNoteWindowController();
 
     Application *application = Application::shared();
     m_delegate = application ? dynamic_cast<WindowControllerDelegate *>(application->delegate()) : nullptr;
 
+    m_sourceViewController->setDelegate(this);
+    m_listViewController->setDelegate(this);
+    if (m_noteViewController)
+        m_noteViewController->setDelegate(this);
+
     // The title shows only the edited mark; the program's name stands in for the hidden title.
     setWindowTitle(QStringLiteral("Larkway[*]"));
 
+    if (m_noteViewController)
+        connect(m_noteViewController, &NoteViewController::dirtyChanged, this, &QWidget::setWindowModified);
     if (SplitViewItem *item = sourceSplitViewItem())
         connect(item, &SplitViewItem::collapsedChanged, this, &WindowController::sourceCollapsedChanged);
+    // The list keeps its sort and search in the window's state.
+    connect(m_listViewController, &ListViewController::restorableStateInvalidated, this,
+        &WindowController::invalidateRestorableState);
 
     swapNoteViewSplitPaneAccordingly();
     placeWindow();
@@ -124,14 +182,21 @@ void WindowController::windowDidLoad()
 
 void WindowController::swapFillerControllerForNoteWindowController()
 {
-    QWidget *editor = ViewerStoryboard::makeNoteViewController();
-    if (!editor || editor->objectName() != QLatin1String("NoteViewController")) {
-        delete editor;
+    QObject *made
+        = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteViewController"));
+    auto *editor = qobject_cast<NoteViewController *>(made);
+    if (!editor) {
+        delete made;
         return;
     }
     const QList<SplitViewItem *> items = m_noteSplitViewController->splitViewItems();
-    if (items.size() > 1)
+    if (items.size() > 1) {
+        QWidget *filler = items.at(1)->viewController();
         m_noteSplitViewController->removeSplitViewItem(items.at(1));
+        // The filler only held the place.
+        if (filler && !filler->parent())
+            filler->deleteLater();
+    }
     m_noteSplitViewController->insertSplitViewItem(SplitViewItem::splitViewItemWithViewController(editor), 1);
     m_noteViewController = editor;
 }
@@ -189,32 +254,270 @@ void WindowController::placeWindow()
 
 std::optional<QString> WindowController::selectedFolderIdentifier() const
 {
-    return std::nullopt;
+    return m_sourceViewController->selectedFolderIdentifier();
 }
 
 void WindowController::selectFolderWithIdentifier(const QString &folderIdentifier)
 {
-    Q_UNUSED(folderIdentifier);
+    m_sourceViewController->selectFolderWithIdentifier(folderIdentifier);
 }
 
 qint64 WindowController::numberOfSelectedNotes() const
 {
-    return 0;
+    return m_listViewController->numberOfSelectedNotes();
 }
 
 QStringList WindowController::selectedNoteIdentifiers() const
 {
-    return {};
+    return m_listViewController->selectedNoteIdentifiers();
 }
+
+void WindowController::newNote()
+{
+    listViewControllerNewNote(m_listViewController);
+}
+
+// The sidebar's reports
+
+void WindowController::sourceViewControllerDidSelectFoldersWithIdentifiers(
+    SourceViewController *sidebar, const QStringList &folderIdentifiers)
+{
+    Q_UNUSED(sidebar);
+    if (folderIdentifiers.isEmpty())
+        return;
+    m_listViewController->setRepresentedFolderIdentifier(folderIdentifiers.first());
+    m_listViewController->updateFilterPredicateForFolderWithIdentifier(folderIdentifiers.first(), true);
+    invalidateRestorableState();
+}
+
+void WindowController::sourceViewControllerDidDeselectAll(SourceViewController *sidebar)
+{
+    Q_UNUSED(sidebar);
+    m_listViewController->setRepresentedFolderIdentifier(std::nullopt);
+    m_listViewController->updateFilterPredicateForFolderWithIdentifier(std::nullopt, true);
+    invalidateRestorableState();
+}
+
+void WindowController::sourceViewControllerWillStartBulkDatabaseJob(SourceViewController *sidebar)
+{
+    Q_UNUSED(sidebar);
+    m_listViewController->optimizeForBulkDatabaseJob();
+}
+
+void WindowController::sourceViewControllerDidEndBulkDatabaseJob(SourceViewController *sidebar)
+{
+    Q_UNUSED(sidebar);
+    m_listViewController->deOptimizeForBulkDatabaseJob();
+}
+
+void WindowController::sourceViewControllerExpandedItemStateInOutlineViewChanged(SourceViewController *sidebar)
+{
+    Q_UNUSED(sidebar);
+    invalidateRestorableState();
+}
+
+void WindowController::sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(
+    SourceViewController *sidebar, const QStringList &noteIdentifiers, const QString &folderIdentifier)
+{
+    // Entries dropped on a journal are moved by the list's entry commands, wired in with them.
+    Q_UNUSED(sidebar);
+    Q_UNUSED(noteIdentifiers);
+    Q_UNUSED(folderIdentifier);
+}
+
+void WindowController::sourceViewControllerSelectNoteWithDateAssigned(
+    SourceViewController *sidebar, const QDateTime &date)
+{
+    Q_UNUSED(sidebar);
+    saveEditor();
+    if (const std::optional<QString> identifier = listedNoteIdentifierAssignedOnDay(date))
+        m_listViewController->selectNotesWithIdentifiersScrollSelectionToVisible({ *identifier }, true);
+    swapNoteViewSplitPaneAccordingly();
+}
+
+std::optional<QString> WindowController::listedNoteIdentifierAssignedOnDay(const QDateTime &date) const
+{
+    const QDate day = date.toLocalTime().date();
+    for (const InterfaceNotePointer &row : m_listViewController->arrangedObjects()) {
+        if (!row->isGroupRow() && row->dateAssigned().toLocalTime().date() == day)
+            return row->identifier();
+    }
+    return std::nullopt;
+}
+
+// The entry list's reports and questions
+
+void WindowController::listViewControllerNewNote(ListViewController *list)
+{
+    if (!m_noteViewController)
+        return;
+    m_noteViewController->saveRepresentedNote();
+    m_noteViewController->clearRepresentedNoteWithForceForNewNote(true);
+    // Stored at once, so that the list shows it straight away.
+    m_noteViewController->setDirty(true);
+    m_noteViewController->saveRepresentedNote();
+    if (const std::optional<QString> identifier = m_noteViewController->representedNoteIdentifier())
+        list->selectNotesWithIdentifiersScrollSelectionToVisible({ *identifier }, true);
+    swapNoteViewSplitPaneAccordingly();
+    m_noteViewController->makeContentTextViewFirstResponder();
+    invalidateRestorableState();
+}
+
+void WindowController::listViewControllerDidSelectedNoteWithIdentifier(
+    ListViewController *list, const QString &identifier)
+{
+    Q_UNUSED(list);
+    saveEditor();
+    if (m_noteViewController)
+        m_noteViewController->specifyRepresentedNoteIdentifier(identifier);
+    swapNoteViewSplitPaneAccordingly();
+    invalidateRestorableState();
+}
+
+void WindowController::listViewControllerDidSelectMultipleNotes(ListViewController *list)
+{
+    listViewControllerDidDeselectAll(list);
+}
+
+void WindowController::listViewControllerDidDeselectAll(ListViewController *list)
+{
+    Q_UNUSED(list);
+    saveEditor();
+    if (m_noteViewController)
+        m_noteViewController->clearRepresentedNoteWithForceForNewNote(false);
+    swapNoteViewSplitPaneAccordingly();
+    invalidateRestorableState();
+}
+
+void WindowController::listViewControllerOpenWindowForNoteWithIdentifier(
+    ListViewController *list, const QString &identifier)
+{
+    Q_UNUSED(list);
+    if (m_delegate)
+        m_delegate->windowControllerOpenWindowForNoteWithIdentifier(this, identifier);
+}
+
+bool WindowController::listViewControllerIsFolderListVisible()
+{
+    const SplitViewItem *item = sourceSplitViewItem();
+    return item && !item->isCollapsed();
+}
+
+void WindowController::listViewControllerChangeFolderListVisibility(ListViewController *list, bool visible)
+{
+    Q_UNUSED(list);
+    SplitViewItem *item = sourceSplitViewItem();
+    if (item && item->isCollapsed() == visible)
+        item->setCollapsed(!visible, true);
+}
+
+void WindowController::listViewControllerTagFilterChanged(ListViewController *list)
+{
+    saveEditor();
+    const QStringList selected = list->selectedNoteIdentifiers();
+    list->reloadDataSource(false);
+    // The list selects those still listed; with none of them listed it leaves its selection alone.
+    if (!selected.isEmpty())
+        list->selectNotesWithIdentifiersScrollSelectionToVisible(selected, true);
+    swapNoteViewSplitPaneAccordingly();
+    invalidateRestorableState();
+}
+
+// The editor's reports
+
+void WindowController::noteViewControllerDidDeleteNote(NoteViewController *editor)
+{
+    Q_UNUSED(editor);
+    swapNoteViewSplitPaneAccordingly();
+}
+
+bool WindowController::noteViewControllerOwnsWindow(NoteViewController *editor)
+{
+    Q_UNUSED(editor);
+    return false;
+}
+
+// Kept state
 
 void WindowController::encodeRestorableState(KeyedArchive &coder) const
 {
-    Q_UNUSED(coder);
+    const ListViewController &list = *m_listViewController;
+    coder.setValue(StateKeys::selectedSortField, rawValue(list.selectedSortField()));
+    coder.setValue(StateKeys::selectedSortDirection, rawValue(list.selectedSortDirection()));
+    coder.setValue(StateKeys::expandedFolderIdentifiers, m_sourceViewController->expandedFolderIdentifiers());
+    if (const std::optional<QString> folder = m_sourceViewController->selectedFolderIdentifier())
+        coder.setValue(StateKeys::selectedFolderIdentifier, *folder);
+    coder.setValue(StateKeys::selectedSearchField, rawValue(list.selectedSearchField()));
+    coder.setValue(StateKeys::selectedSearchType, rawValue(list.selectedSearchType()));
+    coder.setValue(StateKeys::searchQuery, list.searchQuery());
+    coder.setValue(StateKeys::selectedNoteIdentifiers, list.selectedNoteIdentifiers());
+
+    // The journal outline also when no pane holds the focus.
+    FirstResponderOptions focus = FirstResponderOptions::SourceList;
+    if (m_sourceViewController->isOutlineViewFirstResponder())
+        focus = FirstResponderOptions::SourceList;
+    else if (list.isSearchFieldFirstResponder())
+        focus = FirstResponderOptions::SearchField;
+    else if (list.isListViewFirstResponder())
+        focus = FirstResponderOptions::NotesList;
+    else if (m_noteViewController && m_noteViewController->isContentTextViewFirstResponder())
+        focus = FirstResponderOptions::NoteTextView;
+    coder.setValue(StateKeys::firstResponder, qint64(focus));
 }
 
 void WindowController::restoreState(const KeyedArchive &coder)
 {
-    Q_UNUSED(coder);
+    ListViewController &list = *m_listViewController;
+
+    const std::optional<qint64> sortField = storedInteger(coder, StateKeys::selectedSortField);
+    const std::optional<qint64> sortDirection = storedInteger(coder, StateKeys::selectedSortDirection);
+    const std::optional<SortField> field = sortField ? sortFieldFromRawValue(*sortField) : std::nullopt;
+    const std::optional<SortDirection> direction
+        = sortDirection ? sortDirectionFromRawValue(*sortDirection) : std::nullopt;
+    if (field && direction)
+        list.setSortFieldDirection(*field, *direction);
+
+    // Expanded before the selection, which expands the selected journal's parents itself.
+    if (const std::optional<QStringList> expanded = coder.stringList(StateKeys::expandedFolderIdentifiers))
+        m_sourceViewController->restoreExpandedStateWithFolderIdentifiers(*expanded);
+    if (const std::optional<QString> folder = storedString(coder, StateKeys::selectedFolderIdentifier))
+        m_sourceViewController->selectFolderWithIdentifier(*folder);
+
+    // After the journal, whose selection empties the search field.
+    const std::optional<qint64> searchField = storedInteger(coder, StateKeys::selectedSearchField);
+    const std::optional<qint64> searchType = storedInteger(coder, StateKeys::selectedSearchType);
+    const std::optional<QString> query = storedString(coder, StateKeys::searchQuery);
+    const std::optional<SearchField> searchFieldCase
+        = searchField ? searchFieldFromRawValue(*searchField) : std::nullopt;
+    const std::optional<SearchType> searchTypeCase = searchType ? searchTypeFromRawValue(*searchType) : std::nullopt;
+    if (searchFieldCase && searchTypeCase && query)
+        list.setSearchFieldSearchTypeSearchQuery(*searchFieldCase, *searchTypeCase, *query);
+
+    // In the restored journal and search.
+    if (const std::optional<QStringList> notes = coder.stringList(StateKeys::selectedNoteIdentifiers);
+        notes && !notes->isEmpty())
+        list.selectNotesWithIdentifiersScrollSelectionToVisible(*notes, false);
+
+    const std::optional<qint64> focusValue = storedInteger(coder, StateKeys::firstResponder);
+    const std::optional<FirstResponderOptions> focus
+        = focusValue ? firstResponderOptionFromRawValue(*focusValue) : std::nullopt;
+    if (!focus)
+        return;
+    switch (*focus) {
+    case FirstResponderOptions::SourceList:
+        m_sourceViewController->makeOutlineViewFirstResponder();
+        break;
+    case FirstResponderOptions::SearchField:
+        list.makeSearchFieldFirstResponder();
+        break;
+    case FirstResponderOptions::NotesList:
+        list.makeListViewFirstResponder();
+        break;
+    case FirstResponderOptions::NoteTextView:
+        if (m_noteViewController)
+            m_noteViewController->makeContentTextViewFirstResponder();
+        break;
+    }
 }
 
 void WindowController::invalidateRestorableState()
@@ -231,10 +534,7 @@ SplitViewItem *WindowController::sourceSplitViewItem() const
 void WindowController::newFolderAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    // The new-journal sheet comes from this storyboard; without it the command does nothing.
-    QObject *sheet
-        = ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("NewFolderViewController"));
-    delete sheet;
+    // The storyboard has no new-journal sheet yet, so the command does nothing.
 }
 
 void WindowController::toggleFolderListAction(QObject *sender)
@@ -257,8 +557,15 @@ void WindowController::saveNoteAction(QObject *sender)
 void WindowController::sortByAction(const QAction *sender)
 {
     const int tag = sender ? sender->data().toInt() : 0;
+    SortField field = m_listViewController->selectedSortField();
+    SortDirection direction = m_listViewController->selectedSortDirection();
+    if (const std::optional<SortField> chosen = sortFieldFromRawValue(tag))
+        field = *chosen;
+    else if (const std::optional<SortDirection> chosenDirection = sortDirectionFromRawValue(tag))
+        direction = *chosenDirection;
+    m_listViewController->setSortFieldDirection(field, direction);
     NotificationCenter::defaultCenter().post(
-        QStringLiteral("SortingChanged"), this, { { QStringLiteral("SortTag"), tag } });
+        SortingNotifications::SortingChanged, this, { { SortingUserInfoKeys::SortTag, tag } });
 }
 
 bool WindowController::validateMenuItem(QAction *item)
@@ -279,9 +586,15 @@ bool WindowController::validateMenuItem(QAction *item)
     if (action == QLatin1String("newFolderAction"))
         return true;
     if (action == QLatin1String("emptyTrashAction"))
-        return NoteManager::shared().trashNoteCount() > 0;
-    if (action == QLatin1String("sortByAction"))
+        return AppDelegate::programStore().trashNoteCount() > 0;
+    if (action == QLatin1String("sortByAction")) {
+        // One field item and one direction item carry the check mark.
+        const qint64 tag = item->data().toLongLong();
+        item->setCheckable(true);
+        item->setChecked(tag == rawValue(m_listViewController->selectedSortField())
+            || tag == rawValue(m_listViewController->selectedSortDirection()));
         return true;
+    }
     if (action == QLatin1String("noteInfoAction"))
         return numberOfSelectedNotes() == 1;
     if (action == QLatin1String("importAction"))
@@ -335,12 +648,16 @@ void WindowController::changeEvent(QEvent *event)
 
 bool WindowController::windowShouldClose()
 {
-    return !privacyShieldsShowing();
+    if (privacyShieldsShowing())
+        return false;
+    // An entry that cannot be saved keeps the window open unless the user lets the edits go.
+    return !m_noteViewController || m_noteViewController->saveRepresentedNoteBeforeClosing();
 }
 
 void WindowController::windowWillClose()
 {
     saveEditor();
+    m_listViewController->cleanupBeforeWindowCloses();
     WindowRestoration::shared().windowWillClose(this);
     NotificationCenter::defaultCenter().post(WindowNotifications::WillClose, this);
 }
@@ -357,8 +674,11 @@ void WindowController::windowWillMiniaturize()
 
 void WindowController::sourceCollapsedChanged(bool collapsed)
 {
-    Q_UNUSED(collapsed);
+    m_listViewController->adjustListSettingsButtonPosition(!collapsed);
 }
 
 void WindowController::saveEditor()
-{ }
+{
+    if (m_noteViewController)
+        m_noteViewController->saveRepresentedNote();
+}

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "editor/NoteViewController.h"
+#include "list/ListViewControllerDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "viewer/SourceViewControllerDelegate.h"
 
 #include <QMainWindow>
 #include <QPointF>
@@ -9,10 +12,12 @@
 
 #include <optional>
 
+class ListViewController;
 class NoteSplitViewController;
 class PlacardViewController;
 class QAction;
 class SplitViewController;
+class SourceViewController;
 class SplitViewItem;
 class WindowController;
 
@@ -43,7 +48,11 @@ struct FolderListVisibilityUserInfoKeys
 // the other panes; it answers the shell's questions about the window, runs the window's menu
 // commands and validation, saves the editor when the window closes, loses the focus or is
 // minimised, and keeps its state across runs.
-class WindowController : public QMainWindow, public RestorableStateOwner
+class WindowController : public QMainWindow,
+                         public RestorableStateOwner,
+                         public SourceViewControllerDelegate,
+                         public ListViewControllerDelegate,
+                         public NoteViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -65,9 +74,9 @@ public:
     void setDelegate(WindowControllerDelegate *delegate) { m_delegate = delegate; }
     SplitViewController *splitViewController() const { return m_splitViewController; }
     NoteSplitViewController *noteSplitViewController() const { return m_noteSplitViewController; }
-    QWidget *sourceViewController() const { return m_sourceViewController; }
-    QWidget *listViewController() const { return m_listViewController; }
-    QWidget *noteViewController() const { return m_noteViewController; }
+    SourceViewController *sourceViewController() const { return m_sourceViewController; }
+    ListViewController *listViewController() const { return m_listViewController; }
+    NoteViewController *noteViewController() const { return m_noteViewController; }
     PlacardViewController *noSelectionViewController() const { return m_noSelectionViewController; }
     PlacardViewController *multipleSelectionViewController() const { return m_multipleSelectionViewController; }
 
@@ -83,6 +92,34 @@ public:
     void selectFolderWithIdentifier(const QString &folderIdentifier);
     qint64 numberOfSelectedNotes() const;
     QStringList selectedNoteIdentifiers() const;
+    // Starts a new entry in this window's editor, stored at once and selected in the list.
+    void newNote();
+
+    // The sidebar's reports.
+    void sourceViewControllerDidSelectFoldersWithIdentifiers(
+        SourceViewController *sidebar, const QStringList &folderIdentifiers) override;
+    void sourceViewControllerDidDeselectAll(SourceViewController *sidebar) override;
+    void sourceViewControllerWillStartBulkDatabaseJob(SourceViewController *sidebar) override;
+    void sourceViewControllerDidEndBulkDatabaseJob(SourceViewController *sidebar) override;
+    void sourceViewControllerExpandedItemStateInOutlineViewChanged(SourceViewController *sidebar) override;
+    void sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(
+        SourceViewController *sidebar, const QStringList &noteIdentifiers, const QString &folderIdentifier) override;
+    void sourceViewControllerSelectNoteWithDateAssigned(SourceViewController *sidebar, const QDateTime &date) override;
+
+    // The entry list's reports and questions.
+    void listViewControllerNewNote(ListViewController *list) override;
+    void listViewControllerDidSelectedNoteWithIdentifier(ListViewController *list, const QString &identifier) override;
+    void listViewControllerDidSelectMultipleNotes(ListViewController *list) override;
+    void listViewControllerDidDeselectAll(ListViewController *list) override;
+    void listViewControllerOpenWindowForNoteWithIdentifier(
+        ListViewController *list, const QString &identifier) override;
+    bool listViewControllerIsFolderListVisible() override;
+    void listViewControllerChangeFolderListVisibility(ListViewController *list, bool visible) override;
+    void listViewControllerTagFilterChanged(ListViewController *list) override;
+
+    // The editor's reports.
+    void noteViewControllerDidDeleteNote(NoteViewController *editor) override;
+    bool noteViewControllerOwnsWindow(NoteViewController *editor) override;
 
     // Restorable state.
     void encodeRestorableState(KeyedArchive &coder) const override;
@@ -118,15 +155,17 @@ private:
     void sourceCollapsedChanged(bool collapsed);
     // The editor saves the entry it shows.
     void saveEditor();
+    // The first entry the list shows (in its order) assigned to the date's day.
+    std::optional<QString> listedNoteIdentifierAssignedOnDay(const QDateTime &date) const;
 
     PlacardViewController *m_noSelectionViewController = nullptr;
     PlacardViewController *m_multipleSelectionViewController = nullptr;
     WindowControllerDelegate *m_delegate = nullptr;
     SplitViewController *m_splitViewController = nullptr;
     NoteSplitViewController *m_noteSplitViewController = nullptr;
-    QWidget *m_sourceViewController = nullptr;
-    QWidget *m_listViewController = nullptr;
-    QWidget *m_noteViewController = nullptr;
+    SourceViewController *m_sourceViewController = nullptr;
+    ListViewController *m_listViewController = nullptr;
+    NoteViewController *m_noteViewController = nullptr;
     bool m_loaded = false;
     bool m_closed = false;
 };

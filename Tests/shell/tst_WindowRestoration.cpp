@@ -1,13 +1,24 @@
 // SPDX-License-Identifier: MIT
+#include "editor/NoteViewController.h"
+#include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
+#include "platform/widgets/SplitViewItem.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
+#include "store/Folder.h"
 #include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+#include "support/EditorFixture.h"
+#include "viewer/NoteSplitViewController.h"
+#include "viewer/PlacardViewController.h"
+#include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
 #include <QtTest>
@@ -38,7 +49,8 @@ struct Run
     }
     void quit() { application.terminate(); }
 
-    NoteManager store;
+    // A library whose saves can be refused, as on a full disk.
+    TestSupport::RefusingNoteManager store;
     AppDelegate delegate { &store };
     Application application;
     QList<ErrorInfo> restorationErrors;
@@ -51,6 +63,42 @@ QStringList identifiers(const QList<WindowController *> &controllers)
         list << controller->objectName();
     list.sort();
     return list;
+}
+
+WindowController *windowWithIdentifier(const Run &run, const QString &identifier)
+{
+    for (WindowController *controller : run.delegate.windowControllers()) {
+        if (controller->objectName() == identifier)
+            return controller;
+    }
+    return nullptr;
+}
+
+QString addJournal(NoteManager &store, const QString &name, const std::optional<QString> &parent = std::nullopt)
+{
+    const Folder folder = Folder::initWithNewIdentifier(name, parent, FolderType::Regular);
+    SaveRequest request;
+    request.addFolder(folder);
+    return store.executeSaveRequest(request) ? folder.identifier : QString();
+}
+
+QString addEntry(NoteManager &store, const QString &journal, const QString &text)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Note note = Note::initWithNewIdentifier(journal, text, text, now, now, now, "Europe/Berlin", false, QString(),
+        0, 0, QByteArray("RTFD body"), Paperclips(), TagAssignmentLog());
+    SaveRequest request;
+    request.addNote(note);
+    return store.executeSaveRequest(request) ? note.identifier : QString();
+}
+
+// A new entry started in the window, with the text typed into it.
+QString writeNewEntry(WindowController &window, const QString &text)
+{
+    window.newNote();
+    QTextCursor cursor(window.noteViewController()->contentTextView()->document());
+    cursor.insertText(text);
+    return window.noteViewController()->representedNoteIdentifier().value_or(QString());
 }
 
 // The password dialog at launch: the password is typed and OK pressed.
@@ -100,6 +148,7 @@ private Q_SLOTS:
         QVERIFY(first->isVisible());
         QVERIFY(first->objectName().startsWith(UIIdentifierPrefixes::ViewerWindow));
         QCOMPARE(first->objectName().size(), 13 + 36);
+        QCOMPARE(first->selectedFolderIdentifier(), run.store.allFolderIdentifier());
 
         run.delegate.newViewerWindowAction(nullptr);
         QCOMPARE(run.delegate.windowControllers().size(), 2);
@@ -142,6 +191,116 @@ private Q_SLOTS:
             QVERIFY(controller->isVisible());
             QVERIFY(frames.contains(controller->geometry()));
         }
+    }
+
+    // What each viewer window showed comes back with it: sort, expanded and selected journals,
+    // search and selected entries; an entry typed just before the quit was saved and is shown again.
+    void viewerStateComesBack()
+    {
+        QString firstWindow;
+        QString secondWindow;
+        QString parent;
+        QString child;
+        QStringList walks;
+        QString written;
+        {
+            Run run;
+            parent = addJournal(run.store, "Travels");
+            child = addJournal(run.store, "Norway", parent);
+            QVERIFY(!addJournal(run.store, "Tromsø", child).isEmpty());
+            walks = QStringList { addEntry(run.store, child, "fjord walk"), addEntry(run.store, child, "fjord ferry") };
+            addEntry(run.store, child, "harbour");
+
+            WindowController *first = run.delegate.windowControllers().first();
+            firstWindow = first->objectName();
+            ListViewController &list = *first->listViewController();
+            first->sourceViewController()->restoreExpandedStateWithFolderIdentifiers({ parent, child });
+            first->selectFolderWithIdentifier(child);
+            list.setSortFieldDirection(SortField::DateEdited, SortDirection::Ascending);
+            list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, "fjord");
+            list.selectNotesWithIdentifiersScrollSelectionToVisible(walks, false);
+
+            run.delegate.newViewerWindowAction(nullptr);
+            WindowController *second = run.delegate.windowControllers().last();
+            secondWindow = second->objectName();
+            written = writeNewEntry(*second, "Northern lights tonight.");
+            QVERIFY(!written.isEmpty());
+            QVERIFY(second->isWindowModified());
+            run.quit();
+        }
+
+        Run next;
+        QVERIFY(next.restorationErrors.isEmpty());
+        QCOMPARE(next.delegate.windowControllers().size(), 2);
+        WindowController *first = windowWithIdentifier(next, firstWindow);
+        QVERIFY(first);
+        ListViewController &list = *first->listViewController();
+        QCOMPARE(list.selectedSortField(), SortField::DateEdited);
+        QCOMPARE(list.selectedSortDirection(), SortDirection::Ascending);
+        QCOMPARE(first->sourceViewController()->expandedFolderIdentifiers(), QStringList({ parent, child }));
+        QCOMPARE(first->selectedFolderIdentifier(), child);
+        QCOMPARE(list.searchQuery(), QString("fjord"));
+        QStringList selected = first->selectedNoteIdentifiers();
+        selected.sort();
+        walks.sort();
+        QCOMPARE(selected, walks);
+        QCOMPARE(first->noteSplitViewController()->splitViewItems().at(1)->viewController(),
+            first->multipleSelectionViewController());
+
+        WindowController *second = windowWithIdentifier(next, secondWindow);
+        QVERIFY(second);
+        QCOMPARE(second->selectedFolderIdentifier(), next.store.allFolderIdentifier());
+        QCOMPARE(second->selectedNoteIdentifiers(), QStringList { written });
+        QCOMPARE(second->noteViewController()->contentTextView()->toPlainText(), QString("Northern lights tonight."));
+        QVERIFY(!second->isWindowModified());
+    }
+
+    void hidingOrLeavingSavesEveryEditor_data()
+    {
+        QTest::addColumn<Qt::ApplicationState>("state");
+        QTest::newRow("another program comes to the front") << Qt::ApplicationInactive;
+        QTest::newRow("hidden") << Qt::ApplicationHidden;
+    }
+
+    // Hiding the program or switching to another one saves the entry of every viewer window.
+    void hidingOrLeavingSavesEveryEditor()
+    {
+        QFETCH(Qt::ApplicationState, state);
+        Run run;
+        run.delegate.newViewerWindowAction(nullptr);
+        QList<QPair<WindowController *, QString>> written;
+        for (WindowController *window : run.delegate.windowControllers())
+            written.append({ window, writeNewEntry(*window, "Written in " + window->objectName()) });
+
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        Q_EMIT qGuiApp->applicationStateChanged(state);
+        for (const auto &[window, identifier] : written) {
+            QVERIFY(!window->isWindowModified());
+            QCOMPARE(run.store.note(identifier)->searchable, "Written in " + window->objectName());
+        }
+    }
+
+    // Quitting while an entry cannot be saved: the user is warned and may stay with the edits;
+    // quitting anyway ends the program.
+    void quitWithEditsThatCannotBeSaved()
+    {
+        Run run;
+        WindowController *window = run.delegate.windowControllers().first();
+        writeNewEntry(*window, "Not stored yet.");
+        run.store.refuseSaves = true;
+        Alert::Script alerts;
+        alerts.answer(Alert::SecondButton);
+        run.quit();
+        QVERIFY(!run.application.isTerminating());
+        QCOMPARE(alerts.records().size(), 1);
+        QCOMPARE(alerts.records().first().buttons, QStringList({ "Quit Anyway", "Cancel" }));
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(window->noteViewController()->contentTextView()->toPlainText(), QString("Not stored yet."));
+
+        alerts.answer(Alert::FirstButton);
+        run.quit();
+        QVERIFY(run.application.isTerminating());
+        QCOMPARE(alerts.records().size(), 2);
     }
 
     // A window closed before the quit stays closed.
@@ -253,6 +412,7 @@ private Q_SLOTS:
         run.application.reopen();
         QCOMPARE(run.delegate.windowControllers().size(), 1);
         QVERIFY(run.delegate.windowControllers().first()->isVisible());
+        QCOMPARE(run.delegate.windowControllers().first()->selectedFolderIdentifier(), run.store.allFolderIdentifier());
     }
 
 private:

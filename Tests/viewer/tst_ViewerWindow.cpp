@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/SplitViewItem.h"
@@ -10,6 +11,7 @@
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardView.h"
 #include "viewer/PlacardViewController.h"
+#include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"

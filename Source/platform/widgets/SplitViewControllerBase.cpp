@@ -44,14 +44,13 @@ void SplitViewControllerBase::insertSplitViewItem(SplitViewItem *item, int index
     QWidget *view = item->viewController();
     if (!view)
         return;
-    QList<int> sizes = m_splitter->sizes();
     m_splitter->insertWidget(index, view);
     m_splitter->setStretchFactor(index, item->stretchFactor());
     view->setVisible(!item->isCollapsed());
-    if (index == m_removedIndex && m_removedWidth > 0) {
-        sizes.insert(index, m_removedWidth);
-        m_splitter->setSizes(sizes);
-    }
+    // In place of the pane just removed: every pane gets back its width from before the removal,
+    // which the neighbours took over meanwhile.
+    if (index == m_removedIndex && m_removedWidth > 0 && m_removedSizes.size() == m_splitter->count())
+        m_splitter->setSizes(m_removedSizes);
     m_removedIndex = -1;
 }
 
@@ -64,7 +63,8 @@ void SplitViewControllerBase::removeSplitViewItem(SplitViewItem *item)
     item->m_owner = nullptr;
     if (QWidget *view = item->viewController()) {
         m_removedIndex = m_splitter->indexOf(view);
-        m_removedWidth = m_splitter->sizes().value(m_removedIndex);
+        m_removedSizes = m_splitter->sizes();
+        m_removedWidth = m_removedSizes.value(m_removedIndex);
         view->hide();
         view->setParent(nullptr);
     }

@@ -42,4 +42,6 @@ private:
     // Where the last removed item stood, and its width.
     int m_removedIndex = -1;
     int m_removedWidth = 0;
+    // Every pane's width just before the last removal.
+    QList<int> m_removedSizes;
 };

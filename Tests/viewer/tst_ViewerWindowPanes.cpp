@@ -1,0 +1,523 @@
+// SPDX-License-Identifier: MIT
+#include "editor/NoteViewController.h"
+#include "list/ListViewController.h"
+#include "platform/Application.h"
+#include "platform/ArrayController.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/Alert.h"
+#include "platform/widgets/SplitViewItem.h"
+#include "shared/StartOfDay.h"
+#include "shared/widgets/ContentTextView.h"
+#include "shell/AppDelegate.h"
+#include "store/Folder.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/SaveRequest.h"
+#include "support/EditorFixture.h"
+#include "viewer/NoteSplitViewController.h"
+#include "viewer/PlacardViewController.h"
+#include "viewer/SourceOutlineView.h"
+#include "viewer/SourceViewController.h"
+#include "viewer/ViewerStoryboard.h"
+#include "viewer/WindowController.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+const QDateTime Start(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
+
+std::unique_ptr<WindowController> makeWindow()
+{
+    return std::unique_ptr<WindowController>(qobject_cast<WindowController *>(
+        ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"))));
+}
+
+QWidget *rightPane(const WindowController &window)
+{
+    const QList<SplitViewItem *> items = window.noteSplitViewController()->splitViewItems();
+    return items.size() == 2 ? items.at(1)->viewController() : nullptr;
+}
+
+// The entries the list shows, in its order.
+QStringList listed(const ListViewController &list)
+{
+    QStringList identifiers;
+    for (const InterfaceNotePointer &row : list.arrangedObjects()) {
+        if (!row->isGroupRow())
+            identifiers << row->identifier();
+    }
+    return identifiers;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+void type(NoteViewController &editor, const QString &text)
+{
+    QTextCursor cursor(editor.contentTextView()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+std::unique_ptr<QAction> menuItem(const QString &action, int tag = 0)
+{
+    auto item = std::make_unique<QAction>(QStringLiteral("item"));
+    item->setObjectName(action);
+    item->setData(tag);
+    return item;
+}
+
+}
+
+class tst_ViewerWindowPanes : public QObject
+{
+    Q_OBJECT
+private:
+    QString addJournal(const QString &name, const std::optional<QString> &parent = std::nullopt)
+    {
+        const Folder folder = Folder::initWithNewIdentifier(name, parent, FolderType::Regular);
+        SaveRequest request;
+        request.addFolder(folder);
+        return m_world->store.executeSaveRequest(request) ? folder.identifier : QString();
+    }
+    // An entry assigned to the moment the clock shows.
+    QString addEntry(const QString &journal, const QString &text, const QDateTime &at = Start)
+    {
+        Clock::shared().freeze(at);
+        const QString identifier = m_world->addEntry(journal, text);
+        Clock::shared().freeze(Start);
+        return identifier;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        Clock::shared().freeze(Start);
+        m_world = std::make_unique<EditorWorld>();
+        QVERIFY(m_world->isReady());
+        // The windows' panes use the application delegate's library.
+        m_delegate = std::make_unique<AppDelegate>(&m_world->store);
+        m_application = std::make_unique<Application>(m_delegate.get());
+        QCOMPARE(&AppDelegate::programStore(), &m_world->store);
+    }
+    void init()
+    {
+        Clock::shared().freeze(Start);
+        m_world->store.refuseSaves = false;
+    }
+    void cleanupTestCase()
+    {
+        m_application.reset();
+        m_delegate.reset();
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
+
+    // A journal chosen in the sidebar narrows the list to its entries and empties the search; an
+    // empty report changes nothing; with no journal selected the list shows nothing.
+    void journalSelectionFiltersTheList()
+    {
+        const QString lake = addJournal("Lake");
+        const QString hills = addJournal("Hills");
+        const QStringList lakeEntries { addEntry(lake, "ice on the lake"), addEntry(lake, "swans") };
+        const QString hillEntry = addEntry(hills, "fog in the hills");
+        auto window = makeWindow();
+        ListViewController &list = *window->listViewController();
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, "fog");
+
+        window->selectFolderWithIdentifier(lake);
+        QCOMPARE(window->selectedFolderIdentifier(), lake);
+        QCOMPARE(list.representedFolderIdentifier(), lake);
+        QCOMPARE(sorted(listed(list)), sorted(lakeEntries));
+        QCOMPARE(list.searchQuery(), QString());
+
+        window->selectFolderWithIdentifier(hills);
+        QCOMPARE(listed(list), QStringList { hillEntry });
+        window->sourceViewControllerDidSelectFoldersWithIdentifiers(window->sourceViewController(), {});
+        QCOMPARE(list.representedFolderIdentifier(), hills);
+        QCOMPARE(listed(list), QStringList { hillEntry });
+
+        window->sourceViewController()->outlineView()->selectionModel()->clearSelection();
+        QCOMPARE(window->selectedFolderIdentifier(), std::nullopt);
+        QCOMPARE(list.representedFolderIdentifier(), std::nullopt);
+        QVERIFY(listed(list).isEmpty());
+    }
+
+    // The pane beside the list: the no-selection placard, the editor holding the one selected
+    // entry, the multiple-selection placard; the window answers the selection.
+    void editorPaneFollowsTheSelection()
+    {
+        const QString journal = addJournal("Pane");
+        const QStringList entries { addEntry(journal, "first", Start.addDays(-2)),
+            addEntry(journal, "second", Start.addDays(-1)), addEntry(journal, "third") };
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        ListViewController &list = *window->listViewController();
+        window->selectFolderWithIdentifier(journal);
+        QCOMPARE(rightPane(*window), window->noSelectionViewController());
+        QCOMPARE(window->numberOfSelectedNotes(), 0);
+        const int listWidth = list.width();
+        const int paneWidth = rightPane(*window)->width();
+
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[1] }, false);
+        QCOMPARE(rightPane(*window), window->noteViewController());
+        // The editor takes the placard's place at its width; the list keeps its own.
+        QTRY_COMPARE(window->noteViewController()->width(), paneWidth);
+        QCOMPARE(list.width(), listWidth);
+        QCOMPARE(window->noteViewController()->representedNoteIdentifier(), entries[1]);
+        QCOMPARE(window->noteViewController()->contentTextView()->toPlainText(), QString("second"));
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { entries[1] });
+
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[0], entries[1] }, false);
+        QCOMPARE(rightPane(*window), window->multipleSelectionViewController());
+        QCOMPARE(window->numberOfSelectedNotes(), 2);
+        // The editor no longer holds an entry of the list.
+        QCOMPARE(window->noteViewController()->representedNoteIdentifier(), std::nullopt);
+        SplitViewItem *multiple = window->noteSplitViewController()->splitViewItems().at(1);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible(entries, false);
+        QCOMPARE(window->noteSplitViewController()->splitViewItems().at(1), multiple);
+        QCOMPARE(sorted(window->selectedNoteIdentifiers()), sorted(entries));
+
+        list.arrayController().setSelectedObjects({});
+        QCOMPARE(rightPane(*window), window->noSelectionViewController());
+    }
+
+    void editsAreSavedWhenTheEntryLeaves_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("Save command") << "save";
+        QTest::newRow("another entry selected") << "other entry";
+        QTest::newRow("selection cleared") << "deselect";
+        QTest::newRow("calendar day pressed") << "calendar";
+        QTest::newRow("window minimised") << "minimise";
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("application saves every editor") << "save all";
+    }
+
+    // Typing puts the edited mark on the window and enables Save; each way the entry can leave the
+    // editor or the window stores the typed text and removes the mark.
+    void editsAreSavedWhenTheEntryLeaves()
+    {
+        QFETCH(QString, trigger);
+        const QString journal = addJournal("Edits " + trigger);
+        const QString other = addEntry(journal, "other", Start.addDays(-3));
+        const QString edited = addEntry(journal, "Dear diary");
+        WindowController *window = m_delegate->makeWindowController();
+        QPointer<WindowController> guard(window);
+        window->show();
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ edited }, false);
+        NoteViewController &editor = *window->noteViewController();
+        auto save = menuItem("saveNoteAction");
+        QVERIFY(!window->validateMenuItem(save.get()));
+
+        type(editor, ", the lake froze.");
+        QVERIFY(window->isWindowModified());
+        QVERIFY(window->validateMenuItem(save.get()));
+
+        if (trigger == "save")
+            QVERIFY(window->performMenuItem(save.get()));
+        else if (trigger == "other entry")
+            window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ other }, false);
+        else if (trigger == "deselect")
+            window->listViewController()->arrayController().setSelectedObjects({});
+        else if (trigger == "calendar")
+            window->sourceViewControllerSelectNoteWithDateAssigned(
+                window->sourceViewController(), startOfDay(Start.addDays(-3)));
+        else if (trigger == "minimise")
+            window->showMinimized();
+        else if (trigger == "close")
+            QVERIFY(window->close());
+        else if (trigger == "save all")
+            m_delegate->saveAllNotes();
+
+        QCOMPARE(m_world->storedText(edited), QString("Dear diary, the lake froze."));
+        if (guard) {
+            QVERIFY(!window->isWindowModified());
+            window->close();
+        }
+    }
+
+    // A save the library refuses while the window closes: the user keeps the window (and the
+    // edits) or closes anyway.
+    void closingWithEditsThatCannotBeSaved()
+    {
+        const QString journal = addJournal("Refused");
+        const QString entry = addEntry(journal, "kept");
+        auto window = makeWindow();
+        window->show();
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        type(*window->noteViewController(), " and more");
+        m_world->store.refuseSaves = true;
+
+        Alert::Script alerts;
+        alerts.answer(Alert::SecondButton);
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(window->noteViewController()->contentTextView()->toPlainText(), QString("kept and more"));
+        alerts.answer(Alert::FirstButton);
+        QVERIFY(window->close());
+        QCOMPARE(alerts.records().size(), 2);
+        QCOMPARE(alerts.records().at(0).buttons, QStringList({ "Close Anyway", "Cancel" }));
+        QCOMPARE(m_world->storedText(entry), QString("kept"));
+    }
+
+    // A new entry is stored at once in the selected journal, selected alone in the list, shown in
+    // the editor with the text cursor in its body.
+    void newEntryIsStoredAndSelected()
+    {
+        const QString journal = addJournal("New entries");
+        const QString old = addEntry(journal, "old");
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ old }, false);
+
+        window->newNote();
+        const std::optional<QString> made = window->noteViewController()->representedNoteIdentifier();
+        QVERIFY(made && *made != old);
+        QCOMPARE(m_world->store.note(*made)->folderIdentifier, journal);
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { *made });
+        QCOMPARE(sorted(listed(*window->listViewController())), sorted({ old, *made }));
+        QCOMPARE(rightPane(*window), window->noteViewController());
+        QTRY_VERIFY(window->noteViewController()->isContentTextViewFirstResponder());
+        QVERIFY(!window->isWindowModified());
+        window->close();
+    }
+
+    // The sort items act on the list's sort and carry the check marks of its field and direction.
+    void sortItemsFollowTheList()
+    {
+        auto window = makeWindow();
+        ListViewController &list = *window->listViewController();
+        const QList<int> tags { 0, 1, 2, 100, 101 };
+        auto checked = [&] {
+            QList<int> marks;
+            for (int tag : tags) {
+                auto item = menuItem("sortByAction", tag);
+                if (window->validateMenuItem(item.get()) && item->isChecked())
+                    marks << tag;
+            }
+            return marks;
+        };
+        QCOMPARE(checked(), QList<int>({ 2, 101 }));
+        const struct
+        {
+            int tag;
+            SortField field;
+            SortDirection direction;
+        } steps[] = {
+            { 0, SortField::DateCreated, SortDirection::Descending },
+            { 100, SortField::DateCreated, SortDirection::Ascending },
+            { 7, SortField::DateCreated, SortDirection::Ascending },
+            { 1, SortField::DateEdited, SortDirection::Ascending },
+        };
+        for (const auto &step : steps) {
+            auto item = menuItem("sortByAction", step.tag);
+            QVERIFY(window->performMenuItem(item.get()));
+            QCOMPARE(list.selectedSortField(), step.field);
+            QCOMPARE(list.selectedSortDirection(), step.direction);
+        }
+        QCOMPARE(checked(), QList<int>({ 1, 100 }));
+    }
+
+    // A pressed calendar day selects the list's first entry of that day alone; a day without an
+    // entry in the list leaves the selection.
+    void calendarDaySelectsItsEntry()
+    {
+        const QString journal = addJournal("Calendar");
+        const QString early = addEntry(journal, "early", Start.addDays(-5));
+        const QString late = addEntry(journal, "late", Start);
+        auto window = makeWindow();
+        window->selectFolderWithIdentifier(journal);
+        SourceViewController *sidebar = window->sourceViewController();
+
+        window->sourceViewControllerSelectNoteWithDateAssigned(sidebar, startOfDay(Start.addDays(-5)));
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { early });
+        QCOMPARE(window->noteViewController()->representedNoteIdentifier(), early);
+        window->sourceViewControllerSelectNoteWithDateAssigned(sidebar, startOfDay(Start.addDays(-4)));
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { early });
+        window->sourceViewControllerSelectNoteWithDateAssigned(sidebar, startOfDay(Start));
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { late });
+    }
+
+    // Hiding the journal list moves the list's settings button clear of the window's edge; the
+    // list's own request hides the journal list without a "VisibilityChanged" post.
+    void journalListVisibilityReachesTheList()
+    {
+        auto window = makeWindow();
+        window->show();
+        ListViewController &list = *window->listViewController();
+        QObject receiver;
+        int posts = 0;
+        NotificationCenter::defaultCenter().addObserver(
+            &receiver, FolderListNotifications::VisibilityChanged, [&](const Notification &) { ++posts; });
+
+        auto toggle = menuItem("toggleFolderListAction");
+        QVERIFY(window->performMenuItem(toggle.get()));
+        QVERIFY(!window->listViewControllerIsFolderListVisible());
+        QVERIFY(list.listSettingsButtonOffset() > 0);
+        QVERIFY(window->performMenuItem(toggle.get()));
+        QVERIFY(window->listViewControllerIsFolderListVisible());
+        QCOMPARE(list.listSettingsButtonOffset(), 0);
+        QCOMPARE(posts, 2);
+
+        list.listSettingsViewControllerChangeFolderListVisibility(false);
+        QVERIFY(window->sourceSplitViewItem()->isCollapsed());
+        QVERIFY(list.listSettingsButtonOffset() > 0);
+        list.listSettingsViewControllerChangeFolderListVisibility(true);
+        QVERIFY(!window->sourceSplitViewItem()->isCollapsed());
+        QCOMPARE(posts, 2);
+    }
+
+    // A new tag filter reloads the list; the selected entry stays selected when it is still
+    // listed, and otherwise the placard follows the list's selection.
+    void tagFilterKeepsTheSelectionItCan()
+    {
+        const QString tag = m_world->addTag("winter");
+        const QString journal = addJournal("Tagged");
+        const QString tagged = m_world->addEntry(journal, "snow", 0, { tag });
+        const QString plain = addEntry(journal, "rain");
+        for (const QString &selected : { tagged, plain }) {
+            auto window = makeWindow();
+            ListViewController &list = *window->listViewController();
+            window->selectFolderWithIdentifier(journal);
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ selected }, false);
+            list.filterTagAssignmentLog().add(
+                TagAssignmentEntry { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), tag,
+                    QString(), TagAssignmentStatus::NewlyAssigned });
+            list.tagViewControllerTagAssignmentsChanged();
+            QCOMPARE(listed(list), QStringList { tagged });
+            if (selected == tagged) {
+                QCOMPARE(window->selectedNoteIdentifiers(), QStringList { tagged });
+                QCOMPARE(rightPane(*window), window->noteViewController());
+            } else {
+                QCOMPARE(window->numberOfSelectedNotes(), 0);
+                QCOMPARE(rightPane(*window), window->noSelectionViewController());
+            }
+        }
+    }
+
+    // The nine keys go into the state and bring a second window to the same place.
+    void stateComesBackInAnotherWindow()
+    {
+        const QString parent = addJournal("Travels");
+        const QString child = addJournal("Norway", parent);
+        // Norway has a journal of its own, so that it can be expanded.
+        QVERIFY(!addJournal("Tromsø", child).isEmpty());
+        const QStringList entries { addEntry(child, "fjord walk", Start.addDays(-1)), addEntry(child, "fjord ferry"),
+            addEntry(child, "northern lights") };
+        auto window = makeWindow();
+        window->show();
+        ListViewController &list = *window->listViewController();
+        window->sourceViewController()->restoreExpandedStateWithFolderIdentifiers({ parent, child });
+        window->selectFolderWithIdentifier(child);
+        list.setSortFieldDirection(SortField::DateEdited, SortDirection::Ascending);
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::Title, SearchType::Advanced, "fjord");
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[0], entries[1] }, false);
+        list.makeSearchFieldFirstResponder();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+        KeyedArchive state;
+        window->encodeRestorableState(state);
+        QCOMPARE(state.keys().size(), 9);
+        QCOMPARE(state.integer("selectedSortField"), 1);
+        QCOMPARE(state.integer("selectedSortDirection"), 100);
+        QCOMPARE(state.stringList("expandedFolderIdentifiers"), QStringList({ parent, child }));
+        QCOMPARE(state.string("selectedFolderIdentifier"), child);
+        QCOMPARE(state.integer("selectedSearchField"), 1);
+        QCOMPARE(state.integer("selectedSearchType"), 101);
+        QCOMPARE(state.string("searchQuery"), QString("fjord"));
+        QCOMPARE(sorted(*state.stringList("selectedNoteIdentifiers")), sorted({ entries[0], entries[1] }));
+        QCOMPARE(state.integer("firstResponder", -1), 1);
+        window->close();
+
+        auto restored = makeWindow();
+        restored->show();
+        restored->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(restored.get()));
+        restored->restoreState(*KeyedArchive::fromData(state.toData()));
+        ListViewController &restoredList = *restored->listViewController();
+        QCOMPARE(restoredList.selectedSortField(), SortField::DateEdited);
+        QCOMPARE(restoredList.selectedSortDirection(), SortDirection::Ascending);
+        QCOMPARE(restored->sourceViewController()->expandedFolderIdentifiers(), QStringList({ parent, child }));
+        QCOMPARE(restored->selectedFolderIdentifier(), child);
+        QCOMPARE(restoredList.selectedSearchField(), SearchField::Title);
+        QCOMPARE(restoredList.selectedSearchType(), SearchType::Advanced);
+        QCOMPARE(restoredList.searchQuery(), QString("fjord"));
+        QCOMPARE(sorted(listed(restoredList)), sorted({ entries[0], entries[1] }));
+        QCOMPARE(sorted(restored->selectedNoteIdentifiers()), sorted({ entries[0], entries[1] }));
+        QCOMPARE(rightPane(*restored), restored->multipleSelectionViewController());
+        QTRY_VERIFY(restoredList.isSearchFieldFirstResponder());
+    }
+
+    void stateThatCannotBeReadIsSkipped_data()
+    {
+        QTest::addColumn<QVariantMap>("state");
+        QTest::addColumn<bool>("sortKept");
+        const QVariantMap full { { "selectedSortField", 0 }, { "selectedSortDirection", 100 },
+            { "expandedFolderIdentifiers", QStringList { "Folder-deleted-long-ago" } }, { "selectedSearchField", 0 },
+            { "selectedSearchType", 100 }, { "searchQuery", QString() }, { "firstResponder", 7 } };
+        QVariantMap noDirection = full;
+        noDirection.remove("selectedSortDirection");
+        QVariantMap direction102 = full;
+        direction102["selectedSortDirection"] = 102;
+        QVariantMap fieldAsText = full;
+        fieldAsText["selectedSortField"] = QString("0");
+        QVariantMap emptySelection = full;
+        emptySelection["selectedNoteIdentifiers"] = QStringList();
+        QTest::newRow("sort field without direction") << noDirection << true;
+        QTest::newRow("direction 102") << direction102 << true;
+        QTest::newRow("sort field as text") << fieldAsText << true;
+        QTest::newRow("empty entry selection") << emptySelection << false;
+        QTest::newRow("nothing") << QVariantMap() << true;
+    }
+
+    // Keys that are missing, of another type or naming no case skip their step; a deleted journal
+    // among the expanded ones, no selected journal and an empty entry selection change nothing.
+    void stateThatCannotBeReadIsSkipped()
+    {
+        QFETCH(QVariantMap, state);
+        QFETCH(bool, sortKept);
+        const QString journal = addJournal("Skipped");
+        const QString entry = addEntry(journal, "stays selected");
+        auto window = makeWindow();
+        window->show();
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        QWidget *focused = QApplication::focusWidget();
+
+        window->restoreState(KeyedArchive(state));
+        ListViewController &list = *window->listViewController();
+        QCOMPARE(list.selectedSortField() == SortField::DateAssigned, sortKept);
+        QCOMPARE(list.selectedSortDirection() == SortDirection::Descending, sortKept);
+        QCOMPARE(window->selectedFolderIdentifier(), journal);
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { entry });
+        QCOMPARE(QApplication::focusWidget(), focused);
+    }
+
+private:
+    std::unique_ptr<EditorWorld> m_world;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<Application> m_application;
+};
+
+QTEST_MAIN(tst_ViewerWindowPanes)
+#include "tst_ViewerWindowPanes.moc"
