@@ -346,6 +346,7 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     showNoText();
 
     m_paperclips.removeAll();
+    m_sealedAttachmentData.clear();
     m_stamps[size_t(EditStamp::Attachments)] = now;
     m_tagAssignmentLog.removeAll();
     refreshTagsText();
@@ -378,15 +379,32 @@ void NoteViewController::showNoText()
 void NoteViewController::loadPaperclips(const QString &identifier)
 {
     m_paperclips.removeAll();
+    m_sealedAttachmentData.clear();
     for (const QString &attachmentIdentifier : store().attachments(identifier)) {
         const std::optional<Attachment> attachment = store().attachment(attachmentIdentifier);
-        const std::optional<QByteArray> data = store().attachmentData(attachmentIdentifier);
-        const std::optional<QByteArray> thumbnail = store().attachmentThumbnailData(attachmentIdentifier);
-        if (attachment && data && thumbnail) {
-            m_paperclips.add(Paperclip { attachmentIdentifier, attachment->filename, attachment->type, data, thumbnail,
-                PaperclipStatus::Existing });
+        // Only the thumbnail is shown; the data is opened when the entry needs it.
+        const std::optional<QByteArray> sealed = store().sealedAttachmentData(attachmentIdentifier);
+        const std::optional<QByteArray> thumbnail
+            = attachment && sealed ? store().attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+        if (attachment && sealed && thumbnail) {
+            m_sealedAttachmentData.insert(attachmentIdentifier, *sealed);
+            m_paperclips.add(Paperclip { attachmentIdentifier, attachment->filename, attachment->type, std::nullopt,
+                thumbnail, PaperclipStatus::Existing });
         }
     }
+}
+
+std::optional<QByteArray> NoteViewController::paperclipData(const QString &identifier) const
+{
+    if (const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(identifier); paperclip && paperclip->data)
+        return paperclip->data;
+    const auto sealed = m_sealedAttachmentData.constFind(identifier);
+    if (sealed == m_sealedAttachmentData.constEnd())
+        return std::nullopt;
+    if (std::optional<QByteArray> data = store().openSealedData(*sealed))
+        return data;
+    // The password changed since the load: the file, when it is still there, is sealed with the new one.
+    return store().attachmentData(identifier);
 }
 
 void NoteViewController::loadTagAssignments(const QString &identifier)
@@ -404,11 +422,19 @@ void NoteViewController::becomeNewNote()
     for (Paperclip paperclip : m_paperclips) {
         if (paperclip.status == PaperclipStatus::Deleted)
             continue;
+        // A new entry stores its attachments afresh: it needs their bytes now. One whose data
+        // does not open is left out, as a load leaves it out.
+        if (!paperclip.data) {
+            paperclip.data = paperclipData(paperclip.identifier);
+            if (!paperclip.data)
+                continue;
+        }
         paperclip.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
         paperclip.status = PaperclipStatus::New;
         paperclips.add(paperclip);
     }
     m_paperclips = paperclips;
+    m_sealedAttachmentData.clear();
 
     TagAssignmentLog log;
     for (TagAssignmentEntry entry : m_tagAssignmentLog) {

@@ -6,6 +6,7 @@
 #include "store/TagAssignmentLog.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QWidget>
 
 #include <array>
@@ -136,7 +137,12 @@ public:
     double currentLatitude() const { return m_latitude; }
     double currentLongitude() const { return m_longitude; }
     // The attachments and tag assignments, changed in place by the strip and the tag popover.
+    // A stored attachment's data is read only when it is needed; Existing items hold none.
     Paperclips &currentPaperclips() { return m_paperclips; }
+    // The data of the attachment with this identifier: the item's own bytes, else the stored ones
+    // read at the entry's load (still there when the stored entry has since been deleted); none
+    // when neither opens.
+    std::optional<QByteArray> paperclipData(const QString &identifier) const;
     TagAssignmentLog &currentTagAssignmentLog() { return m_tagAssignmentLog; }
 
     QDateTime editStamp(EditStamp stamp) const { return m_stamps[size_t(stamp)]; }
@@ -222,6 +228,9 @@ private:
     double m_latitude = 0;
     double m_longitude = 0;
     Paperclips m_paperclips;
+    // The loaded attachments' data as stored, still encrypted, by identifier; opening costs key
+    // derivations, so it waits until the data is needed.
+    QHash<QString, QByteArray> m_sealedAttachmentData;
     TagAssignmentLog m_tagAssignmentLog;
 
     std::array<QDateTime, 6> m_stamps;

@@ -92,6 +92,12 @@ OpenResult open(QByteArrayView container, const QString &password)
     return { decrypted->plaintext, std::nullopt };
 }
 
+bool isWellFormed(QByteArrayView container)
+{
+    return container.size() >= headerLength + hmacLength && container[0] == formatVersion
+        && container[1] == passwordOptions;
+}
+
 SecureBytes randomBytes(qsizetype count)
 {
     return Crypto::randomBytes(count);

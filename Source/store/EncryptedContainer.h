@@ -53,6 +53,10 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
 // matches, only the HMAC decides, and a padding complaint of the cipher is no failure.
 OpenResult open(QByteArrayView container, const QString &password);
 
+// Whether container has the shape open() needs (version, options, room for the header and the
+// HMAC); derives no key, so it says nothing about the password or the bytes being intact.
+bool isWellFormed(QByteArrayView container);
+
 // count bytes from the system's secure generator; stops the program if the generator fails.
 SecureBytes randomBytes(qsizetype count);
 

@@ -959,6 +959,16 @@ std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &at
     return m_realmManager ? m_realmManager->attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
 }
 
+std::optional<QByteArray> NoteManager::sealedAttachmentData(const QString &attachmentIdentifier) const
+{
+    return m_realmManager ? m_realmManager->sealedAttachmentData(attachmentIdentifier) : std::nullopt;
+}
+
+std::optional<QByteArray> NoteManager::openSealedData(const QByteArray &sealed) const
+{
+    return m_realmManager ? m_realmManager->openSealedData(sealed) : std::nullopt;
+}
+
 std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdentifier) const
 {
     if (!m_realmManager)

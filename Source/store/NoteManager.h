@@ -135,6 +135,10 @@ public:
     QStringList attachments(const QString &noteIdentifier) const;
     std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
+    // The attachment's data still encrypted, cheap to read; openSealedData opens it when it is
+    // needed (it still opens after the attachment was deleted, until the password changes).
+    std::optional<QByteArray> sealedAttachmentData(const QString &attachmentIdentifier) const;
+    std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
     std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
     QList<Tag> allTags() const;
     std::optional<Tag> tag(const QString &identifier) const;

@@ -644,7 +644,7 @@ bool RealmManager::deleteNote(const RealmNote &record)
     return m_realm->remove(record) && deleted;
 }
 
-std::optional<QByteArray> RealmManager::openSideFile(SideFileJournal::Directory directory,
+std::optional<QByteArray> RealmManager::readSideFile(SideFileJournal::Directory directory,
                                                      const QString &fileName) const
 {
     const QString &path = m_sideFiles.directoryPath(directory);
@@ -655,6 +655,30 @@ std::optional<QByteArray> RealmManager::openSideFile(SideFileJournal::Directory 
         return std::nullopt;
     const QByteArray sealed = file.readAll();
     if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return sealed;
+}
+
+std::optional<QByteArray> RealmManager::openSideFile(SideFileJournal::Directory directory,
+                                                     const QString &fileName) const
+{
+    const std::optional<QByteArray> sealed = readSideFile(directory, fileName);
+    return sealed ? openSealedData(*sealed) : std::nullopt;
+}
+
+std::optional<QByteArray> RealmManager::sealedAttachmentData(const QString &attachmentIdentifier) const
+{
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return std::nullopt;
+    std::optional<QByteArray> sealed = readSideFile(SideFileJournal::Directory::Attachment, attachmentIdentifier);
+    if (!sealed || !EncryptedContainer::isWellFormed(*sealed))
+        return std::nullopt;
+    return sealed;
+}
+
+std::optional<QByteArray> RealmManager::openSealedData(const QByteArray &sealed) const
+{
+    if (m_blobPassword.isEmpty())
         return std::nullopt;
     return EncryptedContainer::open(sealed, m_blobPassword).plaintext;
 }

@@ -154,6 +154,12 @@ public:
     virtual std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     virtual std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
+    // The attachment's data file as stored, still encrypted: reading it derives no key, so a caller
+    // that may never need the data keeps this and opens it later with openSealedData. None when the
+    // identifier is not a side file's or the file is missing, unreadable or holds no container.
+    virtual std::optional<QByteArray> sealedAttachmentData(const QString &attachmentIdentifier) const;
+    // Opens bytes read by sealedAttachmentData with blobPassword; none when they do not open.
+    virtual std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
     virtual std::optional<RealmAttachment> realmAttachment(const QString &identifier) const;
     // The identifiers of the entry's attachments, in database order.
     virtual QStringList realmAttachments(const QString &noteIdentifier) const;
@@ -181,6 +187,7 @@ private:
     bool stageSealed(SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes);
     bool stageAttachmentPair(const Paperclip &paperclip);
     bool stageAttachmentPairRemoval(const QString &attachmentIdentifier);
+    std::optional<QByteArray> readSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
     std::optional<QByteArray> openSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
     QList<RealmNote> moveNotes(const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);
 

@@ -139,6 +139,46 @@ private Q_SLOTS:
         QCOMPARE(editor->lastSaveDate(), Start);
     }
 
+    // A load opens only the thumbnails; an attachment's data is opened when the entry needs it, also
+    // once the stored entry and its files are gone.
+    void attachmentDataIsOpenedWhenNeeded()
+    {
+        const QString identifier = m_world->addEntry(Trash, "Three pictures.", 3);
+        const QStringList stored = m_world->store.attachments(identifier);
+        QCOMPARE(stored.size(), 3);
+        QList<QByteArray> storedData;
+        for (const QString &attachment : stored.first(2))
+            storedData << m_world->store.attachmentData(attachment).value();
+        const QString directory = *m_world->store.attachmentDirectoryPath() + '/';
+        // A data file that holds no container is left out, as data that does not open always was.
+        QFile cut(directory + stored.at(2));
+        QVERIFY(cut.open(QIODevice::ReadWrite) && cut.resize(10));
+        cut.close();
+
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(paperclipIdentifiers(*editor), stored.first(2));
+        for (const Paperclip &paperclip : editor->currentPaperclips()) {
+            QVERIFY(!paperclip.data);
+            QCOMPARE(paperclip.thumbnailData, m_world->store.attachmentThumbnailData(paperclip.identifier));
+            QCOMPARE(editor->paperclipData(paperclip.identifier), m_world->store.attachmentData(paperclip.identifier));
+        }
+
+        type(*editor, " More.");
+        SaveRequest empty;
+        empty.emptyTrash();
+        QVERIFY(m_world->store.executeSaveRequest(empty));
+        QVERIFY(!QFile::exists(directory + stored.at(0)));
+        const std::optional<Note> note = editor->saveRepresentedNote();
+        QVERIFY(note && note->identifier != identifier);
+        QList<QByteArray> copied;
+        for (const QString &attachment : m_world->store.attachments(note->identifier))
+            copied << m_world->store.attachmentData(attachment).value_or(QByteArray());
+        std::sort(copied.begin(), copied.end());
+        std::sort(storedData.begin(), storedData.end());
+        QCOMPARE(copied, storedData);
+    }
+
     void reloadingTheShownTextKeepsTheCursor()
     {
         const QString identifier = m_world->addEntry(Unfiled, "First line.\nSecond line.", 1);
