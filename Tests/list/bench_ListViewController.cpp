@@ -53,6 +53,9 @@ void run(int entries)
     };
     const QString all = HardcodedFolderIdentifiers::all();
     report("store read of every entry (floor)", BenchmarkTiming::medianMilliseconds(5, [&] { library.store().allNotes(); }));
+    report("store read, one entry at a time (the list's)", BenchmarkTiming::medianMilliseconds(5, [&] {
+        library.store().forEachNote([](const Note &) { return true; });
+    }));
     report("full load and first journal filter", BenchmarkTiming::medianMilliseconds(5, [&] {
         ListViewController list(library.store());
         list.setRepresentedFolderIdentifier(all);
