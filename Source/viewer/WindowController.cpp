@@ -319,10 +319,9 @@ void WindowController::sourceViewControllerExpandedItemStateInOutlineViewChanged
 void WindowController::sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(
     SourceViewController *sidebar, const QStringList &noteIdentifiers, const QString &folderIdentifier)
 {
-    // Entries dropped on a journal are moved by the list's entry commands, wired in with them.
     Q_UNUSED(sidebar);
-    Q_UNUSED(noteIdentifiers);
-    Q_UNUSED(folderIdentifier);
+    if (m_listViewController)
+        m_listViewController->moveNotesWithIdentifiersToDestinationFolderIdentifier(noteIdentifiers, folderIdentifier);
 }
 
 void WindowController::sourceViewControllerSelectNoteWithDateAssigned(
@@ -330,19 +329,9 @@ void WindowController::sourceViewControllerSelectNoteWithDateAssigned(
 {
     Q_UNUSED(sidebar);
     saveEditor();
-    if (const std::optional<QString> identifier = listedNoteIdentifierAssignedOnDay(date))
+    if (const std::optional<QString> identifier = m_listViewController->noteIdentifierOfNoteWithAssignedDate(date))
         m_listViewController->selectNotesWithIdentifiersScrollSelectionToVisible({ *identifier }, true);
     swapNoteViewSplitPaneAccordingly();
-}
-
-std::optional<QString> WindowController::listedNoteIdentifierAssignedOnDay(const QDateTime &date) const
-{
-    const QDate day = date.toLocalTime().date();
-    for (const InterfaceNotePointer &row : m_listViewController->arrangedObjects()) {
-        if (!row->isGroupRow() && row->dateAssigned().toLocalTime().date() == day)
-            return row->identifier();
-    }
-    return std::nullopt;
 }
 
 // The entry list's reports and questions

@@ -155,8 +155,6 @@ private:
     void sourceCollapsedChanged(bool collapsed);
     // The editor saves the entry it shows.
     void saveEditor();
-    // The first entry the list shows (in its order) assigned to the date's day.
-    std::optional<QString> listedNoteIdentifierAssignedOnDay(const QDateTime &date) const;
 
     PlacardViewController *m_noSelectionViewController = nullptr;
     PlacardViewController *m_multipleSelectionViewController = nullptr;
