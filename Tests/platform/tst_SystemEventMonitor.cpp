@@ -148,13 +148,16 @@ private Q_SLOTS:
         ClockChangeWatcher watcher;
         QVERIFY(watcher.isActive());
         QSignalSpy changed(&watcher, &ClockChangeWatcher::clockChanged);
+        // Virtual machines can have their clock set while the test runs: a second watcher counts those.
+        ClockChangeWatcher outside;
+        QSignalSpy outsideChanges(&outside, &ClockChangeWatcher::clockChanged);
         watcher.simulateClockChangeForTesting();
         watcher.simulateClockChangeForTesting();
         QCOMPARE(changed.count(), 2);
         QVERIFY(watcher.isActive());
-        // An armed, uncancelled timer reports nothing.
+        // An armed, uncancelled timer reports nothing beyond real changes of the clock.
         QTest::qWait(100);
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.count() - outsideChanges.count(), 2);
     }
 
     void wakeOnlyFromLogindsWakeSignal()
@@ -202,9 +205,13 @@ private Q_SLOTS:
         NotificationCenter center;
         QObject receiver;
         QStringList posted;
+        // Only the simulated clock change counts; the machine's clock may really be set meanwhile.
+        bool simulatingClockChange = false;
         center.addObserver(&receiver, QString(), [&](const Notification &note) {
             QVERIFY(!note.sender);
             QVERIFY(note.userInfo.isEmpty());
+            if (note.name == SystemEventNotifications::ClockDidChange && !simulatingClockChange)
+                return;
             posted << note.name;
         });
         SystemEventMonitor monitor(center);
@@ -215,7 +222,9 @@ private Q_SLOTS:
 
         QVERIFY(writeFile(localtime, "TZif2 AEST-10AEDT"));
         QTRY_COMPARE(posted, QStringList({ SystemEventNotifications::TimeZoneDidChange }));
+        simulatingClockChange = true;
         monitor.clockChangeWatcher()->simulateClockChangeForTesting();
+        simulatingClockChange = false;
         QCOMPARE(posted.last(), SystemEventNotifications::ClockDidChange);
         sendPrepareForSleep(logind, false);
         QTRY_COMPARE(posted.size(), 3);
