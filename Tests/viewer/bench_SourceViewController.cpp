@@ -12,6 +12,7 @@
 #include "store/RealmNote.h"
 #include "support/BenchmarkTiming.h"
 #include "support/MemoryKeychain.h"
+#include "support/QuietSidebarHost.h"
 #include "viewer/SourceOutlineModel.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/SourceViewControllerDelegate.h"
@@ -30,19 +31,7 @@ constexpr int JournalCount = 1000;
 constexpr int Depth = 5;
 constexpr int EntryCount = 50000;
 
-class Host : public SourceViewControllerDelegate
-{
-public:
-    void sourceViewControllerDidSelectFoldersWithIdentifiers(SourceViewController *, const QStringList &) override { }
-    void sourceViewControllerDidDeselectAll(SourceViewController *) override { }
-    void sourceViewControllerWillStartBulkDatabaseJob(SourceViewController *) override { }
-    void sourceViewControllerDidEndBulkDatabaseJob(SourceViewController *) override { }
-    void sourceViewControllerExpandedItemStateInOutlineViewChanged(SourceViewController *) override { }
-    void sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(
-        SourceViewController *, const QStringList &, const QString &) override
-    { }
-    void sourceViewControllerSelectNoteWithDateAssigned(SourceViewController *, const QDateTime &) override { }
-};
+using Host = TestSupport::QuietSidebarHost;
 
 }
 

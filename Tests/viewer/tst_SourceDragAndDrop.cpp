@@ -5,6 +5,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
+#include "support/QuietSidebarHost.h"
 #include "viewer/SourceOutlineModel.h"
 #include "viewer/SourceOutlineView.h"
 #include "viewer/SourceViewController.h"
@@ -22,16 +23,11 @@ const QString Trash = HardcodedFolderIdentifiers::trash();
 const QString JournalType = SourceViewController::SourceViewUTI::folderIdentifier;
 
 // The window's side: entries dropped on a journal are moved by the entry list, when there is one.
-class Host : public SourceViewControllerDelegate
+class Host : public TestSupport::QuietSidebarHost
 {
 public:
     QStringList moves;
     ListViewController *list = nullptr;
-    void sourceViewControllerDidSelectFoldersWithIdentifiers(SourceViewController *, const QStringList &) override { }
-    void sourceViewControllerDidDeselectAll(SourceViewController *) override { }
-    void sourceViewControllerWillStartBulkDatabaseJob(SourceViewController *) override { }
-    void sourceViewControllerDidEndBulkDatabaseJob(SourceViewController *) override { }
-    void sourceViewControllerExpandedItemStateInOutlineViewChanged(SourceViewController *) override { }
     void sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(
         SourceViewController *, const QStringList &notes, const QString &folder) override
     {
@@ -39,7 +35,6 @@ public:
         if (list)
             list->moveNotesWithIdentifiersToDestinationFolderIdentifier(notes, folder);
     }
-    void sourceViewControllerSelectNoteWithDateAssigned(SourceViewController *, const QDateTime &) override { }
 };
 
 std::unique_ptr<QMimeData> payload(const QString &type, const QByteArray &data)

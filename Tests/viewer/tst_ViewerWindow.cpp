@@ -16,25 +16,17 @@
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
 
+#include "support/ViewerWindowSupport.h"
+
 #include <QtTest>
 #include <QtWidgets>
 
 #include <memory>
 
+using TestSupport::makeViewerWindow;
+using TestSupport::rightPane;
+
 namespace {
-
-std::unique_ptr<WindowController> makeWindow()
-{
-    return std::unique_ptr<WindowController>(qobject_cast<WindowController *>(
-        ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"))));
-}
-
-// The pane beside the entry list.
-QWidget *rightPane(const WindowController &window)
-{
-    const QList<SplitViewItem *> items = window.noteSplitViewController()->splitViewItems();
-    return items.size() == 2 ? items.at(1)->viewController() : nullptr;
-}
 
 QAction *item(const QString &action, int tag = 0)
 {
@@ -75,11 +67,11 @@ private Q_SLOTS:
     {
         const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
         const QSizeF size = defaultViewerWindowSize();
-        auto first = makeWindow();
+        auto first = makeViewerWindow();
         QVERIFY(first);
         QCOMPARE(first->geometry(), QRect(visible.topLeft(), QSize(qRound(size.width()), qRound(size.height()))));
-        auto second = makeWindow();
-        auto third = makeWindow();
+        auto second = makeViewerWindow();
+        auto third = makeViewerWindow();
         QCOMPARE(second->size(), first->size());
         QVERIFY(second->pos().x() > first->pos().x() && second->pos().y() > first->pos().y());
         QCOMPARE(third->pos() - second->pos(), second->pos() - first->pos());
@@ -89,7 +81,7 @@ private Q_SLOTS:
     // that shows a placard while there is no editor entry to show.
     void panesAreInPlace()
     {
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         SplitViewController *split = window->splitViewController();
         QCOMPARE(window->centralWidget(), split);
         QVERIFY(window->sourceViewController());
@@ -108,7 +100,7 @@ private Q_SLOTS:
     // and updating again leaves the same item in place.
     void noSelectionPlacardShows()
     {
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->show();
         PlacardViewController *placard = window->noSelectionViewController();
         QVERIFY(placard);
@@ -193,7 +185,7 @@ private Q_SLOTS:
     // collapsed state each time, and the next validation titles the item after what it will do.
     void journalListIsShownAndHidden()
     {
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         Posts posts(FolderListNotifications::VisibilityChanged);
@@ -231,7 +223,7 @@ private Q_SLOTS:
     void sortingChangedIsPostedForEveryTag()
     {
         QFETCH(int, tag);
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         Posts posts(QStringLiteral("SortingChanged"));
         std::unique_ptr<QAction> sort(item(QStringLiteral("sortByAction"), tag));
         QVERIFY(window->performMenuItem(sort.get()));
@@ -265,7 +257,7 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         AppDelegate delegate;
         Application application(&delegate);
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->setWindowModified(edited);
         std::unique_ptr<QAction> menuItem(item(action));
         QCOMPARE(window->validateMenuItem(menuItem.get()), enabled);
@@ -279,7 +271,7 @@ private Q_SLOTS:
     {
         NoteManager &store = NoteManager::shared();
         QVERIFY(store.createDatabase(QStringLiteral("secret1")));
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         std::unique_ptr<QAction> emptyTrash(item(QStringLiteral("emptyTrashAction")));
         QVERIFY(!window->validateMenuItem(emptyTrash.get()));
 
@@ -301,7 +293,7 @@ private Q_SLOTS:
     {
         AppDelegate delegate;
         Application application(&delegate);
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->show();
         delegate.setPrivacyShieldsShowing(true);
         QVERIFY(!window->close());

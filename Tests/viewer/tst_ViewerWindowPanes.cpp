@@ -22,6 +22,8 @@
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
 
+#include "support/ViewerWindowSupport.h"
+
 #include <QtTest>
 #include <QtWidgets>
 
@@ -32,18 +34,6 @@ using namespace TestSupport;
 namespace {
 
 const QDateTime Start(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
-
-std::unique_ptr<WindowController> makeWindow()
-{
-    return std::unique_ptr<WindowController>(qobject_cast<WindowController *>(
-        ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"))));
-}
-
-QWidget *rightPane(const WindowController &window)
-{
-    const QList<SplitViewItem *> items = window.noteSplitViewController()->splitViewItems();
-    return items.size() == 2 ? items.at(1)->viewController() : nullptr;
-}
 
 // The entries the list shows, in its order.
 QStringList listed(const ListViewController &list)
@@ -132,7 +122,7 @@ private Q_SLOTS:
         const QString hills = addJournal("Hills");
         const QStringList lakeEntries { addEntry(lake, "ice on the lake"), addEntry(lake, "swans") };
         const QString hillEntry = addEntry(hills, "fog in the hills");
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         ListViewController &list = *window->listViewController();
         list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, "fog");
 
@@ -161,7 +151,7 @@ private Q_SLOTS:
         const QString journal = addJournal("Pane");
         const QStringList entries { addEntry(journal, "first", Start.addDays(-2)),
             addEntry(journal, "second", Start.addDays(-1)), addEntry(journal, "third") };
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         ListViewController &list = *window->listViewController();
@@ -256,7 +246,7 @@ private Q_SLOTS:
     {
         const QString journal = addJournal("Refused");
         const QString entry = addEntry(journal, "kept");
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->show();
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
@@ -304,7 +294,7 @@ private Q_SLOTS:
     // The sort items act on the list's sort and carry the check marks of its field and direction.
     void sortItemsFollowTheList()
     {
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         ListViewController &list = *window->listViewController();
         const QList<int> tags { 0, 1, 2, 100, 101 };
         auto checked = [&] {
@@ -344,7 +334,7 @@ private Q_SLOTS:
         const QString journal = addJournal("Calendar");
         const QString early = addEntry(journal, "early", Start.addDays(-5));
         const QString late = addEntry(journal, "late", Start);
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->selectFolderWithIdentifier(journal);
         SourceViewController *sidebar = window->sourceViewController();
 
@@ -361,7 +351,7 @@ private Q_SLOTS:
     // list's own request hides the journal list without a "VisibilityChanged" post.
     void journalListVisibilityReachesTheList()
     {
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->show();
         ListViewController &list = *window->listViewController();
         QObject receiver;
@@ -395,7 +385,7 @@ private Q_SLOTS:
         const QString tagged = m_world->addEntry(journal, "snow", 0, { tag });
         const QString plain = addEntry(journal, "rain");
         for (const QString &selected : { tagged, plain }) {
-            auto window = makeWindow();
+            auto window = makeViewerWindow();
             ListViewController &list = *window->listViewController();
             window->selectFolderWithIdentifier(journal);
             list.selectNotesWithIdentifiersScrollSelectionToVisible({ selected }, false);
@@ -423,7 +413,7 @@ private Q_SLOTS:
         QVERIFY(!addJournal("Tromsø", child).isEmpty());
         const QStringList entries { addEntry(child, "fjord walk", Start.addDays(-1)), addEntry(child, "fjord ferry"),
             addEntry(child, "northern lights") };
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->show();
         ListViewController &list = *window->listViewController();
         window->sourceViewController()->restoreExpandedStateWithFolderIdentifiers({ parent, child });
@@ -449,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(state.integer("firstResponder", -1), 1);
         window->close();
 
-        auto restored = makeWindow();
+        auto restored = makeViewerWindow();
         restored->show();
         restored->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(restored.get()));
@@ -498,7 +488,7 @@ private Q_SLOTS:
         QFETCH(bool, sortKept);
         const QString journal = addJournal("Skipped");
         const QString entry = addEntry(journal, "stays selected");
-        auto window = makeWindow();
+        auto window = makeViewerWindow();
         window->show();
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);

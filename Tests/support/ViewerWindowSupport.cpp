@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#include "support/ViewerWindowSupport.h"
+
+#include "platform/widgets/SplitViewItem.h"
+#include "viewer/NoteSplitViewController.h"
+#include "viewer/ViewerStoryboard.h"
+#include "viewer/WindowController.h"
+
+namespace TestSupport {
+
+std::unique_ptr<WindowController> makeViewerWindow()
+{
+    return std::unique_ptr<WindowController>(qobject_cast<WindowController *>(
+        ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"))));
+}
+
+QWidget *rightPane(const WindowController &window)
+{
+    const QList<SplitViewItem *> items = window.noteSplitViewController()->splitViewItems();
+    return items.size() == 2 ? items.at(1)->viewController() : nullptr;
+}
+
+} // namespace TestSupport
