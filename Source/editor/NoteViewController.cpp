@@ -480,14 +480,7 @@ void NoteViewController::refreshInfoText()
     QString weatherPart;
     if (!m_weather.isEmpty())
         weatherPart = WeatherWrapper::synopsisFromField(m_weather).value_or(QString());
-    QString placePart;
-    if (m_latitude != 0 && m_longitude != 0) {
-        const QGeoCoordinate coordinate(m_latitude, m_longitude);
-        if (const std::optional<Placemark> placemark = geocoder().placemarkForLocation(coordinate))
-            placePart = GeocoderGuru::titleAndAddressForPlacemark(*placemark).second;
-        else
-            placePart = coordinateString(coordinate);
-    }
+    const QString placePart = geocoder().placeLineForLocation(QGeoCoordinate(m_latitude, m_longitude));
     QString text;
     if (!weatherPart.isEmpty() && !placePart.isEmpty())
         text = weatherPart + QStringLiteral("\u2014") + placePart;

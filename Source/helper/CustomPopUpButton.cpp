@@ -4,6 +4,7 @@
 #include "helper/IndentedItemDelegate.h"
 #include "library/StringExtensions.h"
 #include "shared/PlatformExtensions.h"
+#include "shared/StandardColors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -60,11 +61,6 @@ QString CustomPopUpButton::truncateString(const QString &text, const QFont &font
     return ellipsis;
 }
 
-QImage CustomPopUpButton::tintImage(const QImage &image, const QColor &color)
-{
-    return imageTintedWithColor(image, color);
-}
-
 QImage CustomPopUpButton::selectedItemImage() const
 {
     const QIcon icon = itemIcon(currentIndex());
@@ -114,7 +110,7 @@ void CustomPopUpButton::paintEvent(QPaintEvent *event)
     const QImage image = selectedItemImage();
     if (!image.isNull()) {
         // The journal image is drawn light grey whatever its own colour.
-        const QImage tinted = tintImage(image, QColor::fromRgbF(0.85f, 0.85f, 0.85f));
+        const QImage tinted = imageTintedWithColor(image, StandardColors::gray85());
         const QSizeF size = tinted.size() / tinted.devicePixelRatio();
         painter.drawImage(QRectF(QPointF(titleInset, (height() - size.height()) / 2), size), tinted);
     }

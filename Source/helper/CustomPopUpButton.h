@@ -29,8 +29,6 @@ public:
     // what was cut, until it fits into width: the first cut drops two characters, each further one
     // drops one more; "…" alone when no character fits. A text that fits comes back unchanged.
     static QString truncateString(const QString &text, const QFont &font, qreal width);
-    // Every visible pixel of the image in the colour (see imageTintedWithColor).
-    static QImage tintImage(const QImage &image, const QColor &color);
 
     // The title drawn for the selected item at the button's present width.
     QString displayedTitle() const;

@@ -68,7 +68,7 @@ void StatusPopover::showRelativeToRect(const QRect &anchor)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(1 << 15, 1 << 15));
-    present(placement(anchor, sizeHint().expandedTo(minimumSizeHint()), available), true);
+    present(placement(anchor, sizeHint().expandedTo(minimumSizeHint()), available));
 }
 
 void StatusPopover::showAtPoint(const QPoint &point)
@@ -76,11 +76,11 @@ void StatusPopover::showAtPoint(const QPoint &point)
     showRelativeToRect(QRect(point, QSize(1, 1)));
 }
 
-void StatusPopover::present(const QPoint &topLeft, bool placed)
+void StatusPopover::present(const QPoint &topLeft)
 {
     Q_EMIT willShow();
     adjustSize();
-    if (placed && !m_detached)
+    if (!m_detached)
         move(topLeft);
     show();
     raise();

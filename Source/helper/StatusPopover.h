@@ -56,7 +56,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void present(const QPoint &topLeft, bool placed);
+    void present(const QPoint &topLeft);
     void closeIfFocusLeft();
 
     QPointer<QWidget> m_content;

@@ -247,7 +247,7 @@ void StatusViewController::viewDidLoad()
         button->setButtonCursor(QCursor(Qt::PointingHandCursor));
 
     weather();
-    center.addObserver(this, StatusViewNotifications::RefreshWeather,
+    center.addObserver(this, VLWeatherNotifications::RefreshWeather,
                        [this](const Notification &) { updateWeatherUI(); });
     updateWeatherUI();
 }
@@ -255,20 +255,17 @@ void StatusViewController::viewDidLoad()
 void StatusViewController::viewWillAppear()
 {
     viewDidLoad();
-    if (!m_realmShare) {
-        if (const std::optional<QString> password = store().keychainPassword()) {
-            auto share = std::make_unique<RealmShare>(*password);
-            if (share->openShare())
-                m_realmShare = std::move(share);
-        }
+    const std::optional<QString> password = store().keychainPassword();
+    if (!m_realmShare && password) {
+        auto share = std::make_unique<RealmShare>(*password);
+        if (share->openShare())
+            m_realmShare = std::move(share);
     }
     bool usable = false;
-    if (m_realmShare) {
-        if (const std::optional<QString> password = store().keychainPassword()) {
-            m_realmShare->setEncryptionPassword(*password);
-            m_folders = m_realmShare->readSharedFolders();
-            usable = !m_folders.isEmpty();
-        }
+    if (m_realmShare && password) {
+        m_realmShare->setEncryptionPassword(*password);
+        m_folders = m_realmShare->readSharedFolders();
+        usable = !m_folders.isEmpty();
     }
 
     const DateFormatter formatter = DateFormatter::dateFormatterWithCalendarDateStyleTimeStyle(
@@ -308,15 +305,7 @@ void StatusViewController::popoverWillShow()
 
 void StatusViewController::updateLocationField()
 {
-    const QGeoCoordinate coordinate = location().currentCoordinate();
-    QString line;
-    if (coordinate.latitude() != 0 && coordinate.longitude() != 0) {
-        if (const std::optional<Placemark> placemark = geocoder().placemarkForLocation(coordinate))
-            line = GeocoderGuru::titleAndAddressForPlacemark(*placemark).second;
-        else
-            line = coordinateString(coordinate);
-    }
-    m_locationTextField->setText(line);
+    m_locationTextField->setText(geocoder().placeLineForLocation(location().currentCoordinate()));
 }
 
 void StatusViewController::updateWeatherUI()
@@ -426,7 +415,7 @@ void StatusViewController::openWeatherPopover()
         { VLWeatherUserInfoKeys::weatherRect, stringFromRect(m_weatherImageButton->rect()) },
         { VLWeatherUserInfoKeys::parentView, QVariant::fromValue<QObject *>(m_weatherImageButton) },
     };
-    NotificationCenter::defaultCenter().post(StatusViewNotifications::OpenWeatherPopover, this, userInfo);
+    NotificationCenter::defaultCenter().post(VLWeatherNotifications::OpenWeatherPopover, this, userInfo);
 }
 
 QString StatusViewController::larkwayProgram(const QString &ownDirectory)

@@ -23,12 +23,6 @@ class SolidColorButton;
 class VLWeather;
 class WeatherWrapper;
 
-struct StatusViewNotifications
-{
-    static inline const QString RefreshWeather = QStringLiteral("RefreshWeather");
-    static inline const QString OpenWeatherPopover = QStringLiteral("OpenWeatherPopover");
-};
-
 // The services the quick-entry form reads; each one left null is the program's shared one.
 struct StatusViewServices
 {

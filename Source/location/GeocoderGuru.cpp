@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "shared/PlatformExtensions.h"
 
 #include <QTimer>
 
@@ -51,6 +52,15 @@ GeocoderGuru::~GeocoderGuru() = default;
 GeocodingProvider &GeocoderGuru::provider() const
 {
     return m_provider ? *m_provider : GeocodingProvider::shared();
+}
+
+QString GeocoderGuru::placeLineForLocation(const QGeoCoordinate &location)
+{
+    if (location.latitude() == 0 || location.longitude() == 0)
+        return {};
+    if (const std::optional<Placemark> placemark = placemarkForLocation(location))
+        return titleAndAddressForPlacemark(*placemark).second;
+    return coordinateString(location);
 }
 
 std::optional<Placemark> GeocoderGuru::placemarkForLocation(const QGeoCoordinate &location)

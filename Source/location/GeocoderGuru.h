@@ -54,6 +54,9 @@ public:
     // The cached placemark of a location within matchDistance; otherwise queues the location
     // and answers none: the placemark follows with "PlacemarkFound". Never waits.
     std::optional<Placemark> placemarkForLocation(const QGeoCoordinate &location);
+    // The line shown for where an entry was written: the place's address once known, until then
+    // the coordinate; empty for a coordinate on the equator or the prime meridian (none recorded).
+    QString placeLineForLocation(const QGeoCoordinate &location);
 
     // (title, address) shown for a place.
     static std::pair<QString, QString> titleAndAddressForPlacemark(const Placemark &placemark);

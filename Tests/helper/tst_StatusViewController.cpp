@@ -15,6 +15,7 @@
 #include "store/RealmShareNotifications.h"
 #include "support/HelperServices.h"
 #include "support/TestSupport.h"
+#include "weather/VLWeather.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -256,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(notes[0].plainText, QStringLiteral("  Milk \n"));
         QCOMPARE(notes[0].folderIdentifier, QStringLiteral("Folder-beta"));
         QVERIFY(notes[0].favorite);
-        QCOMPARE(notes[0].weather, *m_services->wrapper->buildFieldForToday());
+        QCOMPARE(notes[0].weather, *m_services->weatherWrapper->buildFieldForToday());
         QCOMPARE(notes[0].latitude, 52.52);
         QCOMPARE(notes[0].longitude, 13.405);
         QCOMPARE(notes[0].dateCreated, today(10));
@@ -323,7 +324,7 @@ private Q_SLOTS:
 
         QVariantMap userInfo;
         QObject *sender = nullptr;
-        NotificationCenter::defaultCenter().addObserver(this, StatusViewNotifications::OpenWeatherPopover,
+        NotificationCenter::defaultCenter().addObserver(this, VLWeatherNotifications::OpenWeatherPopover,
                                                         [&](const Notification &n) {
                                                             userInfo = n.userInfo;
                                                             sender = n.sender;
@@ -382,25 +383,23 @@ private Q_SLOTS:
     void journalTitlesAreCutByCharacters_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<int>("fitting"); // characters of the title that fit before the ellipsis
         QTest::addColumn<QString>("expected");
-        QTest::newRow("fits") << "Garden" << 6 << "Garden";
-        QTest::newRow("letters") << "Gardening notes" << 6 << u"Garden\u2026"_qs;
-        QTest::newRow("combining accents") << u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"_qs << 3
+        QTest::newRow("fits") << "Garden" << "Garden";
+        QTest::newRow("letters") << "Gardening notes" << u"Garden\u2026"_qs;
+        QTest::newRow("combining accents") << u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"_qs
                                            << u"e\u0301e\u0301e\u0301\u2026"_qs;
-        QTest::newRow("emoji") << u"\U0001F332\U0001F332\U0001F332\U0001F332\U0001F332"_qs << 2
+        QTest::newRow("emoji") << u"\U0001F332\U0001F332\U0001F332\U0001F332\U0001F332"_qs
                                << u"\U0001F332\U0001F332\u2026"_qs;
-        QTest::newRow("nothing fits") << "Gardening" << 0 << u"\u2026"_qs;
+        QTest::newRow("nothing fits") << "Gardening" << u"\u2026"_qs;
     }
     void journalTitlesAreCutByCharacters()
     {
         QFETCH(QString, title);
-        QFETCH(int, fitting);
         QFETCH(QString, expected);
         const QFont font;
         const QFontMetricsF metrics(font);
         // A width that holds the expected text and not one more character of the title.
-        const qreal width = fitting == 6 && expected == title ? metrics.horizontalAdvance(title)
+        const qreal width = expected == title ? metrics.horizontalAdvance(title)
                                                               : metrics.horizontalAdvance(expected) + 0.01;
         QCOMPARE(CustomPopUpButton::truncateString(title, font, width), expected);
     }

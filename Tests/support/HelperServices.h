@@ -32,6 +32,4 @@ struct HelperServices : TestSupport::PlaceAndWeatherServices
 
     HttpTestServer server;
     std::unique_ptr<NominatimClient> geocodingProvider;
-    // The helper tests' name for the weather wrapper.
-    std::unique_ptr<WeatherWrapper> &wrapper = weatherWrapper;
 };
