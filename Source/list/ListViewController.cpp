@@ -836,6 +836,7 @@ void ListViewController::notesAddedObserver(const Notification &notification)
     if (!identifiers)
         return;
     QList<InterfaceNotePointer> newRows;
+    QSet<QString> made;
     QStringList refreshed;
     for (const QString &identifier : *identifiers) {
         if (!passesTagFilter(identifier))
@@ -849,11 +850,12 @@ void ListViewController::notesAddedObserver(const Notification &notification)
             refreshed.append(identifier);
             continue;
         }
+        if (made.contains(identifier))
+            continue;
+        made.insert(identifier);
         auto row = std::make_shared<InterfaceNote>();
         row->updateWithNote(*note);
-        if (std::none_of(newRows.cbegin(), newRows.cend(),
-                [&](const InterfaceNotePointer &made) { return made->identifier() == identifier; }))
-            newRows.append(row);
+        newRows.append(row);
     }
     if (newRows.isEmpty() && refreshed.isEmpty())
         return;
@@ -1193,12 +1195,17 @@ void ListViewController::runEntriesJob(const QStringList &noteIdentifiers, const
 
 std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(const QDateTime &date) const
 {
+    // The day's bounds once, rather than the start of every row's day.
     const QDateTime day = startOfDay(date);
+    const QDateTime nextDay = day.isValid() ? startOfDay(day.addSecs(36 * 3600)) : QDateTime();
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
         const InterfaceNote *row = asRow(object);
         if (row->isGroupRow())
             continue;
-        if (startOfDay(row->dateAssigned()) == day)
+        const QDateTime assigned = row->dateAssigned();
+        const bool onDay = day.isValid() ? assigned.isValid() && day <= assigned && assigned < nextDay
+                                         : !assigned.isValid();
+        if (onDay)
             return row->identifier();
     }
     return std::nullopt;

@@ -145,7 +145,7 @@ void ArrayController::setContent(const QList<Object> &newContent)
         m_content.append(object);
         adopt(object);
     }
-    rearrange(true);
+    rearrange();
     qsizetype kept = 0;
     for (const KeyValueObject *object : std::as_const(selected)) {
         const auto it = m_info.find(object);
@@ -177,7 +177,7 @@ void ArrayController::addObjects(const QList<Object> &objects)
     if (added.size() > IncrementalLimit) {
         m_sortedValid = false;
         if (!m_arrangementStale) {
-            rearrange(true);
+            rearrange();
             return;
         }
     }
@@ -244,7 +244,7 @@ void ArrayController::removeObjects(const QList<Object> &objects)
 void ArrayController::setFilterPredicate(const std::optional<FilterPredicate> &predicate)
 {
     m_filter = predicate;
-    rearrange(true);
+    rearrange();
 }
 
 void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptors)
@@ -253,15 +253,15 @@ void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptor
     for (auto &[object, info] : m_info)
         computeSortKeys(info.object.get(), info);
     m_sortedValid = false;
-    rearrange(true);
+    rearrange();
 }
 
 void ArrayController::rearrangeObjects()
 {
-    rearrange(true);
+    rearrange();
 }
 
-void ArrayController::rearrange(bool announce)
+void ArrayController::rearrange()
 {
     if (!m_sortedValid) {
         // Sorted once for every filter to come, until a sort key or the content changes.
@@ -282,12 +282,10 @@ void ArrayController::rearrange(bool announce)
         if (info->arranged)
             arranged.append(info->object);
     }
-    if (announce)
-        beginResetModel();
+    beginResetModel();
     m_arranged = std::move(arranged);
     m_arrangementStale = false;
-    if (announce)
-        endResetModel();
+    endResetModel();
     const qsizetype selectedBefore = m_selectedCount;
     dropUnarrangedFromSelection();
     Q_EMIT arrangedObjectsChanged();

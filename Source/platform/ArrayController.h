@@ -111,7 +111,7 @@ private:
     // keys changed; no effect while that order waits to be made again.
     void insertIntoSorted(Info &info);
     void removeFromSorted(const QSet<const KeyValueObject *> &objects);
-    void rearrange(bool announce);
+    void rearrange();
     void dropUnarrangedFromSelection();
 
     QList<Object> m_content;

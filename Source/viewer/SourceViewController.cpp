@@ -421,7 +421,7 @@ Qt::DropAction SourceViewController::outlineViewValidateDrop(const QAbstractItem
         visited.insert(walk->identifier);
     }
     for (const QString &identifier : *dragged) {
-        const std::optional<Folder> folder = m_store.folder(identifier);
+        const Folder *folder = m_model->heldFolder(identifier);
         if (folder && folder->type != FolderType::Regular)
             return Qt::IgnoreAction;
     }

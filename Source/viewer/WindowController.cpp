@@ -443,9 +443,7 @@ void WindowController::encodeRestorableState(KeyedArchive &coder) const
 
     // The journal outline also when no pane holds the focus.
     FirstResponderOptions focus = FirstResponderOptions::SourceList;
-    if (m_sourceViewController->isOutlineViewFirstResponder())
-        focus = FirstResponderOptions::SourceList;
-    else if (list.isSearchFieldFirstResponder())
+    if (list.isSearchFieldFirstResponder())
         focus = FirstResponderOptions::SearchField;
     else if (list.isListViewFirstResponder())
         focus = FirstResponderOptions::NotesList;

@@ -49,7 +49,7 @@ void SplitViewControllerBase::insertSplitViewItem(SplitViewItem *item, int index
     view->setVisible(!item->isCollapsed());
     // In place of the pane just removed: every pane gets back its width from before the removal,
     // which the neighbours took over meanwhile.
-    if (index == m_removedIndex && m_removedWidth > 0 && m_removedSizes.size() == m_splitter->count())
+    if (index == m_removedIndex && m_removedSizes.value(index) > 0 && m_removedSizes.size() == m_splitter->count())
         m_splitter->setSizes(m_removedSizes);
     m_removedIndex = -1;
 }
@@ -64,7 +64,6 @@ void SplitViewControllerBase::removeSplitViewItem(SplitViewItem *item)
     if (QWidget *view = item->viewController()) {
         m_removedIndex = m_splitter->indexOf(view);
         m_removedSizes = m_splitter->sizes();
-        m_removedWidth = m_removedSizes.value(m_removedIndex);
         view->hide();
         view->setParent(nullptr);
     }

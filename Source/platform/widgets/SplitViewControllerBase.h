@@ -41,7 +41,6 @@ private:
     QVariantAnimation *m_animation = nullptr;
     // Where the last removed item stood, and its width.
     int m_removedIndex = -1;
-    int m_removedWidth = 0;
     // Every pane's width just before the last removal.
     QList<int> m_removedSizes;
 };
