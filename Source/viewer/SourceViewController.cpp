@@ -442,14 +442,16 @@ bool SourceViewController::outlineViewAcceptDrop(
             = KeyedArchive::unarchiveStringList(info->data(SourceViewUTI::folderIdentifier));
         if (!dragged)
             return false;
-        // One request per journal; each "FolderUpdated" moves its row under the new parent.
+        // One request per journal; each "FolderUpdated" moves its row under the new parent. The
+        // drop is taken only when the store moved at least one of them.
+        bool moved = false;
         for (const QString &identifier : *dragged) {
             SaveRequest request;
             request.assignFolderToNewParent(identifier, target);
-            m_store.executeSaveRequest(request);
+            moved = m_store.executeSaveRequest(request) || moved;
         }
         m_outlineView->viewport()->update();
-        return true;
+        return moved;
     }
     case DragKind::Entries: {
         const QString type

@@ -100,6 +100,10 @@ void buildMenus(WindowController *window)
     addApplicationItem(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
         QKeySequence::Quit);
 
+    QMenu *entry = validated(bar->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), window);
+    addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
+        QKeySequence::Delete);
+
     QMenu *view = validated(bar->addMenu(menuText("menu-bar.view-menu.title", "&View")), window);
     addItem(view, QStringLiteral("toggleFolderListAction"),
         localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.hide-journal-list-menu-item.title"),

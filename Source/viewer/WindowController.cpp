@@ -535,6 +535,22 @@ void WindowController::toggleFolderListAction(QObject *sender)
         { { FolderListVisibilityUserInfoKeys::State, item->isCollapsed() } });
 }
 
+void WindowController::moveSelectedNotesToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    m_listViewController->moveSelectedNotesToFolderWithIdentifier(folderIdentifier);
+}
+
+void WindowController::copySelectedNotesToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    m_listViewController->copySelectedNotesToFolderWithIdentifier(folderIdentifier);
+}
+
+void WindowController::deleteAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    m_listViewController->deleteAction();
+}
+
 void WindowController::saveNoteAction(QObject *sender)
 {
     Q_UNUSED(sender);
@@ -570,6 +586,11 @@ bool WindowController::validateMenuItem(QAction *item)
     }
     if (action == QLatin1String("saveNoteAction"))
         return isWindowModified();
+    if (action == QLatin1String("deleteAction")) {
+        // The command reaches the pane that has the focus; only the list deletes for now.
+        const QWidget *focus = focusWidget();
+        return focus && m_listViewController->isAncestorOf(focus) && m_listViewController->validateMenuItem(item);
+    }
     if (action == QLatin1String("newFolderAction"))
         return true;
     if (action == QLatin1String("emptyTrashAction"))
@@ -604,6 +625,8 @@ bool WindowController::performMenuItem(QAction *item)
         newFolderAction(item);
     else if (action == QLatin1String("sortByAction"))
         sortByAction(item);
+    else if (action == QLatin1String("deleteAction"))
+        deleteAction(item);
     else
         return false;
     return true;

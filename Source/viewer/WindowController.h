@@ -94,6 +94,9 @@ public:
     QStringList selectedNoteIdentifiers() const;
     // Starts a new entry in this window's editor, stored at once and selected in the list.
     void newNote();
+    // The entry list moves or copies its selected entries into the journal.
+    void moveSelectedNotesToFolderWithIdentifier(const QString &folderIdentifier);
+    void copySelectedNotesToFolderWithIdentifier(const QString &folderIdentifier);
 
     // The sidebar's reports.
     void sourceViewControllerDidSelectFoldersWithIdentifiers(
@@ -132,6 +135,8 @@ public:
     void toggleFolderListAction(QObject *sender);
     void saveNoteAction(QObject *sender);
     void sortByAction(const QAction *sender);
+    // Deletes the entries selected in the list, when the list has the focus.
+    void deleteAction(QObject *sender);
     // Whether the item is enabled; sets the title or check mark of the items that have them.
     bool validateMenuItem(QAction *item);
     // Runs the item's command when it validates.

@@ -218,6 +218,16 @@ private Q_SLOTS:
             Qt::IgnoreAction);
     }
 
+    // A journal the store does not move (gone since the drag began) is not reported as dropped.
+    void refusedJournalMoveIsNotTaken()
+    {
+        const auto gone = payload(JournalType, KeyedArchive::archiveList(QStringList { QStringLiteral("Folder-gone") }));
+        QCOMPARE(m_sidebar->outlineViewValidateDrop(m_sidebar->outlineView(), gone.get(), folder("B"), -1),
+            Qt::MoveAction);
+        QVERIFY(!m_sidebar->outlineViewAcceptDrop(m_sidebar->outlineView(), gone.get(), folder("B"), -1));
+        QCOMPARE(indexOf("A").parent(), QModelIndex());
+    }
+
     // A subjournal dragged onto a top-level journal becomes its child, with its own subjournals;
     // the rows follow and stay expanded and selected where they were.
     void journalDraggedUnderAnother()

@@ -291,6 +291,51 @@ private Q_SLOTS:
         window->close();
     }
 
+    // The Delete item and key reach the list only while it has the focus; the shell's move and
+    // copy requests act on the list's selection.
+    void entryCommandsReachTheList()
+    {
+        const QString journal = addJournal("Commands");
+        const QString other = addJournal("Elsewhere");
+        const QStringList entries { addEntry(journal, "one"), addEntry(journal, "two"), addEntry(journal, "three") };
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->selectFolderWithIdentifier(journal);
+        ListViewController &list = *window->listViewController();
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[0], entries[1] }, false);
+        auto *deleteItem = window->findChild<QAction *>(QStringLiteral("deleteAction"));
+        QVERIFY(deleteItem);
+        QCOMPARE(deleteItem->shortcut(), QKeySequence(QKeySequence::Delete));
+
+        Alert::Script script;
+        window->sourceViewController()->makeOutlineViewFirstResponder();
+        QTRY_VERIFY(window->sourceViewController()->isOutlineViewFirstResponder());
+        QVERIFY(!window->validateMenuItem(deleteItem));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QVERIFY(script.records().isEmpty());
+
+        list.makeListViewFirstResponder();
+        QTRY_VERIFY(list.isListViewFirstResponder());
+        QVERIFY(window->validateMenuItem(deleteItem));
+        script.answer(Alert::FirstButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QTRY_COMPARE(m_world->store.note(entries[1])->folderIdentifier,
+            HardcodedFolderIdentifiers::trash());
+        QCOMPARE(m_world->store.note(entries[0])->folderIdentifier, HardcodedFolderIdentifiers::trash());
+        QCOMPARE(listed(list), QStringList { entries[2] });
+
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[2] }, false);
+        window->copySelectedNotesToFolderWithIdentifier(other);
+        QCOMPARE(m_world->store.noteIdentifiers(other).size(), 1);
+        window->moveSelectedNotesToFolderWithIdentifier(other);
+        QCOMPARE(m_world->store.note(entries[2])->folderIdentifier, other);
+        QVERIFY(listed(list).isEmpty());
+        window->close();
+    }
+
     // The sort items act on the list's sort and carry the check marks of its field and direction.
     void sortItemsFollowTheList()
     {
