@@ -153,6 +153,7 @@ void ListViewController::buildInterface()
     m_noteCountTextField->setTextFormat(Qt::PlainText);
     setButtonImage(m_favoriteButton, QStringLiteral("HeartGray"));
     setButtonImage(m_filterByTagButton, QStringLiteral("TagGray"));
+    setButtonImage(m_listSettingsButton, QStringLiteral("ListSettings"));
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -218,9 +219,7 @@ bool ListViewController::eventFilter(QObject *watched, QEvent *event)
 void ListViewController::setButtonImage(QToolButton *button, const QString &name)
 {
     button->setProperty("imageName", name);
-    button->setIcon(QIcon(QStringLiteral(":/images/%1.png").arg(name)));
-    if (button->icon().isNull())
-        button->setText(name.startsWith(QLatin1String("Heart")) ? QStringLiteral("♥") : QStringLiteral("#"));
+    button->setIcon(QIcon(QStringLiteral(":/images/%1.svg").arg(name)));
 }
 
 void ListViewController::readListSize()

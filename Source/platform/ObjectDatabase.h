@@ -210,6 +210,12 @@ bool Query<T>::forEach(const std::function<bool(const T &)> &visit) const
 }
 
 template<class T>
+bool Query<T>::forEachRow(const std::function<bool(const RecordStatement &)> &visit) const
+{
+    return m_database->runQuery(m_description, -1, visit);
+}
+
+template<class T>
 bool Query<T>::run(int limit, const std::function<bool(const T &)> &visit) const
 {
     const RecordClass<T> &cls = T::recordClass();

@@ -10,6 +10,7 @@
 #include <optional>
 
 class ObjectDatabase;
+class RecordStatement;
 
 // A query over the records of class T, made by ObjectDatabase::objects<T>(). Building a query runs
 // nothing; count(), first(), toList() and forEach() each run it afresh. Results come in the order of
@@ -34,6 +35,9 @@ public:
     QList<T> toList() const;
     // Visits the results in order until visit answers false; false when the query failed.
     bool forEach(const std::function<bool(const T &)> &visit) const;
+    // Visits the result rows without making records, reading each loaded property from
+    // description().loadedColumn(key): for readers of a few columns over many rows.
+    bool forEachRow(const std::function<bool(const RecordStatement &)> &visit) const;
 
 private:
     friend class ObjectDatabase;

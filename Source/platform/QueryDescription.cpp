@@ -23,6 +23,13 @@ int QueryDescription::checkedProperty(const QString &key)
     return index;
 }
 
+int QueryDescription::loadedColumn(const QString &key) const
+{
+    const qsizetype position = m_loaded.indexOf(m_schema->propertyIndex(key));
+    // Column 0 holds the row id.
+    return position < 0 ? -1 : int(position) + 1;
+}
+
 void QueryDescription::addPredicate(const Predicate &predicate)
 {
     const int index = checkedProperty(predicate.key());

@@ -28,6 +28,8 @@ public:
     const QList<RecordSortDescriptor> &sorts() const { return m_sorts; }
     // Indexes of the properties to load, in schema order; every property unless narrowed.
     const QList<int> &loadedProperties() const { return m_loaded; }
+    // The result column of a loaded property; -1 when it is not loaded.
+    int loadedColumn(const QString &key) const;
     const std::optional<DatabaseError> &error() const { return m_error; }
 
 private:

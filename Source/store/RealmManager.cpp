@@ -2,6 +2,7 @@
 #include "store/RealmManager.h"
 
 #include "platform/Progress.h"
+#include "platform/RecordStatement.h"
 #include "shared/StartOfDayFinder.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
@@ -351,21 +352,24 @@ QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifie
 
     // Entries come in date order, so most share the day of the entry before: the finder keeps that
     // day, and the map grows at its end.
+    // The two columns are read straight from the rows: no record is made per entry.
     StartOfDayFinder finder;
     qint64 dayBegins = 0;
     QMap<QDateTime, bool>::iterator day = days.end();
-    notes.sorted(RealmNoteKeys::dateAssigned)
-        .only({ RealmNoteKeys::dateAssigned, RealmNoteKeys::favorite })
-        .forEach([&](const RealmNote &note) {
-            const qint64 noteDayBegins = finder.startOfDay(note.dateAssigned.toMSecsSinceEpoch());
-            if (day == days.end() || noteDayBegins != dayBegins) {
-                day = days.insert(days.end(), QDateTime::fromMSecsSinceEpoch(noteDayBegins, Qt::UTC), note.favorite);
-                dayBegins = noteDayBegins;
-            } else if (note.favorite) {
-                *day = true;
-            }
-            return true;
-        });
+    notes = notes.sorted(RealmNoteKeys::dateAssigned).only({ RealmNoteKeys::dateAssigned, RealmNoteKeys::favorite });
+    const int dateColumn = notes.description().loadedColumn(RealmNoteKeys::dateAssigned);
+    const int favoriteColumn = notes.description().loadedColumn(RealmNoteKeys::favorite);
+    notes.forEachRow([&](const RecordStatement &row) {
+        const qint64 noteDayBegins = finder.startOfDay(row.integer(dateColumn));
+        const bool favorite = row.boolean(favoriteColumn);
+        if (day == days.end() || noteDayBegins != dayBegins) {
+            day = days.insert(days.end(), QDateTime::fromMSecsSinceEpoch(noteDayBegins, Qt::UTC), favorite);
+            dayBegins = noteDayBegins;
+        } else if (favorite) {
+            *day = true;
+        }
+        return true;
+    });
     return days;
 }
 

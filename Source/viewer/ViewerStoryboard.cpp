@@ -142,7 +142,7 @@ WindowController *makeWindowController()
     noteSplit->addSplitViewItem(list);
     noteSplit->addSplitViewItem(
         SplitViewItem::splitViewItemWithViewController(makeEmptyPane(QStringLiteral("Filler"), EditorMinimumWidth)));
-    noteSplit->splitView()->setSizes({ ListWidth, 10000 });
+    noteSplit->setOpeningWidths({ ListWidth });
     noteSplit->viewDidLoad();
 
     auto *split = new SplitViewController;
@@ -151,7 +151,7 @@ WindowController *makeWindowController()
     source->setStretchFactor(0);
     split->addSplitViewItem(source);
     split->addSplitViewItem(SplitViewItem::splitViewItemWithViewController(noteSplit));
-    split->splitView()->setSizes({ SidebarWidth, 10000 });
+    split->setOpeningWidths({ SidebarWidth });
     split->viewDidLoad();
 
     auto *window = new WindowController;

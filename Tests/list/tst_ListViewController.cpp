@@ -382,6 +382,8 @@ private Q_SLOTS:
             list.favoriteAction();
         QCOMPARE(list.favoriteButton()->property("imageName").toString(),
             favorites ? QStringLiteral("HeartBlue") : QStringLiteral("HeartGray"));
+        // The buttons' artwork is there to draw.
+        QVERIFY(!list.favoriteButton()->icon().pixmap(16).isNull());
         if (query.contains('\t') || query.contains('\n')) {
             list.searchTextField()->setText(query);
             list.updateFilterAction();

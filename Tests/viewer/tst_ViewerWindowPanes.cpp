@@ -152,6 +152,7 @@ private Q_SLOTS:
         const QStringList entries { addEntry(journal, "first", Start.addDays(-2)),
             addEntry(journal, "second", Start.addDays(-1)), addEntry(journal, "third") };
         auto window = makeViewerWindow();
+        window->resize(1100, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         ListViewController &list = *window->listViewController();
@@ -160,6 +161,9 @@ private Q_SLOTS:
         QCOMPARE(window->numberOfSelectedNotes(), 0);
         const int listWidth = list.width();
         const int paneWidth = rightPane(*window)->width();
+        // The sidebar and the list open at their own widths; the pane beside them takes the rest.
+        QCOMPARE(window->sourceViewController()->width(), 220);
+        QCOMPARE(listWidth, 300);
 
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[1] }, false);
         QCOMPARE(rightPane(*window), window->noteViewController());

@@ -54,6 +54,28 @@ void SplitViewControllerBase::insertSplitViewItem(SplitViewItem *item, int index
     m_removedIndex = -1;
 }
 
+void SplitViewControllerBase::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_openingWidths.isEmpty() || m_openingWidths.size() >= m_splitter->count())
+        return;
+    // The panes have their real widths now, so the leading ones can be given theirs in pixels.
+    QList<int> sizes = m_splitter->sizes();
+    int total = 0;
+    for (int size : sizes)
+        total += size;
+    int leading = 0;
+    for (int i = 0; i < m_openingWidths.size(); ++i) {
+        sizes[i] = m_openingWidths.at(i);
+        leading += sizes[i];
+    }
+    sizes.last() = std::max(0, total - leading);
+    for (int i = int(m_openingWidths.size()); i + 1 < sizes.size(); ++i)
+        sizes.last() -= sizes[i];
+    m_openingWidths.clear();
+    m_splitter->setSizes(sizes);
+}
+
 void SplitViewControllerBase::removeSplitViewItem(SplitViewItem *item)
 {
     if (!m_items.removeOne(item))

@@ -32,6 +32,13 @@ public:
     // Called once its items are in place, by whoever built it.
     virtual void viewDidLoad() { }
 
+    // The widths of the leading panes when the split view is first shown; the last pane takes the
+    // rest. (Sizes given to a splitter earlier only set proportions.)
+    void setOpeningWidths(const QList<int> &widths) { m_openingWidths = widths; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     friend class SplitViewItem;
     void applyCollapsed(SplitViewItem *item, bool animated);
@@ -43,4 +50,5 @@ private:
     int m_removedIndex = -1;
     // Every pane's width just before the last removal.
     QList<int> m_removedSizes;
+    QList<int> m_openingWidths;
 };
