@@ -25,12 +25,16 @@ ListTableCellDelegate::ListTableCellDelegate(QObject *parent)
 {
 }
 
-int ListTableCellDelegate::rowHeightForListSize(qint64 listSize)
+int ListTableCellDelegate::rowHeightForListSize(ListSize listSize)
 {
-    if (listSize == 1)
+    switch (listSize) {
+    case ListSize::Medium:
         return 70;
-    if (listSize == 2)
+    case ListSize::Large:
         return 90;
+    case ListSize::Small:
+        break;
+    }
     return 60;
 }
 

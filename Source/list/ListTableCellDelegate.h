@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "viewer/ListSize.h"
+
 #include <QStyledItemDelegate>
 
 // Paints the entry list's rows: month headers 20 pixels high, entries in the cell kind of the list
@@ -11,14 +13,14 @@ class ListTableCellDelegate : public QStyledItemDelegate
 public:
     explicit ListTableCellDelegate(QObject *parent = nullptr);
 
-    void setListSize(qint64 listSize) { m_listSize = listSize; }
+    void setListSize(ListSize listSize) { m_listSize = listSize; }
     // Entry rows: 60, 70 or 90 pixels for Small, Medium and Large.
-    static int rowHeightForListSize(qint64 listSize);
+    static int rowHeightForListSize(ListSize listSize);
     static constexpr int groupRowHeight = 20;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    qint64 m_listSize = 1;
+    ListSize m_listSize = ListSize::Medium;
 };

@@ -7,12 +7,16 @@
 #include <QLocale>
 #include <QPainter>
 
-QString ListTableCellView::cellIdentifierForListSize(qint64 listSize)
+QString ListTableCellView::cellIdentifierForListSize(ListSize listSize)
 {
-    if (listSize == 1)
+    switch (listSize) {
+    case ListSize::Medium:
         return QStringLiteral("MediumNoteCell");
-    if (listSize == 2)
+    case ListSize::Large:
         return QStringLiteral("LargeNoteCell");
+    case ListSize::Small:
+        break;
+    }
     return QStringLiteral("SmallNoteCell");
 }
 

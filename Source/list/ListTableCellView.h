@@ -2,6 +2,7 @@
 #pragma once
 
 #include "list/DateBoxView.h"
+#include "viewer/ListSize.h"
 
 #include <QColor>
 #include <QRect>
@@ -14,9 +15,8 @@ class QPainter;
 // date in the current time zone, and the date box, in the colours of the row's selection.
 struct ListTableCellView
 {
-    // "SmallNoteCell", "MediumNoteCell" or "LargeNoteCell" by ListSize raw value (Medium otherwise
-    // Small, as the table's cells were chosen).
-    static QString cellIdentifierForListSize(qint64 listSize);
+    // "SmallNoteCell", "MediumNoteCell" or "LargeNoteCell".
+    static QString cellIdentifierForListSize(ListSize listSize);
 
     QString identifier;
     QString summary;

@@ -137,6 +137,7 @@ void ListViewController::buildInterface()
     m_searchTextField = new QLineEdit(m_headerView);
     m_searchTextField->setObjectName(QStringLiteral("searchTextField"));
     m_searchTextField->setClearButtonEnabled(true);
+    showSearchFieldPlaceholder();
     m_favoriteButton = new QToolButton(m_headerView);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
     m_favoriteButton->setToolTip(tr("Show favourites only"));
@@ -228,7 +229,7 @@ void ListViewController::readListSize()
     const QVariant stored = UserDefaults::standard().value(UserDefaultsKeys::UITextSize);
     bool number = false;
     const qint64 size = stored.typeId() == QMetaType::QString ? -1 : stored.toLongLong(&number);
-    m_listSize = number && size >= 0 && size <= 2 ? size : 1;
+    m_listSize = (number ? listSizeFromRawValue(size) : std::nullopt).value_or(ListSize::Medium);
 }
 
 void ListViewController::applyListSize()
@@ -735,6 +736,15 @@ bool ListViewController::isFilterOptionChecked(qint64 tag) const
     return tag == rawValue(m_selectedSearchField) || tag == rawValue(m_selectedSearchType);
 }
 
+void ListViewController::showSearchFieldPlaceholder()
+{
+    m_searchTextField->setPlaceholderText(m_selectedSearchField == SearchField::Title
+            ? localizedString(QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.title"),
+                QStringLiteral("Search Title"))
+            : localizedString(
+                QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
+}
+
 void ListViewController::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
 {
     const bool changed = field != m_selectedSearchField || type != m_selectedSearchType;
@@ -742,11 +752,7 @@ void ListViewController::setSearchFieldSearchTypeSearchQuery(SearchField field, 
         m_selectedSearchField = field;
         m_selectedSearchType = type;
     }
-    m_searchTextField->setPlaceholderText(m_selectedSearchField == SearchField::Title
-            ? localizedString(QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.title"),
-                QStringLiteral("Search Title"))
-            : localizedString(
-                QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
+    showSearchFieldPlaceholder();
     const bool queryChanged = query != m_searchTextField->text();
     if (!queryChanged && !changed)
         return;

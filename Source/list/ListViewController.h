@@ -5,6 +5,7 @@
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListTypes.h"
 #include "store/TagAssignmentLog.h"
+#include "viewer/ListSize.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -162,7 +163,7 @@ public:
     qint64 groupRowCount() const { return m_groupRowCount; }
     bool activeSearchInProgress() const { return m_activeSearchInProgress; }
     bool filterFavorites() const { return m_filterFavorites; }
-    qint64 listSize() const { return m_listSize; }
+    ListSize listSize() const { return m_listSize; }
     int listSettingsButtonOffset() const;
     QLineEdit *searchTextField() const { return m_searchTextField; }
     QListView *tableView() const { return m_tableView; }
@@ -194,6 +195,7 @@ private:
     static QStringList searchWords(const QString &text);
     void applyListSize();
     void readListSize();
+    void showSearchFieldPlaceholder();
     void selectionObserver();
     void syncViewSelectionFromController();
     void syncControllerSelectionFromView();
@@ -221,7 +223,7 @@ private:
     QToolButton *m_filterByTagButton = nullptr;
     QToolButton *m_favoriteButton = nullptr;
 
-    qint64 m_listSize = 1; // ListSize raw value: Small 0, Medium 1, Large 2
+    ListSize m_listSize = ListSize::Medium;
     qint64 m_lastSelectedCount = 0;
     QString m_lastSelectedIdentifier;
     bool m_hasSortingBeenInitialized = false;

@@ -401,6 +401,7 @@ private Q_SLOTS:
         addExampleEntries();
         const QString trip = m_library->addEntry({ m_journal, "trip", "fox on a trip", local(2016, 3, 5) });
         ListViewController list(m_library->store());
+        QCOMPARE(list.searchTextField()->placeholderText(), QStringLiteral("Search"));
         QSignalSpy invalidated(&list, &ListViewController::restorableStateInvalidated);
         list.setRepresentedFolderIdentifier(Unfiled);
         list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
