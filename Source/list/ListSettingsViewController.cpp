@@ -4,7 +4,7 @@
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "viewer/WindowController.h"
+#include "viewer/FolderListNotifications.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 #include "editor/NoteViewController.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "viewer/FolderListNotifications.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
 #include <QMainWindow>
@@ -29,17 +30,6 @@ public:
     virtual void windowControllerOpenWindowForNoteWithIdentifier(
         WindowController *windowController, const QString &noteIdentifier)
         = 0;
-};
-
-// Posted when the user shows or hides a viewer window's journal list; "State" is true when the
-// list is now hidden.
-struct FolderListNotifications
-{
-    static inline const QString VisibilityChanged = QStringLiteral("VisibilityChanged");
-};
-struct FolderListVisibilityUserInfoKeys
-{
-    static inline const QString State = QStringLiteral("State");
 };
 
 // The controller of one viewer window: journal sidebar, entry list and, on the right, the editor or

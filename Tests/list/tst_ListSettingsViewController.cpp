@@ -5,7 +5,7 @@
 #include "list/ListViewControllerDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "support/JournalLibrary.h"
-#include "viewer/WindowController.h"
+#include "viewer/FolderListNotifications.h"
 
 #include <QAction>
 #include <QCheckBox>
