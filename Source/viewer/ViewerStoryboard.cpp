@@ -101,6 +101,9 @@ void buildMenus(WindowController *window)
         QKeySequence::Quit);
 
     QMenu *entry = validated(bar->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), window);
+    addItem(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"), window,
+        QKeySequence::New);
+    entry->addSeparator();
     addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
         QKeySequence::Delete);
 

@@ -586,6 +586,8 @@ bool WindowController::validateMenuItem(QAction *item)
     }
     if (action == QLatin1String("saveNoteAction"))
         return isWindowModified();
+    if (action == QLatin1String("newNoteAction"))
+        return true;
     if (action == QLatin1String("deleteAction")) {
         // The command reaches the pane that has the focus; only the list deletes for now.
         const QWidget *focus = focusWidget();
@@ -627,6 +629,8 @@ bool WindowController::performMenuItem(QAction *item)
         sortByAction(item);
     else if (action == QLatin1String("deleteAction"))
         deleteAction(item);
+    else if (action == QLatin1String("newNoteAction"))
+        m_listViewController->newNoteAction();
     else
         return false;
     return true;

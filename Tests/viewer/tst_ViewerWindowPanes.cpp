@@ -337,6 +337,15 @@ private Q_SLOTS:
         window->moveSelectedNotesToFolderWithIdentifier(other);
         QCOMPARE(m_world->store.note(entries[2])->folderIdentifier, other);
         QVERIFY(listed(list).isEmpty());
+
+        // New Entry starts an entry in the shown journal, stored and selected.
+        auto *newItem = window->findChild<QAction *>(QStringLiteral("newNoteAction"));
+        QVERIFY(newItem && window->validateMenuItem(newItem));
+        newItem->trigger();
+        const std::optional<QString> made = window->noteViewController()->representedNoteIdentifier();
+        QVERIFY(made);
+        QCOMPARE(m_world->store.note(*made)->folderIdentifier, journal);
+        QCOMPARE(listed(list), QStringList { *made });
         window->close();
     }
 
