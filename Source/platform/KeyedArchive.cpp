@@ -109,14 +109,24 @@ QStringList KeyedArchive::keys() const
 
 QString KeyedArchive::string(const QString &key, const QString &defaultValue) const
 {
-    const QCborValue value = m_map.value(key);
-    return value.isString() ? value.toString() : defaultValue;
+    return optionalString(key).value_or(defaultValue);
 }
 
 qint64 KeyedArchive::integer(const QString &key, qint64 defaultValue) const
 {
+    return optionalInteger(key).value_or(defaultValue);
+}
+
+std::optional<QString> KeyedArchive::optionalString(const QString &key) const
+{
     const QCborValue value = m_map.value(key);
-    return value.isInteger() ? value.toInteger() : defaultValue;
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<qint64> KeyedArchive::optionalInteger(const QString &key) const
+{
+    const QCborValue value = m_map.value(key);
+    return value.isInteger() ? std::optional(value.toInteger()) : std::nullopt;
 }
 
 double KeyedArchive::real(const QString &key, double defaultValue) const

@@ -53,6 +53,9 @@ public:
     bool boolean(const QString &key, bool defaultValue = false) const;
     QDateTime date(const QString &key, const QDateTime &defaultValue = {}) const;
     QByteArray data(const QString &key, const QByteArray &defaultValue = {}) const;
+    // The value when it has that type; none when it is absent or of another type.
+    std::optional<QString> optionalString(const QString &key) const;
+    std::optional<qint64> optionalInteger(const QString &key) const;
     std::optional<QStringList> stringList(const QString &key) const;
     std::optional<QVariantMap> map(const QString &key) const;
     // The value as it is, untyped; invalid when absent.

@@ -76,23 +76,6 @@ const QString selectedNoteIdentifiers = QStringLiteral("selectedNoteIdentifiers"
 const QString firstResponder = QStringLiteral("firstResponder");
 }
 
-// A kept integer; none when the key is missing or holds another type.
-std::optional<qint64> storedInteger(const KeyedArchive &coder, const QString &key)
-{
-    const QVariant value = coder.value(key);
-    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::ULongLong)
-        return std::nullopt;
-    return value.toLongLong();
-}
-
-std::optional<QString> storedString(const KeyedArchive &coder, const QString &key)
-{
-    const QVariant value = coder.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
 }
 
 WindowControllerDelegate::~WindowControllerDelegate() = default;
@@ -456,8 +439,8 @@ void WindowController::restoreState(const KeyedArchive &coder)
 {
     ListViewController &list = *m_listViewController;
 
-    const std::optional<qint64> sortField = storedInteger(coder, StateKeys::selectedSortField);
-    const std::optional<qint64> sortDirection = storedInteger(coder, StateKeys::selectedSortDirection);
+    const std::optional<qint64> sortField = coder.optionalInteger(StateKeys::selectedSortField);
+    const std::optional<qint64> sortDirection = coder.optionalInteger(StateKeys::selectedSortDirection);
     const std::optional<SortField> field = sortField ? sortFieldFromRawValue(*sortField) : std::nullopt;
     const std::optional<SortDirection> direction
         = sortDirection ? sortDirectionFromRawValue(*sortDirection) : std::nullopt;
@@ -467,13 +450,13 @@ void WindowController::restoreState(const KeyedArchive &coder)
     // Expanded before the selection, which expands the selected journal's parents itself.
     if (const std::optional<QStringList> expanded = coder.stringList(StateKeys::expandedFolderIdentifiers))
         m_sourceViewController->restoreExpandedStateWithFolderIdentifiers(*expanded);
-    if (const std::optional<QString> folder = storedString(coder, StateKeys::selectedFolderIdentifier))
+    if (const std::optional<QString> folder = coder.optionalString(StateKeys::selectedFolderIdentifier))
         m_sourceViewController->selectFolderWithIdentifier(*folder);
 
     // After the journal, whose selection empties the search field.
-    const std::optional<qint64> searchField = storedInteger(coder, StateKeys::selectedSearchField);
-    const std::optional<qint64> searchType = storedInteger(coder, StateKeys::selectedSearchType);
-    const std::optional<QString> query = storedString(coder, StateKeys::searchQuery);
+    const std::optional<qint64> searchField = coder.optionalInteger(StateKeys::selectedSearchField);
+    const std::optional<qint64> searchType = coder.optionalInteger(StateKeys::selectedSearchType);
+    const std::optional<QString> query = coder.optionalString(StateKeys::searchQuery);
     const std::optional<SearchField> searchFieldCase
         = searchField ? searchFieldFromRawValue(*searchField) : std::nullopt;
     const std::optional<SearchType> searchTypeCase = searchType ? searchTypeFromRawValue(*searchType) : std::nullopt;
@@ -485,7 +468,7 @@ void WindowController::restoreState(const KeyedArchive &coder)
         notes && !notes->isEmpty())
         list.selectNotesWithIdentifiersScrollSelectionToVisible(*notes, false);
 
-    const std::optional<qint64> focusValue = storedInteger(coder, StateKeys::firstResponder);
+    const std::optional<qint64> focusValue = coder.optionalInteger(StateKeys::firstResponder);
     const std::optional<FirstResponderOptions> focus
         = focusValue ? firstResponderOptionFromRawValue(*focusValue) : std::nullopt;
     if (!focus)

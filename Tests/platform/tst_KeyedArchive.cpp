@@ -55,6 +55,11 @@ private Q_SLOTS:
         QCOMPARE(read->data("payload"), QByteArray());
         QVERIFY(!read->map("name"));
         QCOMPARE(read->string("missing", "none"), QString("none"));
+        QCOMPARE(read->optionalInteger("type"), std::nullopt);
+        QCOMPARE(read->optionalInteger("name"), std::optional<qint64>(5));
+        QCOMPARE(read->optionalString("name"), std::nullopt);
+        QCOMPARE(read->optionalString("payload"), std::optional<QString>("text"));
+        QCOMPARE(read->optionalString("missing"), std::nullopt);
         QVERIFY(!read->value("missing").isValid());
     }
 
