@@ -105,12 +105,16 @@ private Q_SLOTS:
         qputenv("TZ", "Europe/Berlin");
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // One library for the run, emptied before each test.
+        m_library = std::make_unique<JournalLibrary>();
+        QVERIFY(m_library->isOpen());
     }
+
+    void cleanupTestCase() { m_library.reset(); }
 
     void init()
     {
-        m_library = std::make_unique<JournalLibrary>();
-        QVERIFY(m_library->isOpen());
+        m_library->removeEverything();
         m_journal = m_library->addFolder(QStringLiteral("Travels"));
         UserDefaults::standard().remove(UserDefaultsKeys::ShowNoteDeletionConfirmation);
         UserDefaults::standard().remove(UserDefaultsKeys::CreateNotesInViewerWindow);
@@ -120,7 +124,6 @@ private Q_SLOTS:
     {
         Clock::shared().unfreeze();
         deliverDeferredDeletes();
-        m_library.reset();
     }
 
     // Delete asks first with the exact texts; "Delete" moves the entries to the Trash, and only a
