@@ -15,6 +15,7 @@
 #include "store/Folder.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
+#include "support/StoreFolders.h"
 #include "support/EditorFixture.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
@@ -76,10 +77,7 @@ WindowController *windowWithIdentifier(const Run &run, const QString &identifier
 
 QString addJournal(NoteManager &store, const QString &name, const std::optional<QString> &parent = std::nullopt)
 {
-    const Folder folder = Folder::initWithNewIdentifier(name, parent, FolderType::Regular);
-    SaveRequest request;
-    request.addFolder(folder);
-    return store.executeSaveRequest(request) ? folder.identifier : QString();
+    return TestSupport::addFolder(store, name, parent);
 }
 
 QString addEntry(NoteManager &store, const QString &journal, const QString &text)

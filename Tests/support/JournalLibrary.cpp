@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "support/StoreFolders.h"
 #include "support/JournalLibrary.h"
 
 #include "platform/WriteTransaction.h"
@@ -22,10 +23,7 @@ JournalLibrary::~JournalLibrary() = default;
 
 QString JournalLibrary::addFolder(const QString &name, FolderType type)
 {
-    const Folder folder = Folder::initWithNewIdentifier(name, std::nullopt, type);
-    SaveRequest request;
-    request.addFolder(folder);
-    return m_store->executeSaveRequest(request) ? folder.identifier : QString();
+    return TestSupport::addFolder(*m_store, name, std::nullopt, type);
 }
 
 QString JournalLibrary::addTag(const QString &name)

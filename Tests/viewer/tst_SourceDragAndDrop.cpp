@@ -4,6 +4,7 @@
 #include "platform/KeyedArchive.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/SaveRequest.h"
+#include "support/StoreFolders.h"
 #include "support/JournalLibrary.h"
 #include "support/QuietSidebarHost.h"
 #include "viewer/SourceOutlineModel.h"
@@ -58,10 +59,7 @@ class tst_SourceDragAndDrop : public QObject
 
     QString addFolder(const QString &name, const std::optional<QString> &parent, FolderType type = FolderType::Regular)
     {
-        const Folder folder = Folder::initWithNewIdentifier(name, parent, type);
-        SaveRequest request;
-        request.addFolder(folder);
-        return m_library->store().executeSaveRequest(request) ? folder.identifier : QString();
+        return TestSupport::addFolder(m_library->store(), name, parent, type);
     }
 
     QString id(const QString &name) const { return m_ids.value(name, name); }

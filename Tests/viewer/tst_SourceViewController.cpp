@@ -13,6 +13,7 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
+#include "support/StoreFolders.h"
 #include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -81,12 +82,7 @@ class tst_SourceViewController : public QObject
     QString addFolder(
         const QString &name, const std::optional<QString> &parent = std::nullopt, FolderType type = FolderType::Regular)
     {
-        const Folder folder = Folder::initWithNewIdentifier(name, parent, type);
-        SaveRequest request;
-        request.addFolder(folder);
-        if (!m_store->executeSaveRequest(request))
-            return {};
-        return folder.identifier;
+        return TestSupport::addFolder(*m_store, name, parent, type);
     }
 
     bool execute(const std::function<void(SaveRequest &)> &build)

@@ -14,6 +14,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/SaveRequest.h"
+#include "support/StoreFolders.h"
 #include "support/EditorFixture.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
@@ -75,10 +76,7 @@ class tst_ViewerWindowPanes : public QObject
 private:
     QString addJournal(const QString &name, const std::optional<QString> &parent = std::nullopt)
     {
-        const Folder folder = Folder::initWithNewIdentifier(name, parent, FolderType::Regular);
-        SaveRequest request;
-        request.addFolder(folder);
-        return m_world->store.executeSaveRequest(request) ? folder.identifier : QString();
+        return TestSupport::addFolder(m_world->store, name, parent);
     }
     // An entry assigned to the moment the clock shows.
     QString addEntry(const QString &journal, const QString &text, const QDateTime &at = Start)
