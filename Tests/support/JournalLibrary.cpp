@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "support/StoreFolders.h"
 #include "support/JournalLibrary.h"
+
+#include "support/StoreFolders.h"
 
 #include "platform/WriteTransaction.h"
 #include "store/IdentifierPrefixes.h"
@@ -77,7 +78,8 @@ QStringList JournalLibrary::addEntries(const QList<Entry> &entries)
             assignment.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment());
             assignment.tagIdentifier = tag;
             assignment.noteIdentifier = note.identifier;
-            database.add(assignment);
+            if (!database.add(assignment))
+                qFatal("JournalLibrary: cannot assign a tag");
         }
         identifiers.append(note.identifier);
     }

@@ -45,6 +45,8 @@ public:
 
 private:
     std::unique_ptr<TestSupport::TemporaryDataHome> m_dataHome;
+    // The library's password is kept in memory: the views under test never read the keychain, and the
+    // benchmarks also run outside a test session, where the user's own keyring must stay untouched.
     MemoryKeychain m_keychain;
     std::unique_ptr<ScopedKeychain> m_scopedKeychain;
     std::unique_ptr<NoteManager> m_store;
