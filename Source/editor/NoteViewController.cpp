@@ -162,7 +162,10 @@ void NoteViewController::buildView()
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
     connect(m_contentTextView->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (!m_settingText && (removed || added))
+        if (m_settingText)
+            return;
+        m_shownTextData.reset();
+        if (removed || added)
             textDidChange();
     });
 
@@ -295,11 +298,9 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     m_stamps[size_t(EditStamp::Location)] = now;
     refreshInfoText();
 
-    const std::optional<QByteArray> content = store().contentData(identifier);
-    const bool textShown = content && showText(*content);
-
-    loadPaperclips(identifier);
+    const std::optional<QByteArray> content = loadContentAndPaperclips(identifier);
     m_stamps[size_t(EditStamp::Attachments)] = now;
+    const bool textShown = content && showText(*content);
     loadTagAssignments(identifier);
     refreshTagsText();
 
@@ -356,14 +357,17 @@ bool NoteViewController::showText(const QByteArray &rtfdData)
 {
     QTextDocument &document = *m_contentTextView->document();
     // The same bytes mean the same text: leaving it alone keeps the selection and the scroll position.
-    if (RichText::rtfdData(document) == rtfdData)
+    if (m_shownTextData ? *m_shownTextData == rtfdData : RichText::rtfdData(document) == rtfdData) {
+        m_shownTextData = rtfdData;
         return true;
+    }
     m_settingText = true;
     const TextReadResult result = RichText::readRtfdData(rtfdData, &document);
     m_settingText = false;
     if (result != TextReadResult::Ok)
         return false;
     document.clearUndoRedoStacks();
+    m_shownTextData = rtfdData;
     return true;
 }
 
@@ -374,24 +378,45 @@ void NoteViewController::showNoText()
     document.clear();
     m_settingText = false;
     document.clearUndoRedoStacks();
+    m_shownTextData.reset();
 }
 
-void NoteViewController::loadPaperclips(const QString &identifier)
+std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QString &identifier)
 {
     m_paperclips.removeAll();
     m_sealedAttachmentData.clear();
+    struct Stored
+    {
+        QString identifier;
+        Attachment attachment;
+        QByteArray sealedData;
+    };
+    QList<Stored> stored;
+    // The text first, then one thumbnail for each attachment.
+    QList<QByteArray> sealed { store().sealedContentData(identifier).value_or(QByteArray()) };
     for (const QString &attachmentIdentifier : store().attachments(identifier)) {
         const std::optional<Attachment> attachment = store().attachment(attachmentIdentifier);
         // Only the thumbnail is shown; the data is opened when the entry needs it.
-        const std::optional<QByteArray> sealed = store().sealedAttachmentData(attachmentIdentifier);
+        const std::optional<QByteArray> data
+            = attachment ? store().sealedAttachmentData(attachmentIdentifier) : std::nullopt;
         const std::optional<QByteArray> thumbnail
-            = attachment && sealed ? store().attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
-        if (attachment && sealed && thumbnail) {
-            m_sealedAttachmentData.insert(attachmentIdentifier, *sealed);
-            m_paperclips.add(Paperclip { attachmentIdentifier, attachment->filename, attachment->type, std::nullopt,
-                thumbnail, PaperclipStatus::Existing });
+            = data ? store().sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+        if (thumbnail) {
+            stored.append({ attachmentIdentifier, *attachment, *data });
+            sealed.append(*thumbnail);
         }
     }
+    const QList<std::optional<QByteArray>> opened = store().openSealedDataList(sealed);
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const std::optional<QByteArray> &thumbnail = opened.at(i + 1);
+        if (!thumbnail)
+            continue;
+        const Stored &item = stored.at(i);
+        m_sealedAttachmentData.insert(item.identifier, item.sealedData);
+        m_paperclips.add(Paperclip { item.identifier, item.attachment.filename, item.attachment.type, std::nullopt,
+            thumbnail, PaperclipStatus::Existing });
+    }
+    return opened.at(0);
 }
 
 std::optional<QByteArray> NoteViewController::paperclipData(const QString &identifier) const
@@ -631,6 +656,7 @@ std::optional<Note> NoteViewController::addNote(const QDateTime &now)
     request.addNote(note);
     if (!store().executeSaveRequest(request))
         return std::nullopt;
+    m_shownTextData = parts->contentData;
 
     if (QWidget *window = hostWindow(); window && ownsWindow())
         window->setObjectName(noteWindowIdentifier(identifier));
@@ -652,6 +678,7 @@ std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
     request.updateNote(note);
     if (!store().executeSaveRequest(request))
         return std::nullopt;
+    m_shownTextData = parts->contentData;
     return note;
 }
 

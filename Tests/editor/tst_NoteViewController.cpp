@@ -179,6 +179,65 @@ private Q_SLOTS:
         QCOMPARE(copied, storedData);
     }
 
+    // The side files were sealed again under another password since the load: the kept bytes no
+    // longer open, so the data is read afresh from the file, while there is one.
+    void attachmentDataIsReadAfreshUnderAnotherPassword()
+    {
+        const QString identifier = m_world->addEntry(Unfiled, "One picture.", 1);
+        const QString attachment = m_world->store.attachments(identifier).value(0);
+        const QByteArray data = m_world->store.attachmentData(attachment).value();
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+
+        RealmManager *realm = m_world->store.realmManager();
+        const QString password = realm->blobPassword();
+        const QString path = *m_world->store.attachmentDirectoryPath() + '/' + attachment;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(EncryptedContainer::seal(data, QStringLiteral("another password")).value());
+        file.close();
+        realm->setBlobPassword(QStringLiteral("another password"));
+        const std::optional<QByteArray> afresh = editor->paperclipData(attachment);
+        QFile::remove(path);
+        const std::optional<QByteArray> gone = editor->paperclipData(attachment);
+        realm->setBlobPassword(password);
+        QVERIFY(afresh == data);
+        QVERIFY(!gone);
+    }
+
+    // Text changed since the load, its words or only its format, is read again; text saved since
+    // is left alone.
+    void reloadingAfterEditsShowsTheStoredText()
+    {
+        const QString identifier = m_world->addEntry(Unfiled, "Stored words.");
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        type(*editor, " Unsaved.");
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(shownText(*editor), QString("Stored words."));
+
+        QTextCursor all(editor->contentTextView()->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        all.mergeCharFormat(bold);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QTextCursor first(editor->contentTextView()->document());
+        first.setPosition(1);
+        QVERIFY(first.charFormat().fontWeight() != QFont::Bold);
+
+        type(*editor, " Saved.");
+        QVERIFY(editor->saveRepresentedNote());
+        QTextCursor selection = editor->contentTextView()->textCursor();
+        selection.setPosition(2);
+        selection.setPosition(6, QTextCursor::KeepAnchor);
+        editor->contentTextView()->setTextCursor(selection);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(shownText(*editor), QString("Stored words. Saved."));
+        QCOMPARE(editor->contentTextView()->textCursor().anchor(), 2);
+        QCOMPARE(editor->contentTextView()->textCursor().position(), 6);
+    }
+
     void reloadingTheShownTextKeepsTheCursor()
     {
         const QString identifier = m_world->addEntry(Unfiled, "First line.\nSecond line.", 1);
