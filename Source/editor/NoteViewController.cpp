@@ -21,8 +21,15 @@
 #include "store/NoteManagerUserInfoKeys.h"
 #include "weather/WeatherWrapper.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -161,13 +168,16 @@ void NoteViewController::buildView()
 
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
-    connect(m_contentTextView->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (m_settingText)
-            return;
-        m_shownTextData.reset();
-        if (removed || added)
-            textDidChange();
-    });
+    connect(m_contentTextView->document(), &QTextDocument::contentsChange, this,
+        [this](int position, int removed, int added) {
+            if (m_settingText)
+                return;
+            m_shownTextData.reset();
+            if (added)
+                encodeInsertedImages(position, added);
+            if (removed || added)
+                textDidChange();
+        });
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(40, 12, 12, 0);
@@ -351,6 +361,58 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     m_stamps[size_t(EditStamp::Attachments)] = now;
     m_tagAssignmentLog.removeAll();
     refreshTagsText();
+}
+
+void NoteViewController::encodeInsertedImages(int position, int added)
+{
+    const auto *document = qobject_cast<const TextDocument *>(m_contentTextView->document());
+    if (!document)
+        return;
+    const int end = position + added;
+    for (QTextBlock block = document->findBlock(position); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() >= end || fragment.position() + fragment.length() <= position
+                || !fragment.charFormat().isImageFormat())
+                continue;
+            const QVariant resource
+                = document->resource(QTextDocument::ImageResource, QUrl(fragment.charFormat().toImageFormat().name()));
+            if (resource.typeId() != QMetaType::QImage)
+                continue;
+            const QImage image = resource.value<QImage>();
+            const qint64 key = image.cacheKey();
+            if (image.isNull() || m_encodingImages.contains(key) || document->encodedImages().contains(key))
+                continue;
+            m_encodingImages.insert(key);
+            // The worker holds its own copy of the image and touches nothing else; the result comes
+            // back through the application object, and is dropped when the editor is gone.
+            QThreadPool::globalInstance()->start([editor = QPointer(this), image, key] {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [editor, key, png] {
+                        if (editor)
+                            editor->imageEncoded(key, png);
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+    }
+}
+
+void NoteViewController::imageEncoded(qint64 cacheKey, const QByteArray &png)
+{
+    m_encodingImages.remove(cacheKey);
+    const auto *document = qobject_cast<const TextDocument *>(m_contentTextView->document());
+    if (!document || png.isEmpty())
+        return;
+    QHash<qint64, QByteArray> kept = document->encodedImages();
+    kept.insert(cacheKey, png);
+    document->keepEncodedImages(std::move(kept));
 }
 
 bool NoteViewController::showText(const QByteArray &rtfdData)

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <array>
@@ -189,6 +190,11 @@ private:
     void autosaveTimerFired();
     void textDidChange();
 
+    // Pictures inserted as images in the changed range are encoded on a worker, so that the next
+    // save finds their PNG bytes kept by the text document instead of encoding them itself.
+    void encodeInsertedImages(int position, int added);
+    void imageEncoded(qint64 cacheKey, const QByteArray &png);
+
     // Replaces the body text without counting it as typing; false when data is no readable text.
     bool showText(const QByteArray &rtfdData);
     void showNoText();
@@ -253,4 +259,6 @@ private:
     // The RTFD data the body text was read from or last saved as, while the text is unchanged
     // since: a load of the same bytes then needs no fresh RTFD of the shown text to compare.
     std::optional<QByteArray> m_shownTextData;
+    // Cache keys of inserted images being encoded on a worker.
+    QSet<qint64> m_encodingImages;
 };

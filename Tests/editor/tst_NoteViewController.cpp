@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/text/RichText.h"
+#include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/widgets/ContentTextView.h"
@@ -236,6 +237,36 @@ private Q_SLOTS:
         QCOMPARE(shownText(*editor), QString("Stored words. Saved."));
         QCOMPARE(editor->contentTextView()->textCursor().anchor(), 2);
         QCOMPARE(editor->contentTextView()->textCursor().position(), 6);
+    }
+
+    // A picture inserted as an image is encoded on a worker: the text document keeps its PNG bytes
+    // before the first save, and the save stores those bytes.
+    void insertedPicturesAreEncodedInTheBackground()
+    {
+        auto editor = makeEditor();
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        auto *document = qobject_cast<TextDocument *>(editor->contentTextView()->document());
+        QVERIFY(document);
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        document->addResource(QTextDocument::ImageResource, QUrl("pasted.png"), image);
+        QTextCursor cursor(document);
+        cursor.insertText("Look: ");
+        QTextImageFormat format;
+        format.setName("pasted.png");
+        cursor.insertImage(format);
+        QTRY_VERIFY(document->encodedImages().contains(image.cacheKey()));
+        const QByteArray png = document->encodedImages().value(image.cacheKey());
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(png));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), image);
+
+        const std::optional<Note> note = editor->saveRepresentedNote();
+        QVERIFY(note);
+        TextDocument stored;
+        QCOMPARE(
+            RichText::readRtfdData(m_world->store.contentData(note->identifier).value(), &stored), TextReadResult::Ok);
+        QCOMPARE(stored.resource(QTextDocument::ImageResource, QUrl("pasted.png")).toByteArray(), png);
     }
 
     void reloadingTheShownTextKeepsTheCursor()
