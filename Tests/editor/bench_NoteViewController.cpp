@@ -2,7 +2,8 @@
 // The editor's save and load of an entry with 100 KB of text and three inline images, beside their
 // floors: the key derivations of the containers each one seals or opens (two per container) plus
 // its RTFD work. The first save (an add) seals the content file and each attachment's data and
-// thumbnail and encodes the pictures; a later save (update) seals the content file and writes the
+// thumbnail; the pictures were encoded on workers when they were inserted, unless the save comes
+// right after (measured too); a later save (update) seals the content file and writes the
 // RTFD data; a load opens the content file and each thumbnail (the attachments' data waits until
 // it is needed) and reads the RTFD data into the shown body text view. The editors sit in shown
 // 800x600 windows, as in the program. Prints medians in milliseconds, and the longest single step
@@ -117,39 +118,52 @@ int main(int argc, char **argv)
         [] { Crypto::pbkdf2HmacSha1("benchmark password", "saltsalt", EncryptedContainer::pbkdf2Iterations, 32); });
     out << QStringLiteral("one PBKDF2 derivation: %1 ms\n").arg(derivation, 0, 'f', 3);
 
+    // A new entry with the text, its three pictures inserted as images, and three attachments as the
+    // strip would hold them for the pictures.
+    const auto compose = [](NoteViewController &editor) {
+        editor.resize(800, 600);
+        editor.show();
+        QCoreApplication::processEvents();
+        editor.clearRepresentedNoteWithForceForNewNote(true);
+        fill(*editor.contentTextView()->document());
+        for (int i = 0; i < 3; ++i) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            noiseImage(640, 480, 7 + i).save(&buffer, "PNG");
+            editor.currentPaperclips().add(
+                Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                    QStringLiteral("image%1.png").arg(i), QStringLiteral("public.png"), png,
+                    TestSupport::pngImage(512, 384, Qt::darkGreen), PaperclipStatus::New });
+        }
+    };
+    const auto keptPictures = [](NoteViewController &editor) {
+        return qobject_cast<TextDocument *>(editor.contentTextView()->document())->encodedImages().size();
+    };
+
     NoteViewController editor(world.services());
-    editor.resize(800, 600);
-    editor.show();
-    QCoreApplication::processEvents();
-    editor.clearRepresentedNoteWithForceForNewNote(true);
-    fill(*editor.contentTextView()->document());
-    // Three attachments as the strip would hold them for the three pictures.
-    for (int i = 0; i < 3; ++i) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        noiseImage(640, 480, 7 + i).save(&buffer, "PNG");
-        editor.currentPaperclips().add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
-            QStringLiteral("image%1.png").arg(i), QStringLiteral("public.png"), png,
-            TestSupport::pngImage(512, 384, Qt::darkGreen), PaperclipStatus::New });
-    }
+    compose(editor);
     // The stored parts of a text whose pictures were never written: each one is encoded (a plain
     // document keeps no encodings).
     const std::unique_ptr<QTextDocument> unwritten(editor.contentTextView()->document()->clone());
     const double freshParts = medianMilliseconds(3, [&] { attributedContentParts(*unwritten); });
-
+    // Inserted pictures are encoded on workers meanwhile: a save comes only after a pause in typing.
+    QElapsedTimer waiting;
+    waiting.start();
+    while (keptPictures(editor) < 3 && waiting.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    out << QStringLiteral("pictures encoded on workers before the first save: %1 of 3\n").arg(keptPictures(editor));
     const double firstSave = blocking(QStringLiteral("first save (add)"), [&] { editor.saveRepresentedNote(); });
     if (!editor.representedNoteIdentifier()) {
         out << "the first save failed\n";
         return 1;
     }
     const QString identifier = *editor.representedNoteIdentifier();
-    const double firstSaveFloor = 14 * derivation + freshParts;
-    out << QStringLiteral("first save (add: text, three pictures encoded, three attachments): %1 ms; floor (14 "
-                          "derivations + stored parts, pictures encoded) %2 ms; ratio %3\n")
-               .arg(firstSave, 0, 'f', 3)
-               .arg(firstSaveFloor, 0, 'f', 3)
-               .arg(firstSave / firstSaveFloor, 0, 'f', 2);
+    // The worst case: saved at once, before the workers are done, so the save encodes the pictures.
+    NoteViewController hasty(world.services());
+    compose(hasty);
+    const double hastySave = blocking(
+        QStringLiteral("first save (add) right after inserting the pictures"), [&] { hasty.saveRepresentedNote(); });
 
     const std::optional<QByteArray> rtfd = RichText::rtfdData(*editor.contentTextView()->document());
     out << QStringLiteral("RTFD data: %1 KB\n").arg(rtfd ? rtfd->size() / 1024 : -1);
@@ -162,6 +176,18 @@ int main(int argc, char **argv)
                .arg(rtfdWrite, 0, 'f', 3)
                .arg(parts, 0, 'f', 3)
                .arg(freshParts, 0, 'f', 3);
+    const double firstSaveFloor = 14 * derivation + parts;
+    out << QStringLiteral("first save (add: text, three pictures, three attachments): %1 ms; floor (14 derivations + "
+                          "stored parts) %2 ms; ratio %3\n")
+               .arg(firstSave, 0, 'f', 3)
+               .arg(firstSaveFloor, 0, 'f', 3)
+               .arg(firstSave / firstSaveFloor, 0, 'f', 2);
+    const double hastyFloor = 14 * derivation + freshParts;
+    out << QStringLiteral("the same saved right after inserting the pictures: %1 ms; floor (14 derivations + stored "
+                          "parts, pictures encoded) %2 ms; ratio %3\n")
+               .arg(hastySave, 0, 'f', 3)
+               .arg(hastyFloor, 0, 'f', 3)
+               .arg(hastySave / hastyFloor, 0, 'f', 2);
 
     QList<double> saves;
     for (int i = 0; i <= runs; ++i) {
