@@ -21,8 +21,15 @@
 #include "store/NoteManagerUserInfoKeys.h"
 #include "weather/WeatherWrapper.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -161,10 +168,16 @@ void NoteViewController::buildView()
 
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
-    connect(m_contentTextView->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (!m_settingText && (removed || added))
-            textDidChange();
-    });
+    connect(m_contentTextView->document(), &QTextDocument::contentsChange, this,
+        [this](int position, int removed, int added) {
+            if (m_settingText)
+                return;
+            m_shownTextData.reset();
+            if (added)
+                encodeInsertedImages(position, added);
+            if (removed || added)
+                textDidChange();
+        });
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(40, 12, 12, 0);
@@ -295,11 +308,9 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     m_stamps[size_t(EditStamp::Location)] = now;
     refreshInfoText();
 
-    const std::optional<QByteArray> content = store().contentData(identifier);
-    const bool textShown = content && showText(*content);
-
-    loadPaperclips(identifier);
+    const std::optional<QByteArray> content = loadContentAndPaperclips(identifier);
     m_stamps[size_t(EditStamp::Attachments)] = now;
+    const bool textShown = content && showText(*content);
     loadTagAssignments(identifier);
     refreshTagsText();
 
@@ -352,18 +363,73 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     refreshTagsText();
 }
 
+void NoteViewController::encodeInsertedImages(int position, int added)
+{
+    const auto *document = qobject_cast<const TextDocument *>(m_contentTextView->document());
+    if (!document)
+        return;
+    const int end = position + added;
+    for (QTextBlock block = document->findBlock(position); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() >= end || fragment.position() + fragment.length() <= position
+                || !fragment.charFormat().isImageFormat())
+                continue;
+            const QVariant resource
+                = document->resource(QTextDocument::ImageResource, QUrl(fragment.charFormat().toImageFormat().name()));
+            if (resource.typeId() != QMetaType::QImage)
+                continue;
+            const QImage image = resource.value<QImage>();
+            const qint64 key = image.cacheKey();
+            if (image.isNull() || m_encodingImages.contains(key) || document->encodedImages().contains(key))
+                continue;
+            m_encodingImages.insert(key);
+            // The worker holds its own copy of the image and touches nothing else; the result comes
+            // back through the application object, and is dropped when the editor is gone.
+            QThreadPool::globalInstance()->start([editor = QPointer(this), image, key] {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [editor, key, png] {
+                        if (editor)
+                            editor->imageEncoded(key, png);
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+    }
+}
+
+void NoteViewController::imageEncoded(qint64 cacheKey, const QByteArray &png)
+{
+    m_encodingImages.remove(cacheKey);
+    const auto *document = qobject_cast<const TextDocument *>(m_contentTextView->document());
+    if (!document || png.isEmpty())
+        return;
+    QHash<qint64, QByteArray> kept = document->encodedImages();
+    kept.insert(cacheKey, png);
+    document->keepEncodedImages(std::move(kept));
+}
+
 bool NoteViewController::showText(const QByteArray &rtfdData)
 {
     QTextDocument &document = *m_contentTextView->document();
     // The same bytes mean the same text: leaving it alone keeps the selection and the scroll position.
-    if (RichText::rtfdData(document) == rtfdData)
+    if (m_shownTextData ? *m_shownTextData == rtfdData : RichText::rtfdData(document) == rtfdData) {
+        m_shownTextData = rtfdData;
         return true;
+    }
     m_settingText = true;
     const TextReadResult result = RichText::readRtfdData(rtfdData, &document);
     m_settingText = false;
     if (result != TextReadResult::Ok)
         return false;
     document.clearUndoRedoStacks();
+    m_shownTextData = rtfdData;
     return true;
 }
 
@@ -374,24 +440,45 @@ void NoteViewController::showNoText()
     document.clear();
     m_settingText = false;
     document.clearUndoRedoStacks();
+    m_shownTextData.reset();
 }
 
-void NoteViewController::loadPaperclips(const QString &identifier)
+std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QString &identifier)
 {
     m_paperclips.removeAll();
     m_sealedAttachmentData.clear();
+    struct Stored
+    {
+        QString identifier;
+        Attachment attachment;
+        QByteArray sealedData;
+    };
+    QList<Stored> stored;
+    // The text first, then one thumbnail for each attachment.
+    QList<QByteArray> sealed { store().sealedContentData(identifier).value_or(QByteArray()) };
     for (const QString &attachmentIdentifier : store().attachments(identifier)) {
         const std::optional<Attachment> attachment = store().attachment(attachmentIdentifier);
         // Only the thumbnail is shown; the data is opened when the entry needs it.
-        const std::optional<QByteArray> sealed = store().sealedAttachmentData(attachmentIdentifier);
+        const std::optional<QByteArray> data
+            = attachment ? store().sealedAttachmentData(attachmentIdentifier) : std::nullopt;
         const std::optional<QByteArray> thumbnail
-            = attachment && sealed ? store().attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
-        if (attachment && sealed && thumbnail) {
-            m_sealedAttachmentData.insert(attachmentIdentifier, *sealed);
-            m_paperclips.add(Paperclip { attachmentIdentifier, attachment->filename, attachment->type, std::nullopt,
-                thumbnail, PaperclipStatus::Existing });
+            = data ? store().sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+        if (thumbnail) {
+            stored.append({ attachmentIdentifier, *attachment, *data });
+            sealed.append(*thumbnail);
         }
     }
+    const QList<std::optional<QByteArray>> opened = store().openSealedDataList(sealed);
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const std::optional<QByteArray> &thumbnail = opened.at(i + 1);
+        if (!thumbnail)
+            continue;
+        const Stored &item = stored.at(i);
+        m_sealedAttachmentData.insert(item.identifier, item.sealedData);
+        m_paperclips.add(Paperclip { item.identifier, item.attachment.filename, item.attachment.type, std::nullopt,
+            thumbnail, PaperclipStatus::Existing });
+    }
+    return opened.at(0);
 }
 
 std::optional<QByteArray> NoteViewController::paperclipData(const QString &identifier) const
@@ -631,6 +718,7 @@ std::optional<Note> NoteViewController::addNote(const QDateTime &now)
     request.addNote(note);
     if (!store().executeSaveRequest(request))
         return std::nullopt;
+    m_shownTextData = parts->contentData;
 
     if (QWidget *window = hostWindow(); window && ownsWindow())
         window->setObjectName(noteWindowIdentifier(identifier));
@@ -652,6 +740,7 @@ std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
     request.updateNote(note);
     if (!store().executeSaveRequest(request))
         return std::nullopt;
+    m_shownTextData = parts->contentData;
     return note;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <array>
@@ -189,10 +190,18 @@ private:
     void autosaveTimerFired();
     void textDidChange();
 
+    // Pictures inserted as images in the changed range are encoded on a worker, so that the next
+    // save finds their PNG bytes kept by the text document instead of encoding them itself.
+    void encodeInsertedImages(int position, int added);
+    void imageEncoded(qint64 cacheKey, const QByteArray &png);
+
     // Replaces the body text without counting it as typing; false when data is no readable text.
     bool showText(const QByteArray &rtfdData);
     void showNoText();
-    void loadPaperclips(const QString &identifier);
+    // Reads the entry's attachments (their data still sealed) and opens its text and their
+    // thumbnails side by side, as the key derivations dominate a load; the opened text, none
+    // when it does not open.
+    std::optional<QByteArray> loadContentAndPaperclips(const QString &identifier);
     void loadTagAssignments(const QString &identifier);
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh
     // identifiers, so that adding it never reuses what belongs to the stored entry.
@@ -247,4 +256,9 @@ private:
     bool m_dirty = false;
     // Set while the editor itself replaces the body text.
     bool m_settingText = false;
+    // The RTFD data the body text was read from or last saved as, while the text is unchanged
+    // since: a load of the same bytes then needs no fresh RTFD of the shown text to compare.
+    std::optional<QByteArray> m_shownTextData;
+    // Cache keys of inserted images being encoded on a worker.
+    QSet<qint64> m_encodingImages;
 };

@@ -2,6 +2,7 @@
 #include "store/EncryptedContainer.h"
 
 #include "platform/Crypto.h"
+#include "platform/Parallel.h"
 
 namespace EncryptedContainer {
 
@@ -13,11 +14,17 @@ struct Keys
     SecureBytes hmac;
 };
 
+// The two derivations are independent: they run side by side.
 Keys deriveKeys(const QString &password, QByteArrayView encryptionSalt, QByteArrayView hmacSalt)
 {
     const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
-    return { Crypto::pbkdf2HmacSha1(passwordBytes.view(), encryptionSalt, pbkdf2Iterations, keyLength),
-        Crypto::pbkdf2HmacSha1(passwordBytes.view(), hmacSalt, pbkdf2Iterations, keyLength) };
+    Keys keys;
+    Parallel::forEachIndex(2, [&](qsizetype index) {
+        SecureBytes &key = index == 0 ? keys.encryption : keys.hmac;
+        key = Crypto::pbkdf2HmacSha1(
+            passwordBytes.view(), index == 0 ? encryptionSalt : hmacSalt, pbkdf2Iterations, keyLength);
+    });
+    return keys;
 }
 
 OpenResult failed(OpenFailure failure)
@@ -58,6 +65,15 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
     return container;
 }
 
+QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, const QString &password)
+{
+    QList<std::optional<QByteArray>> results(plaintexts.size());
+    std::optional<QByteArray> *slots = results.data();
+    Parallel::forEachIndex(
+        plaintexts.size(), [&](qsizetype index) { slots[index] = seal(plaintexts.at(index), password); });
+    return results;
+}
+
 OpenResult open(QByteArrayView container, const QString &password)
 {
     // The order of these checks decides which failure a malformed container reports.
@@ -90,6 +106,15 @@ OpenResult open(QByteArrayView container, const QString &password)
         return failed(OpenFailure::Authentication);
     // Only the HMAC decides: decrypted->paddingValid is deliberately not examined.
     return { decrypted->plaintext, std::nullopt };
+}
+
+QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &password)
+{
+    QList<OpenResult> results(containers.size());
+    OpenResult *slots = results.data();
+    Parallel::forEachIndex(
+        containers.size(), [&](qsizetype index) { slots[index] = open(containers.at(index), password); });
+    return results;
 }
 
 bool isWellFormed(QByteArrayView container)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -49,9 +50,15 @@ struct OpenResult
 // optional when the password is empty (refused rather than derived from) or the cipher fails.
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);
 
+// Seals each plaintext as seal() does, side by side on worker threads; the results in the same order.
+QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, const QString &password);
+
 // Opens a container. The HMAC is checked, in constant time, before anything is decrypted; once it
 // matches, only the HMAC decides, and a padding complaint of the cipher is no failure.
 OpenResult open(QByteArrayView container, const QString &password);
+
+// Opens each container as open() does, side by side on worker threads; the results in the same order.
+QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &password);
 
 // Whether container has the shape open() needs (version, options, room for the header and the
 // HMAC); derives no key, so it says nothing about the password or the bytes being intact.

@@ -969,6 +969,22 @@ std::optional<QByteArray> NoteManager::openSealedData(const QByteArray &sealed) 
     return m_realmManager ? m_realmManager->openSealedData(sealed) : std::nullopt;
 }
 
+std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIdentifier) const
+{
+    return m_realmManager ? m_realmManager->sealedContentData(noteIdentifier) : std::nullopt;
+}
+
+std::optional<QByteArray> NoteManager::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
+{
+    return m_realmManager ? m_realmManager->sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+}
+
+QList<std::optional<QByteArray>> NoteManager::openSealedDataList(const QList<QByteArray> &sealed) const
+{
+    return m_realmManager ? m_realmManager->openSealedDataList(sealed)
+                          : QList<std::optional<QByteArray>>(sealed.size());
+}
+
 std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdentifier) const
 {
     if (!m_realmManager)

@@ -139,6 +139,11 @@ public:
     // needed (it still opens after the attachment was deleted, until the password changes).
     std::optional<QByteArray> sealedAttachmentData(const QString &attachmentIdentifier) const;
     std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
+    // The content and thumbnail files still encrypted, for a reader that opens several at once
+    // with openSealedDataList, side by side on worker threads.
+    std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;
+    std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
+    QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
     std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
     QList<Tag> allTags() const;
     std::optional<Tag> tag(const QString &identifier) const;

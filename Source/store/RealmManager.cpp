@@ -498,21 +498,30 @@ private:
 
 }
 
-bool RealmManager::stageSealed(SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes)
+bool RealmManager::stageSealed(const QList<SealedWrite> &files)
 {
-    const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, m_blobPassword);
-    return sealed && m_sideFiles.stageWrite(directory, fileName, *sealed);
+    QList<QByteArray> plaintexts;
+    plaintexts.reserve(files.size());
+    for (const SealedWrite &file : files)
+        plaintexts.append(file.bytes);
+    const QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(plaintexts, m_blobPassword);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!sealed.at(i) || !m_sideFiles.stageWrite(files.at(i).directory, files.at(i).fileName, *sealed.at(i)))
+            return false;
+    }
+    return true;
 }
 
-bool RealmManager::stageAttachmentPair(const Paperclip &paperclip)
+bool RealmManager::appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files)
 {
     if (!IdentifierPrefixes::isIdentifier(paperclip.identifier, IdentifierPrefixes::attachment())) {
         qWarning().noquote() << "RealmManager: refused an attachment identifier that is no file name";
         return false;
     }
-    return stageSealed(SideFileJournal::Directory::Attachment, paperclip.identifier, *paperclip.data)
-        && stageSealed(SideFileJournal::Directory::Attachment, thumbnailName(paperclip.identifier),
-                       *paperclip.thumbnailData);
+    files.append({ SideFileJournal::Directory::Attachment, paperclip.identifier, *paperclip.data });
+    files.append({ SideFileJournal::Directory::Attachment, thumbnailName(paperclip.identifier),
+                   *paperclip.thumbnailData });
+    return true;
 }
 
 bool RealmManager::stageAttachmentPairRemoval(const QString &attachmentIdentifier)
@@ -538,16 +547,18 @@ std::optional<RealmManager::NoteObjects> RealmManager::makeNoteObjects(const Not
     NoteObjects objects;
     objects.content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
     objects.content.noteIdentifier = note.identifier;
-    bool written = stageSealed(SideFileJournal::Directory::Content, objects.content.identifier,
-                               *note.convenienceContentData);
+    QList<SealedWrite> files { { SideFileJournal::Directory::Content, objects.content.identifier,
+                                 *note.convenienceContentData } };
+    bool written = true;
     for (const Paperclip &paperclip : *note.conveniencePaperclips) {
         if (!written)
             break;
         if (paperclip.status == PaperclipStatus::Deleted || !paperclip.data || !paperclip.thumbnailData)
             continue;
-        written = stageAttachmentPair(paperclip);
+        written = appendAttachmentPair(paperclip, files);
         objects.attachments.append(attachmentRecord(paperclip, note.identifier));
     }
+    written = written && stageSealed(files);
     if (!written) {
         m_sideFiles.discardSince(mark);
         return std::nullopt;
@@ -583,14 +594,16 @@ RealmManager::NoteUpdate RealmManager::updateNote(const Note &note)
 
     const qsizetype mark = m_sideFiles.mark();
     NoteUpdate update;
-    bool written = stageSealed(SideFileJournal::Directory::Content, content->identifier, *note.convenienceContentData);
+    QList<SealedWrite> files { { SideFileJournal::Directory::Content, content->identifier,
+                                 *note.convenienceContentData } };
+    bool written = true;
     for (const Paperclip &paperclip : *note.conveniencePaperclips) {
         if (!written)
             break;
         if (paperclip.status == PaperclipStatus::New) {
             if (!paperclip.data || !paperclip.thumbnailData)
                 continue;
-            written = stageAttachmentPair(paperclip);
+            written = appendAttachmentPair(paperclip, files);
             update.attachmentsToAdd.append(attachmentRecord(paperclip, note.identifier));
         } else if (paperclip.status == PaperclipStatus::Deleted) {
             written = stageAttachmentPairRemoval(paperclip.identifier);
@@ -598,6 +611,7 @@ RealmManager::NoteUpdate RealmManager::updateNote(const Note &note)
                 update.attachmentsToRemove.append(*stored);
         }
     }
+    written = written && stageSealed(files);
     if (!written) {
         m_sideFiles.discardSince(mark);
         return {};
@@ -670,14 +684,37 @@ std::optional<QByteArray> RealmManager::openSideFile(SideFileJournal::Directory 
     return sealed ? openSealedData(*sealed) : std::nullopt;
 }
 
+std::optional<QByteArray> RealmManager::readSealedSideFile(SideFileJournal::Directory directory,
+                                                           const QString &fileName) const
+{
+    std::optional<QByteArray> sealed = readSideFile(directory, fileName);
+    if (!sealed || !EncryptedContainer::isWellFormed(*sealed))
+        return std::nullopt;
+    return sealed;
+}
+
 std::optional<QByteArray> RealmManager::sealedAttachmentData(const QString &attachmentIdentifier) const
 {
     if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
         return std::nullopt;
-    std::optional<QByteArray> sealed = readSideFile(SideFileJournal::Directory::Attachment, attachmentIdentifier);
-    if (!sealed || !EncryptedContainer::isWellFormed(*sealed))
+    return readSealedSideFile(SideFileJournal::Directory::Attachment, attachmentIdentifier);
+}
+
+std::optional<QByteArray> RealmManager::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
+{
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
         return std::nullopt;
-    return sealed;
+    return readSealedSideFile(SideFileJournal::Directory::Attachment, thumbnailName(attachmentIdentifier));
+}
+
+std::optional<QByteArray> RealmManager::sealedContentData(const QString &noteIdentifier) const
+{
+    if (m_blobPassword.isEmpty())
+        return std::nullopt;
+    const std::optional<RealmContent> content = realmContent(noteIdentifier);
+    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return std::nullopt;
+    return readSealedSideFile(SideFileJournal::Directory::Content, content->identifier);
 }
 
 std::optional<QByteArray> RealmManager::openSealedData(const QByteArray &sealed) const
@@ -687,14 +724,21 @@ std::optional<QByteArray> RealmManager::openSealedData(const QByteArray &sealed)
     return EncryptedContainer::open(sealed, m_blobPassword).plaintext;
 }
 
+QList<std::optional<QByteArray>> RealmManager::openSealedDataList(const QList<QByteArray> &sealed) const
+{
+    QList<std::optional<QByteArray>> opened(sealed.size());
+    if (m_blobPassword.isEmpty())
+        return opened;
+    const QList<EncryptedContainer::OpenResult> results = EncryptedContainer::openAll(sealed, m_blobPassword);
+    for (qsizetype i = 0; i < results.size(); ++i)
+        opened[i] = results.at(i).plaintext;
+    return opened;
+}
+
 std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifier) const
 {
-    if (m_blobPassword.isEmpty())
-        return std::nullopt;
-    const std::optional<RealmContent> content = realmContent(noteIdentifier);
-    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
-        return std::nullopt;
-    return openSideFile(SideFileJournal::Directory::Content, content->identifier);
+    const std::optional<QByteArray> sealed = sealedContentData(noteIdentifier);
+    return sealed ? openSealedData(*sealed) : std::nullopt;
 }
 
 std::optional<QByteArray> RealmManager::attachmentData(const QString &attachmentIdentifier) const

@@ -158,8 +158,14 @@ public:
     // that may never need the data keeps this and opens it later with openSealedData. None when the
     // identifier is not a side file's or the file is missing, unreadable or holds no container.
     virtual std::optional<QByteArray> sealedAttachmentData(const QString &attachmentIdentifier) const;
-    // Opens bytes read by sealedAttachmentData with blobPassword; none when they do not open.
+    // The same for the entry's content file and for the attachment's thumbnail file.
+    virtual std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;
+    virtual std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
+    // Opens bytes read by the sealed… readers with blobPassword; none when they do not open.
     virtual std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
+    // Opens each, side by side on worker threads (the key derivations dominate); the results in
+    // the same order. Touches no database and no other state of this object but blobPassword.
+    virtual QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
     virtual std::optional<RealmAttachment> realmAttachment(const QString &identifier) const;
     // The identifiers of the entry's attachments, in database order.
     virtual QStringList realmAttachments(const QString &noteIdentifier) const;
@@ -184,11 +190,23 @@ public:
 
 private:
     std::optional<RealmFolder> folderOfType(FolderType type) const;
-    bool stageSealed(SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes);
-    bool stageAttachmentPair(const Paperclip &paperclip);
+    // A side file to seal and stage.
+    struct SealedWrite
+    {
+        SideFileJournal::Directory directory;
+        QString fileName;
+        QByteArray bytes;
+    };
+    // Seals the files side by side on worker threads (the key derivations dominate), then stages
+    // them in order; false when a seal or a write fails (the caller discards what was staged).
+    bool stageSealed(const QList<SealedWrite> &files);
+    // The attachment's data and thumbnail files; false for an identifier that is no file name.
+    static bool appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files);
     bool stageAttachmentPairRemoval(const QString &attachmentIdentifier);
     std::optional<QByteArray> readSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
     std::optional<QByteArray> openSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
+    // readSideFile, when the bytes have a container's shape.
+    std::optional<QByteArray> readSealedSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
     QList<RealmNote> moveNotes(const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);
 
     std::unique_ptr<ObjectDatabase> m_realm;

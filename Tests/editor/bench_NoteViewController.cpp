@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The editor's save and load of an entry with 100 KB of text and three inline images, beside their
-// floors: a save (update) seals the content file (two key derivations) and writes the RTFD data; a
-// load opens the content file and each attachment and thumbnail file (two derivations each),
-// writes the shown text's RTFD data to compare it and reads the stored one. Prints medians in
-// milliseconds, and the longest single save or load.
+// floors: the key derivations of the containers each one seals or opens (two per container) plus
+// its RTFD work. The first save (an add) seals the content file and each attachment's data and
+// thumbnail; the pictures were encoded on workers when they were inserted, unless the save comes
+// right after (measured too); a later save (update) seals the content file and writes the
+// RTFD data; a load opens the content file and each thumbnail (the attachments' data waits until
+// it is needed) and reads the RTFD data into the shown body text view. The editors sit in shown
+// 800x600 windows, as in the program. Prints medians in milliseconds, and the longest single step
+// that blocks the main thread: every timed save and load, and the event processing after each load
+// (layout and painting).
 #include "platform/Crypto.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
@@ -19,10 +24,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QList>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QTextStream>
+
+#include <unistd.h>
 
 using BenchmarkTiming::medianMilliseconds;
 
@@ -86,91 +95,136 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Every step that blocks the main thread goes through here; the longest one is reported.
+    double longest = 0;
+    QString longestStep;
+    const auto blocking = [&](const QString &step, const std::function<void()> &work) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        if (elapsed > longest) {
+            longest = elapsed;
+            longestStep = step;
+        }
+        return elapsed;
+    };
+    const auto median = [](QList<double> times) {
+        std::sort(times.begin(), times.end());
+        return times.at(times.size() / 2);
+    };
+
     const double derivation = medianMilliseconds(runs,
         [] { Crypto::pbkdf2HmacSha1("benchmark password", "saltsalt", EncryptedContainer::pbkdf2Iterations, 32); });
     out << QStringLiteral("one PBKDF2 derivation: %1 ms\n").arg(derivation, 0, 'f', 3);
 
+    // A new entry with the text, its three pictures inserted as images, and three attachments as the
+    // strip would hold them for the pictures.
+    const auto compose = [](NoteViewController &editor) {
+        editor.resize(800, 600);
+        editor.show();
+        QCoreApplication::processEvents();
+        editor.clearRepresentedNoteWithForceForNewNote(true);
+        fill(*editor.contentTextView()->document());
+        for (int i = 0; i < 3; ++i) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            noiseImage(640, 480, 7 + i).save(&buffer, "PNG");
+            editor.currentPaperclips().add(
+                Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                    QStringLiteral("image%1.png").arg(i), QStringLiteral("public.png"), png,
+                    TestSupport::pngImage(512, 384, Qt::darkGreen), PaperclipStatus::New });
+        }
+    };
+    const auto keptPictures = [](NoteViewController &editor) {
+        return qobject_cast<TextDocument *>(editor.contentTextView()->document())->encodedImages().size();
+    };
+
     NoteViewController editor(world.services());
-    editor.clearRepresentedNoteWithForceForNewNote(true);
-    fill(*editor.contentTextView()->document());
-    // Three attachments as the strip would hold them for the three pictures.
-    for (int i = 0; i < 3; ++i) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        noiseImage(640, 480, 7 + i).save(&buffer, "PNG");
-        editor.currentPaperclips().add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
-            QStringLiteral("image%1.png").arg(i), QStringLiteral("public.png"), png,
-            TestSupport::pngImage(512, 384, Qt::darkGreen), PaperclipStatus::New });
-    }
-    const std::optional<QByteArray> rtfd = RichText::rtfdData(*editor.contentTextView()->document());
-    out << QStringLiteral("RTFD data: %1 KB\n").arg(rtfd ? rtfd->size() / 1024 : -1);
-    if (!editor.saveRepresentedNote()) {
+    compose(editor);
+    // The stored parts of a text whose pictures were never written: each one is encoded (a plain
+    // document keeps no encodings).
+    const std::unique_ptr<QTextDocument> unwritten(editor.contentTextView()->document()->clone());
+    const double freshParts = medianMilliseconds(3, [&] { attributedContentParts(*unwritten); });
+    // Inserted pictures are encoded on workers meanwhile: a save comes only after a pause in typing.
+    QElapsedTimer waiting;
+    waiting.start();
+    while (keptPictures(editor) < 3 && waiting.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    out << QStringLiteral("pictures encoded on workers before the first save: %1 of 3\n").arg(keptPictures(editor));
+    const double firstSave = blocking(QStringLiteral("first save (add)"), [&] { editor.saveRepresentedNote(); });
+    if (!editor.representedNoteIdentifier()) {
         out << "the first save failed\n";
         return 1;
     }
     const QString identifier = *editor.representedNoteIdentifier();
+    // The worst case: saved at once, before the workers are done, so the save encodes the pictures.
+    NoteViewController hasty(world.services());
+    compose(hasty);
+    const double hastySave = blocking(
+        QStringLiteral("first save (add) right after inserting the pictures"), [&] { hasty.saveRepresentedNote(); });
 
+    const std::optional<QByteArray> rtfd = RichText::rtfdData(*editor.contentTextView()->document());
+    out << QStringLiteral("RTFD data: %1 KB\n").arg(rtfd ? rtfd->size() / 1024 : -1);
     const double rtfdWrite
         = medianMilliseconds(runs, [&] { RichText::rtfdData(*editor.contentTextView()->document()); });
     const double parts
         = medianMilliseconds(runs, [&] { attributedContentParts(*editor.contentTextView()->document()); });
-    const double rtfdRead = medianMilliseconds(runs, [&] {
-        TextDocument document;
-        RichText::readRtfdData(*rtfd, &document);
-    });
-    out << QStringLiteral("RTFD write: %1 ms, stored parts (RTFD, search text, summary): %2 ms, RTFD read: %3 ms\n")
+    out << QStringLiteral("RTFD write: %1 ms, stored parts (RTFD, search text, summary): %2 ms; with every picture "
+                          "encoded afresh: %3 ms\n")
                .arg(rtfdWrite, 0, 'f', 3)
                .arg(parts, 0, 'f', 3)
-               .arg(rtfdRead, 0, 'f', 3);
+               .arg(freshParts, 0, 'f', 3);
+    const double firstSaveFloor = 14 * derivation + parts;
+    out << QStringLiteral("first save (add: text, three pictures, three attachments): %1 ms; floor (14 derivations + "
+                          "stored parts) %2 ms; ratio %3\n")
+               .arg(firstSave, 0, 'f', 3)
+               .arg(firstSaveFloor, 0, 'f', 3)
+               .arg(firstSave / firstSaveFloor, 0, 'f', 2);
+    const double hastyFloor = 14 * derivation + freshParts;
+    out << QStringLiteral("the same saved right after inserting the pictures: %1 ms; floor (14 derivations + stored "
+                          "parts, pictures encoded) %2 ms; ratio %3\n")
+               .arg(hastySave, 0, 'f', 3)
+               .arg(hastyFloor, 0, 'f', 3)
+               .arg(hastySave / hastyFloor, 0, 'f', 2);
 
-    double longest = 0;
-    QElapsedTimer clock;
-    const double save = medianMilliseconds(runs, [&] {
+    QList<double> saves;
+    for (int i = 0; i <= runs; ++i) {
         QTextCursor(editor.contentTextView()->document()).insertText(QStringLiteral("x"));
-        clock.start();
-        editor.saveRepresentedNote();
-        longest = std::max(longest, double(clock.nsecsElapsed()) / 1e6);
-    });
+        const double elapsed = blocking(QStringLiteral("save (update)"), [&] { editor.saveRepresentedNote(); });
+        if (i > 0)
+            saves.append(elapsed);
+    }
+    const double save = median(saves);
     const double saveFloor = 2 * derivation + parts;
     out << QStringLiteral("save (update): %1 ms; floor (2 derivations + stored parts) %2 ms; ratio %3\n")
                .arg(save, 0, 'f', 3)
                .arg(saveFloor, 0, 'f', 3)
                .arg(save / saveFloor, 0, 'f', 2);
-
-    // Each load shows the other entry first, so that the text is really read.
-    const QString other = world.addEntry(world.store.unfiledFolderIdentifier().value(), QStringLiteral("Short."));
-    NoteViewController reader(world.services());
-    QList<double> loads;
-    double longestLoad = 0;
-    for (int i = 0; i <= runs; ++i) {
-        reader.specifyRepresentedNoteIdentifier(other);
-        clock.start();
-        reader.specifyRepresentedNoteIdentifier(identifier);
-        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
-        if (i > 0)
-            loads.append(elapsed);
-        longestLoad = std::max(longestLoad, elapsed);
-    }
-    std::sort(loads.begin(), loads.end());
-    const double load = loads.at(loads.size() / 2);
-    const double switchAway = medianMilliseconds(runs, [&] {
-        reader.specifyRepresentedNoteIdentifier(identifier);
-        clock.start();
-        reader.specifyRepresentedNoteIdentifier(other);
-        longest = std::max(longest, double(clock.nsecsElapsed()) / 1e6);
+    // What else a save must do with the text's bytes: seal them (the two derivations run side by
+    // side, then the cipher and the HMAC pass over them) and write them to disk, synced.
+    const double sealing
+        = medianMilliseconds(runs, [&] { EncryptedContainer::seal(*rtfd, QStringLiteral("benchmark password")); });
+    const std::optional<QByteArray> sealedText = EncryptedContainer::seal(*rtfd, QStringLiteral("benchmark password"));
+    const double syncedWrite = medianMilliseconds(runs, [&] {
+        QTemporaryFile file(dataHome.filePath(QStringLiteral("write-XXXXXX")));
+        if (file.open() && file.write(*sealedText) == sealedText->size() && file.flush())
+            ::fsync(file.handle());
     });
-    out << QStringLiteral("showing a short entry after it (its RTFD compared first), with the long load: %1 ms\n")
-               .arg(switchAway, 0, 'f', 3);
-    longest = std::max(longest, longestLoad);
-    const double loadFloor = 14 * derivation + rtfdRead;
-    out << QStringLiteral("load: %1 ms; floor (14 derivations + RTFD read) %2 ms; ratio %3\n")
-               .arg(load, 0, 'f', 3)
-               .arg(loadFloor, 0, 'f', 3)
-               .arg(load / loadFloor, 0, 'f', 2);
-    // The text alone, read into the editor's own view (layout included) instead of a bare document.
+    const double saveWork = parts + sealing + syncedWrite;
+    out << QStringLiteral("sealing the text: %1 ms, writing it synced: %2 ms; save against stored parts + sealing + "
+                          "synced write (%3 ms): ratio %4\n")
+               .arg(sealing, 0, 'f', 3)
+               .arg(syncedWrite, 0, 'f', 3)
+               .arg(saveWork, 0, 'f', 3)
+               .arg(save / saveWork, 0, 'f', 2);
+
+    // The text alone, read into a shown body text view (layout included) instead of a bare document.
     ContentTextView view;
     view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
     TextDocument shortText;
     QTextCursor(&shortText).insertText(QStringLiteral("Short."));
     const QByteArray shortData = *RichText::rtfdData(shortText);
@@ -178,18 +232,61 @@ int main(int argc, char **argv)
         RichText::readRtfdData(shortData, view.document());
         RichText::readRtfdData(*rtfd, view.document());
     });
+    out << QStringLiteral("RTFD read into the body text view: %1 ms\n").arg(intoView, 0, 'f', 3);
+
+    // Each load shows the other entry first, so that the text is really read; the events the load
+    // leaves (layout steps, painting) are processed after it.
+    const QString other = world.addEntry(world.store.unfiledFolderIdentifier().value(), QStringLiteral("Short."));
+    NoteViewController reader(world.services());
+    reader.resize(800, 600);
+    reader.show();
+    QCoreApplication::processEvents();
+    QList<double> loads;
+    QList<double> switches;
+    double longestEvents = 0;
+    for (int i = 0; i <= runs; ++i) {
+        const double away = blocking(QStringLiteral("showing a short entry after the long one"),
+            [&] { reader.specifyRepresentedNoteIdentifier(other); });
+        QCoreApplication::processEvents();
+        const double elapsed
+            = blocking(QStringLiteral("load"), [&] { reader.specifyRepresentedNoteIdentifier(identifier); });
+        longestEvents = std::max(
+            longestEvents, blocking(QStringLiteral("events after a load"), [] { QCoreApplication::processEvents(); }));
+        if (i > 0) {
+            loads.append(elapsed);
+            switches.append(away);
+        }
+    }
+    const double load = median(loads);
+    out << QStringLiteral("showing a short entry after it (its RTFD compared first): %1 ms\n")
+               .arg(median(switches), 0, 'f', 3);
+    const double loadFloor = 8 * derivation + intoView;
+    out << QStringLiteral("load: %1 ms; floor (8 derivations: text and three thumbnails, + RTFD read into the view) "
+                          "%2 ms; ratio %3\n")
+               .arg(load, 0, 'f', 3)
+               .arg(loadFloor, 0, 'f', 3)
+               .arg(load / loadFloor, 0, 'f', 2);
+    QList<QByteArray> sealedParts { world.store.sealedContentData(identifier).value_or(QByteArray()) };
+    for (const QString &attachment : world.store.attachments(identifier))
+        sealedParts.append(world.store.sealedAttachmentThumbnailData(attachment).value_or(QByteArray()));
+    const double opening = medianMilliseconds(runs, [&] { world.store.openSealedDataList(sealedParts); });
+    out << QStringLiteral("opening the text and the three thumbnails side by side: %1 ms\n").arg(opening, 0, 'f', 3);
+    out << QStringLiteral("longest event processing after a load (layout, painting): %1 ms\n")
+               .arg(longestEvents, 0, 'f', 3);
     {
         TextDocument check;
         const bool readable = RichText::readRtfdData(*rtfd, &check) == TextReadResult::Ok;
-        reader.specifyRepresentedNoteIdentifier(identifier);
         out << QStringLiteral("stored text readable: %1, loaded: %2, characters shown: %3\n")
                    .arg(readable)
                    .arg(reader.representedNoteIdentifier().has_value())
                    .arg(reader.contentTextView()->document()->characterCount());
     }
-    out << QStringLiteral("RTFD read into the body text view: %1 ms\n").arg(intoView, 0, 'f', 3);
-    const double reload = medianMilliseconds(runs, [&] { reader.specifyRepresentedNoteIdentifier(identifier); });
-    out << QStringLiteral("load of the entry already shown: %1 ms\n").arg(reload, 0, 'f', 3);
-    out << QStringLiteral("longest single save or load: %1 ms\n").arg(longest, 0, 'f', 3);
+    QList<double> reloads;
+    for (int i = 0; i < runs; ++i) {
+        reloads.append(blocking(QStringLiteral("load of the entry already shown"),
+            [&] { reader.specifyRepresentedNoteIdentifier(identifier); }));
+    }
+    out << QStringLiteral("load of the entry already shown: %1 ms\n").arg(median(reloads), 0, 'f', 3);
+    out << QStringLiteral("longest single blocking step: %1 ms (%2)\n").arg(longest, 0, 'f', 3).arg(longestStep);
     return 0;
 }

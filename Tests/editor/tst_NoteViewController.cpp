@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/text/RichText.h"
+#include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/widgets/ContentTextView.h"
@@ -177,6 +178,95 @@ private Q_SLOTS:
         std::sort(copied.begin(), copied.end());
         std::sort(storedData.begin(), storedData.end());
         QCOMPARE(copied, storedData);
+    }
+
+    // The side files were sealed again under another password since the load: the kept bytes no
+    // longer open, so the data is read afresh from the file, while there is one.
+    void attachmentDataIsReadAfreshUnderAnotherPassword()
+    {
+        const QString identifier = m_world->addEntry(Unfiled, "One picture.", 1);
+        const QString attachment = m_world->store.attachments(identifier).value(0);
+        const QByteArray data = m_world->store.attachmentData(attachment).value();
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+
+        RealmManager *realm = m_world->store.realmManager();
+        const QString password = realm->blobPassword();
+        const QString path = *m_world->store.attachmentDirectoryPath() + '/' + attachment;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(EncryptedContainer::seal(data, QStringLiteral("another password")).value());
+        file.close();
+        realm->setBlobPassword(QStringLiteral("another password"));
+        const std::optional<QByteArray> afresh = editor->paperclipData(attachment);
+        QFile::remove(path);
+        const std::optional<QByteArray> gone = editor->paperclipData(attachment);
+        realm->setBlobPassword(password);
+        QVERIFY(afresh == data);
+        QVERIFY(!gone);
+    }
+
+    // Text changed since the load, its words or only its format, is read again; text saved since
+    // is left alone.
+    void reloadingAfterEditsShowsTheStoredText()
+    {
+        const QString identifier = m_world->addEntry(Unfiled, "Stored words.");
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        type(*editor, " Unsaved.");
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(shownText(*editor), QString("Stored words."));
+
+        QTextCursor all(editor->contentTextView()->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        all.mergeCharFormat(bold);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QTextCursor first(editor->contentTextView()->document());
+        first.setPosition(1);
+        QVERIFY(first.charFormat().fontWeight() != QFont::Bold);
+
+        type(*editor, " Saved.");
+        QVERIFY(editor->saveRepresentedNote());
+        QTextCursor selection = editor->contentTextView()->textCursor();
+        selection.setPosition(2);
+        selection.setPosition(6, QTextCursor::KeepAnchor);
+        editor->contentTextView()->setTextCursor(selection);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(shownText(*editor), QString("Stored words. Saved."));
+        QCOMPARE(editor->contentTextView()->textCursor().anchor(), 2);
+        QCOMPARE(editor->contentTextView()->textCursor().position(), 6);
+    }
+
+    // A picture inserted as an image is encoded on a worker: the text document keeps its PNG bytes
+    // before the first save, and the save stores those bytes.
+    void insertedPicturesAreEncodedInTheBackground()
+    {
+        auto editor = makeEditor();
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        auto *document = qobject_cast<TextDocument *>(editor->contentTextView()->document());
+        QVERIFY(document);
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        document->addResource(QTextDocument::ImageResource, QUrl("pasted.png"), image);
+        QTextCursor cursor(document);
+        cursor.insertText("Look: ");
+        QTextImageFormat format;
+        format.setName("pasted.png");
+        cursor.insertImage(format);
+        QTRY_VERIFY(document->encodedImages().contains(image.cacheKey()));
+        const QByteArray png = document->encodedImages().value(image.cacheKey());
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(png));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), image);
+
+        const std::optional<Note> note = editor->saveRepresentedNote();
+        QVERIFY(note);
+        TextDocument stored;
+        QCOMPARE(
+            RichText::readRtfdData(m_world->store.contentData(note->identifier).value(), &stored), TextReadResult::Ok);
+        QCOMPARE(stored.resource(QTextDocument::ImageResource, QUrl("pasted.png")).toByteArray(), png);
     }
 
     void reloadingTheShownTextKeepsTheCursor()

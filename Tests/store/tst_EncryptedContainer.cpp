@@ -109,6 +109,32 @@ private Q_SLOTS:
         QCOMPARE(*EncryptedContainer::open(b, password).plaintext, QByteArray("same bytes"));
     }
 
+    // Several containers sealed and opened side by side: each result in its place, a failure
+    // beside others that succeed.
+    void sealAndOpenSeveralAtOnce()
+    {
+        const QList<QByteArray> plaintexts { QByteArray(), "one", QByteArray(100000, 'x'), "three" };
+        const QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(plaintexts, password);
+        QCOMPARE(sealed.size(), plaintexts.size());
+        QList<QByteArray> containers;
+        for (const std::optional<QByteArray> &container : sealed) {
+            QVERIFY(container);
+            containers.append(*container);
+        }
+        containers[2][40] = char(containers[2][40] ^ 1);
+        containers.append("not a container");
+
+        const QList<EncryptedContainer::OpenResult> opened = EncryptedContainer::openAll(containers, password);
+        QCOMPARE(opened.size(), 5);
+        for (int i : { 0, 1, 3 })
+            QVERIFY(opened.at(i).plaintext == plaintexts.at(i));
+        QVERIFY(opened.at(2).failure == OpenFailure::Authentication);
+        QVERIFY(opened.at(4).failure == OpenFailure::UnknownFormat);
+        QVERIFY(EncryptedContainer::openAll({}, password).isEmpty());
+        for (const std::optional<QByteArray> &container : EncryptedContainer::sealAll(plaintexts, QString()))
+            QVERIFY(!container);
+    }
+
     void sealRefusesAnEmptyPassword()
     {
         QVERIFY(!EncryptedContainer::seal("secret", QString()));

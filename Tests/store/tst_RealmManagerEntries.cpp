@@ -166,6 +166,13 @@ private Q_SLOTS:
         QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("{\\rtf1 body}"));
         QCOMPARE(m_manager->attachmentData(a), QByteArray("data of " + a.toUtf8()));
         QCOMPARE(m_manager->attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
+        // Read still sealed and opened side by side, they give the same bytes, in order.
+        const QList<QByteArray> sealed { m_manager->sealedContentData(noteIdentifier).value(),
+                                         m_manager->sealedAttachmentData(a).value(),
+                                         m_manager->sealedAttachmentThumbnailData(a).value() };
+        QVERIFY(m_manager->openSealedDataList(sealed)
+                == (QList<std::optional<QByteArray>> { QByteArray("{\\rtf1 body}"), QByteArray("data of " + a.toUtf8()),
+                                                       QByteArray("thumb of " + a.toUtf8()) }));
         QCOMPARE(m_manager->realmAttachments(noteIdentifier), QStringList { a });
         QVERIFY(m_manager->realmAttachments("nope").isEmpty());
         // Sealed under the blob password.
@@ -337,6 +344,10 @@ private Q_SLOTS:
         }
         QVERIFY(!m_manager->attachmentData(identifier));
         QVERIFY(!m_manager->attachmentThumbnailData(identifier));
+        // Read still sealed, they open to nothing either.
+        const QList<QByteArray> sealed { m_manager->sealedAttachmentData(identifier).value_or(QByteArray()),
+                                         m_manager->sealedAttachmentThumbnailData(identifier).value_or(QByteArray()) };
+        QVERIFY(m_manager->openSealedDataList(sealed) == QList<std::optional<QByteArray>>(2));
     }
 
     void anEmptyBlobPasswordRefusesEntryWrites()

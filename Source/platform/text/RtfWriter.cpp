@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text/RtfWriter.h"
 
+#include "platform/Parallel.h"
 #include "platform/text/RtfFormat.h"
+#include "platform/text/TextDocument.h"
 #include "platform/text/TextLimits.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -114,6 +117,8 @@ public:
         if (m_document.characterCount() > TextLimits::maxTextUnits + 1
             || m_document.blockCount() > TextLimits::maxParagraphs)
             return std::nullopt;
+        if (m_images)
+            encodeImages();
         bool first = true;
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
             if (!first)
@@ -287,6 +292,65 @@ private:
         }
     }
 
+    // PNG bytes for every image resource the text shows that the document holds as an image
+    // rather than as encoded bytes: kept ones for images unchanged since the last write, the
+    // others encoded side by side.
+    void encodeImages()
+    {
+        struct Pending
+        {
+            QString name;
+            QImage image;
+            bool keep = false; // an image resource, not a converted pixmap
+            QByteArray png;
+        };
+        const auto *textDocument = qobject_cast<const TextDocument *>(&m_document);
+        const QHash<qint64, QByteArray> known
+            = textDocument ? textDocument->encodedImages() : QHash<qint64, QByteArray>();
+        QHash<qint64, QByteArray> kept;
+        QList<Pending> pending;
+        QSet<QString> seen;
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QString name = format.toImageFormat().name();
+                if (seen.contains(name))
+                    continue;
+                seen.insert(name);
+                const QVariant resource = m_document.resource(QTextDocument::ImageResource, QUrl(name));
+                if (resource.typeId() == QMetaType::QImage) {
+                    const QImage image = resource.value<QImage>();
+                    if (const auto png = known.constFind(image.cacheKey()); png != known.cend()) {
+                        m_encoded.insert(name, *png);
+                        kept.insert(image.cacheKey(), *png);
+                    } else {
+                        pending.append({ name, image, true, {} });
+                    }
+                } else if (resource.typeId() == QMetaType::QPixmap) {
+                    // Pixmaps live on this thread only: converted here, encoded like images.
+                    pending.append({ name, resource.value<QPixmap>().toImage(), false, {} });
+                }
+            }
+        }
+        Parallel::forEachIndex(pending.size(), [&pending](qsizetype index) {
+            Pending &item = pending[index];
+            if (item.image.isNull())
+                return;
+            QBuffer buffer(&item.png);
+            buffer.open(QIODevice::WriteOnly);
+            item.image.save(&buffer, "PNG");
+        });
+        for (const Pending &item : std::as_const(pending)) {
+            m_encoded.insert(item.name, item.png);
+            if (item.keep && !item.png.isEmpty())
+                kept.insert(item.image.cacheKey(), item.png);
+        }
+        if (textDocument)
+            textDocument->keepEncodedImages(std::move(kept));
+    }
+
     // The file name an image is written under; empty when the document holds no data for it.
     QString imageFile(const QString &resourceName)
     {
@@ -298,13 +362,7 @@ private:
         if (resource.typeId() == QMetaType::QByteArray) {
             data = resource.toByteArray();
         } else if (resource.typeId() == QMetaType::QImage || resource.typeId() == QMetaType::QPixmap) {
-            const QImage image = resource.typeId() == QMetaType::QImage ? resource.value<QImage>()
-                                                                        : resource.value<QPixmap>().toImage();
-            if (!image.isNull()) {
-                QBuffer buffer(&data);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-            }
+            data = m_encoded.value(resourceName);
         }
         const QString type = data.size() <= TextLimits::maxImageBytes ? RtfFormat::imageType(data) : QString();
         QString name;
@@ -411,6 +469,7 @@ private:
     RtfFormat::CharacterStyle m_styleBeforeLink;
     bool m_hadStyleBeforeLink = false;
     QHash<QString, QString> m_imageNames; // resource name -> file name ("" = left out)
+    QHash<QString, QByteArray> m_encoded; // resource name -> PNG bytes of an image resource
     QMap<QString, QByteArray> m_files;
     int m_generated = 0;
     qsizetype m_units = 0; // as the reader counts them: characters, images and paragraph ends

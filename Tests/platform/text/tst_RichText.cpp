@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFragment>
+#include <QTextImageFormat>
 
 #include <sys/stat.h>
 
@@ -59,6 +61,7 @@ private Q_SLOTS:
     void importSpecialPaths();
     void htmlImportLoadsNothingFromOutside();
     void badRtfdDataLeavesDocumentUntouched();
+    void imagesHeldAsImagesAreEncodedOnceUntilTheyChange();
 };
 
 // Document -> RTFD -> document -> the same bytes, and every attribute and image byte survives.
@@ -419,6 +422,49 @@ void tst_RichText::badRtfdDataLeavesDocumentUntouched()
         QCOMPARE(RichText::readRtfdData(bytes, &document), result);
         QCOMPARE(RichText::plainText(document), QStringLiteral("before"));
     }
+}
+
+// Pictures held as images (pasted, say) are written as PNG files; the bytes are kept for the next
+// write while the picture stays as it is, and a picture changed in place is encoded afresh.
+void tst_RichText::imagesHeldAsImagesAreEncodedOnceUntilTheyChange()
+{
+    TextDocument document;
+    QTextCursor cursor(&document);
+    for (const auto &[name, colour] :
+        { std::pair { QStringLiteral("one.png"), Qt::red }, std::pair { QStringLiteral("two.png"), Qt::blue } }) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        cursor.insertText(QStringLiteral("picture "));
+        QTextImageFormat format;
+        format.setName(name);
+        cursor.insertImage(format);
+    }
+    const std::optional<QByteArray> first = RichText::rtfdData(document);
+    QVERIFY(first);
+    QCOMPARE(document.encodedImages().size(), 2);
+    QCOMPARE(RichText::rtfdData(document), first);
+    // The kept bytes are the ones a document without them writes.
+    const std::unique_ptr<QTextDocument> copy(document.clone());
+    QCOMPARE(RichText::rtfdData(*copy), first);
+
+    QImage changed = document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("two.png"))).value<QImage>();
+    changed.setPixel(0, 0, qRgb(0, 255, 0));
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("two.png")), changed);
+    const std::optional<QByteArray> second = RichText::rtfdData(document);
+    QVERIFY(second && second != first);
+    TextDocument read;
+    QCOMPARE(RichText::readRtfdData(*second, &read), TextReadResult::Ok);
+    QImage stored;
+    QVERIFY(stored.loadFromData(
+        read.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("two.png"))).toByteArray()));
+    QCOMPARE(QColor(stored.pixel(0, 0)), QColor(Qt::green));
+    QCOMPARE(QColor(stored.pixel(1, 0)), QColor(Qt::blue));
+
+    // Only the pictures still shown are kept.
+    document.clear();
+    QVERIFY(RichText::rtfdData(document));
+    QVERIFY(document.encodedImages().isEmpty());
 }
 
 QTEST_MAIN(tst_RichText)
