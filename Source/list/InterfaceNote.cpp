@@ -39,6 +39,19 @@ InterfaceNote::InterfaceNote()
 {
 }
 
+InterfaceNote::InterfaceNote(const Note &note)
+    : m_identifier(note.identifier)
+    , m_folderIdentifier(note.folderIdentifier)
+    , m_summary(note.summary)
+    , m_searchable(note.searchable)
+    , m_timeZoneIdentifier(note.timeZoneIdentifier)
+    , m_dateCreated(note.dateCreated)
+    , m_dateEdited(note.dateEdited)
+    , m_dateAssigned(note.dateAssigned)
+    , m_favorite(note.favorite)
+{
+}
+
 void InterfaceNote::setIdentifier(const QString &value)
 {
     if (!assign(m_identifier, value))

@@ -23,6 +23,9 @@ class InterfaceNote : public KeyValueObject
 {
 public:
     InterfaceNote();
+    // A row with the note's entry fields, made without telling anyone (it has no observers yet), so
+    // rows can be made on worker threads.
+    explicit InterfaceNote(const Note &note);
 
     static inline const QString groupRowIdentifier = QStringLiteral("groupRowIdentifier");
 

@@ -46,6 +46,8 @@ const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
 // How far the settings button moves away from the leading edge while the journal list is hidden,
 // clear of the window's own controls there.
 constexpr int HiddenFolderListButtonOffset = 65;
+// A load reads the library in up to this many parts at once.
+const int LoadSlices = qBound(1, QThread::idealThreadCount(), 4);
 
 InterfaceNote *asRow(const ArrayController::Object &object)
 {
@@ -295,24 +297,57 @@ void ListViewController::reloadDataSource(bool firstLoad)
         m_groupRowCount = 0;
     }
     QList<InterfaceNotePointer> rows;
-    InterfaceNote::MonthBoundaries months;
-    const auto addRow = [&](const Note &note) {
-        if (m_rowsByIdentifier.contains(note.identifier))
-            return true;
-        auto row = std::make_shared<InterfaceNote>();
-        row->updateWithNote(note);
-        row->computeMonthIndex(months);
+    const auto keepRow = [&](const InterfaceNotePointer &row) {
+        // The first of entries with the same identifier stays.
+        if (m_rowsByIdentifier.contains(row->identifier()))
+            return;
         m_rowsByIdentifier.insert(row->identifier(), row);
         rows.append(row);
-        return true;
     };
     const QStringList tags = filterTagIdentifiers();
     if (tags.isEmpty()) {
-        // Entry by entry: the whole library is never held twice over.
-        m_store.forEachNote(addRow);
+        // Entry by entry (the whole library is never held twice over), the rows of each slice of the
+        // library made on a thread of its own.
+        struct Slice
+        {
+            std::vector<InterfaceNotePointer> rows;
+            InterfaceNote::MonthBoundaries months;
+        };
+        std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
+        const bool read = m_store.forEachNoteInSlices(LoadSlices, [&slices](int index, const Note &note) {
+            Slice &slice = slices[size_t(index)];
+            auto row = std::make_shared<InterfaceNote>(note);
+            row->computeMonthIndex(slice.months);
+            slice.rows.push_back(std::move(row));
+        });
+        if (read) {
+            qsizetype total = 0;
+            for (const Slice &slice : slices)
+                total += qsizetype(slice.rows.size());
+            rows.reserve(total);
+            m_rowsByIdentifier.reserve(m_rowsByIdentifier.size() + total);
+            for (const Slice &slice : slices) {
+                for (const InterfaceNotePointer &row : slice.rows)
+                    keepRow(row);
+            }
+        } else {
+            // A slice failed: read again, the plain way.
+            slices.clear();
+            InterfaceNote::MonthBoundaries months;
+            m_store.forEachNote([&](const Note &note) {
+                auto row = std::make_shared<InterfaceNote>(note);
+                row->computeMonthIndex(months);
+                keepRow(row);
+                return true;
+            });
+        }
     } else {
-        for (const Note &note : m_store.notesWithTags(tags))
-            addRow(note);
+        InterfaceNote::MonthBoundaries months;
+        for (const Note &note : m_store.notesWithTags(tags)) {
+            auto row = std::make_shared<InterfaceNote>(note);
+            row->computeMonthIndex(months);
+            keepRow(row);
+        }
     }
     QList<InterfaceNotePointer> groups;
     for (const GroupRowTuple &tuple : groupRowTuplesForRows(rows))

@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 // The untyped description of a query: the class, its filters (all must hold), its sort keys and the
 // properties to load. Every key is checked as it is added; the first bad one makes the query fail
@@ -21,6 +22,8 @@ public:
     void addPredicate(const Predicate &predicate);
     void addSort(const RecordSortDescriptor &sort);
     void setLoadedProperties(const QStringList &keys);
+    // Only the rows whose row ids lie in first..last (both included).
+    void setRowIdRange(qint64 first, qint64 last) { m_rowIdRange = std::pair { first, last }; }
     void fail(int code, const QString &message);
 
     const RecordSchema *schema() const { return m_schema; }
@@ -28,6 +31,7 @@ public:
     const QList<RecordSortDescriptor> &sorts() const { return m_sorts; }
     // Indexes of the properties to load, in schema order; every property unless narrowed.
     const QList<int> &loadedProperties() const { return m_loaded; }
+    const std::optional<std::pair<qint64, qint64>> &rowIdRange() const { return m_rowIdRange; }
     const std::optional<DatabaseError> &error() const { return m_error; }
 
 private:
@@ -37,5 +41,6 @@ private:
     QList<Predicate> m_predicates;
     QList<RecordSortDescriptor> m_sorts;
     QList<int> m_loaded;
+    std::optional<std::pair<qint64, qint64>> m_rowIdRange;
     std::optional<DatabaseError> m_error;
 };
