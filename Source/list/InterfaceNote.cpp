@@ -241,6 +241,27 @@ bool InterfaceNote::valueForKeyEquals(const QString &key, const QVariant &value)
     return KeyValueObject::valueForKeyEquals(key, value);
 }
 
+std::optional<qint64> InterfaceNote::numberForKey(const QString &key) const
+{
+    // The list's sort keys, read without making a QVariant per row.
+    const auto date = [](const QDateTime &value) -> std::optional<qint64> {
+        if (!value.isValid())
+            return std::nullopt;
+        return value.toMSecsSinceEpoch();
+    };
+    if (key == GroupRowMonthIndexKey)
+        return monthIndex();
+    if (key == IsGroupRowKey)
+        return isGroupRow() ? 1 : 0;
+    if (key == DateAssignedKey)
+        return date(m_dateAssigned);
+    if (key == DateCreatedKey)
+        return date(m_dateCreated);
+    if (key == DateEditedKey)
+        return date(m_dateEdited);
+    return KeyValueObject::numberForKey(key);
+}
+
 const QByteArray *InterfaceNote::cachedFoldedValueForKey(const QString &key) const
 {
     return key == SearchableKey && m_hasFoldedSearchable ? &m_foldedSearchable : nullptr;

@@ -58,6 +58,7 @@ public:
 
     QVariant valueForKey(const QString &key) const override;
     bool valueForKeyEquals(const QString &key, const QVariant &value) const override;
+    std::optional<qint64> numberForKey(const QString &key) const override;
     // The folded "searchable", kept until the text changes.
     const QByteArray *cachedFoldedValueForKey(const QString &key) const override;
     void keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const override;

@@ -125,6 +125,8 @@ ListViewController::~ListViewController()
 void ListViewController::buildInterface()
 {
     m_arrayController = new ArrayController(this);
+    // Rows read only their own fields; a search tests them on several threads.
+    m_arrayController->setFiltersConcurrently(true);
     m_arrayController->setSelectableTest([](const KeyValueObject &object) {
         return !static_cast<const InterfaceNote &>(object).isGroupRow();
     });

@@ -216,6 +216,30 @@ private Q_SLOTS:
         }
     }
 
+    // Sorting reads the row's numbers; they must be those of its QVariant values.
+    void rowNumbersAreVariantNumbers()
+    {
+        const QDateTime date(QDate(2016, 3, 31), QTime(23, 59, 59), Qt::UTC);
+        InterfaceNote entry;
+        entry.setIdentifier(QStringLiteral("Note-1"));
+        entry.setDateAssigned(date);
+        entry.setDateCreated(date.addDays(-3));
+        entry.setDateEdited(QDateTime());
+        entry.setFavorite(true);
+        InterfaceNote group;
+        group.setIdentifier(InterfaceNote::groupRowIdentifier);
+        group.setGroupRowMonth(3);
+        group.setGroupRowYear(2016);
+        const QStringList keys { "dateAssigned", "dateCreated", "dateEdited", "groupRowMonthIndex", "isGroupRow",
+            "favorite", "groupRowMonth", "identifier", "unknown" };
+        for (const InterfaceNote *row : { &entry, &group }) {
+            for (const QString &key : keys)
+                QCOMPARE(row->numberForKey(key), KeyValueObject::numberOfValue(row->valueForKey(key)));
+        }
+        QCOMPARE(group.numberForKey(QStringLiteral("groupRowMonthIndex")), std::optional<qint64>(2016 * 12 + 2));
+        QCOMPARE(entry.numberForKey(QStringLiteral("dateEdited")), std::nullopt);
+    }
+
     void rawValues()
     {
         QCOMPARE(sortFieldFromRawValue(2), SortField::DateAssigned);
