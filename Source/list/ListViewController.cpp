@@ -48,6 +48,8 @@ const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
 constexpr int HiddenFolderListButtonOffset = 65;
 // A load reads the library in up to this many parts at once.
 const int LoadSlices = qBound(1, QThread::idealThreadCount(), 4);
+// Threads that fold the search texts after a load.
+const int FoldingWorkers = qBound(1, QThread::idealThreadCount() - 1, 3);
 
 InterfaceNote *asRow(const ArrayController::Object &object)
 {
@@ -995,6 +997,8 @@ void ListViewController::startFoldingSearchTexts()
 {
     QList<std::weak_ptr<InterfaceNote>> rows;
     QStringList texts;
+    rows.reserve(m_rowsByIdentifier.size());
+    texts.reserve(m_rowsByIdentifier.size());
     for (const InterfaceNotePointer &row : std::as_const(m_rowsByIdentifier)) {
         if (row->hasFoldedSearchable())
             continue;
@@ -1006,7 +1010,7 @@ void ListViewController::startFoldingSearchTexts()
         return;
     }
     const quint64 generation = ++m_foldingGeneration;
-    // The worker hands its results over a slice at a time, so a search soon after the load finds
+    // The workers hand their results over a slice at a time, so a search soon after the load finds
     // most texts folded already.
     constexpr qsizetype SliceSize = 2000;
     const auto handOver = [this, generation, rows, texts](qsizetype first, const QList<QByteArray> &folded) {
@@ -1017,39 +1021,53 @@ void ListViewController::startFoldingSearchTexts()
                 row->setFoldedSearchable(texts[first + i], folded[i]);
         }
     };
-    m_foldingThread = QThread::create([this, texts, handOver] {
-        for (qsizetype first = 0; first < texts.size(); first += SliceSize) {
-            QList<QByteArray> folded;
-            folded.reserve(SliceSize);
-            for (qsizetype i = first; i < qMin(first + SliceSize, texts.size()); ++i) {
-                if (QThread::currentThread()->isInterruptionRequested())
-                    return;
-                folded.append(TextFolding::fold(texts[i]));
+    // A few workers, each with its own share of the texts (whole slices).
+    const qsizetype sliceCount = (texts.size() + SliceSize - 1) / SliceSize;
+    const qsizetype workers = qMin<qsizetype>(sliceCount, FoldingWorkers);
+    for (qsizetype worker = 0; worker < workers; ++worker) {
+        const qsizetype begin = sliceCount * worker / workers * SliceSize;
+        const qsizetype end = qMin(texts.size(), sliceCount * (worker + 1) / workers * SliceSize);
+        QThread *thread = QThread::create([this, texts, handOver, begin, end] {
+            for (qsizetype first = begin; first < end; first += SliceSize) {
+                QList<QByteArray> folded;
+                folded.reserve(SliceSize);
+                for (qsizetype i = first; i < qMin(first + SliceSize, end); ++i) {
+                    if (QThread::currentThread()->isInterruptionRequested())
+                        return;
+                    folded.append(TextFolding::fold(texts[i]));
+                }
+                QMetaObject::invokeMethod(
+                    this, [handOver, first, folded] { handOver(first, folded); }, Qt::QueuedConnection);
             }
-            QMetaObject::invokeMethod(
-                this, [handOver, first, folded] { handOver(first, folded); }, Qt::QueuedConnection);
-        }
-    });
-    connect(m_foldingThread, &QThread::finished, this, [this, generation] {
-        if (generation != m_foldingGeneration)
-            return;
-        m_foldingThread->deleteLater();
-        m_foldingThread = nullptr;
-        Q_EMIT searchTextsFoldingFinished();
-    });
-    m_foldingThread->start(QThread::LowPriority);
+        });
+        connect(thread, &QThread::finished, this, [this, generation, thread] {
+            if (generation != m_foldingGeneration)
+                return;
+            m_foldingThreads.removeOne(thread);
+            thread->deleteLater();
+            if (m_foldingThreads.isEmpty())
+                Q_EMIT searchTextsFoldingFinished();
+        });
+        m_foldingThreads.append(thread);
+    }
+    for (QThread *thread : std::as_const(m_foldingThreads))
+        thread->start(QThread::LowPriority);
 }
 
 void ListViewController::stopFoldingSearchTexts()
 {
-    if (!m_foldingThread)
+    if (m_foldingThreads.isEmpty())
         return;
     ++m_foldingGeneration;
-    m_foldingThread->disconnect(this);
-    m_foldingThread->requestInterruption();
-    m_foldingThread->wait();
-    delete m_foldingThread;
-    m_foldingThread = nullptr;
+    for (QThread *thread : std::as_const(m_foldingThreads)) {
+        thread->disconnect(this);
+        thread->requestInterruption();
+    }
+    for (QThread *thread : std::as_const(m_foldingThreads)) {
+        thread->wait();
+        delete thread;
+    }
+    m_foldingThreads.clear();
 }
 
 // Entry commands
