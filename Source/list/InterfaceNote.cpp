@@ -41,6 +41,7 @@ InterfaceNote::InterfaceNote()
 
 InterfaceNote::InterfaceNote(const Note &note)
     : m_identifier(note.identifier)
+    , m_isGroupRow(note.identifier == groupRowIdentifier)
     , m_folderIdentifier(note.folderIdentifier)
     , m_summary(note.summary)
     , m_searchable(note.searchable)
@@ -56,6 +57,7 @@ void InterfaceNote::setIdentifier(const QString &value)
 {
     if (!assign(m_identifier, value))
         return;
+    m_isGroupRow = m_identifier == groupRowIdentifier;
     m_hasMonthIndex = false;
     didChangeValueForKey(IdentifierKey);
 }

@@ -52,7 +52,7 @@ public:
     qint64 groupRowYear() const { return m_groupRowYear; }
     void setGroupRowYear(qint64 value);
 
-    bool isGroupRow() const { return m_identifier == groupRowIdentifier; }
+    bool isGroupRow() const { return m_isGroupRow; }
     // Copies the note's entry fields, setting only those that differ.
     void updateWithNote(const Note &note);
 
@@ -86,6 +86,7 @@ public:
 private:
 
     QString m_identifier;
+    bool m_isGroupRow = false; // the identifier is groupRowIdentifier
     QString m_folderIdentifier;
     QString m_summary;
     QString m_searchable;

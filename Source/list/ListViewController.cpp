@@ -392,10 +392,18 @@ QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRo
 
 void ListViewController::updateGroupRows()
 {
-    // The months of the arranged entries, in the order they first appear (as groupRowTuplesForRows
-    // gives them). Sorted rows come month by month, so most rows only compare with the one before.
-    QList<GroupRowTuple> needed;
+    // The months that already have a header.
+    QSet<qint64> present;
+    const QList<ArrayController::Object> &content = m_arrayController->content();
+    for (const ArrayController::Object &object : content) {
+        if (const InterfaceNote *row = asRow(object); row->isGroupRow())
+            present.insert(row->monthIndex());
+    }
+    // The months of the arranged entries, and a header for each that has none, in the order the
+    // months first appear (as groupRowTuplesForRows gives them). Sorted rows come month by month, so
+    // most rows only compare with the one before.
     QSet<qint64> neededMonths;
+    QList<ArrayController::Object> missing;
     if (m_selectedSortField == SortField::DateAssigned) {
         std::optional<qint64> previous;
         for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
@@ -406,35 +414,23 @@ void ListViewController::updateGroupRows()
             if (neededMonths.contains(*previous))
                 continue;
             neededMonths.insert(*previous);
+            if (present.contains(*previous))
+                continue;
             GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
             tuple.date = endOfMonthForDate(row->dateAssigned());
-            needed.append(tuple);
+            missing.append(makeGroupRow(tuple));
         }
     }
 
     QList<ArrayController::Object> stale;
-    QSet<qint64> present;
-    const QList<ArrayController::Object> &content = m_arrayController->content();
     for (qsizetype i = content.size() - 1; i >= 0; --i) {
         const InterfaceNote *row = asRow(content[i]);
-        if (!row->isGroupRow())
-            continue;
-        if (neededMonths.contains(row->monthIndex()))
-            present.insert(row->monthIndex());
-        else
+        if (row->isGroupRow() && !neededMonths.contains(row->monthIndex()))
             stale.append(content[i]);
     }
     if (!stale.isEmpty()) {
         m_arrayController->removeObjects(stale);
         m_groupRowCount -= stale.size();
-    }
-    QList<ArrayController::Object> missing;
-    for (const GroupRowTuple &tuple : needed) {
-        const qint64 month = tuple.year * 12 + tuple.month - 1;
-        if (present.contains(month))
-            continue;
-        present.insert(month);
-        missing.append(makeGroupRow(tuple));
     }
     if (!missing.isEmpty()) {
         m_arrayController->addObjects(missing);

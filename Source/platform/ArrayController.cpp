@@ -51,21 +51,22 @@ void ArrayController::release(KeyValueObject *object)
 
 void ArrayController::computeSortKeys(KeyValueObject *object, Info &info) const
 {
-    info.keys.clear();
-    for (const SortDescriptor &descriptor : m_sortDescriptors) {
-        SortKey key;
+    info.keys.resize(m_sortDescriptors.size());
+    info.values.clear();
+    for (qsizetype i = 0; i < m_sortDescriptors.size(); ++i) {
+        const SortDescriptor &descriptor = m_sortDescriptors[i];
+        SortKey &key = info.keys[i];
         // Dates, Booleans and integers order as numbers, which is much cheaper than QVariant::compare.
         const std::optional<qint64> number = descriptor.comparison == SortDescriptor::Comparison::Default
             ? object->numberForKey(descriptor.key)
             : std::nullopt;
-        if (number) {
-            key.isNumber = true;
-            // ~n orders the other way round without overflowing.
-            key.number = descriptor.ascending ? *number : ~*number;
-        } else {
-            key.value = object->valueForKey(descriptor.key);
+        key.isNumber = number.has_value();
+        // ~n orders the other way round without overflowing.
+        key.number = !number ? 0 : (descriptor.ascending ? *number : ~*number);
+        if (!number) {
+            info.values.resize(m_sortDescriptors.size());
+            info.values[i] = object->valueForKey(descriptor.key);
         }
-        info.keys.append(key);
     }
 }
 
@@ -76,8 +77,7 @@ bool ArrayController::passes(const KeyValueObject &object) const
 
 QVariant ArrayController::sortValue(const Info &info, qsizetype key) const
 {
-    const SortKey &sortKey = info.keys[key];
-    return sortKey.isNumber ? info.object->valueForKey(m_sortDescriptors[key].key) : sortKey.value;
+    return info.keys[key].isNumber ? info.object->valueForKey(m_sortDescriptors[key].key) : info.values[key];
 }
 
 bool ArrayController::arrangedBefore(const Info &a, const Info &b) const

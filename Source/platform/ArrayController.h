@@ -95,13 +95,13 @@ private:
         bool isNumber = false;
         // In the descriptor's direction: the smaller goes first (a descending key is stored inverted).
         qint64 number = 0;
-        QVariant value; // only when it is not a number
     };
     struct Info
     {
         Object object;
         quint64 sequence = 0; // content order
         QVarLengthArray<SortKey, 3> keys;
+        QList<QVariant> values; // one per key when some key is not a number; empty otherwise
         bool arranged = false;
         bool selected = false;
     };
