@@ -19,8 +19,8 @@ struct sqlite3_stmt;
 // One open database file of typed records over SQLCipher: one table per record class, one row per
 // record, insertion order as the order of unsorted results and the last tie-breaker of every sort.
 // One thread only: the store's connection is the main thread's; a worker thread may open a
-// read-only connection of its own (DatabaseConfiguration::readOnly). Failures are results: false, 0, none or an empty
-// list, with the cause in lastError().
+// read-only connection of its own (DatabaseConfiguration::readOnly). Failures are results: false,
+// 0, none or an empty list, with the cause in lastError().
 class ObjectDatabase
 {
 public:

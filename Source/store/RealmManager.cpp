@@ -337,7 +337,8 @@ bool RealmManager::forEachRealmNoteInSlices(
             if (!reader)
                 return;
             const auto [first, last] = sliceBounds(slice);
-            succeeded[size_t(slice)] = reader->objects<RealmNote>().rowIdsBetween(first, last).forEach(visitSlice(slice));
+            const Query<RealmNote> part = reader->objects<RealmNote>().rowIdsBetween(first, last);
+            succeeded[size_t(slice)] = part.forEach(visitSlice(slice));
         });
     }
     const auto [first, last] = sliceBounds(0);
