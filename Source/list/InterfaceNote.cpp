@@ -39,10 +39,25 @@ InterfaceNote::InterfaceNote()
 {
 }
 
+InterfaceNote::InterfaceNote(const Note &note)
+    : m_identifier(note.identifier)
+    , m_isGroupRow(note.identifier == groupRowIdentifier)
+    , m_folderIdentifier(note.folderIdentifier)
+    , m_summary(note.summary)
+    , m_searchable(note.searchable)
+    , m_timeZoneIdentifier(note.timeZoneIdentifier)
+    , m_dateCreated(note.dateCreated)
+    , m_dateEdited(note.dateEdited)
+    , m_dateAssigned(note.dateAssigned)
+    , m_favorite(note.favorite)
+{
+}
+
 void InterfaceNote::setIdentifier(const QString &value)
 {
     if (!assign(m_identifier, value))
         return;
+    m_isGroupRow = m_identifier == groupRowIdentifier;
     m_hasMonthIndex = false;
     didChangeValueForKey(IdentifierKey);
 }
@@ -226,6 +241,27 @@ bool InterfaceNote::valueForKeyEquals(const QString &key, const QVariant &value)
         return m_favorite == value.toBool();
     }
     return KeyValueObject::valueForKeyEquals(key, value);
+}
+
+std::optional<qint64> InterfaceNote::numberForKey(const QString &key) const
+{
+    // The list's sort keys, read without making a QVariant per row.
+    const auto date = [](const QDateTime &value) -> std::optional<qint64> {
+        if (!value.isValid())
+            return std::nullopt;
+        return value.toMSecsSinceEpoch();
+    };
+    if (key == GroupRowMonthIndexKey)
+        return monthIndex();
+    if (key == IsGroupRowKey)
+        return isGroupRow() ? 1 : 0;
+    if (key == DateAssignedKey)
+        return date(m_dateAssigned);
+    if (key == DateCreatedKey)
+        return date(m_dateCreated);
+    if (key == DateEditedKey)
+        return date(m_dateEdited);
+    return KeyValueObject::numberForKey(key);
 }
 
 const QByteArray *InterfaceNote::cachedFoldedValueForKey(const QString &key) const

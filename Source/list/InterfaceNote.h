@@ -23,6 +23,9 @@ class InterfaceNote : public KeyValueObject
 {
 public:
     InterfaceNote();
+    // A row with the note's entry fields, made without telling anyone (it has no observers yet), so
+    // rows can be made on worker threads.
+    explicit InterfaceNote(const Note &note);
 
     static inline const QString groupRowIdentifier = QStringLiteral("groupRowIdentifier");
 
@@ -49,12 +52,13 @@ public:
     qint64 groupRowYear() const { return m_groupRowYear; }
     void setGroupRowYear(qint64 value);
 
-    bool isGroupRow() const { return m_identifier == groupRowIdentifier; }
+    bool isGroupRow() const { return m_isGroupRow; }
     // Copies the note's entry fields, setting only those that differ.
     void updateWithNote(const Note &note);
 
     QVariant valueForKey(const QString &key) const override;
     bool valueForKeyEquals(const QString &key, const QVariant &value) const override;
+    std::optional<qint64> numberForKey(const QString &key) const override;
     // The folded "searchable", kept until the text changes.
     const QByteArray *cachedFoldedValueForKey(const QString &key) const override;
     void keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const override;
@@ -82,6 +86,7 @@ public:
 private:
 
     QString m_identifier;
+    bool m_isGroupRow = false; // the identifier is groupRowIdentifier
     QString m_folderIdentifier;
     QString m_summary;
     QString m_searchable;

@@ -46,6 +46,10 @@ const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
 // How far the settings button moves away from the leading edge while the journal list is hidden,
 // clear of the window's own controls there.
 constexpr int HiddenFolderListButtonOffset = 65;
+// A load reads the library in up to this many parts at once.
+const int LoadSlices = qBound(1, QThread::idealThreadCount(), 4);
+// Threads that fold the search texts after a load.
+const int FoldingWorkers = qBound(1, QThread::idealThreadCount() - 1, 3);
 
 InterfaceNote *asRow(const ArrayController::Object &object)
 {
@@ -123,6 +127,8 @@ ListViewController::~ListViewController()
 void ListViewController::buildInterface()
 {
     m_arrayController = new ArrayController(this);
+    // Rows read only their own fields; a search tests them on several threads.
+    m_arrayController->setFiltersConcurrently(true);
     m_arrayController->setSelectableTest([](const KeyValueObject &object) {
         return !static_cast<const InterfaceNote &>(object).isGroupRow();
     });
@@ -295,24 +301,57 @@ void ListViewController::reloadDataSource(bool firstLoad)
         m_groupRowCount = 0;
     }
     QList<InterfaceNotePointer> rows;
-    InterfaceNote::MonthBoundaries months;
-    const auto addRow = [&](const Note &note) {
-        if (m_rowsByIdentifier.contains(note.identifier))
-            return true;
-        auto row = std::make_shared<InterfaceNote>();
-        row->updateWithNote(note);
-        row->computeMonthIndex(months);
+    const auto keepRow = [&](const InterfaceNotePointer &row) {
+        // The first of entries with the same identifier stays.
+        if (m_rowsByIdentifier.contains(row->identifier()))
+            return;
         m_rowsByIdentifier.insert(row->identifier(), row);
         rows.append(row);
-        return true;
     };
     const QStringList tags = filterTagIdentifiers();
     if (tags.isEmpty()) {
-        // Entry by entry: the whole library is never held twice over.
-        m_store.forEachNote(addRow);
+        // Entry by entry (the whole library is never held twice over), the rows of each slice of the
+        // library made on a thread of its own.
+        struct Slice
+        {
+            std::vector<InterfaceNotePointer> rows;
+            InterfaceNote::MonthBoundaries months;
+        };
+        std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
+        const bool read = m_store.forEachNoteInSlices(LoadSlices, [&slices](int index, const Note &note) {
+            Slice &slice = slices[size_t(index)];
+            auto row = std::make_shared<InterfaceNote>(note);
+            row->computeMonthIndex(slice.months);
+            slice.rows.push_back(std::move(row));
+        });
+        if (read) {
+            qsizetype total = 0;
+            for (const Slice &slice : slices)
+                total += qsizetype(slice.rows.size());
+            rows.reserve(total);
+            m_rowsByIdentifier.reserve(m_rowsByIdentifier.size() + total);
+            for (const Slice &slice : slices) {
+                for (const InterfaceNotePointer &row : slice.rows)
+                    keepRow(row);
+            }
+        } else {
+            // A slice failed: read again, the plain way.
+            slices.clear();
+            InterfaceNote::MonthBoundaries months;
+            m_store.forEachNote([&](const Note &note) {
+                auto row = std::make_shared<InterfaceNote>(note);
+                row->computeMonthIndex(months);
+                keepRow(row);
+                return true;
+            });
+        }
     } else {
-        for (const Note &note : m_store.notesWithTags(tags))
-            addRow(note);
+        InterfaceNote::MonthBoundaries months;
+        for (const Note &note : m_store.notesWithTags(tags)) {
+            auto row = std::make_shared<InterfaceNote>(note);
+            row->computeMonthIndex(months);
+            keepRow(row);
+        }
     }
     QList<InterfaceNotePointer> groups;
     for (const GroupRowTuple &tuple : groupRowTuplesForRows(rows))
@@ -353,10 +392,18 @@ QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRo
 
 void ListViewController::updateGroupRows()
 {
-    // The months of the arranged entries, in the order they first appear (as groupRowTuplesForRows
-    // gives them). Sorted rows come month by month, so most rows only compare with the one before.
-    QList<GroupRowTuple> needed;
+    // The months that already have a header.
+    QSet<qint64> present;
+    const QList<ArrayController::Object> &content = m_arrayController->content();
+    for (const ArrayController::Object &object : content) {
+        if (const InterfaceNote *row = asRow(object); row->isGroupRow())
+            present.insert(row->monthIndex());
+    }
+    // The months of the arranged entries, and a header for each that has none, in the order the
+    // months first appear (as groupRowTuplesForRows gives them). Sorted rows come month by month, so
+    // most rows only compare with the one before.
     QSet<qint64> neededMonths;
+    QList<ArrayController::Object> missing;
     if (m_selectedSortField == SortField::DateAssigned) {
         std::optional<qint64> previous;
         for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
@@ -367,35 +414,23 @@ void ListViewController::updateGroupRows()
             if (neededMonths.contains(*previous))
                 continue;
             neededMonths.insert(*previous);
+            if (present.contains(*previous))
+                continue;
             GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
             tuple.date = endOfMonthForDate(row->dateAssigned());
-            needed.append(tuple);
+            missing.append(makeGroupRow(tuple));
         }
     }
 
     QList<ArrayController::Object> stale;
-    QSet<qint64> present;
-    const QList<ArrayController::Object> &content = m_arrayController->content();
     for (qsizetype i = content.size() - 1; i >= 0; --i) {
         const InterfaceNote *row = asRow(content[i]);
-        if (!row->isGroupRow())
-            continue;
-        if (neededMonths.contains(row->monthIndex()))
-            present.insert(row->monthIndex());
-        else
+        if (row->isGroupRow() && !neededMonths.contains(row->monthIndex()))
             stale.append(content[i]);
     }
     if (!stale.isEmpty()) {
         m_arrayController->removeObjects(stale);
         m_groupRowCount -= stale.size();
-    }
-    QList<ArrayController::Object> missing;
-    for (const GroupRowTuple &tuple : needed) {
-        const qint64 month = tuple.year * 12 + tuple.month - 1;
-        if (present.contains(month))
-            continue;
-        present.insert(month);
-        missing.append(makeGroupRow(tuple));
     }
     if (!missing.isEmpty()) {
         m_arrayController->addObjects(missing);
@@ -963,6 +998,8 @@ void ListViewController::startFoldingSearchTexts()
 {
     QList<std::weak_ptr<InterfaceNote>> rows;
     QStringList texts;
+    rows.reserve(m_rowsByIdentifier.size());
+    texts.reserve(m_rowsByIdentifier.size());
     for (const InterfaceNotePointer &row : std::as_const(m_rowsByIdentifier)) {
         if (row->hasFoldedSearchable())
             continue;
@@ -974,7 +1011,7 @@ void ListViewController::startFoldingSearchTexts()
         return;
     }
     const quint64 generation = ++m_foldingGeneration;
-    // The worker hands its results over a slice at a time, so a search soon after the load finds
+    // The workers hand their results over a slice at a time, so a search soon after the load finds
     // most texts folded already.
     constexpr qsizetype SliceSize = 2000;
     const auto handOver = [this, generation, rows, texts](qsizetype first, const QList<QByteArray> &folded) {
@@ -985,39 +1022,53 @@ void ListViewController::startFoldingSearchTexts()
                 row->setFoldedSearchable(texts[first + i], folded[i]);
         }
     };
-    m_foldingThread = QThread::create([this, texts, handOver] {
-        for (qsizetype first = 0; first < texts.size(); first += SliceSize) {
-            QList<QByteArray> folded;
-            folded.reserve(SliceSize);
-            for (qsizetype i = first; i < qMin(first + SliceSize, texts.size()); ++i) {
-                if (QThread::currentThread()->isInterruptionRequested())
-                    return;
-                folded.append(TextFolding::fold(texts[i]));
+    // A few workers, each with its own share of the texts (whole slices).
+    const qsizetype sliceCount = (texts.size() + SliceSize - 1) / SliceSize;
+    const qsizetype workers = qMin<qsizetype>(sliceCount, FoldingWorkers);
+    for (qsizetype worker = 0; worker < workers; ++worker) {
+        const qsizetype begin = sliceCount * worker / workers * SliceSize;
+        const qsizetype end = qMin(texts.size(), sliceCount * (worker + 1) / workers * SliceSize);
+        QThread *thread = QThread::create([this, texts, handOver, begin, end] {
+            for (qsizetype first = begin; first < end; first += SliceSize) {
+                QList<QByteArray> folded;
+                folded.reserve(SliceSize);
+                for (qsizetype i = first; i < qMin(first + SliceSize, end); ++i) {
+                    if (QThread::currentThread()->isInterruptionRequested())
+                        return;
+                    folded.append(TextFolding::fold(texts[i]));
+                }
+                QMetaObject::invokeMethod(
+                    this, [handOver, first, folded] { handOver(first, folded); }, Qt::QueuedConnection);
             }
-            QMetaObject::invokeMethod(
-                this, [handOver, first, folded] { handOver(first, folded); }, Qt::QueuedConnection);
-        }
-    });
-    connect(m_foldingThread, &QThread::finished, this, [this, generation] {
-        if (generation != m_foldingGeneration)
-            return;
-        m_foldingThread->deleteLater();
-        m_foldingThread = nullptr;
-        Q_EMIT searchTextsFoldingFinished();
-    });
-    m_foldingThread->start(QThread::LowPriority);
+        });
+        connect(thread, &QThread::finished, this, [this, generation, thread] {
+            if (generation != m_foldingGeneration)
+                return;
+            m_foldingThreads.removeOne(thread);
+            thread->deleteLater();
+            if (m_foldingThreads.isEmpty())
+                Q_EMIT searchTextsFoldingFinished();
+        });
+        m_foldingThreads.append(thread);
+    }
+    for (QThread *thread : std::as_const(m_foldingThreads))
+        thread->start(QThread::LowPriority);
 }
 
 void ListViewController::stopFoldingSearchTexts()
 {
-    if (!m_foldingThread)
+    if (m_foldingThreads.isEmpty())
         return;
     ++m_foldingGeneration;
-    m_foldingThread->disconnect(this);
-    m_foldingThread->requestInterruption();
-    m_foldingThread->wait();
-    delete m_foldingThread;
-    m_foldingThread = nullptr;
+    for (QThread *thread : std::as_const(m_foldingThreads)) {
+        thread->disconnect(this);
+        thread->requestInterruption();
+    }
+    for (QThread *thread : std::as_const(m_foldingThreads)) {
+        thread->wait();
+        delete thread;
+    }
+    m_foldingThreads.clear();
 }
 
 // Entry commands

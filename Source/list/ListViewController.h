@@ -242,6 +242,6 @@ private:
     SearchField m_selectedSearchField = SearchField::All;
     SearchType m_selectedSearchType = SearchType::Basic;
 
-    QThread *m_foldingThread = nullptr;
+    QList<QThread *> m_foldingThreads;
     quint64 m_foldingGeneration = 0;
 };

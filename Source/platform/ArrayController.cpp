@@ -3,9 +3,13 @@
 
 #include "library/SortDescriptorComparison.h"
 
-#include <QDateTime>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace {
 
@@ -47,30 +51,22 @@ void ArrayController::release(KeyValueObject *object)
 
 void ArrayController::computeSortKeys(KeyValueObject *object, Info &info) const
 {
-    info.keys.clear();
-    for (const SortDescriptor &descriptor : m_sortDescriptors) {
-        SortKey key;
-        key.value = object->valueForKey(descriptor.key);
-        if (descriptor.comparison == SortDescriptor::Comparison::Default) {
-            // Dates, Booleans and integers order as numbers, which is much cheaper than QVariant::compare.
-            switch (key.value.typeId()) {
-            case QMetaType::QDateTime:
-                if (const QDateTime date = key.value.toDateTime(); date.isValid()) {
-                    key.isNumber = true;
-                    key.number = date.toMSecsSinceEpoch();
-                }
-                break;
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-                key.isNumber = true;
-                key.number = key.value.toLongLong();
-                break;
-            default:
-                break;
-            }
+    info.keys.resize(m_sortDescriptors.size());
+    info.values.clear();
+    for (qsizetype i = 0; i < m_sortDescriptors.size(); ++i) {
+        const SortDescriptor &descriptor = m_sortDescriptors[i];
+        SortKey &key = info.keys[i];
+        // Dates, Booleans and integers order as numbers, which is much cheaper than QVariant::compare.
+        const std::optional<qint64> number = descriptor.comparison == SortDescriptor::Comparison::Default
+            ? object->numberForKey(descriptor.key)
+            : std::nullopt;
+        key.isNumber = number.has_value();
+        // ~n orders the other way round without overflowing.
+        key.number = !number ? 0 : (descriptor.ascending ? *number : ~*number);
+        if (!number) {
+            info.values.resize(m_sortDescriptors.size());
+            info.values[i] = object->valueForKey(descriptor.key);
         }
-        info.keys.append(key);
     }
 }
 
@@ -79,19 +75,21 @@ bool ArrayController::passes(const KeyValueObject &object) const
     return !m_filter || m_filter->evaluateWithObject(object);
 }
 
+QVariant ArrayController::sortValue(const Info &info, qsizetype key) const
+{
+    return info.keys[key].isNumber ? info.object->valueForKey(m_sortDescriptors[key].key) : info.values[key];
+}
+
 bool ArrayController::arrangedBefore(const Info &a, const Info &b) const
 {
-    for (qsizetype i = 0; i < m_sortDescriptors.size(); ++i) {
+    for (qsizetype i = 0; i < a.keys.size(); ++i) {
         const SortKey &x = a.keys[i];
         const SortKey &y = b.keys[i];
         int order = 0;
-        if (x.isNumber && y.isNumber) {
+        if (x.isNumber && y.isNumber)
             order = x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
-            if (!m_sortDescriptors[i].ascending)
-                order = -order;
-        } else {
-            order = compareObjectToObject(m_sortDescriptors[i], x.value, y.value);
-        }
+        else
+            order = compareObjectToObject(m_sortDescriptors[i], sortValue(a, i), sortValue(b, i));
         if (order != 0)
             return order < 0;
     }
@@ -175,11 +173,29 @@ void ArrayController::addObjects(const QList<Object> &objects)
     if (added.isEmpty())
         return;
     if (added.size() > IncrementalLimit) {
-        m_sortedValid = false;
         if (!m_arrangementStale) {
-            rearrange();
+            // One reset: the new objects are tested and merged into the order; the others keep
+            // their place and whether they passed.
+            std::vector<Info *> fresh;
+            fresh.reserve(size_t(added.size()));
+            for (const Object &object : std::as_const(added)) {
+                Info &info = m_info[object.get()];
+                info.arranged = passes(*object);
+                fresh.push_back(&info);
+            }
+            if (m_sortedValid) {
+                const auto before = [this](const Info *a, const Info *b) { return arrangedBefore(*a, *b); };
+                std::sort(fresh.begin(), fresh.end(), before);
+                std::vector<Info *> merged;
+                merged.reserve(m_sorted.size() + fresh.size());
+                std::merge(m_sorted.cbegin(), m_sorted.cend(), fresh.cbegin(), fresh.cend(),
+                    std::back_inserter(merged), before);
+                m_sorted = std::move(merged);
+            }
+            rearrange(false);
             return;
         }
+        m_sortedValid = false;
     }
     bool changed = false;
     for (const Object &object : std::as_const(added)) {
@@ -253,7 +269,8 @@ void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptor
     for (auto &[object, info] : m_info)
         computeSortKeys(info.object.get(), info);
     m_sortedValid = false;
-    rearrange();
+    // Only the order changes: which objects pass stays as it is, unless a key changed meanwhile.
+    rearrange(m_arrangementStale);
 }
 
 void ArrayController::rearrangeObjects()
@@ -261,24 +278,96 @@ void ArrayController::rearrangeObjects()
     rearrange();
 }
 
-void ArrayController::rearrange()
+void ArrayController::sortContent()
+{
+    m_sorted.clear();
+    m_sorted.reserve(m_content.size());
+    for (const Object &object : std::as_const(m_content))
+        m_sorted.push_back(&m_info[object.get()]);
+    m_sortedValid = true;
+    if (m_sortDescriptors.isEmpty())
+        return;
+
+    // The usual case, up to three keys that are all numbers, sorts compact copies of the keys.
+    constexpr qsizetype FastKeys = 3;
+    const qsizetype keys = m_sortDescriptors.size();
+    const bool numeric = keys <= FastKeys && std::all_of(m_sorted.cbegin(), m_sorted.cend(), [](const Info *info) {
+        return std::all_of(info->keys.cbegin(), info->keys.cend(), [](const SortKey &key) { return key.isNumber; });
+    });
+    if (!numeric) {
+        std::sort(m_sorted.begin(), m_sorted.end(),
+            [this](const Info *a, const Info *b) { return arrangedBefore(*a, *b); });
+        return;
+    }
+    struct Entry
+    {
+        std::array<qint64, FastKeys> keys {};
+        quint64 sequence = 0;
+        Info *info = nullptr;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(m_sorted.size());
+    for (Info *info : m_sorted) {
+        Entry entry;
+        for (qsizetype i = 0; i < keys; ++i)
+            entry.keys[size_t(i)] = info->keys[i].number;
+        entry.sequence = info->sequence;
+        entry.info = info;
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.keys != b.keys)
+            return a.keys < b.keys;
+        return a.sequence < b.sequence;
+    });
+    for (size_t i = 0; i < entries.size(); ++i)
+        m_sorted[i] = entries[i].info;
+}
+
+void ArrayController::evaluateFilter()
+{
+    const auto evaluate = [this](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i)
+            m_sorted[i]->arranged = passes(*m_sorted[i]->object);
+    };
+    // Below this many objects a thread costs more than it saves.
+    constexpr size_t ConcurrentMinimum = 4096;
+    const size_t count = m_sorted.size();
+    const int parts = m_filtersConcurrently && m_filter && count >= ConcurrentMinimum
+        ? qBound(1, QThread::idealThreadCount(), 4)
+        : 1;
+    if (parts == 1) {
+        evaluate(0, count);
+        return;
+    }
+    if (!m_filterPool) {
+        m_filterPool = new QThreadPool(this);
+        m_filterPool->setMaxThreadCount(parts - 1);
+    }
+    // Each part sets only its own objects' flags; the objects only read themselves (their folded
+    // texts, kept on first use, belong to the one thread that tests them).
+    QSemaphore done;
+    for (int part = 1; part < parts; ++part) {
+        m_filterPool->start([&, part] {
+            evaluate(count * size_t(part) / size_t(parts), count * size_t(part + 1) / size_t(parts));
+            done.release();
+        });
+    }
+    evaluate(0, count / size_t(parts));
+    done.acquire(parts - 1);
+}
+
+void ArrayController::rearrange(bool evaluate)
 {
     if (!m_sortedValid) {
         // Sorted once for every filter to come, until a sort key or the content changes.
-        m_sorted.clear();
-        m_sorted.reserve(m_content.size());
-        for (const Object &object : std::as_const(m_content))
-            m_sorted.push_back(&m_info[object.get()]);
-        if (!m_sortDescriptors.isEmpty()) {
-            std::sort(m_sorted.begin(), m_sorted.end(),
-                [this](const Info *a, const Info *b) { return arrangedBefore(*a, *b); });
-        }
-        m_sortedValid = true;
+        sortContent();
     }
+    if (evaluate)
+        evaluateFilter();
     QList<Object> arranged;
     arranged.reserve(m_content.size());
-    for (Info *info : m_sorted) {
-        info->arranged = passes(*info->object);
+    for (const Info *info : m_sorted) {
         if (info->arranged)
             arranged.append(info->object);
     }

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QVarLengthArray>
 
+class QThreadPool;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +52,11 @@ public:
     const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
     void setSortDescriptors(const QList<SortDescriptor> &descriptors);
 
+    // With this on, a re-filter of many objects tests them on several threads at once: the objects'
+    // keyed reads (valueForKey, valueForKeyEquals and the folded values) must then be safe to make for
+    // different objects at the same time. Off by default.
+    void setFiltersConcurrently(bool on) { m_filtersConcurrently = on; }
+
     bool automaticallyRearrangesObjects() const { return m_automaticallyRearranges; }
     void setAutomaticallyRearrangesObjects(bool on) { m_automaticallyRearranges = on; }
     void rearrangeObjects();
@@ -86,14 +93,15 @@ private:
     struct SortKey
     {
         bool isNumber = false;
+        // In the descriptor's direction: the smaller goes first (a descending key is stored inverted).
         qint64 number = 0;
-        QVariant value;
     };
     struct Info
     {
         Object object;
         quint64 sequence = 0; // content order
         QVarLengthArray<SortKey, 3> keys;
+        QList<QVariant> values; // one per key when some key is not a number; empty otherwise
         bool arranged = false;
         bool selected = false;
     };
@@ -104,6 +112,12 @@ private:
     void release(KeyValueObject *object);
     void computeSortKeys(KeyValueObject *object, Info &info) const;
     bool passes(const KeyValueObject &object) const;
+    // Tests every content object against the filter (on several threads when allowed).
+    void evaluateFilter();
+    // The value of a sort key for comparing with one that is not a number.
+    QVariant sortValue(const Info &info, qsizetype key) const;
+    // Makes m_sorted from the content.
+    void sortContent();
     // Whether a goes before b.
     bool arrangedBefore(const Info &a, const Info &b) const;
     qsizetype insertionRow(const Info &info) const;
@@ -111,7 +125,9 @@ private:
     // keys changed; no effect while that order waits to be made again.
     void insertIntoSorted(Info &info);
     void removeFromSorted(const QSet<const KeyValueObject *> &objects);
-    void rearrange();
+    // Arranges the content in the order of m_sorted. evaluate: test every object against the filter;
+    // otherwise the objects keep whether they passed (the filter and their keys did not change).
+    void rearrange(bool evaluate = true);
     void dropUnarrangedFromSelection();
 
     QList<Object> m_content;
@@ -128,4 +144,6 @@ private:
     std::function<bool(const KeyValueObject &)> m_selectable;
     bool m_automaticallyRearranges = true;
     bool m_arrangementStale = false; // a key changed while rearranging was off
+    bool m_filtersConcurrently = false;
+    QThreadPool *m_filterPool = nullptr;
 };

@@ -15,4 +15,7 @@ struct DatabaseConfiguration
     SecureBytes encryptionKey; // 64 bytes, or empty
     QList<const RecordSchema *> schema;
     int busyTimeoutMSecs = 5000; // both programs open the same files
+    // Opens an existing file for reading only: its tables are taken as they are (the connection
+    // that writes makes and checks them).
+    bool readOnly = false;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/KeyValueObject.h"
 
+#include <QDateTime>
+
 KeyValueObserver::~KeyValueObserver() = default;
 
 KeyValueObject::~KeyValueObject() = default;
@@ -8,6 +10,27 @@ KeyValueObject::~KeyValueObject() = default;
 bool KeyValueObject::valueForKeyEquals(const QString &key, const QVariant &value) const
 {
     return valueForKey(key) == value;
+}
+
+std::optional<qint64> KeyValueObject::numberForKey(const QString &key) const
+{
+    return numberOfValue(valueForKey(key));
+}
+
+std::optional<qint64> KeyValueObject::numberOfValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        if (const QDateTime date = value.toDateTime(); date.isValid())
+            return date.toMSecsSinceEpoch();
+        return std::nullopt;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    default:
+        return std::nullopt;
+    }
 }
 
 const QByteArray *KeyValueObject::cachedFoldedValueForKey(const QString &) const

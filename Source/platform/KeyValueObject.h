@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVarLengthArray>
 
+#include <optional>
+
 
 class KeyValueObject;
 
@@ -32,11 +34,18 @@ public:
     // Whether the key's value equals value (as QVariant's ==). Subclasses may answer without making
     // a QVariant, for keys that filters compare on every object.
     virtual bool valueForKeyEquals(const QString &key, const QVariant &value) const;
+    // The key's value as a number that orders as the value does (a valid date as milliseconds since
+    // the epoch, a Boolean, an integer); none for any other value. Subclasses may answer without
+    // making a QVariant, for keys that lists sort by.
+    virtual std::optional<qint64> numberForKey(const QString &key) const;
     // The key's text in TextFolding's case- and diacritic-insensitive form when it is at hand
     // without folding (kept from before); none otherwise. This one keeps nothing.
     virtual const QByteArray *cachedFoldedValueForKey(const QString &key) const;
     // Offers the fold of text, the key's value, to be kept for cachedFoldedValueForKey.
     virtual void keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const;
+
+    // What numberForKey answers for a value.
+    static std::optional<qint64> numberOfValue(const QVariant &value);
 
     void addObserver(KeyValueObserver *observer);
     void removeObserver(KeyValueObserver *observer);

@@ -123,7 +123,8 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
     if (!configuration.encryptionKey.isEmpty() && configuration.encryptionKey.size() != 64)
         return fail(DatabaseError::InvalidKey, QStringLiteral("the encryption key must be 64 bytes"));
 
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags = (configuration.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(QFile::encodeName(configuration.path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
         return failFromSqlite();
     sqlite3_extended_result_codes(m_db, 1);
@@ -153,6 +154,8 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
         return false;
     if (!TextCollation::registerWith(m_db))
         return failFromSqlite();
+    if (configuration.readOnly)
+        return true;
 
     if (!exec("BEGIN IMMEDIATE"))
         return false;
@@ -459,6 +462,10 @@ bool ObjectDatabase::whereClause(const QueryDescription &description, Where &whe
         }
         where.sql += (where.sql.isEmpty() ? " WHERE " : " AND ") + term;
     }
+    if (const auto &range = description.rowIdRange()) {
+        where.sql += QByteArray(where.sql.isEmpty() ? " WHERE " : " AND ") + "rowid BETWEEN ? AND ?";
+        where.parameters << range->first << range->second;
+    }
     return true;
 }
 
@@ -557,6 +564,29 @@ qint64 ObjectDatabase::countQuery(const QueryDescription &description) const
         return 0;
     }
     return sqlite3_column_int64(statement.handle, 0);
+}
+
+std::optional<std::pair<qint64, qint64>> ObjectDatabase::rowIdBoundsQuery(const QueryDescription &description) const
+{
+    if (!checkQuery(description))
+        return std::nullopt;
+    Where where;
+    if (!whereClause(description, where))
+        return std::nullopt;
+    const QByteArray sql = "SELECT min(rowid), max(rowid) FROM " + quoted(description.schema()->className()) + where.sql;
+    Statement statement;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK) {
+        failFromSqlite();
+        return std::nullopt;
+    }
+    bindParameters(statement.handle, where.parameters);
+    if (sqlite3_step(statement.handle) != SQLITE_ROW) {
+        failFromSqlite();
+        return std::nullopt;
+    }
+    if (sqlite3_column_type(statement.handle, 0) == SQLITE_NULL)
+        return std::nullopt;
+    return std::pair { sqlite3_column_int64(statement.handle, 0), sqlite3_column_int64(statement.handle, 1) };
 }
 
 qint64 ObjectDatabase::removeQuery(const QueryDescription &description)

@@ -18,8 +18,9 @@ struct sqlite3_stmt;
 
 // One open database file of typed records over SQLCipher: one table per record class, one row per
 // record, insertion order as the order of unsorted results and the last tie-breaker of every sort.
-// Main thread only, like the rest of the store. Failures are results: false, 0, none or an empty
-// list, with the cause in lastError().
+// One thread only: the store's connection is the main thread's; a worker thread may open a
+// read-only connection of its own (DatabaseConfiguration::readOnly). Failures are results: false,
+// 0, none or an empty list, with the cause in lastError().
 class ObjectDatabase
 {
 public:
@@ -78,6 +79,7 @@ private:
 
     bool runQuery(const QueryDescription &description, int limit, const RowVisitor &visit) const;
     qint64 countQuery(const QueryDescription &description) const;
+    std::optional<std::pair<qint64, qint64>> rowIdBoundsQuery(const QueryDescription &description) const;
     qint64 removeQuery(const QueryDescription &description);
     bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
     bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);
@@ -176,9 +178,23 @@ Query<T> Query<T>::only(const QStringList &properties) const
 }
 
 template<class T>
+Query<T> Query<T>::rowIdsBetween(qint64 first, qint64 last) const
+{
+    Query copy = *this;
+    copy.m_description.setRowIdRange(first, last);
+    return copy;
+}
+
+template<class T>
 qint64 Query<T>::count() const
 {
     return m_database->countQuery(m_description);
+}
+
+template<class T>
+std::optional<std::pair<qint64, qint64>> Query<T>::rowIdBounds() const
+{
+    return m_database->rowIdBoundsQuery(m_description);
 }
 
 template<class T>

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ObjectDatabase;
 class RecordStatement;
@@ -26,11 +27,16 @@ public:
     Query sorted(const QList<RecordSortDescriptor> &sorts) const;
     // Loads only these properties; the others keep their defaults.
     Query only(const QStringList &properties) const;
+    // Only the records stored in the rows first..last (row ids as rowIdBounds gives them), so that
+    // a table can be read in slices.
+    Query rowIdsBetween(qint64 first, qint64 last) const;
 
     const std::optional<DatabaseError> &error() const { return m_description.error(); }
     const QueryDescription &description() const { return m_description; }
 
     qint64 count() const;
+    // The smallest and the largest row id of the results; none when there are none or it failed.
+    std::optional<std::pair<qint64, qint64>> rowIdBounds() const;
     std::optional<T> first() const;
     QList<T> toList() const;
     // Visits the results in order until visit answers false; false when the query failed.

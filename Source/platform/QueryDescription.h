@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 // The untyped description of a query: the class, its filters (all must hold), its sort keys and the
 // properties to load. Every key is checked as it is added; the first bad one makes the query fail
@@ -21,6 +22,8 @@ public:
     void addPredicate(const Predicate &predicate);
     void addSort(const RecordSortDescriptor &sort);
     void setLoadedProperties(const QStringList &keys);
+    // Only the rows whose row ids lie in first..last (both included).
+    void setRowIdRange(qint64 first, qint64 last) { m_rowIdRange = std::pair { first, last }; }
     void fail(int code, const QString &message);
 
     const RecordSchema *schema() const { return m_schema; }
@@ -30,6 +33,7 @@ public:
     const QList<int> &loadedProperties() const { return m_loaded; }
     // The result column of a loaded property; -1 when it is not loaded.
     int loadedColumn(const QString &key) const;
+    const std::optional<std::pair<qint64, qint64>> &rowIdRange() const { return m_rowIdRange; }
     const std::optional<DatabaseError> &error() const { return m_error; }
 
 private:
@@ -39,5 +43,6 @@ private:
     QList<Predicate> m_predicates;
     QList<RecordSortDescriptor> m_sorts;
     QList<int> m_loaded;
+    std::optional<std::pair<qint64, qint64>> m_rowIdRange;
     std::optional<DatabaseError> m_error;
 };

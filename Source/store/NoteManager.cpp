@@ -916,6 +916,14 @@ bool NoteManager::forEachNote(const std::function<bool(const Note &)> &visit) co
         [&](const RealmNote &record) { return visit(Note::initFromRealmNote(record)); });
 }
 
+bool NoteManager::forEachNoteInSlices(int slices, const std::function<void(int slice, const Note &)> &visit) const
+{
+    if (!m_realmManager)
+        return false;
+    return m_realmManager->forEachRealmNoteInSlices(
+        slices, [&](int slice, const RealmNote &record) { visit(slice, Note::initFromRealmNote(record)); });
+}
+
 QList<Note> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
 {
     QList<Note> notes;

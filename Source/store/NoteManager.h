@@ -126,6 +126,9 @@ public:
     // Hands out every entry in database order, one at a time, without holding them all at once,
     // until visit answers false; false when the read failed.
     bool forEachNote(const std::function<bool(const Note &)> &visit) const;
+    // Every entry, read in up to `slices` parts at once on worker threads, as
+    // RealmManager::forEachRealmNoteInSlices says; visit(slice, note) runs on those threads.
+    bool forEachNoteInSlices(int slices, const std::function<void(int slice, const Note &)> &visit) const;
     QList<Note> notesWithTags(const QStringList &tagIdentifiers) const;
     std::optional<QString> setting(const QString &key) const;
     std::optional<Note> note(const QString &identifier) const;

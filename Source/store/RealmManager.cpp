@@ -15,7 +15,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -294,6 +297,56 @@ QList<RealmNote> RealmManager::allRealmNotes() const
 bool RealmManager::forEachRealmNote(const std::function<bool(const RealmNote &)> &visit) const
 {
     return m_realm->objects<RealmNote>().forEach(visit);
+}
+
+bool RealmManager::forEachRealmNoteInSlices(
+    int slices, const std::function<void(int slice, const RealmNote &)> &visit) const
+{
+    // A slice pays for a connection of its own (opening, the schema, the first pages), worth it only
+    // for a few thousand entries at least.
+    constexpr qint64 MinimumSliceRows = 2000;
+    const Query<RealmNote> notes = m_realm->objects<RealmNote>();
+    const auto visitSlice = [&](int slice) {
+        return [&visit, slice](const RealmNote &record) {
+            visit(slice, record);
+            return true;
+        };
+    };
+    const std::optional<std::pair<qint64, qint64>> bounds = notes.rowIdBounds();
+    if (!bounds) // no entries, or a failure that the plain read reports as well
+        return notes.forEach(visitSlice(0));
+    const qint64 rows = bounds->second - bounds->first + 1;
+    const int count = int(std::clamp<qint64>(std::min<qint64>(slices, rows / MinimumSliceRows), 1, 64));
+    // Another connection would not see what an open write transaction changed.
+    if (count == 1 || m_realm->isInWriteTransaction())
+        return notes.forEach(visitSlice(0));
+
+    // Slices by row id: each is read from its own part of the table.
+    const auto sliceBounds = [&](int slice) {
+        const qint64 first = bounds->first + rows * slice / count;
+        const qint64 last = bounds->first + rows * (slice + 1) / count - 1;
+        return std::pair { first, last };
+    };
+    DatabaseConfiguration configuration { m_storePath, m_encryptionKey,
+        RealmSchema::recordClasses() << &PendingFileChange::recordClass() };
+    configuration.readOnly = true;
+    std::vector<std::thread> workers;
+    std::vector<char> succeeded(size_t(count), 0);
+    for (int slice = 1; slice < count; ++slice) {
+        workers.emplace_back([&, slice] {
+            const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
+            if (!reader)
+                return;
+            const auto [first, last] = sliceBounds(slice);
+            const Query<RealmNote> part = reader->objects<RealmNote>().rowIdsBetween(first, last);
+            succeeded[size_t(slice)] = part.forEach(visitSlice(slice));
+        });
+    }
+    const auto [first, last] = sliceBounds(0);
+    succeeded[0] = notes.rowIdsBetween(first, last).forEach(visitSlice(0));
+    for (std::thread &worker : workers)
+        worker.join();
+    return std::all_of(succeeded.cbegin(), succeeded.cend(), [](char ok) { return ok != 0; });
 }
 
 std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) const

@@ -118,6 +118,14 @@ public:
     // Visits every entry in database order, one at a time, until visit answers false; false when
     // the read failed.
     bool forEachRealmNote(const std::function<bool(const RealmNote &)> &visit) const;
+    // Every entry, read in up to `slices` parts at once: the first part on the calling thread, each
+    // other one on a thread of its own with a read-only connection of its own, so that the pages are
+    // read and decrypted in parallel. visit(slice, record) runs on those threads, for the records of
+    // one slice in database order (slices are numbered in database order), and must be safe for
+    // different slices at once. A small library, or one in a write transaction, is read as a single
+    // slice on the calling thread. False when a read failed; part of the entries may have been
+    // visited then.
+    bool forEachRealmNoteInSlices(int slices, const std::function<void(int slice, const RealmNote &)> &visit) const;
     virtual std::optional<RealmNote> realmNote(const QString &identifier) const;
     virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
     // The entries that carry every one of the tags, in database order; none for no tags.

@@ -53,8 +53,11 @@ void run(int entries)
     };
     const QString all = HardcodedFolderIdentifiers::all();
     report("store read of every entry (floor)", BenchmarkTiming::medianMilliseconds(5, [&] { library.store().allNotes(); }));
-    report("store read, one entry at a time (the list's)", BenchmarkTiming::medianMilliseconds(5, [&] {
+    report("store read, one entry at a time", BenchmarkTiming::medianMilliseconds(5, [&] {
         library.store().forEachNote([](const Note &) { return true; });
+    }));
+    report("store read in parallel slices (the list's)", BenchmarkTiming::medianMilliseconds(5, [&] {
+        library.store().forEachNoteInSlices(4, [](int, const Note &) {});
     }));
     report("full load and first journal filter", BenchmarkTiming::medianMilliseconds(5, [&] {
         ListViewController list(library.store());
@@ -68,7 +71,9 @@ void run(int entries)
     list.setRepresentedFolderIdentifier(all);
     list.updateFilterPredicateForFolderWithIdentifier(all, true);
 
-    // The first keystroke right after the load, before the worker has folded the texts.
+    QElapsedTimer sinceLoad;
+    sinceLoad.start();
+    // The first keystroke right after the load, before the workers have folded the texts.
     QElapsedTimer timer;
     timer.start();
     list.searchTextField()->setText(QStringLiteral("river caf"));
@@ -78,6 +83,7 @@ void run(int entries)
     list.updateFilterAction();
     if (!list.searchTextsFolded())
         QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(60000);
+    report("every search text folded, from the load's end", double(sinceLoad.nsecsElapsed()) / 1e6);
 
     bool ascending = false;
     report("re-sort (direction change)", BenchmarkTiming::medianMilliseconds(9, [&] {

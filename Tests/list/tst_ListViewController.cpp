@@ -216,6 +216,30 @@ private Q_SLOTS:
         }
     }
 
+    // Sorting reads the row's numbers; they must be those of its QVariant values.
+    void rowNumbersAreVariantNumbers()
+    {
+        const QDateTime date(QDate(2016, 3, 31), QTime(23, 59, 59), Qt::UTC);
+        InterfaceNote entry;
+        entry.setIdentifier(QStringLiteral("Note-1"));
+        entry.setDateAssigned(date);
+        entry.setDateCreated(date.addDays(-3));
+        entry.setDateEdited(QDateTime());
+        entry.setFavorite(true);
+        InterfaceNote group;
+        group.setIdentifier(InterfaceNote::groupRowIdentifier);
+        group.setGroupRowMonth(3);
+        group.setGroupRowYear(2016);
+        const QStringList keys { "dateAssigned", "dateCreated", "dateEdited", "groupRowMonthIndex", "isGroupRow",
+            "favorite", "groupRowMonth", "identifier", "unknown" };
+        for (const InterfaceNote *row : { &entry, &group }) {
+            for (const QString &key : keys)
+                QCOMPARE(row->numberForKey(key), KeyValueObject::numberOfValue(row->valueForKey(key)));
+        }
+        QCOMPARE(group.numberForKey(QStringLiteral("groupRowMonthIndex")), std::optional<qint64>(2016 * 12 + 2));
+        QCOMPARE(entry.numberForKey(QStringLiteral("dateEdited")), std::nullopt);
+    }
+
     void rawValues()
     {
         QCOMPARE(sortFieldFromRawValue(2), SortField::DateAssigned);
@@ -448,6 +472,51 @@ private Q_SLOTS:
         list.updateFilterPredicateForFolderWithIdentifier(All, true);
         list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QStringLiteral("unicode ærø"));
         QCOMPARE(shown(list), "MARCH 2016 | one");
+    }
+
+    // A library of thousands of entries is read in slices on several threads and folded by several
+    // workers; the rows keep the store's order, and a search finds the same before and after folding.
+    void largeLibraryLoadsInSlices()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 4500; ++i) {
+            entries.append({ i % 2 ? Unfiled : m_journal, QStringLiteral("entry %1").arg(i),
+                QStringLiteral("Entry %1 %2").arg(i).arg(i % 3 ? QStringLiteral("plain") : QStringLiteral("Café")),
+                local(2016, 1 + i % 12, 1 + i % 28) });
+        }
+        m_library->addEntries(entries);
+        QStringList stored;
+        m_library->store().forEachNote([&](const Note &note) {
+            stored << note.identifier;
+            return true;
+        });
+        ListViewController list(m_library->store());
+        QStringList listed;
+        for (const InterfaceNotePointer &row : list.dataSourceArray()) {
+            if (!row->isGroupRow())
+                listed << row->identifier();
+        }
+        QCOMPARE(listed, stored);
+
+        list.setRepresentedFolderIdentifier(All);
+        list.updateFilterPredicateForFolderWithIdentifier(All, true);
+        const auto search = [&] {
+            list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QStringLiteral("cafe 1"));
+            const QString found = shown(list);
+            list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QString());
+            return found;
+        };
+        const QString beforeFolding = search();
+        if (!list.searchTextsFolded())
+            QVERIFY(QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(10000));
+        QVERIFY(list.searchTextsFolded());
+        QCOMPARE(search(), beforeFolding);
+        // Every third entry says "Café"; those whose number has a 1 match both words.
+        qint64 expected = 0;
+        for (int i = 0; i < 4500; ++i)
+            expected += i % 3 == 0 && QString::number(i).contains(QLatin1Char('1')) ? 1 : 0;
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QStringLiteral("cafe 1"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), expected);
     }
 
     void tagFilter()

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ArrayController.h"
 
+#include "library/SortDescriptorComparison.h"
+
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,6 +27,8 @@ public:
             return m_rank;
         if (key == QLatin1String("shown"))
             return m_shown;
+        if (key == QLatin1String("when"))
+            return m_when;
         return {};
     }
     void setRank(qint64 rank)
@@ -39,6 +44,7 @@ public:
     QString m_name;
     qint64 m_rank;
     bool m_shown;
+    QDateTime m_when;
 };
 
 using RowPointer = std::shared_ptr<Row>;
@@ -233,6 +239,68 @@ private Q_SLOTS:
         QCOMPARE(arranged.size(), 103);
         QCOMPARE(names(arranged.first(2)), QStringLiteral("m2 m5"));
         QCOMPARE(names(arranged.last(3)), QStringLiteral("b a d"));
+    }
+
+    // Thousands of rows, ties and values that are no numbers (invalid dates, texts) arrange as a
+    // stable sort and a filter over every row would, whether the filter runs on several threads or
+    // not, and stay so as many rows come at once.
+    void largeContentArrangesAsAStableSort_data()
+    {
+        QTest::addColumn<bool>("concurrently");
+        QTest::addColumn<QList<SortDescriptor>>("descriptors");
+        const SortDescriptor rankUp { QStringLiteral("rank"), true };
+        const SortDescriptor rankDown { QStringLiteral("rank"), false };
+        const SortDescriptor whenDown { QStringLiteral("when"), false };
+        const SortDescriptor nameUp { QStringLiteral("name"), true };
+        for (const bool concurrently : { false, true }) {
+            const char *mode = concurrently ? "concurrently" : "on one thread";
+            QTest::addRow("rank up, %s", mode) << concurrently << QList<SortDescriptor> { rankUp };
+            QTest::addRow("rank down, date down, %s", mode) << concurrently << QList<SortDescriptor> { rankDown, whenDown };
+            QTest::addRow("date down, name up, %s", mode) << concurrently << QList<SortDescriptor> { whenDown, nameUp };
+        }
+    }
+    void largeContentArrangesAsAStableSort()
+    {
+        QFETCH(bool, concurrently);
+        QFETCH(QList<SortDescriptor>, descriptors);
+        QList<ArrayController::Object> rows;
+        const QDateTime start(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+        for (int i = 0; i < 9000; ++i) {
+            const RowPointer made = row(QStringLiteral("r%1").arg((i * 7919) % 9000), i % 37, i % 3 != 0);
+            if (i % 50 != 0)
+                made->m_when = start.addSecs((i * 104729) % 500 * 3600);
+            rows.append(made);
+        }
+        const auto reference = [&](const QList<ArrayController::Object> &content, const FilterPredicate &filter) {
+            QList<ArrayController::Object> sorted = content;
+            std::stable_sort(sorted.begin(), sorted.end(), [&](const auto &a, const auto &b) {
+                for (const SortDescriptor &descriptor : descriptors) {
+                    const int order = compareObjectToObject(
+                        descriptor, a->valueForKey(descriptor.key), b->valueForKey(descriptor.key));
+                    if (order != 0)
+                        return order < 0;
+                }
+                return false;
+            });
+            sorted.removeIf([&](const auto &object) { return !filter.evaluateWithObject(*object); });
+            return sorted;
+        };
+        const FilterPredicate filter = *FilterPredicate::predicateWithFormat(
+            QStringLiteral("%K == %@ AND %K LIKE[cd] %@"), { QStringLiteral("shown"), true, QStringLiteral("name"), "R*7*" });
+
+        ArrayController controller;
+        controller.setFiltersConcurrently(concurrently);
+        controller.setSortDescriptors(descriptors);
+        controller.setContent(rows.first(6000));
+        controller.setFilterPredicate(filter);
+        QCOMPARE(controller.arrangedObjects(), reference(rows.first(6000), filter));
+        controller.addObjects(rows.sliced(6000));
+        QCOMPARE(controller.arrangedObjects(), reference(rows, filter));
+        controller.setFilterPredicate(shownOnly());
+        QCOMPARE(controller.arrangedObjects(), reference(rows, shownOnly()));
+        std::reverse(descriptors.begin(), descriptors.end());
+        controller.setSortDescriptors(descriptors);
+        QCOMPARE(controller.arrangedObjects(), reference(rows, shownOnly()));
     }
 
     void manyChangesAtOnce()

@@ -481,6 +481,53 @@ private Q_SLOTS:
         QVERIFY(partial.title.isEmpty());
     }
 
+    void rowIdSlicesCoverTheTableOnce()
+    {
+        auto db = openNew();
+        QList<Book> books;
+        for (int i = 0; i < 10; ++i)
+            books << book(QStringLiteral("b%1").arg(i), QString(), i % 2 ? "red" : "blue", i);
+        store(*db, books);
+        QVERIFY(db->beginWrite());
+        QVERIFY(db->remove(book("b0", "")));
+        QVERIFY(db->remove(book("b9", "")));
+        QVERIFY(db->commitWrite());
+
+        const auto bounds = db->objects<Book>().rowIdBounds();
+        QVERIFY(bounds);
+        QCOMPARE(bounds->second - bounds->first, 7); // b1..b8
+        const auto red = db->objects<Book>().where(Predicate::equal("shelf", "red")).rowIdBounds();
+        QVERIFY(red && red->first == bounds->first && red->second == bounds->second - 1); // b1..b7
+        QVERIFY(!db->objects<Book>().where(Predicate::equal("shelf", "green")).rowIdBounds());
+        QVERIFY(!db->objects<Book>().where(Predicate::equal("nothing", "x")).rowIdBounds());
+
+        // Slices in row order, each with the other conditions, read from a read-only connection.
+        DatabaseConfiguration readOnly = configuration(db->path());
+        readOnly.readOnly = true;
+        auto reader = ObjectDatabase::open(readOnly);
+        QVERIFY(reader);
+        const qint64 middle = bounds->first + 4;
+        QCOMPARE(identifiers(reader->objects<Book>().rowIdsBetween(bounds->first, middle - 1).toList()),
+            (QStringList { "b1", "b2", "b3", "b4" }));
+        QCOMPARE(identifiers(reader->objects<Book>().rowIdsBetween(middle, bounds->second).toList()),
+            (QStringList { "b5", "b6", "b7", "b8" }));
+        QCOMPARE(identifiers(reader->objects<Book>()
+                                 .where(Predicate::equal("shelf", "red"))
+                                 .rowIdsBetween(middle, bounds->second)
+                                 .sorted("pages", false)
+                                 .toList()),
+            (QStringList { "b7", "b5" }));
+        QCOMPARE(reader->objects<Book>().rowIdsBetween(bounds->second + 1, bounds->second + 100).count(), 0);
+
+        // It writes nothing, and opens no file that is not there.
+        QVERIFY(!reader->beginWrite());
+        QVERIFY(!reader->isInWriteTransaction());
+        QCOMPARE(db->objects<Book>().count(), 8);
+        readOnly.path = newPath();
+        QVERIFY(!ObjectDatabase::open(readOnly));
+        QVERIFY(!QFile::exists(readOnly.path));
+    }
+
     void namesSortWithTheNameCollation()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 namespace {
 
 const QString Trash = HardcodedFolderIdentifiers::trash();
@@ -562,6 +564,72 @@ private Q_SLOTS:
         }
         QCOMPARE(identifiersOf(m_manager->moveAllNotes("J", "L")), (QStringList { "n1", "n3" }));
         m_manager->realm()->cancelWrite();
+    }
+
+    void readingEntriesInSlices_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("inWrite");
+        QTest::addColumn<int>("expectedSlices");
+        QTest::newRow("large library, three slices of 2,000 at least") << 7000 << false << 3;
+        QTest::newRow("small library, one slice") << 1500 << false << 1;
+        QTest::newRow("inside a write transaction, one slice") << 7000 << true << 1;
+        QTest::newRow("no entries") << 0 << false << 0;
+    }
+
+    void readingEntriesInSlices()
+    {
+        QFETCH(int, entries);
+        QFETCH(bool, inWrite);
+        QFETCH(int, expectedSlices);
+        ObjectDatabase &realm = *m_manager->realm();
+        QVERIFY(realm.beginWrite());
+        for (int i = 0; i < entries; ++i) {
+            RealmNote note;
+            note.identifier = QStringLiteral("n%1").arg(i);
+            note.searchable = QString(100, QChar(u'a' + i % 26));
+            QVERIFY(realm.add(note));
+        }
+        // A deleted entry leaves a gap in the row ids.
+        if (entries > 0)
+            QCOMPARE(realm.remove(realm.objects<RealmNote>().where(Predicate::equal("identifier", "n1"))), 1);
+        if (!inWrite)
+            QVERIFY(realm.commitWrite());
+
+        QStringList expected;
+        QVERIFY(m_manager->forEachRealmNote([&](const RealmNote &note) {
+            expected << note.identifier;
+            return true;
+        }));
+        struct Slice
+        {
+            QStringList identifiers;
+            bool searchableRead = true;
+            std::thread::id thread;
+        };
+        std::vector<Slice> slices(4);
+        QVERIFY(m_manager->forEachRealmNoteInSlices(4, [&](int index, const RealmNote &note) {
+            Slice &slice = slices.at(size_t(index));
+            slice.identifiers << note.identifier;
+            slice.searchableRead = slice.searchableRead && note.searchable.size() == 100;
+            slice.thread = std::this_thread::get_id();
+        }));
+        QStringList read;
+        int used = 0;
+        for (size_t i = 0; i < slices.size(); ++i) {
+            read += slices[i].identifiers;
+            if (slices[i].identifiers.isEmpty())
+                continue;
+            ++used;
+            QVERIFY(slices[i].searchableRead);
+            // The first slice on the calling thread, the others each on a thread of their own.
+            QCOMPARE(slices[i].thread == std::this_thread::get_id(), i == 0);
+        }
+        QCOMPARE(used, expectedSlices);
+        QCOMPARE(read, expected);
+        QCOMPARE(read.size(), qMax(0, entries - 1));
+        if (inWrite)
+            realm.cancelWrite();
     }
 
     void copyingEntries()
