@@ -2,10 +2,9 @@
 #include "platform/ArrayController.h"
 
 #include "library/SortDescriptorComparison.h"
+#include "platform/Parallel.h"
 
-#include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -340,21 +339,11 @@ void ArrayController::evaluateFilter()
         evaluate(0, count);
         return;
     }
-    if (!m_filterPool) {
-        m_filterPool = new QThreadPool(this);
-        m_filterPool->setMaxThreadCount(parts - 1);
-    }
     // Each part sets only its own objects' flags; the objects only read themselves (their folded
     // texts, kept on first use, belong to the one thread that tests them).
-    QSemaphore done;
-    for (int part = 1; part < parts; ++part) {
-        m_filterPool->start([&, part] {
-            evaluate(count * size_t(part) / size_t(parts), count * size_t(part + 1) / size_t(parts));
-            done.release();
-        });
-    }
-    evaluate(0, count / size_t(parts));
-    done.acquire(parts - 1);
+    Parallel::forEachIndex(parts, [&](qsizetype part) {
+        evaluate(count * size_t(part) / size_t(parts), count * size_t(part + 1) / size_t(parts));
+    });
 }
 
 void ArrayController::rearrange(bool evaluate)

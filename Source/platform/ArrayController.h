@@ -11,7 +11,6 @@
 #include <QSet>
 #include <QVarLengthArray>
 
-class QThreadPool;
 
 #include <functional>
 #include <memory>
@@ -145,5 +144,4 @@ private:
     bool m_automaticallyRearranges = true;
     bool m_arrangementStale = false; // a key changed while rearranging was off
     bool m_filtersConcurrently = false;
-    QThreadPool *m_filterPool = nullptr;
 };
