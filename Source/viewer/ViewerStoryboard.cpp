@@ -40,7 +40,8 @@ QString menuText(const char *key, const char *defaultText)
 }
 
 // A menu whose items are validated each time it opens; an item runs its command only when it
-// validates then too (a key equivalent does not open the menu).
+// validates then too (a key equivalent does not open the menu). Once the menu closes its items are
+// enabled again, so that a key equivalent is not held back by the state the menu last showed.
 QMenu *validated(QMenu *menu, WindowController *window)
 {
     QObject::connect(menu, &QMenu::aboutToShow, window, [menu, window] {
@@ -53,6 +54,12 @@ QMenu *validated(QMenu *menu, WindowController *window)
             } else {
                 item->setEnabled(window->validateMenuItem(item));
             }
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, window, [menu] {
+        for (QAction *item : menu->actions()) {
+            if (!item->isSeparator() && !item->menu())
+                item->setEnabled(true);
         }
     });
     return menu;

@@ -10,12 +10,10 @@
 #include "shared/StartOfDay.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
-#include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
-#include "store/SaveRequest.h"
-#include "support/StoreFolders.h"
 #include "support/EditorFixture.h"
+#include "support/StoreFolders.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
 #include "viewer/SourceOutlineView.h"
@@ -317,6 +315,12 @@ private Q_SLOTS:
         QVERIFY(!window->validateMenuItem(deleteItem));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QVERIFY(script.records().isEmpty());
+        // The menu opened here shows Delete disabled; once closed, the key works again elsewhere.
+        auto *entryMenu = qobject_cast<QMenu *>(deleteItem->parent());
+        QVERIFY(entryMenu);
+        Q_EMIT entryMenu->aboutToShow();
+        QVERIFY(!deleteItem->isEnabled());
+        Q_EMIT entryMenu->aboutToHide();
 
         list.makeListViewFirstResponder();
         QTRY_VERIFY(list.isListViewFirstResponder());
