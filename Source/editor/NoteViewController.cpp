@@ -22,7 +22,6 @@
 #include "weather/WeatherWrapper.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -388,10 +387,7 @@ void NoteViewController::encodeInsertedImages(int position, int added)
             // The worker holds its own copy of the image and touches nothing else; the result comes
             // back through the application object, and is dropped when the editor is gone.
             QThreadPool::globalInstance()->start([editor = QPointer(this), image, key] {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
+                const QByteArray png = RichText::pngData(image);
                 QMetaObject::invokeMethod(
                     qApp,
                     [editor, key, png] {

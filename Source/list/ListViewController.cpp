@@ -301,6 +301,12 @@ void ListViewController::reloadDataSource(bool firstLoad)
         m_groupRowCount = 0;
     }
     QList<InterfaceNotePointer> rows;
+    // Touches only the note and the months given, so it may run on any thread.
+    const auto makeRow = [](const Note &note, InterfaceNote::MonthBoundaries &months) {
+        auto row = std::make_shared<InterfaceNote>(note);
+        row->computeMonthIndex(months);
+        return row;
+    };
     const auto keepRow = [&](const InterfaceNotePointer &row) {
         // The first of entries with the same identifier stays.
         if (m_rowsByIdentifier.contains(row->identifier()))
@@ -318,11 +324,9 @@ void ListViewController::reloadDataSource(bool firstLoad)
             InterfaceNote::MonthBoundaries months;
         };
         std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
-        const bool read = m_store.forEachNoteInSlices(LoadSlices, [&slices](int index, const Note &note) {
+        const bool read = m_store.forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
             Slice &slice = slices[size_t(index)];
-            auto row = std::make_shared<InterfaceNote>(note);
-            row->computeMonthIndex(slice.months);
-            slice.rows.push_back(std::move(row));
+            slice.rows.push_back(makeRow(note, slice.months));
         });
         if (read) {
             qsizetype total = 0;
@@ -339,19 +343,14 @@ void ListViewController::reloadDataSource(bool firstLoad)
             slices.clear();
             InterfaceNote::MonthBoundaries months;
             m_store.forEachNote([&](const Note &note) {
-                auto row = std::make_shared<InterfaceNote>(note);
-                row->computeMonthIndex(months);
-                keepRow(row);
+                keepRow(makeRow(note, months));
                 return true;
             });
         }
     } else {
         InterfaceNote::MonthBoundaries months;
-        for (const Note &note : m_store.notesWithTags(tags)) {
-            auto row = std::make_shared<InterfaceNote>(note);
-            row->computeMonthIndex(months);
-            keepRow(row);
-        }
+        for (const Note &note : m_store.notesWithTags(tags))
+            keepRow(makeRow(note, months));
     }
     QList<InterfaceNotePointer> groups;
     for (const GroupRowTuple &tuple : groupRowTuplesForRows(rows))

@@ -545,48 +545,45 @@ bool ObjectDatabase::runQuery(const QueryDescription &description, int limit, co
     return result == SQLITE_DONE || failFromSqlite();
 }
 
-qint64 ObjectDatabase::countQuery(const QueryDescription &description) const
+bool ObjectDatabase::aggregateQuery(const QueryDescription &description, const QByteArray &columns,
+    const std::function<void(sqlite3_stmt *)> &read) const
 {
     if (!checkQuery(description))
-        return 0;
+        return false;
     Where where;
     if (!whereClause(description, where))
-        return 0;
-    const QByteArray sql = "SELECT count(*) FROM " + quoted(description.schema()->className()) + where.sql;
+        return false;
+    const QByteArray sql = "SELECT " + columns + " FROM " + quoted(description.schema()->className()) + where.sql;
     Statement statement;
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK) {
         failFromSqlite();
-        return 0;
+        return false;
     }
     bindParameters(statement.handle, where.parameters);
     if (sqlite3_step(statement.handle) != SQLITE_ROW) {
         failFromSqlite();
-        return 0;
+        return false;
     }
-    return sqlite3_column_int64(statement.handle, 0);
+    read(statement.handle);
+    return true;
+}
+
+qint64 ObjectDatabase::countQuery(const QueryDescription &description) const
+{
+    qint64 count = 0;
+    aggregateQuery(description, "count(*)", [&](sqlite3_stmt *row) { count = sqlite3_column_int64(row, 0); });
+    return count;
 }
 
 std::optional<std::pair<qint64, qint64>> ObjectDatabase::rowIdBoundsQuery(const QueryDescription &description) const
 {
-    if (!checkQuery(description))
-        return std::nullopt;
-    Where where;
-    if (!whereClause(description, where))
-        return std::nullopt;
-    const QByteArray sql = "SELECT min(rowid), max(rowid) FROM " + quoted(description.schema()->className()) + where.sql;
-    Statement statement;
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK) {
-        failFromSqlite();
-        return std::nullopt;
-    }
-    bindParameters(statement.handle, where.parameters);
-    if (sqlite3_step(statement.handle) != SQLITE_ROW) {
-        failFromSqlite();
-        return std::nullopt;
-    }
-    if (sqlite3_column_type(statement.handle, 0) == SQLITE_NULL)
-        return std::nullopt;
-    return std::pair { sqlite3_column_int64(statement.handle, 0), sqlite3_column_int64(statement.handle, 1) };
+    std::optional<std::pair<qint64, qint64>> bounds;
+    aggregateQuery(description, "min(rowid), max(rowid)", [&](sqlite3_stmt *row) {
+        // No rows: both are null.
+        if (sqlite3_column_type(row, 0) != SQLITE_NULL)
+            bounds = std::pair { sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1) };
+    });
+    return bounds;
 }
 
 qint64 ObjectDatabase::removeQuery(const QueryDescription &description)

@@ -80,6 +80,10 @@ private:
     bool runQuery(const QueryDescription &description, int limit, const RowVisitor &visit) const;
     qint64 countQuery(const QueryDescription &description) const;
     std::optional<std::pair<qint64, qint64>> rowIdBoundsQuery(const QueryDescription &description) const;
+    // Runs "SELECT columns" over the query's rows, which must give one row, and hands it to read;
+    // false when the query failed.
+    bool aggregateQuery(const QueryDescription &description, const QByteArray &columns,
+        const std::function<void(sqlite3_stmt *)> &read) const;
     qint64 removeQuery(const QueryDescription &description);
     bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
     bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);

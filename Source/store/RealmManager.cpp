@@ -17,10 +17,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Every record class, and the journal of side-file changes that only this file holds.
+DatabaseConfiguration storeConfiguration(const QString &path, const SecureBytes &key)
+{
+    return { path, key, RealmSchema::recordClasses() << &PendingFileChange::recordClass() };
+}
 
 // The identifiers of a query's records, in its order; only that property is read.
 template<class T>
@@ -51,9 +58,7 @@ RealmManager::~RealmManager() = default;
 bool RealmManager::connect()
 {
     DatabaseError error;
-    // Every record class, and the journal of side-file changes that only this file holds.
-    std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(
-        { m_storePath, m_encryptionKey, RealmSchema::recordClasses() << &PendingFileChange::recordClass() }, &error);
+    std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(storeConfiguration(m_storePath, m_encryptionKey), &error);
     if (!database) {
         const QByteArray line = "Error connecting to database: " + error.description().toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
@@ -327,20 +332,23 @@ bool RealmManager::forEachRealmNoteInSlices(
         const qint64 last = bounds->first + rows * (slice + 1) / count - 1;
         return std::pair { first, last };
     };
-    DatabaseConfiguration configuration { m_storePath, m_encryptionKey,
-        RealmSchema::recordClasses() << &PendingFileChange::recordClass() };
+    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
     configuration.readOnly = true;
     std::vector<std::thread> workers;
     std::vector<char> succeeded(size_t(count), 0);
     for (int slice = 1; slice < count; ++slice) {
-        workers.emplace_back([&, slice] {
-            const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
-            if (!reader)
-                return;
-            const auto [first, last] = sliceBounds(slice);
-            const Query<RealmNote> part = reader->objects<RealmNote>().rowIdsBetween(first, last);
-            succeeded[size_t(slice)] = part.forEach(visitSlice(slice));
-        });
+        try {
+            workers.emplace_back([&, slice] {
+                const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
+                if (!reader)
+                    return;
+                const auto [first, last] = sliceBounds(slice);
+                const Query<RealmNote> part = reader->objects<RealmNote>().rowIdsBetween(first, last);
+                succeeded[size_t(slice)] = part.forEach(visitSlice(slice));
+            });
+        } catch (const std::system_error &) {
+            break; // the slices without a thread stay unread: the read fails and the caller reads again
+        }
     }
     const auto [first, last] = sliceBounds(0);
     succeeded[0] = notes.rowIdsBetween(first, last).forEach(visitSlice(0));
@@ -730,13 +738,6 @@ std::optional<QByteArray> RealmManager::readSideFile(SideFileJournal::Directory 
     return sealed;
 }
 
-std::optional<QByteArray> RealmManager::openSideFile(SideFileJournal::Directory directory,
-                                                     const QString &fileName) const
-{
-    const std::optional<QByteArray> sealed = readSideFile(directory, fileName);
-    return sealed ? openSealedData(*sealed) : std::nullopt;
-}
-
 std::optional<QByteArray> RealmManager::readSealedSideFile(SideFileJournal::Directory directory,
                                                            const QString &fileName) const
 {
@@ -796,16 +797,14 @@ std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifie
 
 std::optional<QByteArray> RealmManager::attachmentData(const QString &attachmentIdentifier) const
 {
-    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-        return std::nullopt;
-    return openSideFile(SideFileJournal::Directory::Attachment, attachmentIdentifier);
+    const std::optional<QByteArray> sealed = sealedAttachmentData(attachmentIdentifier);
+    return sealed ? openSealedData(*sealed) : std::nullopt;
 }
 
 std::optional<QByteArray> RealmManager::attachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-        return std::nullopt;
-    return openSideFile(SideFileJournal::Directory::Attachment, thumbnailName(attachmentIdentifier));
+    const std::optional<QByteArray> sealed = sealedAttachmentThumbnailData(attachmentIdentifier);
+    return sealed ? openSealedData(*sealed) : std::nullopt;
 }
 
 std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &identifier) const

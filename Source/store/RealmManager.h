@@ -212,7 +212,6 @@ private:
     static bool appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files);
     bool stageAttachmentPairRemoval(const QString &attachmentIdentifier);
     std::optional<QByteArray> readSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
-    std::optional<QByteArray> openSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
     // readSideFile, when the bytes have a container's shape.
     std::optional<QByteArray> readSealedSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
     QList<RealmNote> moveNotes(const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);

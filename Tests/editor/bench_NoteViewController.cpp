@@ -22,7 +22,6 @@
 #include "support/MemoryKeychain.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QRandomGenerator>
@@ -127,10 +126,7 @@ int main(int argc, char **argv)
         editor.clearRepresentedNoteWithForceForNewNote(true);
         fill(*editor.contentTextView()->document());
         for (int i = 0; i < 3; ++i) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            noiseImage(640, 480, 7 + i).save(&buffer, "PNG");
+            const QByteArray png = RichText::pngData(noiseImage(640, 480, 7 + i));
             editor.currentPaperclips().add(
                 Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
                     QStringLiteral("image%1.png").arg(i), QStringLiteral("public.png"), png,
@@ -258,7 +254,7 @@ int main(int argc, char **argv)
         }
     }
     const double load = median(loads);
-    out << QStringLiteral("showing a short entry after it (its RTFD compared first): %1 ms\n")
+    out << QStringLiteral("showing a short entry after it (compared with the bytes it was read from): %1 ms\n")
                .arg(median(switches), 0, 'f', 3);
     const double loadFloor = 8 * derivation + intoView;
     out << QStringLiteral("load: %1 ms; floor (8 derivations: text and three thumbnails, + RTFD read into the view) "

@@ -10,7 +10,6 @@
 #include "store/Tag.h"
 #include "weather/Main.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -44,11 +43,7 @@ QByteArray pngImage(int width, int height, Qt::GlobalColor colour)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return RichText::pngData(image);
 }
 
 EditorWorld::EditorWorld()

@@ -6,6 +6,7 @@
 #include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
+#include "support/StoreFolders.h"
 #include "viewer/MiniCalendarView.h"
 #include "viewer/SourceOutlineModel.h"
 #include "viewer/SourceOutlineView.h"
@@ -13,7 +14,6 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
-#include "support/StoreFolders.h"
 #include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QtTest>

@@ -9,7 +9,9 @@
 #include "platform/text/TextDocument.h"
 #include "platform/text/TextLimits.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -282,6 +284,15 @@ TextReadResult readFile(const QString &path, QTextDocument *into)
     if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
         return readHtml(bytes, into);
     return readPlainText(bytes, into);
+}
+
+QByteArray pngData(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 bool containsImages(const QTextDocument &document)

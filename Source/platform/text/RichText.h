@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QImage;
 class QTextDocument;
 
 // The text system: a QTextDocument is the attributed text; these read and write it as RTF, as
@@ -35,6 +36,9 @@ TextReadResult readRtfdDirectory(const QString &path, QTextDocument *into);
 // is loaded) or plain text (UTF-8, UTF-16 with a byte order mark, otherwise Windows-1252; .md and
 // other text files are read as plain text). Binary data is Unsupported.
 TextReadResult readFile(const QString &path, QTextDocument *into);
+
+// The image as PNG bytes, as the text system stores pictures. Safe on any thread.
+QByteArray pngData(const QImage &image);
 
 // True when the document holds at least one image.
 bool containsImages(const QTextDocument &document);

@@ -2,11 +2,11 @@
 #include "platform/text/RtfWriter.h"
 
 #include "platform/Parallel.h"
+#include "platform/text/RichText.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/text/TextDocument.h"
 #include "platform/text/TextLimits.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -338,9 +338,7 @@ private:
             Pending &item = pending[index];
             if (item.image.isNull())
                 return;
-            QBuffer buffer(&item.png);
-            buffer.open(QIODevice::WriteOnly);
-            item.image.save(&buffer, "PNG");
+            item.png = RichText::pngData(item.image);
         });
         for (const Pending &item : std::as_const(pending)) {
             m_encoded.insert(item.name, item.png);
