@@ -531,6 +531,7 @@ private Q_SLOTS:
             for (int i = 0; i < backlog; ++i)
                 QVERIFY(helper.writeSharedNote(QStringLiteral("backlog %1").arg(i), QString(), false, QString(), 0, 0));
         }
+        startPastTheUpdateQuestion();
         QProcess larkway;
         larkway.setProcessChannelMode(QProcess::ForwardedChannels);
         larkway.start(QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway"));
