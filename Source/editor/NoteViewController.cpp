@@ -194,6 +194,16 @@ void NoteViewController::buildView()
     layout->addLayout(lines);
     layout->addWidget(m_contentTextView, 1);
     setFocusProxy(m_contentTextView);
+
+    m_unreadableNotice = new QLabel(this);
+    m_unreadableNotice->setObjectName(QStringLiteral("unreadableNotice"));
+    m_unreadableNotice->setWordWrap(true);
+    m_unreadableNotice->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_unreadableNotice->setContentsMargins(40, 24, 40, 24);
+    m_unreadableNotice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_unreadableNotice->setFocusPolicy(Qt::StrongFocus);
+    m_unreadableNotice->hide();
+    layout->addWidget(m_unreadableNotice, 1);
 }
 
 void NoteViewController::viewDidLoad()
@@ -272,6 +282,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
 {
     setDirty(false);
     stopAutosaveTimer();
+    showUnreadableNotice(std::nullopt);
     m_representedNoteIdentifier = identifier;
     m_locationChosen = false;
     m_weatherKept = false;
@@ -314,11 +325,41 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     refreshTagsText();
 
     if (!textShown) {
-        m_representedNoteIdentifier.reset();
-        m_storedFolderIdentifier.clear();
+        // The entry stays as it is on disk: its values are shown, its text is not, and nothing is
+        // saved over it or in its name.
         showNoText();
-        becomeNewNote();
+        showUnreadableNotice(
+            store()
+                .contentProblem(identifier)
+                .value_or(localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
+                    QStringLiteral("Its text is in no format Larkway reads."))));
     }
+}
+
+void NoteViewController::showUnreadableNotice(const std::optional<QString> &reason)
+{
+    m_textUnreadable = reason.has_value();
+    m_favoriteButton->setEnabled(!m_textUnreadable);
+    m_contentTextView->setReadOnly(m_textUnreadable);
+    if (!m_textUnreadable) {
+        m_unreadableNotice->hide();
+        m_contentTextView->show();
+        return;
+    }
+    const QString table = QStringLiteral("NoteView");
+    const QString headline = localizedString(
+        table, QStringLiteral("unreadable-text.headline"), QStringLiteral("This entry's text cannot be read."));
+    m_unreadableNotice->setText(headline + QStringLiteral("\n\n") + *reason + QStringLiteral("\n\n")
+        + localizedString(table, QStringLiteral("unreadable-text.information"),
+            QStringLiteral("The entry is kept as it is: nothing is saved over it. Put its file back from a backup "
+                           "to read it again.")));
+    m_unreadableNotice->setAccessibleName(headline);
+    m_unreadableNotice->setAccessibleDescription(*reason);
+    const bool hadFocus = m_contentTextView->hasFocus();
+    m_contentTextView->hide();
+    m_unreadableNotice->show();
+    if (hadFocus)
+        m_unreadableNotice->setFocus(Qt::OtherFocusReason);
 }
 
 void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
@@ -327,6 +368,7 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
         return;
     setDirty(false);
     stopAutosaveTimer();
+    showUnreadableNotice(std::nullopt);
     m_representedNoteIdentifier.reset();
     m_storedFolderIdentifier.clear();
     m_locationChosen = false;
@@ -576,6 +618,9 @@ void NoteViewController::refreshInfoText()
 
 void NoteViewController::edited(std::optional<EditStamp> stamp)
 {
+    // An entry whose text cannot be read is shown, never changed.
+    if (m_textUnreadable)
+        return;
     if (stamp)
         m_stamps[size_t(*stamp)] = Clock::shared().now();
     setDirty(true);
@@ -596,7 +641,7 @@ void NoteViewController::favoriteAction()
 
 void NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
 {
-    if (folderIdentifier == m_folderIdentifier)
+    if (folderIdentifier == m_folderIdentifier || m_textUnreadable)
         return;
     m_folderIdentifier = folderIdentifier;
     edited(EditStamp::Folder);
@@ -653,7 +698,7 @@ void NoteViewController::autosaveTimerFired()
 
 std::optional<Note> NoteViewController::saveRepresentedNote()
 {
-    if (!m_dirty)
+    if (!m_dirty || m_textUnreadable)
         return std::nullopt;
     const QDateTime now = Clock::shared().now();
     const std::optional<Note> note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);

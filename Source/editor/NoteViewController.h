@@ -94,7 +94,12 @@ public:
     void setDelegate(NoteViewControllerDelegate *delegate) { m_delegate = delegate; }
 
     // Loads the stored entry; unsaved edits are dropped (hosts save first). An entry that is not in
-    // the store, or whose text cannot be read, leaves the editor holding a new entry with no text.
+    // the store leaves the editor holding a new entry with no text. An entry whose text cannot be
+    // read (its file missing, unreadable or failing its check) is shown read-only: a notice says why
+    // in place of the text, no edit is taken and nothing is saved over it or in its name.
+    // The shown entry's text could not be read; the notice shows in place of the text.
+    bool isTextUnreadable() const { return m_textUnreadable; }
+    QLabel *unreadableNotice() const { return m_unreadableNotice; }
     void specifyRepresentedNoteIdentifier(const QString &identifier);
     // Turns into a blank new entry, unsaved edits dropped; without force an unsaved new entry
     // stays as it is.
@@ -198,6 +203,8 @@ private:
     // Replaces the body text without counting it as typing; false when data is no readable text.
     bool showText(const QByteArray &rtfdData);
     void showNoText();
+    // With a reason, the notice in place of the text and no edits; without, the text again.
+    void showUnreadableNotice(const std::optional<QString> &reason);
     // Reads the entry's attachments (their data still sealed) and opens its text and their
     // thumbnails side by side, as the key derivations dominate a load; the opened text, none
     // when it does not open.
@@ -226,6 +233,7 @@ private:
     QLabel *m_assignedTagsTextField = nullptr;
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
+    QLabel *m_unreadableNotice = nullptr;
 
     QDateTime m_dateCreated;
     QDateTime m_dateEdited;
@@ -254,6 +262,7 @@ private:
     // The weather field is the entry's own: a first save keeps it.
     bool m_weatherKept = false;
     bool m_dirty = false;
+    bool m_textUnreadable = false;
     // Set while the editor itself replaces the body text.
     bool m_settingText = false;
     // The RTFD data the body text was read from or last saved as, while the text is unchanged

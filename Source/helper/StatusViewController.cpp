@@ -17,6 +17,7 @@
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "store/FolderType.h"
+#include "store/LibraryBundle.h"
 #include "store/NoteManager.h"
 #include "store/RealmFolder.h"
 #include "store/RealmShare.h"
@@ -250,17 +251,38 @@ void StatusViewController::viewWillAppear()
 {
     viewDidLoad();
     const std::optional<QString> password = store().keychainPassword();
-    if (!m_realmShare && password) {
+    // Why the form cannot save, said on the form itself.
+    QString problem;
+    if (!password) {
+        problem = localizedString(stringTable, QStringLiteral("no-password.message"),
+            QStringLiteral("Quick entries cannot be saved: the journal's password is not in the keychain. Open "
+                           "Larkway and unlock the journal once."));
+    } else if (!m_realmShare) {
         auto share = std::make_unique<RealmShare>(*password);
-        if (share->openShare())
+        const std::optional<QString> bundle = LibraryBundle::path();
+        if (share->openShare()) {
             m_realmShare = std::move(share);
+        } else if (!bundle || !QFileInfo(*bundle).isDir()) {
+            problem = localizedString(stringTable, QStringLiteral("no-library.message"),
+                QStringLiteral("Quick entries cannot be saved yet: there is no journal. Open Larkway to make one."));
+        } else {
+            problem = localizedString(stringTable, QStringLiteral("share-unreadable.message"),
+                QStringLiteral("Quick entries cannot be saved: \"%1\" cannot be opened (%2)."))
+                          .arg(QDir::toNativeSeparators(share->storePath().value_or(QStringLiteral("Share.realm"))),
+                              share->openFailure());
+        }
     }
     bool usable = false;
     if (m_realmShare && password) {
         m_realmShare->setEncryptionPassword(*password);
         m_folders = m_realmShare->readSharedFolders();
         usable = !m_folders.isEmpty();
+        if (!usable)
+            problem = localizedString(stringTable, QStringLiteral("no-journals.message"),
+                QStringLiteral("Quick entries cannot be saved: the list of journals cannot be read. Open Larkway "
+                               "once so that it writes the list again."));
     }
+    showMessage(problem);
 
     const DateFormatter formatter = DateFormatter::dateFormatterWithCalendarDateStyleTimeStyle(
         std::nullopt, DateFormatter::Style::Full, DateFormatter::Style::None);

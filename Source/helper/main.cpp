@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "helper/AppDelegate.h"
 #include "platform/Application.h"
+#include "platform/ProcessHardening.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // Before anything reads a key or a password.
+    if (!ProcessHardening::disableCoreDumps())
+        std::fputs("core dumps could not be switched off\n", stderr);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("larkway-helper"));
     QApplication::setApplicationDisplayName(QStringLiteral("Larkway Helper"));

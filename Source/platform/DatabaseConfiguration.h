@@ -18,4 +18,6 @@ struct DatabaseConfiguration
     // Opens an existing file for reading only: its tables are taken as they are (the connection
     // that writes makes and checks them).
     bool readOnly = false;
+    // False: a missing file fails the open instead of being made.
+    bool createIfMissing = true;
 };

@@ -24,4 +24,7 @@ struct DatabaseError
 
     // "Error Domain=ObjectDatabase Code=26 "file is encrypted or is not a database" UserInfo={path=...}"
     QString description() const;
+    // The file is damaged or cannot be read: a page that fails its check, a file that is no database
+    // (any more), or an input/output error. Busy files, full disks and the layer's own refusals are not.
+    bool meansDamage() const;
 };

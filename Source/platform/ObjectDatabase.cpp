@@ -123,8 +123,9 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
     if (!configuration.encryptionKey.isEmpty() && configuration.encryptionKey.size() != 64)
         return fail(DatabaseError::InvalidKey, QStringLiteral("the encryption key must be 64 bytes"));
 
-    const int flags = (configuration.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
-        | SQLITE_OPEN_NOMUTEX;
+    int flags = (configuration.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    if (!configuration.readOnly && configuration.createIfMissing)
+        flags |= SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(QFile::encodeName(configuration.path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
         return failFromSqlite();
     sqlite3_extended_result_codes(m_db, 1);
@@ -239,7 +240,36 @@ bool ObjectDatabase::failFromSqlite() const
 {
     if (!m_db)
         return fail(SQLITE_NOMEM, QStringLiteral("out of memory"));
-    return fail(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    fail(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    reportDamage(m_lastError);
+    return false;
+}
+
+void ObjectDatabase::reportDamage(const DatabaseError &error) const
+{
+    if (m_damaged && error.meansDamage())
+        m_damaged(error);
+}
+
+std::optional<QStringList> ObjectDatabase::integrityProblems() const
+{
+    Statement check;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &check.handle, nullptr) != SQLITE_OK) {
+        failFromSqlite();
+        return std::nullopt;
+    }
+    QStringList problems;
+    int result;
+    while ((result = sqlite3_step(check.handle)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.handle, 0)));
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    if (result != SQLITE_DONE) {
+        failFromSqlite();
+        return std::nullopt;
+    }
+    return problems;
 }
 
 bool ObjectDatabase::beginWrite()

@@ -9,9 +9,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -52,6 +54,10 @@ public:
     template<class T>
     qint64 remove(const Query<T> &query);
 
+    // Reads every page of every table and index and checks them; the problems found, none when the
+    // file is whole. None also when the check itself could not run: see lastError().
+    std::optional<QStringList> integrityProblems() const;
+
     // BEGIN IMMEDIATE. Beginning while a write transaction is open is a programming error and stops
     // the program. False when the database is busy beyond the busy timeout.
     bool beginWrite();
@@ -62,6 +68,11 @@ public:
     // Called each time a write transaction ends: with true once it committed, with false when it
     // was rolled back (cancelled, a failed commit, or still open when the database closes).
     void setWriteEndedHandler(std::function<void(bool committed)> handler) { m_writeEnded = std::move(handler); }
+    // Called, on this connection's thread, each time a read or a write fails because the file is
+    // damaged or cannot be read (DatabaseError::meansDamage); the operation fails all the same.
+    void setDamageHandler(std::function<void(const DatabaseError &)> handler) { m_damaged = std::move(handler); }
+    // Hands such a failure of another connection to the same file to the damage handler.
+    void reportDamage(const DatabaseError &error) const;
 
 private:
     template<class T>
@@ -104,6 +115,7 @@ private:
     QList<const RecordSchema *> m_schema;
     bool m_inWrite = false;
     std::function<void(bool)> m_writeEnded;
+    std::function<void(const DatabaseError &)> m_damaged;
     QHash<QByteArray, sqlite3_stmt *> m_statements;
     mutable DatabaseError m_lastError;
 };

@@ -4,13 +4,13 @@
 #include "library/ErrorInfo.h"
 #include "platform/ApplicationDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "store/NoteManager.h"
 
 #include <QList>
 #include <QObject>
 
 #include <optional>
 
-class NoteManager;
 class QAction;
 class WindowController;
 
@@ -117,9 +117,14 @@ private:
     // typed into it; none when it was cancelled or could not be made.
     template <typename Controller> std::optional<QString> runPasswordWindow(const QString &identifier);
 
-    void showWrongPasswordAlert();
+    // refusals: how many passwords in a row the key file refused.
+    void showWrongPasswordAlert(int refusals);
+    // Opening failed for another reason than the password.
+    void showLibraryProblemAlert(const NoteManager::OpenProblem &problem);
     void showMissingKeyFileAlert();
     void showCreationFailedAlert();
+    void showDamagedLibraryAlert();
+    void showQuickEntriesNotImportedAlert(int count);
     // True to quit although some edits could not be saved.
     bool runUnsavedEntriesAlert();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ProcessHardening.h"
 #include "platform/SystemEventMonitor.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
@@ -8,8 +9,13 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // Before anything reads a key or a password.
+    if (!ProcessHardening::disableCoreDumps())
+        std::fputs("core dumps could not be switched off\n", stderr);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("larkway"));
     QApplication::setApplicationDisplayName(QStringLiteral("Larkway"));

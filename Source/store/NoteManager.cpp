@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/NoteManager.h"
 
+#include "store/ImportLock.h"
 #include "store/QuickEntryImport.h"
 #include "store/RealmShare.h"
 #include "store/SampleLibrary.h"
@@ -20,14 +21,20 @@
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +50,8 @@ struct Constants
     static QString keychainLabel() { return QStringLiteral("Larkway Encryption"); }
     static constexpr qsizetype databaseKeyLength = 64;
     static constexpr qsizetype blobPasswordByteCount = 32;
+    // The 64-byte key sealed: header, 80 bytes of ciphertext, HMAC.
+    static constexpr qsizetype keyFileLength = EncryptedContainer::headerLength + 80 + EncryptedContainer::hmacLength;
 };
 
 // Makes a rename or a new file in the directory durable.
@@ -95,6 +104,14 @@ bool isSpecialFolderType(qint64 type)
 }
 
 }
+
+struct NoteManager::ImportPass
+{
+    std::unique_ptr<ImportLock> lock;
+    std::unique_ptr<RealmShare> share;
+    qint64 lastRowId = 0;
+    ImportReport report;
+};
 
 NoteManager::NoteManager() = default;
 
@@ -239,25 +256,86 @@ void NoteManager::applyKeychainRule(const QString &password)
         updateKeychainPassword(password);
 }
 
+void NoteManager::watchForDamage(RealmManager &realmManager)
+{
+    const QString storePath = realmManager.storePath();
+    realmManager.realm()->setDamageHandler([this, storePath](const DatabaseError &error) {
+        if (m_damage)
+            return;
+        m_damage = Damage { error.path.isEmpty() ? storePath : error.path, error.message };
+        qWarning().noquote() << "NoteManager: the library is damaged; nothing more is written to it:"
+                             << error.description();
+        Q_EMIT libraryDamaged();
+    });
+}
+
 // Opening and password change
 
 std::optional<SecureBytes> NoteManager::openKeyFile(const QString &password)
 {
     const std::optional<QString> path = encryptionKeyFilePath();
-    if (!path)
+    if (!path) {
+        openFailed(OpenFailure::NoLocation, QString());
         return std::nullopt;
+    }
     QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        const OpenProblem problem = keyFileProblem();
+        if (problem.failure == OpenFailure::None)
+            openFailed(OpenFailure::KeyFileUnreadable, *path, file.errorString());
+        else
+            m_openProblem = problem;
         return std::nullopt;
+    }
     const QByteArray container = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError) {
+        openFailed(OpenFailure::KeyFileUnreadable, *path, file.errorString());
         return std::nullopt;
+    }
+    // A key file holds one container of the 64-byte key and nothing else, so it has one size.
+    if (container.size() != Constants::keyFileLength || !EncryptedContainer::isWellFormed(container)) {
+        openFailed(OpenFailure::KeyFileDamaged, *path);
+        return std::nullopt;
+    }
     EncryptedContainer::OpenResult opened = EncryptedContainer::open(container, password);
-    if (!opened.plaintext)
+    if (!opened.plaintext) {
+        openFailed(OpenFailure::WrongPassword, *path);
         return std::nullopt;
+    }
     SecureBytes key(*opened.plaintext);
     wipeByteArray(*opened.plaintext);
+    if (key.size() != Constants::databaseKeyLength) {
+        openFailed(OpenFailure::KeyFileDamaged, *path);
+        return std::nullopt;
+    }
     return key;
+}
+
+bool NoteManager::openFailed(OpenFailure failure, const QString &path, const QString &reason)
+{
+    m_openProblem = OpenProblem { failure, path, reason };
+    return false;
+}
+
+NoteManager::OpenProblem NoteManager::keyFileProblem()
+{
+    const std::optional<QString> path = encryptionKeyFilePath();
+    if (!path)
+        return { OpenFailure::NoLocation, QString(), QString() };
+    struct stat status;
+    if (::stat(QFile::encodeName(*path).constData(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return { OpenFailure::KeyFileMissing, *path, QString() };
+        // The folder itself cannot be searched: name it, not the file inside.
+        const QString bundle = *databaseBundlePath();
+        const bool folderUnreachable = ::access(QFile::encodeName(bundle).constData(), X_OK) != 0;
+        return { OpenFailure::KeyFileUnreadable, folderUnreachable ? bundle : *path,
+            QString::fromLocal8Bit(std::strerror(folderUnreachable ? errno : error)) };
+    }
+    if (::access(QFile::encodeName(*path).constData(), R_OK) != 0)
+        return { OpenFailure::KeyFileUnreadable, *path, QString::fromLocal8Bit(std::strerror(errno)) };
+    return {};
 }
 
 bool NoteManager::verifyPassword(const QString &password)
@@ -265,27 +343,71 @@ bool NoteManager::verifyPassword(const QString &password)
     return openKeyFile(password).has_value();
 }
 
+namespace {
+
+// The system's reason why path cannot be opened for reading and writing; empty when it can.
+QString systemReasonForOpening(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(descriptor);
+    return QString();
+}
+
+}
+
 bool NoteManager::openDatabase(const QString &password)
 {
+    m_openProblem = {};
     // The key file is opened before any directory is made, so a failed open never leaves a bundle
     // that holds no key file (which would lock the next launch out of the setup).
     const std::optional<SecureBytes> key = openKeyFile(password);
     if (!key)
         return false;
-    if (!ensureContentDirectory() || !ensureAttachmentDirectory())
-        return false;
     const std::optional<Location> &paths = location();
     if (!paths)
-        return false;
+        return openFailed(OpenFailure::NoLocation, QString());
+
+    // The key opened, so the library exists: its database is opened, never made again. A new,
+    // empty database in its place would orphan every content file.
+    struct stat status;
+    if (::stat(QFile::encodeName(paths->store).constData(), &status) != 0) {
+        const int error = errno;
+        return error == ENOENT
+            ? openFailed(OpenFailure::DatabaseMissing, paths->store)
+            : openFailed(OpenFailure::DatabaseInaccessible, paths->store, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (!S_ISREG(status.st_mode))
+        return openFailed(
+            OpenFailure::DatabaseInaccessible, paths->store, QString::fromLocal8Bit(std::strerror(EISDIR)));
+    if (status.st_size == 0)
+        return openFailed(OpenFailure::DatabaseDamaged, paths->store, QStringLiteral("the file is empty"));
+
     std::unique_ptr<RealmManager> realmManager
         = makeRealmManager(*key, paths->store, paths->content, paths->attachment);
-    if (!realmManager->connect())
-        return false;
+    realmManager->setCreatesDatabase(false);
+    if (!realmManager->connect()) {
+        const DatabaseError &error = realmManager->connectError();
+        if (error.meansDamage() || error.code == DatabaseError::SchemaMismatch)
+            return openFailed(OpenFailure::DatabaseDamaged, paths->store, error.message);
+        const QString reason = systemReasonForOpening(paths->store);
+        return openFailed(OpenFailure::DatabaseInaccessible, paths->store, reason.isEmpty() ? error.message : reason);
+    }
+    if (!ensureContentDirectory())
+        return openFailed(OpenFailure::FolderInaccessible, paths->content);
+    if (!ensureAttachmentDirectory())
+        return openFailed(OpenFailure::FolderInaccessible, paths->attachment);
+    watchForDamage(*realmManager);
     if (const std::optional<QString> blobPassword = realmManager->setting(Settings::blobPassword()))
         realmManager->setBlobPassword(*blobPassword);
     applyKeychainRule(password);
     m_encryptionKey = *key;
     m_realmManager = std::move(realmManager);
+    if (m_mendsAtOpen) {
+        removeUnfinishedCreations();
+        createDefaults();
+    }
     return true;
 }
 
@@ -293,7 +415,7 @@ bool NoteManager::changePassword(const QString &oldPassword, const QString &newP
 {
     const std::optional<QString> temporaryPath = temporaryEncryptionKeyFilePath();
     const std::optional<QString> keyFilePath = encryptionKeyFilePath();
-    if (!temporaryPath || !keyFilePath || newPassword.isEmpty())
+    if (!temporaryPath || !keyFilePath || newPassword.isEmpty() || m_damage)
         return false;
     const std::optional<SecureBytes> key = openKeyFile(oldPassword);
     if (!key)
@@ -344,11 +466,35 @@ bool NoteManager::writeFileAtomically(const QString &path, const QByteArray &byt
 
 // Creation
 
+void NoteManager::removeUnfinishedCreations()
+{
+    const std::optional<Location> &paths = location();
+    if (!paths)
+        return;
+    const QFileInfo bundle(paths->bundle);
+    const QDir parent(bundle.absolutePath());
+    const QStringList leftovers = parent.entryList(
+        { bundle.fileName() + QStringLiteral(".creating-*") }, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : leftovers) {
+        // A creation still running in another process holds its folder's lock.
+        const QString path = parent.filePath(name);
+        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            QDir(path).removeRecursively();
+        ::close(descriptor);
+    }
+    if (!leftovers.isEmpty())
+        syncDirectory(parent.path());
+}
+
 bool NoteManager::createDatabase(const QString &password)
 {
     const std::optional<Location> paths = location();
     if (!paths || password.isEmpty())
         return false;
+    removeUnfinishedCreations();
     const SecureBytes key = EncryptedContainer::randomBytes(Constants::databaseKeyLength);
 
     // Never build over anything that is there, unless it is the empty shell a failed open leaves.
@@ -364,17 +510,27 @@ bool NoteManager::createDatabase(const QString &password)
     if (!QDir().mkpath(parent))
         return false;
 
-    // The library is made in a staging directory and renamed into place whole, so that a crash or
-    // a failure never leaves a library without its key file.
+    // The whole library (key file, database, settings and the special journals) is made in a
+    // staging folder, synced, and renamed into place in one step: a crash or a failure never leaves
+    // a library that lacks a part, and the next launch removes an unfinished staging folder.
     QByteArray stagingTemplate = QFile::encodeName(paths->bundle + QStringLiteral(".creating-XXXXXX"));
     if (!::mkdtemp(stagingTemplate.data()))
         return false;
     const QString staging = QFile::decodeName(stagingTemplate);
-    if (!buildLibraryIn(staging, key, password) || !moveLibraryIntoPlace(staging, paths->bundle)) {
+    const int stagingLock = ::open(stagingTemplate.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (stagingLock >= 0)
+        ::flock(stagingLock, LOCK_EX);
+    const QString blobPassword = QString::fromLatin1(
+        EncryptedContainer::randomBytes(Constants::blobPasswordByteCount).toByteArray().toBase64());
+    const bool built
+        = buildLibraryIn(staging, key, password, blobPassword) && moveLibraryIntoPlace(staging, paths->bundle);
+    if (!built)
         QDir(staging).removeRecursively();
+    if (stagingLock >= 0)
+        ::close(stagingLock);
+    if (!built)
         return false;
-    }
-    if (!fillNewLibrary(key, password)) {
+    if (!openNewLibrary(key, password, blobPassword)) {
         QDir(paths->bundle).removeRecursively();
         syncDirectory(parent);
         return false;
@@ -382,7 +538,8 @@ bool NoteManager::createDatabase(const QString &password)
     return true;
 }
 
-bool NoteManager::buildLibraryIn(const QString &directory, const SecureBytes &key, const QString &password)
+bool NoteManager::buildLibraryIn(
+    const QString &directory, const SecureBytes &key, const QString &password, const QString &blobPassword)
 {
     const QDir staging(directory);
     if (!staging.mkdir(Constants::contentDirectoryName()) || !staging.mkdir(Constants::attachmentDirectoryName()))
@@ -390,9 +547,28 @@ bool NoteManager::buildLibraryIn(const QString &directory, const SecureBytes &ke
     const std::optional<QByteArray> sealed = EncryptedContainer::seal(key.view(), password);
     if (!sealed || !writeFileAtomically(staging.filePath(Constants::encryptionKeyFileName()), *sealed))
         return false;
-    std::unique_ptr<RealmManager> empty = makeRealmManager(key, staging.filePath(Constants::realmStoreName()),
+    std::unique_ptr<RealmManager> realmManager = makeRealmManager(key, staging.filePath(Constants::realmStoreName()),
         staging.filePath(Constants::contentDirectoryName()), staging.filePath(Constants::attachmentDirectoryName()));
-    return empty->connect();
+    if (!realmManager->connect())
+        return false;
+
+    // The new library's requests run through the ordinary save path, with the staged database as
+    // the open one for the while; the library open before (if any) comes back afterwards.
+    std::unique_ptr<RealmManager> previousManager = std::exchange(m_realmManager, std::move(realmManager));
+    SaveRequest request;
+    request.putSetting(Setting { Settings::blobPassword(), blobPassword });
+    bool filled = executeSaveRequest(request);
+    if (filled) {
+        m_realmManager->setBlobPassword(blobPassword);
+        filled = createDefaults();
+    }
+    m_realmManager = std::move(previousManager);
+    if (!filled)
+        return false;
+    syncDirectory(staging.filePath(Constants::contentDirectoryName()));
+    syncDirectory(staging.filePath(Constants::attachmentDirectoryName()));
+    syncDirectory(directory);
+    return true;
 }
 
 bool NoteManager::moveLibraryIntoPlace(const QString &staging, const QString &bundle)
@@ -403,58 +579,57 @@ bool NoteManager::moveLibraryIntoPlace(const QString &staging, const QString &bu
     return true;
 }
 
-bool NoteManager::fillNewLibrary(const SecureBytes &key, const QString &password)
+bool NoteManager::openNewLibrary(const SecureBytes &key, const QString &password, const QString &blobPassword)
 {
     const std::optional<Location> &paths = location();
     std::unique_ptr<RealmManager> realmManager = makeRealmManager(key, paths->store, paths->content, paths->attachment);
+    realmManager->setCreatesDatabase(false);
     if (!realmManager->connect())
         return false;
-
-    std::unique_ptr<RealmManager> previousManager = std::move(m_realmManager);
-    const SecureBytes previousKey = m_encryptionKey;
+    watchForDamage(*realmManager);
+    realmManager->setBlobPassword(blobPassword);
     m_realmManager = std::move(realmManager);
     m_encryptionKey = key;
-    const auto fail = [&] {
-        m_realmManager = std::move(previousManager);
-        m_encryptionKey = previousKey;
-        return false;
-    };
-
-    const QString blobPassword = QString::fromLatin1(
-        EncryptedContainer::randomBytes(Constants::blobPasswordByteCount).toByteArray().toBase64());
-    SaveRequest request;
-    request.putSetting(Setting { Settings::blobPassword(), blobPassword });
-    if (!executeSaveRequest(request))
-        return fail();
-    m_realmManager->setBlobPassword(blobPassword);
-    // The password goes to the keychain only once the library is in place and holds its key file.
+    // The password goes to the keychain only once the library is in place, whole.
     applyKeychainRule(password);
-    if (!createDefaults())
-        return fail();
     m_newlyCreated = true;
+    // The helper reads the journal list; the staged library had no exchange store to write it to.
+    mirrorSharedFolders(password);
     return true;
 }
 
 bool NoteManager::createDefaults()
 {
-    if (setting(Settings::createdDate()))
-        return true;
+    if (!m_realmManager)
+        return false;
     SaveRequest request;
-    request.putSetting(Setting { Settings::createdDate(), createdDateText(Clock::shared().now()) });
-    request.putSetting(Setting { Settings::databaseVersion(), QStringLiteral("1") });
-    request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::yes() });
-    request.addFolder(Folder::initWithIdentifier(HardcodedFolderIdentifiers::all(),
-        localizedString(
-            QStringLiteral("Model"), QStringLiteral("model.all-folder.name"), QStringLiteral("All Journals")),
-        std::nullopt, FolderType::All));
-    request.addFolder(Folder::initWithIdentifier(HardcodedFolderIdentifiers::unfiled(),
-        localizedString(
-            QStringLiteral("Model"), QStringLiteral("model.unfiled-folder.name"), QStringLiteral("Unfiled")),
-        std::nullopt, FolderType::Unfiled));
-    request.addFolder(Folder::initWithIdentifier(HardcodedFolderIdentifiers::trash(),
-        localizedString(QStringLiteral("Model"), QStringLiteral("model.trash-folder.name"), QStringLiteral("Trash")),
-        std::nullopt, FolderType::Trash));
-    return executeSaveRequest(request);
+    if (!setting(Settings::createdDate())) {
+        request.putSetting(Setting { Settings::createdDate(), createdDateText(Clock::shared().now()) });
+        request.putSetting(Setting { Settings::databaseVersion(), QStringLiteral("1") });
+        request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::yes() });
+    }
+    // Also gives the special journals back to a library that lost one (an earlier build could stop
+    // half-way through a creation).
+    const struct
+    {
+        QString identifier;
+        const char *key;
+        const char *name;
+        FolderType type;
+    } specials[] = {
+        { HardcodedFolderIdentifiers::all(), "model.all-folder.name", "All Journals", FolderType::All },
+        { HardcodedFolderIdentifiers::unfiled(), "model.unfiled-folder.name", "Unfiled", FolderType::Unfiled },
+        { HardcodedFolderIdentifiers::trash(), "model.trash-folder.name", "Trash", FolderType::Trash },
+    };
+    for (const auto &special : specials) {
+        if (m_realmManager->realmFolder(special.identifier))
+            continue;
+        request.addFolder(Folder::initWithIdentifier(special.identifier,
+            localizedString(
+                QStringLiteral("Model"), QString::fromLatin1(special.key), QString::fromLatin1(special.name)),
+            std::nullopt, special.type));
+    }
+    return request.transactionCount() == 0 || executeSaveRequest(request);
 }
 
 // Save execution
@@ -471,7 +646,7 @@ bool changesJournals(SaveTransactionType type)
 
 bool NoteManager::executeSaveRequest(SaveRequest &request)
 {
-    if (!m_realmManager || m_executing)
+    if (!m_realmManager || m_executing || m_damage)
         return false;
 
     bool committed = false;
@@ -515,10 +690,21 @@ void NoteManager::mirrorSharedFolders(const QString &password)
         share.writeSharedFolders(allFolders());
 }
 
+namespace {
+
+// How long one import batch may hold the event loop.
+constexpr qint64 ImportBatchMSecs = 100;
+// How soon an import waiting for another process's pass tries again.
+constexpr int ImportRetryMSecs = 250;
+
+}
+
 void NoteManager::importSharedNotes()
 {
-    if (!isConnected())
+    if (!isConnected() || m_damage)
         return;
+    if (m_importPass)
+        return; // the running pass reads on to the last entry, the new ones included
     if (m_executing) {
         // An announcement heard while a request runs (in a progress sheet's event loop) is taken up
         // once the request is over.
@@ -531,8 +717,70 @@ void NoteManager::importSharedNotes()
         }
         return;
     }
-    if (const std::optional<QString> password = keychainPassword())
-        importSharedNotes(*password);
+    const std::optional<QString> password = keychainPassword();
+    if (!password)
+        return;
+    std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::No);
+    if (!lock) {
+        // Another process is importing (or the bundle is gone): try again shortly.
+        if (!m_importRetryPending && databaseBundleExists()) {
+            m_importRetryPending = true;
+            QTimer::singleShot(ImportRetryMSecs, this, [this] {
+                m_importRetryPending = false;
+                importSharedNotes();
+            });
+        }
+        return;
+    }
+    auto share = std::make_unique<RealmShare>(*password);
+    if (!share->openShare())
+        return;
+    m_importPass = std::make_unique<ImportPass>();
+    m_importPass->lock = std::move(lock);
+    m_importPass->share = std::move(share);
+    m_importPass->report.ran = true;
+    continueImport();
+}
+
+void NoteManager::continueImport()
+{
+    if (!m_importPass)
+        return;
+    if (m_executing) {
+        // A request runs in a nested event loop; the pass goes on after it.
+        connect(this, &NoteManager::saveRequestEnded, this, &NoteManager::continueImport, Qt::SingleShotConnection);
+        return;
+    }
+    const QuickEntryImport::Batch batch
+        = QuickEntryImport::importBatch(*this, *m_importPass->share, m_importPass->lastRowId, ImportBatchMSecs);
+    m_importPass->lastRowId = batch.lastRowId;
+    m_importPass->report.imported += batch.imported;
+    m_importPass->report.notImported += batch.notImported;
+    if (batch.finished)
+        finishImport();
+    else
+        QTimer::singleShot(0, this, &NoteManager::continueImport);
+}
+
+void NoteManager::finishImport()
+{
+    const ImportReport report = m_importPass->report;
+    m_importPass.reset();
+    if (report.notImported > 0 && !m_importProblemReported && !m_damage) {
+        m_importProblemReported = true;
+        qWarning().noquote() << "NoteManager:" << report.notImported << "waiting quick entries could not be imported";
+        Q_EMIT quickEntriesNotImported(report.notImported);
+    }
+}
+
+NoteManager::ImportReport NoteManager::importSharedNotesNow()
+{
+    if (!isConnected() || m_damage)
+        return {};
+    const std::optional<QString> password = keychainPassword();
+    if (!password)
+        return {};
+    return QuickEntryImport::run(*this, *password);
 }
 
 void NoteManager::importSharedNotes(const QString &password)
@@ -950,6 +1198,11 @@ std::optional<Note> NoteManager::note(const QString &identifier) const
 std::optional<QByteArray> NoteManager::contentData(const QString &noteIdentifier) const
 {
     return m_realmManager ? m_realmManager->contentData(noteIdentifier) : std::nullopt;
+}
+
+std::optional<QString> NoteManager::contentProblem(const QString &noteIdentifier) const
+{
+    return m_realmManager ? m_realmManager->contentProblem(noteIdentifier) : std::nullopt;
 }
 
 QStringList NoteManager::attachments(const QString &noteIdentifier) const

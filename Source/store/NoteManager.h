@@ -51,6 +51,18 @@ public:
     std::optional<QString> realmStorePath();
 
     bool isConnected() const;
+
+    // The open library's database turned out damaged or unreadable (a read or a write failed as
+    // DatabaseError::meansDamage says). From then on, for the rest of the run, every write is
+    // refused (save requests, the quick-entry import, password changes) and reads answer what can
+    // still be read. libraryDamaged() is emitted once, when the damage is first found.
+    struct Damage
+    {
+        QString path;
+        QString reason;
+    };
+    const std::optional<Damage> &damage() const { return m_damage; }
+    bool isDamaged() const { return m_damage.has_value(); }
     bool newlyCreated() const { return m_newlyCreated; }
     void setNewlyCreated(bool newlyCreated) { m_newlyCreated = newlyCreated; }
 
@@ -71,8 +83,38 @@ public:
     bool updateKeychainPassword(const QString &password);
 
     // Opens the library whose key file opens with password, replacing any library open before. A
-    // wrong password leaves the facade and the keychain as they were.
+    // wrong password leaves the facade and the keychain as they were. An existing library is only
+    // ever opened: a database file that is missing, empty or does not open with the key file's key
+    // is reported (lastOpenProblem) and nothing is made or written.
     bool openDatabase(const QString &password);
+
+    // Why the last openDatabase answered false, for the message that tells the user.
+    enum class OpenFailure
+    {
+        None,
+        NoLocation, // there is no application-group container
+        KeyFileMissing,
+        KeyFileUnreadable, // the key file or its folder cannot be read: the reason says why
+        KeyFileDamaged, // not a key file: wrong size or format, or no 64-byte key inside
+        WrongPassword, // the key file does not open with it (a flipped bit looks the same)
+        DatabaseMissing,
+        DatabaseDamaged, // empty, or not readable with the key file's key
+        DatabaseInaccessible, // cannot be opened, read or written: the reason says why
+        FolderInaccessible, // a side-file folder cannot be made or used
+    };
+    struct OpenProblem
+    {
+        OpenFailure failure = OpenFailure::None;
+        QString path;
+        QString reason; // the system's words, where it gave any
+    };
+    const OpenProblem &lastOpenProblem() const { return m_openProblem; }
+    // With false, openDatabase leaves a library as it finds it: no special journal or first
+    // setting is given back and no unfinished creation removed (for a check that only reads).
+    void setMendsAtOpen(bool mends) { m_mendsAtOpen = mends; }
+    // Without a password: KeyFileMissing when nothing is at the key file's path, KeyFileUnreadable
+    // when the bundle or the key file cannot be reached or read, None when it can be read.
+    OpenProblem keyFileProblem();
     // Seals the database key under newPassword (not empty) in place of the key file. Only the key
     // file and the keychain item change; on failure the key file still opens with oldPassword.
     bool changePassword(const QString &oldPassword, const QString &newPassword);
@@ -82,8 +124,9 @@ public:
     // password, settings and the three special journals. A creation that fails removes what it
     // made and never touches a library that was there before.
     bool createDatabase(const QString &password);
-    // Gives a library without the "createdDate" setting its first settings and the three special
-    // journals, in one save request. True when they are there afterwards.
+    // Gives a library without the "createdDate" setting its first settings, and a library that lacks
+    // one of the three special journals that journal, in one save request. True when they are there
+    // afterwards. Called at creation and at each open.
     virtual bool createDefaults();
 
     // Runs the request's transactions in order in one write transaction. True when all of them
@@ -99,7 +142,21 @@ public:
     // Takes the quick entries that the helper left in the exchange store into the library, each as an
     // entry of its own, with the keychain password. Called after the library opened and each time the
     // helper announces a quick entry. While a save request runs, it waits for the request to end.
+    //
+    // One import pass runs at a time per library, across processes (a lock file in the bundle held
+    // for the pass): while another process imports, this one tries again shortly. A pass works in
+    // short batches and lets the event loop run between them, so a long backlog never blocks the
+    // windows; each entry is committed before it leaves the exchange store.
     void importSharedNotes();
+    bool isImporting() const { return m_importPass != nullptr; }
+    struct ImportReport
+    {
+        int imported = 0;
+        int notImported = 0; // waiting entries that do not open, or whose save failed
+        bool ran = false; // false: no library, no keychain password or no exchange store
+    };
+    // A whole pass at once, waiting for another importer to finish first: for the developer tool.
+    ImportReport importSharedNotesNow();
     // Fills the open library with sample journals, tags and entries: a developer command.
     void createSampleData();
 
@@ -134,6 +191,9 @@ public:
     std::optional<Note> note(const QString &identifier) const;
     // The entry's decrypted rich text (RTFD data).
     std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
+    // Why the entry's text cannot be read (its file missing, unreadable or failing its check), in
+    // words for the user; none when it reads, or when no library is open.
+    std::optional<QString> contentProblem(const QString &noteIdentifier) const;
     // The identifiers of the entry's attachments, in database order.
     QStringList attachments(const QString &noteIdentifier) const;
     std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
@@ -158,6 +218,10 @@ public:
 Q_SIGNALS:
     // A save request is over (committed or not); requests refused meanwhile may be made again.
     void saveRequestEnded();
+    // The library was found damaged; see damage().
+    void libraryDamaged();
+    // An import pass left waiting quick entries that it could not import; emitted once per facade.
+    void quickEntriesNotImported(int count);
 
 protected:
     // Seams for fault injection in tests.
@@ -180,14 +244,20 @@ private:
     std::optional<QString> locationPath(QString Location::*member);
     static bool directoryExists(const std::optional<QString> &path);
     bool ensureDirectory(const std::optional<QString> &path);
-    // The database key sealed in the key file, opened with password; none when it cannot be read or
-    // does not open.
+    // The database key sealed in the key file, opened with password; none, with the reason in
+    // m_openProblem, when it cannot be read, is no key file or does not open.
     std::optional<SecureBytes> openKeyFile(const QString &password);
+    bool openFailed(OpenFailure failure, const QString &path, const QString &reason = QString());
     void applyKeychainRule(const QString &password);
+    // Marks the library damaged when a read or write of the realm manager's database shows damage.
+    void watchForDamage(RealmManager &realmManager);
     bool connectLibrary(const SecureBytes &key, bool readBlobPassword);
-    bool buildLibraryIn(const QString &directory, const SecureBytes &key, const QString &password);
+    // Removes the staging folders of creations that did not finish (a crash, a kill).
+    void removeUnfinishedCreations();
+    bool buildLibraryIn(
+        const QString &directory, const SecureBytes &key, const QString &password, const QString &blobPassword);
     bool moveLibraryIntoPlace(const QString &staging, const QString &bundle);
-    bool fillNewLibrary(const SecureBytes &key, const QString &password);
+    bool openNewLibrary(const SecureBytes &key, const QString &password, const QString &blobPassword);
 
     bool applySaveTransactions(SaveRequest &request);
     bool applySaveTransaction(SaveTransaction &transaction);
@@ -196,6 +266,10 @@ private:
     bool acceptsEntriesInto(const QString &folderIdentifier) const;
     void postNotification(const SaveTransaction &transaction);
     void importSharedNotes(const QString &password);
+    struct ImportPass;
+    // Runs the import pass's next batch, then schedules the one after, or ends the pass.
+    void continueImport();
+    void finishImport();
     // Rewrites the journal list that the helper reads, sealed under password.
     void mirrorSharedFolders(const QString &password);
 
@@ -206,4 +280,10 @@ private:
     bool m_newlyCreated = false;
     bool m_executing = false;
     bool m_importPending = false;
+    OpenProblem m_openProblem;
+    bool m_mendsAtOpen = true;
+    std::optional<Damage> m_damage;
+    std::unique_ptr<ImportPass> m_importPass;
+    bool m_importRetryPending = false;
+    bool m_importProblemReported = false;
 };

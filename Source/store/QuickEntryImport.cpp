@@ -3,10 +3,18 @@
 
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
+#include "store/ImportLock.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 
+#include <QElapsedTimer>
+
+#include <limits>
+
 namespace {
+
+// Entries are read one at a time (each opens with two key derivations), so that a batch ends on time.
+constexpr int ReadAtOnce = 1;
 
 // The chosen journal, or Unfiled when none was chosen or the journal cannot hold entries (it was
 // deleted since the helper read the list, or it is the All or a smart journal).
@@ -20,40 +28,76 @@ QString targetJournal(const NoteManager &manager, const QString &chosen, const s
     return unfiled.value_or(chosen);
 }
 
+// Adds the quick entry as a new entry; false when it was not saved (it stays where it is).
+bool importOne(NoteManager &manager, RealmShare &share, const SmallNote &quickEntry)
+{
+    TextDocument document;
+    document.setPlainText(quickEntry.plainText);
+    const std::optional<QByteArray> content = RichText::rtfdData(document);
+    if (!content)
+        return false;
+    const Paperclips noAttachments;
+    const TagAssignmentLog noTags;
+    const Note note = Note::initWithNewIdentifier(
+        targetJournal(manager, quickEntry.folderIdentifier, manager.unfiledFolderIdentifier()), quickEntry.plainText,
+        quickEntry.plainText, quickEntry.dateCreated, quickEntry.dateEdited, quickEntry.dateAssigned,
+        quickEntry.timeZoneIdentifier, quickEntry.favorite, quickEntry.weather, quickEntry.latitude,
+        quickEntry.longitude, content, noAttachments, noTags);
+    SaveRequest request;
+    request.addNote(note);
+    if (!manager.executeSaveRequest(request))
+        return false;
+    share.deleteSharedNote(quickEntry);
+    return true;
+}
 }
 
 namespace QuickEntryImport {
 
-int run(NoteManager &manager, const QString &password)
+Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qint64 budgetMSecs)
 {
-    if (!manager.isConnected() || password.isEmpty())
-        return 0;
+    Batch batch;
+    batch.lastRowId = afterRowId;
+    batch.finished = !manager.isConnected() || manager.isDamaged();
+    if (batch.finished)
+        return batch;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        const RealmShare::SharedNotesBatch read = share.readSharedNotes(batch.lastRowId, ReadAtOnce);
+        batch.lastRowId = read.lastRowId;
+        batch.notImported += read.unreadable;
+        for (const SmallNote &quickEntry : read.notes) {
+            if (importOne(manager, share, quickEntry))
+                ++batch.imported;
+            else
+                ++batch.notImported;
+        }
+        if (read.failed || read.notes.size() + read.unreadable < ReadAtOnce) {
+            batch.finished = true;
+            break;
+        }
+    } while (elapsed.elapsed() < budgetMSecs);
+    return batch;
+}
+
+NoteManager::ImportReport run(NoteManager &manager, const QString &password)
+{
+    NoteManager::ImportReport report;
+    if (!manager.isConnected() || manager.isDamaged() || password.isEmpty())
+        return report;
+    const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
     RealmShare share(password);
-    if (!share.openShare())
-        return 0;
-    const std::optional<QString> unfiled = manager.unfiledFolderIdentifier();
-    const Paperclips noAttachments;
-    const TagAssignmentLog noTags;
-    int imported = 0;
-    for (const SmallNote &quickEntry : share.readSharedNotes()) {
-        TextDocument document;
-        document.setPlainText(quickEntry.plainText);
-        const std::optional<QByteArray> content = RichText::rtfdData(document);
-        if (!content)
-            continue; // the text system cannot hold it: it stays where it is
-        const Note note = Note::initWithNewIdentifier(
-            targetJournal(manager, quickEntry.folderIdentifier, unfiled), quickEntry.plainText, quickEntry.plainText,
-            quickEntry.dateCreated, quickEntry.dateEdited, quickEntry.dateAssigned, quickEntry.timeZoneIdentifier,
-            quickEntry.favorite, quickEntry.weather, quickEntry.latitude, quickEntry.longitude, content,
-            noAttachments, noTags);
-        SaveRequest request;
-        request.addNote(note);
-        if (!manager.executeSaveRequest(request))
-            continue; // not saved: it stays for the next import
-        ++imported;
-        share.deleteSharedNote(quickEntry);
+    if (!lock || !share.openShare())
+        return report;
+    report.ran = true;
+    Batch batch;
+    while (!batch.finished) {
+        batch = importBatch(manager, share, batch.lastRowId, std::numeric_limits<qint64>::max());
+        report.imported += batch.imported;
+        report.notImported += batch.notImported;
     }
-    return imported;
+    return report;
 }
 
 }

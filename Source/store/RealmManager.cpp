@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -57,8 +58,11 @@ RealmManager::~RealmManager() = default;
 
 bool RealmManager::connect()
 {
-    DatabaseError error;
-    std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(storeConfiguration(m_storePath, m_encryptionKey), &error);
+    DatabaseError &error = m_connectError;
+    error = {};
+    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
+    configuration.createIfMissing = m_createsDatabase;
+    std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(configuration, &error);
     if (!database) {
         const QByteArray line = "Error connecting to database: " + error.description().toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
@@ -336,15 +340,19 @@ bool RealmManager::forEachRealmNoteInSlices(
     configuration.readOnly = true;
     std::vector<std::thread> workers;
     std::vector<char> succeeded(size_t(count), 0);
+    std::vector<DatabaseError> failures(static_cast<size_t>(count));
     for (int slice = 1; slice < count; ++slice) {
         try {
             workers.emplace_back([&, slice] {
-                const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
+                const std::unique_ptr<ObjectDatabase> reader
+                    = ObjectDatabase::open(configuration, &failures[size_t(slice)]);
                 if (!reader)
                     return;
                 const auto [first, last] = sliceBounds(slice);
                 const Query<RealmNote> part = reader->objects<RealmNote>().rowIdsBetween(first, last);
                 succeeded[size_t(slice)] = part.forEach(visitSlice(slice));
+                if (!succeeded[size_t(slice)])
+                    failures[size_t(slice)] = reader->lastError();
             });
         } catch (const std::system_error &) {
             break; // the slices without a thread stay unread: the read fails and the caller reads again
@@ -354,6 +362,9 @@ bool RealmManager::forEachRealmNoteInSlices(
     succeeded[0] = notes.rowIdsBetween(first, last).forEach(visitSlice(0));
     for (std::thread &worker : workers)
         worker.join();
+    // The workers' connections have no damage handler of their own.
+    for (const DatabaseError &failure : failures)
+        m_realm->reportDamage(failure);
     return std::all_of(succeeded.cbegin(), succeeded.cend(), [](char ok) { return ok != 0; });
 }
 
@@ -787,6 +798,33 @@ QList<std::optional<QByteArray>> RealmManager::openSealedDataList(const QList<QB
     for (qsizetype i = 0; i < results.size(); ++i)
         opened[i] = results.at(i).plaintext;
     return opened;
+}
+
+std::optional<QString> RealmManager::contentProblem(const QString &noteIdentifier) const
+{
+    if (m_blobPassword.isEmpty())
+        return QStringLiteral("The library holds no password for its text files.");
+    const std::optional<RealmContent> content = realmContent(noteIdentifier);
+    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Content);
+    if (!content || directory.isEmpty()
+        || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return QStringLiteral("The library holds no record of its text file.");
+    const QString path = QDir(directory).filePath(content->identifier);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return QStringLiteral("Its text file \"%1\" is missing.").arg(QDir::toNativeSeparators(path));
+        return QStringLiteral("Its text file \"%1\" cannot be read: %2.")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    }
+    const QByteArray sealed = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Its text file \"%1\" cannot be read: %2.")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    if (!EncryptedContainer::open(sealed, m_blobPassword).ok())
+        return QStringLiteral("Its text file \"%1\" is damaged: it fails its check.")
+            .arg(QDir::toNativeSeparators(path));
+    return std::nullopt;
 }
 
 std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifier) const

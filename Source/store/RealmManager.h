@@ -72,6 +72,10 @@ public:
     // "Error connecting to database: <error>" on standard output and keeps the earlier handle.
     virtual bool connect();
     ObjectDatabase *realm() const { return m_realm.get(); }
+    // Why the last connect failed.
+    const DatabaseError &connectError() const { return m_connectError; }
+    // False: connect opens an existing database file only, and never makes one.
+    void setCreatesDatabase(bool creates) { m_createsDatabase = creates; }
 
     const QString &storePath() const { return m_storePath; }
     const QString &contentDirectoryPath() const { return m_contentDirectoryPath; }
@@ -160,6 +164,8 @@ public:
     // The decrypted bytes of a side file; none when blobPassword is empty, the identifier is not a
     // side file's, or the file is missing, unreadable or does not open.
     virtual std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
+    // Why contentData of the entry answers none, in words for the user; none when it reads.
+    std::optional<QString> contentProblem(const QString &noteIdentifier) const;
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     virtual std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data file as stored, still encrypted: reading it derives no key, so a caller
@@ -222,6 +228,8 @@ private:
     QString m_contentDirectoryPath;
     QString m_attachmentDirectoryPath;
     QString m_blobPassword;
+    DatabaseError m_connectError;
+    bool m_createsDatabase = true;
     // Declared after the handle, so that it lets go of the handle before the handle closes.
     SideFileJournal m_sideFiles;
 };

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QTimeZone>
 
+#include <limits>
+
 namespace {
 
 constexpr QLatin1String storeFileName { "Share.realm" };
@@ -72,14 +74,20 @@ bool RealmShare::openShare()
             m_storePath = QDir(*bundle).filePath(storeFileName);
     }
     // Without a container there is nowhere to open; an empty path would be refused anyway.
-    if (!m_storePath)
+    if (!m_storePath) {
+        m_openFailure = QStringLiteral("there is no shared folder for the library");
         return false;
+    }
     DatabaseConfiguration configuration;
     configuration.path = *m_storePath;
     configuration.schema = RealmSchema::recordClasses();
-    std::unique_ptr<ObjectDatabase> realm = ObjectDatabase::open(configuration);
-    if (!realm)
+    DatabaseError error;
+    std::unique_ptr<ObjectDatabase> realm = ObjectDatabase::open(configuration, &error);
+    if (!realm) {
+        m_openFailure = error.message;
         return false;
+    }
+    m_openFailure.clear();
     m_realm = std::move(realm);
     return true;
 }
@@ -217,6 +225,31 @@ QList<SmallNote> RealmShare::readSharedNotes() const
     return notes;
 }
 
+RealmShare::SharedNotesBatch RealmShare::readSharedNotes(qint64 afterRowId, int limit) const
+{
+    SharedNotesBatch batch;
+    batch.lastRowId = afterRowId;
+    if (!isUsable())
+        return batch;
+    const bool read = m_realm->objects<ShareNote>()
+                          .rowIdsBetween(afterRowId + 1, std::numeric_limits<qint64>::max())
+                          .forEach([&](const ShareNote &record) {
+                              batch.lastRowId = record.rowId();
+                              std::optional<SmallNote> note
+                                  = record.noteArchive ? smallNote(*record.noteArchive) : std::nullopt;
+                              if (note) {
+                                  note->shareRowId = record.rowId();
+                                  note->shareArchive = *record.noteArchive;
+                                  batch.notes.append(std::move(*note));
+                              } else {
+                                  ++batch.unreadable; // it stays for a reader that can open it
+                              }
+                              return batch.notes.size() + batch.unreadable < limit;
+                          });
+    batch.failed = !read;
+    return batch;
+}
+
 bool RealmShare::deleteSharedNote(const SmallNote &note)
 {
     if (!isUsable() || note.shareRowId <= 0)
@@ -226,14 +259,10 @@ bool RealmShare::deleteSharedNote(const SmallNote &note)
         return false;
     // The row must still hold the payload that was read, so a reused row number never costs
     // another quick entry.
-    std::optional<ShareNote> stored;
-    m_realm->objects<ShareNote>().forEach([&](const ShareNote &record) {
-        if (record.rowId() != note.shareRowId)
-            return true;
-        if (record.noteArchive == note.shareArchive)
-            stored = record;
-        return false;
-    });
+    std::optional<ShareNote> stored
+        = m_realm->objects<ShareNote>().rowIdsBetween(note.shareRowId, note.shareRowId).first();
+    if (stored && stored->noteArchive != note.shareArchive)
+        stored.reset();
     return stored && m_realm->remove(*stored) && transaction.commit();
 }
 

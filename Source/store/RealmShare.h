@@ -44,6 +44,8 @@ public:
     // Larkway has created or opened a library. A failed open keeps the earlier handle.
     bool openShare();
     bool isOpen() const { return m_realm != nullptr; }
+    // Why the last openShare failed, in the system's or the database's words.
+    const QString &openFailure() const { return m_openFailure; }
     // The file's location once openShare has worked it out.
     std::optional<QString> storePath() const { return m_storePathWorkedOut ? m_storePath : std::nullopt; }
 
@@ -60,6 +62,16 @@ public:
     // one with deleteSharedNote once it has been saved, so an entry that is not saved stays for the
     // next reader. Entries that do not open are skipped and stay.
     QList<SmallNote> readSharedNotes() const;
+    // Up to limit waiting quick entries stored after the record afterRowId, in stored order, for an
+    // import that works in batches: the next batch starts after lastRowId. Nothing is deleted.
+    struct SharedNotesBatch
+    {
+        QList<SmallNote> notes;
+        qint64 lastRowId = 0; // the last record looked at
+        int unreadable = 0; // records in the batch that do not open
+        bool failed = false; // the store could not be read
+    };
+    SharedNotesBatch readSharedNotes(qint64 afterRowId, int limit) const;
     // Deletes the stored quick entry that note was read from, in a transaction of its own; false when
     // it could not be deleted (it is then handed out again by the next readSharedNotes).
     bool deleteSharedNote(const SmallNote &note);
@@ -75,4 +87,5 @@ private:
     QString m_encryptionPassword;
     std::optional<QString> m_storePath;
     bool m_storePathWorkedOut = false;
+    QString m_openFailure;
 };

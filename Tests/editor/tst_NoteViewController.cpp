@@ -44,6 +44,12 @@ void type(NoteViewController &editor, const QString &text)
     cursor.insertText(text);
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString shownText(const NoteViewController &editor)
 {
     return editor.contentTextView()->toPlainText();
@@ -292,64 +298,105 @@ private Q_SLOTS:
         QVERIFY(!editor->contentTextView()->document()->isUndoAvailable());
     }
 
-    void anEntryThatCannotBeShownBecomesANewOne_data()
+    void anUnknownEntryBecomesANewOne()
     {
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("unknown identifier") << "unknown";
-        QTest::newRow("content file missing") << "missing";
-        QTest::newRow("content not rich text") << "garbage";
-    }
-    void anEntryThatCannotBeShownBecomesANewOne()
-    {
-        QFETCH(QString, fault);
-        const QString tag = m_world->addTag("holiday");
         const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.");
-        const QString broken = m_world->addEntry(Unfiled, "Broken entry.", 2, { tag });
-        QString target = broken;
-        if (fault == "unknown") {
-            target = "Note-00000000-0000-0000-0000-000000000000";
-        } else if (fault == "missing") {
-            QVERIFY(QFile::remove(contentFilePath(broken)));
-        } else {
-            const auto sealed
-                = EncryptedContainer::seal("not rich text", *m_world->store.setting(Settings::blobPassword()));
-            QFile file(contentFilePath(broken));
-            QVERIFY(sealed && file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(*sealed);
-        }
-        const QStringList brokenAttachments = m_world->store.attachments(broken);
-
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(shown);
-        editor->specifyRepresentedNoteIdentifier(target);
+        editor->specifyRepresentedNoteIdentifier("Note-00000000-0000-0000-0000-000000000000");
         QVERIFY(!editor->representedNoteIdentifier());
         QVERIFY(!editor->dirty());
+        QVERIFY(!editor->isTextUnreadable());
         QCOMPARE(shownText(*editor), QString()); // never the text of the entry shown before
-        if (fault != "unknown") {
-            // The entry's values stay, with identifiers of their own.
-            QCOMPARE(editor->currentPaperclips().count(), 2);
-            for (const Paperclip &paperclip : editor->currentPaperclips()) {
-                QCOMPARE(paperclip.status, PaperclipStatus::New);
-                QVERIFY(!brokenAttachments.contains(paperclip.identifier));
-            }
-            QCOMPARE(editor->currentTagAssignmentLog().count(), 1);
-            QCOMPARE(editor->currentTagAssignmentLog().entry(0)->status, TagAssignmentStatus::NewlyAssigned);
-        }
 
         type(*editor, "Written again.");
         const std::optional<Note> saved = editor->saveRepresentedNote();
         QVERIFY(saved);
-        QVERIFY(saved->identifier != broken && saved->identifier != shown);
+        QVERIFY(saved->identifier != shown);
         QCOMPARE(m_world->storedText(saved->identifier), QString("Written again."));
         QCOMPARE(m_world->storedText(shown), QString("Text of the entry shown before."));
-        QCOMPARE(m_world->store.attachments(broken), brokenAttachments);
-        if (fault != "unknown") {
-            QCOMPARE(m_world->store.attachments(saved->identifier).size(), 2);
-            const QList<TagAssignment> tags = m_world->store.tagAssignments(saved->identifier);
-            QCOMPARE(tags.size(), 1);
-            QCOMPARE(tags.first().tagIdentifier, tag);
-            QCOMPARE(m_world->store.tagAssignments(broken).size(), 1);
+    }
+
+    // An entry whose text file is damaged, missing or unreadable is shown read-only with the reason:
+    // no edit is taken, and neither it nor a copy in its name is saved.
+    void anEntryWhoseTextCannotBeReadIsShownReadOnly_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("bit flipped") << "flip"
+                                     << "is damaged: it fails its check.";
+        QTest::newRow("file missing") << "missing"
+                                      << "is missing.";
+        QTest::newRow("file unreadable") << "unreadable"
+                                         << "cannot be read:";
+        QTest::newRow("not rich text") << "garbage"
+                                       << "Its text is in no format Larkway reads.";
+    }
+    void anEntryWhoseTextCannotBeReadIsShownReadOnly()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const QString tag = m_world->addTag("holiday");
+        const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.");
+        const QString broken = m_world->addEntry(Unfiled, "Broken entry.", 2, { tag });
+        const QString path = contentFilePath(broken);
+        QFile file(path);
+        if (fault == "flip") {
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(60));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte) && file.seek(60) && file.putChar(char(byte ^ 1)));
+            file.close();
+        } else if (fault == "missing") {
+            QVERIFY(QFile::remove(path));
+        } else if (fault == "unreadable") {
+            // Root reads any file: a folder in the file's place cannot be read by anyone.
+            QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+        } else {
+            const auto sealed
+                = EncryptedContainer::seal("not rich text", *m_world->store.setting(Settings::blobPassword()));
+            QVERIFY(sealed && file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*sealed);
+            file.close();
         }
+        const QByteArray bytesBefore = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+        const qsizetype entriesBefore = m_world->store.allNotes().size();
+        const Note storedBefore = *m_world->store.note(broken);
+
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(shown);
+        editor->specifyRepresentedNoteIdentifier(broken);
+        QCOMPARE(editor->representedNoteIdentifier(), broken);
+        QVERIFY(editor->isTextUnreadable());
+        QVERIFY(editor->unreadableNotice()->isVisibleTo(editor.get()));
+        QVERIFY(!editor->contentTextView()->isVisibleTo(editor.get()));
+        const QString notice = editor->unreadableNotice()->text();
+        QVERIFY2(notice.startsWith("This entry's text cannot be read.") && notice.contains(reason), qPrintable(notice));
+        QCOMPARE(editor->unreadableNotice()->accessibleName(), QString("This entry's text cannot be read."));
+        QCOMPARE(shownText(*editor), QString()); // never the text of the entry shown before
+        QCOMPARE(editor->currentPaperclips().count(), 2);
+        QVERIFY(!editor->favoriteButton()->isEnabled());
+
+        // Nothing is taken as an edit, and nothing is saved.
+        type(*editor, "Typed anyway.");
+        editor->favoriteAction();
+        editor->moveRepresentedNoteToFolderWithIdentifier(Trash, true);
+        QVERIFY(!editor->dirty());
+        QVERIFY(!editor->isAutosavePending());
+        editor->setDirty(true);
+        QVERIFY(!editor->saveRepresentedNote());
+        QCOMPARE(m_world->store.allNotes().size(), entriesBefore);
+        QCOMPARE(m_world->store.note(broken)->dateEdited, storedBefore.dateEdited);
+        QCOMPARE(m_world->store.note(broken)->folderIdentifier, storedBefore.folderIdentifier);
+        QCOMPARE(QFileInfo(path).isFile() ? readFile(path) : QByteArray(), bytesBefore);
+
+        // Another entry shows as usual again.
+        editor->specifyRepresentedNoteIdentifier(shown);
+        QVERIFY(!editor->isTextUnreadable());
+        QVERIFY(editor->contentTextView()->isVisibleTo(editor.get()));
+        QVERIFY(editor->favoriteButton()->isEnabled());
+        QCOMPARE(shownText(*editor), QString("Text of the entry shown before."));
+        if (fault == "unreadable")
+            QVERIFY(QDir().rmdir(path));
     }
 
     void clearingMakesABlankNewEntry()

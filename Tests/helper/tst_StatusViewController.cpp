@@ -4,6 +4,7 @@
 #include "helper/SolidColorButton.h"
 #include "helper/StatusViewController.h"
 #include "platform/Clock.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/NotificationCenter.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
@@ -154,6 +155,8 @@ private Q_SLOTS:
         m_form.reset();
         m_services.reset();
         NotificationCenter::defaultCenter().removeObserver(this);
+        // An announcement still on its way must not reach a test's counter that is gone.
+        DistributedNotificationCenter::defaultCenter().removeObserver(this);
         secretToolClear();
         if (const auto path = LibraryBundle::path())
             QDir(*path).removeRecursively();
@@ -167,32 +170,41 @@ private Q_SLOTS:
         QTest::addColumn<bool>("password");
         QTest::addColumn<bool>("bundle");
         QTest::addColumn<bool>("journals");
-        QTest::newRow("no keychain password") << false << true << true;
-        QTest::newRow("no exchange store yet") << true << false << false;
-        QTest::newRow("no mirrored journal list") << true << true << false;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no keychain password") << false << true << true << "password is not in the keychain";
+        QTest::newRow("no exchange store yet") << true << false << false << "Open Larkway to make one";
+        QTest::newRow("no mirrored journal list") << true << true << false << "list of journals cannot be read";
+        QTest::newRow("exchange store unreadable") << true << false << false << "Share.realm\" cannot be opened (";
     }
     void disabledUntilPasswordAndJournalsExist()
     {
         QFETCH(bool, password);
         QFETCH(bool, bundle);
         QFETCH(bool, journals);
+        QFETCH(QString, message);
         if (password)
             storePassword();
         if (bundle)
             makeLibraryBundle(journals);
+        if (message.startsWith("Share.realm"))
+            QVERIFY(QDir().mkpath(*LibraryBundle::path() + QStringLiteral("/Share.realm")));
         m_form->textView()->setPlainText(QStringLiteral("draft"));
         open();
         expectUsable(false);
+        QVERIFY2(m_form->message().contains(message), qPrintable(m_form->message()));
         QCOMPARE(m_form->folderButton()->count(), 0);
         QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral("draft"));
         QTest::keyClicks(m_form->textView(), "more");
         QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral("draft"));
 
+        if (message.startsWith("Share.realm"))
+            QVERIFY(QDir(*LibraryBundle::path() + QStringLiteral("/Share.realm")).removeRecursively());
         storePassword();
         makeLibraryBundle(true);
         m_form->favoriteButton()->setChecked(true);
         open();
         expectUsable(true);
+        QVERIFY(m_form->message().isEmpty());
         QVERIFY(m_form->saveButton()->isEnabled());
         QVERIFY(!m_form->favoriteButton()->isChecked()); // every usable opening starts with the mark off
         QCOMPARE(m_form->textView()->toPlainText(), QStringLiteral("draft"));

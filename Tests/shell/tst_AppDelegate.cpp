@@ -22,6 +22,8 @@ const QString Generic = QStringLiteral("com.vestrel.LarkwayEncryptionPassword");
 const QString Password = QStringLiteral("secret1");
 
 const QString WrongPasswordMessage = QStringLiteral("The encryption password is not correct.");
+const QString WrongOrDamagedMessage
+    = QStringLiteral("The encryption password is not correct, or the key file is damaged.");
 const QString WrongPasswordInformation = QStringLiteral(
     "The password that you entered or the password obtained from the Keychain is not correct. Please enter the "
     "correct password.");
@@ -305,9 +307,12 @@ private Q_SLOTS:
         QTest::newRow("stale keychain password")
             << QStringLiteral("oldsecret") << QList<std::optional<QString>> { Password }
             << QStringList { alert, dialog } << true;
+        // From the third refusal on, a damaged key file is as likely as a wrong password.
         QTest::newRow("three wrong, then right")
             << QString() << QList<std::optional<QString>> { "wrong-1", "wrong-2", "wrong-3", Password }
-            << QStringList { dialog, alert, dialog, alert, dialog, alert, dialog } << true;
+            << QStringList { dialog, alert, dialog, alert, dialog, QStringLiteral("alert: ") + WrongOrDamagedMessage,
+                   dialog }
+            << true;
         QTest::newRow("cancel at once") << QString() << QList<std::optional<QString>> { cancel }
                                         << QStringList { dialog } << false;
         QTest::newRow("cancel after a wrong one") << QString() << QList<std::optional<QString>> { "wrong-1", cancel }
@@ -342,8 +347,10 @@ private Q_SLOTS:
         QCOMPARE(launch.dialogs.pendingAnswers(), 0);
         QCOMPARE(launch.alerts.pendingAnswers(), 0);
         for (const Alert::Script::Record &record : launch.alerts.records()) {
-            QCOMPARE(record.messageText, WrongPasswordMessage);
-            QCOMPARE(record.informativeText, WrongPasswordInformation);
+            if (record.messageText == WrongPasswordMessage)
+                QCOMPARE(record.informativeText, WrongPasswordInformation);
+            else
+                QVERIFY(record.informativeText.contains(*launch.store.encryptionKeyFilePath()));
             QCOMPARE(record.buttons, QStringList { "OK" });
         }
         QVERIFY(!launch.delegate.connectedToExistingDatabaseDuringPreRunLoopStage());
@@ -379,6 +386,171 @@ private Q_SLOTS:
         // Nothing was deleted or made.
         QCOMPARE(QDir(bundle).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         QVERIFY(!before.isEmpty());
+    }
+
+    // A library that the right password cannot open is reported as what it is, changed in nothing,
+    // and the program quits: no password loop, no new library, no advice to start one.
+    void libraryThatCannotOpenIsReportedAndKept_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("database emptied") << "empty database"
+                                          << "Your journal library is damaged."
+                                          << "Database.realm";
+        QTest::newRow("database missing") << "remove database"
+                                          << "Your journal library is damaged."
+                                          << "Database.realm";
+        QTest::newRow("key file not a key file") << "foreign key file"
+                                                 << "The key file of your journal library is damaged."
+                                                 << "Database.mutex";
+        QTest::newRow("key file out of reach") << "key file loop"
+                                               << "Larkway can't open your journal library."
+                                               << "Too many levels of symbolic links";
+    }
+
+    void libraryThatCannotOpenIsReportedAndKept()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QFETCH(QString, named);
+        makeLibrary();
+        NoteManager probe;
+        const QString database = *probe.realmStorePath();
+        const QString keyFile = *probe.encryptionKeyFilePath();
+        if (damage == "empty database") {
+            QVERIFY(QFile::resize(database, 0));
+        } else if (damage == "remove database") {
+            QVERIFY(QFile::remove(database));
+        } else if (damage == "foreign key file") {
+            QFile file(keyFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(146, 'x'));
+        } else {
+            QVERIFY(QFile::remove(keyFile) && QFile::link(keyFile, keyFile));
+        }
+        const QString bundle = *probe.databaseBundlePath();
+        const auto files = [&bundle] {
+            QMap<QString, QByteArray> contents;
+            for (QDirIterator it(bundle, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                     QDirIterator::Subdirectories);
+                 it.hasNext();) {
+                QFile file(it.next());
+                contents.insert(file.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-"));
+            }
+            return contents;
+        };
+        const QMap<QString, QByteArray> before = files();
+
+        Launch launch;
+        launch.answerAlert();
+        launch.run();
+        QCOMPARE(launch.events(), QStringList { QStringLiteral("alert: ") + message });
+        const QString information = launch.alerts.records().first().informativeText;
+        QVERIFY2(information.contains(named), qPrintable(information));
+        QVERIFY(information.contains("Nothing has been changed"));
+        QVERIFY(!information.contains("start a new library"));
+        QCOMPARE(launch.terminated.count(), 1);
+        QVERIFY(!launch.store.isConnected());
+        QCOMPARE(files(), before);
+    }
+
+    // Damage found while the windows read: one alert naming the file, and nothing more is written.
+    void damageFoundWhileRunningIsReportedOnce()
+    {
+        NoteManager maker;
+        QVERIFY(maker.createDatabase(Password));
+        SaveRequest request;
+        for (int i = 0; i < 120; ++i) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const QString text = QStringLiteral("entry %1 ").arg(i) + QString(1500, QLatin1Char('a' + i % 26));
+            request.addNote(Note::initWithNewIdentifier(*maker.unfiledFolderIdentifier(), text.left(30), text, now, now,
+                now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
+        }
+        QVERIFY(maker.executeSaveRequest(request));
+        const QString database = *maker.realmStorePath();
+        {
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 offset = (file.size() / 4096 * 2 / 3) * 4096 + 2000;
+            char byte = 0;
+            QVERIFY(file.seek(offset) && file.getChar(&byte) && file.seek(offset) && file.putChar(char(byte ^ 0x10)));
+        }
+
+        Launch launch;
+        launch.answerAlert();
+        launch.run();
+        QVERIFY(launch.store.isConnected());
+        QCOMPARE(launch.delegate.windowControllers().size(), 1);
+        // The windows read the entries; the alert comes once the event loop runs.
+        launch.store.allNotes();
+        QTRY_COMPARE(launch.alerts.records().size(), 1);
+        const Alert::Script::Record alert = launch.alerts.records().first();
+        QCOMPARE(alert.messageText, QStringLiteral("Your journal library is damaged."));
+        QVERIFY2(alert.informativeText.contains(database), qPrintable(alert.informativeText));
+        launch.store.allNotes();
+        QTest::qWait(50);
+        QCOMPARE(launch.alerts.records().size(), 1);
+        SaveRequest later;
+        later.addFolder(Folder::initWithNewIdentifier("Later", std::nullopt, FolderType::Regular));
+        QVERIFY(!launch.store.executeSaveRequest(later));
+        QCOMPARE(launch.terminated.count(), 0);
+    }
+
+    // Waiting entries that cannot be imported are reported once per launch, with how many.
+    void quickEntriesLeftBehindAreReportedOnce()
+    {
+        makeLibrary();
+        QVERIFY(leaveQuickEntry(QStringLiteral("fine")));
+        RealmShare stale(QStringLiteral("an old password"));
+        QVERIFY(stale.openShare() && stale.writeSharedNote("stale", QString(), false, QString(), 0, 0));
+
+        Launch launch;
+        launch.answerAlert();
+        launch.run();
+        QTRY_COMPARE(launch.alerts.records().size(), 1);
+        const Alert::Script::Record alert = launch.alerts.records().first();
+        QCOMPARE(alert.messageText, QStringLiteral("Some quick entries could not be taken into the journal."));
+        QVERIFY2(alert.informativeText.startsWith("1 quick entries"), qPrintable(alert.informativeText));
+        QCOMPARE(unfiledSummaries(launch.store), QStringList { "fine" });
+        QCOMPARE(waitingQuickEntries(), 1);
+        launch.delegate.notesSavedInHelperApplicationObserver();
+        QTest::qWait(50);
+        QCOMPARE(launch.alerts.records().size(), 1);
+    }
+
+    // A long backlog is imported in batches: the program answers SIGTERM within a second and keeps
+    // what it imported, each entry once.
+    void terminationDuringALongImportKeepsWhatWasImported()
+    {
+        constexpr int backlog = 300;
+        makeLibrary();
+        {
+            RealmShare helper(Password);
+            QVERIFY(helper.openShare());
+            for (int i = 0; i < backlog; ++i)
+                QVERIFY(helper.writeSharedNote(QStringLiteral("backlog %1").arg(i), QString(), false, QString(), 0, 0));
+        }
+        startPastTheUpdateQuestion();
+        QProcess larkway;
+        larkway.setProcessChannelMode(QProcess::ForwardedChannels);
+        larkway.start(QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway"));
+        QVERIFY(larkway.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Application::askRunningInstanceToReopen(AppDelegate::busName), 20000);
+        const qint64 waitingAtSignal = waitingQuickEntries();
+        QVERIFY2(waitingAtSignal > 0, "the backlog was imported before the window answered");
+        QElapsedTimer stopping;
+        stopping.start();
+        larkway.terminate();
+        QVERIFY(larkway.waitForFinished(20000));
+        QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+        QCOMPARE(larkway.exitStatus(), QProcess::NormalExit);
+
+        NoteManager store;
+        QVERIFY(store.openDatabase(Password));
+        const QStringList imported = unfiledSummaries(store);
+        QCOMPARE(QSet<QString>(imported.cbegin(), imported.cend()).size(), imported.size());
+        QCOMPARE(imported.size() + waitingQuickEntries(), backlog);
     }
 
     void failedCreationIsReportedAndOfferedAgain()
@@ -432,12 +604,13 @@ private Q_SLOTS:
 
         Launch launch;
         launch.delegate.awakeFromNib();
-        QCOMPARE(waitingQuickEntries(), keychainHoldsPassword ? 0 : 2);
+        // The import goes on in the event loop after its first batch.
+        QTRY_COMPARE(waitingQuickEntries(), keychainHoldsPassword ? 0 : 2);
         if (!keychainHoldsPassword)
             launch.answerPassword(Password);
         launch.delegate.applicationDidFinishLaunching();
         QVERIFY(launch.store.isConnected());
-        QCOMPARE(waitingQuickEntries(), 0);
+        QTRY_COMPARE(waitingQuickEntries(), 0);
         QCOMPARE(unfiledSummaries(launch.store), (QStringList { "And another", "Left while closed" }));
     }
 

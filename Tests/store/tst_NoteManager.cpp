@@ -407,7 +407,7 @@ private Q_SLOTS:
         QTest::newRow("connect fails") << Fault::Connect << false;
         QTest::newRow("key file write fails") << Fault::KeyFileWrite << false;
         QTest::newRow("blob password not stored") << Fault::BlobPassword << false;
-        QTest::newRow("defaults not stored") << Fault::Defaults << true;
+        QTest::newRow("defaults not stored") << Fault::Defaults << false;
     }
 
     void failedCreationLeavesNothingBehind()

@@ -6,6 +6,7 @@
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "store/EncryptedContainer.h"
+#include "store/ImportLock.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
@@ -69,6 +70,13 @@ QString contentText(const NoteManager &manager, const QString &noteIdentifier)
     TextDocument document;
     RichText::readRtfdData(*data, &document);
     return RichText::plainText(document);
+}
+
+// Imports until the pass is over: after its first batch a pass goes on in the event loop.
+void importAll(NoteManager &manager)
+{
+    manager.importSharedNotes();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.isImporting(), 30000);
 }
 
 // The entries of the library that are not in before, in the order they were added.
@@ -135,7 +143,7 @@ private Q_SLOTS:
                                                             added += n.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers()).toStringList();
                                                         });
         const QList<Note> before = m_manager->allNotes();
-        m_manager->importSharedNotes();
+        importAll(*m_manager);
         NotificationCenter::defaultCenter().removeObserver(this);
 
         const QList<Note> notes = addedSince(*m_manager, before);
@@ -168,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(notes[3].folderIdentifier, unfiled);
 
         QCOMPARE(waitingQuickEntries(), 0);
-        m_manager->importSharedNotes();
+        importAll(*m_manager);
         QCOMPARE(m_manager->allNotes().size(), before.size() + 4);
     }
 
@@ -183,21 +191,54 @@ private Q_SLOTS:
                 && request.transaction(0).note->summary == QLatin1String("refused");
         };
         const QList<Note> before = m_manager->allNotes();
-        m_manager->importSharedNotes();
+        QSignalSpy leftBehind(m_manager.get(), &NoteManager::quickEntriesNotImported);
+        importAll(*m_manager);
         QStringList summaries;
         for (const Note &note : addedSince(*m_manager, before))
             summaries << note.summary;
         QCOMPARE(summaries, (QStringList { "first", "last" }));
         QCOMPARE(waitingQuickEntries(), 2);
+        QCOMPARE(leftBehind.count(), 1);
+        QCOMPARE(leftBehind.first().first().toInt(), 2);
 
         // The refused one comes again at the next import; the foreign one waits for its password.
         m_manager->refuse = nullptr;
-        m_manager->importSharedNotes();
+        importAll(*m_manager);
         summaries.clear();
         for (const Note &note : addedSince(*m_manager, before))
             summaries << note.summary;
         QCOMPARE(summaries, (QStringList { "first", "last", "refused" }));
         QCOMPARE(waitingQuickEntries(), 1);
+        QCOMPARE(leftBehind.count(), 1); // told once
+    }
+
+    // A long backlog goes in batches between which the event loop runs, and only one pass runs at a
+    // time: while another importer holds the lock, this one waits and then takes what is left.
+    void backlogIsImportedInBatchesOnePassAtATime()
+    {
+        constexpr int backlog = 60;
+        {
+            RealmShare helper(Password);
+            QVERIFY(helper.openShare());
+            for (int i = 0; i < backlog; ++i)
+                QVERIFY(helper.writeSharedNote(QStringLiteral("backlog %1").arg(i), QString(), false, QString(), 0, 0));
+        }
+        std::unique_ptr<ImportLock> otherImporter = ImportLock::acquire(ImportLock::Wait::Yes);
+        QVERIFY(otherImporter);
+        m_manager->importSharedNotes();
+        QVERIFY(!m_manager->isImporting());
+        QCOMPARE(waitingQuickEntries(), backlog);
+        otherImporter.reset();
+
+        QTRY_VERIFY(m_manager->isImporting()); // the retry after the lock was let go
+        QVERIFY(waitingQuickEntries() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_manager->isImporting(), 60000);
+        QStringList summaries;
+        for (const Note &note : m_manager->allNotes())
+            summaries << note.summary;
+        QCOMPARE(summaries.size(), backlog);
+        QCOMPARE(QSet<QString>(summaries.cbegin(), summaries.cend()).size(), backlog);
+        QCOMPARE(waitingQuickEntries(), 0);
     }
 
     void withoutKeychainPasswordNothingIsImportedOrRemoved()
@@ -206,7 +247,7 @@ private Q_SLOTS:
         MemoryKeychain empty;
         ScopedKeychain scoped(empty);
         const qsizetype before = m_manager->allNotes().size();
-        m_manager->importSharedNotes();
+        importAll(*m_manager);
         QCOMPARE(m_manager->allNotes().size(), before);
         QCOMPARE(waitingQuickEntries(), 1);
     }
@@ -279,7 +320,7 @@ private Q_SLOTS:
 
         // Entries written under the new password import as usual.
         QVERIFY(writeQuickEntry(newPassword, QStringLiteral("after the change")));
-        m_manager->importSharedNotes();
+        importAll(*m_manager);
         QCOMPARE(m_manager->allNotes().size(), before.size() + 3);
     }
 

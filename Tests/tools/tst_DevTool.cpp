@@ -4,6 +4,7 @@
 #include "store/RealmShareNotifications.h"
 #include "support/TemporaryDataHome.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
 namespace {
@@ -113,6 +114,164 @@ private Q_SLOTS:
         QVERIFY(run.output.isEmpty());
     }
 
+    // A creation killed at any moment leaves no library, or a whole one: never one that lacks its
+    // settings or special journals. What an unfinished creation left goes at the next launch.
+    void killedCreationLeavesNoHalfLibrary()
+    {
+        for (const int delay : { 0, 15, 30, 45, 60, 80, 120, 200 }) {
+            m_dataHome = std::make_unique<TestSupport::TemporaryDataHome>();
+            QProcess *process = startTool({ "create" }, Password.toUtf8() + "\n", this);
+            QVERIFY(process->waitForStarted());
+            QTest::qSleep(delay);
+            process->kill();
+            process->waitForFinished();
+
+            NoteManager manager;
+            if (manager.databaseBundleExists()) {
+                QVERIFY2(manager.openDatabase(Password), qPrintable(QString::number(delay)));
+                QVERIFY(manager.setting(QStringLiteral("blobPassword")));
+                QVERIFY(manager.setting(QStringLiteral("createdDate")));
+                QCOMPARE(manager.allFolders().size(), 3);
+            } else {
+                QVERIFY2(manager.createDatabase(Password), qPrintable(QString::number(delay)));
+            }
+            const QDir parent(QFileInfo(*manager.databaseBundlePath()).absolutePath());
+            QCOMPARE(
+                parent.entryList({ QStringLiteral("*.creating-*") }, QDir::AllEntries | QDir::Hidden), QStringList());
+            delete process;
+        }
+    }
+
+    // Two importers at once, in two processes: every waiting entry arrives once, none twice.
+    void concurrentImportersTakeEachEntryOnce()
+    {
+        constexpr int waiting = 300;
+        {
+            NoteManager manager;
+            QVERIFY(manager.createDatabase(Password));
+            RealmShare helper(Password);
+            QVERIFY(helper.openShare());
+            for (int i = 0; i < waiting; ++i)
+                QVERIFY(helper.writeSharedNote(
+                    QStringLiteral("entry %1").arg(i, 3, 10, QLatin1Char('0')), QString(), false, QString(), 0, 0));
+        }
+        QProcess *first = startTool({ "import" }, {}, this);
+        QProcess *second = startTool({ "import" }, {}, this);
+        QVERIFY(first->waitForFinished(120000) && second->waitForFinished(120000));
+        QCOMPARE(first->exitCode(), 0);
+        QCOMPARE(second->exitCode(), 0);
+
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QStringList imported;
+        for (const Note &note : manager.allNotes())
+            imported << note.summary;
+        imported.sort();
+        QCOMPARE(imported.size(), waiting);
+        QCOMPARE(QSet<QString>(imported.cbegin(), imported.cend()).size(), waiting);
+        RealmShare share(Password);
+        QVERIFY(share.openShare());
+        QCOMPARE(share.sharedNoteCount(), 0);
+    }
+
+    // An import that leaves entries behind says so and fails; they stay for a later import.
+    void importThatLeavesEntriesBehindFails()
+    {
+        NoteManager manager;
+        QVERIFY(manager.createDatabase(Password));
+        RealmShare helper(Password);
+        QVERIFY(helper.openShare() && helper.writeSharedNote("fine", QString(), false, QString(), 0, 0));
+        helper.setEncryptionPassword(QStringLiteral("an old password"));
+        QVERIFY(helper.writeSharedNote("sealed under another password", QString(), false, QString(), 0, 0));
+
+        const Run run = runTool({ "import" });
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.output, QStringLiteral("imported 1 quick entries\n"));
+        QVERIFY2(run.errors.contains("1 waiting quick entries could not be imported"), qPrintable(run.errors));
+        QCOMPARE(helper.sharedNoteCount(), 1);
+    }
+
+    // The check reads everything and changes nothing; it names what is damaged, missing or named by
+    // no record, and succeeds only for a whole library.
+    void checkNamesWhatIsDamaged_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("whole") << "none" << 0 << "checked 2 entries and 0 attachments: the library is whole";
+        QTest::newRow("text file missing") << "remove text" << 1 << "missing: text file of entry";
+        QTest::newRow("text file damaged") << "flip text" << 1 << "damaged: text file of entry";
+        QTest::newRow("file named by no record") << "orphan" << 1 << "unreferenced: file";
+        QTest::newRow("page damaged") << "flip page" << 1 << "damaged: \"";
+        QTest::newRow("database emptied") << "empty database" << 1 << "damaged: \"";
+    }
+
+    void checkNamesWhatIsDamaged()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, exitCode);
+        QFETCH(QString, line);
+        QString contentDirectory;
+        QString database;
+        {
+            NoteManager manager;
+            QVERIFY(manager.createDatabase(Password));
+            contentDirectory = *manager.contentDirectoryPath();
+            database = *manager.realmStorePath();
+            SaveRequest request;
+            // Long texts: most pages of the database hold them.
+            for (const QString &text : { QStringLiteral("first"), QStringLiteral("second") }) {
+                const QDateTime now = QDateTime::currentDateTimeUtc();
+                const QString searchable = text + QString(30000, QLatin1Char('x'));
+                request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text, searchable, now,
+                    now, now, "UTC", false, QString(), 0, 0, searchable.toUtf8(), Paperclips(), TagAssignmentLog()));
+            }
+            QVERIFY(manager.executeSaveRequest(request));
+        }
+        {
+            // A library at rest: the next open has nothing left to finish.
+            NoteManager settle;
+            QVERIFY(settle.openDatabase(Password));
+        }
+        const QStringList texts = QDir(contentDirectory).entryList(QDir::Files);
+        QCOMPARE(texts.size(), 2);
+        const QString text = QDir(contentDirectory).filePath(texts.first());
+        const auto flip = [](const QString &path, qint64 offset) {
+            QFile file(path);
+            char byte = 0;
+            return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.getChar(&byte) && file.seek(offset)
+                && file.putChar(char(byte ^ 4));
+        };
+        if (damage == "remove text") {
+            QVERIFY(QFile::remove(text));
+        } else if (damage == "flip text") {
+            QVERIFY(flip(text, 100));
+        } else if (damage == "orphan") {
+            QVERIFY(QFile::copy(text, QDir(contentDirectory).filePath("Content-00000000-0000-0000-0000-000000000000")));
+        } else if (damage == "flip page") {
+            QVERIFY(flip(database, QFileInfo(database).size() / 4096 / 2 * 4096 + 1000));
+        } else if (damage == "empty database") {
+            QVERIFY(QFile::resize(database, 0));
+        }
+        const QString bundle = QFileInfo(database).absolutePath();
+        const auto files = [&bundle] {
+            QMap<QString, QByteArray> contents;
+            for (QDirIterator it(bundle, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+                QFile file(it.next());
+                contents.insert(file.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-"));
+            }
+            return contents;
+        };
+        const QMap<QString, QByteArray> before = files();
+
+        const Run run = runTool({ "check" }, Password.toUtf8() + "\n");
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.output.contains(line), qPrintable(run.output + run.errors));
+        if (exitCode == 0)
+            QCOMPARE(run.output.count('\n'), 1);
+        QCOMPARE(files(), before);
+    }
+
     // Helpers in other processes write and announce quick entries while this process imports on
     // every announcement: each entry arrives exactly once.
     void quickEntriesFromOtherProcessesArriveExactlyOnce()
@@ -144,6 +303,7 @@ private Q_SLOTS:
         for (QProcess *process : processes)
             QCOMPARE(process->exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(announcements, writers, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.isImporting(), 30000);
 
         QStringList imported;
         for (const Note &note : manager.allNotes())

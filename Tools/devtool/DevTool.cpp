@@ -2,6 +2,7 @@
 #include "DevTool.h"
 
 #include "platform/DistributedNotificationCenter.h"
+#include "store/LibraryCheck.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
@@ -31,13 +32,15 @@ int DevTool::run(const QStringList &arguments)
         return importQuickEntries();
     if (command == QLatin1String("stats"))
         return stats();
+    if (command == QLatin1String("check"))
+        return check();
     return usage();
 }
 
 int DevTool::usage()
 {
     return fail(QStringLiteral("usage: larkway-devtool create | sample | quick-entry TEXT [--journal ID] [--favorite] "
-                               "| import | stats  (a password is read from standard input)"));
+                               "| import | stats | check  (a password is read from standard input)"));
 }
 
 int DevTool::fail(const QString &message)
@@ -148,10 +151,60 @@ int DevTool::importQuickEntries()
     NoteManager &manager = NoteManager::shared();
     if (!openLibrary(manager))
         return 1;
-    const qsizetype before = manager.allNotes().size();
-    manager.importSharedNotes();
-    m_output << "imported " << manager.allNotes().size() - before << " quick entries" << Qt::endl;
+    const NoteManager::ImportReport report = manager.importSharedNotesNow();
+    if (!report.ran)
+        return fail(QStringLiteral("the waiting quick entries could not be read: the exchange store does not open"));
+    m_output << "imported " << report.imported << " quick entries" << Qt::endl;
+    if (report.notImported > 0)
+        return fail(QStringLiteral("%1 waiting quick entries could not be imported").arg(report.notImported));
     return 0;
+}
+
+int DevTool::check()
+{
+    NoteManager &manager = NoteManager::shared();
+    // A check reads: it gives nothing back and removes nothing.
+    manager.setMendsAtOpen(false);
+    if (!manager.databaseBundleExists())
+        return fail(QStringLiteral("there is no library"));
+    std::optional<QString> password = manager.keychainPassword();
+    if (!password)
+        password = readPassword();
+    if (!password)
+        return fail(QStringLiteral("no password in the keychain and none on standard input"));
+    if (!manager.openDatabase(*password)) {
+        const NoteManager::OpenProblem problem = manager.lastOpenProblem();
+        QString kind = QStringLiteral("damaged");
+        switch (problem.failure) {
+        case NoteManager::OpenFailure::WrongPassword:
+            return fail(QStringLiteral("the library does not open with that password, or its key file is damaged"));
+        case NoteManager::OpenFailure::KeyFileMissing:
+        case NoteManager::OpenFailure::DatabaseMissing:
+            kind = QStringLiteral("missing");
+            break;
+        case NoteManager::OpenFailure::KeyFileUnreadable:
+        case NoteManager::OpenFailure::DatabaseInaccessible:
+        case NoteManager::OpenFailure::FolderInaccessible:
+            kind = QStringLiteral("unreadable");
+            break;
+        default:
+            break;
+        }
+        m_output << kind << ": \"" << problem.path << '"';
+        if (!problem.reason.isEmpty())
+            m_output << ": " << problem.reason;
+        m_output << Qt::endl << "the library does not open" << Qt::endl;
+        return 1;
+    }
+    const LibraryCheck::Result result = LibraryCheck::run(manager);
+    for (const LibraryCheck::Finding &finding : result.findings)
+        m_output << LibraryCheck::kindName(finding.kind) << ": " << finding.what << Qt::endl;
+    m_output << "checked " << result.entries << " entries and " << result.attachments << " attachments: ";
+    if (result.whole())
+        m_output << "the library is whole" << Qt::endl;
+    else
+        m_output << result.findings.size() << " problems" << Qt::endl;
+    return result.whole() ? 0 : 1;
 }
 
 int DevTool::stats()

@@ -24,6 +24,9 @@ private:
     int quickEntry(const QStringList &arguments);
     int importQuickEntries();
     int stats();
+    // Reads the whole library and says what is damaged, missing or named by no record; 0 only when
+    // all is whole.
+    int check();
 
     // Opens the library with the keychain password, or with one read from standard input when the
     // keychain holds none.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DevTool.h"
+#include "platform/ProcessHardening.h"
 
 #include <QGuiApplication>
 
@@ -7,6 +8,9 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything reads a key or a password.
+    if (!ProcessHardening::disableCoreDumps())
+        std::fputs("core dumps could not be switched off\n", stderr);
     // The text system needs a GUI application for its fonts; this tool shows no window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

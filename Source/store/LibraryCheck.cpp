@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#include "store/LibraryCheck.h"
+
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/NoteManager.h"
+#include "store/RealmManager.h"
+#include "store/SideFileJournal.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace LibraryCheck {
+
+namespace {
+
+// A side file that is missing is "missing"; one that is there but does not open is "damaged".
+void checkSideFile(Result &result, const QString &path, bool opens, const QString &role)
+{
+    if (opens)
+        return;
+    const bool present = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    result.findings.append({ present ? Finding::Kind::Damaged : Finding::Kind::Missing,
+        QStringLiteral("%1 \"%2\"").arg(role, QDir::toNativeSeparators(path)) });
+}
+
+void findUnreferenced(Result &result, const QString &directory, const QSet<QString> &named)
+{
+    if (directory.isEmpty())
+        return;
+    const QStringList files = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &file : files) {
+        // Temporaries of a write still open, or left by a crash and removed at the next open.
+        if (file.contains(SideFileJournal::temporaryMarker()) || named.contains(file))
+            continue;
+        result.findings.append({ Finding::Kind::Unreferenced,
+            QStringLiteral("file \"%1\", named by no record")
+                .arg(QDir::toNativeSeparators(QDir(directory).filePath(file))) });
+    }
+}
+
+}
+
+QString kindName(Finding::Kind kind)
+{
+    switch (kind) {
+    case Finding::Kind::Damaged:
+        return QStringLiteral("damaged");
+    case Finding::Kind::Missing:
+        return QStringLiteral("missing");
+    case Finding::Kind::Unreferenced:
+        break;
+    }
+    return QStringLiteral("unreferenced");
+}
+
+Result run(NoteManager &manager)
+{
+    Result result;
+    RealmManager *realm = manager.realmManager();
+    if (!realm)
+        return result;
+    const QString store = QDir::toNativeSeparators(realm->storePath());
+
+    if (const std::optional<QStringList> problems = realm->realm()->integrityProblems()) {
+        for (const QString &problem : *problems)
+            result.findings.append({ Finding::Kind::Damaged, QStringLiteral("\"%1\": %2").arg(store, problem) });
+    }
+
+    if (!realm->setting(QStringLiteral("blobPassword")))
+        result.findings.append(
+            { Finding::Kind::Missing, QStringLiteral("the password of the text files, in \"%1\"").arg(store) });
+    for (const QString &identifier : { HardcodedFolderIdentifiers::all(), HardcodedFolderIdentifiers::unfiled(),
+             HardcodedFolderIdentifiers::trash() }) {
+        if (!realm->realmFolder(identifier))
+            result.findings.append(
+                { Finding::Kind::Missing, QStringLiteral("the journal %1, in \"%2\"").arg(identifier, store) });
+    }
+
+    const QString contentDirectory = realm->contentDirectoryPath();
+    const QString attachmentDirectory = realm->attachmentDirectoryPath();
+    QSet<QString> contentFiles;
+    QSet<QString> attachmentFiles;
+    realm->forEachRealmNote([&](const RealmNote &note) {
+        ++result.entries;
+        if (const std::optional<RealmContent> content = realm->realmContent(note.identifier)) {
+            contentFiles.insert(content->identifier);
+            checkSideFile(result, QDir(contentDirectory).filePath(content->identifier),
+                !realm->contentProblem(note.identifier), QStringLiteral("text file of entry %1").arg(note.identifier));
+        } else {
+            result.findings.append(
+                { Finding::Kind::Missing, QStringLiteral("the text record of entry %1").arg(note.identifier) });
+        }
+        for (const QString &attachment : realm->realmAttachments(note.identifier)) {
+            ++result.attachments;
+            const QString thumbnail = attachment + QStringLiteral(".thumb");
+            attachmentFiles << attachment << thumbnail;
+            checkSideFile(result, QDir(attachmentDirectory).filePath(attachment),
+                realm->attachmentData(attachment).has_value(),
+                QStringLiteral("attachment file of entry %1").arg(note.identifier));
+            checkSideFile(result, QDir(attachmentDirectory).filePath(thumbnail),
+                realm->attachmentThumbnailData(attachment).has_value(),
+                QStringLiteral("thumbnail file of entry %1").arg(note.identifier));
+        }
+        return true;
+    });
+    findUnreferenced(result, contentDirectory, contentFiles);
+    findUnreferenced(result, attachmentDirectory, attachmentFiles);
+
+    // A page that failed while the records were read.
+    if (const std::optional<NoteManager::Damage> &damage = manager.damage()) {
+        const QString what = QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(damage->path), damage->reason);
+        if (std::none_of(
+                result.findings.cbegin(), result.findings.cend(), [&](const Finding &f) { return f.what == what; }))
+            result.findings.prepend({ Finding::Kind::Damaged, what });
+    }
+    return result;
+}
+
+}
