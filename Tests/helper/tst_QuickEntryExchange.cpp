@@ -3,6 +3,8 @@
 #include "helper/CustomPopUpButton.h"
 #include "helper/SolidColorButton.h"
 #include "platform/BusName.h"
+#include "platform/UserDefaults.h"
+#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "support/HelperServices.h"
@@ -101,6 +103,10 @@ private Q_SLOTS:
             return;
         QCOMPARE(run(QStringLiteral("larkway-devtool"), { QStringLiteral("create") }, Password.toUtf8() + '\n'),
                  QByteArray("created library\n"));
+        // larkway starts past its update question and never looks for updates.
+        UserDefaults::setProgramName(QStringLiteral("larkway"));
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
     }
 
     void entryReachesTheRunningProgram()

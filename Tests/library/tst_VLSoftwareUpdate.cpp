@@ -9,6 +9,7 @@
 
 using TestSupport::SoftwareUpdateFixture;
 using Action = SoftwareUpdateFixture::Action;
+constexpr auto bundle = &SoftwareUpdateFixture::bundle;
 
 namespace {
 
@@ -27,13 +28,6 @@ QVariantMap larkway(const QString &version, qint64 minimum = 0x1095)
     return { { QStringLiteral("Larkway"),
         QVariantMap { { QStringLiteral("CurrentVersion"), version }, { QStringLiteral("MinimumOSVersion"), minimum },
             { QStringLiteral("DownloadURL"), QStringLiteral("https://example.org/larkway-%1").arg(version) } } } };
-}
-
-SoftwareUpdateBundle bundle(const QString &version)
-{
-    SoftwareUpdateBundle bundle = SoftwareUpdateBundle::mainBundle();
-    bundle.shortVersion = version;
-    return bundle;
 }
 
 }
@@ -145,10 +139,7 @@ private Q_SLOTS:
         checker.checkForUpdateUsingBundle(bundle(running));
         QCOMPARE(fixture.notes, QStringList { notes });
         QCOMPARE(shownMinimum, minimum);
-        QStringList shownAlerts;
-        for (const Alert::Script::Record &record : fixture.alerts.records())
-            shownAlerts << QStringLiteral("alert: ") + record.messageText;
-        QCOMPARE(shownAlerts, alerts);
+        QCOMPARE(fixture.alertMessages(), alerts);
         QCOMPARE(fixture.opened, QList<QUrl> { QUrl(QStringLiteral("https://example.org/larkway-2.1")) });
         QCOMPARE(fixture.quitHelperNotifications, 0);
     }

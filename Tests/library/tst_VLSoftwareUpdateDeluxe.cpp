@@ -10,6 +10,7 @@
 
 using TestSupport::SoftwareUpdateFixture;
 using Action = SoftwareUpdateFixture::Action;
+constexpr auto bundle = &SoftwareUpdateFixture::bundle;
 
 namespace {
 
@@ -47,13 +48,6 @@ QVariantMap larkway(const QVariantMap &majors)
 QVariantMap twoMajors()
 {
     return larkway({ { QStringLiteral("1"), entry(QStringLiteral("1.6")) }, { QStringLiteral("2"), entry("2.0") } });
-}
-
-SoftwareUpdateBundle bundle(const QString &version)
-{
-    SoftwareUpdateBundle bundle = SoftwareUpdateBundle::mainBundle();
-    bundle.shortVersion = version;
-    return bundle;
 }
 
 }
@@ -262,10 +256,7 @@ private Q_SLOTS:
         checker.checkForUpdateUsingBundle(bundle("1.5"));
         QVERIFY(fixture.waitForBackgroundCheck(checker));
         QCOMPARE(shown, text);
-        QStringList shownAlerts;
-        for (const Alert::Script::Record &record : fixture.alerts.records())
-            shownAlerts << QStringLiteral("alert: ") + record.messageText;
-        QCOMPARE(shownAlerts, alerts);
+        QCOMPARE(fixture.alertMessages(), alerts);
         if (alerts.size() > 1)
             QVERIFY(fixture.alerts.records()[0].informativeText.contains(QLatin1String("your operating system")));
     }

@@ -35,6 +35,14 @@ double lastChecked()
     return defaults().doubleValue(UserDefaultsKeys::VLLastCheckedForUpdates);
 }
 
+// The list says that the running version is the newest.
+void serveUpToDateList(SoftwareUpdateFixture &fixture)
+{
+    const QVariantMap newest { { QStringLiteral("CurrentVersion"), QStringLiteral("1.0") } };
+    fixture.serveList(QStringLiteral("versionsdeluxe.plist"),
+        { { QStringLiteral("Larkway"), QVariantMap { { QStringLiteral("1"), newest } } } });
+}
+
 VLSoftwareUpdateDeluxe &checker()
 {
     return *VLSoftwareUpdateDeluxe::sharedInstance();
@@ -84,10 +92,7 @@ private Q_SLOTS:
         QFETCH(double, secondsAgo);
         QFETCH(bool, checks);
         SoftwareUpdateFixture fixture;
-        fixture.serveList(QStringLiteral("versionsdeluxe.plist"),
-            { { QStringLiteral("Larkway"),
-                QVariantMap {
-                    { QStringLiteral("1"), QVariantMap { { QStringLiteral("CurrentVersion"), "1.0" } } } } } });
+        serveUpToDateList(fixture);
         defaults().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
         if (frequency.isValid())
             defaults().setValue(UserDefaultsKeys::VLUpdateFrequency, frequency);
@@ -117,10 +122,7 @@ private Q_SLOTS:
         QFETCH(QStringList, events);
         QFETCH(qint64, frequency);
         SoftwareUpdateFixture fixture;
-        fixture.serveList(QStringLiteral("versionsdeluxe.plist"),
-            { { QStringLiteral("Larkway"),
-                QVariantMap {
-                    { QStringLiteral("1"), QVariantMap { { QStringLiteral("CurrentVersion"), "1.0" } } } } } });
+        serveUpToDateList(fixture);
         fixture.alerts.answer(answer);
         fixture.answerAlerts(1);
         // The check of Check Now takes a while: the time kept is the one after it.
@@ -152,10 +154,7 @@ private Q_SLOTS:
     void menuCommand()
     {
         SoftwareUpdateFixture fixture;
-        fixture.serveList(QStringLiteral("versionsdeluxe.plist"),
-            { { QStringLiteral("Larkway"),
-                QVariantMap {
-                    { QStringLiteral("1"), QVariantMap { { QStringLiteral("CurrentVersion"), "1.0" } } } } } });
+        serveUpToDateList(fixture);
         defaults().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
         defaults().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         defaults().setValue(UserDefaultsKeys::VLLastCheckedForUpdates, 123.0);

@@ -100,6 +100,21 @@ bool SoftwareUpdateFixture::waitForBackgroundCheck(SoftwareUpdateController &che
         [&checker] { return checker.findChildren<VLBackgroundPropertyListDownloader *>().isEmpty(); }, 10000);
 }
 
+QStringList SoftwareUpdateFixture::alertMessages() const
+{
+    QStringList messages;
+    for (const Alert::Script::Record &record : alerts.records())
+        messages << QStringLiteral("alert: ") + record.messageText;
+    return messages;
+}
+
+SoftwareUpdateBundle SoftwareUpdateFixture::bundle(const QString &version)
+{
+    SoftwareUpdateBundle bundle = SoftwareUpdateBundle::mainBundle();
+    bundle.shortVersion = version;
+    return bundle;
+}
+
 QStringList SoftwareUpdateFixture::events() const
 {
     const QList<Alert::Script::Record> records = alerts.records();

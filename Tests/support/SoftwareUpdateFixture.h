@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "library/SoftwareUpdateBundle.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "support/HttpTestServer.h"
@@ -51,6 +52,11 @@ public:
 
     // Windows and alerts ("alert: <message>") in the order they came.
     QStringList events() const;
+    // The alerts alone.
+    QStringList alertMessages() const;
+
+    // Larkway at the version.
+    static SoftwareUpdateBundle bundle(const QString &version);
 
     HttpTestServer server;
     QList<QUrl> opened;
