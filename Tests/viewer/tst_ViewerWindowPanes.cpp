@@ -291,8 +291,9 @@ private Q_SLOTS:
         window->close();
     }
 
-    // The Delete item and key reach the list only while it has the focus; the shell's move and
-    // copy requests act on the list's selection.
+    // The Delete item and key reach the pane that has the focus: in the sidebar they ask about the
+    // journal, in the list they move entries; the shell's move and copy requests act on the list's
+    // selection.
     void entryCommandsReachTheList()
     {
         const QString journal = addJournal("Commands");
@@ -312,15 +313,25 @@ private Q_SLOTS:
         Alert::Script script;
         window->sourceViewController()->makeOutlineViewFirstResponder();
         QTRY_VERIFY(window->sourceViewController()->isOutlineViewFirstResponder());
-        QVERIFY(!window->validateMenuItem(deleteItem));
+        QVERIFY(window->validateMenuItem(deleteItem));
+        script.answer(Alert::SecondButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        QVERIFY(script.records().isEmpty());
-        // The menu opened here shows Delete disabled; once closed, the key works again elsewhere.
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCOMPARE(script.records().size(), 1);
+        QVERIFY(script.records().first().messageText.contains(QStringLiteral("'Commands'")));
+        QVERIFY(m_world->store.folder(journal).has_value());
+        QCOMPARE(m_world->store.note(entries[0])->folderIdentifier, journal);
+        // The menu opened on a special journal shows Delete disabled.
+        window->selectFolderWithIdentifier(HardcodedFolderIdentifiers::trash());
+        window->sourceViewController()->makeOutlineViewFirstResponder();
+        QTRY_VERIFY(window->sourceViewController()->isOutlineViewFirstResponder());
         auto *entryMenu = qobject_cast<QMenu *>(deleteItem->parent());
         QVERIFY(entryMenu);
         Q_EMIT entryMenu->aboutToShow();
         QVERIFY(!deleteItem->isEnabled());
         Q_EMIT entryMenu->aboutToHide();
+        window->selectFolderWithIdentifier(journal);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[0], entries[1] }, false);
 
         list.makeListViewFirstResponder();
         QTRY_VERIFY(list.isListViewFirstResponder());
