@@ -5,9 +5,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Progress.h"
-#include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
-#include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
 #include "store/NoteManager.h"
 
@@ -69,17 +67,16 @@ void NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
 
 void NoteExport::write(const QString &folder, const QString &baseName, const QByteArray &contentData)
 {
-    // The text is read whole first: a content that does not read is not exported.
-    TextDocument text;
+    // The content opened under the library's key, so it is the text system's own package: its
+    // "TXT.rtf" is written as it stands, and it carries image files exactly when the text holds
+    // images. A package that does not unpack is not exported.
     RtfdPackage::Contents contents;
-    if (RichText::readRtfdData(contentData, &text) != TextReadResult::Ok
-        || RtfdPackage::unpack(contentData, &contents) != TextReadResult::Ok) {
+    if (RtfdPackage::unpack(contentData, &contents) != TextReadResult::Ok) {
         ++m_failed;
         return;
     }
-    // The stored text is what the text system wrote for this document: it is written as it stands.
     std::optional<QString> path;
-    if (RichText::containsImages(text)) {
+    if (!contents.images.isEmpty()) {
         QList<PrivateFiles::NamedFile> files { { RtfdPackage::textFileName, contents.rtf } };
         for (const RtfdPackage::File &image : std::as_const(contents.images))
             files.append({ image.name, image.data });

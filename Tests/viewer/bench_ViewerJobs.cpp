@@ -112,7 +112,8 @@ public:
     }
 };
 
-// The time of one unlink(2) here, in milliseconds: files made and removed one after another.
+// The time of one unlink(2) here, in milliseconds: synced files, as the library's are, removed
+// one after another.
 double unlinkFloor(NoteManager &store)
 {
     const QDir folder(*store.attachmentDirectoryPath());
@@ -122,6 +123,8 @@ double unlinkFloor(NoteManager &store)
         QFile file(paths.last());
         file.open(QIODevice::WriteOnly);
         file.write(QByteArray(600, 'x'));
+        file.flush();
+        ::fsync(file.handle());
     }
     QElapsedTimer timer;
     timer.start();
