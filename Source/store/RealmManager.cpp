@@ -953,12 +953,52 @@ bool RealmManager::emptyTrash()
     const std::optional<QString> trash = trashFolderIdentifier();
     if (!trash)
         return false;
-    const QList<RealmNote> notes = realmNotes(*trash);
+    const QStringList notes = noteIdentifiers(*trash);
     BulkProgress progress(notes.size() + 1);
-    for (const RealmNote &note : notes) {
-        if (!deleteNote(note))
+    if (notes.isEmpty())
+        return true;
+
+    // The side files of all entries at once, grouped by entry, rather than two lookups per entry.
+    QHash<QString, QString> contentOf;
+    const QList<RealmContent> contents
+        = m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, notes)).toList();
+    for (const RealmContent &content : contents)
+        contentOf.insert(content.noteIdentifier, content.identifier);
+    QMultiHash<QString, QString> attachmentsOf;
+    const QList<RealmAttachment> attachments
+        = m_realm->objects<RealmAttachment>().where(Predicate::in(RealmAttachmentKeys::noteIdentifier, notes)).toList();
+    for (const RealmAttachment &attachment : attachments)
+        attachmentsOf.insert(attachment.noteIdentifier, attachment.identifier);
+
+    // The removals are staged first, for the worker to carry out after the commit.
+    for (const QString &note : notes) {
+        const QString content = contentOf.value(note);
+        if (IdentifierPrefixes::isIdentifier(content, IdentifierPrefixes::content())
+            && !m_sideFiles.stageBackgroundRemoval(SideFileJournal::Directory::Content, content, QString()))
             return false;
+        for (const QString &attachment : attachmentsOf.values(note)) {
+            if (IdentifierPrefixes::isIdentifier(attachment, IdentifierPrefixes::attachment())
+                && !m_sideFiles.stageBackgroundRemoval(
+                    SideFileJournal::Directory::Attachment, attachment, thumbnailName(attachment)))
+                return false;
+        }
         progress.entryDone();
     }
-    return true;
+
+    return m_realm->remove(
+               m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, notes)))
+            >= 0
+        && m_realm->remove(
+               m_realm->objects<RealmAttachment>().where(Predicate::in(RealmAttachmentKeys::noteIdentifier, notes)))
+            >= 0
+        && m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
+               Predicate::in(RealmTagAssignmentKeys::noteIdentifier, notes)))
+            >= 0
+        && m_realm->remove(m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, *trash)))
+            >= 0;
+}
+
+void RealmManager::waitForSideFileRemovals()
+{
+    m_sideFiles.waitForBackgroundRemovals();
 }

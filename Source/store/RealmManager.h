@@ -195,12 +195,18 @@ public:
     // opens; none when a copy's side files could not be written (nothing is then staged).
     virtual std::optional<QList<NoteObjects>> copyNotes(const QStringList &noteIdentifiers,
                                                         const QString &toFolderIdentifier);
-    // Deletes every entry of the Trash with deleteNote; false when there is no Trash journal or a
-    // deletion failed.
+    // Deletes every entry of the Trash as deleteNote does, by whole sets of records; the files go on
+    // a worker after the commit. False when there is no Trash journal or the database refused a change.
     virtual bool emptyTrash();
+    // Blocks until the files of emptied entries are gone.
+    void waitForSideFileRemovals();
 
-    // Tests inject failing side-file writes here.
+    // Tests inject failing side-file writes, and slow removals for the worker, here.
     void setSideFileWriter(SideFileJournal::FileWriter writer) { m_sideFiles.setFileWriter(std::move(writer)); }
+    void setSideFileRemover(SideFileJournal::FileRemover remover)
+    {
+        m_sideFiles.setBackgroundRemover(std::move(remover));
+    }
 
 private:
     std::optional<RealmFolder> folderOfType(FolderType type) const;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/SideFileJournal.h"
 
+#include "platform/BackgroundFileRemover.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
 #include "store/IdentifierPrefixes.h"
@@ -40,7 +41,10 @@ QString randomLetters()
 SideFileJournal::SideFileJournal(const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
     : m_directories { contentDirectoryPath, attachmentDirectoryPath }
     , m_writeFile(writeSynced)
+    , m_remover(std::make_unique<BackgroundFileRemover>())
 {
+    QObject::connect(m_remover.get(), &BackgroundFileRemover::removalsDone,
+        [this](const QStringList &identifiers) { m_settled += identifiers; });
 }
 
 SideFileJournal::~SideFileJournal()
@@ -50,6 +54,9 @@ SideFileJournal::~SideFileJournal()
 
 void SideFileJournal::setDatabase(ObjectDatabase *database)
 {
+    // Removals not yet made keep their records: the next open carries them out.
+    m_remover->stop();
+    m_background.clear();
     if (m_database)
         m_database->setWriteEndedHandler({});
     for (const PendingFileChange &change : std::as_const(m_staged))
@@ -103,6 +110,25 @@ bool SideFileJournal::stageWrite(Directory directory, const QString &fileName, c
     return true;
 }
 
+bool SideFileJournal::stageBackgroundRemoval(
+    Directory directory, const QString &fileName, const QString &companionName)
+{
+    if (!stageRemoval(directory, fileName, companionName))
+        return false;
+    m_background.insert(m_staged.constLast().identifier);
+    return true;
+}
+
+void SideFileJournal::setBackgroundRemover(FileRemover remover)
+{
+    m_remover->setRemover(std::move(remover));
+}
+
+void SideFileJournal::waitForBackgroundRemovals()
+{
+    m_remover->waitForIdle();
+}
+
 bool SideFileJournal::stageRemoval(Directory directory, const QString &fileName, const QString &companionName)
 {
     if (!m_database || directoryPath(directory).isEmpty() || !forgetSettled())
@@ -122,6 +148,7 @@ void SideFileJournal::discardSince(qsizetype mark)
 {
     while (m_staged.size() > mark) {
         const PendingFileChange change = m_staged.takeLast();
+        m_background.remove(change.identifier);
         m_database->remove(change);
         deleteTemporary(change);
     }
@@ -130,6 +157,7 @@ void SideFileJournal::discardSince(qsizetype mark)
 void SideFileJournal::writeEnded(bool committed)
 {
     const QList<PendingFileChange> staged = std::exchange(m_staged, {});
+    const QSet<QString> background = std::exchange(m_background, {});
     if (!committed) {
         for (const PendingFileChange &change : staged)
             deleteTemporary(change);
@@ -139,12 +167,23 @@ void SideFileJournal::writeEnded(bool committed)
     }
     m_forgetting.clear();
     QStringList touched;
+    QList<BackgroundFileRemover::Removal> removals;
     for (const PendingFileChange &change : staged) {
+        if (background.contains(change.identifier)) {
+            const QString &path = directoryPath(SideFileJournal::Directory(change.directory));
+            const QDir directory(path);
+            if (!path.isEmpty()) {
+                removals.append({ change.identifier, directory.filePath(change.fileName),
+                    change.companionName.isEmpty() ? QString() : directory.filePath(change.companionName) });
+            }
+            continue;
+        }
         // A change that could not be carried out keeps its record and is tried again at the next open.
         if (apply(change, touched))
             m_settled << change.identifier;
     }
     syncDirectories(touched);
+    m_remover->enqueue(removals);
 }
 
 bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touchedDirectories) const

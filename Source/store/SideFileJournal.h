@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class BackgroundFileRemover;
 class ObjectDatabase;
 
 // Ties the side files of a library (content, attachment and thumbnail files) to the write
@@ -18,12 +21,17 @@ class ObjectDatabase;
 // for the commit; a rolled-back transaction leaves every file as it was. Each change is recorded
 // (PendingFileChange) in the same transaction, so that the changes of a committed transaction are
 // carried out when the library opens again, even when the program stopped right after the commit.
+// Removals staged as background ones are carried out after the commit on a worker thread; their
+// records are forgotten only once their files are gone, so the next open finishes what a close or a
+// crash cut short.
 class SideFileJournal
 {
 public:
     enum class Directory { Content = 0, Attachment = 1 };
     // Writes bytes to a new file at path; true when every byte reached the disk.
     using FileWriter = std::function<bool(const QString &path, const QByteArray &bytes)>;
+    // Removes one file; true when it is gone now because of this call.
+    using FileRemover = std::function<bool(const QString &path)>;
 
     SideFileJournal(const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
     // Deletes the temporaries of a transaction still open.
@@ -45,6 +53,11 @@ public:
     // Inside a write transaction: records that fileName is removed after the commit and then, when
     // that removal succeeded, companionName. False when the record fails.
     bool stageRemoval(Directory directory, const QString &fileName, const QString &companionName = QString());
+    // The same, carried out by the worker after the commit: the commit and its notifications do not
+    // wait for unlink(2).
+    bool stageBackgroundRemoval(Directory directory, const QString &fileName, const QString &companionName);
+    // Blocks until the worker has carried out every committed background removal.
+    void waitForBackgroundRemovals();
 
     // An operation that fails part-way drops what it staged since its mark.
     qsizetype mark() const { return m_staged.size(); }
@@ -57,6 +70,8 @@ public:
 
     // Tests inject failing writes here.
     void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
+    // Tests and benchmarks inject slow removals for the worker here.
+    void setBackgroundRemover(FileRemover remover);
 
     // A temporary's name: the target's name, this marker and random letters.
     static QString temporaryMarker() { return QStringLiteral(".pending-"); }
@@ -76,4 +91,7 @@ private:
     // Carried out after their commit; their records are deleted in the next write transaction.
     QStringList m_settled;
     QStringList m_forgetting;
+    // The staged removals that the worker carries out.
+    QSet<QString> m_background;
+    std::unique_ptr<BackgroundFileRemover> m_remover;
 };

@@ -108,6 +108,12 @@ void buildMenus(WindowController *window)
     close->setShortcut(QKeySequence::Close);
     QObject::connect(close, &QAction::triggered, window, &QWidget::close);
     file->addSeparator();
+    addItem(file, QStringLiteral("importAction"), menuText("menu-bar.import-menu-item.title", "Import\u2026"), window);
+    addItem(file, QStringLiteral("exportAction"), menuText("menu-bar.export-menu-item.title", "Export\u2026"), window);
+    file->addSeparator();
+    addItem(file, QStringLiteral("emptyTrashAction"),
+        menuText("menu-bar.empty-trash-menu-item.title", "Empty Trash\u2026"), window);
+    file->addSeparator();
     addApplicationItem(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
         QKeySequence::Quit);
 

@@ -7,13 +7,23 @@
 #include "platform/Application.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
+#include "platform/widgets/ModalDialog.h"
+#include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
 #include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+#include "viewer/LongStoreJob.h"
 #include "viewer/NewFolderViewController.h"
+#include "viewer/NoteExport.h"
+#include "viewer/NoteImport.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
+#include "viewer/PrintNoteView.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerStoryboard.h"
@@ -21,7 +31,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QPrinter>
 #include <QScreen>
 #include <QWindow>
 
@@ -35,6 +48,12 @@ QPoint cascadePoint;
 // How far each new window cascades from the one before.
 constexpr int CascadeOffset = 22;
 
+// Emptying a larger Trash shows a progress sheet.
+constexpr qint64 EmptyTrashSheetThreshold = 100;
+
+// Points on each side of a printed page.
+constexpr double PrintMargin = 72;
+
 QString applicationText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
@@ -43,6 +62,52 @@ QString applicationText(const char *key, const char *defaultText)
 QString viewerText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// A localised format with its one "%ld" replaced by the count in the user's locale.
+QString withCount(const QString &format, qint64 count)
+{
+    const qsizetype at = format.indexOf(QLatin1String("%ld"));
+    return at < 0 ? format : format.left(at) + QLocale().toString(count) + format.mid(at + 3);
+}
+
+// A localised format with each "%@" replaced by the next argument, in one pass, so that "%@" inside
+// an argument stays as it is.
+QString fillFormat(const QString &format, const QStringList &arguments)
+{
+    QString text;
+    qsizetype from = 0;
+    for (const QString &argument : arguments) {
+        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        text += format.mid(from, at - from) + argument;
+        from = at + 2;
+    }
+    return text + format.mid(from);
+}
+
+QString failureText(NoteImport::Failure failure)
+{
+    switch (failure) {
+    case NoteImport::Failure::Unreadable:
+        return viewerText("import-files-failed-alert.reason.unreadable", "the file could not be read");
+    case NoteImport::Failure::NotText:
+        return viewerText("import-files-failed-alert.reason.not-text", "not a text file");
+    case NoteImport::Failure::TooLarge:
+        return viewerText("import-files-failed-alert.reason.too-large", "too large");
+    case NoteImport::Failure::Damaged:
+        return viewerText("import-files-failed-alert.reason.damaged", "damaged");
+    case NoteImport::Failure::NotStored:
+        return viewerText("import-files-failed-alert.reason.not-stored", "the journal library did not take it");
+    }
+    return QString();
+}
+
+QString jobRefusedInformation()
+{
+    return viewerText("entries-job-failed-alert.information",
+        "The journal library did not take the change. Nothing was changed; try again in a moment.");
 }
 
 bool privacyShieldsShowing()
@@ -547,6 +612,184 @@ void WindowController::deleteAction(QObject *sender)
         m_listViewController->deleteAction();
 }
 
+void WindowController::setBulkHooks(LongStoreJob &job)
+{
+    QPointer<ListViewController> list(m_listViewController);
+    job.setBulkHooks(
+        [list] {
+            if (list)
+                list->optimizeForBulkDatabaseJob();
+        },
+        [list] {
+            if (list)
+                list->deOptimizeForBulkDatabaseJob();
+        });
+}
+
+void WindowController::emptyTrashAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    const qint64 count = AppDelegate::programStore().trashNoteCount();
+    if (count <= 0)
+        return;
+    // Asked unless switched off: the registered default is on.
+    const QVariant ask = UserDefaults::standard().value(UserDefaultsKeys::ShowEmptyTrashConfirmation);
+    if (ask.isValid() && !ask.toBool()) {
+        emptyTrash();
+        return;
+    }
+    Alert alert;
+    alert.setMessageText(withCount(
+        viewerText("empty-trash-alert.question", "Are you sure you want to empty the %ld entry(s) in the Trash?"),
+        count));
+    alert.setInformativeText(viewerText("empty-trash-alert.information",
+        "All of the entries in the Trash will be permanently deleted. This action cannot be undone."));
+    alert.addButton(viewerText("empty-trash-alert.button.empty", "Empty Trash"));
+    alert.addButton(applicationText("generic.button.cancel", "Cancel"));
+    alert.setShowsSuppressionButton(true);
+    alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowEmptyTrashConfirmation);
+    QPointer<WindowController> self(this);
+    alert.beginSheetModal(this, [self](int response) {
+        // The Trash is counted again: entries put there while the question was up go too.
+        if (response == Alert::FirstButton && self)
+            self->emptyTrash();
+    });
+}
+
+void WindowController::emptyTrash()
+{
+    NoteManager &store = AppDelegate::programStore();
+    const qint64 count = store.trashNoteCount();
+    LongStoreJob job(this, QStringLiteral("Emptying Trash"));
+    if (count > EmptyTrashSheetThreshold)
+        job.setSheet(viewerText("empty-trash-progress-sheet.title", "Emptying Trash\u2026"), count);
+    setBulkHooks(job);
+    const bool emptied = job.run([&store] {
+        SaveRequest request;
+        request.emptyTrash();
+        return store.executeSaveRequest(request);
+    });
+    if (emptied)
+        return;
+    Alert alert;
+    alert.setMessageText(viewerText("empty-trash-failed-alert.message", "The Trash could not be emptied."));
+    alert.setInformativeText(jobRefusedInformation());
+    alert.beginSheetModal(this, {});
+}
+
+void WindowController::importAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    OpenPanel panel(this);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    // What the text system reads; an .rtfd package is a folder here and is chosen as one item.
+    panel.setNameFilters({ viewerText("import-files-panel.filter.text", "Text files (*.txt *.md *.rtf *.rtfd *.html *.htm)"),
+        viewerText("import-files-panel.filter.all", "All files (*)") });
+    panel.setPackageExtensions({ QStringLiteral("rtfd") });
+    panel.setPrompt(viewerText("import-files-panel.button.import", "Import"));
+    panel.setWindowTitle(viewerText("import-files-panel.title", "Import Files"));
+    panel.setMessage(viewerText("import-files-panel.message", "Select one or more text files to import."));
+    if (ModalDialog::run(panel) != 1)
+        return;
+    importFiles(panel.selectedFiles());
+}
+
+void WindowController::importFiles(const QStringList &paths)
+{
+    NoteManager &store = AppDelegate::programStore();
+    // The selected journal when it is a regular one, else Unfiled.
+    std::optional<QString> target;
+    if (const std::optional<QString> selected = selectedFolderIdentifier()) {
+        if (const std::optional<Folder> folder = store.folder(*selected); folder && folder->type == FolderType::Regular)
+            target = folder->identifier;
+    }
+    if (!target)
+        target = store.unfiledFolderIdentifier();
+    if (!target || paths.isEmpty())
+        return;
+
+    NoteImport import(store, *target);
+    LongStoreJob job(this, QStringLiteral("Importing Notes"));
+    job.setSheet(viewerText("import-files-progress-sheet.title", "Importing Files\u2026"), paths.size());
+    setBulkHooks(job);
+    job.run([&import, &paths] {
+        import.run(paths);
+        return std::none_of(import.skipped().cbegin(), import.skipped().cend(),
+            [](const NoteImport::Skipped &skipped) { return skipped.reason == NoteImport::Failure::NotStored; });
+    });
+
+    const QList<NoteImport::Skipped> &skipped = import.skipped();
+    if (skipped.isEmpty())
+        return;
+    Alert alert;
+    const bool refused = import.importedIdentifiers().isEmpty()
+        && std::all_of(skipped.cbegin(), skipped.cend(),
+            [](const NoteImport::Skipped &file) { return file.reason == NoteImport::Failure::NotStored; });
+    if (refused) {
+        alert.setMessageText(viewerText("import-files-refused-alert.message", "The files could not be imported."));
+        alert.setInformativeText(jobRefusedInformation());
+    } else {
+        alert.setMessageText(withCount(
+            viewerText("import-files-failed-alert.message", "%ld file(s) could not be imported."), skipped.size()));
+        QStringList lines;
+        for (const NoteImport::Skipped &file : skipped) {
+            lines << fillFormat(viewerText("import-files-failed-alert.line", "\u201c%@\u201d: %@"),
+                { QFileInfo(file.path).fileName(), failureText(file.reason) });
+        }
+        alert.setInformativeText(lines.join(QLatin1Char('\n')));
+    }
+    alert.beginSheetModal(this, {});
+}
+
+void WindowController::exportAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    OpenPanel panel(this);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    panel.setPrompt(applicationText("generic.button.choose", "Choose"));
+    panel.setWindowTitle(viewerText("export-files-panel.title", "Export Files"));
+    panel.setMessage(viewerText(
+        "export-files-panel.message", "Choose the folder where you would like the selected entries exported."));
+    if (ModalDialog::run(panel) != 1)
+        return;
+    const QStringList chosen = panel.selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    exportNotes(m_listViewController->selectedNoteIdentifiers(), chosen.first());
+}
+
+void WindowController::exportNotes(const QStringList &noteIdentifiers, const QString &folder)
+{
+    NoteExport exporter(AppDelegate::programStore());
+    LongStoreJob job(this, QStringLiteral("Exporting Notes"));
+    if (!noteIdentifiers.isEmpty())
+        job.setSheet(viewerText("export-files-progress-sheet.title", "Exporting Files\u2026"), noteIdentifiers.size());
+    setBulkHooks(job);
+    job.run([&exporter, &noteIdentifiers, &folder] {
+        exporter.run(noteIdentifiers, folder);
+        return true;
+    });
+    if (exporter.failedCount() == 0)
+        return;
+    Alert alert;
+    alert.setMessageText(withCount(
+        viewerText("export-files-failed-alert.message", "%ld entry(s) could not be exported."), exporter.failedCount()));
+    alert.setInformativeText(viewerText("export-files-failed-alert.information",
+        "Their text could not be read, or their file could not be written in the chosen folder."));
+    alert.beginSheetModal(this, {});
+}
+
+bool WindowController::printSelectedNotes(QPrinter &printer)
+{
+    const QStringList identifiers = selectedNoteIdentifiers();
+    if (identifiers.isEmpty())
+        return false;
+    printer.setPageMargins(QMarginsF(PrintMargin, PrintMargin, PrintMargin, PrintMargin), QPageLayout::Point);
+    PrintNoteView view(identifiers, printer, AppDelegate::programStore());
+    return view.print();
+}
+
 void WindowController::saveNoteAction(QObject *sender)
 {
     Q_UNUSED(sender);
@@ -629,6 +872,12 @@ bool WindowController::performMenuItem(QAction *item)
         deleteAction(item);
     else if (action == QLatin1String("newNoteAction"))
         m_listViewController->newNoteAction();
+    else if (action == QLatin1String("emptyTrashAction"))
+        emptyTrashAction(item);
+    else if (action == QLatin1String("importAction"))
+        importAction(item);
+    else if (action == QLatin1String("exportAction"))
+        exportAction(item);
     else
         return false;
     return true;

@@ -14,9 +14,11 @@
 #include <optional>
 
 class ListViewController;
+class LongStoreJob;
 class NoteSplitViewController;
 class PlacardViewController;
 class QAction;
+class QPrinter;
 class SplitViewController;
 class SourceViewController;
 class SplitViewItem;
@@ -127,6 +129,19 @@ public:
     void sortByAction(const QAction *sender);
     // Deletes the entries selected in the list, when the list has the focus.
     void deleteAction(QObject *sender);
+    // Empties the Trash after asking (unless the question was switched off).
+    void emptyTrashAction(QObject *sender);
+    // New entries from text files chosen in an open panel.
+    void importAction(QObject *sender);
+    // The selected entries written to rich-text files in a folder chosen in an open panel.
+    void exportAction(QObject *sender);
+    // The jobs behind Import and Export, for files or a folder already chosen. A file not imported
+    // and an entry not exported are reported in one alert after the job.
+    void importFiles(const QStringList &paths);
+    void exportNotes(const QStringList &noteIdentifiers, const QString &folder);
+    // Prints the entries selected in the list, on the printer's paper with 72-point margins (the
+    // printer's margins are set so); false when nothing was printed. For the Print command.
+    bool printSelectedNotes(QPrinter &printer);
     // Whether the item is enabled; sets the title or check mark of the items that have them.
     bool validateMenuItem(QAction *item);
     // Runs the item's command when it validates.
@@ -145,6 +160,11 @@ private:
     void windowWillClose();
     void windowDidResignKey();
     void windowWillMiniaturize();
+
+    // Empties the Trash as one long job, with a progress sheet for more than 100 entries.
+    void emptyTrash();
+    // The window's entry list in bulk mode around a long job.
+    void setBulkHooks(LongStoreJob &job);
 
     void placeWindow();
     void sourceCollapsedChanged(bool collapsed);

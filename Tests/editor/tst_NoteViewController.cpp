@@ -175,6 +175,8 @@ private Q_SLOTS:
         SaveRequest empty;
         empty.emptyTrash();
         QVERIFY(m_world->store.executeSaveRequest(empty));
+        // The files of emptied entries go on a worker after the commit.
+        m_world->store.realmManager()->waitForSideFileRemovals();
         QVERIFY(!QFile::exists(directory + stored.at(0)));
         const std::optional<Note> note = editor->saveRepresentedNote();
         QVERIFY(note && note->identifier != identifier);

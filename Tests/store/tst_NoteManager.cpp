@@ -954,6 +954,7 @@ private Q_SLOTS:
         QCOMPARE(recorder.posted.last().name, QStringLiteral("NotesDeleted"));
         QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList().size(), 2);
         QVERIFY(manager->allNotes().isEmpty());
+        manager->realmManager()->waitForSideFileRemovals();
         QVERIFY(QDir(*manager->contentDirectoryPath()).isEmpty());
         QVERIFY(QDir(*manager->attachmentDirectoryPath()).isEmpty());
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 namespace {
@@ -49,6 +51,7 @@ class tst_RealmManagerEntries : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RealmManager> m_manager;
+    SecureBytes m_key;
 
     QString contentDirectory() const { return m_dir->filePath(QStringLiteral("Content")); }
     QString attachmentDirectory() const { return m_dir->filePath(QStringLiteral("Attachment")); }
@@ -125,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Content")));
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Attachment")));
-        m_manager = connectManager(Crypto::randomBytes(64));
+        m_key = Crypto::randomBytes(64);
+        m_manager = connectManager(m_key);
         QVERIFY(m_manager);
     }
 
@@ -683,6 +687,87 @@ private Q_SLOTS:
         // Two content files, two attachment pairs, nothing for the entry without text.
         QCOMPARE(sideFiles().size(), filesBefore.size() + 2 + 4);
         QCOMPARE(m_manager->contentData(source), QByteArray("source text"));
+    }
+
+    // Emptying the Trash deletes every record of its entries in the transaction; their files go on a
+    // worker after the commit, and each removal's record stays until its file is gone.
+    void emptyingTheTrashRemovesTheFilesAfterTheCommit()
+    {
+        addTrash();
+        const QString first = newNote(), second = newNote(), kept = newNote();
+        QVERIFY(addCommitted(entry(first, Trash, "one", { paperclip(newAttachment(), PaperclipStatus::New) },
+                                   { { "X", "T1", first, TagAssignmentStatus::NewlyAssigned } })));
+        QVERIFY(addCommitted(entry(second, Trash, "two")));
+        QVERIFY(addCommitted(entry(kept, "J", "kept", { paperclip(newAttachment(), PaperclipStatus::New) })));
+        const QStringList keptFiles = [&] {
+            QStringList names { m_manager->realmContent(kept)->identifier };
+            const QString attachment = m_manager->realmAttachments(kept).first();
+            names << attachment << attachment + ".thumb";
+            names.sort();
+            return names;
+        }();
+
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        m_manager->setSideFileRemover([opened](const QString &path) {
+            opened.wait();
+            return QFile::remove(path);
+        });
+        QVERIFY(m_manager->realm()->beginWrite());
+        QVERIFY(m_manager->emptyTrash());
+        QVERIFY(m_manager->realm()->commitWrite());
+
+        // Committed: no record of the emptied entries is left, while their files wait for the worker.
+        QCOMPARE(m_manager->noteCount(Trash), 0);
+        QCOMPARE(m_manager->realm()->objects<RealmContent>().count(), 1);
+        QCOMPARE(m_manager->realm()->objects<RealmAttachment>().count(), 1);
+        QCOMPARE(m_manager->realm()->objects<RealmTagAssignment>().count(), 0);
+        QCOMPARE(sideFiles().size(), keptFiles.size() + 4);
+        QCOMPARE(m_manager->realm()->objects<PendingFileChange>().count(), 3);
+
+        gate.set_value();
+        m_manager->waitForSideFileRemovals();
+        QCOMPARE(sideFiles(), keptFiles);
+        // Done removals are forgotten with the next side-file change; only its own record stays.
+        QVERIFY(addCommitted(entry(newNote(), "J", "later")));
+        QCOMPARE(m_manager->realm()->objects<PendingFileChange>().count(), 1);
+    }
+
+    // Closing the library stops the worker: the removal under way finishes, the others keep their
+    // records, and opening the library again removes their files.
+    void closingTheLibraryLeavesUnfinishedRemovalsForTheNextOpen()
+    {
+        addTrash();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(addCommitted(entry(newNote(), Trash, "text")));
+        std::promise<void> started, gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::atomic<int> calls = 0;
+        m_manager->setSideFileRemover([&, opened](const QString &path) {
+            if (calls++ == 0) {
+                started.set_value();
+                opened.wait();
+            }
+            return QFile::remove(path);
+        });
+        QVERIFY(m_manager->realm()->beginWrite());
+        QVERIFY(m_manager->emptyTrash());
+        QVERIFY(m_manager->realm()->commitWrite());
+        started.get_future().wait();
+
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            gate.set_value();
+        });
+        m_manager.reset();
+        opener.join();
+        QCOMPARE(calls.load(), 1);
+        QCOMPARE(sideFiles().size(), 2);
+
+        m_manager = connectManager(m_key);
+        QVERIFY(m_manager);
+        QVERIFY(sideFiles().isEmpty());
+        QCOMPARE(m_manager->realm()->objects<PendingFileChange>().count(), 0);
     }
 
     void emptyingTheTrashNeedsATrashJournal()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text/RichText.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/text/RtfReader.h"
 #include "platform/text/RtfWriter.h"
@@ -15,16 +16,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace RichText {
 
@@ -61,41 +56,6 @@ TextReadResult readRegularFile(const QString &path, qsizetype maxBytes, QByteArr
         return TextReadResult::TooLarge;
     *out = std::move(bytes);
     return TextReadResult::Ok;
-}
-
-bool writeWholeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
-        return false;
-    file.close();
-    return file.error() == QFileDevice::NoError;
-}
-
-void syncDirectory(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// rename(2) that fails instead of replacing what is at the target.
-bool renameNoReplace(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without RENAME_NOREPLACE: check, then rename.
-    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink())
-        return false;
-    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 bool looksBinary(QStringView text)
@@ -217,27 +177,15 @@ bool writeRtfdDirectory(const QTextDocument &document, const QString &path)
         return false;
     const QFileInfo target(path);
     const QDir parent = target.absoluteDir();
-    if (target.fileName().isEmpty() || !parent.exists() || target.exists() || target.isSymLink())
+    if (target.fileName().isEmpty() || !parent.exists())
         return false;
-    const QString temporaryName = QStringLiteral(".%1.%2.tmp")
-                                      .arg(target.fileName())
-                                      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    if (!parent.mkdir(temporaryName))
+    QList<PrivateFiles::NamedFile> files { { RtfdPackage::textFileName, *rtf } };
+    for (const RtfdPackage::File &image : std::as_const(images))
+        files.append({ image.name, image.data });
+    if (!PrivateFiles::writeDirectory(
+            parent.absolutePath(), target.fileName(), QString(), files, PrivateFiles::Clash::Fail))
         return false;
-    const QString temporary = parent.filePath(temporaryName);
-    bool written = writeWholeFile(QDir(temporary).filePath(RtfdPackage::textFileName), *rtf);
-    for (const RtfdPackage::File &image : std::as_const(images)) {
-        if (!written)
-            break;
-        written = writeWholeFile(QDir(temporary).filePath(image.name), image.data);
-    }
-    if (written)
-        syncDirectory(temporary);
-    if (!written || !renameNoReplace(temporary, target.absoluteFilePath())) {
-        QDir(temporary).removeRecursively();
-        return false;
-    }
-    syncDirectory(parent.absolutePath());
+    PrivateFiles::syncDirectory(parent.absolutePath());
     return true;
 }
 

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// Writes files that only their owner may read (files 0600, directories 0700, whatever the umask),
+// for plaintext copies of private data. A file or directory is written whole under a hidden
+// temporary name in the target folder, synced, and then renamed to its name without replacing or
+// following anything already there (RENAME_NOREPLACE). A failed write removes its temporary.
+namespace PrivateFiles {
+
+enum class Clash
+{
+    Fail, // something at the name: the write fails
+    NextFreeName, // "<base> 1.<ext>", "<base> 2.<ext>", ... for the first name that is free at the rename
+};
+
+using NamedFile = std::pair<QString, QByteArray>; // a plain file name and its bytes
+
+// "<base>.<ext>" in folder (or the next free name); the path written, none on failure. The folder
+// itself is not synced: a caller writing many files syncs it once (syncDirectory).
+std::optional<QString> writeFile(const QString &folder, const QString &baseName, const QString &extension,
+    const QByteArray &bytes, Clash clash = Clash::NextFreeName);
+// A directory of the files, named as writeFile names a file.
+std::optional<QString> writeDirectory(const QString &folder, const QString &baseName, const QString &extension,
+    const QList<NamedFile> &files, Clash clash = Clash::NextFreeName);
+
+void syncDirectory(const QString &path);
+
+}

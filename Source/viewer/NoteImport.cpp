@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/NoteImport.h"
+
+#include "platform/Clock.h"
+#include "platform/Progress.h"
+#include "platform/text/RichText.h"
+#include "platform/text/RtfdPackage.h"
+#include "platform/text/TextDocument.h"
+#include "shared/EntryText.h"
+#include "store/NoteManager.h"
+#include "store/Paperclips.h"
+#include "store/SaveRequest.h"
+#include "store/TagAssignmentLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <optional>
+
+struct NoteImport::Pending
+{
+    QString path;
+    Note note;
+};
+
+namespace {
+
+NoteImport::Failure failureOf(TextReadResult result)
+{
+    switch (result) {
+    case TextReadResult::Unreadable:
+        return NoteImport::Failure::Unreadable;
+    case TextReadResult::TooLarge:
+        return NoteImport::Failure::TooLarge;
+    case TextReadResult::Malformed:
+        return NoteImport::Failure::Damaged;
+    case TextReadResult::Ok:
+    case TextReadResult::Unsupported:
+        break;
+    }
+    return NoteImport::Failure::NotText;
+}
+
+qsizetype bytesOf(const Note &note)
+{
+    return note.convenienceContentData->size() + (note.searchable.size() + note.summary.size()) * qsizetype(sizeof(QChar));
+}
+
+}
+
+NoteImport::NoteImport(NoteManager &store, const QString &folderIdentifier)
+    : m_store(store)
+    , m_folderIdentifier(folderIdentifier)
+{
+}
+
+QString NoteImport::packagePath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QFileInfo parent(info.absolutePath());
+    if (info.fileName() == RtfdPackage::textFileName && parent.suffix().compare(QLatin1String("rtfd"), Qt::CaseInsensitive) == 0)
+        return parent.absoluteFilePath();
+    return path;
+}
+
+void NoteImport::run(const QStringList &paths)
+{
+    const qint64 count = paths.size();
+    Progress progress(count + 1);
+    const QString timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+
+    QList<Pending> pending;
+    qsizetype pendingBytes = 0;
+    qint64 handled = 0;
+    for (const QString &chosen : paths) {
+        const QString path = packagePath(chosen);
+        TextDocument text;
+        const TextReadResult read = RichText::readFile(path, &text);
+        std::optional<ContentParts> parts;
+        if (read == TextReadResult::Ok)
+            parts = attributedContentParts(text);
+        if (read != TextReadResult::Ok) {
+            m_skipped.append({ chosen, failureOf(read) });
+        } else if (!parts) {
+            // The text system gives no stored form only for a text past its limits.
+            m_skipped.append({ chosen, Failure::TooLarge });
+        } else {
+            const QDateTime now = Clock::shared().now();
+            Note note = Note::initWithNewIdentifier(m_folderIdentifier, parts->summary, parts->searchable, now, now,
+                now, timeZone, false, QString(), 0, 0, std::move(parts->contentData), Paperclips(), TagAssignmentLog());
+            const qsizetype bytes = bytesOf(note);
+            if (!pending.isEmpty() && pendingBytes + bytes > m_requestByteLimit) {
+                store(pending);
+                pendingBytes = 0;
+            }
+            pending.append({ chosen, std::move(note) });
+            pendingBytes += bytes;
+        }
+        if (++handled % 100 == 0)
+            progress.setCompletedUnitCount(handled);
+    }
+    progress.setCompletedUnitCount(count + 1);
+    store(pending);
+}
+
+void NoteImport::store(QList<Pending> &pending)
+{
+    if (pending.isEmpty())
+        return;
+    SaveRequest request;
+    for (const Pending &entry : std::as_const(pending))
+        request.addNote(entry.note);
+    const bool stored = m_store.executeSaveRequest(request);
+    for (const Pending &entry : std::as_const(pending)) {
+        if (stored)
+            m_imported << entry.note.identifier;
+        else
+            m_skipped.append({ entry.path, Failure::NotStored });
+    }
+    pending.clear();
+}

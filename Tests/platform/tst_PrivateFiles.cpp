@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#include "platform/PrivateFiles.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}
+
+class tst_PrivateFiles : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Owner-only whatever the umask; a taken name (a file, a folder, a dangling or live link) gets
+    // the next free suffix, and what is at a taken name is neither replaced nor followed.
+    void filesAndDirectoriesTakeTheNextFreeName()
+    {
+        const mode_t mask = ::umask(0);
+        QTemporaryDir folder, elsewhere;
+        const QDir dir(folder.path());
+        const QString victim = QDir(elsewhere.path()).filePath("victim");
+        QVERIFY(QFile::link(victim, dir.filePath("day 1.rtf")));
+        QVERIFY(dir.mkdir("day 2.rtf"));
+
+        QCOMPARE(PrivateFiles::writeFile(folder.path(), "day", "rtf", "first"), dir.filePath("day.rtf"));
+        QCOMPARE(PrivateFiles::writeFile(folder.path(), "day", "rtf", "second"), dir.filePath("day 3.rtf"));
+        QCOMPARE(PrivateFiles::writeDirectory(folder.path(), "day", "rtfd", { { "TXT.rtf", "text" }, { "a.png", "png" } }),
+            dir.filePath("day.rtfd"));
+        QCOMPARE(PrivateFiles::writeDirectory(folder.path(), "day", "rtfd", { { "TXT.rtf", "more" } }),
+            dir.filePath("day 1.rtfd"));
+        QCOMPARE(PrivateFiles::writeFile(folder.path(), "day", "rtf", "third", PrivateFiles::Clash::Fail), std::nullopt);
+        ::umask(mask);
+
+        QCOMPARE(namesIn(folder.path()),
+            (QStringList { "day 1.rtf", "day 1.rtfd", "day 2.rtf", "day 3.rtf", "day.rtf", "day.rtfd" }));
+        QCOMPARE(contentsOf(dir.filePath("day.rtf")), QByteArray("first"));
+        QCOMPARE(contentsOf(dir.filePath("day 3.rtf")), QByteArray("second"));
+        QCOMPARE(contentsOf(dir.filePath("day.rtfd/a.png")), QByteArray("png"));
+        QVERIFY(!QFile::exists(victim));
+        QVERIFY(QFileInfo(dir.filePath("day 1.rtf")).isSymLink());
+        for (const QString &file : { "day.rtf", "day 3.rtf", "day.rtfd/TXT.rtf", "day.rtfd/a.png" })
+            QCOMPARE(modeOf(dir.filePath(file)), 0600);
+        QCOMPARE(modeOf(dir.filePath("day.rtfd")), 0700);
+    }
+
+    // A write that fails part-way leaves nothing behind, not even its temporary.
+    void aFailedWriteLeavesNothing()
+    {
+        QTemporaryDir folder;
+        QCOMPARE(PrivateFiles::writeDirectory(folder.path(), "day", "rtfd", { { "a", "1" }, { "a", "2" } }), std::nullopt);
+        QCOMPARE(PrivateFiles::writeDirectory(folder.path(), "day", "rtfd", { { "../escape", "1" } }), std::nullopt);
+        QCOMPARE(PrivateFiles::writeFile(folder.path(), "a/b", "rtf", "x"), std::nullopt);
+        QCOMPARE(PrivateFiles::writeFile(QDir(folder.path()).filePath("missing"), "day", "rtf", "x"), std::nullopt);
+        QVERIFY(namesIn(folder.path()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PrivateFiles)
+#include "tst_PrivateFiles.moc"

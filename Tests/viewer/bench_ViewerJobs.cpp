@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: MIT
+// The viewer window's long jobs on 1,000 entries. Empty Trash of 1,000 entries with 3,000 files
+// (content, attachment, thumbnail), with the file system's own unlink and with each unlink made
+// 3 ms slow: the request from its start to its notifications, the longest the main thread went
+// without drawing the sheet, and how long after the notifications the files were gone. Import of
+// 1,000 small text files and export of 1,000 entries, each beside its floor measured in the same
+// run: reading and converting the files plus the store's add; opening the content files plus
+// writing and syncing the exported files.
+#include "platform/Application.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Progress.h"
+#include "platform/UserDefaults.h"
+#include "platform/text/RichText.h"
+#include "platform/text/RtfdPackage.h"
+#include "platform/text/TextDocument.h"
+#include "shared/EntryText.h"
+#include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/NoteManager.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/SaveRequest.h"
+#include "support/MemoryKeychain.h"
+#include "support/StoreFolders.h"
+#include "support/ViewerWindowSupport.h"
+#include "viewer/ProgressViewController.h"
+#include "viewer/WindowController.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
+
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Entries = 1000;
+const QString Trash = HardcodedFolderIdentifiers::trash();
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Note textNote(const QString &folder, const QString &text, const QDateTime &when, Paperclips paperclips = Paperclips())
+{
+    TextDocument document;
+    document.setPlainText(text);
+    const std::optional<ContentParts> parts = attributedContentParts(document);
+    return Note::initWithNewIdentifier(folder, parts->summary, parts->searchable, when, when, when,
+        QStringLiteral("Europe/Berlin"), false, QString(), 0, 0, parts->contentData, paperclips, TagAssignmentLog());
+}
+
+QString paragraph(int i)
+{
+    return QStringLiteral("Entry %1. The morning was grey and the lake lay still under a low sky; we walked the "
+                          "shore path to the old boathouse and back, and talked about the summer.")
+        .arg(i);
+}
+
+// Fills the Trash with entries that each have one attachment: three files an entry.
+void fillTrash(NoteManager &store)
+{
+    const QByteArray data = png(64, 48), thumbnail = png(16, 12);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int start = 0; start < Entries; start += 100) {
+        SaveRequest request;
+        for (int i = start; i < start + 100; ++i) {
+            Paperclips paperclips;
+            paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                QStringLiteral("photo.png"), QStringLiteral("public.png"), data, thumbnail, PaperclipStatus::New });
+            request.addNote(textNote(Trash, paragraph(i), now, paperclips));
+        }
+        if (!store.executeSaveRequest(request))
+            qFatal("cannot fill the Trash");
+    }
+}
+
+qint64 sideFileCount(NoteManager &store)
+{
+    return QDir(*store.contentDirectoryPath()).count() - 2 + QDir(*store.attachmentDirectoryPath()).count() - 2;
+}
+
+// Times the drawing of progress sheets.
+class SheetPaints : public QObject
+{
+public:
+    QList<qint64> times;
+    QElapsedTimer clock;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && qobject_cast<ProgressViewController *>(widget->window()))
+                times << clock.nsecsElapsed();
+        }
+        return false;
+    }
+};
+
+// The time of one unlink(2) here, in milliseconds: synced files, as the library's are, removed
+// one after another.
+double unlinkFloor(NoteManager &store)
+{
+    const QDir folder(*store.attachmentDirectoryPath());
+    QStringList paths;
+    for (int i = 0; i < 3 * Entries; ++i) {
+        paths << folder.filePath(QStringLiteral("floor-%1").arg(i));
+        QFile file(paths.last());
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(600, 'x'));
+        file.flush();
+        ::fsync(file.handle());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : std::as_const(paths))
+        ::unlink(QFile::encodeName(path).constData());
+    return timer.nsecsElapsed() / 1e6 / paths.size();
+}
+
+void emptyTrash(NoteManager &store, WindowController &window, int unlinkMilliseconds)
+{
+    const double unlink = unlinkFloor(store);
+    fillTrash(store);
+    const qint64 files = sideFileCount(store);
+    if (unlinkMilliseconds > 0) {
+        store.realmManager()->setSideFileRemover([unlinkMilliseconds](const QString &path) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(unlinkMilliseconds));
+            return ::unlink(QFile::encodeName(path).constData()) == 0;
+        });
+    }
+    SheetPaints paints;
+    qApp->installEventFilter(&paints);
+    QObject observer;
+    qint64 notified = 0;
+    NotificationCenter::defaultCenter().addObserver(&observer, NoteManagerNotifications::notesDeleted(),
+        [&](const Notification &) { notified = paints.clock.nsecsElapsed(); });
+    paints.clock.start();
+    window.emptyTrashAction(nullptr);
+    const qint64 returned = paints.clock.nsecsElapsed();
+    qApp->removeEventFilter(&paints);
+    // The main thread is free again: the files go while it turns. Polled sparingly: listing the
+    // folders contends with the removals for them.
+    while (sideFileCount(store) > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(20);
+    }
+    const qint64 gone = paints.clock.nsecsElapsed();
+
+    qint64 stall = 0, last = 0;
+    for (qint64 time : paints.times + QList<qint64> { returned }) {
+        stall = std::max(stall, time - last);
+        last = time;
+    }
+    // Every file removed one after another, plus half a second.
+    const double budget = files * (unlinkMilliseconds + unlink) + 500;
+    std::printf("empty a Trash of %d entries with %lld files, unlink %s (%.2f ms here%s): request %.0f ms (target "
+                "under 1000), longest without drawing the sheet %.0f ms (target under 250), files gone %.0f ms after "
+                "the notifications (target under %.0f: files x unlink time + 500)\n",
+        Entries, qlonglong(files), unlinkMilliseconds ? "made 3 ms slow" : "as is", unlink,
+        unlinkMilliseconds ? " before the 3 ms" : "", notified / 1e6, stall / 1e6, (gone - notified) / 1e6, budget);
+    NotificationCenter::defaultCenter().removeObserver(&observer);
+    store.realmManager()->setSideFileRemover([](const QString &path) {
+        return ::unlink(QFile::encodeName(path).constData()) == 0;
+    });
+}
+
+void import(NoteManager &store, WindowController &window)
+{
+    QTemporaryDir folder;
+    QStringList paths;
+    for (int i = 0; i < Entries; ++i) {
+        paths << QDir(folder.path()).filePath(QStringLiteral("note %1.txt").arg(i));
+        QFile file(paths.last());
+        file.open(QIODevice::WriteOnly);
+        file.write((paragraph(i) + '\n' + paragraph(i + 1)).toUtf8());
+    }
+    const QString floorJournal = TestSupport::addFolder(store, QStringLiteral("Floor"));
+    const QString journal = TestSupport::addFolder(store, QStringLiteral("Imported"));
+
+    QElapsedTimer timer;
+    timer.start();
+    SaveRequest request;
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    for (const QString &path : paths) {
+        TextDocument text;
+        RichText::readFile(path, &text);
+        const std::optional<ContentParts> parts = attributedContentParts(text);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        request.addNote(Note::initWithNewIdentifier(floorJournal, parts->summary, parts->searchable, now, now, now,
+            zone, false, QString(), 0, 0, parts->contentData, Paperclips(), TagAssignmentLog()));
+    }
+    store.executeSaveRequest(request);
+    const double floor = timer.nsecsElapsed() / 1e6;
+
+    window.selectFolderWithIdentifier(journal);
+    timer.restart();
+    window.importFiles(paths);
+    const double imported = timer.nsecsElapsed() / 1e6;
+    if (store.noteCount(journal) != Entries)
+        qFatal("the import stored %lld entries", qlonglong(store.noteCount(journal)));
+    std::printf("import %d small text files: %.0f ms (%.2fx the floor of %.0f ms: reading and converting, the "
+                "store's add)\n",
+        Entries, imported, imported / floor, floor);
+}
+
+void exportEntries(NoteManager &store, WindowController &window)
+{
+    const QString journal = TestSupport::addFolder(store, QStringLiteral("To export"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList identifiers;
+    for (int start = 0; start < Entries; start += 100) {
+        SaveRequest request;
+        for (int i = start; i < start + 100; ++i) {
+            const Note note = textNote(journal, paragraph(i), now.addSecs(-i * 86400));
+            identifiers << note.identifier;
+            request.addNote(note);
+        }
+        store.executeSaveRequest(request);
+    }
+    QTemporaryDir floorFolder, folder;
+
+    QElapsedTimer timer;
+    timer.start();
+    QList<QByteArray> sealed;
+    for (const QString &identifier : identifiers)
+        sealed << *store.sealedContentData(identifier);
+    const QList<std::optional<QByteArray>> opened = store.openSealedDataList(sealed);
+    for (qsizetype i = 0; i < opened.size(); ++i) {
+        RtfdPackage::Contents contents;
+        RtfdPackage::unpack(*opened.at(i), &contents);
+        QFile file(QDir(floorFolder.path()).filePath(QStringLiteral("%1.rtf").arg(i)));
+        file.open(QIODevice::WriteOnly);
+        file.write(contents.rtf);
+        file.flush();
+        ::fsync(file.handle());
+    }
+    const double floor = timer.nsecsElapsed() / 1e6;
+
+    timer.restart();
+    window.exportNotes(identifiers, folder.path());
+    const double exported = timer.nsecsElapsed() / 1e6;
+    if (QDir(folder.path()).count() - 2 != uint(Entries))
+        qFatal("the export wrote %u files", QDir(folder.path()).count() - 2);
+    std::printf("export %d entries: %.0f ms (%.2fx the floor of %.0f ms: opening the content files, writing and "
+                "syncing)\n",
+        Entries, exported, exported / floor, floor);
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    MemoryKeychain keychain;
+    ScopedKeychain scopedKeychain(keychain);
+    // The library and the program's settings live in temporary directories.
+    QTemporaryDir dataHome, configHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+
+    NoteManager store;
+    if (!store.createDatabase(QStringLiteral("benchmark password")))
+        qFatal("cannot create a library");
+    AppDelegate delegate(&store);
+    Application application(&delegate);
+    UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
+    auto window = TestSupport::makeViewerWindow();
+    window->show();
+
+    emptyTrash(store, *window, 0);
+    emptyTrash(store, *window, 3);
+    import(store, *window);
+    exportEntries(store, *window);
+    window.reset();
+    UserDefaults::standard().remove(UserDefaultsKeys::ShowEmptyTrashConfirmation);
+    return 0;
+}

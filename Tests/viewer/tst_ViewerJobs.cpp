@@ -1,0 +1,719 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListTypes.h"
+#include "list/ListViewController.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Progress.h"
+#include "platform/UserDefaults.h"
+#include "platform/text/RichText.h"
+#include "platform/text/RtfdPackage.h"
+#include "platform/text/TextDocument.h"
+#include "platform/widgets/Alert.h"
+#include "platform/widgets/ModalDialog.h"
+#include "platform/widgets/OpenPanel.h"
+#include "shared/EntryText.h"
+#include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "support/EditorFixture.h"
+#include "support/StoreFolders.h"
+#include "support/ViewerWindowSupport.h"
+#include "viewer/NoteImport.h"
+#include "viewer/PrintNoteView.h"
+#include "viewer/ProgressViewController.h"
+#include "viewer/SourceOutlineView.h"
+#include "viewer/SourceViewController.h"
+#include "viewer/WindowController.h"
+
+#include <QtTest>
+#include <QtWidgets>
+#include <QPrinter>
+
+#include <sys/stat.h>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QString Trash = HardcodedFolderIdentifiers::trash();
+const QString All = HardcodedFolderIdentifiers::all();
+
+// 5 March 2024, noon in Berlin: "3/5/24" in the short US style.
+const QDateTime TheDay(QDate(2024, 3, 5), QTime(11, 0), Qt::UTC);
+
+QList<ProgressViewController *> sheetsOf(const QWidget &window)
+{
+    return window.findChildren<ProgressViewController *>();
+}
+
+void deliverDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray output;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return { process.exitCode(), process.readAllStandardOutput() };
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Every name in the folder, hidden ones too.
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}
+
+class tst_ViewerJobs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<EditorWorld> m_world;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<Application> m_application;
+
+    NoteManager &store() { return m_world->store; }
+
+    // count entries "<text> i" added by one request, assigned to the clock's moment.
+    QStringList addEntries(const QString &folder, int count, const QString &text = QStringLiteral("entry"))
+    {
+        SaveRequest request;
+        QStringList identifiers;
+        const QDateTime now = Clock::shared().now();
+        for (int i = 0; i < count; ++i) {
+            TextDocument document;
+            document.setPlainText(QStringLiteral("%1 %2").arg(text).arg(i));
+            const std::optional<ContentParts> parts = attributedContentParts(document);
+            const Note note = Note::initWithNewIdentifier(folder, parts->summary, parts->searchable, now, now, now,
+                QStringLiteral("Europe/Berlin"), false, QString(), 0, 0, parts->contentData, Paperclips(),
+                TagAssignmentLog());
+            request.addNote(note);
+            identifiers << note.identifier;
+        }
+        return store().executeSaveRequest(request) ? identifiers : QStringList();
+    }
+
+    std::optional<QString> storedText(const QString &identifier) { return m_world->storedText(identifier); }
+
+    // The entry's stored text as a document.
+    std::unique_ptr<TextDocument> storedDocument(const QString &identifier)
+    {
+        auto document = std::make_unique<TextDocument>();
+        const std::optional<QByteArray> content = store().contentData(identifier);
+        if (!content || RichText::readRtfdData(*content, document.get()) != TextReadResult::Ok)
+            return nullptr;
+        return document;
+    }
+
+    void removeContentFile(const QString &identifier)
+    {
+        const QString name = store().realmManager()->realmContent(identifier)->identifier;
+        QVERIFY(QFile::remove(QDir(*store().contentDirectoryPath()).filePath(name)));
+    }
+
+    void emptyTheTrash()
+    {
+        SaveRequest request;
+        request.emptyTrash();
+        QVERIFY(store().executeSaveRequest(request));
+        store().realmManager()->waitForSideFileRemovals();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Clock::shared().freeze(TheDay);
+        m_world = std::make_unique<EditorWorld>();
+        QVERIFY(m_world->isReady());
+        m_delegate = std::make_unique<AppDelegate>(&m_world->store);
+        m_application = std::make_unique<Application>(m_delegate.get());
+    }
+
+    void init()
+    {
+        Clock::shared().freeze(TheDay);
+        m_world->store.refuseSaves = false;
+        UserDefaults::standard().remove(UserDefaultsKeys::ShowEmptyTrashConfirmation);
+    }
+
+    void cleanup()
+    {
+        deliverDeferredDeletes();
+        emptyTheTrash();
+    }
+
+    void cleanupTestCase()
+    {
+        m_application.reset();
+        m_delegate.reset();
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
+
+    // The File menu carries the three commands; Export follows the selection, Empty Trash the Trash.
+    void fileMenuItems()
+    {
+        auto window = makeViewerWindow();
+        QStringList names;
+        for (QAction *item : window->menuBar()->actions().first()->menu()->actions())
+            names << item->objectName();
+        QVERIFY(names.contains("importAction") && names.contains("exportAction") && names.contains("emptyTrashAction"));
+    }
+
+    void emptyTrashAsksFirst_data()
+    {
+        QTest::addColumn<int>("response");
+        QTest::addColumn<bool>("boxTicked");
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<bool>("asksAgain");
+        QTest::newRow("empty") << int(Alert::FirstButton) << false << true << true;
+        QTest::newRow("empty, box ticked") << int(Alert::FirstButton) << true << true << false;
+        QTest::newRow("cancel, box ticked") << int(Alert::SecondButton) << true << false << true;
+    }
+
+    // The question names the count in the Trash; only Empty with the box ticked switches it off, and
+    // then the next command empties at once.
+    void emptyTrashAsksFirst()
+    {
+        QFETCH(int, response);
+        QFETCH(bool, boxTicked);
+        QFETCH(bool, emptied);
+        QFETCH(bool, asksAgain);
+        const QStringList kept = addEntries(Unfiled, 1);
+        QCOMPARE(addEntries(Trash, 7).size(), 7);
+        auto window = makeViewerWindow();
+
+        Alert::Script script;
+        script.answer(response, boxTicked);
+        window->emptyTrashAction(nullptr);
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(script.records().size(), 1);
+        const Alert::Script::Record alert = script.records().first();
+        QCOMPARE(alert.messageText, QStringLiteral("Are you sure you want to empty the 7 entry(s) in the Trash?"));
+        QCOMPARE(alert.informativeText,
+            QStringLiteral("All of the entries in the Trash will be permanently deleted. This action cannot be undone."));
+        QCOMPARE(alert.buttons, (QStringList { "Empty Trash", "Cancel" }));
+        QVERIFY(alert.showsSuppressionButton);
+        QVERIFY(alert.sheet);
+        QCOMPARE(store().trashNoteCount(), emptied ? 0 : 7);
+        QVERIFY(store().note(kept.first()));
+        const QVariant ask = UserDefaults::standard().value(UserDefaultsKeys::ShowEmptyTrashConfirmation);
+        QCOMPARE(!ask.isValid() || ask.toBool(), asksAgain);
+
+        if (asksAgain)
+            return;
+        addEntries(Trash, 2);
+        window->emptyTrashAction(nullptr); // the script has no answer left: no alert may show
+        QCOMPARE(store().trashNoteCount(), 0);
+    }
+
+    void emptyTrashSheet_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("100") << 100 << false;
+        QTest::newRow("101") << 101 << true;
+    }
+
+    // Only a Trash of more than 100 entries shows the sheet; it is full at the end and closes 1.5 s
+    // after the job. The list showing the Trash is emptied.
+    void emptyTrashSheet()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, sheet);
+        UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
+        QCOMPARE(addEntries(Trash, count).size(), count);
+        auto window = makeViewerWindow();
+        window->selectFolderWithIdentifier(Trash);
+        QCOMPARE(window->listViewController()->arrangedObjects().size() - window->listViewController()->groupRowCount(),
+            count);
+
+        window->emptyTrashAction(nullptr);
+        QCOMPARE(store().trashNoteCount(), 0);
+        QCOMPARE(window->listViewController()->arrangedObjects().size() - window->listViewController()->groupRowCount(),
+            0);
+        const auto sheets = sheetsOf(*window);
+        QCOMPARE(sheets.size(), sheet ? 1 : 0);
+        if (!sheet)
+            return;
+        ProgressViewController *shown = sheets.first();
+        QCOMPARE(shown->titleTextField()->text(), QStringLiteral("Emptying Trash\u2026"));
+        QCOMPARE(shown->totalUnitCount(), count);
+        QCOMPARE(shown->progressValue(), 1.0);
+        QPointer<ProgressViewController> guard(shown);
+        Clock::shared().advance(1499);
+        QVERIFY(guard && guard->isVisible());
+        Clock::shared().advance(1);
+        deliverDeferredDeletes();
+        QVERIFY(!guard);
+    }
+
+    // A request the library refuses leaves the Trash whole and says that nothing changed.
+    void refusedEmptyTrashIsReported()
+    {
+        UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
+        addEntries(Trash, 3);
+        auto window = makeViewerWindow();
+        m_world->store.refuseSaves = true;
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        window->emptyTrashAction(nullptr);
+        m_world->store.refuseSaves = false;
+        QCOMPARE(store().trashNoteCount(), 3);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The Trash could not be emptied."));
+        QVERIFY(script.records().first().informativeText.contains("Nothing was changed"));
+    }
+
+    // Files of every kind the text system reads become entries with their text, in one request; a
+    // file it does not read gets no entry and is listed, with its reason, in one alert. An image an
+    // HTML file names is not loaded; the images of an .rtfd package stay in the text.
+    void importTurnsFilesIntoEntries()
+    {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        QVERIFY(writeFile(dir.filePath("utf8.txt"), "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln"));
+        QVERIFY(writeFile(dir.filePath("utf16.txt"), QByteArray("\xff\xfe", 2)
+                + QByteArray(reinterpret_cast<const char *>(u"\u00dcnicode"), 14)));
+        QVERIFY(writeFile(dir.filePath("cp1252.txt"), "Caf\xe9 cr\xe8me \x80"));
+        QVERIFY(writeFile(dir.filePath("foreign.rtf"),
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}\\f0\\pard This is {\\b bold} "
+            "text.\\par}"));
+        QVERIFY(writeFile(dir.filePath("secret.png"), pngImage(8, 8, Qt::red)));
+        QVERIFY(writeFile(dir.filePath("page.html"), "<html><body><p>Hello <img src=\"secret.png\"> web</p></body></html>"));
+        QByteArray noise(4096, 0);
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 256);
+        QVERIFY(writeFile(dir.filePath("random.bin"), noise));
+        {
+            TextDocument package;
+            QTextCursor cursor(&package);
+            cursor.insertText("picture ");
+            package.addResource(QTextDocument::ImageResource, QUrl("dot.png"), QImage::fromData(pngImage(6, 4, Qt::blue)));
+            QTextImageFormat image;
+            image.setName("dot.png");
+            cursor.insertImage(image);
+            QVERIFY(RichText::writeRtfdDirectory(package, dir.filePath("package.rtfd")));
+        }
+        const QString journal = addFolder(store(), "Imports");
+        auto window = makeViewerWindow();
+        window->selectFolderWithIdentifier(journal);
+
+        const QStringList chosen { dir.filePath("utf8.txt"), dir.filePath("utf16.txt"), dir.filePath("cp1252.txt"),
+            dir.filePath("foreign.rtf"), dir.filePath("package.rtfd/TXT.rtf"), dir.filePath("page.html"),
+            dir.filePath("random.bin") };
+        const QStringList texts { "Gr\u00fc\u00dfe aus K\u00f6ln", "\u00dcnicode", "Caf\u00e9 cr\u00e8me \u20ac",
+            "This is bold text.", "picture \ufffc", "Hello  web" };
+        const int savesBefore = m_world->store.attemptedSaves;
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        window->importFiles(chosen);
+
+        QCOMPARE(m_world->store.attemptedSaves, savesBefore + 1);
+        const QStringList imported = store().noteIdentifiers(journal);
+        QCOMPARE(imported.size(), texts.size());
+        const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+        for (qsizetype i = 0; i < imported.size(); ++i) {
+            const Note note = *store().note(imported.at(i));
+            const auto text = storedDocument(note.identifier);
+            QVERIFY(text);
+            QCOMPARE(RichText::plainText(*text).trimmed(), texts.at(i));
+            QCOMPARE(note.dateCreated, TheDay);
+            QCOMPARE(note.dateEdited, TheDay);
+            QCOMPARE(note.dateAssigned, TheDay);
+            QCOMPARE(note.timeZoneIdentifier, zone);
+            QCOMPARE(note.latitude, 0.0);
+            QCOMPARE(note.longitude, 0.0);
+            QCOMPARE(note.weather, QString());
+            QVERIFY(!note.favorite);
+            QVERIFY(store().attachments(note.identifier).isEmpty());
+            QVERIFY(store().tagAssignments(note.identifier).isEmpty());
+        }
+        // The package's picture is in the text; the page's is not loaded.
+        QVERIFY(RichText::containsImages(*storedDocument(imported.at(4))));
+        RtfdPackage::Contents page;
+        const QByteArray pageContent = *store().contentData(imported.at(5));
+        QCOMPARE(RtfdPackage::unpack(pageContent, &page), TextReadResult::Ok);
+        QVERIFY(page.images.isEmpty());
+
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("1 file(s) could not be imported."));
+        QCOMPARE(script.records().first().informativeText, QStringLiteral("\u201crandom.bin\u201d: not a text file"));
+    }
+
+    void importTarget_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("toUnfiled");
+        QTest::newRow("regular journal") << "regular" << false;
+        QTest::newRow("All Journals") << All << true;
+        QTest::newRow("Trash") << Trash << true;
+        QTest::newRow("smart journal") << "smart" << true;
+        QTest::newRow("none") << QString() << true;
+    }
+
+    // A regular journal selected takes the entries, anything else sends them to Unfiled.
+    void importTarget()
+    {
+        QFETCH(QString, selected);
+        QFETCH(bool, toUnfiled);
+        QTemporaryDir folder;
+        const QString file = QDir(folder.path()).filePath("note.txt");
+        QVERIFY(writeFile(file, "a note"));
+        const QString regular = addFolder(store(), "Regular");
+        if (selected == "regular")
+            selected = regular;
+        else if (selected == "smart")
+            selected = addFolder(store(), "Smart", std::nullopt, FolderType::Smart);
+        auto window = makeViewerWindow();
+        if (!selected.isEmpty())
+            window->selectFolderWithIdentifier(selected);
+        else
+            window->sourceViewController()->outlineView()->selectionModel()->clearSelection();
+        const qint64 unfiledBefore = store().noteCount(Unfiled);
+        window->importFiles({ file });
+        QCOMPARE(store().noteCount(Unfiled) - unfiledBefore, toUnfiled ? 1 : 0);
+        QCOMPARE(store().noteCount(regular), toUnfiled ? 0 : 1);
+    }
+
+    // The conversion's progress moves after the 100th and 200th file and is full after the last,
+    // before anything is stored.
+    void importProgressEveryHundredFiles()
+    {
+        QTemporaryDir folder;
+        QStringList paths;
+        for (int i = 0; i < 250; ++i) {
+            paths << QDir(folder.path()).filePath(QStringLiteral("%1.txt").arg(i));
+            QVERIFY(writeFile(paths.last(), QByteArray::number(i)));
+        }
+        const QString journal = addFolder(store(), "Many");
+        NoteImport import(store(), journal);
+        Progress job(1);
+        QList<double> seen;
+        QList<qint64> storedWhenSeen;
+        connect(&job, &Progress::changed, this, [&] {
+            if (seen.isEmpty() || seen.last() != job.fractionCompleted()) {
+                seen << job.fractionCompleted();
+                storedWhenSeen << store().noteCount(journal);
+            }
+        });
+        job.becomeCurrent(1);
+        import.run(paths);
+        job.resignCurrent();
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(qAbs(seen.at(0) - 100.0 / 251) < 1e-9);
+        QVERIFY(qAbs(seen.at(1) - 200.0 / 251) < 1e-9);
+        QCOMPARE(seen.at(2), 1.0);
+        QCOMPARE(storedWhenSeen, (QList<qint64> { 0, 0, 0 }));
+        QCOMPARE(store().noteCount(journal), 250);
+    }
+
+    // Past the bound on converted text, the entries made so far are stored and a further request
+    // takes the rest; a refused request lists its files and the alert says nothing changed.
+    void importBoundsEachRequest()
+    {
+        QTemporaryDir folder;
+        QStringList paths;
+        for (int i = 0; i < 5; ++i) {
+            paths << QDir(folder.path()).filePath(QStringLiteral("%1.txt").arg(i));
+            QVERIFY(writeFile(paths.last(), QByteArray(200, 'a' + i)));
+        }
+        const QString journal = addFolder(store(), "Bounded");
+        NoteImport bounded(store(), journal);
+        // Each converted text is well over 200 bytes: two of them fill a request.
+        bounded.setRequestByteLimit(2 * 1100);
+        const int before = m_world->store.attemptedSaves;
+        bounded.run(paths);
+        QVERIFY(bounded.skipped().isEmpty());
+        QCOMPARE(bounded.importedIdentifiers().size(), 5);
+        QVERIFY(m_world->store.attemptedSaves - before >= 2);
+
+        auto window = makeViewerWindow();
+        window->selectFolderWithIdentifier(journal);
+        m_world->store.refuseSaves = true;
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        window->importFiles(paths.mid(0, 2));
+        m_world->store.refuseSaves = false;
+        QCOMPARE(store().noteCount(journal), 5);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The files could not be imported."));
+    }
+
+    // The panel takes several files, an .rtfd package as one item, and "TXT.rtf" inside one as the
+    // package; Cancel imports nothing and shows no sheet.
+    void importPanel()
+    {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        QVERIFY(writeFile(dir.filePath("one.txt"), "one"));
+        TextDocument document;
+        document.setPlainText("packaged");
+        QVERIFY(RichText::writeRtfdDirectory(document, dir.filePath("two.rtfd")));
+        const QString journal = addFolder(store(), "Panel");
+        auto window = makeViewerWindow();
+        window->selectFolderWithIdentifier(journal);
+
+        {
+            ModalDialog::Script script;
+            script.answer(0);
+            window->importAction(nullptr);
+            QCOMPARE(script.records().first().windowTitle, QStringLiteral("Import Files"));
+            QCOMPARE(store().noteCount(journal), 0);
+            QVERIFY(sheetsOf(*window).isEmpty());
+        }
+        ModalDialog::Script script;
+        script.answer([&](QDialog &dialog) {
+            auto &panel = static_cast<OpenPanel &>(dialog);
+            [&] {
+                QCOMPARE(panel.fileMode(), QFileDialog::ExistingFiles);
+                QCOMPARE(panel.labelText(QFileDialog::Accept), QStringLiteral("Import"));
+                QCOMPARE(panel.message(), QStringLiteral("Select one or more text files to import."));
+            }();
+            panel.setDirectory(dir);
+            panel.selectFile(dir.filePath("two.rtfd"));
+            panel.accept();
+            return panel.result();
+        });
+        window->importAction(nullptr);
+        QCOMPARE(store().noteCount(journal), 1);
+        QCOMPARE(storedText(store().noteIdentifiers(journal).first()), QStringLiteral("packaged"));
+        QCOMPARE(NoteImport::packagePath(dir.filePath("two.rtfd/TXT.rtf")), dir.filePath("two.rtfd"));
+    }
+
+    // Each entry becomes an owner-only file named by its assigned date: .rtf, or an .rtfd folder
+    // when its text holds an image; a taken name gets the next free suffix, and a link at a name is
+    // neither followed nor replaced. Nothing else is left in the folder. An entry whose content is
+    // gone is counted in one alert.
+    void exportWritesPrivateFiles()
+    {
+        const mode_t mask = ::umask(0);
+        const QString journal = addFolder(store(), "Export");
+        const QStringList plain = addEntries(journal, 3, "plain words");
+        const QString pictured = m_world->addEntry(journal, "with a picture", 1);
+        const QString lost = addEntries(journal, 1, "lost").first();
+        removeContentFile(lost);
+        QTemporaryDir out;
+        auto window = makeViewerWindow();
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        window->exportNotes(plain + QStringList { pictured, lost }, out.path());
+        QCOMPARE(namesIn(out.path()), (QStringList { "3-5-24 1.rtf", "3-5-24 2.rtf", "3-5-24.rtf", "3-5-24.rtfd" }));
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("1 entry(s) could not be exported."));
+        const QDir dir(out.path());
+        for (const QString &name : { "3-5-24.rtf", "3-5-24 1.rtf", "3-5-24 2.rtf" })
+            QCOMPARE(modeOf(dir.filePath(name)), 0600);
+        QCOMPARE(modeOf(dir.filePath("3-5-24.rtfd")), 0700);
+        const QString package = dir.filePath("3-5-24.rtfd");
+        QCOMPARE(namesIn(package).size(), 2);
+        QVERIFY(namesIn(package).contains("TXT.rtf"));
+        for (const QString &name : namesIn(package))
+            QCOMPARE(modeOf(QDir(package).filePath(name)), 0600);
+        const Run text = run("unrtf", { "--text", dir.filePath("3-5-24.rtf") });
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.output.contains("plain words 0"), text.output.constData());
+        TextDocument read;
+        QCOMPARE(RichText::readRtfdDirectory(package, &read), TextReadResult::Ok);
+        QVERIFY(RichText::containsImages(read));
+
+        // A second export adds suffixed files and leaves the first ones as they were.
+        QMap<QString, QByteArray> first;
+        for (const QString &name : { "3-5-24.rtf", "3-5-24 1.rtf", "3-5-24 2.rtf" }) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            first.insert(name, file.readAll());
+        }
+        QTemporaryDir elsewhere;
+        const QString outside = QDir(elsewhere.path()).filePath("victim.txt");
+        QVERIFY(writeFile(outside, "keep"));
+        QVERIFY(QFile::link(outside, dir.filePath("3-5-24 3.rtf")));
+        window->exportNotes(plain.mid(0, 1), out.path());
+        ::umask(mask);
+        QCOMPARE(namesIn(out.path()),
+            (QStringList { "3-5-24 1.rtf", "3-5-24 2.rtf", "3-5-24 3.rtf", "3-5-24 4.rtf", "3-5-24.rtf", "3-5-24.rtfd" }));
+        for (auto it = first.cbegin(); it != first.cend(); ++it) {
+            QFile file(dir.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), it.value());
+        }
+        QVERIFY(QFileInfo(dir.filePath("3-5-24 3.rtf")).isSymLink());
+        QFile victim(outside);
+        QVERIFY(victim.open(QIODevice::ReadOnly));
+        QCOMPARE(victim.readAll(), QByteArray("keep"));
+    }
+
+    // The panel chooses one folder; the selected entries go there. Cancel writes nothing.
+    void exportPanel()
+    {
+        const QString journal = addFolder(store(), "Export panel");
+        const QStringList entries = addEntries(journal, 2);
+        QTemporaryDir out;
+        auto window = makeViewerWindow();
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible(entries, false);
+        {
+            ModalDialog::Script script;
+            script.answer(0);
+            window->exportAction(nullptr);
+            QVERIFY(namesIn(out.path()).isEmpty());
+        }
+        ModalDialog::Script script;
+        script.answer([&](QDialog &dialog) {
+            auto &panel = static_cast<OpenPanel &>(dialog);
+            [&] {
+                QCOMPARE(panel.fileMode(), QFileDialog::Directory);
+                QCOMPARE(panel.windowTitle(), QStringLiteral("Export Files"));
+                QCOMPARE(panel.labelText(QFileDialog::Accept), QStringLiteral("Choose"));
+            }();
+            panel.setDirectory(out.path());
+            panel.selectFile(out.path());
+            return 1;
+        });
+        window->exportAction(nullptr);
+        QCOMPARE(namesIn(out.path()), (QStringList { "3-5-24 1.rtf", "3-5-24.rtf" }));
+    }
+
+    // The selected entries print one after another on Letter pages with 72-point margins: an entry
+    // that cannot be read is left out with its separator, the first line starts at the margins, an
+    // image prints on its page, and the PDF has the view's pages.
+    void printingToPdf()
+    {
+        const QString journal = addFolder(store(), "Print");
+        Clock::shared().freeze(TheDay.addSecs(-4));
+        const QString alpha = addEntries(journal, 1, "Alpha").first();
+        Clock::shared().freeze(TheDay.addSecs(-3));
+        const QString lost = addEntries(journal, 1, "Beta").first();
+        Clock::shared().freeze(TheDay.addSecs(-2));
+        const QString gamma = addEntries(journal, 1, "Gamma").first();
+        Clock::shared().freeze(TheDay.addSecs(-1));
+        const QString pictured = m_world->addEntry(journal, "Delta", 1);
+        removeContentFile(lost);
+        auto window = makeViewerWindow();
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->setSortFieldDirection(SortField::DateAssigned, SortDirection::Ascending);
+        const QStringList printed { alpha, lost, gamma, pictured };
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible(printed, false);
+        QCOMPARE(window->selectedNoteIdentifiers(), printed);
+
+        QTemporaryDir out;
+        const QString pdf = QDir(out.path()).filePath("print.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        QVERIFY(window->printSelectedNotes(printer));
+
+        const Run text = run("pdftotext", { "-layout", pdf, "-" });
+        QCOMPARE(text.exitCode, 0);
+        QVERIFY2(text.output.startsWith("Alpha 0\n\n\nGamma 0\n"), text.output.constData());
+        const Run info = run("pdfinfo", { pdf });
+        QVERIFY(info.output.contains(QByteArray("Pages:")));
+        const QByteArray pages = QRegularExpression("Pages:\\s+(\\d+)")
+                                     .match(QString::fromUtf8(info.output))
+                                     .captured(1)
+                                     .toUtf8();
+        PrintNoteView view(window->selectedNoteIdentifiers(), printer, store());
+        QCOMPARE(pages.toInt(), view.numberOfPages());
+        QCOMPARE(view.pageSize(), QSizeF(468, 648));
+        QCOMPARE(view.height(), view.numberOfPages() * 648);
+
+        const Run boxes = run("pdftotext", { "-bbox", pdf, "-" });
+        const QRegularExpressionMatch word
+            = QRegularExpression("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>Alpha</word>")
+                  .match(QString::fromUtf8(boxes.output));
+        QVERIFY2(word.hasMatch(), boxes.output.constData());
+        QVERIFY(qAbs(word.captured(1).toDouble() - 72) < 2);
+        QVERIFY(qAbs(word.captured(2).toDouble() - 72) < 4);
+        const Run images = run("pdfimages", { "-list", pdf });
+        QVERIFY2(QRegularExpression("\\n\\s+1\\s+\\d+\\s+image").match(QString::fromUtf8(images.output)).hasMatch(),
+            images.output.constData());
+    }
+
+    // A long text makes as many pages as it needs, the view as tall as they are.
+    void longTextMakesPages()
+    {
+        const QString journal = addFolder(store(), "Long");
+        TextDocument document;
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        document.setPlainText(lines.join('\n'));
+        const std::optional<ContentParts> parts = attributedContentParts(document);
+        const Note note = Note::initWithNewIdentifier(journal, parts->summary, parts->searchable, TheDay, TheDay, TheDay,
+            "Europe/Berlin", false, QString(), 0, 0, parts->contentData, Paperclips(), TagAssignmentLog());
+        SaveRequest request;
+        request.addNote(note);
+        QVERIFY(store().executeSaveRequest(request));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+        PrintNoteView view({ note.identifier }, printer, store());
+        QVERIFY(view.numberOfPages() > 2);
+        QCOMPARE(view.height(), view.numberOfPages() * 648);
+        PrintNoteView nothing({ QStringLiteral("Note-unknown") }, printer, store());
+        QCOMPARE(nothing.numberOfPages(), 1);
+    }
+
+    // Tables print as their cells' paragraphs; a minimum line height goes, the rest of the
+    // paragraph's attributes stay.
+    void textBlocksAreRemoved()
+    {
+        TextDocument document;
+        QTextCursor cursor(&document);
+        QTextBlockFormat spaced;
+        spaced.setAlignment(Qt::AlignRight);
+        spaced.setLineHeight(40, QTextBlockFormat::MinimumHeight);
+        cursor.setBlockFormat(spaced);
+        cursor.insertText("before");
+        QTextTable *table = cursor.insertTable(2, 2);
+        const QStringList cells { "a", "b", "c", "d" };
+        for (int i = 0; i < 4; ++i)
+            table->cellAt(i / 2, i % 2).firstCursorPosition().insertText(cells.at(i));
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText("after");
+
+        PrintNoteView::removeTextBlocks(document);
+        QVERIFY(document.rootFrame()->childFrames().isEmpty());
+        const QString text = RichText::plainText(document);
+        QVERIFY2(QRegularExpression("before.*a\\nb\\nc\\nd\\n.*after", QRegularExpression::DotMatchesEverythingOption)
+                     .match(text)
+                     .hasMatch(),
+            qPrintable(text));
+        const QTextBlockFormat first = document.begin().blockFormat();
+        QCOMPARE(first.lineHeight(), 0.0);
+        QCOMPARE(first.alignment(), Qt::AlignRight);
+    }
+};
+
+QTEST_MAIN(tst_ViewerJobs)
+#include "tst_ViewerJobs.moc"
