@@ -9,12 +9,18 @@
 #include "location/widgets/LocationViewController.h"
 #include "location/widgets/LocationViewControllerDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/Popover.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
 #include "support/LocationPickerServices.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -383,6 +389,69 @@ private Q_SLOTS:
         picker = open(portree.latitude(), portree.longitude());
         QTest::qWait(100);
         QCOMPARE(m_world->tileRequests().size(), asked);
+    }
+
+    // The picker in its popover over an entry's window after a search, a result chosen: tiles drawn,
+    // the result's row filled, the popover grey. With LARKWAY_SCREENSHOT set (a real display) the
+    // screen is kept as a picture there.
+    void inAPopoverOverAHostWindow()
+    {
+        QMainWindow host;
+        host.setWindowTitle(QStringLiteral("Larkway"));
+        auto *entry = new QTextEdit(&host);
+        entry->setPlainText(QStringLiteral("Walked down to the harbour before the ferry came in."));
+        host.setCentralWidget(entry);
+        auto *anchor = new QToolButton(&host);
+        anchor->setText(QStringLiteral("57°24'45\"N 6°11'47\"W"));
+        host.addToolBar(QStringLiteral("Entry"))->addWidget(anchor);
+        host.setGeometry(40, 40, 1000, 700);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        auto *picker = new LocationViewController(m_world->services());
+        picker->setAssignedLatitude(portree.latitude());
+        picker->setAssignedLongitude(portree.longitude());
+        picker->setDelegate(&m_host);
+        auto *popover = new Popover(&host);
+        popover->setContentWidget(picker);
+        m_world->server.setAnswer("/search", { 200, LocationPickerServices::searchAnswer({ { "Café Arriba", 57.4133, -6.1950 },
+                                                                                            { "Portree Harbour", 57.4117, -6.1925 },
+                                                                                            { "Aros Centre", 57.4075, -6.1990 } }) });
+        popover->showRelativeTo(anchor->rect(), anchor, Popover::Edge::Below);
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QCOMPARE(picker->locationRows().size(), 3);
+        search(*picker, QStringLiteral("harbour"));
+        QTRY_COMPARE(picker->locationRows().size(), 7);
+        picker->collectionView()->chooseItem(5);
+        MapView *map = picker->mapView();
+        const auto allTilesHeld = [&] {
+            const QList<MapTileKey> visible = map->visibleTiles();
+            return std::all_of(visible.begin(), visible.end(),
+                               [this](const MapTileKey &key) { return m_world->tiles->contains(key); });
+        };
+        QTRY_VERIFY(allTilesHeld());
+        QTest::qWait(500); // the map's move to the result
+        const QString path = qEnvironmentVariable("LARKWAY_SCREENSHOT");
+        if (!path.isEmpty())
+            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(path));
+
+        const QImage shot = popover->grab().toImage();
+        const auto pixel = [&](QWidget *widget, QPoint at) {
+            return shot.pixelColor(widget->mapTo(popover, at) * shot.devicePixelRatio()).name();
+        };
+        QCOMPARE(pixel(picker->collectionView()->item(5)->view(), QPoint(3, 10)), StandardColors::lightTeal().name());
+        const QString tile = pixel(map, QPoint(20, map->height() - 40));
+        QVERIFY2(tile == "#cfe8c8" || tile == "#b8d8ae", qPrintable(tile));
+        QCOMPARE(pixel(picker, QPoint(2, map->height() + 3)), StandardColors::gray90().name());
+        QCOMPARE(picker->locationHeaderViewController()->locationTextField()->text(), QStringLiteral("Portree Harbour"));
+        QCOMPARE(m_host.reports, QList<QGeoCoordinate> { QGeoCoordinate(57.4117, -6.1925) });
+
+        // Closing the popover releases the picker.
+        QPointer<LocationViewController> released(picker);
+        QTest::keyClick(popover, Qt::Key_Escape);
+        QTRY_VERIFY(!popover->isVisible());
+        popover->deleteLater();
+        QTRY_VERIFY(!released);
     }
 
     // A selected row is filled light teal, teal while the rows have the keyboard focus; its text is

@@ -15,6 +15,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "shared/PlatformExtensions.h"
+#include "shared/StandardColors.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -72,7 +73,7 @@ LocationViewController::LocationViewController(QWidget *parent)
 }
 
 LocationViewController::LocationViewController(const Services &services, QWidget *parent)
-    : QWidget(parent)
+    : PopoverContentView(parent)
     , m_services(services)
     , m_mapView(new MapView(this))
     , m_collectionView(new LocationCollectionView(this))
@@ -143,7 +144,7 @@ GeocoderGuru &LocationViewController::geocoder() const
 
 void LocationViewController::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    PopoverContentView::showEvent(event);
     if (!event->spontaneous())
         viewWillAppear();
 }
@@ -154,6 +155,8 @@ void LocationViewController::viewWillAppear()
         host->setPalette(lightPalette());
         setPalette(lightPalette());
     }
+    // Nothing happens outside a popover: the view has no background there.
+    specifyBackgroundColor(StandardColors::gray90());
 
     if (!m_locationHeaderViewController) {
         QObject *made = LocationStoryboard::instantiateController(LocationStoryboard::LocationHeader,
@@ -219,7 +222,7 @@ bool LocationViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_mapView && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         placeHeader();
-    return QWidget::eventFilter(watched, event);
+    return PopoverContentView::eventFilter(watched, event);
 }
 
 void LocationViewController::searchAction()

@@ -5,6 +5,7 @@
 #include "location/MapItem.h"
 #include "location/widgets/LocationCollectionViewDelegate.h"
 #include "location/widgets/MapView.h"
+#include "shared/widgets/PopoverContentView.h"
 
 #include <QList>
 #include <QWidget>
@@ -26,8 +27,9 @@ struct Placemark;
 // The location picker: a map with the chosen place's pin and a header naming it, a place search
 // and a list of rows: the entry's own location, the current location, "Remove location" and the
 // results of the last search. Every row the user chooses, and every pin drag, is reported to the
-// delegate at once; the picker stores nothing. One picker serves one showing.
-class LocationViewController : public QWidget, public LocationCollectionViewDelegate
+// delegate at once; the picker stores nothing. One picker serves one showing, as the content of a
+// Popover that its host opens.
+class LocationViewController : public PopoverContentView, public LocationCollectionViewDelegate
 {
     Q_OBJECT
 public:
@@ -94,6 +96,8 @@ public:
     QList<int> collectionViewShouldSelectItems(LocationCollectionView *collectionView,
                                                const QList<int> &proposed) override;
     void collectionViewDidSelectItems(LocationCollectionView *collectionView, const QList<int> &items) override;
+
+    QSize sizeHint() const override { return { 360, 520 }; }
 
 protected:
     void showEvent(QShowEvent *event) override;
