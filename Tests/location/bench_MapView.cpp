@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -31,14 +32,21 @@ public:
         }
         QElapsedTimer timer;
         timer.start();
+        const QByteArray what = QByteArray(receiver->metaObject()->className()) + " event "
+            + QByteArray::number(int(event->type()));
         const bool handled = QApplication::notify(receiver, event);
-        longestStep = std::max(longestStep, timer.nsecsElapsed() / 1e6);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (ms > longestStep) {
+            longestStep = ms;
+            longestWhat = what;
+        }
         --depth;
         return handled;
     }
     int depth = 0;
     bool measuring = false;
     double longestStep = 0;
+    QByteArray longestWhat;
 };
 
 double percentile(QList<double> values, double p)
@@ -51,7 +59,8 @@ const QGeoCoordinate portree(57.4125, -6.1964);
 constexpr int panSteps = 2560; // 10 tiles of 256 pixels at a whole zoom level
 
 // One frame: the event that moves the map, then the paint.
-QList<double> panFrames(MapView &map)
+// With events, the event loop runs between frames, as when tiles arrive during the pan.
+QList<double> panFrames(MapView &map, bool events = false)
 {
     QList<double> frames;
     const QPoint start(2600, 400); // off the view's right edge: the pan runs 2,560 pixels left
@@ -65,6 +74,8 @@ QList<double> panFrames(MapView &map)
         QApplication::sendEvent(&map, &move);
         map.repaint();
         frames << timer.nsecsElapsed() / 1e6;
+        if (events)
+            QCoreApplication::processEvents();
     }
     const QPointF end(start.x() - panSteps, start.y());
     QMouseEvent release(QEvent::MouseButtonRelease, end, map.mapToGlobal(end), Qt::LeftButton, Qt::NoButton, {});
@@ -89,34 +100,49 @@ QList<double> zoomFrames(MapView &map)
     return frames;
 }
 
-// The floor: the same decoded tiles (those of the view) drawn straight into an image of the view's
-// size, moved a pixel a frame.
-QList<double> drawingAlone(MapTileLoader &loader, const QList<MapTileKey> &keys)
+// The floor: a widget that only draws the same decoded tiles (those of the view), moved a pixel a
+// frame, repainted as the map is.
+class TilesAlone : public QWidget
 {
+public:
     QList<const QImage *> tiles;
-    for (const MapTileKey &key : keys) {
-        if (const QImage *image = loader.image(key))
-            tiles << image;
-    }
-    QList<double> frames;
-    if (tiles.isEmpty())
-        return frames;
-    QImage canvas(1280, 800, QImage::Format_ARGB32_Premultiplied);
-    for (int step = 0; step < panSteps; ++step) {
-        QElapsedTimer timer;
-        timer.start();
-        QPainter painter(&canvas);
-        painter.fillRect(canvas.rect(), Qt::lightGray);
-        const int offset = step % 256;
+    int offset = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
         int index = 0;
         for (int x = -1; x < 6; ++x) {
             for (int y = -1; y < 4; ++y)
                 painter.drawImage(QPointF(x * 256 - offset, y * 256 + 16), *tiles[index++ % tiles.size()]);
         }
-        painter.end();
+    }
+};
+
+QList<double> drawingAlone(MapTileLoader &loader, const QList<MapTileKey> &keys)
+{
+    TilesAlone view;
+    for (const MapTileKey &key : keys) {
+        if (const QImage *image = loader.image(key))
+            view.tiles << image;
+    }
+    QList<double> frames;
+    if (view.tiles.isEmpty())
+        return frames;
+    view.resize(1280, 800);
+    view.show();
+    QTest::qWaitForWindowExposed(&view);
+    for (int step = 0; step < panSteps; ++step) {
+        QElapsedTimer timer;
+        timer.start();
+        view.offset = step % 256;
+        view.repaint();
         frames << timer.nsecsElapsed() / 1e6;
     }
     return frames;
+}
+
 }
 
 int main(int argc, char **argv)
@@ -156,11 +182,12 @@ int main(int argc, char **argv)
         settleAll();
         const qsizetype asked = world.tileRequests().size();
 
+        const QList<MapTileKey> panTiles = map.visibleTiles();
         const QList<double> pan = panFrames(map);
         map.setZoomLevel(15);
         map.setCenterCoordinate(portree);
         const QList<double> zoom = zoomFrames(map);
-        const QList<double> floor = drawingAlone(*world.tiles, map.visibleTiles());
+        const QList<double> floor = drawingAlone(*world.tiles, panTiles);
         std::printf("(a) cached: %lld tiles held, %lld asked during the frames\n",
                     qlonglong(world.tiles->cache().count()), qlonglong(world.tileRequests().size() - asked));
         std::printf("    pan frames  p50 %.2f ms  p95 %.2f ms  max %.2f ms\n", percentile(pan, 0.5),
@@ -183,9 +210,10 @@ int main(int argc, char **argv)
         map.resize(1280, 800);
         map.setZoomLevel(15);
         map.setCenterCoordinate(portree);
-        app.measuring = true;
         map.show();
-        const QList<double> pan = panFrames(map);
+        QTest::qWaitForWindowExposed(&map);
+        app.measuring = true;
+        const QList<double> pan = panFrames(map, true);
         // The settled view: wait until every visible tile is held, noting when the last answer came.
         qsizetype answers = 0;
         QElapsedTimer wait;
@@ -210,6 +238,7 @@ int main(int argc, char **argv)
         std::printf("    pan frames p95 %.2f ms; longest main-thread step %.2f ms; view complete %lld ms after the "
                     "last answer\n",
                     percentile(pan, 0.95), app.longestStep, qlonglong(complete - lastAnswer));
+        std::printf("    the longest step: %s\n", app.longestWhat.constData());
     }
     return 0;
 }

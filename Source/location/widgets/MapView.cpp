@@ -366,13 +366,15 @@ void MapView::paintEvent(QPaintEvent *)
     const qint64 x1 = qint64(std::floor((left + width() / scale) / WebMercator::tileSize));
     const qint64 y0 = std::max<qint64>(0, qint64(std::floor(top / WebMercator::tileSize)));
     const qint64 y1 = std::min<qint64>(count - 1, qint64(std::floor((top + height() / scale) / WebMercator::tileSize)));
-    const double span = WebMercator::tileSize * scale;
     for (qint64 y = y0; y <= y1; ++y) {
         for (qint64 x = x0; x <= x1; ++x) {
-            // Whole pixels, so neighbouring tiles leave no seam.
-            const double tileLeft = std::floor((x * WebMercator::tileSize - left) * scale);
-            const double tileTop = std::floor((y * WebMercator::tileSize - top) * scale);
-            const QRectF target(tileLeft, tileTop, std::ceil(span + 0.5), std::ceil(span + 0.5));
+            // Whole pixels, each tile ending where the next begins: no seam, and at a whole zoom level
+            // every tile is copied unscaled.
+            const auto edge = [scale](double pixel) { return double(std::lround(pixel * scale)); };
+            const double tileLeft = edge(x * WebMercator::tileSize - left);
+            const double tileTop = edge(y * WebMercator::tileSize - top);
+            const QRectF target(tileLeft, tileTop, edge((x + 1) * WebMercator::tileSize - left) - tileLeft,
+                                edge((y + 1) * WebMercator::tileSize - top) - tileTop);
             drawTile(painter, { tileZoom, int(((x % count) + count) % count), int(y) }, target);
         }
     }
@@ -394,25 +396,32 @@ void MapView::paintEvent(QPaintEvent *)
         painter.drawEllipse(tip - QPointF(0, 22), 7, 7);
     }
 
-    const QString attribution = attributionText();
-    QFont font = painter.font();
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.8));
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    const QRect textRect = metrics.boundingRect(attribution).adjusted(-4, -1, 4, 1);
-    const QRect box(width() - textRect.width(), height() - textRect.height(), textRect.width(), textRect.height());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 190));
-    painter.drawRect(box);
-    painter.setPen(QColor(0x33, 0x33, 0x33));
-    painter.drawText(box, Qt::AlignCenter, attribution);
+    // The attribution is drawn once and then copied: text layout is the dearest part of a frame.
+    const qreal ratio = devicePixelRatioF();
+    if (m_attribution.isNull() || m_attribution.devicePixelRatio() != ratio) {
+        QFont font = this->font();
+        font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.8));
+        const QRect textRect = QFontMetrics(font).boundingRect(attributionText()).adjusted(-4, -1, 4, 1);
+        m_attribution = QImage(textRect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_attribution.setDevicePixelRatio(ratio);
+        m_attribution.fill(QColor(255, 255, 255, 190));
+        QPainter text(&m_attribution);
+        text.setFont(font);
+        text.setPen(QColor(0x33, 0x33, 0x33));
+        text.drawText(QRect(QPoint(), textRect.size()), Qt::AlignCenter, attributionText());
+    }
+    const QSize box = m_attribution.deviceIndependentSize().toSize();
+    painter.drawImage(QPoint(width() - box.width(), height() - box.height()), m_attribution);
 }
 
 void MapView::drawTile(QPainter &painter, const MapTileKey &key, const QRectF &target)
 {
     if (m_loader) {
         if (const QImage *image = m_loader->image(key)) {
-            painter.drawImage(target, *image);
+            if (target.size() == QSizeF(image->deviceIndependentSize()))
+                painter.drawImage(target.topLeft(), *image);
+            else
+                painter.drawImage(target, *image);
             return;
         }
         // A coarser tile the loader holds, scaled up, stands in.

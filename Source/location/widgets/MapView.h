@@ -5,6 +5,7 @@
 #include "location/MapTileKey.h"
 
 #include <QGeoCoordinate>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -131,4 +132,5 @@ private:
     QPointF m_pinPoint;
     DragState m_pinDragState = DragState::None;
     QTimer m_wheelSettle;
+    QImage m_attribution;
 };
