@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "helper/CustomPopUpButton.h"
 
-#include "helper/IndentedItemDelegate.h"
+#include "shared/widgets/IndentedItemDelegate.h"
 #include "library/StringExtensions.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"

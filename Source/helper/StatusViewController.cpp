@@ -45,12 +45,6 @@ QImage namedImage(const QString &name)
     return QImage(QStringLiteral(":/helper/%1.svg").arg(name));
 }
 
-// "{{x, y}, {w, h}}", as rectangles are written as text between the programs' views.
-QString stringFromRect(const QRect &rect)
-{
-    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
-
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();

@@ -106,3 +106,8 @@ QPainterPath bezierPathWithTopRoundedRectCornerRadius(const QRectF &rect, qreal 
     path.closeSubpath();
     return path;
 }
+
+QString stringFromRect(const QRect &rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}

@@ -5,6 +5,7 @@
 #include <QGeoCoordinate>
 #include <QImage>
 #include <QPainterPath>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -22,6 +23,9 @@ std::optional<QImage> forcedBitmapImageRep(const QImage &image);
 // letter, latitude first. Empty when a coordinate is not a finite number of degrees.
 QString coordinateString(double latitude, double longitude);
 QString coordinateString(const QGeoCoordinate &coordinate);
+
+// "{{x, y}, {w, h}}": a rectangle as text, the way views hand anchor rectangles to one another.
+QString stringFromRect(const QRect &rect);
 
 // A rectangle path whose two corners at the larger y are rounded with radius (the top corners where y grows
 // upwards, the bottom ones on a widget's canvas).

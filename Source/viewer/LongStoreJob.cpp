@@ -7,17 +7,20 @@
 #include "viewer/ProgressViewController.h"
 #include "viewer/ViewerStoryboard.h"
 
+#include <QRegularExpression>
+
 LongStoreJob::LongStoreJob(QWidget *pane, const QString &activityReason)
     : m_pane(pane)
     , m_activityReason(activityReason)
 {
 }
 
-void LongStoreJob::setSheet(const QString &title, qint64 unitCount)
+void LongStoreJob::setSheet(const QString &title, qint64 unitCount, Units units)
 {
     m_wantsSheet = true;
     m_sheetTitle = title;
     m_unitCount = unitCount;
+    m_units = units;
 }
 
 void LongStoreJob::setBulkHooks(std::function<void()> willStart, std::function<void()> didEnd)
@@ -32,6 +35,38 @@ QString LongStoreJob::fillFormat(const QString &format, const QString &argument)
     if (at < 0)
         return format;
     return format.left(at) + argument + format.mid(at + 2);
+}
+
+QString LongStoreJob::fillFormat(const QString &format, const QStringList &arguments)
+{
+    static const QRegularExpression conversion(QStringLiteral("%(%|@|(?:ll|l|z|q|t|j|h)?[diu])"));
+    QString text;
+    qsizetype at = 0;
+    qsizetype next = 0;
+    for (auto match = conversion.globalMatch(format); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        text += QStringView(format).sliced(at, found.capturedStart() - at);
+        if (found.captured(1) == QLatin1String("%"))
+            text += u'%';
+        else if (next < arguments.size())
+            text += arguments.at(next++);
+        else
+            text += found.captured();
+        at = found.capturedEnd();
+    }
+    text += QStringView(format).sliced(at);
+    return text;
+}
+
+bool LongStoreJob::runUnit(const std::function<bool()> &step)
+{
+    Progress *master = m_units == Units::OneByOne ? m_master : nullptr;
+    if (master)
+        master->becomeCurrent(1);
+    const bool succeeded = step();
+    if (master)
+        master->resignCurrent();
+    return succeeded;
 }
 
 bool LongStoreJob::run(const std::function<bool()> &job)
@@ -50,6 +85,9 @@ bool LongStoreJob::run(const std::function<bool()> &job)
     }
     // The sheet's one turn of the event loop may have closed the pane's window.
     Progress *master = m_sheet ? &m_sheet->masterParentProgress() : nullptr;
+    m_master = master;
+    if (m_units == Units::OneByOne)
+        master = nullptr;
 
     bool succeeded = false;
     {
@@ -64,6 +102,7 @@ bool LongStoreJob::run(const std::function<bool()> &job)
         if (m_didEnd)
             m_didEnd();
     }
+    m_master = nullptr;
 
     if (ProgressViewController *sheet = m_sheet) {
         if (succeeded)

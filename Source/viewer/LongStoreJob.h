@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class Progress;
+
 // A long store job on the main thread: with a sheet when the job is large, a progress sheet
 // presented on the pane's window before the job starts, whose master progress is current while the
 // job runs and which closes 1.5 s after a job that succeeded (at once after one that failed); a
@@ -21,14 +23,27 @@ public:
 
     LongStoreJob(QWidget *pane, const QString &activityReason);
 
+    // How the sheet's master progress is made current: once for the whole job, or by the job itself
+    // for one unit at a time (runUnit).
+    enum class Units
+    {
+        WholeJob,
+        OneByOne,
+    };
+
     // Shows a sheet titled title for a job of unitCount units. Without this call the job runs with
     // no current progress.
-    void setSheet(const QString &title, qint64 unitCount);
+    void setSheet(const QString &title, qint64 unitCount, Units units = Units::WholeJob);
     // Run right after the inhibitor lock is taken and right before it is released.
     void setBulkHooks(std::function<void()> willStart, std::function<void()> didEnd);
 
     // Runs the job once; its answer is the job's.
     bool run(const std::function<bool()> &job);
+
+    // Inside a job whose sheet counts units one by one: runs one unit of it with the master progress
+    // current for that one unit, so the store's own progress fills it. Without a sheet the step just
+    // runs. Its answer is the step's.
+    bool runUnit(const std::function<bool()> &step);
 
     // The sheet of the run, while it exists.
     ProgressViewController *sheet() const { return m_sheet; }
@@ -36,6 +51,9 @@ public:
     // The localised format with its one "%@" replaced by argument in one pass, so that "%@" or
     // "%1" inside the argument stays as it is.
     static QString fillFormat(const QString &format, const QString &argument);
+    // The format with its conversions ("%@", "%ld", "%d", "%lu", ...) replaced in order by the
+    // arguments and "%%" by "%", in one pass; conversions beyond the arguments stay as they are.
+    static QString fillFormat(const QString &format, const QStringList &arguments);
 
 private:
     QPointer<QWidget> m_pane;
@@ -43,6 +61,8 @@ private:
     bool m_wantsSheet = false;
     QString m_sheetTitle;
     qint64 m_unitCount = 0;
+    Units m_units = Units::WholeJob;
+    Progress *m_master = nullptr;
     std::function<void()> m_willStart;
     std::function<void()> m_didEnd;
     QPointer<ProgressViewController> m_sheet;

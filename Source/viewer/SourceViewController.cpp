@@ -2,37 +2,91 @@
 #include "viewer/SourceViewController.h"
 
 #include "list/ListTypes.h"
+#include "platform/Clock.h"
+#include "platform/EventStore.h"
 #include "platform/KeyedArchive.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
+#include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "shared/widgets/CursorButton.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/RealmFolder.h"
 #include "store/SaveRequest.h"
+#include "viewer/EventCellView.h"
+#include "viewer/LongStoreJob.h"
 #include "viewer/MiniCalendarView.h"
 #include "viewer/SourceOutlineModel.h"
 #include "viewer/SourceOutlineView.h"
 #include "viewer/SourceTableCellView.h"
 #include "viewer/SourceViewControllerDelegate.h"
+#include "viewer/WeatherNotifications.h"
+#include "weather/VLWeather.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QMimeData>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
+
+namespace {
+
+QString viewerText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+QString applicationText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+// A button shows "&" as the mark of a shortcut key; texts from outside show as they are.
+QString asButtonText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+}
 
 SourceViewController::SourceViewController(QWidget *parent)
     : SourceViewController(NoteManager::shared(), parent)
 { }
 
 SourceViewController::SourceViewController(NoteManager &store, QWidget *parent)
+    : SourceViewController(store, Services(), parent)
+{ }
+
+SourceViewController::SourceViewController(NoteManager &store, const Services &services, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_services(services)
+    , m_eventStore(services.eventStore ? *services.eventStore : EventStore::shared())
     , m_listSize(storedListSize())
 {
     viewDidLoad();
@@ -81,10 +135,26 @@ void SourceViewController::viewDidLoad()
         this, [this](QAbstractButton *button) { miniCalendarNavigationAction(button); });
     m_miniCalendarView->setDelegate(this);
 
+    m_todayLabel = new QLabel(this);
+    m_todayLabel->setObjectName(QStringLiteral("todayLabel"));
+    m_todayLabel->setTextFormat(Qt::PlainText);
+    m_todayLabel->setContentsMargins(12, 8, 12, 2);
+    QFont small = m_todayLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small.setBold(true);
+    m_todayLabel->setFont(small);
+    setTextColor(m_todayLabel, StandardColors::gray50());
+    updateTodayLabel();
+    makeEventTable();
+
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(makeWeatherStrip());
+    layout->addSpacing(8);
     layout->addWidget(m_outlineView, 1);
+    layout->addWidget(m_todayLabel);
+    layout->addWidget(m_eventTableView);
     layout->addWidget(m_miniCalendarView);
 
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
@@ -104,6 +174,104 @@ void SourceViewController::viewDidLoad()
     observe(NoteManagerNotifications::notesAdded(), &SourceViewController::notesAddedObserver);
     observe(NoteManagerNotifications::notesUpdated(), &SourceViewController::notesUpdatedObserver);
     observe(NoteManagerNotifications::notesDeleted(), &SourceViewController::notesDeletedObserver);
+    center.addObserver(this, WeatherNotifications::RefreshWeather, [this](const Notification &) {
+        updateWeatherUI();
+        updateTodayLabel();
+    });
+    // Today changes at midnight, after a wake and with the clock or the time zone.
+    m_dayTimer = new ClockTimer(this);
+    m_dayTimer->setSingleShot(true);
+    connect(m_dayTimer, &ClockTimer::timeout, this, &SourceViewController::updateEventUI);
+    for (const QString &name : { SystemEventNotifications::TimeZoneDidChange, SystemEventNotifications::ClockDidChange,
+             SystemEventNotifications::DidWake })
+        center.addObserver(this, name, [this](const Notification &) { updateEventUI(); });
+
+    // Access is always granted; the calendars' changes are followed from then on.
+    QPointer<SourceViewController> self(this);
+    m_eventStore.requestAccess(this, [self](bool) {
+        if (!self)
+            return;
+        self->updateEventUI();
+        NotificationCenter::defaultCenter().addObserver(
+            self, EventStoreNotifications::EventStoreChanged, [self](const Notification &) {
+                if (self)
+                    self->updateEventUI();
+            });
+    });
+}
+
+VLWeather &SourceViewController::weather() const
+{
+    return m_services.weather ? *m_services.weather : VLWeather::sharedWeather();
+}
+
+QWidget *SourceViewController::makeWeatherStrip()
+{
+    m_weatherView = new QWidget(this);
+    m_weatherView->setObjectName(QStringLiteral("weatherView"));
+    const auto makeButton = [this](const QString &name, const QString &accessibleName) {
+        auto *button = new CursorButton(m_weatherView);
+        button->setObjectName(name);
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0px; }"));
+        button->setButtonCursor(QCursor(Qt::PointingHandCursor));
+        button->setAccessibleName(accessibleName);
+        connect(button, &QPushButton::clicked, this, &SourceViewController::openWeatherPopover);
+        return button;
+    };
+    m_weatherImageButton = makeButton(
+        QStringLiteral("weatherImageButton"), viewerText("weather-strip.icon.accessibility-label", "Today's weather"));
+    m_weatherImageButton->setIconSize(QSize(32, 32));
+    m_weatherImageButton->setFixedSize(36, 36);
+    m_weather1Button = makeButton(QStringLiteral("weather1Button"),
+        viewerText("weather-strip.figures.accessibility-label", "Today's temperatures"));
+    m_weather2Button = makeButton(
+        QStringLiteral("weather2Button"), viewerText("weather-strip.summary.accessibility-label", "Today's forecast"));
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    // The two text buttons share the column's width; their texts never widen it.
+    for (CursorButton *button : { m_weather1Button, m_weather2Button }) {
+        button->setFont(small);
+        setTextColor(button, StandardColors::gray85());
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    m_weather2Button->installEventFilter(this);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(m_weather1Button);
+    texts->addWidget(m_weather2Button);
+    auto *strip = new QHBoxLayout(m_weatherView);
+    strip->setContentsMargins(10, 6, 10, 4);
+    strip->setSpacing(6);
+    strip->addWidget(m_weatherImageButton);
+    strip->addLayout(texts, 1);
+
+    weather();
+    updateWeatherUI();
+    return m_weatherView;
+}
+
+void SourceViewController::makeEventTable()
+{
+    m_eventTableView = new QTableWidget(0, 1, this);
+    m_eventTableView->setObjectName(QStringLiteral("eventTableView"));
+    m_eventTableView->setAccessibleName(viewerText("events-table.accessibility-label", "Today's events"));
+    m_eventTableView->horizontalHeader()->hide();
+    m_eventTableView->horizontalHeader()->setStretchLastSection(true);
+    m_eventTableView->verticalHeader()->hide();
+    m_eventTableView->setShowGrid(false);
+    m_eventTableView->setFrameShape(QFrame::NoFrame);
+    m_eventTableView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_eventTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_eventTableView->setFocusPolicy(Qt::NoFocus);
+    m_eventTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_eventTableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QPalette colours = m_eventTableView->palette();
+    colours.setColor(QPalette::Base, StandardColors::gray13());
+    m_eventTableView->setPalette(colours);
+    m_eventTableView->setFixedHeight(0);
 }
 
 std::optional<QString> SourceViewController::selectedFolderIdentifier() const
@@ -185,6 +353,103 @@ bool SourceViewController::validateUserInterfaceItem(const QString &action) cons
     return folder && folder->type == FolderType::Regular;
 }
 
+void SourceViewController::deleteAction()
+{
+    const std::optional<QString> selected = selectedFolderIdentifier();
+    const Folder *folder = selected ? m_model->heldFolder(*selected) : nullptr;
+    if (!folder)
+        return;
+    const QString identifier = folder->identifier;
+    const QStringList descendants = m_store.descendantFolderIdentifiers(identifier);
+    qint64 entries = m_store.noteCount(identifier);
+    for (const QString &descendant : descendants)
+        entries += m_store.noteCount(descendant);
+
+    // One pass, so that format marks inside the name stay as typed.
+    const QLocale locale;
+    Alert alert;
+    alert.setMessageText(LongStoreJob::fillFormat(viewerText("delete-journal-sheet.question",
+                                                      "Delete the journal '%@' containing %ld subjournal(s) and %ld "
+                                                      "entry(s)?"),
+        { folder->name, locale.toString(qint64(descendants.size())), locale.toString(entries) }));
+    alert.setInformativeText(viewerText("delete-journal-sheet.information",
+        "Deleting a journal permanently deletes the journal, deletes its subjournals, and moves all of the entries "
+        "contained therein to the Trash. This action cannot be undone."));
+    alert.addButton(viewerText("delete-journal-sheet.button.delete", "Delete Journal"));
+    alert.addButton(applicationText("generic.button.cancel", "Cancel"));
+    QPointer<SourceViewController> self(this);
+    alert.beginSheetModal(window(), [self, identifier](int response) {
+        if (self && response == Alert::FirstButton)
+            self->deleteFolderWithIdentifier(identifier);
+    });
+}
+
+bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
+{
+    const std::optional<QString> trash = m_store.trashFolderIdentifier();
+    if (!trash)
+        return false;
+    const std::optional<Folder> folder = m_store.folder(identifier);
+    const QString name = folder ? folder->name : QString();
+    // Deepest journals first, the journal itself last.
+    QStringList deletion = m_store.descendantFolderIdentifiers(identifier);
+    deletion.append(identifier);
+    qint64 entries = 0;
+    for (const QString &journal : deletion)
+        entries += m_store.noteCount(journal);
+
+    LongStoreJob job(this, QStringLiteral("Deleting Folder"));
+    if (entries > deletionSheetThreshold) {
+        job.setSheet(
+            viewerText("deleting-journal-progress-sheet.title", "Deleting selected journal and its contents\u2026"),
+            deletion.size(), LongStoreJob::Units::OneByOne);
+    }
+    QPointer<SourceViewController> self(this);
+    job.setBulkHooks(
+        [self] {
+            if (self && self->m_delegate)
+                self->m_delegate->sourceViewControllerWillStartBulkDatabaseJob(self);
+        },
+        [self] {
+            if (self && self->m_delegate)
+                self->m_delegate->sourceViewControllerDidEndBulkDatabaseJob(self);
+        });
+    NoteManager &store = m_store;
+    const bool succeeded = job.run([&] {
+        for (const QString &journal : deletion) {
+            const bool moved = job.runUnit([&] {
+                SaveRequest request;
+                request.moveFolderContents(journal, *trash);
+                return store.executeSaveRequest(request);
+            });
+            if (!moved)
+                return false;
+        }
+        // Entries that reached these journals meanwhile go with the journals, in one transaction, so
+        // that no entry is ever left in a deleted journal. Nothing else writes between the count and
+        // the request, so journals found empty need no move.
+        SaveRequest request;
+        for (const QString &journal : deletion) {
+            if (store.noteCount(journal) > 0)
+                request.moveFolderContents(journal, *trash);
+        }
+        for (const QString &journal : deletion)
+            request.deleteFolder(journal);
+        return store.executeSaveRequest(request);
+    });
+    if (succeeded || !self)
+        return succeeded;
+
+    Alert alert;
+    alert.setMessageText(LongStoreJob::fillFormat(
+        viewerText("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
+    alert.setInformativeText(viewerText("deleting-journal-failed-alert.information",
+        "The journal library did not take the change. No journal was deleted; entries already moved are in the "
+        "Trash."));
+    alert.beginSheetModal(window(), {});
+    return false;
+}
+
 MiniCalendarViewDelegate::NoteStatus SourceViewController::miniCalendarViewNoteStatusForDate(
     MiniCalendarView *, const QDateTime &date)
 {
@@ -259,6 +524,172 @@ void SourceViewController::notesDeletedObserver(const Notification &)
 {
     recomputeAssignedDates();
     m_miniCalendarView->update();
+}
+
+// Weather strip and today label
+
+void SourceViewController::updateWeatherUI()
+{
+    const std::optional<QVariantMap> today = weather().weatherDict();
+    if (!today)
+        return;
+    const QVariant icon = today->value(VLWeatherSummaryKeys::icon);
+    if (icon.metaType() == QMetaType::fromType<QImage>() && !icon.value<QImage>().isNull())
+        m_weatherImageButton->setIcon(QIcon(QPixmap::fromImage(icon.value<QImage>())));
+    const QVariant data = today->value(VLWeatherSummaryKeys::data);
+    if (data.metaType() == QMetaType::fromType<QString>()) {
+        m_weather1Button->setText(asButtonText(data.toString()));
+        m_weather1Button->setAccessibleDescription(data.toString());
+    }
+    const QVariant summary = today->value(VLWeatherSummaryKeys::summary);
+    if (summary.metaType() == QMetaType::fromType<QString>()) {
+        m_weatherSummaryStr = summary.toString();
+        truncateWeatherButtonTitle();
+    }
+}
+
+void SourceViewController::truncateWeatherButtonTitle()
+{
+    if (!m_weatherSummaryStr)
+        return;
+    const qreal room = m_weather1Button->width() - 10.0;
+    m_weather2Button->setText(
+        asButtonText(truncateStringToWidth(*m_weatherSummaryStr, m_weather2Button->font(), room)));
+    m_weather2Button->setAccessibleDescription(*m_weatherSummaryStr);
+}
+
+QString SourceViewController::truncateStringToWidth(const QString &text, const QFont &font, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    // The places where a character ends, so that a cut never splits one.
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        ends.append(at);
+    if (ends.size() < 2)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    // Each step drops one more character; the widths grow with the length, so search.
+    qsizetype low = 0;
+    qsizetype high = ends.size() - 2; // keeping all but the last character
+    qsizetype kept = -1;
+    while (low <= high) {
+        const qsizetype middle = (low + high) / 2;
+        if (metrics.horizontalAdvance(text.left(ends[middle]) + ellipsis) <= width) {
+            kept = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return kept < 0 ? ellipsis : text.left(ends[kept]) + ellipsis;
+}
+
+void SourceViewController::updateTodayLabel()
+{
+    const QDate today = Clock::shared().now().toLocalTime().date();
+    const QLocale locale;
+    m_todayLabel->setText(QStringLiteral("TODAY  |  ") + locale.toUpper(locale.monthName(today.month()))
+        + QLatin1Char(' ') + QString::number(today.day()));
+}
+
+void SourceViewController::openWeatherPopover()
+{
+    const QRect bounds = m_weatherImageButton->rect();
+    const QVariantMap userInfo {
+        { VLWeatherUserInfoKeys::weatherDate, startOfDay(Clock::shared().now()) },
+        { VLWeatherUserInfoKeys::weatherRect, stringFromRect(bounds) },
+        { VLWeatherUserInfoKeys::parentView, QVariant::fromValue<QObject *>(m_weatherImageButton) },
+    };
+    NotificationCenter::defaultCenter().post(WeatherNotifications::OpenWeatherPopover, this, userInfo);
+}
+
+bool SourceViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_weather2Button && event->type() == QEvent::Resize)
+        truncateWeatherButtonTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Today's events
+
+void SourceViewController::updateEventUI()
+{
+    // Today runs to the start of the next day, which is not always 24 hours later.
+    const QDateTime start = startOfDay(Clock::shared().now());
+    const QDateTime end = startOfDay(start.addSecs(36 * 3600));
+    if (start.isValid() && end.isValid()) {
+        const quint64 query = ++m_eventQuery;
+        QPointer<SourceViewController> self(this);
+        m_eventStore.eventsMatching(start, end, this, [self, query](const QList<CalendarEvent> &events) {
+            if (!self || query != self->m_eventQuery)
+                return;
+            self->m_events = events;
+            self->reloadEventTable();
+        });
+        m_dayTimer->start(std::max<qint64>(1, Clock::shared().now().msecsTo(end)));
+    }
+}
+
+int SourceViewController::numberOfRowsInTableView() const
+{
+    return m_events && !m_events->isEmpty() ? int(m_events->size()) + 2 : 0;
+}
+
+qreal SourceViewController::tableViewHeightOfRow(int row) const
+{
+    return row == 0 || row == numberOfRowsInTableView() - 1 ? Constants::eventEndRowHeight : Constants::eventRowHeight;
+}
+
+EventCellView *SourceViewController::tableViewViewForRow(int row) const
+{
+    auto *cell = new EventCellView;
+    const int rows = numberOfRowsInTableView();
+    if (row <= 0 || row >= rows - 1)
+        return cell;
+    const CalendarEvent &event = m_events->at(row - 1);
+    cell->eventTitle()->setText(event.title);
+    setTextColor(cell->eventTitle(), StandardColors::gray85());
+    const QString time
+        = event.allDay ? QString() : QLocale().toString(event.startDate.toLocalTime().time(), QLocale::ShortFormat);
+    cell->eventTime()->setText(time);
+    setTextColor(cell->eventTime(), StandardColors::teal());
+    cell->setAccessibleName(time.isEmpty() ? event.title : event.title + QStringLiteral(", ") + time);
+    return cell;
+}
+
+bool SourceViewController::tableViewShouldSelectRow(int) const
+{
+    return false;
+}
+
+void SourceViewController::reloadEventTable()
+{
+    const int rows = numberOfRowsInTableView();
+    m_eventTableView->clearContents();
+    m_eventTableView->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const bool spacer = row == 0 || row == rows - 1;
+        m_eventTableView->setRowHeight(
+            row, int(std::lround(tableViewHeightOfRow(row) + (spacer ? 0.0 : eventIntercellSpacing))));
+        EventCellView *cell = tableViewViewForRow(row);
+        auto *item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setData(Qt::AccessibleTextRole, cell->accessibleName());
+        m_eventTableView->setItem(row, 0, item);
+        m_eventTableView->setCellWidget(row, 0, cell);
+    }
+    const qsizetype count = m_events ? m_events->size() : 0;
+    qreal height = 0;
+    if (count > 0) {
+        height
+            = (eventIntercellSpacing + Constants::eventRowHeight) * qreal(count) + Constants::eventEndRowHeight + 8.0;
+        height = std::min(height, Constants::eventTableMaximumHeight);
+    }
+    m_eventTableHeight = height;
+    m_eventTableView->setFixedHeight(int(std::lround(height)));
 }
 
 void SourceViewController::controlTextDidEndEditing(const QModelIndex &index, const QString &text)

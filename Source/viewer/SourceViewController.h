@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/CalendarEvent.h"
 #include "platform/Notification.h"
 #include "platform/SortDescriptor.h"
 #include "store/Folder.h"
@@ -13,7 +14,14 @@
 
 #include <optional>
 
+class ClockTimer;
+class CursorButton;
+class EventCellView;
+class EventStore;
 class MiniCalendarView;
+class QLabel;
+class QTableWidget;
+class VLWeather;
 class QAbstractItemView;
 class QMimeData;
 class NoteManager;
@@ -23,8 +31,16 @@ class SourceOutlineView;
 class SourceTableCellView;
 class SourceViewControllerDelegate;
 
-// The journal sidebar, the left pane of a viewer window: the journal tree and the month calendar
-// that marks the days with entries of the selected journal. It follows the store's change
+// The services the sidebar reads besides the store; each one left null is the program's shared one.
+struct SourceViewServices
+{
+    VLWeather *weather = nullptr;
+    EventStore *eventStore = nullptr;
+};
+
+// The journal sidebar, the left pane of a viewer window: today's weather, the journal tree, today's
+// date and calendar events, and the month calendar that marks the days with entries of the
+// selected journal. It follows the store's change
 // notifications without reloading, renames journals in place, and reports to its host (the window)
 // through SourceViewControllerDelegate; the host selects journals and restores the expanded ones
 // through the calls below.
@@ -48,6 +64,8 @@ public:
     // The sidebar of the program's store, or of the one given (tests).
     explicit SourceViewController(QWidget *parent = nullptr);
     explicit SourceViewController(NoteManager &store, QWidget *parent = nullptr);
+    using Services = SourceViewServices;
+    SourceViewController(NoteManager &store, const Services &services, QWidget *parent = nullptr);
     ~SourceViewController() override;
 
     // The host; not owned, held until it is replaced or cleared.
@@ -63,6 +81,17 @@ public:
     void restoreExpandedStateWithFolderIdentifiers(const QStringList &identifiers);
     void makeOutlineViewFirstResponder();
     bool isOutlineViewFirstResponder() const;
+
+    // The Delete command: asks in a sheet, then deletes the selected journal of the user's own with
+    // every journal below it, their entries going to the Trash.
+    void deleteAction();
+    // Moves the entries of the journal and of every journal below it to the Trash, deepest first,
+    // one journal at a time, then deletes those journals together with whatever entries are still
+    // in them. A progress sheet counts the journals when more than deletionSheetThreshold entries
+    // are concerned. At the first change the store refuses the run stops with no journal deleted,
+    // tells the user, and answers false (entries moved until then stay in the Trash).
+    bool deleteFolderWithIdentifier(const QString &identifier);
+    static constexpr qint64 deletionSheetThreshold = 1000;
 
     // Whether a command that reaches the sidebar is enabled: only "deleteAction", with a journal of
     // the user's own selected.
@@ -104,13 +133,55 @@ public:
     bool outlineViewAcceptDrop(
         const QAbstractItemView *outlineView, const QMimeData *info, const Folder *item, int childIndex);
 
+    // The weather strip: the forecast icon, the day's figures and its summary, which is cut with "…" to
+    // the room the figures button leaves (its width less 10). Any button asks for the weather popover
+    // of today, anchored at the icon.
+    void updateWeatherUI();
+    void truncateWeatherButtonTitle();
+    void openWeatherPopover();
+    // The longest leading part of text that fits width together with a trailing "…"; the text itself
+    // when it fits; "…" alone when nothing more fits, except that a single character is never cut.
+    // Whole characters (grapheme clusters) only.
+    static QString truncateStringToWidth(const QString &text, const QFont &font, qreal width);
+    // "TODAY  |  MARCH 5" for the current day.
+    void updateTodayLabel();
+    std::optional<QString> weatherSummaryStr() const { return m_weatherSummaryStr; }
+    QWidget *weatherView() const { return m_weatherView; }
+    CursorButton *weatherImageButton() const { return m_weatherImageButton; }
+    CursorButton *weather1Button() const { return m_weather1Button; }
+    CursorButton *weather2Button() const { return m_weather2Button; }
+    QLabel *todayLabel() const { return m_todayLabel; }
+
+    // Today's events: read again when a calendar changes, at the start of each day, after a wake and
+    // after a change of the clock or the time zone. The table grows with the events up to
+    // eventTableMaximumHeight and then scrolls; it has no rows and no height on a day without events.
+    void updateEventUI();
+    std::optional<QList<CalendarEvent>> events() const { return m_events; }
+    int numberOfRowsInTableView() const;
+    qreal tableViewHeightOfRow(int row) const;
+    // A new cell for a row; the spacer rows above and below the events get an empty one.
+    EventCellView *tableViewViewForRow(int row) const;
+    bool tableViewShouldSelectRow(int row) const;
+    QTableWidget *eventTableView() const { return m_eventTableView; }
+    // The height given to the events table.
+    qreal eventTableHeight() const { return m_eventTableHeight; }
+    // The gap between two event rows.
+    static constexpr qreal eventIntercellSpacing = 2.0;
+
     // A finished edit of a journal's name: saved when it differs from the stored name.
     void controlTextDidEndEditing(const QModelIndex &index, const QString &text);
     // The calendar's arrow buttons: tag 0 shows the previous month, tag 1 the next one.
     void miniCalendarNavigationAction(QAbstractButton *sender);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void viewDidLoad();
+    QWidget *makeWeatherStrip();
+    void makeEventTable();
+    void reloadEventTable();
+    VLWeather &weather() const;
     void setUpDragAndDrop();
     void outlineViewSelectionDidChange();
     void outlineViewItemDidExpandOrCollapse();
@@ -121,6 +192,8 @@ private:
     QModelIndex findFolder(const QString &identifier) const;
 
     NoteManager &m_store;
+    Services m_services;
+    EventStore &m_eventStore;
     ListSize m_listSize = ListSize::Medium;
     QList<SortDescriptor> m_sortDescriptors;
     bool m_ignoreSelectionChangeWorkaround = false;
@@ -130,4 +203,18 @@ private:
     SourceOutlineView *m_outlineView = nullptr;
     SourceTableCellView *m_cellView = nullptr;
     MiniCalendarView *m_miniCalendarView = nullptr;
+
+    QWidget *m_weatherView = nullptr;
+    CursorButton *m_weatherImageButton = nullptr;
+    CursorButton *m_weather1Button = nullptr;
+    CursorButton *m_weather2Button = nullptr;
+    QLabel *m_todayLabel = nullptr;
+    std::optional<QString> m_weatherSummaryStr;
+
+    QTableWidget *m_eventTableView = nullptr;
+    qreal m_eventTableHeight = 0;
+    std::optional<QList<CalendarEvent>> m_events;
+    // Answers of earlier queries that arrive late are dropped.
+    quint64 m_eventQuery = 0;
+    ClockTimer *m_dayTimer = nullptr;
 };

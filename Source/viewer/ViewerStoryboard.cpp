@@ -6,6 +6,7 @@
 #include "platform/LocalizedStrings.h"
 #include "shell/AppDelegate.h"
 #include "store/NoteManager.h"
+#include "viewer/NewFolderViewController.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
 #include "viewer/ProgressViewController.h"
@@ -97,6 +98,9 @@ void buildMenus(WindowController *window)
     addApplicationItem(file, QStringLiteral("newViewerWindowAction"),
         menuText("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
         QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    addItem(file, QStringLiteral("newFolderAction"),
+        menuText("menu-bar.new-journal-menu-item.title", "New Journal\u2026"), window,
+        QKeySequence(QStringLiteral("Ctrl+Alt+N")));
     file->addSeparator();
     addItem(file, QStringLiteral("saveNoteAction"), menuText("menu-bar.save-menu-item.title", "Save"), window,
         QKeySequence::Save);
@@ -184,6 +188,8 @@ QObject *ViewerStoryboard::instantiateController(const QString &storyboard, cons
         return makeWindowController();
     if (storyboard == Viewer && identifier == ProgressViewController::StoryboardIdentifier)
         return new ProgressViewController;
+    if (storyboard == Viewer && identifier == NewFolderViewController::StoryboardIdentifier)
+        return new NewFolderViewController(AppDelegate::programStore());
     if (storyboard == Placard && identifier == Placard)
         return new PlacardViewController;
     if (storyboard == Note && identifier == QLatin1String("NoteViewController"))

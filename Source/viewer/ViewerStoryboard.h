@@ -17,6 +17,7 @@ class SourceViewController;
 // splits have run viewDidLoad and the window controller has run windowDidLoad, so the editor or a
 // placard stands beside the list. "PlacardViewController" / "PlacardViewController": a placard.
 // "Viewer" / "ProgressViewController": the progress sheet of a long store job.
+// "Viewer" / "NewFolderViewController": the New Journal sheet.
 // "Note" / "NoteViewController": the entry editor.
 class ViewerStoryboard
 {

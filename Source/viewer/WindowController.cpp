@@ -11,6 +11,7 @@
 #include "shared/WindowIdentifiers.h"
 #include "shell/AppDelegate.h"
 #include "store/NoteManager.h"
+#include "viewer/NewFolderViewController.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
 #include "viewer/SourceViewController.h"
@@ -504,7 +505,15 @@ SplitViewItem *WindowController::sourceSplitViewItem() const
 void WindowController::newFolderAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    // The storyboard has no new-journal sheet yet, so the command does nothing.
+    QObject *made = ViewerStoryboard::instantiateController(
+        ViewerStoryboard::Viewer, NewFolderViewController::StoryboardIdentifier);
+    auto *sheet = qobject_cast<NewFolderViewController *>(made);
+    if (!sheet) {
+        delete made;
+        return;
+    }
+    sheet->setSelectedFolderIdentifier(m_sourceViewController->selectedFolderIdentifier());
+    sheet->presentAsSheetOnPane(m_splitViewController);
 }
 
 void WindowController::toggleFolderListAction(QObject *sender)
@@ -531,7 +540,11 @@ void WindowController::copySelectedNotesToFolderWithIdentifier(const QString &fo
 void WindowController::deleteAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    m_listViewController->deleteAction();
+    const QWidget *focus = focusWidget();
+    if (focus && m_sourceViewController->isAncestorOf(focus))
+        m_sourceViewController->deleteAction();
+    else
+        m_listViewController->deleteAction();
 }
 
 void WindowController::saveNoteAction(QObject *sender)
@@ -572,8 +585,10 @@ bool WindowController::validateMenuItem(QAction *item)
     if (action == QLatin1String("newNoteAction"))
         return true;
     if (action == QLatin1String("deleteAction")) {
-        // The command reaches the pane that has the focus; only the list deletes for now.
+        // The command reaches the pane that has the focus.
         const QWidget *focus = focusWidget();
+        if (focus && m_sourceViewController->isAncestorOf(focus))
+            return m_sourceViewController->validateUserInterfaceItem(item->objectName());
         return focus && m_listViewController->isAncestorOf(focus) && m_listViewController->validateMenuItem(item);
     }
     if (action == QLatin1String("newFolderAction"))

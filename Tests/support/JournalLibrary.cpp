@@ -11,11 +11,11 @@
 #include "store/RealmTag.h"
 #include "store/RealmTagAssignment.h"
 
-JournalLibrary::JournalLibrary()
+JournalLibrary::JournalLibrary(std::unique_ptr<NoteManager> store)
     : m_dataHome(std::make_unique<TestSupport::TemporaryDataHome>())
     , m_scopedKeychain(std::make_unique<ScopedKeychain>(m_keychain))
+    , m_store(store ? std::move(store) : std::make_unique<NoteManager>())
 {
-    m_store = std::make_unique<NoteManager>();
     if (!m_store->createDatabase(QStringLiteral("journal library password")))
         qWarning("JournalLibrary: no library could be made");
 }

@@ -28,7 +28,8 @@ public:
         QDateTime dateEdited; // dateAssigned when invalid
     };
 
-    JournalLibrary();
+    // Over the given store (a test's subclass), else a plain one.
+    explicit JournalLibrary(std::unique_ptr<NoteManager> store = nullptr);
     ~JournalLibrary();
 
     bool isOpen() const { return m_store && m_store->isConnected(); }

@@ -2,12 +2,14 @@
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/Alert.h"
 #include "platform/widgets/SplitViewItem.h"
 #include "shared/WindowIdentifiers.h"
 #include "shell/AppDelegate.h"
 #include "store/NoteManager.h"
 #include "store/Paperclips.h"
 #include "store/TagAssignmentLog.h"
+#include "viewer/NewFolderViewController.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardView.h"
 #include "viewer/PlacardViewController.h"
@@ -16,6 +18,7 @@
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
 
+#include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 
 #include <QtTest>
@@ -301,6 +304,50 @@ private Q_SLOTS:
         delegate.setPrivacyShieldsShowing(false);
         QVERIFY(window->close());
         QVERIFY(!window->isVisible());
+    }
+
+    // The File menu's New Journal… opens the sheet on the journal selected in the sidebar; Delete
+    // reaches the sidebar while it has the focus, for journals of the user's own only.
+    void journalCommandsReachTheSidebar()
+    {
+        NoteManager &store = NoteManager::shared();
+        if (!store.isConnected())
+            QVERIFY(store.createDatabase(QStringLiteral("secret1")));
+        const QString home = TestSupport::addFolder(store, QStringLiteral("Home"));
+        auto window = makeViewerWindow();
+        window->show();
+        QAction *menuItem = nullptr;
+        for (QAction *each : window->menuBar()->findChildren<QAction *>()) {
+            if (each->objectName() == QLatin1String("newFolderAction"))
+                menuItem = each;
+        }
+        QVERIFY(menuItem);
+        QCOMPARE(menuItem->text(), QStringLiteral("New Journal\u2026"));
+
+        SourceViewController *sidebar = window->sourceViewController();
+        sidebar->makeOutlineViewFirstResponder();
+        std::unique_ptr<QAction> remove(item(QStringLiteral("deleteAction")));
+        sidebar->selectFolderWithIdentifier(*store.trashFolderIdentifier());
+        QVERIFY(!window->validateMenuItem(remove.get()));
+        sidebar->selectFolderWithIdentifier(home);
+        QVERIFY(window->validateMenuItem(remove.get()));
+        {
+            Alert::Script script;
+            script.answer(Alert::SecondButton);
+            QVERIFY(window->performMenuItem(remove.get()));
+            QTRY_COMPARE(script.pendingAnswers(), 0);
+            QVERIFY(script.records().first().messageText.startsWith(QStringLiteral("Delete the journal 'Home'")));
+        }
+
+        menuItem->trigger();
+        QPointer<NewFolderViewController> sheet = window->findChild<NewFolderViewController *>();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->selectedFolderIdentifier(), std::optional(home));
+        sheet->setFolderName(QStringLiteral("Garden"));
+        sheet->newFolderAction();
+        const QList<Folder> children = store.childFolders(home, {});
+        QCOMPARE(children.size(), 1);
+        QCOMPARE(children.first().name, QStringLiteral("Garden"));
     }
 
 private:

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "helper/IndentedItemDelegate.h"
+#include "shared/widgets/IndentedItemDelegate.h"
 
 IndentedItemDelegate::IndentedItemDelegate(int levelRole, int indentationWidth, QObject *parent)
     : QStyledItemDelegate(parent)

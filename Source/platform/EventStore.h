@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/CalendarEvent.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QFileSystemWatcher;
+class QThread;
+class QTimer;
+
+struct EventStoreNotifications
+{
+    // Posted on the default centre, on the main thread, with the store as sender, after a calendar
+    // file was added, changed or removed.
+    static inline const QString EventStoreChanged = QStringLiteral("EventStoreChanged");
+};
+
+// A read-only calendar store over the user's iCalendar files: the desktop's local calendars
+// (Evolution's, unless switched off in its source file, and KDE's iCal resources) and the files and
+// folders of the "CalendarFiles" setting. Calendars that a desktop keeps only in a database (remote
+// ones) are not read. Files are parsed on a worker thread and kept until they change; the folders
+// that hold them are watched (desktops save by renaming a new file over the old one) and a change
+// is announced once things settle. Unreadable files, files that are not iCalendar text and files
+// over maximumFileSize are skipped.
+class EventStore : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString CalendarFilesKey = QStringLiteral("CalendarFiles");
+    static constexpr qint64 maximumFileSize = 16 * 1024 * 1024;
+    // Quiet time after the last change in a watched folder before the files are read again.
+    static constexpr int changeSettleMSecs = 200;
+    // Occurrences one recurrence rule may step through for one query.
+    static constexpr int maximumRecurrenceSteps = 20000;
+
+    struct Sources
+    {
+        QString dataHome; // XDG_DATA_HOME
+        QString configHome; // XDG_CONFIG_HOME
+        QString home; // HOME, for paths written with $HOME
+        QStringList calendarFiles; // files, and folders whose .ics files are read
+
+        // The user's directories from the environment (XDG defaults when unset).
+        static Sources fromEnvironment(const QStringList &calendarFiles = {});
+    };
+
+    // The program's store: the user's directories and the "CalendarFiles" setting, followed as it
+    // changes.
+    static EventStore &shared();
+
+    explicit EventStore(const Sources &sources, QObject *parent = nullptr);
+    ~EventStore() override;
+
+    void setCalendarFiles(const QStringList &calendarFiles);
+
+    // Access to the calendars is always granted; the completion runs later, on the main thread.
+    void requestAccess(QObject *context, std::function<void(bool granted)> completion);
+
+    // The occurrences that overlap [start, end) (an event of no length counts where it starts),
+    // all-day ones first, then by start, then by title. Worked out on the worker from the files as
+    // they are now; the completion runs on the main thread unless context is gone by then.
+    void eventsMatching(const QDateTime &start, const QDateTime &end, QObject *context,
+        std::function<void(const QList<CalendarEvent> &events)> completion);
+
+    // The calendar files the sources name at present, in the order they are read.
+    QStringList calendarFilePaths() const;
+
+private:
+    struct Worker;
+    void watchFolders(const QStringList &folders, const QStringList &files);
+    void foldersChanged();
+    void reloadAfterChange();
+
+    Sources m_sources;
+    QThread *m_thread = nullptr;
+    QObject *m_workerContext = nullptr;
+    std::shared_ptr<Worker> m_worker;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_settleTimer = nullptr;
+};

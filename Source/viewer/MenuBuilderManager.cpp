@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/MenuBuilderManager.h"
+
+#include "platform/TextCollation.h"
+#include "shared/widgets/IndentedItemDelegate.h"
+#include "shell/AppDelegate.h"
+#include "store/NoteManager.h"
+#include "viewer/SidebarImages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHash>
+#include <QIcon>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace {
+
+// The journals by parent, each level in menu order; All and Smart journals are already left out.
+struct Tree
+{
+    QHash<QString, QList<Folder>> children;
+
+    const QList<Folder> &childrenOf(const QString &parentIdentifier) const
+    {
+        static const QList<Folder> none;
+        const auto found = children.constFind(parentIdentifier);
+        return found == children.cend() ? none : *found;
+    }
+};
+
+QIcon folderIcon(FolderType type)
+{
+    // Made once per type: a menu of a thousand journals shares three pixmaps.
+    // Kept for the whole run (never destroyed, so no pixmap outlives the application).
+    static auto *icons = new QHash<qint64, QIcon>;
+    const auto found = icons->constFind(rawValue(type));
+    if (found != icons->cend())
+        return *found;
+    QString name;
+    switch (type) {
+    case FolderType::Unfiled:
+        name = QStringLiteral("SourceUnfiled14x14");
+        break;
+    case FolderType::Trash:
+        name = QStringLiteral("SourceTrash14x14");
+        break;
+    default:
+        name = QStringLiteral("SourceFolder14x14");
+        break;
+    }
+    const QImage image = SidebarImages::named(name);
+    const QIcon icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    icons->insert(rawValue(type), icon);
+    return icon;
+}
+
+// Menu titles treat "&" as a mnemonic mark.
+QString menuTitle(const QString &name)
+{
+    QString title = name;
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QAction *makeItem(QMenu &menu, const Folder &folder, const MenuBuilderManager::NestedMenu &spec)
+{
+    auto *item = new QAction(folderIcon(folder.type), menuTitle(folder.name), &menu);
+    item->setData(folder.identifier);
+    if (spec.target && spec.action) {
+        const QString identifier = folder.identifier;
+        QObject::connect(item, &QAction::triggered, spec.target, [action = spec.action, identifier] {
+            action(identifier);
+        });
+    }
+    menu.addAction(item);
+    return item;
+}
+
+Tree readTree(const NoteManager &store)
+{
+    Tree tree;
+    for (Folder &folder : store.allFolders()) {
+        // All and Smart journals are not places for entries; what lies below them goes with them, as
+        // nothing reaches it from the top.
+        if (folder.type == FolderType::All || folder.type == FolderType::Smart)
+            continue;
+        tree.children[folder.parentIdentifier.value_or(QString())].append(std::move(folder));
+    }
+    for (QList<Folder> &level : tree.children) {
+        // Stable, so journals of the same type and name keep the database's order.
+        std::stable_sort(level.begin(), level.end(), [](const Folder &a, const Folder &b) {
+            if (a.type != b.type)
+                return rawValue(a.type) < rawValue(b.type);
+            return TextCollation::compare(a.name, b.name) < 0;
+        });
+    }
+    return tree;
+}
+
+void fillNested(QMenu &menu, const QString &parentIdentifier, const Tree &tree,
+    const MenuBuilderManager::NestedMenu &spec)
+{
+    for (const Folder &folder : tree.childrenOf(parentIdentifier)) {
+        QAction *item = makeItem(menu, folder, spec);
+        if (tree.childrenOf(folder.identifier).isEmpty())
+            continue;
+        auto *submenu = new QMenu(folder.name, &menu);
+        item->setMenu(submenu);
+        makeItem(*submenu, folder, spec);
+        submenu->addSeparator();
+        fillNested(*submenu, folder.identifier, tree, spec);
+    }
+}
+
+void fillFlat(QComboBox &popUp, const QString &parentIdentifier, int depth, const Tree &tree)
+{
+    for (const Folder &folder : tree.childrenOf(parentIdentifier)) {
+        popUp.addItem(folderIcon(folder.type), folder.name, folder.identifier);
+        popUp.setItemData(popUp.count() - 1, depth, MenuBuilderManager::IndentationLevelRole);
+        fillFlat(popUp, folder.identifier, depth + 1, tree);
+    }
+}
+
+}
+
+void MenuBuilderManager::removeAllItems(QMenu &menu)
+{
+    // clear() deletes the items the menu owns; the submenus are its children and go separately.
+    QList<QMenu *> submenus;
+    for (QAction *item : menu.actions()) {
+        if (QMenu *submenu = item->menu(); submenu && submenu->parent() == &menu)
+            submenus << submenu;
+    }
+    menu.clear();
+    qDeleteAll(submenus);
+}
+
+MenuBuilderManager &MenuBuilderManager::shared()
+{
+    static MenuBuilderManager builder;
+    return builder;
+}
+
+MenuBuilderManager::MenuBuilderManager(NoteManager *store)
+    : m_store(store)
+{ }
+
+NoteManager &MenuBuilderManager::store() const
+{
+    return m_store ? *m_store : AppDelegate::programStore();
+}
+
+void MenuBuilderManager::buildIndentedFolderMenu(QComboBox &popUp) const
+{
+    const Tree tree = readTree(store());
+    popUp.clear();
+    fillFlat(popUp, QString(), 0, tree);
+    if (!qobject_cast<IndentedItemDelegate *>(popUp.itemDelegate()))
+        popUp.setItemDelegate(new IndentedItemDelegate(IndentationLevelRole, IndentationWidth, &popUp));
+}
+
+void MenuBuilderManager::selectFolderItem(QComboBox &popUp, const QString &identifier)
+{
+    const int index = popUp.findData(identifier);
+    popUp.setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void MenuBuilderManager::buildNestedFolderMenu(QMenu &menu, QObject *target, FolderAction action) const
+{
+    buildNestedFolderMenus({ NestedMenu { &menu, target, std::move(action) } });
+}
+
+void MenuBuilderManager::buildNestedFolderMenus(const QList<NestedMenu> &menus) const
+{
+    const Tree tree = readTree(store());
+    for (const NestedMenu &spec : menus) {
+        if (!spec.menu)
+            continue;
+        removeAllItems(*spec.menu);
+        fillNested(*spec.menu, QString(), tree, spec);
+    }
+}

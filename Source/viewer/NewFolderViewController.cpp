@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "viewer/NewFolderViewController.h"
+
+#include "platform/LocalizedStrings.h"
+#include "platform/widgets/Alert.h"
+#include "store/Folder.h"
+#include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+#include "viewer/LongStoreJob.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString viewerText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+QString applicationText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+}
+
+NewFolderViewController::NewFolderViewController(NoteManager &store, QWidget *parent)
+    : QDialog(parent)
+    , m_store(store)
+{
+    setObjectName(StoryboardIdentifier);
+    setWindowTitle(viewerText("add-journal-sheet.title", "New Journal"));
+    m_informationTextField = new QLabel(this);
+    m_informationTextField->setWordWrap(true);
+    m_nameField = new QLineEdit(this);
+    m_nameField->setAccessibleName(viewerText("add-journal-sheet.name-field.accessibility-label", "Journal name"));
+    m_createButton = new QPushButton(viewerText("add-journal-sheet.button.create", "Create"), this);
+    m_createButton->setDefault(true);
+    m_cancelButton = new QPushButton(applicationText("generic.button.cancel", "Cancel"), this);
+
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
+    buttons->addButton(m_createButton, QDialogButtonBox::AcceptRole);
+    connect(m_createButton, &QPushButton::clicked, this, &NewFolderViewController::newFolderAction);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(10);
+    layout->addWidget(m_informationTextField);
+    layout->addWidget(m_nameField);
+    layout->addWidget(buttons);
+    setMinimumWidth(380);
+}
+
+NewFolderViewController::~NewFolderViewController() = default;
+
+QString NewFolderViewController::folderName() const
+{
+    return m_nameField->text();
+}
+
+void NewFolderViewController::setFolderName(const QString &name)
+{
+    m_nameField->setText(name);
+}
+
+void NewFolderViewController::showEvent(QShowEvent *event)
+{
+    loadViewIfNeeded();
+    QDialog::showEvent(event);
+}
+
+void NewFolderViewController::loadViewIfNeeded()
+{
+    if (m_viewLoaded)
+        return;
+    m_viewLoaded = true;
+    viewDidLoad();
+}
+
+void NewFolderViewController::viewDidLoad()
+{
+    setFolderName(QString());
+    std::optional<Folder> parent;
+    if (m_selectedFolderIdentifier)
+        parent = m_store.folder(*m_selectedFolderIdentifier);
+    if (parent && parent->type == FolderType::Regular) {
+        m_informationTextField->setText(LongStoreJob::fillFormat(viewerText("add-journal-sheet.information.option-2",
+                                                                     "Enter name for the new journal to be created "
+                                                                     "inside the '%@' journal."),
+            parent->name));
+    } else {
+        m_selectedFolderIdentifier.reset();
+        m_informationTextField->setText(viewerText("add-journal-sheet.information.option-1",
+            "Enter name for the new journal to be created at the top journal level."));
+    }
+    m_nameField->setFocus(Qt::OtherFocusReason);
+}
+
+void NewFolderViewController::presentAsSheetOnPane(QWidget *pane)
+{
+    if (QWidget *window = pane ? pane->window() : nullptr) {
+        setParent(window, Qt::Sheet);
+        setWindowModality(Qt::WindowModal);
+    }
+    loadViewIfNeeded();
+    open();
+}
+
+void NewFolderViewController::newFolderAction()
+{
+    const QString name = folderName();
+    const Folder folder = Folder::initWithNewIdentifier(name, m_selectedFolderIdentifier, FolderType::Regular);
+    QPointer<QWidget> window = parentWidget() ? parentWidget()->window() : nullptr;
+    // Closed first, so that a failing save leaves no sheet behind.
+    accept();
+
+    SaveRequest request;
+    request.addFolder(folder);
+    if (m_store.executeSaveRequest(request) || !window)
+        return;
+    Alert alert;
+    alert.setMessageText(LongStoreJob::fillFormat(
+        viewerText("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
+    alert.setInformativeText(viewerText(
+        "add-journal-failed-alert.information", "The journal library did not take the change; try again in a moment."));
+    alert.beginSheetModal(window, {});
+}

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+#include "platform/EventStore.h"
+#include "platform/NotificationCenter.h"
+
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const QString Berlin = QStringLiteral("/freeassociation.sourceforge.net/Europe/Berlin");
+
+QString calendar(const QString &events, const QString &timezones = {})
+{
+    QString text = QStringLiteral("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\n") + timezones + events
+        + QStringLiteral("END:VCALENDAR\n");
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return text;
+}
+
+QString vevent(const QString &uid, const QString &summary, const QString &lines)
+{
+    return QStringLiteral("BEGIN:VEVENT\nUID:%1\nSUMMARY:%2\n%3\nEND:VEVENT\n").arg(uid, summary, lines);
+}
+
+// Europe/Berlin as Evolution writes it into its files.
+const QString BerlinZone = QStringLiteral(
+    "BEGIN:VTIMEZONE\nTZID:/freeassociation.sourceforge.net/Europe/Berlin\nX-LIC-LOCATION:Europe/Berlin\n"
+    "BEGIN:DAYLIGHT\nTZNAME:CEST\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nDTSTART:19700329T020000\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\nEND:DAYLIGHT\n"
+    "BEGIN:STANDARD\nTZNAME:CET\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nDTSTART:19701025T030000\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nEND:STANDARD\nEND:VTIMEZONE\n");
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QDateTime utc(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODate).toUTC();
+}
+
+// The local day of the date.
+std::pair<QDateTime, QDateTime> day(int year, int month, int dayOfMonth)
+{
+    const QDate date(year, month, dayOfMonth);
+    return { date.startOfDay(Qt::LocalTime), date.addDays(1).startOfDay(Qt::LocalTime) };
+}
+
+}
+
+class tst_EventStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<EventStore> m_store;
+
+    QString path(const QString &relative) const { return m_root->filePath(relative); }
+
+    EventStore::Sources sources(const QStringList &calendarFiles = {}) const
+    {
+        EventStore::Sources made;
+        made.dataHome = path("data");
+        made.configHome = path("config");
+        made.home = path("home");
+        made.calendarFiles = calendarFiles;
+        return made;
+    }
+
+    QList<CalendarEvent> eventsOn(const std::pair<QDateTime, QDateTime> &range)
+    {
+        std::optional<QList<CalendarEvent>> found;
+        QObject context;
+        m_store->eventsMatching(
+            range.first, range.second, &context, [&found](const QList<CalendarEvent> &events) { found = events; });
+        [&] { QTRY_VERIFY(found); }();
+        return found.value_or(QList<CalendarEvent>());
+    }
+
+    QStringList titlesOn(const std::pair<QDateTime, QDateTime> &range)
+    {
+        QStringList titles;
+        for (const CalendarEvent &found : eventsOn(range))
+            titles << found.title;
+        return titles;
+    }
+
+    // The desktop layouts: Evolution's built-in calendar and two switched off, a KDE resource, and a
+    // folder and a file named in the setting, next to files that are not calendars.
+    void writeLayout()
+    {
+        const QString system = calendar(
+            vevent("standup", "Standup",
+                "DTSTART;TZID=" + Berlin + ":20240312T090000\nDTEND;TZID=" + Berlin + ":20240312T091500")
+                + vevent("holiday", "Holiday", "DTSTART;VALUE=DATE:20240312\nDTEND;VALUE=DATE:20240313")
+                + vevent("yoga", "Yoga",
+                    "DTSTART;TZID=" + Berlin + ":20240102T190000\nDTEND;TZID=" + Berlin
+                        + ":20240102T200000\nRRULE:FREQ=WEEKLY;BYDAY=TU\nEXDATE;TZID=" + Berlin + ":20240305T190000")
+                + vevent("yoga", "Yoga (moved)",
+                    "RECURRENCE-ID;TZID=" + Berlin + ":20240312T190000\nDTSTART;TZID=" + Berlin
+                        + ":20240312T203000\nDTEND;TZID=" + Berlin + ":20240312T213000")
+                + vevent("late", "Late show", "DTSTART:20240311T220000Z\nDTEND:20240312T000000Z")
+                + vevent("breakfast", "Breakfast tomorrow", "DTSTART;TZID=" + Berlin + ":20240313T000000\nDURATION:PT1H")
+                + vevent("call", "New York call", "DTSTART;TZID=America/New_York:20240312T080000\nDURATION:PT30M")
+                + vevent("lunch", "Floating lunch", "DTSTART:20240312T123000\nDTEND:20240312T133000")
+                + vevent("old", "Since 1970", "DTSTART:19700101T070000Z\nDURATION:PT10M\nRRULE:FREQ=DAILY"),
+            BerlinZone);
+        write(path("data/evolution/calendar/system/calendar.ics"), system.toUtf8());
+        write(path("data/evolution/calendar/work/calendar.ics"),
+            calendar(vevent("w", "Hidden work", "DTSTART:20240312T100000Z")).toUtf8());
+        write(path("config/evolution/sources/work.source"), "[Data Source]\nDisplayName=Work\nEnabled=false\n");
+        write(path("data/evolution/calendar/school/calendar.ics"),
+            calendar(vevent("s", "Unselected school", "DTSTART:20240312T100000Z")).toUtf8());
+        write(path("config/evolution/sources/school.source"),
+            "[Data Source]\nDisplayName=School\nEnabled=true\n\n[Calendar]\nBackendName=local\nSelected=false\n");
+
+        write(path("home/kde/std.ics"), calendar(vevent("k", "KDE event", "DTSTART:20240312T150000Z")).toUtf8());
+        write(
+            path("config/akonadi_ical_resource_0rc"), "[General]\nDisplayName=Personal\nPath[$e]=$HOME/kde/std.ics\n");
+
+        write(path("setting/a.ics"), calendar(vevent("a", "Setting event", "DTSTART:20240312T160000Z")).toUtf8());
+        write(
+            path("setting/malformed.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:garbage\r\nSUMMARY:Broken\r\n");
+        QByteArray binary = calendar(vevent("b", "Binary", "DTSTART:20240312T170000Z")).toUtf8();
+        binary.insert(20, QByteArray(4, '\0'));
+        write(path("setting/binary.ics"), binary);
+        write(path("setting/notes.ics"), "Just some text, no calendar here.\n");
+        write(path("big.ics"), calendar(vevent("x", "Too big", "DTSTART:20240312T180000Z")).toUtf8());
+        QFile big(path("big.ics"));
+        QVERIFY(big.resize(EventStore::maximumFileSize + 1));
+        write(path("single.ics"), calendar(vevent("f", "Single file", "DTSTART;VALUE=DATE:20240312")).toUtf8());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_root.reset();
+        NotificationCenter::defaultCenter().removeObserver(this);
+    }
+
+    // Today's occurrences from every source that is switched on, all-day first, then by start.
+    void readsTheDesktopCalendars()
+    {
+        writeLayout();
+        m_store = std::make_unique<EventStore>(
+            sources({ path("setting"), path("big.ics"), path("single.ics"), path("missing.ics") }));
+        const QList<CalendarEvent> found = eventsOn(day(2024, 3, 12));
+        QStringList titles;
+        for (const CalendarEvent &each : found)
+            titles << each.title;
+        QCOMPARE(titles,
+            (QStringList { "Holiday", "Single file", "Late show", "Since 1970", "Standup", "Floating lunch",
+                "New York call", "KDE event", "Setting event", "Yoga (moved)" }));
+        const auto find = [&found](const QString &title) {
+            return *std::find_if(
+                found.cbegin(), found.cend(), [&](const CalendarEvent &e) { return e.title == title; });
+        };
+        QCOMPARE(find("Standup").startDate, utc("2024-03-12T08:00:00Z"));
+        QCOMPARE(find("Standup").endDate, utc("2024-03-12T08:15:00Z"));
+        QCOMPARE(find("New York call").startDate, utc("2024-03-12T12:00:00Z"));
+        QCOMPARE(find("Floating lunch").startDate, utc("2024-03-12T11:30:00Z"));
+        QCOMPARE(find("Since 1970").startDate, utc("2024-03-12T07:00:00Z"));
+        QCOMPARE(find("Yoga (moved)").startDate, utc("2024-03-12T19:30:00Z"));
+        QVERIFY(find("Holiday").allDay);
+        QCOMPARE(find("Holiday").startDate, utc("2024-03-11T23:00:00Z"));
+        QCOMPARE(find("Holiday").endDate, utc("2024-03-12T23:00:00Z"));
+        QVERIFY(!find("Standup").allDay);
+    }
+
+    // A weekly rule skips its excluded date and takes its moved occurrence's place.
+    void recurrences_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QDateTime>("yogaStart");
+        QTest::newRow("excluded") << QDate(2024, 3, 5) << QStringList { "Since 1970" } << QDateTime();
+        QTest::newRow("next week") << QDate(2024, 3, 19) << QStringList { "Since 1970", "Yoga" }
+                                   << utc("2024-03-19T18:00:00Z");
+        // Summer time: 19:00 in Berlin is 17:00 UTC.
+        QTest::newRow("after the clocks changed")
+            << QDate(2024, 4, 2) << QStringList { "Since 1970", "Yoga" } << utc("2024-04-02T17:00:00Z");
+    }
+
+    void recurrences()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QStringList, titles);
+        QFETCH(QDateTime, yogaStart);
+        writeLayout();
+        m_store = std::make_unique<EventStore>(sources());
+        const QList<CalendarEvent> found = eventsOn(day(date.year(), date.month(), date.day()));
+        QStringList shown;
+        for (const CalendarEvent &each : found) {
+            shown << each.title;
+            if (each.title == QLatin1String("Yoga"))
+                QCOMPARE(each.startDate, yogaStart);
+        }
+        QCOMPARE(shown, titles);
+    }
+
+    // A desktop saves by renaming a new file over the old one; each save is seen.
+    void renamesOverTheFileAreSeen()
+    {
+        const QString file = path("data/evolution/calendar/system/calendar.ics");
+        write(file, calendar(vevent("a", "First", "DTSTART;VALUE=DATE:20240312")).toUtf8());
+        m_store = std::make_unique<EventStore>(sources());
+        QCOMPARE(titlesOn(day(2024, 3, 12)), QStringList { "First" });
+        int changes = 0;
+        NotificationCenter::defaultCenter().addObserver(
+            this, EventStoreNotifications::EventStoreChanged, [&changes, this](const Notification &notification) {
+                QCOMPARE(notification.sender, m_store.get());
+                ++changes;
+            });
+        for (const QString &title : { "Second", "Third" }) {
+            const int before = changes;
+            write(file + "~", calendar(vevent("a", title, "DTSTART;VALUE=DATE:20240312")).toUtf8());
+            QCOMPARE(std::rename(QFile::encodeName(file + "~").constData(), QFile::encodeName(file).constData()), 0);
+            QTRY_COMPARE(changes, before + 1);
+            QCOMPARE(titlesOn(day(2024, 3, 12)), QStringList { title });
+        }
+        // A calendar switched off in its source file goes.
+        write(path("config/evolution/sources/system-calendar.source"), "[Data Source]\nEnabled=false\n");
+        QTRY_COMPARE(changes, 3);
+        QVERIFY(titlesOn(day(2024, 3, 12)).isEmpty());
+    }
+
+    // The setting's files are followed as it changes.
+    void settingChangesAreFollowed()
+    {
+        write(path("setting/a.ics"), calendar(vevent("a", "Setting event", "DTSTART:20240312T160000Z")).toUtf8());
+        m_store = std::make_unique<EventStore>(sources());
+        QVERIFY(titlesOn(day(2024, 3, 12)).isEmpty());
+        m_store->setCalendarFiles({ path("setting") });
+        QCOMPARE(m_store->calendarFilePaths(), QStringList { path("setting/a.ics") });
+        QCOMPARE(titlesOn(day(2024, 3, 12)), QStringList { "Setting event" });
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_EventStore)
+#include "tst_EventStore.moc"

@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: MIT
+#include "platform/NotificationCenter.h"
+#include "platform/Progress.h"
+#include "platform/widgets/Alert.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/NoteManagerUserInfoKeys.h"
+#include "support/JournalLibrary.h"
+#include "support/QuietSidebarHost.h"
+#include "support/StoreFolders.h"
+#include "viewer/ProgressViewController.h"
+#include "viewer/SourceOutlineModel.h"
+#include "viewer/SourceOutlineView.h"
+#include "viewer/SourceViewController.h"
+
+#include <QAbstractItemModelTester>
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+
+// A store that refuses one save request, counted from 1.
+class RefusingStore : public NoteManager
+{
+public:
+    int refuseRequest = 0;
+    int requests = 0;
+    bool executeSaveRequest(SaveRequest &request) override
+    {
+        return ++requests != refuseRequest && NoteManager::executeSaveRequest(request);
+    }
+};
+
+class Host : public TestSupport::QuietSidebarHost
+{
+public:
+    QStringList calls;
+    void sourceViewControllerDidDeselectAll(SourceViewController *) override { calls << QStringLiteral("deselect"); }
+    void sourceViewControllerWillStartBulkDatabaseJob(SourceViewController *) override
+    {
+        calls << QStringLiteral("will");
+    }
+    void sourceViewControllerDidEndBulkDatabaseJob(SourceViewController *) override { calls << QStringLiteral("did"); }
+};
+
+// A sidebar in a window of its own, with its model watched for broken promises.
+struct Sidebar
+{
+    Sidebar(NoteManager &store, Host &host)
+        : controller(new SourceViewController(store, &window))
+        , tester(controller->outlineModel(), QAbstractItemModelTester::FailureReportingMode::QtTest)
+    {
+        controller->setDelegate(&host);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(controller);
+        window.resize(260, 600);
+        window.show();
+    }
+    QWidget window;
+    SourceViewController *controller;
+    QAbstractItemModelTester tester;
+};
+
+}
+
+class tst_SourceDeletion : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<JournalLibrary> m_library;
+    RefusingStore *m_store = nullptr;
+    Host m_host;
+    QMap<QString, QString> m_ids;
+
+    NoteManager &store() { return m_library->store(); }
+
+    // Home (4 entries) holding Garden (2) with Pond (3) below it, and Kitchen (0).
+    void makeHome()
+    {
+        m_ids["Home"] = TestSupport::addFolder(store(), "Home");
+        m_ids["Garden"] = TestSupport::addFolder(store(), "Garden", m_ids["Home"]);
+        m_ids["Pond"] = TestSupport::addFolder(store(), "Pond", m_ids["Garden"]);
+        m_ids["Kitchen"] = TestSupport::addFolder(store(), "Kitchen", m_ids["Home"]);
+        addEntries("Home", 4);
+        addEntries("Garden", 2);
+        addEntries("Pond", 3);
+    }
+
+    void addEntries(const QString &journal, int count)
+    {
+        QList<JournalLibrary::Entry> entries;
+        const QDateTime day(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC);
+        for (int i = 0; i < count; ++i)
+            entries.append({ m_ids.value(journal, journal), QStringLiteral("entry"), QString(), day.addDays(i) });
+        m_library->addEntries(entries);
+    }
+
+    // No entry names a journal that does not exist.
+    void expectNoOrphans()
+    {
+        for (const Note &note : store().allNotes())
+            QVERIFY2(store().folder(note.folderIdentifier), qPrintable(note.folderIdentifier));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        auto refusing = std::make_unique<RefusingStore>();
+        m_store = refusing.get();
+        m_library = std::make_unique<JournalLibrary>(std::move(refusing));
+        QVERIFY(m_library->isOpen());
+        m_host = Host();
+        m_ids.clear();
+        m_ids["Trash"] = *store().trashFolderIdentifier();
+    }
+
+    void cleanup()
+    {
+        m_library.reset();
+        NotificationCenter::defaultCenter().removeObserver(this);
+    }
+
+    // The question counts every journal and entry below the journal; confirming moves every entry to
+    // the Trash and deletes the four journals, deepest first and the journal itself last, in both
+    // windows' sidebars.
+    void deletesTheTreeAfterAsking()
+    {
+        makeHome();
+        Sidebar first(store(), m_host);
+        Sidebar second(store(), m_host);
+        first.controller->outlineView()->expandAll();
+        second.controller->outlineView()->expandAll();
+        first.controller->selectFolderWithIdentifier(m_ids["Home"]);
+        QVERIFY(first.controller->validateUserInterfaceItem(QStringLiteral("deleteAction")));
+        const QStringList expectedOrder
+            = store().descendantFolderIdentifiers(m_ids["Home"]) + QStringList { m_ids["Home"] };
+        QStringList deleted;
+        NotificationCenter::defaultCenter().addObserver(
+            this, NoteManagerNotifications::folderDeleted(), [&deleted](const Notification &notification) {
+                deleted << notification.userInfo.value(NoteManagerUserInfoKeys::folderIdentifier()).toString();
+            });
+        m_host.calls.clear();
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        first.controller->deleteAction();
+        QTRY_COMPARE(m_host.calls.size(), 3);
+        QCOMPARE(script.records().size(), 1);
+        const Alert::Script::Record question = script.records().first();
+        QCOMPARE(question.messageText,
+            QStringLiteral("Delete the journal 'Home' containing 3 subjournal(s) and 9 entry(s)?"));
+        QVERIFY(
+            question.informativeText.startsWith(QStringLiteral("Deleting a journal permanently deletes the journal")));
+        QCOMPARE(question.buttons, (QStringList { "Delete Journal", "Cancel" }));
+        QVERIFY(question.sheet);
+
+        // Deleting the selected journal leaves the sidebar without a selection.
+        QCOMPARE(m_host.calls, (QStringList { "will", "deselect", "did" }));
+        QCOMPARE(deleted, expectedOrder);
+        QCOMPARE(store().noteCount(m_ids["Trash"]), 9);
+        for (const QString &name : { "Home", "Garden", "Pond", "Kitchen" }) {
+            QVERIFY(!store().folder(m_ids[name]));
+            QVERIFY(!first.controller->outlineModel()->indexOfFolder(m_ids[name]).isValid());
+            QVERIFY(!second.controller->outlineModel()->indexOfFolder(m_ids[name]).isValid());
+        }
+        QCOMPARE(first.controller->outlineModel()->rowCount(), 3);
+        QCOMPARE(second.controller->outlineModel()->rowCount(), 3);
+        QVERIFY(!first.controller->selectedFolderIdentifier());
+        QVERIFY(first.window.findChildren<ProgressViewController *>().isEmpty());
+        expectNoOrphans();
+    }
+
+    // Cancel changes nothing; a name with format marks is shown as typed.
+    void cancelChangesNothing()
+    {
+        m_ids["Odd"] = TestSupport::addFolder(store(), "%@ and %1 %ld");
+        Sidebar sidebar(store(), m_host);
+        sidebar.controller->selectFolderWithIdentifier(m_ids["Odd"]);
+        Alert::Script script;
+        script.answer(Alert::SecondButton);
+        sidebar.controller->deleteAction();
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(script.records().first().messageText,
+            QStringLiteral("Delete the journal '%@ and %1 %ld' containing 0 subjournal(s) and 0 entry(s)?"));
+        QVERIFY(store().folder(m_ids["Odd"]));
+        QVERIFY(!m_host.calls.contains(QStringLiteral("will")));
+    }
+
+    // More than 1000 entries bring the progress sheet, which counts journals, one unit each.
+    void progressSheetAboveOneThousandEntries_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("sheet");
+        QTest::newRow("1000") << 1000 << false;
+        QTest::newRow("1001") << 1001 << true;
+    }
+
+    void progressSheetAboveOneThousandEntries()
+    {
+        QFETCH(int, entries);
+        QFETCH(bool, sheet);
+        m_ids["Big"] = TestSupport::addFolder(store(), "Big");
+        m_ids["Small"] = TestSupport::addFolder(store(), "Small", m_ids["Big"]);
+        addEntries("Small", entries - entries / 2);
+        addEntries("Big", entries / 2);
+        Sidebar sidebar(store(), m_host);
+
+        // The bar's value at the end of each journal's move.
+        QList<double> atEachMove;
+        QPointer<ProgressViewController> shown;
+        NotificationCenter::defaultCenter().addObserver(
+            this, NoteManagerNotifications::notesUpdated(), [&](const Notification &) {
+                shown = sidebar.window.findChild<ProgressViewController *>();
+                if (shown && Progress::current())
+                    atEachMove << shown->masterParentProgress().fractionCompleted();
+            });
+        QVERIFY(sidebar.controller->deleteFolderWithIdentifier(m_ids["Big"]));
+        QCOMPARE(store().noteCount(m_ids["Trash"]), entries);
+        QCOMPARE(bool(shown), sheet);
+        if (!sheet)
+            return;
+        QCOMPARE(shown->initialTitle(), QStringLiteral("Deleting selected journal and its contents\u2026"));
+        QCOMPARE(shown->totalUnitCount(), 2);
+        // The store finishes each journal's own progress before posting; each journal fills its unit.
+        QCOMPARE(atEachMove, (QList<double> { 0.5, 1.0 }));
+    }
+
+    // At the first change the store refuses, the run stops with every journal still there, and no
+    // entry is left without a journal; the user is told.
+    void refusedChangeDeletesNoJournal_data()
+    {
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<int>("inTrash");
+        QTest::newRow("second move") << 2 << 2;
+        QTest::newRow("final deletion") << 5 << 9;
+    }
+
+    void refusedChangeDeletesNoJournal()
+    {
+        QFETCH(int, refused);
+        QFETCH(int, inTrash);
+        makeHome();
+        Sidebar sidebar(store(), m_host);
+        m_store->requests = 0;
+        m_store->refuseRequest = refused;
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        QVERIFY(!sidebar.controller->deleteFolderWithIdentifier(m_ids["Home"]));
+        QCOMPARE(m_store->requests, refused);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The journal 'Home' could not be deleted."));
+        QCOMPARE(m_host.calls, (QStringList { "will", "did" }));
+        for (const QString &name : { "Home", "Garden", "Pond", "Kitchen" }) {
+            QVERIFY(store().folder(m_ids[name]));
+            QVERIFY(sidebar.controller->outlineModel()->indexOfFolder(m_ids[name]).isValid());
+        }
+        QCOMPARE(store().noteCount(m_ids["Trash"]), inTrash);
+        expectNoOrphans();
+    }
+
+    // Entries added to a journal after its move are not left behind when the journals go.
+    void latecomersGoToTheTrashWithTheJournals()
+    {
+        makeHome();
+        Sidebar sidebar(store(), m_host);
+        bool added = false;
+        NotificationCenter::defaultCenter().addObserver(
+            this, NoteManagerNotifications::notesUpdated(), [&](const Notification &) {
+                if (added)
+                    return;
+                added = true;
+                addEntries("Garden", 5);
+            });
+        QVERIFY(sidebar.controller->deleteFolderWithIdentifier(m_ids["Home"]));
+        QCOMPARE(store().noteCount(m_ids["Trash"]), 14);
+        expectNoOrphans();
+    }
+};
+
+QTEST_MAIN(tst_SourceDeletion)
+#include "tst_SourceDeletion.moc"

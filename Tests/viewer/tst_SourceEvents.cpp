@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Clock.h"
+#include "platform/EventStore.h"
+#include "platform/NotificationCenter.h"
+#include "support/HelperServices.h"
+#include "support/JournalLibrary.h"
+#include "viewer/EventCellView.h"
+#include "viewer/SourceViewController.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <cstdio>
+
+namespace {
+
+QString calendar(const QStringList &events)
+{
+    QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n");
+    for (const QString &each : events)
+        text += each;
+    return text + QStringLiteral("END:VCALENDAR\r\n");
+}
+
+// An event at a local time ("20240312T090000" floating is local), an hour long, or all day.
+QString timed(const QString &title, const QString &start)
+{
+    return QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nSUMMARY:%1\r\nDTSTART:%2\r\nDURATION:PT1H\r\nEND:VEVENT\r\n")
+        .arg(title, start);
+}
+
+QString allDay(const QString &title, const QString &date)
+{
+    return QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nSUMMARY:%1\r\nDTSTART;VALUE=DATE:%2\r\nEND:VEVENT\r\n")
+        .arg(title, date);
+}
+
+}
+
+class tst_SourceEvents : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<JournalLibrary> m_library;
+    std::unique_ptr<HelperServices> m_services;
+    std::unique_ptr<EventStore> m_events;
+    std::unique_ptr<SourceViewController> m_sidebar;
+
+    QString calendarFile() const { return m_root->filePath(QStringLiteral("calendars/personal.ics")); }
+
+    // Saved the way desktops do, by renaming a new file over the old one.
+    void writeCalendar(const QStringList &events)
+    {
+        const QString file = calendarFile();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile next(file + QStringLiteral("~"));
+        QVERIFY(next.open(QIODevice::WriteOnly));
+        next.write(calendar(events).toUtf8());
+        next.close();
+        QCOMPARE(std::rename(QFile::encodeName(next.fileName()).constData(), QFile::encodeName(file).constData()), 0);
+    }
+
+    SourceViewController &makeSidebar()
+    {
+        m_services = std::make_unique<HelperServices>();
+        m_services->startWeather();
+        EventStore::Sources sources;
+        sources.dataHome = m_root->filePath(QStringLiteral("data"));
+        sources.configHome = m_root->filePath(QStringLiteral("config"));
+        sources.calendarFiles = { QFileInfo(calendarFile()).absolutePath() };
+        m_events = std::make_unique<EventStore>(sources);
+        m_sidebar = std::make_unique<SourceViewController>(
+            m_library->store(), SourceViewController::Services { m_services->weather.get(), m_events.get() });
+        m_sidebar->resize(240, 700);
+        m_sidebar->show();
+        [this] { QTRY_VERIFY(m_sidebar->events()); }();
+        return *m_sidebar;
+    }
+
+    QStringList shownTitles() const
+    {
+        QStringList titles;
+        for (const CalendarEvent &event : m_sidebar->events().value_or(QList<CalendarEvent>()))
+            titles << event.title;
+        return titles;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        m_library = std::make_unique<JournalLibrary>();
+        Clock::shared().freeze(QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::LocalTime).toUTC());
+    }
+
+    void cleanup()
+    {
+        m_sidebar.reset();
+        m_events.reset();
+        m_services.reset();
+        m_library.reset();
+        m_root.reset();
+        Clock::shared().unfreeze();
+    }
+
+    // The table grows by a row and its spacing per event, with a spacer row above and below, and
+    // scrolls from 100 points on.
+    void tableArea_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qreal>("height");
+        QTest::newRow("none") << 0 << 0.0;
+        QTest::newRow("one") << 1 << 31.0;
+        QTest::newRow("four") << 4 << 88.0;
+        QTest::newRow("five") << 5 << 100.0;
+        QTest::newRow("nine") << 9 << 100.0;
+    }
+
+    void tableArea()
+    {
+        QFETCH(int, count);
+        QFETCH(qreal, height);
+        QStringList events;
+        for (int i = 0; i < count; ++i)
+            events << timed(QStringLiteral("Event %1").arg(i),
+                QStringLiteral("20240312T%1").arg(9 + i, 2, 10, QChar('0')) + "0000");
+        writeCalendar(events);
+        SourceViewController &sidebar = makeSidebar();
+        QCOMPARE(sidebar.events()->size(), count);
+        QCOMPARE(sidebar.numberOfRowsInTableView(), count ? count + 2 : 0);
+        QCOMPARE(sidebar.eventTableView()->rowCount(), sidebar.numberOfRowsInTableView());
+        QCOMPARE(sidebar.eventTableHeight(), height);
+        QCOMPARE(sidebar.eventTableView()->height(), int(height));
+        if (count == 0)
+            return;
+        QCOMPARE(sidebar.tableViewHeightOfRow(0), 4.0);
+        QCOMPARE(sidebar.tableViewHeightOfRow(1), 17.0);
+        QCOMPARE(sidebar.tableViewHeightOfRow(count + 1), 4.0);
+        for (int row = 0; row < count + 2; ++row)
+            QVERIFY(!sidebar.tableViewShouldSelectRow(row));
+        QCOMPARE(sidebar.eventTableView()->selectionMode(), QAbstractItemView::NoSelection);
+    }
+
+    // A timed event shows its start in the user's short time format, an all-day one no time; texts
+    // are shown as plain text.
+    void rowsShowTitleAndTime()
+    {
+        writeCalendar({ timed(QStringLiteral("<b>Dentist</b>"), QStringLiteral("20240312T143000")),
+            allDay(QStringLiteral("Holiday"), QStringLiteral("20240312")) });
+        SourceViewController &sidebar = makeSidebar();
+        QCOMPARE(shownTitles(), (QStringList { "Holiday", "<b>Dentist</b>" }));
+        auto *holiday = qobject_cast<EventCellView *>(sidebar.eventTableView()->cellWidget(1, 0));
+        auto *dentist = qobject_cast<EventCellView *>(sidebar.eventTableView()->cellWidget(2, 0));
+        QVERIFY(holiday && dentist);
+        QCOMPARE(holiday->eventTitle()->text(), QStringLiteral("Holiday"));
+        QVERIFY(holiday->eventTime()->text().isEmpty());
+        QCOMPARE(dentist->eventTitle()->textFormat(), Qt::PlainText);
+        QCOMPARE(dentist->eventTime()->text(), QLocale().toString(QTime(14, 30), QLocale::ShortFormat));
+        QCOMPARE(sidebar.eventTableView()->item(2, 0)->data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("<b>Dentist</b>, ") + QLocale().toString(QTime(14, 30), QLocale::ShortFormat));
+    }
+
+    // A change to the calendar shows without anything done in the sidebar, and at midnight the next
+    // day's events show.
+    void followsTheCalendarAndTheDay()
+    {
+        writeCalendar({ timed(QStringLiteral("Today"), QStringLiteral("20240312T090000")),
+            timed(QStringLiteral("Tomorrow"), QStringLiteral("20240313T000000")) });
+        SourceViewController &sidebar = makeSidebar();
+        QCOMPARE(shownTitles(), QStringList { "Today" });
+        writeCalendar({ timed(QStringLiteral("Today"), QStringLiteral("20240312T090000")),
+            timed(QStringLiteral("Also today"), QStringLiteral("20240312T100000")),
+            timed(QStringLiteral("Tomorrow"), QStringLiteral("20240313T000000")) });
+        QTRY_COMPARE(shownTitles(), (QStringList { "Today", "Also today" }));
+
+        Clock::shared().advance(14 * 3600 * 1000);
+        QTRY_COMPARE(shownTitles(), QStringList { "Tomorrow" });
+        QCOMPARE(sidebar.eventTableHeight(), 31.0);
+    }
+
+    // On the day the clocks go forward the day has 23 hours: the next day's first hour is not today.
+    void shortDayEndsAtTheNextDay()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2024, 3, 31), QTime(12, 0), Qt::LocalTime).toUTC());
+        writeCalendar({ timed(QStringLiteral("Late"), QStringLiteral("20240331T233000")),
+            timed(QStringLiteral("After midnight"), QStringLiteral("20240401T003000")) });
+        makeSidebar();
+        QCOMPARE(shownTitles(), QStringList { "Late" });
+    }
+};
+
+QTEST_MAIN(tst_SourceEvents)
+#include "tst_SourceEvents.moc"
