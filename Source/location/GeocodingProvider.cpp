@@ -19,8 +19,7 @@ GeocodingProvider &GeocodingProvider::shared()
 {
     if (replacement())
         return *replacement();
-    static NominatimClient *client = new NominatimClient;
-    return *client;
+    return NominatimClient::shared();
 }
 
 void GeocodingProvider::setShared(GeocodingProvider *provider)

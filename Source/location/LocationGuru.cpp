@@ -47,6 +47,8 @@ void LocationGuru::locationsUpdated(const QList<QGeoPositionInfo> &locations)
     m_lastLocation = locations.last();
     if (m_notifyWhenLocationUpdates)
         NotificationCenter::defaultCenter().post(LocationGuruNotifications::CurrentLocationUpdated, this);
+    const QGeoCoordinate coordinate = m_lastLocation.coordinate();
+    Q_EMIT locationUpdated(QGeoCoordinate(coordinate.latitude(), coordinate.longitude()));
 }
 
 void LocationGuru::failed(LocationSource::Failure failure)

@@ -37,6 +37,10 @@ public:
 
     bool isTracking() const { return m_source != nullptr; }
 
+Q_SIGNALS:
+    // Every new fix, whatever notifyWhenLocationUpdates says; for views that follow the location.
+    void locationUpdated(const QGeoCoordinate &coordinate);
+
 private:
     void locationsUpdated(const QList<QGeoPositionInfo> &locations);
     void failed(LocationSource::Failure failure);

@@ -4,9 +4,13 @@
 #include "location/GeocoderGuru.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
+#include "shared/EntryText.h"
 
 #include <QJsonArray>
 #include <QLocale>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +29,58 @@ QString coordinateText(double degrees)
     return QString::number(degrees, 'f', 7);
 }
 
+// A degree value of an answer, given as text (as the service does) or as a number.
+std::optional<double> degreesOf(const QJsonValue &value)
+{
+    double degrees = 0;
+    if (value.isDouble()) {
+        degrees = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        degrees = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(degrees))
+        return std::nullopt;
+    return degrees;
+}
+
+QString cut(const QString &text)
+{
+    return truncatedToCharacters(text, NominatimClient::maximumTextLength);
+}
+
+void cutTexts(Placemark &placemark)
+{
+    for (QString *text : { &placemark.name, &placemark.inlandWater, &placemark.ocean, &placemark.subThoroughfare,
+                           &placemark.thoroughfare, &placemark.locality, &placemark.administrativeArea,
+                           &placemark.country })
+        *text = cut(*text);
+    for (QString &area : placemark.areasOfInterest)
+        area = cut(area);
+    if (placemark.addressDictionary) {
+        for (auto it = placemark.addressDictionary->begin(); it != placemark.addressDictionary->end(); ++it) {
+            if (it.value().typeId() == QMetaType::QString) {
+                it.value() = cut(it.value().toString());
+            } else if (it.value().typeId() == QMetaType::QStringList) {
+                QStringList lines = it.value().toStringList();
+                for (QString &line : lines)
+                    line = cut(line);
+                it.value() = lines;
+            }
+        }
+    }
+}
+
+}
+
+NominatimClient &NominatimClient::shared()
+{
+    static NominatimClient *client = new NominatimClient;
+    return *client;
 }
 
 NominatimClient::NominatimClient(const QUrl &baseUrl, QObject *parent)
@@ -48,8 +104,8 @@ void NominatimClient::reverseGeocode(const QGeoCoordinate &location, Completion 
 {
     const QString path = QStringLiteral("reverse?format=jsonv2&addressdetails=1&zoom=18&lat=%1&lon=%2")
                              .arg(coordinateText(location.latitude()), coordinateText(location.longitude()));
-    enqueue({ path, [location, completion = std::move(completion)](const QJsonValue &answer,
-                                                                   const std::optional<QString> &error) {
+    enqueue(path, [location, completion = std::move(completion)](const QJsonValue &answer,
+                                                                const std::optional<QString> &error) {
                  if (error) {
                      completion({}, error);
                      return;
@@ -61,14 +117,81 @@ void NominatimClient::reverseGeocode(const QGeoCoordinate &location, Completion 
                      placemarks.append(*placemark);
                  }
                  completion(placemarks, std::nullopt);
-             } });
+             });
 }
 
-void NominatimClient::enqueue(Pending pending)
+NominatimClient::SearchId NominatimClient::search(const QString &query, const MapRegion &region,
+                                                  SearchCompletion completion)
 {
-    m_pending.enqueue(std::move(pending));
+    const double south = std::clamp(region.center.latitude() - region.latitudeDelta / 2, -90.0, 90.0);
+    const double north = std::clamp(region.center.latitude() + region.latitudeDelta / 2, -90.0, 90.0);
+    const double west = std::clamp(region.center.longitude() - region.longitudeDelta / 2, -180.0, 180.0);
+    const double east = std::clamp(region.center.longitude() + region.longitudeDelta / 2, -180.0, 180.0);
+    // Every reserved character of the query is encoded, "+" too: the service reads a bare "+" as a
+    // space.
+    const QString path = QStringLiteral("search?format=jsonv2&addressdetails=1&limit=%1&viewbox=%2,%3,%4,%5&q=%6")
+                             .arg(maximumSearchResults)
+                             .arg(coordinateText(west), coordinateText(north), coordinateText(east),
+                                  coordinateText(south), QString::fromLatin1(QUrl::toPercentEncoding(query)));
+    return enqueue(path, [completion = std::move(completion)](const QJsonValue &answer,
+                                                              const std::optional<QString> &error) {
+        if (error) {
+            completion(std::nullopt);
+            return;
+        }
+        completion(mapItemsFromAnswer(answer));
+    });
+}
+
+void NominatimClient::cancelSearch(SearchId search)
+{
+    if (search == 0)
+        return;
+    if (m_inFlight && m_inFlightId == search) {
+        m_http->cancel(m_inFlightRequest);
+        m_inFlight = false;
+        m_inFlightId = 0;
+        m_inFlightRequest = 0;
+        if (!m_pace->isActive())
+            sendNext();
+        return;
+    }
+    m_pending.removeIf([search](const Pending &pending) { return pending.id == search; });
+}
+
+std::optional<QList<MapItem>> NominatimClient::mapItemsFromAnswer(const QJsonValue &answer)
+{
+    if (!answer.isArray())
+        return std::nullopt;
+    QList<MapItem> items;
+    for (const QJsonValue &entry : answer.toArray()) {
+        if (items.size() == maximumSearchResults)
+            break;
+        const QJsonObject object = entry.toObject();
+        const auto latitude = degreesOf(object.value(QStringLiteral("lat")));
+        const auto longitude = degreesOf(object.value(QStringLiteral("lon")));
+        // 0 stands for no location: choosing such a place would remove the entry's place.
+        if (!latitude || !longitude || *latitude == 0 || *longitude == 0 || std::abs(*latitude) > 90
+            || std::abs(*longitude) > 180)
+            continue;
+        auto placemark = placemarkFromAnswer(object);
+        if (!placemark)
+            continue;
+        placemark->location = QGeoCoordinate(*latitude, *longitude);
+        cutTexts(*placemark);
+        items.append({ placemark->name, *placemark });
+    }
+    return items;
+}
+
+quint64 NominatimClient::enqueue(QString path,
+                                 std::function<void(const QJsonValue &, const std::optional<QString> &)> done)
+{
+    const quint64 id = ++m_lastId;
+    m_pending.enqueue({ id, std::move(path), std::move(done) });
     if (!m_inFlight && !m_pace->isActive())
         sendNext();
+    return id;
 }
 
 void NominatimClient::sendNext()
@@ -82,15 +205,20 @@ void NominatimClient::sendNext()
     }
     Pending pending = m_pending.dequeue();
     m_inFlight = true;
+    m_inFlightId = pending.id;
     m_lastSent = now;
     auto finish = [this, done = pending.done](const QJsonValue &answer, const std::optional<QString> &error) {
         m_inFlight = false;
+        m_inFlightId = 0;
+        m_inFlightRequest = 0;
         done(answer, error);
         sendNext();
     };
-    m_http->get(
+    HttpClient::Options options;
+    options.maximumSize = maximumAnswerSize;
+    m_inFlightRequest = m_http->get(
         pending.path, [finish](const QJsonValue &answer) { finish(answer, std::nullopt); },
-        [finish](const HttpError &error) { finish({}, error.description); });
+        [finish](const HttpError &error) { finish({}, error.description); }, options);
 }
 
 QVariantMap NominatimClient::addressDictionaryFromAnswer(const QJsonObject &answer)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "location/GeocodingProvider.h"
+#include "location/MapItem.h"
+#include "location/MapRegion.h"
 
 #include <QJsonObject>
 #include <QQueue>
@@ -12,16 +14,37 @@
 class ClockTimer;
 class HttpClient;
 
-// Client of an OpenStreetMap Nominatim-style geocoding API. Requests go out one at a time and at
-// most one a second, as the public service asks; names come in the locale's language.
+// Client of an OpenStreetMap Nominatim-style geocoding API. Requests (reverse lookups and place
+// searches alike) go out one at a time and at most one a second, as the public service asks;
+// names come in the locale's language.
 class NominatimClient : public GeocodingProvider
 {
     Q_OBJECT
 public:
     static inline const QString DefaultBaseUrl = QStringLiteral("https://nominatim.openstreetmap.org/");
+    // Answers larger than this are failures.
+    static constexpr qint64 maximumAnswerSize = 2 * 1024 * 1024;
+    static constexpr int maximumSearchResults = 10;
+    // Texts of search results are cut to this many characters.
+    static constexpr qsizetype maximumTextLength = 200;
+
+    // The program's client, the one GeocodingProvider::shared() answers unless replaced.
+    static NominatimClient &shared();
 
     explicit NominatimClient(const QUrl &baseUrl = QUrl(DefaultBaseUrl), QObject *parent = nullptr);
     ~NominatimClient() override;
+
+    using SearchId = quint64;
+    // The places found, in the service's order; none when the search failed.
+    using SearchCompletion = std::function<void(const std::optional<QList<MapItem>> &items)>;
+    // Searches places matching the query, preferring those in the region. The completion runs later,
+    // never from inside search(), and never after cancelSearch().
+    SearchId search(const QString &query, const MapRegion &region, SearchCompletion completion);
+    // Drops a queued search or aborts a sent one. Nothing when it has completed.
+    void cancelSearch(SearchId search);
+    // The places of a search answer, read strictly: none unless it is a JSON array; at most
+    // maximumSearchResults places, each with a valid non-zero coordinate, texts cut.
+    static std::optional<QList<MapItem>> mapItemsFromAnswer(const QJsonValue &answer);
 
     void setBaseUrl(const QUrl &baseUrl);
     void setMinimumInterval(qint64 msecs) { m_minimumInterval = msecs; }
@@ -37,13 +60,17 @@ public:
 private:
     struct Pending
     {
+        quint64 id = 0;
         QString path;
         std::function<void(const QJsonValue &, const std::optional<QString> &)> done;
     };
-    void enqueue(Pending pending);
+    quint64 enqueue(QString path, std::function<void(const QJsonValue &, const std::optional<QString> &)> done);
     void sendNext();
 
     HttpClient *m_http;
+    quint64 m_lastId = 0;
+    quint64 m_inFlightId = 0;
+    quint64 m_inFlightRequest = 0;
     ClockTimer *m_pace;
     QQueue<Pending> m_pending;
     bool m_inFlight = false;

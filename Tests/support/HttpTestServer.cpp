@@ -141,6 +141,8 @@ void HttpTestServer::answer(QTcpSocket *socket, const Request &request)
         queued->pop_front();
     } else if (m_answers.contains(request.path)) {
         answer = m_answers.value(request.path);
+    } else if (const auto handled = m_handler ? m_handler(request) : std::nullopt) {
+        answer = *handled;
     } else {
         answer.status = 404;
         answer.contentType = "text/plain";

@@ -10,7 +10,9 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QSslConfiguration;
 class QTcpSocket;
@@ -55,6 +57,11 @@ public:
     void setAnswer(const QString &path, const Answer &answer);
     // Answers the next request for the path only, ahead of the set answer; queued answers go in order.
     void queueAnswer(const QString &path, const Answer &answer);
+    // Answers the requests that no queued or set answer serves, where it gives an answer.
+    void setHandler(std::function<std::optional<Answer>(const Request &request)> handler)
+    {
+        m_handler = std::move(handler);
+    }
 
     QList<Request> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -68,6 +75,7 @@ private:
 
     std::unique_ptr<QTcpServer> m_server;
     QHash<QString, Answer> m_answers;
+    std::function<std::optional<Answer>(const Request &)> m_handler;
     QHash<QString, std::deque<Answer>> m_queued;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
