@@ -2,8 +2,10 @@
 #include "shell/AppDelegate.h"
 
 #include "editor/NoteViewController.h"
+#include "library/widgets/VLSoftwareUpdateDeluxe.h"
 #include "location/LocationGuru.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -56,6 +58,13 @@ void runAlert(const QString &message, const QString &information)
     alert.addButton(
         localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.ok"), QStringLiteral("OK")));
     alert.runModal();
+}
+
+// Seconds since 1 January 2001, 00:00 UTC, by the program's clock.
+double secondsSinceReferenceDate()
+{
+    constexpr qint64 referenceDateMSecs = 978307200000LL;
+    return double(Clock::shared().nowMSecs() - referenceDateMSecs) / 1000.0;
 }
 
 QString folderText(const std::optional<QString> &path)
@@ -139,6 +148,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_windowControllers.isEmpty() && store().isConnected())
         openViewerWindowOnAllJournals();
     LocationGuru::shared();
+    checkForUpdatesIfNeeded();
     // From now until quit, each quick entry the helper announces is taken in at once.
     RealmShareNotifications::observeNoteSavedInHelperApplication(
         this, [this] { notesSavedInHelperApplicationObserver(); });
@@ -290,7 +300,7 @@ bool AppDelegate::validateMenuItem(QAction *item) const
     const QString action = item->objectName();
     if (action == QLatin1String("newViewerWindowAction"))
         return !m_privacyShieldsShowing;
-    return action == QLatin1String("terminate");
+    return action == QLatin1String("terminate") || action == QLatin1String("checkForUpdatesAction");
 }
 
 bool AppDelegate::performMenuItem(QAction *item)
@@ -300,6 +310,8 @@ bool AppDelegate::performMenuItem(QAction *item)
     const QString action = item->objectName();
     if (action == QLatin1String("newViewerWindowAction"))
         newViewerWindowAction(item);
+    else if (action == QLatin1String("checkForUpdatesAction"))
+        checkForUpdatesAction(item);
     else if (action == QLatin1String("terminate")) {
         if (Application *application = Application::shared())
             application->terminate();
@@ -356,6 +368,59 @@ void AppDelegate::notesSavedInHelperApplicationObserver()
 {
     // While the library is closed the entries keep waiting in the exchange store.
     store().importSharedNotes();
+}
+
+void AppDelegate::checkForUpdatesAction(QObject *sender)
+{
+    VLSoftwareUpdateDeluxe *checker = VLSoftwareUpdateDeluxe::sharedInstance();
+    if (!checker)
+        return;
+    const bool interactive = sender != nullptr;
+    checker->setTellIfUpToDate(interactive);
+    checker->setDisplayErrors(interactive);
+    checker->setLoadInBackground(!interactive);
+    checker->checkForUpdateUsingBundle(SoftwareUpdateBundle::mainBundle());
+}
+
+void AppDelegate::checkForUpdatesIfNeeded()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.boolValue(UserDefaultsKeys::VLUpdateAskedForPermission)) {
+        constexpr qint64 secondsPerDay = 86400;
+        const qint64 frequency = defaults.integerValue(UserDefaultsKeys::VLUpdateFrequency);
+        // Days whose seconds do not fit an integer can only come from an edited file: never check.
+        if (frequency < 1 || frequency > std::numeric_limits<qint64>::max() / secondsPerDay)
+            return;
+        const double lastChecked = defaults.doubleValue(UserDefaultsKeys::VLLastCheckedForUpdates);
+        const double now = secondsSinceReferenceDate();
+        if (now - lastChecked > double(frequency * secondsPerDay)) {
+            checkForUpdatesAction(nullptr);
+            defaults.setValue(UserDefaultsKeys::VLLastCheckedForUpdates, now);
+        }
+        return;
+    }
+
+    Alert question;
+    question.setMessageText(QStringLiteral("Do you want to check for an updated version?"));
+    question.setInformativeText(
+        QStringLiteral("To ensure that you are using the latest version, this software can automatically check for "
+                       "updates. You can change the update setting in the Preferences window.\n\nNo personal "
+                       "information will be transmitted."));
+    question.addButton(QStringLiteral("Check Now"));
+    question.addButton(QStringLiteral("Never Check"));
+    question.addButton(QStringLiteral("Later"));
+    switch (question.runModal()) {
+    case Alert::FirstButton:
+        checkForUpdatesAction(this);
+        break;
+    case Alert::SecondButton:
+        defaults.setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        break;
+    default:
+        break;
+    }
+    defaults.setValue(UserDefaultsKeys::VLLastCheckedForUpdates, secondsSinceReferenceDate());
+    defaults.setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
 }
 
 bool AppDelegate::quit()

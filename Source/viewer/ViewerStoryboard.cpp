@@ -141,6 +141,11 @@ void buildMenus(WindowController *window)
         addItem(sort, QStringLiteral("sortByAction"), menuText(entry.key, entry.title), window, {}, entry.tag)
             ->setCheckable(true);
     }
+
+    QMenu *help = validated(bar->addMenu(menuText("menu-bar.help-menu.title", "&Help")), window);
+    help->setObjectName(QStringLiteral("helpMenu"));
+    addApplicationItem(help, QStringLiteral("checkForUpdatesAction"),
+        menuText("menu-bar.check-for-updates-menu-item.title", "Check for Updates…"), {});
 }
 
 WindowController *makeWindowController()
