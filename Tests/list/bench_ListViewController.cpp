@@ -5,10 +5,13 @@
 // keystrokes, narrow and broad ("l", "li", "lig" over every entry). Prints medians in milliseconds,
 // and the resident memory the rows hold.
 //
-// With --library N it only makes sure the N-entry library exists and prints its data directory
-// (for Tools/measure-list).
+// With --library N it only makes sure the N-entry library exists and prints its data directory; with
+// --quiet-launch CONFIG_DIR it writes the program's settings there so that a launch asks no question
+// about updates (both for Tools/measure-list).
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
+#include "platform/UserDefaults.h"
+#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "support/BenchmarkLibrary.h"
@@ -163,6 +166,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--quiet-launch") {
+        UserDefaults defaults(QFile::decodeName(argv[2]) + QStringLiteral("/larkway"), QStringLiteral("larkway"));
+        defaults.setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        defaults.setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        return 0;
+    }
     if (argc == 3 && QByteArray(argv[1]) == "--library") {
         const QString path = BenchmarkLibrary::dataHome(QByteArray(argv[2]).toInt());
         std::printf("%s\n", qPrintable(path));
