@@ -2,6 +2,8 @@
 #include "list/InterfaceNote.h"
 
 #include "platform/Clock.h"
+#include "platform/CompactTextStore.h"
+#include "platform/TextFolding.h"
 #include "store/Note.h"
 
 namespace {
@@ -39,18 +41,48 @@ InterfaceNote::InterfaceNote()
 {
 }
 
-InterfaceNote::InterfaceNote(const Note &note)
+QString InterfaceNote::StringPool::shared(const QString &text)
+{
+    const auto it = m_strings.constFind(text);
+    if (it != m_strings.cend())
+        return *it;
+    m_strings.insert(text);
+    return text;
+}
+
+QByteArray InterfaceNote::summaryCodes(const QString &summary)
+{
+    return CompactTextStore::shared().encode(QStringView(summary).left(shownSummaryCharacters).toUtf8());
+}
+
+QByteArray InterfaceNote::searchCodes(const QString &searchable)
+{
+    return CompactTextStore::shared().encode(TextFolding::fold(searchable));
+}
+
+InterfaceNote::InterfaceNote(const Note &note, StringPool *pool, Fields fields)
     : m_identifier(note.identifier)
     , m_isGroupRow(note.identifier == groupRowIdentifier)
-    , m_folderIdentifier(note.folderIdentifier)
-    , m_summary(note.summary)
-    , m_searchable(note.searchable)
-    , m_timeZoneIdentifier(note.timeZoneIdentifier)
+    , m_folderIdentifier(pool ? pool->shared(note.folderIdentifier) : note.folderIdentifier)
+    , m_summary(fields == Fields::All ? summaryCodes(note.summary) : QByteArray())
+    , m_searchable(fields == Fields::All ? searchCodes(note.searchable) : QByteArray())
+    , m_timeZoneIdentifier(pool ? pool->shared(note.timeZoneIdentifier) : note.timeZoneIdentifier)
     , m_dateCreated(note.dateCreated)
     , m_dateEdited(note.dateEdited)
     , m_dateAssigned(note.dateAssigned)
     , m_favorite(note.favorite)
+    , m_hasAllFields(fields == Fields::All)
 {
+}
+
+void InterfaceNote::takeRemainingFields(const InterfaceNote &whole)
+{
+    m_summary = whole.m_summary;
+    m_searchable = whole.m_searchable;
+    m_timeZoneIdentifier = whole.m_timeZoneIdentifier;
+    m_dateCreated = whole.m_dateCreated;
+    m_dateEdited = whole.m_dateEdited;
+    m_hasAllFields = true;
 }
 
 void InterfaceNote::setIdentifier(const QString &value)
@@ -69,19 +101,27 @@ void InterfaceNote::setFolderIdentifier(const QString &value)
     didChangeValueForKey(FolderIdentifierKey);
 }
 
+QString InterfaceNote::summary() const
+{
+    return QString::fromUtf8(CompactTextStore::shared().decode(m_summary));
+}
+
 void InterfaceNote::setSummary(const QString &value)
 {
-    if (!assign(m_summary, value))
+    if (!assign(m_summary, summaryCodes(value)))
         return;
     didChangeValueForKey(SummaryKey);
 }
 
+QString InterfaceNote::searchable() const
+{
+    return QString::fromUtf8(CompactTextStore::shared().decode(m_searchable));
+}
+
 void InterfaceNote::setSearchable(const QString &value)
 {
-    if (!assign(m_searchable, value))
+    if (!assign(m_searchable, searchCodes(value)))
         return;
-    m_hasFoldedSearchable = false;
-    m_foldedSearchable.clear();
     didChangeValueForKey(SearchableKey);
 }
 
@@ -148,6 +188,7 @@ void InterfaceNote::updateWithNote(const Note &note)
     setDateAssigned(note.dateAssigned);
     setTimeZoneIdentifier(note.timeZoneIdentifier);
     setFavorite(note.favorite);
+    m_hasAllFields = true;
 }
 
 qint64 InterfaceNote::monthIndex() const
@@ -206,7 +247,7 @@ QVariant InterfaceNote::valueForKey(const QString &key) const
     if (key == FavoriteKey)
         return m_favorite;
     if (key == SearchableKey)
-        return m_searchable;
+        return searchable();
     if (key == DateAssignedKey)
         return m_dateAssigned;
     if (key == DateCreatedKey)
@@ -214,7 +255,7 @@ QVariant InterfaceNote::valueForKey(const QString &key) const
     if (key == DateEditedKey)
         return m_dateEdited;
     if (key == SummaryKey)
-        return m_summary;
+        return summary();
     if (key == TimeZoneIdentifierKey)
         return m_timeZoneIdentifier;
     if (key == GroupRowMonthKey)
@@ -264,22 +305,9 @@ std::optional<qint64> InterfaceNote::numberForKey(const QString &key) const
     return KeyValueObject::numberForKey(key);
 }
 
-const QByteArray *InterfaceNote::cachedFoldedValueForKey(const QString &key) const
+std::optional<bool> InterfaceNote::foldedValueMatches(const QString &key, const GlobPattern &pattern) const
 {
-    return key == SearchableKey && m_hasFoldedSearchable ? &m_foldedSearchable : nullptr;
-}
-
-void InterfaceNote::keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const
-{
-    if (key == SearchableKey)
-        setFoldedSearchable(text, folded);
-}
-
-void InterfaceNote::setFoldedSearchable(const QString &text, const QByteArray &folded) const
-{
-    // The same shared text in the usual case, which spares comparing its characters.
-    if (text.constData() != m_searchable.constData() && text != m_searchable)
-        return;
-    m_foldedSearchable = folded;
-    m_hasFoldedSearchable = true;
+    if (key != SearchableKey)
+        return std::nullopt;
+    return CompactTextStore::shared().matches(m_searchable, pattern);
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -16,26 +17,49 @@ struct Note;
 // setter announces a real change to the row's observers (the list's ArrayController), so a changed
 // sort or filter key moves the row at once.
 //
+// A row keeps what the list draws, sorts and filters by, and no whole text: the summary up to what a
+// cell can show, and the search text only in its folded form, both as codes of the shared
+// CompactTextStore. "searchable" therefore reads back as the folded text.
+//
 // Besides the stored fields the row answers two derived keys for the list's order:
 // "groupRowMonthIndex" (year * 12 + month - 1 of the group, or of dateAssigned in the current time
 // zone for an entry) and "isGroupRow".
 class InterfaceNote : public KeyValueObject
 {
 public:
+    // Equal texts handed out as one shared string (journal identifiers and time zones repeat in
+    // every row). For one thread at a time.
+    class StringPool
+    {
+    public:
+        QString shared(const QString &text);
+
+    private:
+        QSet<QString> m_strings;
+    };
+
+    // An outline row has only the identifier, journal, assigned date and favourite mark of its
+    // entry (what the list arranges by, save the other two dates) until it takes the rest.
+    enum class Fields { All, Outline };
+
     InterfaceNote();
     // A row with the note's entry fields, made without telling anyone (it has no observers yet), so
     // rows can be made on worker threads.
-    explicit InterfaceNote(const Note &note);
+    explicit InterfaceNote(const Note &note, StringPool *pool = nullptr, Fields fields = Fields::All);
 
     static inline const QString groupRowIdentifier = QStringLiteral("groupRowIdentifier");
+    // The most of a summary that a cell shows.
+    static constexpr qsizetype shownSummaryCharacters = 600;
 
     const QString &identifier() const { return m_identifier; }
     void setIdentifier(const QString &value);
     const QString &folderIdentifier() const { return m_folderIdentifier; }
     void setFolderIdentifier(const QString &value);
-    const QString &summary() const { return m_summary; }
+    // The summary's first shownSummaryCharacters characters.
+    QString summary() const;
     void setSummary(const QString &value);
-    const QString &searchable() const { return m_searchable; }
+    // The search text, folded (TextFolding's case- and diacritic-insensitive form).
+    QString searchable() const;
     void setSearchable(const QString &value);
     const QString &timeZoneIdentifier() const { return m_timeZoneIdentifier; }
     void setTimeZoneIdentifier(const QString &value);
@@ -55,16 +79,17 @@ public:
     bool isGroupRow() const { return m_isGroupRow; }
     // Copies the note's entry fields, setting only those that differ.
     void updateWithNote(const Note &note);
+    // False for an outline row that has not taken the rest of its fields yet.
+    bool hasAllFields() const { return m_hasAllFields; }
+    // An outline row takes the summary, search text, time zone and the other two dates of a whole
+    // row of the same entry, without telling its observers: the caller rearranges.
+    void takeRemainingFields(const InterfaceNote &whole);
 
     QVariant valueForKey(const QString &key) const override;
     bool valueForKeyEquals(const QString &key, const QVariant &value) const override;
     std::optional<qint64> numberForKey(const QString &key) const override;
-    // The folded "searchable", kept until the text changes.
-    const QByteArray *cachedFoldedValueForKey(const QString &key) const override;
-    void keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const override;
-    // Folded search text made elsewhere (a worker thread); kept when text is still the row's text.
-    void setFoldedSearchable(const QString &text, const QByteArray &folded) const;
-    bool hasFoldedSearchable() const { return m_hasFoldedSearchable; }
+    // LIKE[cd] on "searchable" runs on the row's codes.
+    std::optional<bool> foldedValueMatches(const QString &key, const GlobPattern &pattern) const override;
 
     // year * 12 + month - 1: of the group, or of dateAssigned in the current time zone.
     qint64 monthIndex() const;
@@ -84,22 +109,23 @@ public:
     void computeMonthIndex(MonthBoundaries &boundaries) const;
 
 private:
+    static QByteArray summaryCodes(const QString &summary);
+    static QByteArray searchCodes(const QString &searchable);
 
     QString m_identifier;
     bool m_isGroupRow = false; // the identifier is groupRowIdentifier
     QString m_folderIdentifier;
-    QString m_summary;
-    QString m_searchable;
+    QByteArray m_summary; // codes of the shown part, as UTF-8
+    QByteArray m_searchable; // codes of the folded search text
     QString m_timeZoneIdentifier;
     QDateTime m_dateCreated;
     QDateTime m_dateEdited;
     QDateTime m_dateAssigned;
     bool m_favorite = false;
+    bool m_hasAllFields = true;
     qint64 m_groupRowMonth = 0;
     qint64 m_groupRowYear = 0;
 
-    mutable QByteArray m_foldedSearchable;
-    mutable bool m_hasFoldedSearchable = false;
     mutable qint64 m_monthIndex = 0;
     mutable bool m_hasMonthIndex = false;
 };

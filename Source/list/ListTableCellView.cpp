@@ -4,6 +4,7 @@
 #include "list/InterfaceNote.h"
 #include "shared/StandardColors.h"
 
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 
@@ -35,6 +36,50 @@ void ListTableCellView::setBackgroundStyle(bool rowIsSelected)
     dateBoxView.rightLineStrokeColor = textColor;
 }
 
+namespace {
+
+// The longest beginning of the text that fits the width: up to a space where one does (the whole
+// text when it fits), else as many characters of the first word as fit. Widths grow with the length,
+// so the ends are found by halving rather than by shaping the text once for every word.
+qsizetype fittingLength(const QFontMetrics &metrics, QStringView text, int width)
+{
+    const auto fits = [&](qsizetype length) { return metrics.horizontalAdvance(text.first(length).toString()) <= width; };
+    if (fits(text.size()))
+        return text.size();
+    QList<qsizetype> ends;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char(' '))
+            ends.append(i);
+    }
+    qsizetype low = 0;
+    qsizetype high = ends.size() - 1;
+    qsizetype found = -1;
+    while (low <= high) {
+        const qsizetype middle = (low + high) / 2;
+        if (fits(ends[middle])) {
+            found = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    if (found >= 0)
+        return ends[found];
+    // Not even the first word fits: as much of it as does.
+    qsizetype lowLength = 0;
+    qsizetype highLength = (ends.isEmpty() ? text.size() : ends.first()) - 1;
+    while (lowLength < highLength) {
+        const qsizetype middle = (lowLength + highLength + 1) / 2;
+        if (fits(middle))
+            lowLength = middle;
+        else
+            highLength = middle - 1;
+    }
+    return lowLength;
+}
+
+}
+
 void ListTableCellView::paint(QPainter &painter, const QRect &rect) const
 {
     const bool large = identifier == QLatin1String("LargeNoteCell");
@@ -63,7 +108,7 @@ void ListTableCellView::paint(QPainter &painter, const QRect &rect) const
     // Plain text, never read as markup; a few lines' worth is all a row can show.
     const QFontMetrics metrics(summaryFont);
     const int lines = qMax(1, text.height() / metrics.lineSpacing());
-    QString shown = summary.left(600);
+    QString shown = summary.left(InterfaceNote::shownSummaryCharacters);
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString elided;
     QStringView rest(shown);
@@ -72,11 +117,7 @@ void ListTableCellView::paint(QPainter &painter, const QRect &rect) const
             elided += metrics.elidedText(rest.toString(), Qt::ElideRight, text.width());
             break;
         }
-        qsizetype fit = rest.size();
-        while (fit > 0 && metrics.horizontalAdvance(rest.first(fit).toString()) > text.width()) {
-            const qsizetype space = rest.first(fit - 1).lastIndexOf(QLatin1Char(' '));
-            fit = space > 0 ? space : fit - 1;
-        }
+        const qsizetype fit = fittingLength(metrics, rest, text.width());
         elided += rest.first(fit).toString() + QLatin1Char('\n');
         rest = rest.sliced(fit).trimmed();
     }

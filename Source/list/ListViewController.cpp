@@ -4,6 +4,7 @@
 #include "list/EntryDragSource.h"
 #include "list/ListSettingsViewController.h"
 #include "list/ListTableCellDelegate.h"
+#include "list/ListTableView.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/ArrayController.h"
 #include "platform/KeyedArchive.h"
@@ -35,7 +36,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -49,8 +52,6 @@ const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
 constexpr int HiddenFolderListButtonOffset = 65;
 // A load reads the library in up to this many parts at once.
 const int LoadSlices = qBound(1, QThread::idealThreadCount(), 4);
-// Threads that fold the search texts after a load.
-const int FoldingWorkers = qBound(1, QThread::idealThreadCount() - 1, 3);
 
 InterfaceNote *asRow(const ArrayController::Object &object)
 {
@@ -121,7 +122,7 @@ ListViewController::ListViewController(NoteManager &store, QWidget *parent)
 
 ListViewController::~ListViewController()
 {
-    stopFoldingSearchTexts();
+    m_remainingFieldsLoad.reset();
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -175,16 +176,14 @@ void ListViewController::buildInterface()
     header->addLayout(buttons);
     header->addWidget(m_searchTextField);
 
-    m_tableView = new QListView(this);
+    m_tableView = new ListTableView(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Layout in batches keeps a load of tens of thousands of rows from blocking the window.
-    m_tableView->setLayoutMode(QListView::Batched);
-    m_tableView->setBatchSize(2000);
     m_cellDelegate = new ListTableCellDelegate(m_tableView);
     m_tableView->setItemDelegate(m_cellDelegate);
+    m_tableView->setShortRowsProvider([this] { return groupRowPositions(); });
+    m_tableView->setRowsAboutToBePainted([this](int first, int last) { loadFieldsOfRows(first, last); });
     m_tableView->setModel(m_arrayController);
 
     auto *layout = new QVBoxLayout(this);
@@ -242,9 +241,38 @@ void ListViewController::readListSize()
 void ListViewController::applyListSize()
 {
     m_cellDelegate->setListSize(m_listSize);
-    // The view asks every row for its height again.
-    m_tableView->doItemsLayout();
+    m_tableView->setRowHeights(
+        ListTableCellDelegate::rowHeightForListSize(m_listSize), ListTableCellDelegate::groupRowHeight);
     m_tableView->viewport()->update();
+}
+
+QListView *ListViewController::tableView() const
+{
+    return m_tableView;
+}
+
+std::vector<int> ListViewController::groupRowPositions() const
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(m_groupRowCount));
+    if (m_arrayController->arrangementIsStale()) {
+        const QList<ArrayController::Object> &arranged = m_arrayController->arrangedObjects();
+        for (qsizetype row = 0; row < arranged.size(); ++row) {
+            if (asRow(arranged[row])->isGroupRow())
+                rows.push_back(int(row));
+        }
+        return rows;
+    }
+    const QList<ArrayController::Object> &content = m_arrayController->content();
+    // Headers are added last and few: walk the content from its end while the order is current.
+    for (qsizetype i = content.size() - 1; i >= 0 && qsizetype(rows.size()) < m_groupRowCount; --i) {
+        if (!asRow(content[i])->isGroupRow())
+            continue;
+        if (const qsizetype row = m_arrayController->rowOfObject(content[i].get()); row >= 0)
+            rows.push_back(int(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void ListViewController::viewDidLoad()
@@ -295,7 +323,7 @@ InterfaceNotePointer ListViewController::makeGroupRow(const GroupRowTuple &tuple
 
 void ListViewController::reloadDataSource(bool firstLoad)
 {
-    stopFoldingSearchTexts();
+    m_remainingFieldsLoad.reset();
     if (!firstLoad) {
         m_arrayController->setContent({});
         m_rowsByIdentifier.clear();
@@ -303,8 +331,8 @@ void ListViewController::reloadDataSource(bool firstLoad)
     }
     QList<InterfaceNotePointer> rows;
     // Touches only the note and the months given, so it may run on any thread.
-    const auto makeRow = [](const Note &note, InterfaceNote::MonthBoundaries &months) {
-        auto row = std::make_shared<InterfaceNote>(note);
+    const auto makeRow = [](const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &pool) {
+        auto row = std::make_shared<InterfaceNote>(note, &pool);
         row->computeMonthIndex(months);
         return row;
     };
@@ -316,18 +344,44 @@ void ListViewController::reloadDataSource(bool firstLoad)
         rows.append(row);
     };
     const QStringList tags = filterTagIdentifiers();
-    if (tags.isEmpty()) {
+    bool outlined = false;
+    if (tags.isEmpty() && m_store.noteCountBound() > outlineLoadMinimum()) {
+        // A large library: the outline of every entry at once, which is all the list arranges by,
+        // and the rest on other threads.
+        std::vector<std::pair<qint64, InterfaceNotePointer>> outline;
+        InterfaceNote::MonthBoundaries months;
+        InterfaceNote::StringPool strings;
+        outlined = m_store.forEachNoteOutline([&](qint64 position, const Note &note) {
+            auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
+            row->computeMonthIndex(months);
+            outline.emplace_back(position, std::move(row));
+            return true;
+        });
+        if (outlined) {
+            // In the order of a whole read, so that rows of equal dates stay in the same order.
+            std::sort(outline.begin(), outline.end(),
+                [](const auto &a, const auto &b) { return a.first < b.first; });
+            rows.reserve(qsizetype(outline.size()));
+            m_rowsByIdentifier.reserve(m_rowsByIdentifier.size() + qsizetype(outline.size()));
+            for (const auto &entry : outline)
+                keepRow(entry.second);
+        }
+    }
+    if (outlined) {
+        // Read already.
+    } else if (tags.isEmpty()) {
         // Entry by entry (the whole library is never held twice over), the rows of each slice of the
         // library made on a thread of its own.
         struct Slice
         {
             std::vector<InterfaceNotePointer> rows;
             InterfaceNote::MonthBoundaries months;
+            InterfaceNote::StringPool strings;
         };
         std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
         const bool read = m_store.forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
             Slice &slice = slices[size_t(index)];
-            slice.rows.push_back(makeRow(note, slice.months));
+            slice.rows.push_back(makeRow(note, slice.months, slice.strings));
         });
         if (read) {
             qsizetype total = 0;
@@ -343,15 +397,17 @@ void ListViewController::reloadDataSource(bool firstLoad)
             // A slice failed: read again, the plain way.
             slices.clear();
             InterfaceNote::MonthBoundaries months;
+            InterfaceNote::StringPool strings;
             m_store.forEachNote([&](const Note &note) {
-                keepRow(makeRow(note, months));
+                keepRow(makeRow(note, months, strings));
                 return true;
             });
         }
     } else {
         InterfaceNote::MonthBoundaries months;
+        InterfaceNote::StringPool strings;
         for (const Note &note : m_store.notesWithTags(tags))
-            keepRow(makeRow(note, months));
+            keepRow(makeRow(note, months, strings));
     }
     QList<InterfaceNotePointer> groups;
     for (const GroupRowTuple &tuple : groupRowTuplesForRows(rows))
@@ -367,7 +423,8 @@ void ListViewController::reloadDataSource(bool firstLoad)
         updateGroupRows();
         updateNoteCount();
     }
-    startFoldingSearchTexts();
+    if (outlined)
+        startLoadingRemainingFields();
 }
 
 QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRows(
@@ -441,8 +498,11 @@ void ListViewController::updateGroupRows()
 void ListViewController::updateNoteCount()
 {
     const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRowCount;
-    const QString format = localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"),
-        QStringLiteral("%ld entry(s)"));
+    // A search covers the rows whose texts are read so far.
+    const QString format = m_remainingFieldsLoad && filterReadsSearchTexts()
+        ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.loading.label"),
+            QStringLiteral("%ld entry(s) so far\u2026"))
+        : localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"), QStringLiteral("%ld entry(s)"));
     QString text = format;
     text.replace(QLatin1String("%ld"), QLocale().toString(count));
     m_noteCountTextField->setText(text);
@@ -450,6 +510,9 @@ void ListViewController::updateNoteCount()
 
 void ListViewController::setSortFieldDirection(SortField field, SortDirection direction)
 {
+    // Outline rows have no creation and edit dates yet.
+    if (field != SortField::DateAssigned)
+        finishLoadingRemainingFields();
     const bool wasInitialized = m_hasSortingBeenInitialized;
     if (field == m_selectedSortField && direction == m_selectedSortDirection && wasInitialized)
         return;
@@ -983,92 +1046,189 @@ void ListViewController::redrawRowsForIdentifiers(const QStringList &identifiers
     }
 }
 
-// Folded search texts, made on a worker thread after a load so the first search need not fold.
+// The remaining fields of outline rows, read on other threads after the outline load. Rows fold
+// their search texts as they are made.
+
+namespace {
+
+qint64 &outlineLoadMinimumValue()
+{
+    static qint64 value = 5000;
+    return value;
+}
+
+}
+
+struct ListViewController::RemainingFieldsLoad
+{
+    std::mutex mutex;
+    std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
+    bool finished = false;
+    bool succeeded = false;
+    std::atomic<bool> cancelled { false };
+    QThread *thread = nullptr;
+
+    ~RemainingFieldsLoad()
+    {
+        cancelled = true;
+        if (thread) {
+            thread->wait();
+            delete thread;
+        }
+    }
+};
+
+qint64 ListViewController::outlineLoadMinimum()
+{
+    return outlineLoadMinimumValue();
+}
+
+void ListViewController::setOutlineLoadMinimum(qint64 entries)
+{
+    outlineLoadMinimumValue() = entries;
+}
 
 bool ListViewController::searchTextsFolded() const
 {
-    for (const InterfaceNotePointer &row : m_rowsByIdentifier) {
-        if (!row->hasFoldedSearchable())
-            return false;
-    }
-    return true;
+    return !m_remainingFieldsLoad;
 }
 
-void ListViewController::startFoldingSearchTexts()
+bool ListViewController::filterReadsSearchTexts() const
 {
-    QList<std::weak_ptr<InterfaceNote>> rows;
-    QStringList texts;
-    rows.reserve(m_rowsByIdentifier.size());
-    texts.reserve(m_rowsByIdentifier.size());
-    for (const InterfaceNotePointer &row : std::as_const(m_rowsByIdentifier)) {
-        if (row->hasFoldedSearchable())
-            continue;
-        rows.append(row);
-        texts.append(row->searchable());
-    }
-    if (rows.isEmpty()) {
-        Q_EMIT searchTextsFoldingFinished();
-        return;
-    }
-    const quint64 generation = ++m_foldingGeneration;
-    // The workers hand their results over a slice at a time, so a search soon after the load finds
-    // most texts folded already.
-    constexpr qsizetype SliceSize = 2000;
-    const auto handOver = [this, generation, rows, texts](qsizetype first, const QList<QByteArray> &folded) {
-        if (generation != m_foldingGeneration)
-            return;
-        for (qsizetype i = 0; i < folded.size(); ++i) {
-            if (const InterfaceNotePointer row = rows[first + i].lock())
-                row->setFoldedSearchable(texts[first + i], folded[i]);
-        }
-    };
-    // A few workers, each with its own share of the texts (whole slices).
-    const qsizetype sliceCount = (texts.size() + SliceSize - 1) / SliceSize;
-    const qsizetype workers = qMin<qsizetype>(sliceCount, FoldingWorkers);
-    for (qsizetype worker = 0; worker < workers; ++worker) {
-        const qsizetype begin = sliceCount * worker / workers * SliceSize;
-        const qsizetype end = qMin(texts.size(), sliceCount * (worker + 1) / workers * SliceSize);
-        QThread *thread = QThread::create([this, texts, handOver, begin, end] {
-            for (qsizetype first = begin; first < end; first += SliceSize) {
-                QList<QByteArray> folded;
-                folded.reserve(SliceSize);
-                for (qsizetype i = first; i < qMin(first + SliceSize, end); ++i) {
-                    if (QThread::currentThread()->isInterruptionRequested())
-                        return;
-                    folded.append(TextFolding::fold(texts[i]));
-                }
-                QMetaObject::invokeMethod(
-                    this, [handOver, first, folded] { handOver(first, folded); }, Qt::QueuedConnection);
+    const std::optional<FilterPredicate> &filter = m_arrayController->filterPredicate();
+    return filter && filter->keys().contains(SearchableKey);
+}
+
+bool ListViewController::isLoadingRemainingFields() const
+{
+    return m_remainingFieldsLoad != nullptr;
+}
+
+void ListViewController::startLoadingRemainingFields()
+{
+    const NoteManager::DetachedNoteRead read = m_store.detachedNoteRead();
+    auto load = std::make_unique<RemainingFieldsLoad>();
+    RemainingFieldsLoad *state = load.get();
+    const auto tell = [this] { QMetaObject::invokeMethod(this, [this] { takeLoadedFields(); }, Qt::QueuedConnection); };
+    state->thread = QThread::create([state, read, tell] {
+        // Handed over a few thousand rows at a time, so that the window takes them in small steps.
+        constexpr size_t BatchSize = 2000;
+        std::vector<std::vector<InterfaceNotePointer>> batches(static_cast<size_t>(LoadSlices));
+        std::vector<InterfaceNote::StringPool> pools(static_cast<size_t>(LoadSlices));
+        const auto handOver = [&](std::vector<InterfaceNotePointer> &batch) {
+            {
+                std::lock_guard lock(state->mutex);
+                state->ready.insert(state->ready.end(), batch.begin(), batch.end());
             }
+            batch.clear();
+            tell();
+        };
+        const bool succeeded = read && read(LoadSlices, [&](int slice, const Note &note) {
+            if (state->cancelled.load(std::memory_order_relaxed))
+                return false;
+            std::vector<InterfaceNotePointer> &batch = batches[size_t(slice)];
+            batch.push_back(std::make_shared<InterfaceNote>(note, &pools[size_t(slice)]));
+            if (batch.size() >= BatchSize)
+                handOver(batch);
+            return true;
         });
-        connect(thread, &QThread::finished, this, [this, generation, thread] {
-            if (generation != m_foldingGeneration)
-                return;
-            m_foldingThreads.removeOne(thread);
-            thread->deleteLater();
-            if (m_foldingThreads.isEmpty())
-                Q_EMIT searchTextsFoldingFinished();
-        });
-        m_foldingThreads.append(thread);
-    }
-    for (QThread *thread : std::as_const(m_foldingThreads))
-        thread->start(QThread::LowPriority);
+        for (std::vector<InterfaceNotePointer> &batch : batches) {
+            if (!batch.empty())
+                handOver(batch);
+        }
+        {
+            std::lock_guard lock(state->mutex);
+            state->finished = true;
+            state->succeeded = succeeded;
+        }
+        tell();
+    });
+    m_remainingFieldsLoad = std::move(load);
+    state->thread->start(QThread::LowPriority);
 }
 
-void ListViewController::stopFoldingSearchTexts()
+void ListViewController::takeLoadedFields()
 {
-    if (m_foldingThreads.isEmpty())
+    if (!m_remainingFieldsLoad)
         return;
-    ++m_foldingGeneration;
-    for (QThread *thread : std::as_const(m_foldingThreads)) {
-        thread->disconnect(this);
-        thread->requestInterruption();
+    std::vector<InterfaceNotePointer> ready;
+    bool finished = false;
+    bool succeeded = false;
+    {
+        std::lock_guard lock(m_remainingFieldsLoad->mutex);
+        ready.swap(m_remainingFieldsLoad->ready);
+        finished = m_remainingFieldsLoad->finished;
+        succeeded = m_remainingFieldsLoad->succeeded;
     }
-    for (QThread *thread : std::as_const(m_foldingThreads)) {
-        thread->wait();
-        delete thread;
+    QList<ArrayController::Object> taken;
+    const auto take = [&](const InterfaceNote &whole) {
+        const InterfaceNotePointer row = m_rowsByIdentifier.value(whole.identifier());
+        // A row that the store's notifications refreshed meanwhile is newer than what was read.
+        if (!row || row->hasAllFields())
+            return;
+        row->takeRemainingFields(whole);
+        taken.append(row);
+    };
+    for (const InterfaceNotePointer &whole : ready)
+        take(*whole);
+    if (finished) {
+        m_remainingFieldsLoad.reset();
+        if (!succeeded) {
+            // The read on other threads failed: read again, the plain way.
+            m_store.forEachNote([&](const Note &note) {
+                if (const InterfaceNotePointer row = m_rowsByIdentifier.value(note.identifier); row && !row->hasAllFields())
+                    take(InterfaceNote(note));
+                return true;
+            });
+        }
     }
-    m_foldingThreads.clear();
+    applyTakenFields(taken);
+    if (finished) {
+        updateNoteCount();
+        Q_EMIT searchTextsFoldingFinished();
+    }
+}
+
+void ListViewController::applyTakenFields(const QList<ArrayController::Object> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    // The other two dates are sort keys under their sort fields, the search text a filter key
+    // while a search is in force.
+    if (m_selectedSortField != SortField::DateAssigned || filterReadsSearchTexts()) {
+        m_arrayController->objectsDidChange(rows);
+        updateGroupRows();
+        updateNoteCount();
+    }
+    m_tableView->viewport()->update();
+}
+
+void ListViewController::loadFieldsOfRows(int first, int last)
+{
+    if (!m_remainingFieldsLoad)
+        return;
+    const QList<ArrayController::Object> &arranged = m_arrayController->arrangedObjects();
+    QList<ArrayController::Object> taken;
+    for (int row = std::max(first, 0); row <= last && row < arranged.size(); ++row) {
+        InterfaceNote *outline = asRow(arranged[row]);
+        if (outline->isGroupRow() || outline->hasAllFields())
+            continue;
+        if (const std::optional<Note> note = m_store.note(outline->identifier())) {
+            outline->takeRemainingFields(InterfaceNote(*note));
+            taken.append(arranged[row]);
+        }
+    }
+    // Not while the view paints.
+    if (!taken.isEmpty())
+        QTimer::singleShot(0, this, [this, taken] { applyTakenFields(taken); });
+}
+
+void ListViewController::finishLoadingRemainingFields()
+{
+    if (!m_remainingFieldsLoad)
+        return;
+    m_remainingFieldsLoad->thread->wait();
+    takeLoadedFields();
 }
 
 // Entry commands

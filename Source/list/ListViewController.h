@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QAbstractItemView;
@@ -19,6 +20,7 @@ class QAction;
 class QMimeData;
 class ArrayController;
 class ListTableCellDelegate;
+class ListTableView;
 class ListViewControllerDelegate;
 class NoteManager;
 class QLabel;
@@ -166,18 +168,24 @@ public:
     ListSize listSize() const { return m_listSize; }
     int listSettingsButtonOffset() const;
     QLineEdit *searchTextField() const { return m_searchTextField; }
-    QListView *tableView() const { return m_tableView; }
+    QListView *tableView() const;
     QLabel *noteCountTextField() const { return m_noteCountTextField; }
     QToolButton *favoriteButton() const { return m_favoriteButton; }
     QToolButton *filterByTagButton() const { return m_filterByTagButton; }
     QToolButton *listSettingsButton() const { return m_listSettingsButton; }
-    // Whether every entry row has its folded search text (built on a worker thread after a load).
+    // Whether every entry row has its folded search text: false while the fields of an outline load
+    // are still read on other threads.
     bool searchTextsFolded() const;
+    bool isLoadingRemainingFields() const;
+    // A library with more entries than this loads the outline of every entry at once and the rest
+    // of each row on other threads; a smaller one loads whole rows at once. 5,000 unless set.
+    static qint64 outlineLoadMinimum();
+    static void setOutlineLoadMinimum(qint64 entries);
 
 Q_SIGNALS:
     // What the window keeps of the list (the search options and words) changed.
     void restorableStateInvalidated();
-    // The folded search texts of the last load are in place.
+    // The folded search texts of the last load are in place (every row has all its fields).
     void searchTextsFoldingFinished();
 
 protected:
@@ -204,17 +212,27 @@ private:
     bool passesTagFilter(const QString &noteIdentifier) const;
     InterfaceNotePointer rowForIdentifier(const QString &identifier) const;
     InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const;
+    // The arranged rows of the month headers, ascending.
+    std::vector<int> groupRowPositions() const;
     void addRows(const QList<InterfaceNotePointer> &rows);
     void removeRows(const QList<InterfaceNotePointer> &rows);
     void redrawRowsForIdentifiers(const QStringList &identifiers);
-    void startFoldingSearchTexts();
-    void stopFoldingSearchTexts();
     static std::optional<QStringList> noteIdentifiersOf(const Notification &notification);
+    struct RemainingFieldsLoad;
+    bool filterReadsSearchTexts() const;
+    void startLoadingRemainingFields();
+    void takeLoadedFields();
+    // Rows that took their remaining fields find their places.
+    void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);
+    // Outline rows about to be painted read their remaining fields at once.
+    void loadFieldsOfRows(int first, int last);
+    // Waits for the read on other threads and takes what it read.
+    void finishLoadingRemainingFields();
 
     NoteManager &m_store;
     ArrayController *m_arrayController = nullptr;
     QWidget *m_headerView = nullptr;
-    QListView *m_tableView = nullptr;
+    ListTableView *m_tableView = nullptr;
     ListTableCellDelegate *m_cellDelegate = nullptr;
     QLineEdit *m_searchTextField = nullptr;
     QWidget *m_listSettingsButtonSpacer = nullptr;
@@ -235,13 +253,12 @@ private:
     bool m_syncingSelection = false;
     bool m_viewLoaded = false;
 
+    std::unique_ptr<RemainingFieldsLoad> m_remainingFieldsLoad;
+
     ListViewControllerDelegate *m_delegate = nullptr;
     std::optional<QString> m_representedFolderIdentifier;
     SortField m_selectedSortField = SortField::DateAssigned;
     SortDirection m_selectedSortDirection = SortDirection::Descending;
     SearchField m_selectedSearchField = SearchField::All;
     SearchType m_selectedSearchType = SearchType::Basic;
-
-    QList<QThread *> m_foldingThreads;
-    quint64 m_foldingGeneration = 0;
 };

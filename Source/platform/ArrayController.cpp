@@ -277,6 +277,33 @@ void ArrayController::rearrangeObjects()
     rearrange();
 }
 
+void ArrayController::objectsDidChange(const QList<Object> &objects)
+{
+    bool changed = false;
+    for (const Object &object : objects) {
+        const auto it = object ? m_info.find(object.get()) : m_info.end();
+        if (it == m_info.end())
+            continue;
+        Info &info = it->second;
+        const QVarLengthArray<SortKey, 3> keys = info.keys;
+        const QList<QVariant> values = info.values;
+        computeSortKeys(object.get(), info);
+        const bool moved = values != info.values
+            || !std::equal(keys.cbegin(), keys.cend(), info.keys.cbegin(), info.keys.cend(),
+                [](const SortKey &a, const SortKey &b) { return a.isNumber == b.isNumber && a.number == b.number; });
+        if (moved)
+            m_sortedValid = false;
+        const bool passed = info.arranged;
+        if (m_automaticallyRearranges)
+            info.arranged = passes(*object);
+        else
+            m_arrangementStale = m_arrangementStale || moved || (m_filter && passed != passes(*object));
+        changed = changed || moved || passed != info.arranged;
+    }
+    if (changed && m_automaticallyRearranges)
+        rearrange(false);
+}
+
 void ArrayController::sortContent()
 {
     m_sorted.clear();

@@ -59,6 +59,12 @@ public:
     bool automaticallyRearrangesObjects() const { return m_automaticallyRearranges; }
     void setAutomaticallyRearrangesObjects(bool on) { m_automaticallyRearranges = on; }
     void rearrangeObjects();
+    // The objects' sort and filter values changed without their observers hearing of it: they take
+    // their places in the arrangement (once rearranging is on again, while it is off).
+    void objectsDidChange(const QList<Object> &objects);
+    // Whether a sort or filter key changed while rearranging was off: the arranged objects then wait
+    // for rearrangeObjects() and finding an object's row walks them.
+    bool arrangementIsStale() const { return m_arrangementStale; }
 
     const QList<Object> &arrangedObjects() const { return m_arranged; }
     KeyValueObject *arrangedObjectAt(qsizetype row) const;

@@ -210,6 +210,8 @@ bool FilterPredicate::evaluate(int index, const KeyValueObject &object) const
     case Node::Kind::Like: {
         const bool fullFold = node.foldOptions == (TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive);
         if (fullFold) {
+            if (const std::optional<bool> matched = object.foldedValueMatches(node.key, node.pattern))
+                return *matched;
             if (const QByteArray *folded = object.cachedFoldedValueForKey(node.key))
                 return node.pattern.matches(*folded);
         }

@@ -23,6 +23,10 @@ public:
     // Whether a match in the beginning of a text is a match in the whole text (the pattern ends in
     // a star): then a text can be tried a prefix at a time.
     bool matchesEveryExtension() const { return m_hasStar && !m_anchoredEnd; }
+    // The non-empty pieces between stars, and whether the pattern starts and ends without a star.
+    const QList<QByteArray> &pieces() const { return m_pieces; }
+    bool anchoredStart() const { return m_anchoredStart; }
+    bool anchoredEnd() const { return m_anchoredEnd; }
 
 private:
     // Where the piece matches when it starts at text[from]: the end, or -1.

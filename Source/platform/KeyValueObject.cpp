@@ -42,6 +42,11 @@ void KeyValueObject::keepFoldedValueForKey(const QString &, const QString &, con
 {
 }
 
+std::optional<bool> KeyValueObject::foldedValueMatches(const QString &, const GlobPattern &) const
+{
+    return std::nullopt;
+}
+
 void KeyValueObject::addObserver(KeyValueObserver *observer)
 {
     if (!m_observers.contains(observer))

@@ -9,6 +9,7 @@
 #include <optional>
 
 
+class GlobPattern;
 class KeyValueObject;
 
 // Hears of changes of an observed object's keyed values.
@@ -43,6 +44,9 @@ public:
     virtual const QByteArray *cachedFoldedValueForKey(const QString &key) const;
     // Offers the fold of text, the key's value, to be kept for cachedFoldedValueForKey.
     virtual void keepFoldedValueForKey(const QString &key, const QString &text, const QByteArray &folded) const;
+    // Whether the key's text in TextFolding's case- and diacritic-insensitive form matches the folded
+    // pattern, for objects that hold their texts folded in a form of their own; none otherwise.
+    virtual std::optional<bool> foldedValueMatches(const QString &key, const GlobPattern &pattern) const;
 
     // What numberForKey answers for a value.
     static std::optional<qint64> numberOfValue(const QVariant &value);

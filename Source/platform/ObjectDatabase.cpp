@@ -550,15 +550,17 @@ bool ObjectDatabase::runQuery(const QueryDescription &description, int limit, co
         sql += " WHERE rowid IN (SELECT rowid FROM " + quoted(schema.className()) + where.sql + ")";
     else
         sql += where.sql;
-    sql += " ORDER BY ";
-    for (const RecordSortDescriptor &sort : description.sorts()) {
-        const RecordProperty &property = schema.properties().at(schema.propertyIndex(sort.property));
-        sql += quoted(property.name);
-        if (property.order == TextOrder::Name)
-            sql += QByteArray(" COLLATE ") + TextCollation::sqlName();
-        sql += sort.ascending ? " ASC, " : " DESC, ";
+    if (!description.anyOrder()) {
+        sql += " ORDER BY ";
+        for (const RecordSortDescriptor &sort : description.sorts()) {
+            const RecordProperty &property = schema.properties().at(schema.propertyIndex(sort.property));
+            sql += quoted(property.name);
+            if (property.order == TextOrder::Name)
+                sql += QByteArray(" COLLATE ") + TextCollation::sqlName();
+            sql += sort.ascending ? " ASC, " : " DESC, ";
+        }
+        sql += "rowid";
     }
-    sql += "rowid";
     if (limit >= 0)
         sql += " LIMIT " + QByteArray::number(limit);
 

@@ -194,6 +194,14 @@ Query<T> Query<T>::only(const QStringList &properties) const
 }
 
 template<class T>
+Query<T> Query<T>::inAnyOrder() const
+{
+    Query copy = *this;
+    copy.m_description.setAnyOrder(true);
+    return copy;
+}
+
+template<class T>
 Query<T> Query<T>::rowIdsBetween(qint64 first, qint64 last) const
 {
     Query copy = *this;

@@ -30,6 +30,9 @@ public:
     // Only the records stored in the rows first..last (row ids as rowIdBounds gives them), so that
     // a table can be read in slices.
     Query rowIdsBetween(qint64 first, qint64 last) const;
+    // The results in whatever order the database reads them quickest; each record's rowId() tells
+    // its insertion order.
+    Query inAnyOrder() const;
 
     const std::optional<DatabaseError> &error() const { return m_description.error(); }
     const QueryDescription &description() const { return m_description; }

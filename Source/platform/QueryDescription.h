@@ -24,6 +24,9 @@ public:
     void setLoadedProperties(const QStringList &keys);
     // Only the rows whose row ids lie in first..last (both included).
     void setRowIdRange(qint64 first, qint64 last) { m_rowIdRange = std::pair { first, last }; }
+    // Results in whatever order the database finds them quickest (from an index that holds every
+    // loaded property, for one) rather than in the sort keys' and insertion order.
+    void setAnyOrder(bool anyOrder) { m_anyOrder = anyOrder; }
     void fail(int code, const QString &message);
 
     const RecordSchema *schema() const { return m_schema; }
@@ -34,6 +37,7 @@ public:
     // The result column of a loaded property; -1 when it is not loaded.
     int loadedColumn(const QString &key) const;
     const std::optional<std::pair<qint64, qint64>> &rowIdRange() const { return m_rowIdRange; }
+    bool anyOrder() const { return m_anyOrder; }
     const std::optional<DatabaseError> &error() const { return m_error; }
 
 private:
@@ -44,5 +48,6 @@ private:
     QList<RecordSortDescriptor> m_sorts;
     QList<int> m_loaded;
     std::optional<std::pair<qint64, qint64>> m_rowIdRange;
+    bool m_anyOrder = false;
     std::optional<DatabaseError> m_error;
 };

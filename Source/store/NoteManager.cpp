@@ -1172,6 +1172,31 @@ bool NoteManager::forEachNoteInSlices(int slices, const std::function<void(int s
         slices, [&](int slice, const RealmNote &record) { visit(slice, Note::initFromRealmNote(record)); });
 }
 
+bool NoteManager::forEachNoteOutline(const std::function<bool(qint64 position, const Note &)> &visit) const
+{
+    if (!m_realmManager)
+        return false;
+    return m_realmManager->forEachRealmNoteOutline(
+        [&](const RealmNote &record) { return visit(record.rowId(), Note::initFromRealmNote(record)); });
+}
+
+qint64 NoteManager::noteCountBound() const
+{
+    return m_realmManager ? m_realmManager->realmNoteCountBound() : 0;
+}
+
+NoteManager::DetachedNoteRead NoteManager::detachedNoteRead() const
+{
+    if (!m_realmManager)
+        return {};
+    RealmManager::DetachedNoteRead read = m_realmManager->detachedRealmNoteRead();
+    if (!read)
+        return {};
+    return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
+        return read(slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
+    };
+}
+
 QList<Note> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
 {
     QList<Note> notes;

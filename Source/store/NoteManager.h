@@ -186,6 +186,16 @@ public:
     // Every entry, read in up to `slices` parts at once on worker threads, as
     // RealmManager::forEachRealmNoteInSlices says; visit(slice, note) runs on those threads.
     bool forEachNoteInSlices(int slices, const std::function<void(int slice, const Note &)> &visit) const;
+    // Every entry with only its identifier, journal, assigned date and favourite mark set (the other
+    // fields keep a new Note's values), read from an index: quick even for a large library. They come
+    // in no set order; position orders them as forEachNote does.
+    bool forEachNoteOutline(const std::function<bool(qint64 position, const Note &)> &visit) const;
+    // At least the number of entries, found without counting them; 0 while no library is open.
+    qint64 noteCountBound() const;
+    // A read of every entry to run on other threads while the store goes on being used; see
+    // RealmManager::detachedRealmNoteRead. Empty while no library is open.
+    using DetachedNoteRead = std::function<bool(int slices, const std::function<bool(int slice, const Note &)> &visit)>;
+    DetachedNoteRead detachedNoteRead() const;
     QList<Note> notesWithTags(const QStringList &tagIdentifiers) const;
     std::optional<QString> setting(const QString &key) const;
     std::optional<Note> note(const QString &identifier) const;

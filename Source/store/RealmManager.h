@@ -130,6 +130,19 @@ public:
     // slice on the calling thread. False when a read failed; part of the entries may have been
     // visited then.
     bool forEachRealmNoteInSlices(int slices, const std::function<void(int slice, const RealmNote &)> &visit) const;
+    // Every entry with only its identifier, journal, assigned date and favourite mark, which an index
+    // holds: far less to read than the whole records. The entries come in index order; their
+    // rowId() gives the order of forEachRealmNote.
+    bool forEachRealmNoteOutline(const std::function<bool(const RealmNote &)> &visit) const;
+    // One more than the highest row id of the entries less the lowest: at least the number of entries.
+    qint64 realmNoteCountBound() const;
+    // A read of every entry that runs on other threads while this manager goes on being used: each of
+    // up to `slices` threads reads its part on a connection of its own, a few thousand rows per
+    // statement, so that writers never wait long. Stops when visit answers false (false then); false
+    // when a read failed. Empty when no library is open.
+    using DetachedNoteRead
+        = std::function<bool(int slices, const std::function<bool(int slice, const RealmNote &)> &visit)>;
+    DetachedNoteRead detachedRealmNoteRead() const;
     virtual std::optional<RealmNote> realmNote(const QString &identifier) const;
     virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
     // The entries that carry every one of the tags, in database order; none for no tags.

@@ -1,108 +1,162 @@
 // SPDX-License-Identifier: MIT
-// The entry list over a library of 5,000 and of 50,000 entries with 2 KB of text each: the full load
-// (store read, rows, month groups, arranging and the first journal filter), one re-sort, and one
-// search keystroke (two words) before and after the folded search texts are in place. Prints the
-// median of several runs in milliseconds.
+// The entry list over the benchmark libraries (written as the editor writes entries; 10,000 and
+// 50,000 entries unless counts are given): the load until the window can show the list (for a large
+// library the outline of every entry) and until every row has all its fields, re-sorts, and search
+// keystrokes, narrow and broad ("l", "li", "lig" over every entry). Prints medians in milliseconds,
+// and the resident memory the rows hold.
+//
+// With --library N it only makes sure the N-entry library exists and prints its data directory; with
+// --quiet-launch CONFIG_DIR it writes the program's settings there so that a launch asks no question
+// about updates (both for Tools/measure-list).
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
+#include "platform/UserDefaults.h"
+#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/NoteManager.h"
+#include "support/BenchmarkLibrary.h"
 #include "support/BenchmarkTiming.h"
-#include "support/JournalLibrary.h"
-#include "support/RandomText.h"
+#include "support/MemoryKeychain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
-#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
 namespace {
 
-const QStringList Vocabulary = QStringLiteral(
-    "morning walk river coffee letter garden winter quiet station market evening rain harbour "
-    "mountain friend book window lamp bridge orchard Café Ärger naïve")
-                                      .split(QLatin1Char(' '));
+long residentKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &info : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + QLatin1Char('/') + info.fileName();
+        if (info.isDir() ? !copyTree(info.filePath(), target) : !QFile::copy(info.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+void report(const char *name, double ms)
+{
+    std::printf("  %-56s %9.2f ms\n", name, ms);
+    std::fflush(stdout);
+}
+
+void waitForAllFields(ListViewController &list)
+{
+    if (!list.searchTextsFolded())
+        QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(120000);
+}
 
 void run(int entries)
 {
-    JournalLibrary library;
-    QStringList journals { HardcodedFolderIdentifiers::unfiled(), HardcodedFolderIdentifiers::trash() };
-    for (int i = 0; i < 48; ++i)
-        journals << library.addFolder(QStringLiteral("Journal %1").arg(i));
-    QRandomGenerator random(entries);
-    const qint64 start = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-    QList<JournalLibrary::Entry> batch;
-    for (int i = 0; i < entries; ++i) {
-        JournalLibrary::Entry entry;
-        entry.folderIdentifier = journals.at(i % journals.size());
-        entry.searchable = RandomText::words(random, Vocabulary, 2048);
-        entry.summary = entry.searchable.left(200);
-        entry.dateAssigned = QDateTime::fromMSecsSinceEpoch(start + qint64(random.bounded(10 * 365 * 86400)) * 1000, Qt::UTC);
-        entry.favorite = random.bounded(10) == 0;
-        batch.append(entry);
+    const QString fixture = BenchmarkLibrary::dataHome(entries);
+    QTemporaryDir home;
+    if (fixture.isEmpty() || !copyTree(fixture, home.path())) {
+        std::printf("%d entries: the library could not be made\n", entries);
+        return;
     }
-    library.addEntries(batch);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    MemoryKeychain keychain;
+    const ScopedKeychain scopedKeychain(keychain);
+    NoteManager store;
+    if (!store.openDatabase(BenchmarkLibrary::password())) {
+        std::printf("%d entries: the library does not open\n", entries);
+        return;
+    }
     std::printf("%d entries\n", entries);
-    std::fflush(stdout);
-
-    auto report = [](const char *name, double ms) {
-        std::printf("  %-44s %9.2f ms\n", name, ms);
-        std::fflush(stdout);
-    };
     const QString all = HardcodedFolderIdentifiers::all();
-    report("store read of every entry (floor)", BenchmarkTiming::medianMilliseconds(5, [&] { library.store().allNotes(); }));
-    report("store read, one entry at a time", BenchmarkTiming::medianMilliseconds(5, [&] {
-        library.store().forEachNote([](const Note &) { return true; });
+
+    report("store read, one entry at a time", BenchmarkTiming::medianMilliseconds(3, [&] {
+        store.forEachNote([](const Note &) { return true; });
     }));
-    report("store read in parallel slices (the list's)", BenchmarkTiming::medianMilliseconds(5, [&] {
-        library.store().forEachNoteInSlices(4, [](int, const Note &) {});
+    report("store read of the outline (identifier, journal, date, mark)", BenchmarkTiming::medianMilliseconds(3, [&] {
+        store.forEachNoteOutline([](qint64, const Note &) { return true; });
     }));
-    report("full load and first journal filter", BenchmarkTiming::medianMilliseconds(5, [&] {
-        ListViewController list(library.store());
+    report("load until the list can be shown (first journal filter)", BenchmarkTiming::medianMilliseconds(5, [&] {
+        ListViewController list(store);
         list.setRepresentedFolderIdentifier(all);
         list.updateFilterPredicateForFolderWithIdentifier(all, true);
     }));
+    report("load until every row has all its fields", BenchmarkTiming::medianMilliseconds(3, [&] {
+        ListViewController list(store);
+        list.setRepresentedFolderIdentifier(all);
+        list.updateFilterPredicateForFolderWithIdentifier(all, true);
+        waitForAllFields(list);
+    }));
 
-    ListViewController list(library.store());
-    list.resize(320, 800);
-    list.show();
-    list.setRepresentedFolderIdentifier(all);
-    list.updateFilterPredicateForFolderWithIdentifier(all, true);
-
-    QElapsedTimer sinceLoad;
-    sinceLoad.start();
-    // The first keystroke right after the load, before the workers have folded the texts.
-    QElapsedTimer timer;
-    timer.start();
-    list.searchTextField()->setText(QStringLiteral("river caf"));
-    list.updateFilterAction();
-    report("keystroke before folding is done (one run)", double(timer.nsecsElapsed()) / 1e6);
-    list.searchTextField()->clear();
-    list.updateFilterAction();
-    if (!list.searchTextsFolded())
-        QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(60000);
-    report("every search text folded, from the load's end", double(sinceLoad.nsecsElapsed()) / 1e6);
+    const long before = residentKib();
+    auto list = std::make_unique<ListViewController>(store);
+    list->resize(320, 800);
+    list->show();
+    QTest::qWaitForWindowExposed(list.get());
+    list->setRepresentedFolderIdentifier(all);
+    list->updateFilterPredicateForFolderWithIdentifier(all, true);
+    waitForAllFields(*list);
+    const long after = residentKib();
+    std::printf("  %-56s %9.1f MiB (%.2f KiB an entry)\n", "resident memory of the loaded list", double(after - before) / 1024,
+        double(after - before) / entries);
 
     bool ascending = false;
     report("re-sort (direction change)", BenchmarkTiming::medianMilliseconds(9, [&] {
         ascending = !ascending;
-        list.setSortFieldDirection(
+        list->setSortFieldDirection(
             SortField::DateAssigned, ascending ? SortDirection::Ascending : SortDirection::Descending);
     }));
     report("re-sort (by creation date and back)", BenchmarkTiming::medianMilliseconds(9, [&] {
         ascending = !ascending;
-        list.setSortFieldDirection(ascending ? SortField::DateCreated : SortField::DateAssigned, SortDirection::Descending);
+        list->setSortFieldDirection(ascending ? SortField::DateCreated : SortField::DateAssigned, SortDirection::Descending);
     }));
-    list.setSortFieldDirection(SortField::DateAssigned, SortDirection::Descending);
+    list->setSortFieldDirection(SortField::DateAssigned, SortDirection::Descending);
+
+    // Each keystroke as a person types: the query grows by one letter, then shrinks again, and the
+    // window paints before the next one.
+    const auto keystrokes = [&](const QStringList &queries) {
+        for (const QString &query : queries) {
+            QElapsedTimer timer;
+            timer.start();
+            list->searchTextField()->setText(query);
+            list->updateFilterAction();
+            const double filtered = double(timer.nsecsElapsed()) / 1e6;
+            list->repaint();
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            std::printf("  (filter %.2f ms, paint %.2f ms)\n", filtered, ms - filtered);
+            const QByteArray name = QStringLiteral("keystroke to '%1' and paint (%2 entries shown)")
+                                        .arg(query)
+                                        .arg(list->arrangedObjects().size() - list->groupRowCount())
+                                        .toUtf8();
+            report(name.constData(), ms);
+        }
+    };
+    keystrokes({ QStringLiteral("l"), QStringLiteral("li"), QStringLiteral("lig"), QStringLiteral("ligh"),
+        QStringLiteral("light"), QStringLiteral("ligh"), QStringLiteral("lig"), QStringLiteral("li"),
+        QStringLiteral("l"), QString() });
     int step = 0;
     const QStringList queries { QStringLiteral("river caf"), QStringLiteral("river cafe"), QStringLiteral("garden naive") };
-    report("keystroke, two words, folded texts cached", BenchmarkTiming::medianMilliseconds(9, [&] {
-        list.searchTextField()->setText(queries.at(step++ % queries.size()));
-        list.updateFilterAction();
+    report("keystroke, two words (median)", BenchmarkTiming::medianMilliseconds(9, [&] {
+        list->searchTextField()->setText(queries.at(step++ % queries.size()));
+        list->updateFilterAction();
     }));
-    std::printf("  (%lld rows shown for the last query)\n", qint64(list.arrangedObjects().size() - list.groupRowCount()));
+    std::printf("  (%lld entries shown for the last query)\n", qint64(list->arrangedObjects().size() - list->groupRowCount()));
 }
 
 }
@@ -112,13 +166,23 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Entry counts may be given on the command line; 5,000 and 50,000 otherwise.
+    if (argc == 3 && QByteArray(argv[1]) == "--quiet-launch") {
+        UserDefaults defaults(QFile::decodeName(argv[2]) + QStringLiteral("/larkway"), QStringLiteral("larkway"));
+        defaults.setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        defaults.setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        return 0;
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--library") {
+        const QString path = BenchmarkLibrary::dataHome(QByteArray(argv[2]).toInt());
+        std::printf("%s\n", qPrintable(path));
+        return path.isEmpty() ? 1 : 0;
+    }
     QList<int> counts;
     for (int i = 1; i < argc; ++i) {
         if (const int count = QByteArray(argv[i]).toInt(); count > 0)
             counts.append(count);
     }
-    for (int entries : counts.isEmpty() ? QList<int> { 5000, 50000 } : counts)
+    for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts)
         run(entries);
     return 0;
 }

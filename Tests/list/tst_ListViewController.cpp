@@ -12,6 +12,7 @@
 #include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
 
 #include <QLabel>
@@ -780,6 +781,97 @@ private Q_SLOTS:
         QCOMPARE(list.dataSourceArray().size(), 2);
     }
 
+    // A large library: the outline of every entry at once, the rest of the rows on other threads.
+    void outlineLoad()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 40; ++i) {
+            entries.append({ i % 2 ? Unfiled : m_journal, QStringLiteral("entry %1").arg(i),
+                QStringLiteral("%1 %2").arg(i % 3 ? "plain" : "a fox").arg(i), local(2016, 1 + i % 12, 1 + i % 28),
+                i % 5 == 0, {}, local(2015, 1, 1 + i) });
+        }
+        const QStringList ids = m_library->addEntries(entries);
+        const auto entryIdentifiers = [](const ListViewController &list) {
+            QStringList identifiers;
+            for (const InterfaceNotePointer &row : list.dataSourceArray()) {
+                if (!row->isGroupRow())
+                    identifiers << row->identifier();
+            }
+            return identifiers;
+        };
+        const auto search = [](ListViewController &list, const QString &query) {
+            list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, query);
+        };
+        const auto headers = [](const ListViewController &list) {
+            QStringList texts;
+            for (const InterfaceNotePointer &row : list.arrangedObjects()) {
+                if (row->isGroupRow())
+                    texts << ListViewController::headerTextForGroupRow(*row);
+            }
+            return texts;
+        };
+        ListViewController whole(m_library->store());
+        QVERIFY(!whole.isLoadingRemainingFields());
+        whole.setRepresentedFolderIdentifier(All);
+        whole.updateFilterPredicateForFolderWithIdentifier(All, true);
+
+        const qint64 minimum = ListViewController::outlineLoadMinimum();
+        ListViewController::setOutlineLoadMinimum(10);
+        ListViewController list(m_library->store());
+        ListViewController sorted(m_library->store());
+        ListViewController::setOutlineLoadMinimum(minimum);
+        QVERIFY(list.isLoadingRemainingFields());
+        QVERIFY(!list.searchTextsFolded());
+
+        // What the list arranges by is there at once: the rows in the same order, the headers, the
+        // count, a selection.
+        QCOMPARE(entryIdentifiers(list), entryIdentifiers(whole));
+        list.setRepresentedFolderIdentifier(All);
+        list.updateFilterPredicateForFolderWithIdentifier(All, true);
+        QCOMPARE(headers(list), headers(whole));
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("40 entry(s)"));
+
+        // The rows in sight are read before they are painted; the others wait for the other threads.
+        list.resize(320, 300);
+        list.grab();
+        const QList<InterfaceNotePointer> arranged = list.arrangedObjects();
+        QVERIFY(arranged[1]->hasAllFields());
+        QVERIFY(arranged[1]->summary().startsWith(QLatin1String("entry ")));
+        QVERIFY(!arranged.last()->hasAllFields());
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[7] }, true);
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[7] });
+
+        // A search covers the rows read so far and says so; an entry changed meanwhile keeps its
+        // change.
+        search(list, QStringLiteral("fox"));
+        QVERIFY(list.noteCountTextField()->text().contains(QLatin1String("so far")));
+        std::optional<Note> note = m_library->store().note(ids[38]);
+        note->summary = QStringLiteral("changed");
+        note->searchable = QStringLiteral("changed fox");
+        note->convenienceContentData = QByteArray("body");
+        note->conveniencePaperclips = Paperclips();
+        note->convenienceTagAssignmentLog = TagAssignmentLog();
+        SaveRequest update;
+        update.updateNote(*note);
+        QVERIFY(m_library->store().executeSaveRequest(update));
+        QVERIFY(QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(10000));
+        QVERIFY(list.searchTextsFolded());
+        search(whole, QStringLiteral("fox"));
+        QTest::qWait(0);
+        QVERIFY(shown(list).contains(QLatin1String("changed")));
+        QCOMPARE(shown(list), shown(whole));
+        QCOMPARE(list.noteCountTextField()->text(), whole.noteCountTextField()->text());
+
+        // A sort by another date waits for the rest of the rows.
+        sorted.setRepresentedFolderIdentifier(All);
+        sorted.updateFilterPredicateForFolderWithIdentifier(All, true);
+        sorted.setSortFieldDirection(SortField::DateCreated, SortDirection::Ascending);
+        whole.setSortFieldDirection(SortField::DateCreated, SortDirection::Ascending);
+        search(whole, QString());
+        QVERIFY(!sorted.isLoadingRemainingFields());
+        QCOMPARE(shown(sorted), shown(whole));
+    }
+
     // Rows and cells
 
     void rowHeights_data()
@@ -807,6 +899,55 @@ private Q_SLOTS:
         QCOMPARE(list.tableView()->visualRect(list.arrayController().index(1)).height(), height);
         QCOMPARE(list.tableView()->visualRect(list.arrayController().index(0)).height(), 20);
         QVERIFY(!(list.arrayController().flags(list.arrayController().index(0)) & Qt::ItemIsSelectable));
+    }
+
+    // The table works out where rows are from the headers alone: every row's place, the row at a
+    // point, scrolling to a row and moving down past a header stay right as rows come and go.
+    void tableGeometry()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 30; ++i)
+            entries.append({ Unfiled, QStringLiteral("entry %1").arg(i), "", local(2015 + i / 12, 1 + i % 12, 10), i % 4 == 0 });
+        m_library->addEntries(entries);
+        ListViewController list(m_library->store());
+        list.resize(320, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QListView *view = list.tableView();
+        const auto check = [&] {
+            const qsizetype rows = list.arrangedObjects().size();
+            int top = view->visualRect(list.arrayController().index(0)).top();
+            for (int row = 0; row < rows; ++row) {
+                const QRect rect = view->visualRect(list.arrayController().index(row));
+                QCOMPARE(rect.top(), top);
+                QCOMPARE(rect.height(), list.arrangedObjects().at(row)->isGroupRow() ? 20 : 70);
+                if (rect.intersects(view->viewport()->rect()))
+                    QCOMPARE(view->indexAt(rect.center()).row(), row);
+                top += rect.height();
+            }
+            QVERIFY(!view->indexAt(QPoint(10, top + 5)).isValid());
+        };
+        check();
+        const QModelIndex last = list.arrayController().index(int(list.arrangedObjects().size()) - 1);
+        view->scrollTo(last);
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(last)));
+        check();
+        list.favoriteAction();
+        check();
+        view->scrollToTop();
+
+        // Down from the last entry of a month goes to the next month's first entry.
+        list.favoriteAction();
+        view->setFocus();
+        view->setCurrentIndex(list.arrayController().index(1));
+        int header = 2;
+        while (!list.arrangedObjects().at(header)->isGroupRow())
+            ++header;
+        view->setCurrentIndex(list.arrayController().index(header - 1));
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentIndex().row(), header + 1);
     }
 
     void cells()

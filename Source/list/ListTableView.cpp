@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListTableView.h"
+
+#include <QCursor>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <limits>
+
+ListTableView::ListTableView(QWidget *parent)
+    : QListView(parent)
+{
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void ListTableView::setRowHeights(int rowHeight, int shortRowHeight)
+{
+    if (rowHeight == m_rowHeight && shortRowHeight == m_shortRowHeight)
+        return;
+    m_rowHeight = rowHeight;
+    m_shortRowHeight = shortRowHeight;
+    updateGeometries();
+    viewport()->update();
+}
+
+void ListTableView::setShortRowsProvider(std::function<std::vector<int>()> provider)
+{
+    m_shortRowsProvider = std::move(provider);
+    invalidateRows();
+}
+
+void ListTableView::setModel(QAbstractItemModel *model)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
+    QListView::setModel(model);
+    if (model) {
+        // Connected after the view's own handlers are: those repaint, and the rows are worked out
+        // again on the next look.
+        const auto changed = [this] { invalidateRows(); };
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, changed)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this, changed)
+                           << connect(model, &QAbstractItemModel::rowsRemoved, this, changed)
+                           << connect(model, &QAbstractItemModel::rowsMoved, this, changed)
+                           << connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    }
+    invalidateRows();
+}
+
+void ListTableView::invalidateRows()
+{
+    m_rowsValid = false;
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void ListTableView::ensureRows() const
+{
+    if (m_rowsValid)
+        return;
+    m_rowsValid = true;
+    m_rowCount = model() ? model()->rowCount(rootIndex()) : 0;
+    m_shortRows = m_shortRowsProvider ? m_shortRowsProvider() : std::vector<int>();
+}
+
+int ListTableView::rowCount() const
+{
+    ensureRows();
+    return m_rowCount;
+}
+
+qint64 ListTableView::rowTop(int row) const
+{
+    ensureRows();
+    const qint64 shortBefore = std::lower_bound(m_shortRows.cbegin(), m_shortRows.cend(), row) - m_shortRows.cbegin();
+    return qint64(row) * m_rowHeight - shortBefore * (m_rowHeight - m_shortRowHeight);
+}
+
+int ListTableView::rowHeightOf(int row) const
+{
+    ensureRows();
+    return std::binary_search(m_shortRows.cbegin(), m_shortRows.cend(), row) ? m_shortRowHeight : m_rowHeight;
+}
+
+qint64 ListTableView::contentHeight() const
+{
+    return rowTop(rowCount());
+}
+
+int ListTableView::rowAtContentY(qint64 y) const
+{
+    const int rows = rowCount();
+    if (y < 0 || rows == 0 || y >= contentHeight())
+        return -1;
+    // The last row whose top is at or above y.
+    int low = 0;
+    int high = rows - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (rowTop(middle) <= y)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+QRect ListTableView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() || index.row() >= rowCount())
+        return {};
+    const qint64 top = rowTop(index.row()) - verticalOffset();
+    return QRect(0, int(top), viewport()->width(), rowHeightOf(index.row()));
+}
+
+QModelIndex ListTableView::indexAt(const QPoint &point) const
+{
+    if (!model() || point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const int row = rowAtContentY(qint64(point.y()) + verticalOffset());
+    return row < 0 ? QModelIndex() : model()->index(row, modelColumn(), rootIndex());
+}
+
+void ListTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const int height = viewport()->height();
+    QScrollBar *bar = verticalScrollBar();
+    const int top = rect.top() + verticalOffset();
+    switch (hint) {
+    case PositionAtTop:
+        bar->setValue(top);
+        break;
+    case PositionAtBottom:
+        bar->setValue(top + rect.height() - height);
+        break;
+    case PositionAtCenter:
+        bar->setValue(top + rect.height() / 2 - height / 2);
+        break;
+    case EnsureVisible:
+        if (rect.top() < 0)
+            bar->setValue(top);
+        else if (rect.bottom() >= height)
+            bar->setValue(top + rect.height() - height);
+        break;
+    }
+}
+
+void ListTableView::doItemsLayout()
+{
+    // The list view's own layout would size every row: skip it.
+    m_rowsValid = false;
+    QAbstractItemView::doItemsLayout();
+}
+
+void ListTableView::updateGeometries()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const qint64 range = std::max<qint64>(0, contentHeight() - viewport()->height());
+    bar->setRange(0, int(std::min<qint64>(range, std::numeric_limits<int>::max())));
+    bar->setPageStep(viewport()->height());
+    bar->setSingleStep(m_shortRowHeight);
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+void ListTableView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractItemView::resizeEvent(event);
+    updateGeometries();
+}
+
+void ListTableView::scrollContentsBy(int dx, int dy)
+{
+    Q_UNUSED(dx);
+    viewport()->scroll(0, dy);
+}
+
+int ListTableView::horizontalOffset() const
+{
+    return 0;
+}
+
+int ListTableView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+QSize ListTableView::viewportSizeHint() const
+{
+    return QSize(viewport()->width(), int(std::min<qint64>(contentHeight(), std::numeric_limits<int>::max())));
+}
+
+void ListTableView::paintEvent(QPaintEvent *event)
+{
+    if (!model())
+        return;
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int first = rowAtContentY(qint64(area.top()) + verticalOffset());
+    if (first < 0)
+        return;
+    if (m_rowsAboutToBePainted) {
+        const int last = rowAtContentY(qint64(area.bottom()) + verticalOffset());
+        m_rowsAboutToBePainted(first, last < 0 ? rowCount() - 1 : last);
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const bool enabled = (state & QStyle::State_Enabled) != 0;
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && currentIndex().isValid();
+    const QModelIndex current = currentIndex();
+    const QModelIndex hover = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+    const int rows = rowCount();
+    for (int row = first; row < rows; ++row) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        option.rect = visualRect(index);
+        if (option.rect.top() > area.bottom())
+            break;
+        option.state = state;
+        if (selectionModel() && selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            const bool itemEnabled = (model()->flags(index) & Qt::ItemIsEnabled) != 0;
+            if (!itemEnabled)
+                option.state &= ~QStyle::State_Enabled;
+            option.palette.setCurrentColorGroup(itemEnabled ? QPalette::Normal : QPalette::Disabled);
+        }
+        if (focus && current == index)
+            option.state |= QStyle::State_HasFocus;
+        option.state.setFlag(QStyle::State_MouseOver, index == hover && underMouse());
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+QModelIndex ListTableView::nextSelectable(int from, int step) const
+{
+    const int rows = rowCount();
+    for (int row = from; row >= 0 && row < rows; row += step) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        if (model()->flags(index) & Qt::ItemIsSelectable)
+            return index;
+    }
+    return {};
+}
+
+QModelIndex ListTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    Q_UNUSED(modifiers);
+    if (!model() || rowCount() == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    QModelIndex found;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        found = row < 0 ? nextSelectable(0, 1) : nextSelectable(row - 1, -1);
+        break;
+    case MoveDown:
+    case MoveNext:
+        found = nextSelectable(row + 1, 1);
+        break;
+    case MovePageUp:
+    case MovePageDown: {
+        const qint64 y = (row < 0 ? 0 : rowTop(row))
+            + (cursorAction == MovePageUp ? -viewport()->height() : viewport()->height());
+        int target = rowAtContentY(std::clamp<qint64>(y, 0, contentHeight() - 1));
+        if (target < 0)
+            target = cursorAction == MovePageUp ? 0 : rowCount() - 1;
+        found = cursorAction == MovePageUp ? nextSelectable(target, 1) : nextSelectable(target, -1);
+        break;
+    }
+    case MoveHome:
+        found = nextSelectable(0, 1);
+        break;
+    case MoveEnd:
+        found = nextSelectable(rowCount() - 1, -1);
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return found.isValid() ? found : current;
+}
+
+void ListTableView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (!model() || !selectionModel())
+        return;
+    const QRect area = rect.normalized();
+    int first = rowAtContentY(qint64(area.top()) + verticalOffset());
+    int last = rowAtContentY(qint64(area.bottom()) + verticalOffset());
+    if (first < 0 && last < 0) {
+        selectionModel()->select(QItemSelection(), command);
+        return;
+    }
+    if (first < 0)
+        first = 0;
+    if (last < 0)
+        last = rowCount() - 1;
+    const QItemSelection selection(model()->index(first, modelColumn(), rootIndex()),
+        model()->index(last, modelColumn(), rootIndex()));
+    selectionModel()->select(selection, command);
+}
+
+QRegion ListTableView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    QRegion region;
+    const QRect visible = viewport()->rect();
+    for (const QItemSelectionRange &range : selection) {
+        if (range.parent() != rootIndex())
+            continue;
+        const QRect top = visualRect(model()->index(range.top(), modelColumn(), rootIndex()));
+        const QRect bottom = visualRect(model()->index(range.bottom(), modelColumn(), rootIndex()));
+        const QRect rect = QRect(top.topLeft(), bottom.bottomRight()) & visible;
+        if (!rect.isEmpty())
+            region += rect;
+    }
+    return region;
+}

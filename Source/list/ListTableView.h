@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+#include <vector>
+
+// The entry list's table: a list view whose rows are one height, except a few shorter ones (the
+// month headers), and that works out where a row is from those few alone. Nothing is laid out row
+// by row: a change of the rows costs the short rows, and painting costs the rows in sight.
+class ListTableView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit ListTableView(QWidget *parent = nullptr);
+
+    void setRowHeights(int rowHeight, int shortRowHeight);
+    int rowHeight() const { return m_rowHeight; }
+    // Answers the short rows, in ascending order; asked again after every change of the rows.
+    void setShortRowsProvider(std::function<std::vector<int>()> provider);
+    // Told the rows first..last before they are painted, so that what they show can be made ready.
+    void setRowsAboutToBePainted(std::function<void(int first, int last)> handler)
+    {
+        m_rowsAboutToBePainted = std::move(handler);
+    }
+
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+    void setModel(QAbstractItemModel *model) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    QSize viewportSizeHint() const override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void invalidateRows();
+    void ensureRows() const;
+    int rowCount() const;
+    // Top of the row in the content (0 at the first row's top).
+    qint64 rowTop(int row) const;
+    int rowHeightOf(int row) const;
+    qint64 contentHeight() const;
+    // The row at a height of the content; -1 below the last.
+    int rowAtContentY(qint64 y) const;
+    QModelIndex nextSelectable(int from, int step) const;
+
+    int m_rowHeight = 70;
+    int m_shortRowHeight = 20;
+    std::function<std::vector<int>()> m_shortRowsProvider;
+    std::function<void(int first, int last)> m_rowsAboutToBePainted;
+    mutable std::vector<int> m_shortRows;
+    mutable int m_rowCount = 0;
+    mutable bool m_rowsValid = false;
+    QList<QMetaObject::Connection> m_modelConnections;
+};

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/GlobPattern.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Holds many UTF-8 texts compactly: a text is kept as the codes of its words, each word (a run of
+// bytes other than the space with the spaces after it) stored once in a vocabulary that every text
+// of the store shares. Journal texts repeat their words a great deal, so the codes take about a third
+// of the text's bytes.
+//
+// A glob test whose pattern is one piece between stars, without '?' or a space (one search word),
+// runs on the codes alone: such a piece can only match inside one word. Other patterns are tested
+// on the text made back from its codes; the answer is always that of GlobPattern on the text.
+//
+// Safe to use from several threads at once. The vocabulary only grows.
+class CompactTextStore
+{
+public:
+    CompactTextStore();
+    ~CompactTextStore();
+    CompactTextStore(const CompactTextStore &) = delete;
+    CompactTextStore &operator=(const CompactTextStore &) = delete;
+
+    // The store of the program's lists.
+    static CompactTextStore &shared();
+
+    QByteArray encode(QByteArrayView text);
+    QByteArray decode(QByteArrayView codes) const;
+    bool matches(QByteArrayView codes, const GlobPattern &pattern) const;
+
+    // Words in the vocabulary.
+    quint32 wordCount() const { return m_count.load(std::memory_order_acquire); }
+
+private:
+    struct Word
+    {
+        const char *data = nullptr;
+        quint32 size = 0;
+    };
+    struct Shard;
+    struct PieceFlags;
+
+    static constexpr quint32 ChunkBits = 14;
+    static constexpr quint32 ChunkSize = 1u << ChunkBits;
+    static constexpr size_t MaxChunks = 1 << 14; // room for 268 million words
+    static constexpr size_t ShardCount = 64;
+
+    quint32 codeOf(QByteArrayView word);
+    quint32 addWord(QByteArrayView word);
+    Word word(quint32 code) const { return m_chunks[code >> ChunkBits][code & (ChunkSize - 1)]; }
+    // Which words contain the piece, for every word up to at least count.
+    std::shared_ptr<const PieceFlags> flagsFor(QByteArrayView piece, quint32 count) const;
+
+    // Words are published by m_count: a reader sees every word below it fully written.
+    std::array<std::unique_ptr<Word[]>, MaxChunks> m_chunks;
+    std::atomic<quint32> m_count { 0 };
+    std::mutex m_addMutex; // guards the bytes and adding words
+    std::vector<std::unique_ptr<char[]>> m_bytes;
+    size_t m_bytesLeft = 0;
+    char *m_nextByte = nullptr;
+    std::unique_ptr<Shard[]> m_shards;
+    const quint64 m_serial; // tells this store's cached flags from another's
+
+    mutable std::mutex m_flagsMutex;
+    mutable std::vector<std::shared_ptr<const PieceFlags>> m_recentFlags;
+};

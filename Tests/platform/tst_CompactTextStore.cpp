@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "platform/CompactTextStore.h"
+#include "platform/Parallel.h"
+
+#include <QTest>
+
+class tst_CompactTextStore : public QObject
+{
+    Q_OBJECT
+
+    static QByteArray longWord() { return QByteArray("sunlight").repeated(9) + "\xc3\xa9" + QByteArray("x").repeated(70); }
+
+private Q_SLOTS:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("words") << QByteArray("the river and the river");
+        QTest::newRow("runs of spaces at both ends") << QByteArray("  two   spaces \n line  ");
+        QTest::newRow("only spaces") << QByteArray("     ");
+        QTest::newRow("multi-byte") << QByteArray("caf\xc3\xa9 \xe6\x97\xa5\xe8\xa8\x98 na\xc3\xafve");
+        QTest::newRow("words longer than a part") << longWord() + " end " + longWord();
+    }
+    void roundTrip()
+    {
+        QFETCH(QByteArray, text);
+        CompactTextStore store;
+        const QByteArray codes = store.encode(text);
+        QCOMPARE(store.decode(codes), text);
+        // Words are stored once.
+        const quint32 words = store.wordCount();
+        QCOMPARE(store.encode(text), codes);
+        QCOMPARE(store.wordCount(), words);
+        QCOMPARE(store.decode(store.encode(text + text)), text + text);
+    }
+
+    // Whatever path a pattern takes, the answer is GlobPattern's on the text itself.
+    void matchesAsTheText_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        for (const char *pattern : { "*river*", "*rive*", "*iver *", "*er a*", "*r?a*", "*river*garden*", "river*",
+                 "*garden", "*", "**", "*sunlightsunlight*", "*tx*", "*\xc3\xa9x*", "*\xc3\xa9*", "*xxxxx*", "*zzz*",
+                 "*?*", "*e\nl*", "*line*" })
+            QTest::newRow(pattern) << QByteArray(pattern);
+    }
+    void matchesAsTheText()
+    {
+        QFETCH(QByteArray, pattern);
+        CompactTextStore store;
+        const QList<QByteArray> texts { "the river and the garden", "a river", "garden", "", "rivers", "ar ab",
+            "two\nlines here", longWord(), "x " + longWord() + " garden" };
+        const GlobPattern glob(pattern);
+        for (const QByteArray &text : texts) {
+            const QByteArray codes = store.encode(text);
+            QVERIFY2(store.matches(codes, glob) == glob.matches(text), text.constData());
+        }
+        // Words that join the vocabulary after a pattern was first tried are tested too.
+        const QByteArray later = store.encode("sunlightsunlight river\xc3\xa9xtra zzz");
+        QCOMPARE(store.matches(later, glob), glob.matches("sunlightsunlight river\xc3\xa9xtra zzz"));
+    }
+
+    // Texts are encoded and tested on several threads at once.
+    void concurrentUse()
+    {
+        CompactTextStore store;
+        constexpr int Texts = 4000;
+        std::vector<QByteArray> codes(Texts);
+        const auto text = [](int i) { return QByteArray("entry ") + QByteArray::number(i % 97) + " word" + QByteArray::number(i); };
+        Parallel::forEachIndex(4, [&](qsizetype part) {
+            for (int i = int(part); i < Texts; i += 4)
+                codes[size_t(i)] = store.encode(text(i));
+        });
+        const GlobPattern pattern("*word12*");
+        std::vector<char> matched(Texts);
+        Parallel::forEachIndex(4, [&](qsizetype part) {
+            for (int i = int(part); i < Texts; i += 4)
+                matched[size_t(i)] = store.matches(codes[size_t(i)], pattern);
+        });
+        for (int i = 0; i < Texts; ++i) {
+            QCOMPARE(store.decode(codes[size_t(i)]), text(i));
+            QCOMPARE(bool(matched[size_t(i)]), pattern.matches(text(i)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CompactTextStore)
+#include "tst_CompactTextStore.moc"

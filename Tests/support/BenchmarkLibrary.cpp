@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+#include "support/BenchmarkLibrary.h"
+
+#include "platform/text/RichText.h"
+#include "platform/text/TextDocument.h"
+#include "shared/EntryText.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+#include "store/Tag.h"
+#include "support/MemoryKeychain.h"
+#include "support/StoreFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTextCursor>
+
+#include <cstdio>
+
+namespace {
+
+// Pronounceable made-up words, so the vocabulary is large and varied, with some that fold.
+QStringList makeVocabulary(QRandomGenerator &random)
+{
+    const QStringList onsets { "b", "br", "c", "ch", "d", "f", "g", "gr", "h", "j", "k", "l", "m", "n", "p", "pl",
+        "qu", "r", "s", "sh", "st", "t", "th", "tr", "v", "w", "z", "" };
+    const QStringList vowels { "a", "e", "i", "o", "u", "ai", "ea", "ou", "é", "ä", "ö", "ü", "y" };
+    const QStringList codas { "", "", "n", "r", "s", "t", "l", "ng", "rd", "st", "ck", "m" };
+    QStringList words { "the", "a", "and", "of", "to", "in", "was", "it", "we", "I", "my", "with", "on", "at",
+        "morning", "river", "coffee", "letter", "garden", "winter", "quiet", "station", "light", "evening",
+        "Café", "naïve", "Ærø", "Ünïcödé" };
+    while (words.size() < 6000) {
+        QString word;
+        const int syllables = 1 + random.bounded(3);
+        for (int i = 0; i < syllables; ++i)
+            word += onsets.at(random.bounded(onsets.size())) + vowels.at(random.bounded(vowels.size()))
+                + codas.at(random.bounded(codas.size()));
+        words << word;
+    }
+    return words;
+}
+
+// A text of 1,000 to 2,000 characters: sentences of common and rare words, a few paragraphs.
+QString makeText(QRandomGenerator &random, const QStringList &vocabulary)
+{
+    const int length = 1000 + random.bounded(1001);
+    QString text;
+    text.reserve(length + 64);
+    bool sentenceStart = true;
+    while (text.size() < length) {
+        // Common words far more often than rare ones.
+        const int pick = random.bounded(100) < 45 ? random.bounded(28) : random.bounded(vocabulary.size());
+        QString word = vocabulary.at(pick);
+        if (sentenceStart && !word.isEmpty())
+            word[0] = word[0].toUpper();
+        text += word;
+        sentenceStart = random.bounded(12) == 0;
+        if (sentenceStart)
+            text += random.bounded(8) == 0 ? QStringLiteral(".\n\n") : QStringLiteral(". ");
+        else
+            text += random.bounded(15) == 0 ? QStringLiteral(", ") : QStringLiteral(" ");
+    }
+    return text;
+}
+
+bool build(const QString &dataHome, int entries)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    // The password stays out of every keychain: the program asks for it.
+    MemoryKeychain keychain;
+    const ScopedKeychain scopedKeychain(keychain);
+    NoteManager store;
+    if (!store.createDatabase(BenchmarkLibrary::password()))
+        return false;
+    QRandomGenerator random(static_cast<quint32>(entries));
+    const QStringList vocabulary = makeVocabulary(random);
+    QStringList journals { HardcodedFolderIdentifiers::unfiled() };
+    for (const QString &name : { "Travels", "Work", "Family", "Reading" })
+        journals << TestSupport::addFolder(store, name, std::nullopt, FolderType::Regular);
+    QStringList tags;
+    for (int i = 0; i < 20; ++i) {
+        const Tag tag = Tag::initWithNewIdentifier(QStringLiteral("tag %1").arg(i));
+        SaveRequest request;
+        request.addTag(tag);
+        if (!store.executeSaveRequest(request))
+            return false;
+        tags << tag.identifier;
+    }
+
+    // One entry a day, the last one today at 20:00.
+    const QDate today = QDate::currentDate();
+    constexpr int PerRequest = 250;
+    SaveRequest request;
+    int inRequest = 0;
+    for (int i = 0; i < entries; ++i) {
+        TextDocument document;
+        QTextCursor(&document).insertText(makeText(random, vocabulary));
+        const std::optional<ContentParts> parts = attributedContentParts(document);
+        if (!parts)
+            return false;
+        const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+        TagAssignmentLog log;
+        for (int t = random.bounded(4); t > 0; --t) {
+            log.add(TagAssignmentEntry { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()),
+                tags.at(random.bounded(tags.size())), identifier, TagAssignmentStatus::NewlyAssigned });
+        }
+        const QDateTime date(today.addDays(-(entries - 1 - i)), QTime(20, 0), Qt::LocalTime);
+        const Note note = Note::initWithIdentifier(identifier, journals.at(random.bounded(journals.size())),
+            parts->summary, parts->searchable, date, date, date, QStringLiteral("Europe/Berlin"),
+            random.bounded(20) == 0, QString(), 0, 0, parts->contentData, Paperclips(), log);
+        request.addNote(note);
+        if (++inRequest == PerRequest || i == entries - 1) {
+            if (!store.executeSaveRequest(request))
+                return false;
+            request = SaveRequest();
+            inRequest = 0;
+            std::printf("\r  writing the %d-entry library: %d", entries, i + 1);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\n");
+    return true;
+}
+
+}
+
+namespace BenchmarkLibrary {
+
+QString password()
+{
+    return QStringLiteral("benchmark library password");
+}
+
+QString dataHome(int entries)
+{
+    const QString root = QStringLiteral(LARKWAY_BINARY_DIR "/benchmark-libraries");
+    const QString name = QStringLiteral("%1-entries-format-%2").arg(entries).arg(Format);
+    const QString path = root + QLatin1Char('/') + name;
+    if (QFile::exists(path + QStringLiteral("/complete")))
+        return path;
+    // Earlier formats and broken attempts go.
+    QDir rootDir(root);
+    for (const QString &old : rootDir.entryList({ QStringLiteral("%1-entries-*").arg(entries) }, QDir::Dirs))
+        QDir(rootDir.filePath(old)).removeRecursively();
+    if (!QDir().mkpath(path) || !build(path, entries)) {
+        QDir(path).removeRecursively();
+        return {};
+    }
+    QFile stamp(path + QStringLiteral("/complete"));
+    if (!stamp.open(QIODevice::WriteOnly))
+        return {};
+    return path;
+}
+
+}
