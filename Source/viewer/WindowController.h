@@ -11,11 +11,13 @@
 #include <QPointF>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class ListViewController;
 class NoteSplitViewController;
 class PlacardViewController;
+class PrivacyShieldView;
 class QAction;
 class SplitViewController;
 class SourceViewController;
@@ -135,6 +137,13 @@ public:
     // The sidebar's split item; none when the window has no sidebar.
     SplitViewItem *sourceSplitViewItem() const;
 
+    // Privacy shield. While covered, the panes are taken out of the window and kept as they are:
+    // nothing of them is painted, focused, reached by a shortcut or read by accessibility tools, and
+    // the window's kept state stays what it was when it was covered.
+    PrivacyShieldView *privacyShieldView() const;
+    void showPrivacyShield();
+    void hidePrivacyShield();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -143,10 +152,12 @@ private:
     // Window delegate.
     bool windowShouldClose();
     void windowWillClose();
+    void windowDidBecomeKey();
     void windowDidResignKey();
     void windowWillMiniaturize();
 
     void placeWindow();
+    void restoreFocus(FirstResponderOptions focus);
     void sourceCollapsedChanged(bool collapsed);
     // The editor saves the entry it shows.
     void saveEditor();
@@ -161,4 +172,12 @@ private:
     NoteViewController *m_noteViewController = nullptr;
     bool m_loaded = false;
     bool m_closed = false;
+
+    QPointer<PrivacyShieldView> m_privacyShieldView;
+    // Holds the panes while the shield covers the window; never shown.
+    std::unique_ptr<QWidget> m_coveredPanesHolder;
+    QWidget *m_coveredPanes = nullptr;
+    std::optional<KeyedArchive> m_coveredState;
+    QPointer<QWidget> m_coveredFocus;
+    std::optional<FirstResponderOptions> m_focusAfterUncovering;
 };
