@@ -50,11 +50,9 @@ void selectItemWithTag(QComboBox *button, qint64 tag)
 }
 
 ListSettingsViewController::ListSettingsViewController(QWidget *parent)
-    : QWidget(parent, Qt::Popup)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("ListSettingsViewController"));
-    // The window whose sort command the pop-ups send: the list's window.
-    m_sortCommandWindow = parent ? parent->window() : nullptr;
 
     m_sortFieldButton = new QComboBox(this);
     m_sortFieldButton->setObjectName(QStringLiteral("sortFieldButton"));
@@ -121,15 +119,6 @@ void ListSettingsViewController::viewDidLoad()
         [this](const Notification &notification) { folderListVisibilityChanged(notification); });
 }
 
-void ListSettingsViewController::popUpBelow(QWidget *anchor)
-{
-    loadViewIfNeeded();
-    adjustSize();
-    if (anchor)
-        move(anchor->mapToGlobal(QPoint(0, anchor->height())));
-    show();
-}
-
 void ListSettingsViewController::sortingChanged(const Notification &notification)
 {
     const QVariant value = notification.userInfo.value(SortingUserInfoKeys::SortTag);
@@ -159,13 +148,22 @@ void ListSettingsViewController::folderListVisibilityAction()
 
 void ListSettingsViewController::sortItemChosen(QComboBox *button, int index)
 {
-    if (!m_sortCommandWindow || index < 0)
+    QWidget *window = sortCommandWindow();
+    if (!window || index < 0)
         return;
     const qint64 tag = button->itemData(index).toLongLong();
-    for (QAction *item : m_sortCommandWindow->findChildren<QAction *>(QStringLiteral("sortByAction"))) {
+    for (QAction *item : window->findChildren<QAction *>(QStringLiteral("sortByAction"))) {
         if (item->data().toLongLong() == tag) {
             item->trigger();
             return;
         }
     }
+}
+
+QWidget *ListSettingsViewController::sortCommandWindow() const
+{
+    QWidget *widget = parentWidget();
+    while (widget && (!widget->isWindow() || widget->windowType() == Qt::Popup))
+        widget = widget->parentWidget();
+    return widget;
 }

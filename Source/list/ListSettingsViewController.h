@@ -14,7 +14,7 @@ struct Notification;
 // check box that shows and switches the journal list's visibility. It starts from the values the list
 // hands it, follows later sort and visibility changes through "SortingChanged" and "VisibilityChanged",
 // and reports a click on the check box to its delegate. Choosing a pop-up item sends the window's sort
-// command with the item's tag. Made anew each time it opens.
+// command with the item's tag. Made anew each time it opens, as the content of a `Popover`.
 class ListSettingsViewController : public QWidget
 {
     Q_OBJECT
@@ -33,9 +33,6 @@ public:
 
     // Shows the initial values and starts observing; once.
     void loadViewIfNeeded();
-    // Opens the popover under the anchor (the list's settings button).
-    void popUpBelow(QWidget *anchor);
-
     void sortingChanged(const Notification &notification);
     void folderListVisibilityChanged(const Notification &notification);
     void folderListVisibilityAction();
@@ -51,6 +48,8 @@ private:
     void viewDidLoad();
     // Sends the window's sort command for the chosen item's tag.
     void sortItemChosen(QComboBox *button, int index);
+    // The window whose sort command the pop-ups send: the first window up the parents that is not a popup.
+    QWidget *sortCommandWindow() const;
 
     QComboBox *m_sortFieldButton = nullptr;
     QComboBox *m_sortDirectionButton = nullptr;
@@ -60,5 +59,4 @@ private:
     SortDirection m_initialSortDirection = SortDirection::Descending;
     bool m_initialIsFolderListVisibility = false;
     bool m_viewLoaded = false;
-    QWidget *m_sortCommandWindow = nullptr;
 };

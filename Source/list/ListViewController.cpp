@@ -12,6 +12,7 @@
 #include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/Popover.h"
 #include "shared/StartOfDay.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
@@ -1104,10 +1105,14 @@ void ListViewController::setUpEntryCommands()
 
 ListSettingsViewController *ListViewController::showListSettings()
 {
-    auto *controller = new ListSettingsViewController(this);
-    controller->setAttribute(Qt::WA_DeleteOnClose);
+    auto *popover = new Popover(this);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setObjectName(QStringLiteral("listSettingsPopover"));
+    auto *controller = new ListSettingsViewController;
     prepareListSettingsViewController(*controller);
-    controller->popUpBelow(m_listSettingsButton);
+    controller->loadViewIfNeeded();
+    popover->setContentWidget(controller);
+    popover->showRelativeTo(m_listSettingsButton->rect(), m_listSettingsButton, Popover::Edge::Below);
     return controller;
 }
 

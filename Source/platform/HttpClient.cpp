@@ -13,10 +13,13 @@ namespace {
 
 constexpr int transferTimeoutMSecs = 30000;
 
+}
+
 // QNetworkReply::errorString() names the URL, which may carry a secret (an API key): use the
 // reason alone.
-QString describe(QNetworkReply::NetworkError error, int status, const QByteArray &reason)
+QString HttpClient::describeFailure(int networkError, int status, const QByteArray &reason)
 {
+    const auto error = QNetworkReply::NetworkError(networkError);
     if (status > 0)
         return QStringLiteral("The server answered %1 %2").arg(status).arg(QString::fromLatin1(reason)).trimmed();
     switch (error) {
@@ -37,8 +40,6 @@ QString describe(QNetworkReply::NetworkError error, int status, const QByteArray
     default:
         return QStringLiteral("The request failed (network error %1)").arg(int(error));
     }
-}
-
 }
 
 HttpClient::HttpClient(const QUrl &baseUrl, QObject *parent)
@@ -118,7 +119,7 @@ void HttpClient::get(const QString &relativePath, Success success, Failure failu
         if (reply->error() != QNetworkReply::NoError || status >= 400) {
             const QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
             HttpError error { status > 0 ? HttpError::Status : HttpError::Network, status,
-                describe(reply->error(), status, reason), answer };
+                describeFailure(reply->error(), status, reason), answer };
             if (failure)
                 failure(error);
             return;

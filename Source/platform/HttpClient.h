@@ -48,6 +48,9 @@ public:
     void setRawHeader(const QByteArray &name, const QByteArray &value);
 
     static bool isAllowedUrl(const QUrl &url);
+    // A failed reply's reason (a QNetworkReply::NetworkError, and the HTTP status when the server
+    // answered), without its URL.
+    static QString describeFailure(int networkError, int status, const QByteArray &reason);
     // "Larkway/<version>", sent with every request.
     static QByteArray userAgent();
 

@@ -2,8 +2,10 @@
 #include "shell/AppDelegate.h"
 
 #include "editor/NoteViewController.h"
+#include "library/widgets/VLSoftwareUpdateDeluxe.h"
 #include "location/LocationGuru.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -107,6 +109,35 @@ void wipeField(QLineEdit *field)
     field->clear();
 }
 
+// Seconds since 1 January 2001, 00:00 UTC, by the program's clock.
+double secondsSinceReferenceDate()
+{
+    constexpr qint64 referenceDateMSecs = 978307200000LL;
+    return double(Clock::shared().nowMSecs() - referenceDateMSecs) / 1000.0;
+}
+
+// Runs the privacy window until the password typed into it opens the library's key file (true) or the
+// user gives up (false). After a wrong password the same dialog comes back, with what was typed.
+template <typename Controller>
+bool askForPrivacyPassword(NoteManager &store, const QString &identifier, const std::function<bool()> &tryAgain)
+{
+    const std::unique_ptr<ModalWindowController> window
+        = Storyboard::instantiateWindowController(Storyboard::PrivacyShield, identifier);
+    auto *dialog = window ? qobject_cast<Controller *>(window->contentViewController()) : nullptr;
+    if (!dialog)
+        return false;
+    bool right = false;
+    while (!right && ModalDialog::run(*window) == 1) {
+        QString password = dialog->password();
+        right = store.verifyPassword(password);
+        wipeString(password);
+        if (!right && !tryAgain())
+            break;
+    }
+    wipeField(dialog->passwordTextField());
+    return right;
+}
+
 QString folderText(const std::optional<QString> &path)
 {
     return path ? QDir::toNativeSeparators(*path) : QString();
@@ -201,6 +232,7 @@ void AppDelegate::applicationDidFinishLaunching()
     LocationGuru::shared();
     if (covered)
         showPrivacyShields();
+    checkForUpdatesIfNeeded();
     // From now until quit, each quick entry the helper announces is taken in at once.
     RealmShareNotifications::observeNoteSavedInHelperApplication(
         this, [this] { notesSavedInHelperApplicationObserver(); });
@@ -404,6 +436,8 @@ bool AppDelegate::performMenuItem(QAction *item)
         changeEncryptionPassword(item);
     else if (action == QLatin1String("changePrivacyShieldMode"))
         changePrivacyShieldMode(item);
+    else if (action == QLatin1String("checkForUpdatesAction"))
+        checkForUpdatesAction(item);
     else if (action == QLatin1String("terminate")) {
         if (Application *application = Application::shared())
             application->terminate();
@@ -527,58 +561,30 @@ void AppDelegate::enablePrivacyShieldMode()
 {
     if (m_privacyShieldModeEnabled)
         return;
-    const std::unique_ptr<ModalWindowController> window = Storyboard::instantiateWindowController(
-        Storyboard::PrivacyShield, QStringLiteral("EnablePrivacyShieldWindowController"));
-    auto *dialog = window ? qobject_cast<EnablePrivacyShieldViewController *>(window->contentViewController()) : nullptr;
-    if (!dialog)
+    if (!askForPrivacyPassword<EnablePrivacyShieldViewController>(
+            store(), QStringLiteral("EnablePrivacyShieldWindowController"),
+            [this] { return shouldEnterPrivacyShieldsPasswordAgain(); }))
         return;
-    // The same dialog comes back after a wrong password, with what was typed.
-    while (ModalDialog::run(*window) == 1) {
-        QString password = dialog->password();
-        const bool right = store().verifyPassword(password);
-        wipeString(password);
-        if (!right) {
-            if (shouldEnterPrivacyShieldsPasswordAgain())
-                continue;
-            break;
-        }
-        // The mode changes only once the library holds it.
-        if (storePrivacySetting(true)) {
-            announcePrivacyShieldModeActivated();
-            m_privacyShieldModeEnabled = true;
-        }
-        break;
+    // The mode changes only once the library holds it.
+    if (storePrivacySetting(true)) {
+        announcePrivacyShieldModeActivated();
+        m_privacyShieldModeEnabled = true;
     }
-    wipeField(dialog->passwordTextField());
 }
 
 void AppDelegate::disablePrivacyShieldMode()
 {
     if (!m_privacyShieldModeEnabled)
         return;
-    const std::unique_ptr<ModalWindowController> window = Storyboard::instantiateWindowController(
-        Storyboard::PrivacyShield, QStringLiteral("DisablePrivacyShieldWindowController"));
-    auto *dialog
-        = window ? qobject_cast<DisablePrivacyShieldViewController *>(window->contentViewController()) : nullptr;
-    if (!dialog)
+    if (!askForPrivacyPassword<DisablePrivacyShieldViewController>(
+            store(), QStringLiteral("DisablePrivacyShieldWindowController"),
+            [this] { return shouldEnterPrivacyShieldsPasswordAgain(); }))
         return;
-    while (ModalDialog::run(*window) == 1) {
-        QString password = dialog->password();
-        const bool right = store().verifyPassword(password);
-        wipeString(password);
-        if (!right) {
-            if (shouldEnterPrivacyShieldsPasswordAgain())
-                continue;
-            break;
-        }
-        const bool stored = storePrivacySetting(false);
-        // A right password uncovers the windows, whether or not the setting could be stored.
-        hidePrivacyShields();
-        if (stored)
-            m_privacyShieldModeEnabled = false;
-        break;
-    }
-    wipeField(dialog->passwordTextField());
+    const bool stored = storePrivacySetting(false);
+    // A right password uncovers the windows, whether or not the setting could be stored.
+    hidePrivacyShields();
+    if (stored)
+        m_privacyShieldModeEnabled = false;
 }
 
 bool AppDelegate::storePrivacySetting(bool enabled)
@@ -721,6 +727,59 @@ void AppDelegate::notesSavedInHelperApplicationObserver()
 {
     // While the library is closed the entries keep waiting in the exchange store.
     store().importSharedNotes();
+}
+
+void AppDelegate::checkForUpdatesAction(QObject *sender)
+{
+    VLSoftwareUpdateDeluxe *checker = VLSoftwareUpdateDeluxe::sharedInstance();
+    if (!checker)
+        return;
+    const bool interactive = sender != nullptr;
+    checker->setTellIfUpToDate(interactive);
+    checker->setDisplayErrors(interactive);
+    checker->setLoadInBackground(!interactive);
+    checker->checkForUpdateUsingBundle(SoftwareUpdateBundle::mainBundle());
+}
+
+void AppDelegate::checkForUpdatesIfNeeded()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.boolValue(UserDefaultsKeys::VLUpdateAskedForPermission)) {
+        constexpr qint64 secondsPerDay = 86400;
+        const qint64 frequency = defaults.integerValue(UserDefaultsKeys::VLUpdateFrequency);
+        // Days whose seconds do not fit an integer can only come from an edited file: never check.
+        if (frequency < 1 || frequency > std::numeric_limits<qint64>::max() / secondsPerDay)
+            return;
+        const double lastChecked = defaults.doubleValue(UserDefaultsKeys::VLLastCheckedForUpdates);
+        const double now = secondsSinceReferenceDate();
+        if (now - lastChecked > double(frequency * secondsPerDay)) {
+            checkForUpdatesAction(nullptr);
+            defaults.setValue(UserDefaultsKeys::VLLastCheckedForUpdates, now);
+        }
+        return;
+    }
+
+    Alert question;
+    question.setMessageText(QStringLiteral("Do you want to check for an updated version?"));
+    question.setInformativeText(
+        QStringLiteral("To ensure that you are using the latest version, this software can automatically check for "
+                       "updates. You can change the update setting in the Preferences window.\n\nNo personal "
+                       "information will be transmitted."));
+    question.addButton(QStringLiteral("Check Now"));
+    question.addButton(QStringLiteral("Never Check"));
+    question.addButton(QStringLiteral("Later"));
+    switch (question.runModal()) {
+    case Alert::FirstButton:
+        checkForUpdatesAction(this);
+        break;
+    case Alert::SecondButton:
+        defaults.setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        break;
+    default:
+        break;
+    }
+    defaults.setValue(UserDefaultsKeys::VLLastCheckedForUpdates, secondsSinceReferenceDate());
+    defaults.setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
 }
 
 bool AppDelegate::quit()

@@ -135,6 +135,13 @@ public:
     // The helper announced a quick entry: imports what waits in the exchange store.
     void notesSavedInHelperApplicationObserver();
 
+    // Checks for a newer version: with a sender (the menu) it waits and reports what it finds, with
+    // none it looks in the background and shows only an offer.
+    void checkForUpdatesAction(QObject *sender);
+    // At launch: asks once whether updates may be looked for, then checks silently when the chosen
+    // number of days has passed.
+    void checkForUpdatesIfNeeded();
+
 private:
     NoteManager &store() const;
     // Tells the application to terminate and answers false.

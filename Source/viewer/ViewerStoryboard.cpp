@@ -172,6 +172,8 @@ void buildMenus(WindowController *window)
     help->setObjectName(QStringLiteral("helpMenu"));
     addApplicationItem(
         help, QStringLiteral("showHelp"), menuText("menu-bar.help-menu-item.title", "Larkway Help"), QKeySequence::HelpContents);
+    addApplicationItem(help, QStringLiteral("checkForUpdatesAction"),
+        menuText("menu-bar.check-for-updates-menu-item.title", "Check for Updates…"), {});
 }
 
 WindowController *makeWindowController()

@@ -4,6 +4,7 @@
 #include "list/ListViewController.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/Popover.h"
 #include "support/JournalLibrary.h"
 #include "viewer/FolderListNotifications.h"
 
@@ -85,7 +86,14 @@ private Q_SLOTS:
         QCOMPARE(selectedTag(opened->sortFieldButton()), 0);
         QCOMPARE(selectedTag(opened->sortDirectionButton()), 100);
         QVERIFY(opened->folderListVisibilityButton()->isChecked());
-        opened->close();
+        // It opens as the content of a popover below the settings button, and goes when that closes.
+        auto *popover = qobject_cast<Popover *>(opened->parentWidget());
+        QVERIFY(popover && popover->isVisible());
+        QCOMPARE(popover->edge(), Popover::Edge::Below);
+        QCOMPARE(popover->host(), list.findChild<QToolButton *>(QStringLiteral("listSettingsButton")));
+        QPointer<ListSettingsViewController> gone = opened;
+        popover->close();
+        QTRY_VERIFY(!gone);
 
         Host host;
         list.setDelegate(&host);

@@ -9,6 +9,7 @@
 #include "platform/WriteTransaction.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
@@ -66,6 +67,9 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     UserDefaults::setProgramName(QStringLiteral("larkway-bench"));
+    // Every launch starts past the update question and looks for no update.
+    UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+    UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
     WindowRestoration::shared().setStateFilePath(home.path() + "/state/Windows.cbor");
     AppDelegate::initialize();
     {

@@ -81,6 +81,13 @@ int runProgram(const QString &name, const QStringList &arguments)
     return process.exitCode();
 }
 
+// Launches start past the update question and never look for updates.
+void startPastTheUpdateQuestion()
+{
+    UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+    UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+}
+
 template <typename Controller> Controller *contentOf(QDialog &dialog)
 {
     auto *window = qobject_cast<ModalWindowController *>(&dialog);
@@ -96,7 +103,9 @@ public:
     Launch()
         : application(&delegate)
         , terminated(&application, &Application::terminated)
-    { }
+    {
+        startPastTheUpdateQuestion();
+    }
 
     // Runs the launch as the program's entry does.
     void run()
@@ -462,6 +471,8 @@ private Q_SLOTS:
     {
         makeLibrary();
         QVERIFY(leaveQuickEntry(QStringLiteral("Left while closed")));
+        // The program reads the same preferences file.
+        startPastTheUpdateQuestion();
         QProcess larkway;
         larkway.setProcessChannelMode(QProcess::ForwardedChannels);
         larkway.start(QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway"));

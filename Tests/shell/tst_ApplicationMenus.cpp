@@ -7,6 +7,7 @@
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "store/Setting.h"
@@ -125,6 +126,9 @@ private Q_SLOTS:
     {
         UserDefaults::setProgramName(QStringLiteral("larkway"));
         AppDelegate::initialize();
+        // Launches start past the update question and never look for updates.
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         m_scopedKeychain = std::make_unique<ScopedKeychain>(m_keychain);
     }
 

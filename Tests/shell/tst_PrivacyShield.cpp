@@ -6,6 +6,7 @@
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
 #include "shell/DisablePrivacyShieldViewController.h"
 #include "shell/EnablePrivacyShieldViewController.h"
 #include "shell/ModalWindowController.h"
@@ -202,6 +203,9 @@ private Q_SLOTS:
     {
         UserDefaults::setProgramName(QStringLiteral("larkway"));
         AppDelegate::initialize();
+        // Launches start past the update question and never look for updates.
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         m_scopedKeychain = std::make_unique<ScopedKeychain>(m_keychain);
     }
 

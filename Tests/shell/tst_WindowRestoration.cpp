@@ -12,6 +12,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
+#include "shell/UserDefaultsKeys.h"
 #include "store/Folder.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
@@ -126,6 +127,9 @@ private Q_SLOTS:
     {
         UserDefaults::setProgramName(QStringLiteral("larkway"));
         AppDelegate::initialize();
+        // Launches start past the update question and never look for updates.
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
     }
 
     void init()

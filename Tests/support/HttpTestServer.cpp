@@ -2,6 +2,7 @@
 #include "support/HttpTestServer.h"
 
 #include <QDeadlineTimer>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -38,9 +39,25 @@ QByteArray reasonPhrase(int status)
 
 HttpTestServer::HttpTestServer(QObject *parent)
     : QObject(parent)
+    , m_server(std::make_unique<QTcpServer>())
 {
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    listen();
+}
+
+HttpTestServer::HttpTestServer(const QSslConfiguration &tls, QObject *parent)
+    : QObject(parent)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    listen();
+}
+
+void HttpTestServer::listen()
+{
+    // A TLS connection is pending once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             m_buffers.insert(socket, {});
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -49,7 +66,7 @@ HttpTestServer::HttpTestServer(QObject *parent)
             });
         }
     });
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 HttpTestServer::~HttpTestServer()
@@ -63,7 +80,8 @@ HttpTestServer::~HttpTestServer()
 
 QUrl HttpTestServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    const bool tls = qobject_cast<QSslServer *>(m_server.get()) != nullptr;
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(tls ? "https" : "http").arg(port()).arg(path));
 }
 
 void HttpTestServer::setAnswer(const QString &path, const Answer &answer)
@@ -131,7 +149,8 @@ void HttpTestServer::answer(QTcpSocket *socket, const Request &request)
 
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     response += "Content-Type: " + answer.contentType + "\r\n";
-    response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (answer.sendsLength)
+        response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     response += "Connection: close\r\n";
     for (const auto &header : answer.headers)
         response += header.first + ": " + header.second + "\r\n";

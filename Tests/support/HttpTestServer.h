@@ -10,7 +10,9 @@
 #include <QUrl>
 
 #include <deque>
+#include <memory>
 
+class QSslConfiguration;
 class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests of web-service clients: canned answers by path,
@@ -26,6 +28,7 @@ public:
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0; // wait this long (real time) before answering
+        bool sendsLength = true; // without a Content-Length the body ends when the connection closes
     };
 
     struct Request
@@ -39,11 +42,13 @@ public:
     };
 
     explicit HttpTestServer(QObject *parent = nullptr); // listens on a free port at once
+    // The same over TLS with the configuration's certificate and key.
+    explicit HttpTestServer(const QSslConfiguration &tls, QObject *parent = nullptr);
     ~HttpTestServer() override;
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
-    // "http://127.0.0.1:<port>" followed by the path.
+    bool isListening() const { return m_server->isListening(); }
+    quint16 port() const { return m_server->serverPort(); }
+    // "http://127.0.0.1:<port>" (https over TLS) followed by the path.
     QUrl url(const QString &path = QStringLiteral("/")) const;
 
     // Answers every request for the path, whatever its query. Unknown paths answer 404.
@@ -57,10 +62,11 @@ public:
     bool waitForRequests(int count, int timeoutMs = 5000);
 
 private:
+    void listen();
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QString, Answer> m_answers;
     QHash<QString, std::deque<Answer>> m_queued;
     QHash<QTcpSocket *, QByteArray> m_buffers;

@@ -75,7 +75,13 @@ int main(int argc, char **argv)
     const double both = medianMilliseconds(runs, [&] {
         builder.buildNestedFolderMenus({ { &move, &target, nothing }, { &copy, &target, nothing } });
     });
-    std::printf("rebuild Move To and Copy To: %.2f ms\n", both);
+    std::printf("open Move To and Copy To again, journals unchanged: %.2f ms\n", both);
+    const double fresh = medianMilliseconds(runs, [&] {
+        MenuBuilderManager::removeAllItems(move);
+        MenuBuilderManager::removeAllItems(copy);
+        builder.buildNestedFolderMenus({ { &move, &target, nothing }, { &copy, &target, nothing } });
+    });
+    std::printf("build Move To and Copy To afresh (journals changed): %.2f ms\n", fresh);
 
     QMenu plain;
     const double floor = medianMilliseconds(runs, [&] {
@@ -88,6 +94,7 @@ int main(int argc, char **argv)
         }
     });
     std::printf("floor: one read of every journal and as many items: %.2f ms\n", floor);
-    std::printf("ratio: %.2f\n", floor > 0 ? both / floor : 0.0);
+    std::printf("ratios to the floor: unchanged %.2f, afresh %.2f\n", floor > 0 ? both / floor : 0.0,
+        floor > 0 ? fresh / floor : 0.0);
     return 0;
 }
