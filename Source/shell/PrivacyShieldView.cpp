@@ -41,7 +41,7 @@ PrivacyShieldView::PrivacyShieldView(QWidget *parent)
     m_imageView->setAccessibleName(applicationText("privacy-shield.image.accessible-name", "Journals hidden"));
 
     m_tipTextField->setAlignment(Qt::AlignCenter);
-    m_tipTextField->setWordWrap(true);
+    m_tipTextField->setWordWrap(false);
     m_tipTextField->setText(
         applicationText("privacy-shield.tip", "Type your encryption password to show your journals."));
 
