@@ -16,6 +16,9 @@
 #include "platform/widgets/WindowList.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
+#include "shell/ChangePasswordViewController.h"
+#include "shell/DisablePrivacyShieldViewController.h"
+#include "shell/EnablePrivacyShieldViewController.h"
 #include "shell/EncryptionStrings.h"
 #include "shell/EncryptionViewController.h"
 #include "shell/PasswordViewController.h"
@@ -24,13 +27,24 @@
 #include "store/FolderType.h"
 #include "store/NoteManager.h"
 #include "store/RealmShareNotifications.h"
+#include "store/Setting.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
+#include "viewer/MenuBuilderManager.h"
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
 
 namespace {
 
@@ -60,11 +74,69 @@ void runAlert(const QString &message, const QString &information)
     alert.runModal();
 }
 
+QString applicationText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// An alert of a message, an informative text and the buttons; its answer (1000, 1001).
+int runAlert(const QString &message, const QString &information, const QStringList &buttons)
+{
+    Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(information);
+    for (const QString &button : buttons)
+        alert.addButton(button);
+    return alert.runModal();
+}
+
+QString okButton()
+{
+    return applicationText("generic.button.ok", "OK");
+}
+
+QString cancelButton()
+{
+    return applicationText("generic.button.cancel", "Cancel");
+}
+
+// Forgets what a password field holds, as far as the field lets us.
+void wipeField(QLineEdit *field)
+{
+    if (!field)
+        return;
+    QString typed = field->text();
+    wipeString(typed);
+    field->clear();
+}
+
 // Seconds since 1 January 2001, 00:00 UTC, by the program's clock.
 double secondsSinceReferenceDate()
 {
     constexpr qint64 referenceDateMSecs = 978307200000LL;
     return double(Clock::shared().nowMSecs() - referenceDateMSecs) / 1000.0;
+}
+
+// Runs the privacy window until the password typed into it opens the library's key file (true) or the
+// user gives up (false). After a wrong password the same dialog comes back, with what was typed.
+template <typename Controller>
+bool askForPrivacyPassword(NoteManager &store, const QString &identifier, const std::function<bool()> &tryAgain)
+{
+    const std::unique_ptr<ModalWindowController> window
+        = Storyboard::instantiateWindowController(Storyboard::PrivacyShield, identifier);
+    auto *dialog = window ? qobject_cast<Controller *>(window->contentViewController()) : nullptr;
+    if (!dialog)
+        return false;
+    bool right = false;
+    while (!right && ModalDialog::run(*window) == 1) {
+        QString password = dialog->password();
+        right = store.verifyPassword(password);
+        wipeString(password);
+        if (!right && !tryAgain())
+            break;
+    }
+    wipeField(dialog->passwordTextField());
+    return right;
 }
 
 QString folderText(const std::optional<QString> &path)
@@ -84,6 +156,10 @@ void AppDelegate::initialize()
     // The windows of a run come back at the next launch, also after an ordinary quit.
     UserDefaults::standard().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
     WindowRestoration::shared().registerRestorationClass(restorationClass, &AppDelegate::restoreWindowWithIdentifier);
+    // A window's state names journals, entries and the search text: it is kept sealed like them.
+    WindowRestoration::shared().setStateSealer(
+        [](const QByteArray &bytes) { return programStore().sealData(bytes); },
+        [](const QByteArray &sealed) { return programStore().openSealedData(sealed); });
 }
 
 void AppDelegate::setupDefaults()
@@ -142,6 +218,9 @@ void AppDelegate::awakeFromNib()
     store.importSharedNotes();
     m_connectedToExistingDatabaseDuringPreRunLoopStage = true;
     readPrivacySetting();
+    // The windows of the last run come back covered: none shows its content before the password.
+    if (m_privacyShieldModeEnabled && !store.newlyCreated())
+        m_privacyShieldsShowing = true;
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -151,9 +230,15 @@ void AppDelegate::applicationDidFinishLaunching()
             return;
         readPrivacySetting();
     }
+    // A library made in this run shows no shields until the next launch.
+    const bool covered = m_privacyShieldModeEnabled && !store().newlyCreated();
+    if (covered)
+        m_privacyShieldsShowing = true;
     if (m_windowControllers.isEmpty() && store().isConnected())
         openViewerWindowOnAllJournals();
     LocationGuru::shared();
+    if (covered)
+        showPrivacyShields();
     checkForUpdatesIfNeeded();
     // From now until quit, each quick entry the helper announces is taken in at once.
     RealmShareNotifications::observeNoteSavedInHelperApplication(
@@ -222,6 +307,9 @@ WindowController *AppDelegate::makeWindowController(const std::optional<QString>
     controller->setObjectName(identifier.value_or(newViewerWindowIdentifier()));
     WindowRestoration::shared().setRestorable(controller, restorationClass, controller);
     m_windowControllers.append(controller);
+    // Made while the shields show (restored at launch, or reopened): covered before it is shown.
+    if (m_privacyShieldsShowing)
+        controller->showPrivacyShield();
 
     // Once the window is about to close it leaves the registry, and this observer goes with it.
     auto token = std::make_shared<NotificationCenter::ObserverId>(0);
@@ -241,6 +329,24 @@ WindowController *AppDelegate::makeWindowController(const std::optional<QString>
             *token = 0;
         });
     return controller;
+}
+
+WindowController *AppDelegate::frontWindowController() const
+{
+    const QList<QWidget *> windows = WindowList::orderedWindows();
+    if (windows.isEmpty())
+        return nullptr;
+    for (WindowController *controller : m_windowControllers) {
+        if (controller == windows.first())
+            return controller;
+    }
+    return nullptr;
+}
+
+bool AppDelegate::frontWindowOffersSelectedEntries() const
+{
+    const WindowController *front = frontWindowController();
+    return !m_privacyShieldsShowing && front && front->numberOfSelectedNotes() > 0;
 }
 
 WindowController *AppDelegate::frontmostWindowController() const
@@ -304,9 +410,20 @@ void AppDelegate::restoreWindowWithIdentifier(
 bool AppDelegate::validateMenuItem(QAction *item) const
 {
     const QString action = item->objectName();
-    if (action == QLatin1String("newViewerWindowAction"))
+    if (action == QLatin1String("newNoteAction") || action == QLatin1String("newViewerWindowAction")
+        || action == QLatin1String("changeEncryptionPassword"))
         return !m_privacyShieldsShowing;
-    return action == QLatin1String("terminate") || action == QLatin1String("checkForUpdatesAction");
+    if (action == QLatin1String("moveToFolderAction") || action == QLatin1String("copyToFolderAction")
+        || action == QLatin1String("printInfoAction") || action == QLatin1String("printAction"))
+        return frontWindowOffersSelectedEntries();
+    if (action == QLatin1String("changePrivacyShieldMode")) {
+        item->setText(m_privacyShieldModeEnabled
+                ? applicationText("menu-bar.disable-privacy-shield-mode.title", "Deactivate Privacy…")
+                : applicationText("menu-bar.enable-privacy-shield-mode.title", "Activate Privacy…"));
+        return true;
+    }
+    return action == QLatin1String("openPreferencesWindowAction") || action == QLatin1String("checkForUpdatesAction")
+        || action == QLatin1String("showHelp") || action == QLatin1String("terminate");
 }
 
 bool AppDelegate::performMenuItem(QAction *item)
@@ -316,13 +433,262 @@ bool AppDelegate::performMenuItem(QAction *item)
     const QString action = item->objectName();
     if (action == QLatin1String("newViewerWindowAction"))
         newViewerWindowAction(item);
+    else if (action == QLatin1String("printAction"))
+        printAction(item);
+    else if (action == QLatin1String("printInfoAction"))
+        printInfoAction(item);
+    else if (action == QLatin1String("showHelp"))
+        showHelp(item);
+    else if (action == QLatin1String("changeEncryptionPassword"))
+        changeEncryptionPassword(item);
+    else if (action == QLatin1String("changePrivacyShieldMode"))
+        changePrivacyShieldMode(item);
     else if (action == QLatin1String("checkForUpdatesAction"))
         checkForUpdatesAction(item);
     else if (action == QLatin1String("terminate")) {
         if (Application *application = Application::shared())
             application->terminate();
-    }
+    } else
+        return false;
     return true;
+}
+
+// Move to, Copy to, printing and help
+
+void AppDelegate::menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu)
+{
+    if (!moveToMenu || !copyToMenu)
+        return;
+    if (frontWindowOffersSelectedEntries()) {
+        MenuBuilderManager::shared().buildNestedFolderMenus({
+            { moveToMenu, this, [this](const QString &folder) { moveToFolderAction(folder); } },
+            { copyToMenu, this, [this](const QString &folder) { copyToFolderAction(folder); } },
+        });
+        return;
+    }
+    for (QMenu *menu : { moveToMenu, copyToMenu }) {
+        MenuBuilderManager::removeAllItems(*menu);
+        menu->addAction(applicationText("menu-bar.move-to-or-copy-to-empty-submenu-item.title", "(no selected entry)"))
+            ->setEnabled(false);
+    }
+}
+
+void AppDelegate::moveToFolderAction(const QString &folderIdentifier)
+{
+    // Checked again: the menu was built when it opened.
+    if (frontWindowOffersSelectedEntries())
+        frontWindowController()->moveSelectedNotesToFolderWithIdentifier(folderIdentifier);
+}
+
+void AppDelegate::copyToFolderAction(const QString &folderIdentifier)
+{
+    if (frontWindowOffersSelectedEntries())
+        frontWindowController()->copySelectedNotesToFolderWithIdentifier(folderIdentifier);
+}
+
+QPrinter &AppDelegate::sharedPrintInfo()
+{
+    // Kept for the run, so that Page Setup's choices reach the next print.
+    static QPrinter *printer = new QPrinter;
+    return *printer;
+}
+
+void AppDelegate::printAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    WindowController *front = m_privacyShieldsShowing ? nullptr : frontWindowController();
+    if (!front)
+        return;
+    // The printout reads the stored entries: the editor's latest edits are saved first.
+    front->saveNoteAction(this);
+    if (front->selectedNoteIdentifiers().isEmpty())
+        return;
+    QPrinter &printer = sharedPrintInfo();
+    printer.setPageMargins(QMarginsF(72.0, 72.0, 72.0, 72.0), QPageLayout::Point);
+    QPrintDialog dialog(&printer, front);
+    if (ModalDialog::run(dialog) != 1)
+        return;
+    // The pages are laid out for the paper chosen in the dialog.
+    front->printSelectedNotes(printer);
+}
+
+void AppDelegate::printInfoAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    QPageSetupDialog dialog(&sharedPrintInfo(), frontWindowController());
+    ModalDialog::run(dialog);
+}
+
+std::optional<QString> AppDelegate::helpDocumentPath()
+{
+    // The program runs from bin/ (installed, or in the build tree); the guide lies in share/larkway.
+    const QString path = QDir::cleanPath(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/larkway/Help.pdf"));
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+void AppDelegate::showHelp(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (const std::optional<QString> path = helpDocumentPath())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+}
+
+// Privacy shields
+
+void AppDelegate::showPrivacyShields()
+{
+    for (WindowController *controller : std::as_const(m_windowControllers))
+        controller->showPrivacyShield();
+    m_privacyShieldsShowing = true;
+}
+
+void AppDelegate::hidePrivacyShields()
+{
+    for (WindowController *controller : std::as_const(m_windowControllers))
+        controller->hidePrivacyShield();
+    m_privacyShieldsShowing = false;
+}
+
+bool AppDelegate::hidePrivacyShieldsIfValidPassword(const QString &password)
+{
+    // Checked against the key file, never the keychain, which may be out of date.
+    if (!store().verifyPassword(password))
+        return false;
+    hidePrivacyShields();
+    return true;
+}
+
+void AppDelegate::changePrivacyShieldMode(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (m_privacyShieldModeEnabled)
+        disablePrivacyShieldMode();
+    else
+        enablePrivacyShieldMode();
+}
+
+void AppDelegate::enablePrivacyShieldMode()
+{
+    if (m_privacyShieldModeEnabled)
+        return;
+    if (!askForPrivacyPassword<EnablePrivacyShieldViewController>(
+            store(), QStringLiteral("EnablePrivacyShieldWindowController"),
+            [this] { return shouldEnterPrivacyShieldsPasswordAgain(); }))
+        return;
+    // The mode changes only once the library holds it.
+    if (storePrivacySetting(true)) {
+        announcePrivacyShieldModeActivated();
+        m_privacyShieldModeEnabled = true;
+    }
+}
+
+void AppDelegate::disablePrivacyShieldMode()
+{
+    if (!m_privacyShieldModeEnabled)
+        return;
+    if (!askForPrivacyPassword<DisablePrivacyShieldViewController>(
+            store(), QStringLiteral("DisablePrivacyShieldWindowController"),
+            [this] { return shouldEnterPrivacyShieldsPasswordAgain(); }))
+        return;
+    const bool stored = storePrivacySetting(false);
+    // A right password uncovers the windows, whether or not the setting could be stored.
+    hidePrivacyShields();
+    if (stored)
+        m_privacyShieldModeEnabled = false;
+}
+
+bool AppDelegate::storePrivacySetting(bool enabled)
+{
+    SaveRequest request;
+    request.putSetting(
+        Setting { Settings::privacyEnabled(), enabled ? SettingsValues::yes() : SettingsValues::no() });
+    if (store().executeSaveRequest(request))
+        return true;
+    runAlert(encryptionString("privacy-mode-not-stored.question", "Privacy could not be changed."),
+        encryptionString("privacy-mode-not-stored.information",
+            "The journal library did not store the change, so privacy stays as it was. Try again in a moment."),
+        { okButton() });
+    return false;
+}
+
+bool AppDelegate::shouldEnterPrivacyShieldsPasswordAgain()
+{
+    return runAlert(encryptionString("wrong-privacy-shield-password.question",
+                        "The password you entered is not correct. Would you like to try again?"),
+               encryptionString("wrong-privacy-shield-password.information",
+                   "The password that you entered was not entered correctly. You may try entering it again."),
+               { encryptionString("wrong-privacy-shield-password.button.try-again", "Try Again"), cancelButton() })
+        == Alert::FirstButton;
+}
+
+void AppDelegate::announcePrivacyShieldModeActivated()
+{
+    runAlert(encryptionString("privacy-mode-activated.question", "Privacy activated."),
+        encryptionString("privacy-mode-activated.information",
+            "The next time you launch Larkway, your journals will be hidden until you enter your password."),
+        { okButton() });
+}
+
+// Password change
+
+void AppDelegate::changeEncryptionPassword(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (m_privacyShieldsShowing)
+        return;
+    const std::unique_ptr<ModalWindowController> window
+        = Storyboard::instantiateWindowController(Storyboard::Encryption, QStringLiteral("ChangePasswordWindowController"));
+    auto *dialog = window ? qobject_cast<ChangePasswordViewController *>(window->contentViewController()) : nullptr;
+    if (!dialog)
+        return;
+    NoteManager &store = this->store();
+    // The same dialog comes back after a wrong old password or a refused change, holding what was typed.
+    while (ModalDialog::run(*window) == 1) {
+        QString oldPassword = dialog->oldPassword();
+        QString newPassword = dialog->newPassword();
+        bool done = false;
+        if (!store.verifyPassword(oldPassword)) {
+            done = runAlert(encryptionString("wrong-old-encryption-password.question",
+                                "The old password is not correct. Would you like to enter it again?"),
+                       encryptionString("wrong-old-encryption-password.information",
+                           "The old password that you entered was not entered correctly. You may try entering it "
+                           "again."),
+                       { encryptionString("wrong-old-encryption-password.button.try-again", "Try Again"),
+                           cancelButton() })
+                == Alert::SecondButton;
+        } else if (!store.changePassword(oldPassword, newPassword)) {
+            runAlert(encryptionString("encryption-password-not-changed.question", "Your password could not be changed."),
+                encryptionString("encryption-password-not-changed.information",
+                    "The journal library could not store the new password. Your old password still holds."),
+                { okButton() });
+        } else {
+            std::optional<QString> kept = store.readKeychainPassword();
+            const bool inKeychain = kept && *kept == newPassword;
+            if (kept)
+                wipeString(*kept);
+            runAlert(encryptionString("encryption-password-changed.question", "Your password was successfully changed."),
+                inKeychain ? encryptionString("encryption-password-changed.information",
+                                 "Your new password is now in effect. Please use this new password whenever the "
+                                 "software prompts. For your convenience, the new password has also been saved to "
+                                 "your Keychain.")
+                           : encryptionString("encryption-password-changed-not-in-keychain.information",
+                                 "Your new password is now in effect. Please use this new password whenever the "
+                                 "software prompts. It could not be saved to your Keychain, so Larkway will ask for "
+                                 "it when it next opens your journals."),
+                { okButton() });
+            done = true;
+        }
+        wipeString(oldPassword);
+        wipeString(newPassword);
+        if (done)
+            break;
+    }
+    wipeField(dialog->oldPasswordTextField());
+    wipeField(dialog->newPasswordTextField());
+    wipeField(dialog->verifyTextField());
 }
 
 bool AppDelegate::connectToDatabase()

@@ -12,6 +12,8 @@
 #include <optional>
 
 class QAction;
+class QMenu;
+class QPrinter;
 class WindowController;
 
 // The main program's application delegate: registers the preferences' defaults, unlocks or creates
@@ -45,12 +47,43 @@ public:
     // The library the program's windows show: the shared delegate's store, else NoteManager::shared().
     static NoteManager &programStore();
 
-    // Privacy mode is on: the library's setting said so at unlock.
+    // Privacy mode is on: the library's setting said so at unlock, or the user switched it on.
     bool privacyShieldModeEnabled() const { return m_privacyShieldModeEnabled; }
     void setPrivacyShieldModeEnabled(bool enabled) { m_privacyShieldModeEnabled = enabled; }
-    // The privacy shields cover the windows now.
+    // The privacy shields cover the windows now; a viewer window made meanwhile is covered before it
+    // is first shown.
     bool privacyShieldsShowing() const { return m_privacyShieldsShowing; }
     void setPrivacyShieldsShowing(bool showing) { m_privacyShieldsShowing = showing; }
+
+    // Privacy shields. The shields cover an open library: saving, quick-entry imports and the store's
+    // notifications go on beneath them.
+    void showPrivacyShields();
+    void hidePrivacyShields();
+    // True when the password opens the library's key file; the shields are gone then.
+    bool hidePrivacyShieldsIfValidPassword(const QString &password);
+    // Switches privacy mode on (from the next launch) or off (at once) after asking for the password.
+    void changePrivacyShieldMode(QObject *sender);
+    void enablePrivacyShieldMode();
+    void disablePrivacyShieldMode();
+
+    // Replaces the library's encryption password after asking for the old and the new one.
+    void changeEncryptionPassword(QObject *sender);
+
+    // Printing and help.
+    void printAction(QObject *sender);
+    void printInfoAction(QObject *sender);
+    void showHelp(QObject *sender);
+    // The page set-up that every print uses.
+    static QPrinter &sharedPrintInfo();
+    // The installed "Help.pdf" (share/larkway beside the program's bin folder); none when missing.
+    static std::optional<QString> helpDocumentPath();
+
+    // A window's Move to and Copy to menus, about to open: both list the journals when the front
+    // window has selected entries and no shield shows, else a disabled placeholder.
+    void menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu);
+    // Moves or copies the front window's selected entries into the journal.
+    void moveToFolderAction(const QString &folderIdentifier);
+    void copyToFolderAction(const QString &folderIdentifier);
 
     // Before the event loop runs: opens the library with the keychain's password, silently, and takes
     // in the quick entries that the helper left meanwhile.
@@ -78,6 +111,8 @@ public:
     QList<WindowController *> windowControllers() const { return m_windowControllers; }
     // The viewer of the frontmost viewer window, whatever other windows lie in front of it.
     WindowController *frontmostWindowController() const;
+    // The viewer of the front window, when the front window is a viewer window.
+    WindowController *frontWindowController() const;
     void newViewerWindowAction(QObject *sender);
     // The journal of a new entry: the front viewer's selected journal when it is a Regular journal
     // or Unfiled, else Unfiled.
@@ -116,6 +151,13 @@ private:
     // Runs the "Encryption" window with this identifier application-modally and reads the password
     // typed into it; none when it was cancelled or could not be made.
     template <typename Controller> std::optional<QString> runPasswordWindow(const QString &identifier);
+
+    // The front window is a viewer window with selected entries, and no shield shows.
+    bool frontWindowOffersSelectedEntries() const;
+    // Stores the privacy setting; false (after telling the user) when it was not stored.
+    bool storePrivacySetting(bool enabled);
+    bool shouldEnterPrivacyShieldsPasswordAgain();
+    void announcePrivacyShieldModeActivated();
 
     // refusals: how many passwords in a row the key file refused.
     void showWrongPasswordAlert(int refusals);

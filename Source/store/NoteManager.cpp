@@ -1255,6 +1255,13 @@ std::optional<QByteArray> NoteManager::openSealedData(const QByteArray &sealed) 
     return m_realmManager ? m_realmManager->openSealedData(sealed) : std::nullopt;
 }
 
+std::optional<QByteArray> NoteManager::sealData(const QByteArray &bytes) const
+{
+    if (!m_realmManager || m_realmManager->blobPassword().isEmpty())
+        return std::nullopt;
+    return EncryptedContainer::seal(bytes, m_realmManager->blobPassword());
+}
+
 std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIdentifier) const
 {
     return m_realmManager ? m_realmManager->sealedContentData(noteIdentifier) : std::nullopt;

@@ -113,6 +113,23 @@ void fillNested(QMenu &menu, const QString &parentIdentifier, const Tree &tree,
     }
 }
 
+// What a nested menu shows of the tree, in menu order: a menu built from the same text for the same
+// target shows the same items.
+void appendSignature(QString &signature, const QString &parentIdentifier, const Tree &tree)
+{
+    for (const Folder &folder : tree.childrenOf(parentIdentifier)) {
+        signature += folder.identifier + QChar(0x1f) + folder.name + QChar(0x1f) + QString::number(rawValue(folder.type))
+            + QChar(0x1e);
+        if (!tree.childrenOf(folder.identifier).isEmpty()) {
+            signature += QChar(0x02);
+            appendSignature(signature, folder.identifier, tree);
+            signature += QChar(0x03);
+        }
+    }
+}
+
+const char *const SignatureProperty = "journalTreeSignature";
+
 void fillFlat(QComboBox &popUp, const QString &parentIdentifier, int depth, const Tree &tree)
 {
     for (const Folder &folder : tree.childrenOf(parentIdentifier)) {
@@ -134,6 +151,7 @@ void MenuBuilderManager::removeAllItems(QMenu &menu)
     }
     menu.clear();
     qDeleteAll(submenus);
+    menu.setProperty(SignatureProperty, QVariant());
 }
 
 MenuBuilderManager &MenuBuilderManager::shared()
@@ -174,10 +192,19 @@ void MenuBuilderManager::buildNestedFolderMenu(QMenu &menu, QObject *target, Fol
 void MenuBuilderManager::buildNestedFolderMenus(const QList<NestedMenu> &menus) const
 {
     const Tree tree = readTree(store());
+    QString signature;
+    appendSignature(signature, QString(), tree);
     for (const NestedMenu &spec : menus) {
         if (!spec.menu)
             continue;
+        // Making a thousand items and hundreds of submenus again is what a rebuild costs: a menu that
+        // already shows this tree, for this target, keeps its items.
+        const QString built = signature + QChar(0x1d) + QString::number(quintptr(spec.target), 16)
+            + QChar(spec.action ? u'a' : u'-');
+        if (spec.menu->property(SignatureProperty).toString() == built)
+            continue;
         removeAllItems(*spec.menu);
         fillNested(*spec.menu, QString(), tree, spec);
+        spec.menu->setProperty(SignatureProperty, built);
     }
 }

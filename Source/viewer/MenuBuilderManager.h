@@ -51,7 +51,9 @@ public:
     // whose first item is the journal itself, above a separator and its children, so that it can be
     // chosen too.
     void buildNestedFolderMenu(QMenu &menu, QObject *target = nullptr, FolderAction action = {}) const;
-    // Builds several nested menus from one read of the tree.
+    // Builds several nested menus from one read of the tree. A menu that this builder filled before
+    // and that still shows the same tree for the same target is left as it is: its items keep the
+    // action they were made with.
     void buildNestedFolderMenus(const QList<NestedMenu> &menus) const;
     // Removes every item of the menu, with the submenus it made.
     static void removeAllItems(QMenu &menu);

@@ -114,12 +114,38 @@ void buildMenus(WindowController *window)
     addItem(file, QStringLiteral("emptyTrashAction"),
         menuText("menu-bar.empty-trash-menu-item.title", "Empty Trash\u2026"), window);
     file->addSeparator();
+    addApplicationItem(file, QStringLiteral("printInfoAction"),
+        menuText("menu-bar.page-setup-menu-item.title", "Page Setup…"), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    addApplicationItem(
+        file, QStringLiteral("printAction"), menuText("menu-bar.print-menu-item.title", "Print…"), QKeySequence::Print);
+    file->addSeparator();
+    addApplicationItem(file, QStringLiteral("changeEncryptionPassword"),
+        menuText("menu-bar.change-password-menu-item.title", "Change Password…"), {});
+    addApplicationItem(file, QStringLiteral("changePrivacyShieldMode"),
+        localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.enable-privacy-shield-mode.title"),
+            QStringLiteral("Activate Privacy…")),
+        {});
+    file->addSeparator();
     addApplicationItem(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
         QKeySequence::Quit);
 
     QMenu *entry = validated(bar->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), window);
     addItem(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"), window,
         QKeySequence::New);
+    entry->addSeparator();
+    // Opening either submenu fills both from the journal tree.
+    QMenu *moveTo = entry->addMenu(menuText("menu-bar.move-to-menu.title", "Move To"));
+    QMenu *copyTo = entry->addMenu(menuText("menu-bar.copy-to-menu.title", "Copy To"));
+    moveTo->setObjectName(QStringLiteral("moveToMenu"));
+    copyTo->setObjectName(QStringLiteral("copyToMenu"));
+    for (QMenu *menu : { moveTo, copyTo }) {
+        QObject::connect(menu, &QMenu::aboutToShow, window, [moveTo, copyTo] {
+            if (AppDelegate *delegate = AppDelegate::shared())
+                delegate->menuNeedsUpdate(moveTo, copyTo);
+        });
+        // Never empty, so that it opens.
+        menu->addAction(QString())->setEnabled(false);
+    }
     entry->addSeparator();
     addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
         QKeySequence::Delete);
@@ -154,6 +180,8 @@ void buildMenus(WindowController *window)
 
     QMenu *help = validated(bar->addMenu(menuText("menu-bar.help-menu.title", "&Help")), window);
     help->setObjectName(QStringLiteral("helpMenu"));
+    addApplicationItem(
+        help, QStringLiteral("showHelp"), menuText("menu-bar.help-menu-item.title", "Larkway Help"), QKeySequence::HelpContents);
     addApplicationItem(help, QStringLiteral("checkForUpdatesAction"),
         menuText("menu-bar.check-for-updates-menu-item.title", "Check for Updates…"), {});
 }

@@ -15,6 +15,7 @@
 #include "shared/WindowIdentifiers.h"
 #include "shell/AppDelegate.h"
 #include "shell/UserDefaultsKeys.h"
+#include "shell/PrivacyShieldView.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
@@ -479,6 +480,11 @@ bool WindowController::noteViewControllerOwnsWindow(NoteViewController *editor)
 
 void WindowController::encodeRestorableState(KeyedArchive &coder) const
 {
+    if (m_coveredState) {
+        for (const QString &key : m_coveredState->keys())
+            coder.setValue(key, m_coveredState->value(key));
+        return;
+    }
     const ListViewController &list = *m_listViewController;
     coder.setValue(StateKeys::selectedSortField, rawValue(list.selectedSortField()));
     coder.setValue(StateKeys::selectedSortDirection, rawValue(list.selectedSortDirection()));
@@ -537,9 +543,21 @@ void WindowController::restoreState(const KeyedArchive &coder)
     const std::optional<qint64> focusValue = coder.optionalInteger(StateKeys::firstResponder);
     const std::optional<FirstResponderOptions> focus
         = focusValue ? firstResponderOptionFromRawValue(*focusValue) : std::nullopt;
-    if (!focus)
+    if (m_privacyShieldView) {
+        // Under the shield nothing takes the focus; it goes back once the window is uncovered, and
+        // the state stays the one restored until then.
+        m_coveredState = coder;
+        m_focusAfterUncovering = focus;
         return;
-    switch (*focus) {
+    }
+    if (focus)
+        restoreFocus(*focus);
+}
+
+void WindowController::restoreFocus(FirstResponderOptions focus)
+{
+    ListViewController &list = *m_listViewController;
+    switch (focus) {
     case FirstResponderOptions::SourceList:
         m_sourceViewController->makeOutlineViewFirstResponder();
         break;
@@ -901,7 +919,9 @@ void WindowController::closeEvent(QCloseEvent *event)
 void WindowController::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        windowDidBecomeKey();
+    else if (event->type() == QEvent::ActivationChange)
         windowDidResignKey();
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         windowWillMiniaturize();
@@ -923,9 +943,74 @@ void WindowController::windowWillClose()
     NotificationCenter::defaultCenter().post(WindowNotifications::WillClose, this);
 }
 
+void WindowController::windowDidBecomeKey()
+{
+    if (m_privacyShieldView)
+        m_privacyShieldView->showControls();
+}
+
 void WindowController::windowDidResignKey()
 {
     saveEditor();
+    if (m_privacyShieldView)
+        m_privacyShieldView->hideControls();
+}
+
+PrivacyShieldView *WindowController::privacyShieldView() const
+{
+    return m_privacyShieldView;
+}
+
+void WindowController::showPrivacyShield()
+{
+    if (m_privacyShieldView || !centralWidget())
+        return;
+    // A window on show keeps its state as it is now: until uncovered it writes this state, whatever
+    // happens beneath. A window not shown yet gets its state under the shield (restored or new).
+    if (isVisible()) {
+        KeyedArchive state;
+        encodeRestorableState(state);
+        m_coveredState = state;
+    }
+    m_coveredFocus = focusWidget();
+    m_focusAfterUncovering.reset();
+
+    // Out of the window altogether, so that no event, focus chain or accessibility tool reaches the
+    // panes; they keep their state and go on hearing the store's changes.
+    if (!m_coveredPanesHolder)
+        m_coveredPanesHolder = std::make_unique<QWidget>();
+    m_coveredPanes = takeCentralWidget();
+    m_coveredPanes->setParent(m_coveredPanesHolder.get());
+
+    auto *shield = new PrivacyShieldView;
+    m_privacyShieldView = shield;
+    setCentralWidget(shield);
+    if (isActiveWindow())
+        shield->makePasswordFieldFirstResponder();
+    else
+        shield->hideControls();
+}
+
+void WindowController::hidePrivacyShield()
+{
+    if (!m_privacyShieldView)
+        return;
+    PrivacyShieldView *shield = m_privacyShieldView;
+    m_privacyShieldView = nullptr;
+    // The shield may be the caller (its password field's Return): it goes once that call is over.
+    takeCentralWidget();
+    shield->hide();
+    shield->deleteLater();
+
+    setCentralWidget(m_coveredPanes);
+    m_coveredPanes->show();
+    m_coveredPanes = nullptr;
+    m_coveredState.reset();
+    if (m_focusAfterUncovering)
+        restoreFocus(*std::exchange(m_focusAfterUncovering, std::nullopt));
+    else if (m_coveredFocus)
+        m_coveredFocus->setFocus(Qt::OtherFocusReason);
+    m_coveredFocus = nullptr;
 }
 
 void WindowController::windowWillMiniaturize()

@@ -11,12 +11,14 @@
 #include <QPointF>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class ListViewController;
 class LongStoreJob;
 class NoteSplitViewController;
 class PlacardViewController;
+class PrivacyShieldView;
 class QAction;
 class QPrinter;
 class SplitViewController;
@@ -150,6 +152,13 @@ public:
     // The sidebar's split item; none when the window has no sidebar.
     SplitViewItem *sourceSplitViewItem() const;
 
+    // Privacy shield. While covered, the panes are taken out of the window and kept as they are:
+    // nothing of them is painted, focused, reached by a shortcut or read by accessibility tools, and
+    // the window's kept state stays what it was when it was covered.
+    PrivacyShieldView *privacyShieldView() const;
+    void showPrivacyShield();
+    void hidePrivacyShield();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -158,6 +167,7 @@ private:
     // Window delegate.
     bool windowShouldClose();
     void windowWillClose();
+    void windowDidBecomeKey();
     void windowDidResignKey();
     void windowWillMiniaturize();
 
@@ -167,6 +177,7 @@ private:
     void setBulkHooks(LongStoreJob &job);
 
     void placeWindow();
+    void restoreFocus(FirstResponderOptions focus);
     void sourceCollapsedChanged(bool collapsed);
     // The editor saves the entry it shows.
     void saveEditor();
@@ -181,4 +192,12 @@ private:
     NoteViewController *m_noteViewController = nullptr;
     bool m_loaded = false;
     bool m_closed = false;
+
+    QPointer<PrivacyShieldView> m_privacyShieldView;
+    // Holds the panes while the shield covers the window; never shown.
+    std::unique_ptr<QWidget> m_coveredPanesHolder;
+    QWidget *m_coveredPanes = nullptr;
+    std::optional<KeyedArchive> m_coveredState;
+    QPointer<QWidget> m_coveredFocus;
+    std::optional<FirstResponderOptions> m_focusAfterUncovering;
 };

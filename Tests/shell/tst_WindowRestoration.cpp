@@ -16,6 +16,9 @@
 #include "store/Folder.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
+#include "store/Setting.h"
+#include "store/Settings.h"
+#include "store/SettingsValues.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
 #include "viewer/NoteSplitViewController.h"
@@ -138,6 +141,10 @@ private Q_SLOTS:
         clearKeychain();
         NoteManager store;
         QVERIFY(store.createDatabase(Password));
+        // Uncovered launches: the privacy shields have tests of their own.
+        SaveRequest request;
+        request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::no() });
+        QVERIFY(store.executeSaveRequest(request));
     }
 
     // Launch opens one viewer window when none came back, and a new window gets an identifier of its

@@ -180,6 +180,15 @@ private Q_SLOTS:
         builder.buildIndentedFolderMenu(popUp);
         QCOMPARE(outline(menu), QStringList({ QStringLiteral("Unfiled"), QStringLiteral("Trash") }));
         QCOMPARE(flatOutline(popUp), QStringList({ QStringLiteral("Unfiled"), QStringLiteral("Trash") }));
+
+        // A menu built before follows a change of the tree.
+        const QString fresh = TestSupport::addFolder(plain.store(), QStringLiteral("fresh"));
+        builder.buildNestedFolderMenu(menu);
+        QCOMPARE(outline(menu),
+            QStringList({ QStringLiteral("Unfiled"), QStringLiteral("fresh"), QStringLiteral("Trash") }));
+        TestSupport::addFolder(plain.store(), QStringLiteral("inside"), fresh);
+        builder.buildNestedFolderMenu(menu);
+        QCOMPARE(outline(menu).size(), 6);
     }
 
     void aClosedLibraryGivesEmptyMenus()

@@ -19,6 +19,7 @@ const QString IdentifierKey = QStringLiteral("identifier");
 const QString ClassKey = QStringLiteral("restorationClass");
 const QString FrameKey = QStringLiteral("frame");
 const QString StateKey = QStringLiteral("state");
+const QString SealedStateKey = QStringLiteral("sealedState");
 
 // The stored file is ours, but still read strictly: a window entry of the wrong shape is skipped.
 constexpr qsizetype MaximumFileSize = 4 * 1024 * 1024;
@@ -46,6 +47,12 @@ WindowRestoration::~WindowRestoration() = default;
 void WindowRestoration::registerRestorationClass(const QString &name, RestorationClass restorationClass)
 {
     m_classes.insert(name, std::move(restorationClass));
+}
+
+void WindowRestoration::setStateSealer(Sealer seal, Sealer open)
+{
+    m_seal = std::move(seal);
+    m_open = std::move(open);
 }
 
 void WindowRestoration::setRestorable(QWidget *window, const QString &restorationClass, RestorableStateOwner *owner)
@@ -116,18 +123,25 @@ bool WindowRestoration::saveNow()
         KeyedArchive state;
         if (found->owner)
             found->owner->encodeRestorableState(state);
-        const std::optional<KeyedArchive> decoded = KeyedArchive::fromData(state.toData());
-        QVariantMap stateMap;
-        if (decoded) {
-            for (const QString &key : decoded->keys())
-                stateMap.insert(key, decoded->value(key));
-        }
-        windows.append(QVariantMap {
+        QVariantMap entry {
             { IdentifierKey, window->objectName() },
             { ClassKey, found->restorationClass },
             { FrameKey, window->saveGeometry() },
-            { StateKey, stateMap },
-        });
+        };
+        if (m_seal) {
+            // A state that cannot be sealed now is not written at all, rather than in the clear.
+            if (const std::optional<QByteArray> sealed = m_seal(state.toData()))
+                entry.insert(SealedStateKey, *sealed);
+        } else {
+            const std::optional<KeyedArchive> decoded = KeyedArchive::fromData(state.toData());
+            QVariantMap stateMap;
+            if (decoded) {
+                for (const QString &key : decoded->keys())
+                    stateMap.insert(key, decoded->value(key));
+            }
+            entry.insert(StateKey, stateMap);
+        }
+        windows.append(entry);
     }
 
     const QString path = stateFilePath();
@@ -136,7 +150,13 @@ bool WindowRestoration::saveNow()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(KeyedArchive::archive({ { WindowsKey, windows } }));
+    // What the user looked at is theirs alone.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = KeyedArchive::archive({ { WindowsKey, windows } });
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 
@@ -162,7 +182,12 @@ QList<ErrorInfo> WindowRestoration::restoreWindows()
         const auto restorationClass = m_classes.constFind(window.string(ClassKey));
         if (identifier.isEmpty() || restorationClass == m_classes.cend())
             continue;
-        const KeyedArchive state(window.map(StateKey).value_or(QVariantMap()));
+        KeyedArchive state(window.map(StateKey).value_or(QVariantMap()));
+        if (window.contains(SealedStateKey)) {
+            const std::optional<QByteArray> opened = m_open ? m_open(window.data(SealedStateKey)) : std::nullopt;
+            const std::optional<KeyedArchive> decoded = opened ? KeyedArchive::fromData(*opened) : std::nullopt;
+            state = decoded.value_or(KeyedArchive());
+        }
         (*restorationClass)(identifier, state, [&](QWidget *restored, const std::optional<ErrorInfo> &error) {
             if (!restored) {
                 errors.append(error.value_or(ErrorInfo()));

@@ -26,9 +26,11 @@ public:
 // object name), a restoration class (a name registered with a function that makes the window
 // again) and optionally a controller whose state is kept with it. The open restorable windows,
 // front to back, with their frames and states, are written to "Windows.cbor" in the program's
-// folder under $XDG_STATE_HOME: soon after a window's state or frame changes, and at quit when the
-// windows are to be kept. At the next launch restoreWindows() asks each window's restoration class
-// for the window, back to front, then puts back its frame and state and shows it.
+// folder under $XDG_STATE_HOME (owner-only, replaced in one step): soon after a window's state or
+// frame changes, and at quit when the windows are to be kept. At the next launch restoreWindows()
+// asks each window's restoration class for the window, back to front, then puts back its frame and
+// state and shows it. With a state sealer set, each state is stored sealed; identifiers and frames
+// stay readable. A state that does not open is left out, as a missing one.
 class WindowRestoration : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,10 @@ public:
     ~WindowRestoration() override;
 
     void registerRestorationClass(const QString &name, RestorationClass restorationClass);
+
+    // Seals a state's bytes, and opens them again; none when that cannot be done now.
+    using Sealer = std::function<std::optional<QByteArray>(const QByteArray &bytes)>;
+    void setStateSealer(Sealer seal, Sealer open);
 
     // The window is kept between runs from now until it closes (windowWillClose) or is destroyed.
     void setRestorable(QWidget *window, const QString &restorationClass, RestorableStateOwner *owner = nullptr);
@@ -77,6 +83,8 @@ private:
 
     QHash<const QObject *, Entry> m_windows;
     QHash<QString, RestorationClass> m_classes;
+    Sealer m_seal;
+    Sealer m_open;
     QString m_path;
     QTimer m_saveTimer;
     bool m_restoring = false;

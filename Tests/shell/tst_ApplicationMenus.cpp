@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: MIT
+#include "editor/NoteViewController.h"
+#include "list/ListViewController.h"
+#include "platform/Application.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/ModalDialog.h"
+#include "platform/widgets/WindowRestoration.h"
+#include "shared/widgets/ContentTextView.h"
+#include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+#include "store/Setting.h"
+#include "store/Settings.h"
+#include "store/SettingsValues.h"
+#include "support/EditorFixture.h"
+#include "support/MemoryKeychain.h"
+#include "support/StoreFolders.h"
+#include "viewer/WindowController.h"
+
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+
+const QString Password = QStringLiteral("secret1");
+const QString Placeholder = QStringLiteral("(no selected entry)");
+
+struct Run
+{
+    Run()
+        : application(&delegate)
+    {
+        delegate.awakeFromNib();
+        delegate.applicationDidFinishLaunching();
+    }
+
+    TestSupport::RefusingNoteManager store;
+    AppDelegate delegate { &store };
+    Application application;
+};
+
+QString addEntry(NoteManager &store, const QString &journal, const QString &text)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Note note = Note::initWithNewIdentifier(journal, text, text, now, now, now, "Europe/Berlin", false, QString(),
+        0, 0, QByteArray("RTFD body"), Paperclips(), TagAssignmentLog());
+    SaveRequest request;
+    request.addNote(note);
+    return store.executeSaveRequest(request) ? note.identifier : QString();
+}
+
+void activate(QWidget *window)
+{
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+QAction *item(const WindowController &window, const QString &action)
+{
+    return window.menuBar()->findChild<QAction *>(action);
+}
+
+// The item's menu opens: its items are validated as the menu shows them.
+bool enabledWhenShown(const WindowController &window, const QString &action)
+{
+    QAction *found = item(window, action);
+    auto *menu = found ? qobject_cast<QMenu *>(found->parent()) : nullptr;
+    if (!menu)
+        return false;
+    Q_EMIT menu->aboutToShow();
+    const bool enabled = found->isEnabled();
+    Q_EMIT menu->aboutToHide();
+    return enabled;
+}
+
+// The titles of a submenu's items after it opened.
+QStringList opened(QMenu *menu)
+{
+    Q_EMIT menu->aboutToShow();
+    QStringList titles;
+    for (QAction *entry : menu->actions())
+        titles << entry->iconText();
+    return titles;
+}
+
+QAction *journalItem(QMenu *menu, const QString &title)
+{
+    for (QAction *entry : menu->actions()) {
+        if (entry->iconText() == title)
+            return entry;
+    }
+    return nullptr;
+}
+
+QMarginsF margins()
+{
+    return AppDelegate::sharedPrintInfo().pageLayout().margins(QPageLayout::Point);
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+}
+
+class tst_ApplicationMenus : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_data;
+    MemoryKeychain m_keychain;
+    std::unique_ptr<ScopedKeychain> m_scopedKeychain;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        UserDefaults::setProgramName(QStringLiteral("larkway"));
+        AppDelegate::initialize();
+        // Launches start past the update question and never look for updates.
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        m_scopedKeychain = std::make_unique<ScopedKeychain>(m_keychain);
+    }
+
+    void init()
+    {
+        m_data.reset(new QTemporaryDir);
+        QVERIFY(m_data->isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path() + "/data"));
+        WindowRestoration::shared().setStateFilePath(m_data->path() + "/state/Windows.cbor");
+        m_keychain.items.clear();
+        NoteManager store;
+        QVERIFY(store.createDatabase(Password));
+        SaveRequest request;
+        request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::no() });
+        QVERIFY(store.executeSaveRequest(request));
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<bool>("entryCommands");
+        QTest::addColumn<bool>("newWindowsAndPassword");
+        QTest::newRow("viewer with a selection") << "selection" << true << true;
+        QTest::newRow("viewer without a selection") << "viewer" << false << true;
+        QTest::newRow("another window in front") << "other" << false << true;
+        QTest::newRow("shields showing") << "shields" << false << false;
+    }
+
+    // Print, Page Setup, Move To and Copy To follow the front window and the shields; New Viewer
+    // Window and Change Password follow the shields; Help and the privacy item are always there.
+    void validation()
+    {
+        QFETCH(QString, front);
+        QFETCH(bool, entryCommands);
+        QFETCH(bool, newWindowsAndPassword);
+        Run run;
+        WindowController *viewer = run.delegate.windowControllers().first();
+        const QString entry = addEntry(run.store, *run.store.unfiledFolderIdentifier(), QStringLiteral("a day"));
+        activate(viewer);
+        if (front != QLatin1String("viewer"))
+            viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        QWidget other;
+        if (front == QLatin1String("other")) {
+            other.show();
+            activate(&other);
+        }
+        if (front == QLatin1String("shields"))
+            run.delegate.showPrivacyShields();
+
+        for (const char *action : { "printAction", "printInfoAction" })
+            QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), entryCommands);
+        for (const char *action : { "newViewerWindowAction", "changeEncryptionPassword" })
+            QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), newWindowsAndPassword);
+        for (const char *action : { "showHelp", "changePrivacyShieldMode", "terminate" })
+            QVERIFY(enabledWhenShown(*viewer, QLatin1String(action)));
+
+        auto *moveTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("moveToMenu"));
+        auto *copyTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("copyToMenu"));
+        QVERIFY(moveTo && copyTo);
+        // Opening one rebuilds both.
+        const QStringList expected
+            = entryCommands ? QStringList({ "Unfiled", "Trash" }) : QStringList { Placeholder };
+        QCOMPARE(opened(copyTo), expected);
+        QStringList moveTitles;
+        for (QAction *entryItem : moveTo->actions())
+            moveTitles << entryItem->iconText();
+        QCOMPARE(moveTitles, expected);
+        if (!entryCommands)
+            QVERIFY(!moveTo->actions().first()->isEnabled());
+    }
+
+    // The privacy item's title follows the mode each time its menu opens.
+    void privacyItemTitle()
+    {
+        Run run;
+        WindowController *viewer = run.delegate.windowControllers().first();
+        QAction *privacy = item(*viewer, QStringLiteral("changePrivacyShieldMode"));
+        QVERIFY(enabledWhenShown(*viewer, privacy->objectName()));
+        QCOMPARE(privacy->text(), QStringLiteral("Activate Privacy…"));
+        run.delegate.setPrivacyShieldModeEnabled(true);
+        QVERIFY(enabledWhenShown(*viewer, privacy->objectName()));
+        QCOMPARE(privacy->text(), QStringLiteral("Deactivate Privacy…"));
+    }
+
+    // A journal chosen in Move To or Copy To gets the front window's selected entries; a parent
+    // journal is the first item of its own submenu.
+    void moveAndCopyFromTheMenus()
+    {
+        Run run;
+        const QString travels = TestSupport::addFolder(run.store, QStringLiteral("Travels"));
+        const QString norway = TestSupport::addFolder(run.store, QStringLiteral("R&D Norway"), travels);
+        const QString entry = addEntry(run.store, *run.store.unfiledFolderIdentifier(), QStringLiteral("fjord"));
+        WindowController *viewer = run.delegate.windowControllers().first();
+        activate(viewer);
+        viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        auto *moveTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("moveToMenu"));
+        auto *copyTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("copyToMenu"));
+
+        QCOMPARE(opened(moveTo), QStringList({ "Unfiled", "Travels", "Trash" }));
+        QMenu *travelsMenu = journalItem(moveTo, QStringLiteral("Travels"))->menu();
+        QVERIFY(travelsMenu);
+        QCOMPARE(travelsMenu->actions().size(), 3);
+        QAction *intoNorway = journalItem(travelsMenu, QStringLiteral("R&D Norway"));
+        QVERIFY(intoNorway);
+        intoNorway->trigger();
+        QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
+
+        viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        opened(copyTo);
+        journalItem(journalItem(copyTo, QStringLiteral("Travels"))->menu(), QStringLiteral("Travels"))->trigger();
+        QCOMPARE(run.store.noteIdentifiers(travels).size(), 1);
+        QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
+
+        // Fired once another window came to the front, an item does nothing.
+        opened(moveTo);
+        QAction *intoTrash = journalItem(moveTo, QStringLiteral("Trash"));
+        QWidget other;
+        other.show();
+        activate(&other);
+        intoTrash->trigger();
+        QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
+    }
+
+    // Print saves the front editor first, sets the margins back to 72 points whatever Page Setup
+    // chose, and prints after the print dialog; while it is disabled its shortcut does nothing.
+    void printSavesAndSetsTheMargins()
+    {
+        Run run;
+        WindowController *viewer = run.delegate.windowControllers().first();
+        activate(viewer);
+        QAction *print = item(*viewer, QStringLiteral("printAction"));
+        QAction *pageSetup = item(*viewer, QStringLiteral("printInfoAction"));
+
+        ModalDialog::Script dialogs;
+        dialogs.answer([](QDialog &dialog) {
+            auto *setup = qobject_cast<QPageSetupDialog *>(&dialog);
+            if (!setup)
+                return -1;
+            setup->printer()->setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Point);
+            return 1;
+        });
+        // Nothing selected: both are disabled, and their shortcuts too.
+        pageSetup->trigger();
+        print->trigger();
+        QCOMPARE(dialogs.pendingAnswers(), 1);
+
+        // A new entry, selected, with edits not saved yet.
+        viewer->newNote();
+        const QString entry = viewer->selectedNoteIdentifiers().value(0);
+        QVERIFY(!entry.isEmpty());
+        QTextCursor(viewer->noteViewController()->contentTextView()->document()).insertText(QStringLiteral("morning walk"));
+        QVERIFY(viewer->isWindowModified());
+        pageSetup->trigger();
+        QCOMPARE(dialogs.pendingAnswers(), 0);
+        QCOMPARE(margins(), QMarginsF(20, 20, 20, 20));
+
+        // The print dialog comes next; here it prints to a PDF file.
+        QTemporaryDir out;
+        const QString pdf = QDir(out.path()).filePath(QStringLiteral("print.pdf"));
+        dialogs.answer([&pdf](QDialog &dialog) {
+            auto *printDialog = qobject_cast<QPrintDialog *>(&dialog);
+            if (!printDialog)
+                return -1;
+            printDialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            printDialog->printer()->setOutputFileName(pdf);
+            return 1;
+        });
+        print->trigger();
+        QCOMPARE(dialogs.pendingAnswers(), 0);
+        QVERIFY(!viewer->isWindowModified());
+        QVERIFY(run.store.note(entry)->searchable.contains(QStringLiteral("morning walk")));
+        QCOMPARE(margins(), QMarginsF(72, 72, 72, 72));
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.read(5) == "%PDF-");
+    }
+
+    // The guide is made at build time and found beside the program; Help opens it.
+    void helpOpensTheGuide()
+    {
+        const std::optional<QString> path = AppDelegate::helpDocumentPath();
+        QVERIFY(path);
+        QFile guide(*path);
+        QVERIFY(guide.open(QIODevice::ReadOnly));
+        QVERIFY(guide.read(5) == "%PDF-");
+
+        Run run;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        QAction *help = item(*run.delegate.windowControllers().first(), QStringLiteral("showHelp"));
+        help->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile(*path) });
+    }
+};
+
+QTEST_MAIN(tst_ApplicationMenus)
+#include "tst_ApplicationMenus.moc"
