@@ -16,6 +16,7 @@
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
@@ -26,7 +27,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextFragment>
@@ -42,11 +43,11 @@ namespace {
 
 const QString tagSeparator = QStringLiteral("  |  ");
 
-// Runs its action on a left click of the watched line, or on Space or Return while it has the focus.
-class LineClickFilter : public QObject
+// Runs its action on Space or Return while the watched line has the focus.
+class LineKeyFilter : public QObject
 {
 public:
-    LineClickFilter(std::function<void()> action, QObject *parent)
+    LineKeyFilter(std::function<void()> action, QObject *parent)
         : QObject(parent)
         , m_action(std::move(action))
     {
@@ -55,11 +56,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            m_action();
-            return true;
-        }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -192,16 +188,16 @@ void NoteViewController::buildView()
         QStringLiteral("NoteView"), QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
     connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
 
-    m_assignedTagsTextField = new QLabel(this);
+    m_assignedTagsTextField = new ClickableTextField(this);
     m_assignedTagsTextField->setObjectName(QStringLiteral("assignedTagsTextField"));
     m_assignedTagsTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Tag names are shown as typed, never as markup.
     m_assignedTagsTextField->setTextFormat(Qt::PlainText);
-    m_assignedTagsTextField->setCursor(Qt::PointingHandCursor);
     m_assignedTagsTextField->setFocusPolicy(Qt::TabFocus);
     m_assignedTagsTextField->setAccessibleName(
         localizedString(QStringLiteral("NoteView"), QStringLiteral("tags-line.accessible-name"), QStringLiteral("Tags")));
-    m_assignedTagsTextField->installEventFilter(new LineClickFilter([this] { showTags(); }, m_assignedTagsTextField));
+    connect(m_assignedTagsTextField, &ClickableTextField::clicked, this, [this] { showTags(); });
+    m_assignedTagsTextField->installEventFilter(new LineKeyFilter([this] { showTags(); }, m_assignedTagsTextField));
 
     m_infoTextField = new QLabel(this);
     m_infoTextField->setObjectName(QStringLiteral("infoTextField"));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/TagViewControllerDelegate.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "store/Note.h"
 #include "store/Paperclips.h"
 #include "store/TagAssignmentLog.h"
@@ -238,7 +239,7 @@ private:
 
     ContentTextView *m_contentTextView = nullptr;
     QLabel *m_dateAssignedTextField = nullptr;
-    QLabel *m_assignedTagsTextField = nullptr;
+    ClickableTextField *m_assignedTagsTextField = nullptr;
     QPointer<Popover> m_tagPopover;
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;

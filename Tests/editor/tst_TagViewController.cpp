@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Popover.h"
 #include "shared/StandardColors.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -463,7 +464,9 @@ private Q_SLOTS:
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         editor.clearRepresentedNoteWithForceForNewNote(true);
-        QTest::mouseClick(editor.assignedTagsTextField(), Qt::LeftButton);
+        auto *line = qobject_cast<ClickableTextField *>(editor.assignedTagsTextField());
+        QVERIFY(line);
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->highlightBounds().center());
         QVERIFY(editor.tagPopover());
         auto *controller = editor.tagPopover()->findChild<TagViewController *>();
         QVERIFY(controller);
