@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
 
+#include "editor/TagViewController.h"
 #include "library/DateFormatter.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
@@ -10,10 +11,12 @@
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/Popover.h"
 #include "shared/EntryText.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
@@ -24,6 +27,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextFragment>
@@ -38,6 +42,33 @@
 namespace {
 
 const QString tagSeparator = QStringLiteral("  |  ");
+
+// Runs its action on Space or Return while the watched line has the focus.
+class LineKeyFilter : public QObject
+{
+public:
+    LineKeyFilter(std::function<void()> action, QObject *parent)
+        : QObject(parent)
+        , m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_action();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 QString localDate(const QDateTime &date, DateFormatter::Style style)
 {
@@ -157,9 +188,16 @@ void NoteViewController::buildView()
         QStringLiteral("NoteView"), QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
     connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
 
-    m_assignedTagsTextField = new QLabel(this);
+    m_assignedTagsTextField = new ClickableTextField(this);
     m_assignedTagsTextField->setObjectName(QStringLiteral("assignedTagsTextField"));
     m_assignedTagsTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Tag names are shown as typed, never as markup.
+    m_assignedTagsTextField->setTextFormat(Qt::PlainText);
+    m_assignedTagsTextField->setFocusPolicy(Qt::TabFocus);
+    m_assignedTagsTextField->setAccessibleName(
+        localizedString(QStringLiteral("NoteView"), QStringLiteral("tags-line.accessible-name"), QStringLiteral("Tags")));
+    connect(m_assignedTagsTextField, &ClickableTextField::clicked, this, [this] { showTags(); });
+    m_assignedTagsTextField->installEventFilter(new LineKeyFilter([this] { showTags(); }, m_assignedTagsTextField));
 
     m_infoTextField = new QLabel(this);
     m_infoTextField->setObjectName(QStringLiteral("infoTextField"));
@@ -280,6 +318,9 @@ bool NoteViewController::isContentTextViewFirstResponder() const
 
 void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identifier)
 {
+    // A tick must not land in the next entry's log.
+    if (m_tagPopover)
+        m_tagPopover->close();
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
@@ -366,6 +407,8 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
 {
     if (!m_representedNoteIdentifier && !force)
         return;
+    if (m_tagPopover)
+        m_tagPopover->close();
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
@@ -653,6 +696,33 @@ void NoteViewController::tagAssignmentsChanged()
 {
     edited(std::nullopt);
     refreshTagsText();
+}
+
+TagViewController *NoteViewController::showTags()
+{
+    if (m_textUnreadable)
+        return nullptr;
+    if (m_tagPopover)
+        m_tagPopover->close();
+    auto *popover = new Popover(this);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setObjectName(QStringLiteral("tagPopover"));
+    auto *controller = new TagViewController(store());
+    controller->setMode(TagViewControllerMode::AssignToNote);
+    controller->setDelegate(this);
+    if (m_representedNoteIdentifier)
+        controller->setRepresentedNoteIdentifier(*m_representedNoteIdentifier);
+    controller->setCurrentTagAssignmentLog(m_tagAssignmentLog);
+    controller->loadViewIfNeeded();
+    popover->setContentWidget(controller);
+    m_tagPopover = popover;
+    popover->showRelativeTo(m_assignedTagsTextField->rect(), m_assignedTagsTextField, Popover::Edge::Below);
+    return controller;
+}
+
+Popover *NoteViewController::tagPopover() const
+{
+    return m_tagPopover;
 }
 
 void NoteViewController::changeLocation(double latitude, double longitude)

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "editor/TagViewControllerDelegate.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "store/Note.h"
 #include "store/Paperclips.h"
 #include "store/TagAssignmentLog.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -20,6 +23,7 @@ class GeocoderGuru;
 class LocationGuru;
 class NoteManager;
 class NoteViewController;
+class Popover;
 class QLabel;
 class QToolButton;
 class WeatherWrapper;
@@ -56,7 +60,7 @@ struct AutosaveLimits
 // Every change by the user follows one rule: store the value, stamp its group's edit time where it
 // has one, mark the editor dirty, arm the autosave timer when none is pending. Loading, clearing and
 // the store's own notifications are never counted as edits.
-class NoteViewController : public QWidget
+class NoteViewController : public QWidget, public TagViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
@@ -128,6 +132,11 @@ public:
     void moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save);
     // The tag log was changed in place (by the tag popover): dirty, tags line redrawn, no stamp.
     void tagAssignmentsChanged();
+    void tagViewControllerTagAssignmentsChanged(TagViewController *) override { tagAssignmentsChanged(); }
+    // The tags line's popover, in AssignToNote mode over the entry's log; none for an entry whose
+    // text cannot be read. Loading or clearing an entry closes it.
+    TagViewController *showTags();
+    Popover *tagPopover() const;
     // A location chosen by the user ((0, 0) removes it): dirty, no stamp. A new entry keeps it at
     // its first save instead of taking the current location.
     void changeLocation(double latitude, double longitude);
@@ -230,7 +239,8 @@ private:
 
     ContentTextView *m_contentTextView = nullptr;
     QLabel *m_dateAssignedTextField = nullptr;
-    QLabel *m_assignedTagsTextField = nullptr;
+    ClickableTextField *m_assignedTagsTextField = nullptr;
+    QPointer<Popover> m_tagPopover;
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
     QLabel *m_unreadableNotice = nullptr;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListViewController.h"
+#include "editor/TagViewController.h"
 
 #include "list/EntryDragSource.h"
 #include "list/ListSettingsViewController.h"
@@ -299,6 +300,8 @@ void ListViewController::viewDidLoad()
         [this](const Notification &notification) { notesUpdatedObserver(notification); });
     center.addObserver(this, NoteManagerNotifications::notesDeleted(),
         [this](const Notification &notification) { notesDeletedObserver(notification); });
+    center.addObserver(this, NoteManagerNotifications::tagDeleted(),
+        [this](const Notification &notification) { tagDeletedObserver(notification); });
     setUpEntryCommands();
 }
 
@@ -1267,6 +1270,38 @@ void ListViewController::setUpEntryCommands()
         openNoteInOwnWindowAction(rows);
     });
     connect(m_listSettingsButton, &QToolButton::clicked, this, [this] { showListSettings(); });
+    connect(m_filterByTagButton, &QToolButton::clicked, this, [this] { showTagFilter(); });
+}
+
+TagViewController *ListViewController::showTagFilter()
+{
+    auto *popover = new Popover(this);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setObjectName(QStringLiteral("tagPopover"));
+    auto *controller = new TagViewController(m_store);
+    controller->setMode(TagViewControllerMode::FilterList);
+    controller->setDelegate(this);
+    controller->setCurrentTagAssignmentLog(m_filterTagAssignmentLog);
+    controller->loadViewIfNeeded();
+    popover->setContentWidget(controller);
+    popover->showRelativeTo(m_filterByTagButton->rect(), m_filterByTagButton, Popover::Edge::Below);
+    return controller;
+}
+
+void ListViewController::tagDeletedObserver(const Notification &notification)
+{
+    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::tagIdentifier());
+    if (value.typeId() != QMetaType::QString)
+        return;
+    bool dropped = false;
+    for (qint64 i = m_filterTagAssignmentLog.count() - 1; i >= 0; --i) {
+        if (m_filterTagAssignmentLog.entry(i)->tagIdentifier == value.toString()) {
+            m_filterTagAssignmentLog.removeEntry(i);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        tagViewControllerTagAssignmentsChanged();
 }
 
 ListSettingsViewController *ListViewController::showListSettings()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "list/InterfaceNote.h"
+#include "editor/TagViewControllerDelegate.h"
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListTypes.h"
 #include "store/TagAssignmentLog.h"
@@ -29,6 +30,7 @@ class QLineEdit;
 class QListView;
 class QThread;
 class QToolButton;
+class TagViewController;
 struct Notification;
 
 // The entry list: every entry of the library (with a tag filter, every entry carrying its tags) as
@@ -36,7 +38,7 @@ struct Notification;
 // and the search words by the filter predicate of an ArrayController, sorted by one date. It loads
 // its rows from the store only when it loads and when the tag filter changes; afterwards it follows
 // the store's notifications. Main thread only.
-class ListViewController : public QWidget, public ListSettingsViewControllerDelegate
+class ListViewController : public QWidget, public ListSettingsViewControllerDelegate, public TagViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -119,6 +121,11 @@ public:
     // The tag filter, edited in place by the tag popover, which then calls the method below.
     TagAssignmentLog &filterTagAssignmentLog() { return m_filterTagAssignmentLog; }
     void tagViewControllerTagAssignmentsChanged();
+    void tagViewControllerTagAssignmentsChanged(TagViewController *) override { tagViewControllerTagAssignmentsChanged(); }
+    // The tag button's popover, in FilterList mode over the filter log.
+    TagViewController *showTagFilter();
+    // A tag deleted anywhere leaves the filter, which is applied again.
+    void tagDeletedObserver(const Notification &notification);
     void listSettingsViewControllerChangeFolderListVisibility(bool visible);
     void listSettingsViewControllerChangeFolderListVisibility(ListSettingsViewController *, bool visible) override
     {
