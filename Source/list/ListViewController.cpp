@@ -15,6 +15,7 @@
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
 #include "shared/StartOfDay.h"
+#include "shell/AppDelegate.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -1289,8 +1290,10 @@ void ListViewController::newNoteAction()
     if (boolSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true)) {
         if (m_delegate)
             m_delegate->listViewControllerNewNote(this);
+    } else if (AppDelegate *application = AppDelegate::shared()) {
+        // With the setting off the new entry gets a window of its own.
+        application->newNoteAction(this);
     }
-    // With the setting off the application opens an entry window, which does not exist yet.
 }
 
 void ListViewController::openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows)

@@ -5,6 +5,7 @@
 #include "platform/ApplicationDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "store/NoteManager.h"
+#include "viewer/WindowController.h"
 
 #include <QList>
 #include <QObject>
@@ -15,11 +16,12 @@ class QAction;
 class QMenu;
 class QPrinter;
 class WindowController;
+class NoteWindowController;
 
 // The main program's application delegate: registers the preferences' defaults, unlocks or creates
 // the journal library at launch, imports the helper's quick entries from then until quit, and saves
 // the open editors when the program is hidden, left or quit.
-class AppDelegate : public QObject, public ApplicationDelegate
+class AppDelegate : public QObject, public ApplicationDelegate, public WindowControllerDelegate
 {
     Q_OBJECT
 public:
@@ -122,6 +124,18 @@ public:
     static void restoreWindowWithIdentifier(
         const QString &identifier, const KeyedArchive &state, const WindowRestoration::Completion &completion);
 
+    // Entry windows, kept while they are open like viewer windows. The window of a stored entry is
+    // "NoteWindow:<entry>", that of a new entry "NewNoteWindow:<UUID>" until its first save.
+    NoteWindowController *makeNoteWindowController(const std::optional<QString> &noteIdentifier = std::nullopt);
+    QList<NoteWindowController *> noteWindowControllers() const { return m_noteWindowControllers; }
+    // Brings the entry's own window to the front, or opens one.
+    void openWindowForNoteWithIdentifier(const QString &noteIdentifier);
+    void windowControllerOpenWindowForNoteWithIdentifier(
+        WindowController *windowController, const QString &noteIdentifier) override;
+    // A new entry: in the front viewer window, or in a window of its own when "CreateNotesInViewerWindow"
+    // is off.
+    void newNoteAction(QObject *sender);
+
     // Application-level menu items: whether one is enabled, and running its command.
     bool validateMenuItem(QAction *item) const;
     bool performMenuItem(QAction *item);
@@ -175,6 +189,7 @@ private:
 
     NoteManager *m_store;
     QList<WindowController *> m_windowControllers;
+    QList<NoteWindowController *> m_noteWindowControllers;
     bool m_connectedToExistingDatabaseDuringPreRunLoopStage = false;
     bool m_privacyShieldModeEnabled = false;
     bool m_privacyShieldsShowing = false;
