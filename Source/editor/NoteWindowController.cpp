@@ -7,12 +7,15 @@
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
 #include "shell/AppDelegate.h"
+#include "shell/PrivacyShieldView.h"
+#include "viewer/PrintNoteView.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QScreen>
 
 namespace {
@@ -82,12 +85,36 @@ void NoteWindowController::buildMenus()
     add(file, QStringLiteral("performClose"), menuText("menu-bar.close-menu-item.title", "Close Window"),
         QKeySequence::Close);
     file->addSeparator();
+    add(file, QStringLiteral("printInfoAction"), menuText("menu-bar.page-setup-menu-item.title", "Page Setup\u2026"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+P")), true);
+    add(file, QStringLiteral("printAction"), menuText("menu-bar.print-menu-item.title", "Print\u2026"),
+        QKeySequence::Print, true);
+    file->addSeparator();
+    add(file, QStringLiteral("changePrivacyShieldMode"),
+        localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.enable-privacy-shield-mode.title"),
+            QStringLiteral("Activate Privacy\u2026")),
+        {}, true);
+    file->addSeparator();
     add(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
         QKeySequence::Quit, true);
 
     QMenu *entry = validated(menuBar()->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), this);
     add(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"),
         QKeySequence::New, true);
+    entry->addSeparator();
+    // Opening either submenu fills both from the journal tree.
+    QMenu *moveTo = entry->addMenu(menuText("menu-bar.move-to-menu.title", "Move To"));
+    QMenu *copyTo = entry->addMenu(menuText("menu-bar.copy-to-menu.title", "Copy To"));
+    moveTo->setObjectName(QStringLiteral("moveToMenu"));
+    copyTo->setObjectName(QStringLiteral("copyToMenu"));
+    for (QMenu *menu : { moveTo, copyTo }) {
+        connect(menu, &QMenu::aboutToShow, this, [moveTo, copyTo] {
+            if (AppDelegate *delegate = AppDelegate::shared())
+                delegate->menuNeedsUpdate(moveTo, copyTo);
+        });
+        // Never empty, so that it opens.
+        menu->addAction(QString())->setEnabled(false);
+    }
     entry->addSeparator();
     add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info"),
         QKeySequence(QStringLiteral("Ctrl+I")));
@@ -158,6 +185,55 @@ void NoteWindowController::copyNoteToFolderWithIdentifier(const QString &folderI
 void NoteWindowController::saveNoteAction()
 {
     saveEditor();
+}
+
+bool NoteWindowController::printNote(QPrinter &printer)
+{
+    const std::optional<QString> identifier = representedNoteIdentifier();
+    if (!identifier)
+        return false;
+    constexpr double margin = 72;
+    printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
+    PrintNoteView view({ *identifier }, printer, AppDelegate::programStore());
+    return view.print();
+}
+
+PrivacyShieldView *NoteWindowController::privacyShieldView() const
+{
+    return m_privacyShieldView;
+}
+
+void NoteWindowController::showPrivacyShield()
+{
+    if (m_privacyShieldView)
+        return;
+    // Out of the window altogether, so that no event, focus or accessibility tool reaches the editor;
+    // it keeps its state and goes on saving beneath.
+    if (!m_coveredHolder)
+        m_coveredHolder = std::make_unique<QWidget>();
+    QWidget *editor = takeCentralWidget();
+    editor->setParent(m_coveredHolder.get());
+    auto *shield = new PrivacyShieldView;
+    m_privacyShieldView = shield;
+    setCentralWidget(shield);
+    if (isActiveWindow())
+        shield->makePasswordFieldFirstResponder();
+    else
+        shield->hideControls();
+}
+
+void NoteWindowController::hidePrivacyShield()
+{
+    if (!m_privacyShieldView)
+        return;
+    PrivacyShieldView *shield = m_privacyShieldView;
+    m_privacyShieldView = nullptr;
+    // The shield may be the caller (its password field's Return): it goes once that call is over.
+    takeCentralWidget();
+    shield->hide();
+    shield->deleteLater();
+    setCentralWidget(m_noteViewController);
+    m_noteViewController->show();
 }
 
 void NoteWindowController::saveEditor()
@@ -238,8 +314,14 @@ void NoteWindowController::closeEvent(QCloseEvent *event)
 void NoteWindowController::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (m_privacyShieldView)
+            m_privacyShieldView->showControls();
+    } else if (event->type() == QEvent::ActivationChange) {
         saveEditor();
+        if (m_privacyShieldView)
+            m_privacyShieldView->hideControls();
+    }
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         saveEditor();
 }

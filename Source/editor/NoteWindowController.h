@@ -4,11 +4,15 @@
 #include "editor/NoteViewController.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPoint>
 
+#include <memory>
 #include <optional>
 
+class PrivacyShieldView;
 class QAction;
+class QPrinter;
 
 // A window of its own for one entry: its content is an entry editor. The window shows the edited
 // mark while the editor holds unsaved edits, saves when it closes, loses the focus or is minimised,
@@ -41,6 +45,13 @@ public:
     void moveNoteToFolderWithIdentifier(const QString &folderIdentifier);
     void copyNoteToFolderWithIdentifier(const QString &folderIdentifier);
     void saveNoteAction();
+    // Prints the stored entry; false when there is none yet.
+    bool printNote(QPrinter &printer);
+
+    // The privacy shield takes the editor out of the window until it is hidden again.
+    void showPrivacyShield();
+    void hidePrivacyShield();
+    PrivacyShieldView *privacyShieldView() const;
 
     // Save is enabled while the window shows the edited mark; the editor's and the application's
     // items follow their own rules.
@@ -64,4 +75,7 @@ private:
 
     NoteViewController *m_noteViewController;
     bool m_closed = false;
+    QPointer<PrivacyShieldView> m_privacyShieldView;
+    // Holds the editor while the shield covers the window.
+    std::unique_ptr<QWidget> m_coveredHolder;
 };

@@ -349,10 +349,27 @@ WindowController *AppDelegate::frontWindowController() const
     return nullptr;
 }
 
+NoteWindowController *AppDelegate::frontNoteWindowController() const
+{
+    const QList<QWidget *> windows = WindowList::orderedWindows();
+    if (windows.isEmpty())
+        return nullptr;
+    for (NoteWindowController *controller : m_noteWindowControllers) {
+        if (controller == windows.first())
+            return controller;
+    }
+    return nullptr;
+}
+
 bool AppDelegate::frontWindowOffersSelectedEntries() const
 {
+    if (m_privacyShieldsShowing)
+        return false;
+    // An entry window offers its own entry.
+    if (frontNoteWindowController())
+        return true;
     const WindowController *front = frontWindowController();
-    return !m_privacyShieldsShowing && front && front->numberOfSelectedNotes() > 0;
+    return front && front->numberOfSelectedNotes() > 0;
 }
 
 NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<QString> &noteIdentifier)
@@ -366,6 +383,8 @@ NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<
     controller->setObjectName(noteIdentifier ? noteWindowIdentifier(*noteIdentifier) : newNoteWindowIdentifier());
     WindowRestoration::shared().setRestorable(controller, restorationClass);
     m_noteWindowControllers.append(controller);
+    if (m_privacyShieldsShowing)
+        controller->showPrivacyShield();
 
     auto token = std::make_shared<NotificationCenter::ObserverId>(0);
     QPointer<AppDelegate> self(this);
@@ -567,13 +586,21 @@ void AppDelegate::menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu)
 void AppDelegate::moveToFolderAction(const QString &folderIdentifier)
 {
     // Checked again: the menu was built when it opened.
-    if (frontWindowOffersSelectedEntries())
+    if (!frontWindowOffersSelectedEntries())
+        return;
+    if (NoteWindowController *note = frontNoteWindowController())
+        note->moveNoteToFolderWithIdentifier(folderIdentifier);
+    else
         frontWindowController()->moveSelectedNotesToFolderWithIdentifier(folderIdentifier);
 }
 
 void AppDelegate::copyToFolderAction(const QString &folderIdentifier)
 {
-    if (frontWindowOffersSelectedEntries())
+    if (!frontWindowOffersSelectedEntries())
+        return;
+    if (NoteWindowController *note = frontNoteWindowController())
+        note->copyNoteToFolderWithIdentifier(folderIdentifier);
+    else
         frontWindowController()->copySelectedNotesToFolderWithIdentifier(folderIdentifier);
 }
 
@@ -587,6 +614,16 @@ QPrinter &AppDelegate::sharedPrintInfo()
 void AppDelegate::printAction(QObject *sender)
 {
     Q_UNUSED(sender);
+    if (NoteWindowController *note = m_privacyShieldsShowing ? nullptr : frontNoteWindowController()) {
+        // The printout reads the stored entry: the latest edits are saved first.
+        note->saveNoteAction();
+        if (!note->representedNoteIdentifier())
+            return;
+        QPrintDialog dialog(&sharedPrintInfo(), note);
+        if (ModalDialog::run(dialog) == 1)
+            note->printNote(sharedPrintInfo());
+        return;
+    }
     WindowController *front = m_privacyShieldsShowing ? nullptr : frontWindowController();
     if (!front)
         return;
@@ -633,12 +670,16 @@ void AppDelegate::showPrivacyShields()
 {
     for (WindowController *controller : std::as_const(m_windowControllers))
         controller->showPrivacyShield();
+    for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
+        controller->showPrivacyShield();
     m_privacyShieldsShowing = true;
 }
 
 void AppDelegate::hidePrivacyShields()
 {
     for (WindowController *controller : std::as_const(m_windowControllers))
+        controller->hidePrivacyShield();
+    for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
         controller->hidePrivacyShield();
     m_privacyShieldsShowing = false;
 }

@@ -115,6 +115,8 @@ public:
     WindowController *frontmostWindowController() const;
     // The viewer of the front window, when the front window is a viewer window.
     WindowController *frontWindowController() const;
+    // The entry window in front of every other window, if that is one.
+    NoteWindowController *frontNoteWindowController() const;
     void newViewerWindowAction(QObject *sender);
     // The journal of a new entry: the front viewer's selected journal when it is a Regular journal
     // or Unfiled, else Unfiled.

@@ -332,12 +332,16 @@ private Q_SLOTS:
     {
         NoteViewController editor(m_world->services());
         editor.specifyRepresentedNoteIdentifier(m_world->addEntry(m_journalA, "Here."));
-        editor.changeLocation(0, 0);
+        // As the location picker reports them; (0, 0) removes the location.
+        const auto report = [&editor](double latitude, double longitude) {
+            editor.locationViewControllerChangedToLocation(nullptr, QGeoCoordinate(latitude, longitude));
+        };
+        report(0, 0);
         QVERIFY(!editor.dirty());
-        editor.changeLocation(52.5, 0);
+        report(52.5, 0);
         QVERIFY(editor.dirty());
         editor.saveRepresentedNote();
-        editor.changeLocation(0, 0);
+        report(0, 0);
         QVERIFY(editor.dirty());
         QCOMPARE(editor.currentLatitude(), 0.0);
     }

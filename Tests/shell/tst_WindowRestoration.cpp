@@ -14,6 +14,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
+#include "shell/PrivacyShieldView.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/Folder.h"
 #include "store/NoteManager.h"
@@ -472,6 +473,46 @@ private Q_SLOTS:
         QCOMPARE(run.store.note(identifier)->searchable, QString("Last words. Text."));
         QTRY_VERIFY(!window && !second);
         QVERIFY(run.delegate.noteWindowControllers().isEmpty());
+    }
+
+    // The application's Move To and Copy To act on the entry of an entry window in front; the shields
+    // take the editor out of the window and give it back.
+    void entryWindowMenusAndShield()
+    {
+        Run run;
+        const QString identifier = addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Travels.");
+        const QString moved = addJournal(run.store, "Moved");
+        const QString copied = addJournal(run.store, "Copied");
+        run.delegate.openWindowForNoteWithIdentifier(identifier);
+        NoteWindowController *window = run.delegate.noteWindowControllers().first();
+        NoteViewController *editor = window->noteViewController();
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(run.delegate.frontNoteWindowController(), window);
+
+        run.delegate.moveToFolderAction(moved);
+        QVERIFY(editor->dirty());
+        QTextCursor(editor->contentTextView()->document()).insertText("Latest. ");
+        run.delegate.copyToFolderAction(copied);
+        QVERIFY(!editor->dirty());
+        QCOMPARE(run.store.note(identifier)->folderIdentifier, moved);
+        const QStringList copies = run.store.noteIdentifiers(copied);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(run.store.note(copies.first())->searchable, QString("Latest. Travels."));
+
+        run.delegate.showPrivacyShields();
+        QVERIFY(window->privacyShieldView());
+        QCOMPARE(window->centralWidget(), window->privacyShieldView());
+        QVERIFY(!window->isAncestorOf(editor));
+        run.delegate.moveToFolderAction(*run.store.unfiledFolderIdentifier());
+        QCOMPARE(editor->currentFolderIdentifier(), moved);
+        QVERIFY(!window->close());
+        run.delegate.hidePrivacyShields();
+        QVERIFY(!window->privacyShieldView());
+        QCOMPARE(window->centralWidget(), editor);
+        QVERIFY(window->close());
     }
 
     // The first entry window of a run sits at the top left of the available area with the default
