@@ -20,9 +20,11 @@
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "shell/UserDefaultsKeys.h"
+#include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -154,7 +156,9 @@ void NoteViewController::buildView()
 {
     setObjectName(QStringLiteral("NoteViewController"));
 
-    m_dateAssignedTextField = new QLabel(this);
+    auto *dateLine = new ClickableTextField(this);
+    connect(dateLine, &ClickableTextField::clicked, this, &NoteViewController::noteInfoAction);
+    m_dateAssignedTextField = dateLine;
     m_dateAssignedTextField->setObjectName(QStringLiteral("dateAssignedTextField"));
     QFont dateFont = m_dateAssignedTextField->font();
     dateFont.setBold(true);
@@ -163,9 +167,6 @@ void NoteViewController::buildView()
     m_dateAssignedTextField->setFont(dateFont);
     // Long dates are cut at the end rather than widening the pane.
     m_dateAssignedTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // A click on the date opens the entry's information.
-    m_dateAssignedTextField->setCursor(Qt::PointingHandCursor);
-    m_dateAssignedTextField->installEventFilter(this);
 
     m_favoriteButton = new QToolButton(this);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
@@ -190,11 +191,11 @@ void NoteViewController::buildView()
     m_assignedTagsTextField->setObjectName(QStringLiteral("assignedTagsTextField"));
     m_assignedTagsTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    m_infoTextField = new QLabel(this);
+    auto *infoLine = new ClickableTextField(this);
+    connect(infoLine, &ClickableTextField::clicked, this, &NoteViewController::locationAction);
+    m_infoTextField = infoLine;
     m_infoTextField->setObjectName(QStringLiteral("infoTextField"));
     m_infoTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_infoTextField->setCursor(Qt::PointingHandCursor);
-    m_infoTextField->installEventFilter(this);
 
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
@@ -286,23 +287,6 @@ void NoteViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     applyTitleRule();
-}
-
-bool NoteViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_dateAssignedTextField && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-        && m_dateAssignedTextField->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-        noteInfoAction();
-        return true;
-    }
-    if (watched == m_infoTextField && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-        && m_infoTextField->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-        locationAction();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void NoteViewController::applyTitleRule()
@@ -572,6 +556,11 @@ std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QSt
         auto file = std::make_shared<QFile>(attachments.filePath(attachmentIdentifier));
         if (!file->open(QIODevice::ReadOnly))
             continue;
+        // A data file without a container's shape never opens: it is left out, as it always was.
+        const QByteArray head = file->peek(2);
+        if (file->size() < EncryptedContainer::headerLength + EncryptedContainer::hmacLength || head.size() < 2
+            || head.at(0) != EncryptedContainer::formatVersion || head.at(1) != EncryptedContainer::passwordOptions)
+            continue;
         if (const std::optional<QByteArray> thumbnail = store().sealedAttachmentThumbnailData(attachmentIdentifier)) {
             stored.append({ attachmentIdentifier, *attachment, file });
             sealed.append(*thumbnail);
@@ -735,12 +724,14 @@ void NoteViewController::tagAssignmentsChanged()
 
 void NoteViewController::changeLocation(double latitude, double longitude)
 {
+    // The choice stands even when it changes nothing: a new entry whose location was removed gets
+    // none at its first save.
+    m_locationChosen = true;
     // A removal reports (0, 0): any coordinate that differs counts, one alone included.
     if (latitude == m_latitude && longitude == m_longitude)
         return;
     m_latitude = latitude;
     m_longitude = longitude;
-    m_locationChosen = true;
     edited(std::nullopt);
     refreshInfoText();
 }

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -315,7 +316,10 @@ private Q_SLOTS:
         NoteViewController &editor = *windowed.editor;
         const QString identifier = m_world->addEntry(m_journalB, "Shown.");
         editor.specifyRepresentedNoteIdentifier(identifier);
-        editor.noteInfoAction();
+        // A click on the date line opens it.
+        auto *dateLine = qobject_cast<ClickableTextField *>(editor.dateAssignedTextField());
+        QVERIFY(dateLine);
+        QTest::mouseClick(dateLine, Qt::LeftButton, {}, dateLine->highlightBounds().center());
         QVERIFY(editor.popover() && editor.popover()->isVisible());
         auto *info = qobject_cast<InfoViewController *>(editor.popover()->contentWidget());
         QVERIFY(info);
