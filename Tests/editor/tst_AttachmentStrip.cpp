@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/Alert.h"
 #include "shared/StandardColors.h"
+#include "shared/widgets/ContentTextView.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "support/EditorFixture.h"
 
@@ -321,6 +322,34 @@ private Q_SLOTS:
         QVERIFY(read.wait(20000));
         QCOMPARE(editor.currentPaperclips().count(), 0);
         QVERIFY(!editor.dirty());
+    }
+
+    // What a paste or drop brings into the body: pictures keep their own bytes; anything else that is
+    // a file or a URL is refused as a whole; text is left to the text view.
+    void pastedAndDroppedPictures()
+    {
+        const QByteArray png = encoded(filled(8, 8, Qt::red), "png");
+        const QString picture = writeFile(m_files, "dropped.png", png);
+        const QString text = writeFile(m_files, "words.png", "not a picture");
+        const auto bring = [](const std::function<void(QMimeData &)> &fill) {
+            QMimeData source;
+            fill(source);
+            return ContentTextView::picturesFromMimeData(&source);
+        };
+        using Kind = ContentTextView::Pictures::Kind;
+
+        ContentTextView::Pictures dropped
+            = bring([&](QMimeData &source) { source.setUrls({ QUrl::fromLocalFile(picture) }); });
+        QCOMPARE(dropped.kind, Kind::Pictures);
+        QCOMPARE(dropped.data, QList<QByteArray>({ png }));
+        QCOMPARE(bring([&](QMimeData &source) {
+            source.setUrls({ QUrl::fromLocalFile(picture), QUrl::fromLocalFile(text) });
+        }).kind,
+            Kind::Refused);
+        QCOMPARE(bring([](QMimeData &source) { source.setUrls({ QUrl("https://example.org/a.png") }); }).kind,
+            Kind::Refused);
+        QCOMPARE(bring([](QMimeData &source) { source.setImageData(filled(4, 4, Qt::blue)); }).kind, Kind::Pictures);
+        QCOMPARE(bring([](QMimeData &source) { source.setText("words"); }).kind, Kind::None);
     }
 
     void selectionBorders_data()
