@@ -2,12 +2,16 @@
 #include "editor/NoteViewController.h"
 
 #include "editor/TagViewController.h"
+#include "editor/NoteView.h"
+#include "editor/SlideCollectionView.h"
 #include "library/DateFormatter.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
+#include "location/widgets/LocationViewController.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
@@ -15,19 +19,31 @@
 #include "shared/EntryText.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
+#include "shared/StartOfDay.h"
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
+#include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
+#include "store/RealmManager.h"
+#include "viewer/LongStoreJob.h"
+#include "viewer/MenuBuilderManager.h"
 #include "weather/WeatherWrapper.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QProgressDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextFragment>
@@ -169,7 +185,9 @@ void NoteViewController::buildView()
 {
     setObjectName(QStringLiteral("NoteViewController"));
 
-    m_dateAssignedTextField = new QLabel(this);
+    auto *dateLine = new ClickableTextField(this);
+    connect(dateLine, &ClickableTextField::clicked, this, &NoteViewController::noteInfoAction);
+    m_dateAssignedTextField = dateLine;
     m_dateAssignedTextField->setObjectName(QStringLiteral("dateAssignedTextField"));
     QFont dateFont = m_dateAssignedTextField->font();
     dateFont.setBold(true);
@@ -188,6 +206,16 @@ void NoteViewController::buildView()
         QStringLiteral("NoteView"), QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
     connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
 
+    m_addAttachmentsButton = new QToolButton(this);
+    m_addAttachmentsButton->setObjectName(QStringLiteral("addAttachmentsButton"));
+    m_addAttachmentsButton->setAutoRaise(true);
+    m_addAttachmentsButton->setText(QStringLiteral("\U0001F4CE"));
+    const QString attachText = localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("add-attachments-button.tooltip"), QStringLiteral("Add Attachments"));
+    m_addAttachmentsButton->setToolTip(attachText);
+    m_addAttachmentsButton->setAccessibleName(attachText);
+    connect(m_addAttachmentsButton, &QToolButton::clicked, this, &NoteViewController::addAttachmentsAction);
+
     m_assignedTagsTextField = new ClickableTextField(this);
     m_assignedTagsTextField->setObjectName(QStringLiteral("assignedTagsTextField"));
     m_assignedTagsTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -199,7 +227,9 @@ void NoteViewController::buildView()
     connect(m_assignedTagsTextField, &ClickableTextField::clicked, this, [this] { showTags(); });
     m_assignedTagsTextField->installEventFilter(new LineKeyFilter([this] { showTags(); }, m_assignedTagsTextField));
 
-    m_infoTextField = new QLabel(this);
+    auto *infoLine = new ClickableTextField(this);
+    connect(infoLine, &ClickableTextField::clicked, this, &NoteViewController::locationAction);
+    m_infoTextField = infoLine;
     m_infoTextField->setObjectName(QStringLiteral("infoTextField"));
     m_infoTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -216,20 +246,31 @@ void NoteViewController::buildView()
                 textDidChange();
         });
 
+    m_collectionView = new SlideCollectionView(this);
+    m_collectionView->setFixedHeight(m_stripHeight);
+    connect(m_collectionView, &SlideCollectionView::deleteAttachmentsRequested, this,
+        &NoteViewController::deleteAttachmentsAction);
+
     auto *header = new QHBoxLayout;
     header->setContentsMargins(40, 12, 12, 0);
     header->addWidget(m_dateAssignedTextField, 1);
+    header->addWidget(m_addAttachmentsButton);
     header->addWidget(m_favoriteButton);
     auto *lines = new QVBoxLayout;
     lines->setContentsMargins(40, 0, 40, 6);
     lines->setSpacing(2);
     lines->addWidget(m_assignedTagsTextField);
     lines->addWidget(m_infoTextField);
-    auto *layout = new QVBoxLayout(this);
+    auto *background = new NoteView(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+    auto *layout = new QVBoxLayout(background);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
     layout->addLayout(lines);
+    layout->addWidget(m_collectionView);
     layout->addWidget(m_contentTextView, 1);
     setFocusProxy(m_contentTextView);
 
@@ -247,6 +288,7 @@ void NoteViewController::buildView()
 void NoteViewController::viewDidLoad()
 {
     m_contentTextView->setUsesFindBar(false);
+    m_contentTextView->setAcceptsPictures(true);
     m_contentTextView->setUsesFindPanel(true);
     applyTitleRule();
     // An entry window's fresh editor keeps this journal; the viewer's hosts load or clear first.
@@ -258,6 +300,7 @@ void NoteViewController::viewDidLoad()
     palette.setColor(QPalette::WindowText, StandardColors::mediumTeal());
     m_assignedTagsTextField->setPalette(palette);
     refreshTagsText();
+    updateSlideStripLayout();
     observeNotifications();
 }
 
@@ -321,6 +364,8 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     // A tick must not land in the next entry's log.
     if (m_tagPopover)
         m_tagPopover->close();
+    closePopover();
+    ++m_generation;
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
@@ -361,6 +406,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
 
     const std::optional<QByteArray> content = loadContentAndPaperclips(identifier);
     m_stamps[size_t(EditStamp::Attachments)] = now;
+    rebuildSlides();
     const bool textShown = content && showText(*content);
     loadTagAssignments(identifier);
     refreshTagsText();
@@ -409,6 +455,8 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
         return;
     if (m_tagPopover)
         m_tagPopover->close();
+    closePopover();
+    ++m_generation;
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
@@ -443,6 +491,7 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     m_paperclips.removeAll();
     m_sealedAttachmentData.clear();
     m_stamps[size_t(EditStamp::Attachments)] = now;
+    rebuildSlides();
     m_tagAssignmentLog.removeAll();
     refreshTagsText();
 }
@@ -532,20 +581,29 @@ std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QSt
     {
         QString identifier;
         Attachment attachment;
-        QByteArray sealedData;
+        std::shared_ptr<QFile> sealedFile;
     };
     QList<Stored> stored;
     // The text first, then one thumbnail for each attachment.
     QList<QByteArray> sealed { store().sealedContentData(identifier).value_or(QByteArray()) };
+    const RealmManager *realm = store().realmManager();
+    const QDir attachments(realm ? realm->attachmentDirectoryPath() : QString());
     for (const QString &attachmentIdentifier : store().attachments(identifier)) {
         const std::optional<Attachment> attachment = store().attachment(attachmentIdentifier);
-        // Only the thumbnail is shown; the data is opened when the entry needs it.
-        const std::optional<QByteArray> data
-            = attachment ? store().sealedAttachmentData(attachmentIdentifier) : std::nullopt;
-        const std::optional<QByteArray> thumbnail
-            = data ? store().sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
-        if (thumbnail) {
-            stored.append({ attachmentIdentifier, *attachment, *data });
+        if (!attachment || !realm || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+            continue;
+        // Only the thumbnail is read; the data file is kept open, so that its bytes can be read
+        // when needed even after the stored entry was deleted or changed meanwhile.
+        auto file = std::make_shared<QFile>(attachments.filePath(attachmentIdentifier));
+        if (!file->open(QIODevice::ReadOnly))
+            continue;
+        // A data file without a container's shape never opens: it is left out, as it always was.
+        const QByteArray head = file->peek(2);
+        if (file->size() < EncryptedContainer::headerLength + EncryptedContainer::hmacLength || head.size() < 2
+            || head.at(0) != EncryptedContainer::formatVersion || head.at(1) != EncryptedContainer::passwordOptions)
+            continue;
+        if (const std::optional<QByteArray> thumbnail = store().sealedAttachmentThumbnailData(attachmentIdentifier)) {
+            stored.append({ attachmentIdentifier, *attachment, file });
             sealed.append(*thumbnail);
         }
     }
@@ -555,7 +613,7 @@ std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QSt
         if (!thumbnail)
             continue;
         const Stored &item = stored.at(i);
-        m_sealedAttachmentData.insert(item.identifier, item.sealedData);
+        m_sealedAttachmentData.insert(item.identifier, item.sealedFile);
         m_paperclips.add(Paperclip { item.identifier, item.attachment.filename, item.attachment.type, std::nullopt,
             thumbnail, PaperclipStatus::Existing });
     }
@@ -566,11 +624,17 @@ std::optional<QByteArray> NoteViewController::paperclipData(const QString &ident
 {
     if (const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(identifier); paperclip && paperclip->data)
         return paperclip->data;
-    const auto sealed = m_sealedAttachmentData.constFind(identifier);
-    if (sealed == m_sealedAttachmentData.constEnd())
+    const auto file = m_sealedAttachmentData.constFind(identifier);
+    if (file == m_sealedAttachmentData.constEnd())
         return std::nullopt;
-    if (std::optional<QByteArray> data = store().openSealedData(*sealed))
-        return data;
+    QFile &sealed = **file;
+    if (sealed.seek(0)) {
+        const QByteArray bytes = sealed.readAll();
+        if (sealed.error() == QFileDevice::NoError) {
+            if (std::optional<QByteArray> data = store().openSealedData(bytes))
+                return data;
+        }
+    }
     // The password changed since the load: the file, when it is still there, is sealed with the new one.
     return store().attachmentData(identifier);
 }
@@ -603,6 +667,7 @@ void NoteViewController::becomeNewNote()
     }
     m_paperclips = paperclips;
     m_sealedAttachmentData.clear();
+    rebuildSlides();
 
     TagAssignmentLog log;
     for (TagAssignmentEntry entry : m_tagAssignmentLog) {
@@ -727,9 +792,14 @@ Popover *NoteViewController::tagPopover() const
 
 void NoteViewController::changeLocation(double latitude, double longitude)
 {
+    // The choice stands even when it changes nothing: a new entry whose location was removed gets
+    // none at its first save.
+    m_locationChosen = true;
+    // A removal reports (0, 0): any coordinate that differs counts, one alone included.
+    if (latitude == m_latitude && longitude == m_longitude)
+        return;
     m_latitude = latitude;
     m_longitude = longitude;
-    m_locationChosen = true;
     edited(std::nullopt);
     refreshInfoText();
 }
@@ -771,7 +841,26 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     if (!m_dirty || m_textUnreadable)
         return std::nullopt;
     const QDateTime now = Clock::shared().now();
-    const std::optional<Note> note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
+    std::optional<Note> note;
+    const auto save = [&] {
+        note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
+        return note.has_value();
+    };
+    qint64 newBytes = 0;
+    for (const Paperclip &paperclip : m_paperclips) {
+        if (paperclip.status == PaperclipStatus::New && paperclip.data)
+            newBytes += paperclip.data->size();
+    }
+    // Sealing and writing large pictures takes a while: the user sees why the window waits.
+    if (newBytes > StripConstants::longSaveBytes && hostWindow()) {
+        LongStoreJob job(this, QStringLiteral("Saving Entry"));
+        job.setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
+                         QStringLiteral("Saving the entry\u2026")),
+            1);
+        job.run(save);
+    } else {
+        save();
+    }
     if (note) {
         setDirty(false);
         stopAutosaveTimer();
@@ -787,6 +876,7 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     m_weatherKept = false;
     m_paperclips.markNewAsExisting();
     m_paperclips.removeDeleted();
+    rebuildSlides();
     m_tagAssignmentLog.markNewlyAssignedAsAlreadyAssigned();
     m_tagAssignmentLog.removeUnassigned();
     refreshTagsText();
@@ -942,4 +1032,341 @@ void NoteViewController::placemarkFound(const Notification &notification)
     const QGeoCoordinate found = location.value<QGeoCoordinate>();
     if (found.distanceTo(QGeoCoordinate(m_latitude, m_longitude)) < GeocoderGuruConstants::matchDistance)
         refreshInfoText();
+}
+
+// Entry commands.
+
+namespace {
+
+QString viewerText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+bool showsDeletionConfirmation()
+{
+    const UserDefaults &defaults = UserDefaults::standard();
+    return !defaults.contains(UserDefaultsKeys::ShowNoteDeletionConfirmation)
+        || defaults.boolValue(UserDefaultsKeys::ShowNoteDeletionConfirmation);
+}
+
+}
+
+void NoteViewController::closePopover()
+{
+    if (m_popover)
+        m_popover->close();
+    m_popover = nullptr;
+}
+
+void NoteViewController::moveToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    moveRepresentedNoteToFolderWithIdentifier(folderIdentifier, false);
+}
+
+void NoteViewController::copyToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    if (folderIdentifier == m_folderIdentifier)
+        return;
+    // The store copies the stored entry: it must hold the latest edits first.
+    saveRepresentedNote();
+    if (m_dirty) {
+        showCopyFailedAlert(folderIdentifier);
+        return;
+    }
+    if (!m_representedNoteIdentifier)
+        return;
+    SaveRequest request;
+    request.copyNotes({ *m_representedNoteIdentifier }, folderIdentifier);
+    if (!store().executeSaveRequest(request))
+        showCopyFailedAlert(folderIdentifier);
+}
+
+void NoteViewController::showCopyFailedAlert(const QString &folderIdentifier)
+{
+    const std::optional<Folder> folder = store().folder(folderIdentifier);
+    Alert alert;
+    alert.setMessageText(LongStoreJob::fillFormat(
+        viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
+        folder ? folder->name : QString()));
+    alert.setInformativeText(viewerText("entries-job-failed-alert.information",
+        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    if (QWidget *window = hostWindow())
+        alert.beginSheetModal(window, {});
+    else
+        alert.runModal();
+}
+
+void NoteViewController::deleteAction()
+{
+    closePopover();
+    QWidget *window = hostWindow();
+    if (!window)
+        return;
+    const bool discard = m_dirty;
+    if (!discard && !showsDeletionConfirmation()) {
+        deleteRepresentedNote(false);
+        return;
+    }
+    Alert alert;
+    if (discard) {
+        alert.setMessageText(viewerText("delete-dirty-entry-sheet.question",
+            "Discard the changes you've made to this entry and then delete it?"));
+        alert.setInformativeText(viewerText("delete-dirty-entry-sheet.information",
+            "Your changes will be lost and the entry will be moved to the Trash. The entry can be dragged out of "
+            "the Trash if you change your mind."));
+        alert.addButton(viewerText("delete-dirty-entry-sheet.button.discard-and-delete", "Discard & Delete"));
+    } else {
+        alert.setMessageText(viewerText("delete-entry-sheet.question", "Delete this entry?"));
+        alert.setInformativeText(viewerText("delete-entry-sheet.information",
+            "The entry will be moved to the Trash. The entry can be dragged out of the Trash if you change your "
+            "mind."));
+        alert.addButton(viewerText("delete-entry-sheet.button.delete", "Delete"));
+        alert.setShowsSuppressionButton(true);
+        alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowNoteDeletionConfirmation);
+    }
+    alert.addButton(localizedString(
+        QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
+    alert.beginSheetModal(window, [self = QPointer(this), discard](int response) {
+        if (self && response == Alert::FirstButton)
+            self->deleteRepresentedNote(discard);
+    });
+}
+
+void NoteViewController::deleteRepresentedNote(bool discard)
+{
+    const std::optional<QString> trash = store().trashFolderIdentifier();
+    if (!trash)
+        return;
+    // The unsaved edits are thrown away, never stored in the Trash.
+    if (discard && m_representedNoteIdentifier)
+        specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
+    if (!m_representedNoteIdentifier) {
+        // Nothing stored to trash: the entry just goes away.
+        clearRepresentedNoteWithForceForNewNote(true);
+    } else {
+        moveRepresentedNoteToFolderWithIdentifier(*trash, true);
+    }
+    if (m_delegate)
+        m_delegate->noteViewControllerDidDeleteNote(this);
+}
+
+void NoteViewController::noteInfoAction()
+{
+    closePopover();
+    auto *info = new InfoViewController;
+    info->setDelegate(this);
+    info->setCurrentFolderIdentifier(m_folderIdentifier);
+    info->setDateCreated(m_dateCreated);
+    info->setDateEdited(m_dateEdited);
+    info->setDateAssigned(m_dateAssigned);
+    info->viewDidLoad(MenuBuilderManager(&store()));
+
+    auto *popover = new Popover(this);
+    popover->setContentWidget(info);
+    connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
+    m_popover = popover;
+    popover->showRelativeTo(m_dateAssignedTextField->rect(), m_dateAssignedTextField, Popover::Edge::Below);
+}
+
+void NoteViewController::locationAction()
+{
+    closePopover();
+    auto *picker = new LocationViewController;
+    picker->setDelegate(this);
+    picker->setAssignedLatitude(m_latitude);
+    picker->setAssignedLongitude(m_longitude);
+
+    auto *popover = new Popover(this);
+    popover->setContentWidget(picker);
+    connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
+    m_popover = popover;
+    popover->showRelativeTo(m_infoTextField->rect(), m_infoTextField, Popover::Edge::Below);
+}
+
+void NoteViewController::locationViewControllerChangedToLocation(
+    LocationViewController *picker, const QGeoCoordinate &location)
+{
+    Q_UNUSED(picker);
+    changeLocation(location.latitude(), location.longitude());
+}
+
+bool NoteViewController::validateMenuItem(const QAction *item) const
+{
+    if (item->objectName() != QLatin1String("noteInfoAction"))
+        return false;
+    const AppDelegate *delegate = AppDelegate::shared();
+    return !delegate || !delegate->privacyShieldsShowing();
+}
+
+void NoteViewController::infoViewControllerMoveToFolderWithIdentifier(
+    InfoViewController *popover, const QString &folderIdentifier)
+{
+    Q_UNUSED(popover);
+    moveToFolderWithIdentifier(folderIdentifier);
+}
+
+void NoteViewController::infoViewControllerDeleteAction(InfoViewController *popover)
+{
+    Q_UNUSED(popover);
+    deleteAction();
+}
+
+void NoteViewController::infoViewControllerDateAssignedChanged(InfoViewController *popover, const QDateTime &date)
+{
+    Q_UNUSED(popover);
+    if (startOfDay(date) == startOfDay(m_dateAssigned))
+        return;
+    m_dateAssigned = date;
+    setDirty(true);
+    applyTitleRule();
+    refreshDateAssignedText();
+    if (!isAutosavePending())
+        armAutosaveTimer();
+}
+
+// The attachment strip.
+
+void NoteViewController::rebuildSlides()
+{
+    for (qsizetype i = m_slides.size() - 1; i >= 0; --i) {
+        const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(m_slides.at(i).attachmentIdentifier);
+        if (!paperclip || paperclip->status == PaperclipStatus::Deleted)
+            m_slides.removeAt(i);
+    }
+    for (const Paperclip &paperclip : m_paperclips) {
+        if (paperclip.status == PaperclipStatus::Deleted || !paperclip.thumbnailData)
+            continue;
+        const bool shown = std::any_of(m_slides.cbegin(), m_slides.cend(),
+            [&](const Slide &slide) { return slide.attachmentIdentifier == paperclip.identifier; });
+        if (shown)
+            continue;
+        m_slides.append(Slide { paperclip.identifier, QImage::fromData(*paperclip.thumbnailData), paperclip.filename });
+    }
+    m_collectionView->reloadData(m_slides);
+    updateSlideStripLayout();
+}
+
+void NoteViewController::updateSlideStripLayout()
+{
+    const bool open = m_stripHeight > StripConstants::openThreshold;
+    if (m_slides.isEmpty() && open) {
+        m_collectionView->setItemSize(QSize(0, 0));
+        m_stripHeight -= StripConstants::heightStep;
+    } else if (!m_slides.isEmpty() && !open) {
+        m_collectionView->setItemSize(QSize(StripConstants::itemSize, StripConstants::itemSize));
+        m_stripHeight += StripConstants::heightStep;
+    } else {
+        return;
+    }
+    m_collectionView->setFixedHeight(m_stripHeight);
+}
+
+void NoteViewController::addAttachmentsAction()
+{
+    const QString table = QStringLiteral("NoteView");
+    QFileDialog panel(hostWindow(),
+        localizedString(table, QStringLiteral("add-attachments-panel.title"), QStringLiteral("Add Attachments")));
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setLabelText(QFileDialog::Accept,
+        localizedString(table, QStringLiteral("add-attachments-panel.button.choose"), QStringLiteral("Choose")));
+    panel.setLabelText(QFileDialog::LookIn,
+        localizedString(table, QStringLiteral("add-attachments-panel.message"),
+            QStringLiteral("Select one or more photo files to attach.")));
+    // A filter for browsing only: what is taken is decided by the files' bytes.
+    panel.setNameFilter(
+        localizedString(table, QStringLiteral("add-attachments-panel.filter"), QStringLiteral("Pictures"))
+        + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.PNG *.JPG *.JPEG *.GIF *.BMP *.TIF "
+                         "*.TIFF *.WEBP)"));
+    if (panel.exec() != QDialog::Accepted)
+        return;
+    addAttachmentFiles(panel.selectedFiles());
+}
+
+void NoteViewController::addAttachmentFiles(const QStringList &paths)
+{
+    struct Job
+    {
+        std::atomic_bool cancelled { false };
+    };
+    auto job = std::make_shared<Job>();
+    QPointer<QProgressDialog> sheet;
+    if (QWidget *window = hostWindow()) {
+        sheet = new QProgressDialog(localizedString(QStringLiteral("NoteView"),
+                                        QStringLiteral("add-attachments-progress-sheet.title"),
+                                        QStringLiteral("Reading the pictures\u2026")),
+            localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"),
+                QStringLiteral("Cancel")),
+            0, int(paths.size()), window);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->setAutoClose(false);
+        sheet->setAutoReset(false);
+        sheet->setMinimumDuration(400);
+        sheet->setValue(0);
+        connect(sheet, &QProgressDialog::canceled, sheet, [job] { job->cancelled = true; });
+    }
+    const quint64 generation = m_generation;
+    QThreadPool::globalInstance()->start([editor = QPointer(this), paths, job, sheet, generation] {
+        AttachmentReader::Result result = AttachmentReader::readFiles(paths, job->cancelled, [sheet](int done) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [sheet, done] {
+                    if (sheet)
+                        sheet->setValue(done);
+                },
+                Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(
+            qApp,
+            [editor, sheet, generation, result = std::move(result)] {
+                if (sheet)
+                    sheet->deleteLater();
+                if (!editor)
+                    return;
+                if (generation == editor->m_generation)
+                    editor->attachmentFilesRead(result);
+                Q_EMIT editor->attachmentsRead();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NoteViewController::attachmentFilesRead(const AttachmentReader::Result &result)
+{
+    if (result.cancelled)
+        return;
+    for (const AttachmentReader::File &file : result.files) {
+        m_paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), file.filename,
+            file.type, file.data, file.thumbnailData, PaperclipStatus::New });
+        setDirty(true);
+    }
+    rebuildSlides();
+    if (m_dirty)
+        edited(EditStamp::Attachments);
+    if (result.skipped.isEmpty())
+        return;
+    const QString table = QStringLiteral("NoteView");
+    Alert alert;
+    alert.setMessageText(localizedString(table, QStringLiteral("attachments-skipped-alert.message"),
+        QStringLiteral("Some files could not be attached.")));
+    alert.setInformativeText(localizedString(table, QStringLiteral("attachments-skipped-alert.information"),
+                                 QStringLiteral("Only pictures (PNG, JPEG, GIF, BMP, TIFF, WebP) of up to 512 MB "
+                                                "can be attached. These files were left out:"))
+        + QStringLiteral("\n\n") + result.skipped.join(QLatin1Char('\n')));
+    if (QWidget *window = hostWindow())
+        alert.beginSheetModal(window, {});
+    else
+        alert.runModal();
+}
+
+void NoteViewController::deleteAttachmentsAction()
+{
+    for (const int row : m_collectionView->selectedItems()) {
+        if (row < 0 || row >= m_slides.size())
+            continue;
+        if (Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(m_slides.at(row).attachmentIdentifier))
+            paperclip->status = PaperclipStatus::Deleted;
+    }
+    rebuildSlides();
+    edited(EditStamp::Attachments);
 }

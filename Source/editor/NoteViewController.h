@@ -3,6 +3,11 @@
 
 #include "editor/TagViewControllerDelegate.h"
 #include "shared/widgets/ClickableTextField.h"
+#include "editor/AttachmentReader.h"
+#include "editor/InfoViewController.h"
+#include "editor/Slide.h"
+#include "location/widgets/LocationViewControllerDelegate.h"
+#include "platform/widgets/Popover.h"
 #include "store/Note.h"
 #include "store/Paperclips.h"
 #include "store/TagAssignmentLog.h"
@@ -15,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ClockTimer;
@@ -24,8 +30,11 @@ class LocationGuru;
 class NoteManager;
 class NoteViewController;
 class Popover;
+class QAction;
+class QFile;
 class QLabel;
 class QToolButton;
+class SlideCollectionView;
 class WeatherWrapper;
 struct ContentParts;
 struct Notification;
@@ -60,7 +69,10 @@ struct AutosaveLimits
 // Every change by the user follows one rule: store the value, stamp its group's edit time where it
 // has one, mark the editor dirty, arm the autosave timer when none is pending. Loading, clearing and
 // the store's own notifications are never counted as edits.
-class NoteViewController : public QWidget, public TagViewControllerDelegate
+class NoteViewController : public QWidget,
+                           public TagViewControllerDelegate,
+                           public InfoViewControllerDelegate,
+                           public LocationViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
@@ -141,6 +153,63 @@ public:
     // its first save instead of taking the current location.
     void changeLocation(double latitude, double longitude);
 
+    // The attachment strip's measurements.
+    struct StripConstants
+    {
+        static constexpr int heightStep = 220; // the strip's height moves by this much
+        static constexpr int itemSize = 200; // square items while the strip is open
+        static constexpr int openThreshold = 20; // a height above this is open
+        // New attachments above this many bytes are saved under a progress sheet.
+        static constexpr qint64 longSaveBytes = qint64(64) * 1024 * 1024;
+    };
+
+    // The strip follows the attachments: kept items stay where they are, new ones are appended,
+    // removed and Deleted ones go; it opens with the first item and closes with the last.
+    void rebuildSlides();
+    void updateSlideStripLayout();
+    const QList<Slide> &slides() const { return m_slides; }
+    SlideCollectionView *collectionView() const { return m_collectionView; }
+    int stripHeight() const { return m_stripHeight; }
+    // Asks for picture files and attaches them.
+    void addAttachmentsAction();
+    // Reads the files and makes their thumbnails on a worker, under a progress sheet that can
+    // cancel them, then attaches them in the order given. Files that are no picture, too large or
+    // unreadable are named in one alert. attachmentsRead() follows, also when nothing was added.
+    void addAttachmentFiles(const QStringList &paths);
+    // Marks the attachments of the selected items Deleted; the next save removes them. Counts as
+    // an edit even with nothing selected.
+    void deleteAttachmentsAction();
+    // The JPEG thumbnail and the type of a picture file's bytes; none for anything else.
+    static std::optional<std::pair<QByteArray, QString>> makeAttachmentThumbnail(const QByteArray &data)
+    {
+        return AttachmentReader::makeAttachmentThumbnail(data);
+    }
+
+    // The entry commands. Moving is an edit that the next save stores; copying saves first and then
+    // copies the stored entry (a refused save or copy is reported on the window). Nothing happens for
+    // the entry's own journal.
+    void moveToFolderWithIdentifier(const QString &folderIdentifier);
+    void copyToFolderWithIdentifier(const QString &folderIdentifier);
+    // Moves the entry to the Trash after the question that fits (unsaved edits are discarded, never
+    // stored); needs a window for the question.
+    void deleteAction();
+    // Opens the information popover below the date line.
+    void noteInfoAction();
+    // Opens the location picker below the information line.
+    void locationAction();
+    // The information command is enabled while the privacy shields are down; every other item is not.
+    bool validateMenuItem(const QAction *item) const;
+    // The popover the editor shows, while one is open.
+    Popover *popover() const { return m_popover; }
+
+    // The information popover's reports.
+    void infoViewControllerMoveToFolderWithIdentifier(InfoViewController *popover, const QString &folderIdentifier) override;
+    void infoViewControllerDeleteAction(InfoViewController *popover) override;
+    // A date on another day becomes the entry's, time included; a new time on the same day is dropped.
+    void infoViewControllerDateAssignedChanged(InfoViewController *popover, const QDateTime &date) override;
+    // The location picker's report; (0, 0) removes the location.
+    void locationViewControllerChangedToLocation(LocationViewController *picker, const QGeoCoordinate &location) override;
+
     // The entry's values.
     QDateTime currentDateCreated() const { return m_dateCreated; }
     QDateTime currentDateEdited() const { return m_dateEdited; }
@@ -178,6 +247,8 @@ public:
 
 Q_SIGNALS:
     void dirtyChanged(bool dirty);
+    // The files given to addAttachmentFiles were read (or the reading was cancelled).
+    void attachmentsRead();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -193,6 +264,12 @@ private:
     bool ownsWindow();
 
     void buildView();
+    void closePopover();
+    void attachmentFilesRead(const AttachmentReader::Result &result);
+    // Trashes the entry shown; with discard, stored edits are dropped first. A never-stored entry is
+    // cleared instead. The host is told either way.
+    void deleteRepresentedNote(bool discard);
+    void showCopyFailedAlert(const QString &folderIdentifier);
     void viewDidLoad();
     void observeNotifications();
     void applyTitleRule();
@@ -244,6 +321,13 @@ private:
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
     QLabel *m_unreadableNotice = nullptr;
+    QToolButton *m_addAttachmentsButton = nullptr;
+    SlideCollectionView *m_collectionView = nullptr;
+    QList<Slide> m_slides;
+    // The strip's height; it alternates between 0 (closed) and one step (open).
+    int m_stripHeight = 0;
+    // Counts loads and clears, so that files read for an entry are not given to the next one.
+    quint64 m_generation = 0;
 
     QDateTime m_dateCreated;
     QDateTime m_dateEdited;
@@ -255,9 +339,9 @@ private:
     double m_latitude = 0;
     double m_longitude = 0;
     Paperclips m_paperclips;
-    // The loaded attachments' data as stored, still encrypted, by identifier; opening costs key
-    // derivations, so it waits until the data is needed.
-    QHash<QString, QByteArray> m_sealedAttachmentData;
+    // The loaded attachments' sealed data files, open, by identifier: reading and opening them costs
+    // time and key derivations, so it waits until the data is needed.
+    QHash<QString, std::shared_ptr<QFile>> m_sealedAttachmentData;
     TagAssignmentLog m_tagAssignmentLog;
 
     std::array<QDateTime, 6> m_stamps;
@@ -278,6 +362,7 @@ private:
     // The RTFD data the body text was read from or last saved as, while the text is unchanged
     // since: a load of the same bytes then needs no fresh RTFD of the shown text to compare.
     std::optional<QByteArray> m_shownTextData;
+    QPointer<Popover> m_popover;
     // Cache keys of inserted images being encoded on a worker.
     QSet<qint64> m_encodingImages;
 };

@@ -18,6 +18,7 @@
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
+#include "shell/AppDelegate.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -1330,8 +1331,10 @@ void ListViewController::newNoteAction()
     if (boolSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true)) {
         if (m_delegate)
             m_delegate->listViewControllerNewNote(this);
+    } else if (AppDelegate *application = AppDelegate::shared()) {
+        // With the setting off the new entry gets a window of its own.
+        application->newNoteAction(this);
     }
-    // With the setting off the application opens an entry window, which does not exist yet.
 }
 
 void ListViewController::openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows)

@@ -2,6 +2,7 @@
 #include "shell/AppDelegate.h"
 
 #include "editor/NoteViewController.h"
+#include "editor/NoteWindowController.h"
 #include "library/widgets/VLSoftwareUpdateDeluxe.h"
 #include "location/LocationGuru.h"
 #include "platform/Application.h"
@@ -184,6 +185,8 @@ AppDelegate::~AppDelegate()
 {
     const QList<WindowController *> controllers = std::exchange(m_windowControllers, {});
     qDeleteAll(controllers);
+    const QList<NoteWindowController *> noteControllers = std::exchange(m_noteWindowControllers, {});
+    qDeleteAll(noteControllers);
 }
 
 AppDelegate *AppDelegate::shared()
@@ -252,9 +255,12 @@ bool AppDelegate::applicationShouldTerminate()
 {
     saveAllNotes();
     const bool unsaved
-        = std::any_of(m_windowControllers.cbegin(), m_windowControllers.cend(), [](const WindowController *controller) {
-              return controller->noteViewController() && controller->noteViewController()->dirty();
-          });
+        = std::any_of(m_windowControllers.cbegin(), m_windowControllers.cend(),
+              [](const WindowController *controller) {
+                  return controller->noteViewController() && controller->noteViewController()->dirty();
+              })
+        || std::any_of(m_noteWindowControllers.cbegin(), m_noteWindowControllers.cend(),
+            [](const NoteWindowController *controller) { return controller->noteViewController()->dirty(); });
     return !unsaved || runUnsavedEntriesAlert();
 }
 
@@ -346,10 +352,97 @@ WindowController *AppDelegate::frontWindowController() const
     return nullptr;
 }
 
+NoteWindowController *AppDelegate::frontNoteWindowController() const
+{
+    const QList<QWidget *> windows = WindowList::orderedWindows();
+    if (windows.isEmpty())
+        return nullptr;
+    for (NoteWindowController *controller : m_noteWindowControllers) {
+        if (controller == windows.first())
+            return controller;
+    }
+    return nullptr;
+}
+
 bool AppDelegate::frontWindowOffersSelectedEntries() const
 {
+    if (m_privacyShieldsShowing)
+        return false;
+    // An entry window offers its own entry.
+    if (frontNoteWindowController())
+        return true;
     const WindowController *front = frontWindowController();
-    return !m_privacyShieldsShowing && front && front->numberOfSelectedNotes() > 0;
+    return front && front->numberOfSelectedNotes() > 0;
+}
+
+NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<QString> &noteIdentifier)
+{
+    QObject *made = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteWindowController"));
+    auto *controller = qobject_cast<NoteWindowController *>(made);
+    if (!controller) {
+        delete made;
+        return nullptr;
+    }
+    controller->setObjectName(noteIdentifier ? noteWindowIdentifier(*noteIdentifier) : newNoteWindowIdentifier());
+    WindowRestoration::shared().setRestorable(controller, restorationClass);
+    m_noteWindowControllers.append(controller);
+    if (m_privacyShieldsShowing)
+        controller->showPrivacyShield();
+
+    auto token = std::make_shared<NotificationCenter::ObserverId>(0);
+    QPointer<AppDelegate> self(this);
+    *token = NotificationCenter::defaultCenter().addObserver(
+        nullptr, WindowNotifications::WillClose, controller, [self, token](const Notification &notification) {
+            if (self) {
+                for (NoteWindowController *candidate : std::as_const(self->m_noteWindowControllers)) {
+                    if (candidate == notification.sender) {
+                        self->m_noteWindowControllers.removeOne(candidate);
+                        candidate->deleteLater();
+                        break;
+                    }
+                }
+            }
+            NotificationCenter::defaultCenter().removeObserver(*token);
+            *token = 0;
+        });
+    return controller;
+}
+
+void AppDelegate::openWindowForNoteWithIdentifier(const QString &noteIdentifier)
+{
+    if (!store().isConnected())
+        return;
+    for (NoteWindowController *controller : std::as_const(m_noteWindowControllers)) {
+        if (controller->representedNoteIdentifier() == noteIdentifier) {
+            controller->showWindow();
+            return;
+        }
+    }
+    if (NoteWindowController *controller = makeNoteWindowController(noteIdentifier)) {
+        controller->specifyRepresentedNoteIdentifier(noteIdentifier);
+        controller->showWindow();
+    }
+}
+
+void AppDelegate::windowControllerOpenWindowForNoteWithIdentifier(
+    WindowController *windowController, const QString &noteIdentifier)
+{
+    Q_UNUSED(windowController);
+    openWindowForNoteWithIdentifier(noteIdentifier);
+}
+
+void AppDelegate::newNoteAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (!store().isConnected())
+        return;
+    if (UserDefaults::standard().boolValue(UserDefaultsKeys::CreateNotesInViewerWindow)) {
+        if (WindowController *front = frontmostWindowController())
+            front->newNote();
+        return;
+    }
+    if (NoteWindowController *controller = makeNoteWindowController())
+        controller->showWindow();
 }
 
 WindowController *AppDelegate::frontmostWindowController() const
@@ -403,6 +496,21 @@ void AppDelegate::restoreWindowWithIdentifier(
         }
         if (!window)
             window = delegate->makeWindowController(identifier);
+    } else if (delegate && delegate->m_connectedToExistingDatabaseDuringPreRunLoopStage
+        && hasPrefix(UIIdentifierPrefixes::NoteWindow)) {
+        for (NoteWindowController *controller : std::as_const(delegate->m_noteWindowControllers)) {
+            if (controller->objectName() == identifier) {
+                window = controller;
+                break;
+            }
+        }
+        if (!window) {
+            const QString noteIdentifier = noteIdentifierFromWindowIdentifier(identifier);
+            if (NoteWindowController *controller = delegate->makeNoteWindowController(noteIdentifier)) {
+                controller->specifyRepresentedNoteIdentifier(noteIdentifier);
+                window = controller;
+            }
+        }
     }
     if (window)
         completion(window, std::nullopt);
@@ -446,6 +554,8 @@ bool AppDelegate::performMenuItem(QAction *item)
         changeEncryptionPassword(item);
     else if (action == QLatin1String("changePrivacyShieldMode"))
         changePrivacyShieldMode(item);
+    else if (action == QLatin1String("newNoteAction"))
+        newNoteAction(item);
     else if (action == QLatin1String("checkForUpdatesAction"))
         checkForUpdatesAction(item);
     else if (action == QLatin1String("terminate")) {
@@ -479,13 +589,21 @@ void AppDelegate::menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu)
 void AppDelegate::moveToFolderAction(const QString &folderIdentifier)
 {
     // Checked again: the menu was built when it opened.
-    if (frontWindowOffersSelectedEntries())
+    if (!frontWindowOffersSelectedEntries())
+        return;
+    if (NoteWindowController *note = frontNoteWindowController())
+        note->moveNoteToFolderWithIdentifier(folderIdentifier);
+    else
         frontWindowController()->moveSelectedNotesToFolderWithIdentifier(folderIdentifier);
 }
 
 void AppDelegate::copyToFolderAction(const QString &folderIdentifier)
 {
-    if (frontWindowOffersSelectedEntries())
+    if (!frontWindowOffersSelectedEntries())
+        return;
+    if (NoteWindowController *note = frontNoteWindowController())
+        note->copyNoteToFolderWithIdentifier(folderIdentifier);
+    else
         frontWindowController()->copySelectedNotesToFolderWithIdentifier(folderIdentifier);
 }
 
@@ -499,6 +617,16 @@ QPrinter &AppDelegate::sharedPrintInfo()
 void AppDelegate::printAction(QObject *sender)
 {
     Q_UNUSED(sender);
+    if (NoteWindowController *note = m_privacyShieldsShowing ? nullptr : frontNoteWindowController()) {
+        // The printout reads the stored entry: the latest edits are saved first.
+        note->saveNoteAction();
+        if (!note->representedNoteIdentifier())
+            return;
+        QPrintDialog dialog(&sharedPrintInfo(), note);
+        if (ModalDialog::run(dialog) == 1)
+            note->printNote(sharedPrintInfo());
+        return;
+    }
     WindowController *front = m_privacyShieldsShowing ? nullptr : frontWindowController();
     if (!front)
         return;
@@ -545,12 +673,16 @@ void AppDelegate::showPrivacyShields()
 {
     for (WindowController *controller : std::as_const(m_windowControllers))
         controller->showPrivacyShield();
+    for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
+        controller->showPrivacyShield();
     m_privacyShieldsShowing = true;
 }
 
 void AppDelegate::hidePrivacyShields()
 {
     for (WindowController *controller : std::as_const(m_windowControllers))
+        controller->hidePrivacyShield();
+    for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
         controller->hidePrivacyShield();
     m_privacyShieldsShowing = false;
 }
@@ -748,6 +880,8 @@ void AppDelegate::saveAllNotes()
 {
     for (WindowController *controller : std::as_const(m_windowControllers))
         controller->saveNoteAction(this);
+    for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
+        controller->saveNoteAction();
 }
 
 void AppDelegate::notesSavedInHelperApplicationObserver()

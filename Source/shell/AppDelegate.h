@@ -5,6 +5,7 @@
 #include "platform/ApplicationDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "store/NoteManager.h"
+#include "viewer/WindowController.h"
 
 #include <QList>
 #include <QObject>
@@ -15,11 +16,12 @@ class QAction;
 class QMenu;
 class QPrinter;
 class WindowController;
+class NoteWindowController;
 
 // The main program's application delegate: registers the preferences' defaults, unlocks or creates
 // the journal library at launch, imports the helper's quick entries from then until quit, and saves
 // the open editors when the program is hidden, left or quit.
-class AppDelegate : public QObject, public ApplicationDelegate
+class AppDelegate : public QObject, public ApplicationDelegate, public WindowControllerDelegate
 {
     Q_OBJECT
 public:
@@ -113,6 +115,8 @@ public:
     WindowController *frontmostWindowController() const;
     // The viewer of the front window, when the front window is a viewer window.
     WindowController *frontWindowController() const;
+    // The entry window in front of every other window, if that is one.
+    NoteWindowController *frontNoteWindowController() const;
     void newViewerWindowAction(QObject *sender);
     // The journal of a new entry: the front viewer's selected journal when it is a Regular journal
     // or Unfiled, else Unfiled.
@@ -121,6 +125,18 @@ public:
     // is called before this returns.
     static void restoreWindowWithIdentifier(
         const QString &identifier, const KeyedArchive &state, const WindowRestoration::Completion &completion);
+
+    // Entry windows, kept while they are open like viewer windows. The window of a stored entry is
+    // "NoteWindow:<entry>", that of a new entry "NewNoteWindow:<UUID>" until its first save.
+    NoteWindowController *makeNoteWindowController(const std::optional<QString> &noteIdentifier = std::nullopt);
+    QList<NoteWindowController *> noteWindowControllers() const { return m_noteWindowControllers; }
+    // Brings the entry's own window to the front, or opens one.
+    void openWindowForNoteWithIdentifier(const QString &noteIdentifier);
+    void windowControllerOpenWindowForNoteWithIdentifier(
+        WindowController *windowController, const QString &noteIdentifier) override;
+    // A new entry: in the front viewer window, or in a window of its own when "CreateNotesInViewerWindow"
+    // is off.
+    void newNoteAction(QObject *sender);
 
     // Application-level menu items: whether one is enabled, and running its command.
     bool validateMenuItem(QAction *item) const;
@@ -175,6 +191,7 @@ private:
 
     NoteManager *m_store;
     QList<WindowController *> m_windowControllers;
+    QList<NoteWindowController *> m_noteWindowControllers;
     bool m_connectedToExistingDatabaseDuringPreRunLoopStage = false;
     bool m_privacyShieldModeEnabled = false;
     bool m_privacyShieldsShowing = false;

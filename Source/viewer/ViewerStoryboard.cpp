@@ -2,6 +2,7 @@
 #include "viewer/ViewerStoryboard.h"
 
 #include "editor/NoteViewController.h"
+#include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/LocalizedStrings.h"
 #include "shell/AppDelegate.h"
@@ -228,6 +229,11 @@ QObject *ViewerStoryboard::instantiateController(const QString &storyboard, cons
         return new PlacardViewController;
     if (storyboard == Note && identifier == QLatin1String("NoteViewController"))
         return makeNoteViewController();
+    if (storyboard == Note && identifier == QLatin1String("NoteWindowController")) {
+        auto *window = new NoteWindowController(makeNoteViewController());
+        window->windowDidLoad();
+        return window;
+    }
     return nullptr;
 }
 

@@ -896,6 +896,8 @@ bool WindowController::performMenuItem(QAction *item)
         importAction(item);
     else if (action == QLatin1String("exportAction"))
         exportAction(item);
+    else if (action == QLatin1String("noteInfoAction") && m_noteViewController)
+        m_noteViewController->noteInfoAction();
     else
         return false;
     return true;

@@ -188,8 +188,8 @@ private Q_SLOTS:
         QCOMPARE(copied, storedData);
     }
 
-    // The side files were sealed again under another password since the load: the kept bytes no
-    // longer open, so the data is read afresh from the file, while there is one.
+    // The side files were sealed again under another password since the load: the data is read
+    // afresh through the file kept open since the load, also once the file's name is gone.
     void attachmentDataIsReadAfreshUnderAnotherPassword()
     {
         const QString identifier = m_world->addEntry(Unfiled, "One picture.", 1);
@@ -211,7 +211,7 @@ private Q_SLOTS:
         const std::optional<QByteArray> gone = editor->paperclipData(attachment);
         realm->setBlobPassword(password);
         QVERIFY(afresh == data);
-        QVERIFY(!gone);
+        QVERIFY(gone == data);
     }
 
     // Text changed since the load, its words or only its format, is read again; text saved since

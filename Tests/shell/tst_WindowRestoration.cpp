@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
+#include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/text/RichText.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/SplitViewItem.h"
@@ -12,6 +14,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
+#include "shell/PrivacyShieldView.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/Folder.h"
 #include "store/NoteManager.h"
@@ -87,8 +90,10 @@ QString addJournal(NoteManager &store, const QString &name, const std::optional<
 QString addEntry(NoteManager &store, const QString &journal, const QString &text)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Real RTFD, so that an entry window can show the text.
+    QTextDocument document(text);
     const Note note = Note::initWithNewIdentifier(journal, text, text, now, now, now, "Europe/Berlin", false, QString(),
-        0, 0, QByteArray("RTFD body"), Paperclips(), TagAssignmentLog());
+        0, 0, RichText::rtfdData(document).value_or(QByteArray()), Paperclips(), TagAssignmentLog());
     SaveRequest request;
     request.addNote(note);
     return store.executeSaveRequest(request) ? note.identifier : QString();
@@ -380,6 +385,152 @@ private Q_SLOTS:
         QVERIFY(failure);
         QCOMPARE(failure->domain, QStringLiteral("LarkwayDomain"));
         QCOMPARE(failure->code, 100);
+    }
+
+    // An entry window of a new entry is "NewNoteWindow:" until its first save and then comes back
+    // at the next launch as "NoteWindow:", beside the window of a stored entry; opening an entry that
+    // has its window brings that window instead of a second one.
+    void entryWindowsComeBack()
+    {
+        UserDefaults::standard().setValue(UserDefaultsKeys::CreateNotesInViewerWindow, false);
+        QString written;
+        QString stored;
+        {
+            Run run;
+            stored = addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Stored before.");
+            run.delegate.newNoteAction(nullptr);
+            QCOMPARE(run.delegate.noteWindowControllers().size(), 1);
+            NoteWindowController *window = run.delegate.noteWindowControllers().first();
+            QVERIFY(window->isVisible());
+            QVERIFY(window->objectName().startsWith(UIIdentifierPrefixes::NewNoteWindow));
+            QTextCursor(window->noteViewController()->contentTextView()->document()).insertText("Own window.");
+            QVERIFY(window->isWindowModified());
+            QAction save;
+            save.setObjectName("saveNoteAction");
+            QVERIFY(window->validateMenuItem(&save));
+            window->saveNoteAction();
+            QVERIFY(!window->isWindowModified());
+            QVERIFY(!window->validateMenuItem(&save));
+            written = *window->representedNoteIdentifier();
+            QCOMPARE(window->objectName(), noteWindowIdentifier(written));
+
+            run.delegate.openWindowForNoteWithIdentifier(written);
+            run.delegate.openWindowForNoteWithIdentifier(stored);
+            run.delegate.openWindowForNoteWithIdentifier(stored);
+            QCOMPARE(run.delegate.noteWindowControllers().size(), 2);
+            NoteWindowController *second = run.delegate.noteWindowControllers().last();
+            QCOMPARE(second->representedNoteIdentifier(), stored);
+            QTextCursor(second->noteViewController()->contentTextView()->document()).insertText("Edited ");
+            run.quit();
+            QVERIFY(run.application.isTerminating());
+        }
+        UserDefaults::standard().setValue(UserDefaultsKeys::CreateNotesInViewerWindow, true);
+
+        Run next;
+        QVERIFY(next.restorationErrors.isEmpty());
+        QStringList shown;
+        for (NoteWindowController *window : next.delegate.noteWindowControllers())
+            shown << window->noteViewController()->contentTextView()->toPlainText();
+        shown.sort();
+        QCOMPARE(shown, QStringList({ "Edited Stored before.", "Own window." }));
+    }
+
+    // Closing saves; the shields keep the window open against its close button and a deletion; a
+    // deletion closes it otherwise.
+    void closingAnEntryWindow()
+    {
+        Run run;
+        const QString identifier = addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Text.");
+        run.delegate.openWindowForNoteWithIdentifier(identifier);
+        QPointer<NoteWindowController> window = run.delegate.noteWindowControllers().first();
+        NoteViewController &editor = *window->noteViewController();
+        QTextCursor(editor.contentTextView()->document()).insertText("More. ");
+
+        run.delegate.setPrivacyShieldsShowing(true);
+        QVERIFY(!window->close());
+        UserDefaults::standard().setValue(UserDefaultsKeys::ShowNoteDeletionConfirmation, false);
+        {
+            // Unsaved edits are discarded first.
+            Alert::Script alerts;
+            alerts.answer(Alert::FirstButton);
+            editor.deleteAction();
+            QTRY_COMPARE(alerts.pendingAnswers(), 0);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(window->isVisible());
+        run.delegate.setPrivacyShieldsShowing(false);
+        QCOMPARE(run.store.note(identifier)->folderIdentifier, *run.store.trashFolderIdentifier());
+
+        run.delegate.openWindowForNoteWithIdentifier(
+            addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Second."));
+        QPointer<NoteWindowController> second = run.delegate.noteWindowControllers().last();
+        second->noteViewController()->deleteAction();
+        QVERIFY(!second || !second->isVisible());
+        UserDefaults::standard().setValue(UserDefaultsKeys::ShowNoteDeletionConfirmation, true);
+
+        QTextCursor(editor.contentTextView()->document()).insertText("Last words. ");
+        QVERIFY(window->close());
+        QCOMPARE(run.store.note(identifier)->searchable, QString("Last words. Text."));
+        QTRY_VERIFY(!window && !second);
+        QVERIFY(run.delegate.noteWindowControllers().isEmpty());
+    }
+
+    // The application's Move To and Copy To act on the entry of an entry window in front; the shields
+    // take the editor out of the window and give it back.
+    void entryWindowMenusAndShield()
+    {
+        Run run;
+        const QString identifier = addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Travels.");
+        const QString moved = addJournal(run.store, "Moved");
+        const QString copied = addJournal(run.store, "Copied");
+        run.delegate.openWindowForNoteWithIdentifier(identifier);
+        NoteWindowController *window = run.delegate.noteWindowControllers().first();
+        NoteViewController *editor = window->noteViewController();
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(run.delegate.frontNoteWindowController(), window);
+
+        run.delegate.moveToFolderAction(moved);
+        QVERIFY(editor->dirty());
+        QTextCursor(editor->contentTextView()->document()).insertText("Latest. ");
+        run.delegate.copyToFolderAction(copied);
+        QVERIFY(!editor->dirty());
+        QCOMPARE(run.store.note(identifier)->folderIdentifier, moved);
+        const QStringList copies = run.store.noteIdentifiers(copied);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(run.store.note(copies.first())->searchable, QString("Latest. Travels."));
+
+        run.delegate.showPrivacyShields();
+        QVERIFY(window->privacyShieldView());
+        QCOMPARE(window->centralWidget(), window->privacyShieldView());
+        QVERIFY(!window->isAncestorOf(editor));
+        run.delegate.moveToFolderAction(*run.store.unfiledFolderIdentifier());
+        QCOMPARE(editor->currentFolderIdentifier(), moved);
+        QVERIFY(!window->close());
+        run.delegate.hidePrivacyShields();
+        QVERIFY(!window->privacyShieldView());
+        QCOMPARE(window->centralWidget(), editor);
+        QVERIFY(window->close());
+    }
+
+    // The first entry window of a run sits at the top left of the available area with the default
+    // size; the next one keeps the size and goes where the first one's cascade pointed.
+    void entryWindowPlacement()
+    {
+        Run run;
+        NoteWindowController::isFirstWindow = true;
+        NoteWindowController::cascadePoint = QPoint();
+        NoteWindowController *first = run.delegate.makeNoteWindowController();
+        NoteWindowController *second = run.delegate.makeNoteWindowController();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSizeF size = defaultNoteWindowSize();
+        QCOMPARE(first->geometry(), QRect(available.topLeft(), QSize(qRound(size.width()), qRound(size.height()))));
+        QCOMPARE(second->geometry().size(), first->geometry().size());
+        QCOMPARE(second->geometry().topLeft(), first->geometry().topLeft() + QPoint(22, 22));
+        first->close();
+        second->close();
     }
 
     // A viewer identifier asked for twice yields the same window.

@@ -2,10 +2,21 @@
 #include "shared/widgets/ContentTextView.h"
 
 #include "platform/LocalizedStrings.h"
+#include "platform/text/RichText.h"
+#include "platform/text/RtfFormat.h"
 #include "platform/text/TextDocument.h"
+#include "platform/text/TextLimits.h"
 #include "shared/StandardColors.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
 #include <QPainter>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QUuid>
 
 namespace {
 
@@ -70,4 +81,74 @@ void ContentTextView::contentsChanged()
     if (empty != m_wasEmpty)
         viewport()->update();
     m_wasEmpty = empty;
+}
+
+ContentTextView::Pictures ContentTextView::picturesFromMimeData(const QMimeData *source)
+{
+    Pictures pictures;
+    if (!source)
+        return pictures;
+    // A picture the text could not store is refused now rather than at every save.
+    const auto take = [&pictures](const QByteArray &data) {
+        if (data.isEmpty() || data.size() > TextLimits::maxImageBytes || RtfFormat::imageType(data).isEmpty()
+            || QImage::fromData(data).isNull())
+            return false;
+        pictures.data.append(data);
+        return true;
+    };
+    if (source->hasUrls()) {
+        pictures.kind = Pictures::Kind::Refused;
+        for (const QUrl &url : source->urls()) {
+            const QFileInfo info(url.isLocalFile() ? url.toLocalFile() : QString());
+            QFile file(info.filePath());
+            if (!info.isFile() || info.size() > TextLimits::maxImageBytes || !file.open(QIODevice::ReadOnly)
+                || !take(file.read(TextLimits::maxImageBytes + 1))) {
+                pictures.data.clear();
+                return pictures;
+            }
+        }
+        pictures.kind = Pictures::Kind::Pictures;
+        return pictures;
+    }
+    if (source->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        pictures.kind = !image.isNull() && take(RichText::pngData(image)) ? Pictures::Kind::Pictures
+                                                                           : Pictures::Kind::Refused;
+    }
+    return pictures;
+}
+
+bool ContentTextView::canInsertFromMimeData(const QMimeData *source) const
+{
+    if (!m_acceptsPictures)
+        return QTextEdit::canInsertFromMimeData(source);
+    if (source->hasUrls() || source->hasImage())
+        return picturesFromMimeData(source).kind == Pictures::Kind::Pictures;
+    return QTextEdit::canInsertFromMimeData(source);
+}
+
+void ContentTextView::insertFromMimeData(const QMimeData *source)
+{
+    const Pictures pictures = m_acceptsPictures ? picturesFromMimeData(source) : Pictures {};
+    if (pictures.kind == Pictures::Kind::None) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    if (pictures.kind != Pictures::Kind::Pictures) {
+        QApplication::beep();
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    for (const QByteArray &data : pictures.data) {
+        // Kept as the bytes themselves: the text stores them as they are.
+        const QString name = QStringLiteral("picture-%1.%2")
+                                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), RtfFormat::imageType(data));
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), data);
+        QTextImageFormat format;
+        format.setName(name);
+        cursor.insertImage(format);
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
 }

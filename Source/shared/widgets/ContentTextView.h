@@ -51,8 +51,30 @@ public:
     bool usesFindPanel() const { return m_usesFindPanel; }
     void setUsesFindPanel(bool uses) { m_usesFindPanel = uses; }
 
+    // Whether pictures pasted or dropped go into the text (the journal's editor). A dropped picture
+    // file keeps its own bytes; other files and URLs are refused, and so is a picture too large
+    // for an entry's text.
+    bool acceptsPictures() const { return m_acceptsPictures; }
+    void setAcceptsPictures(bool accepts) { m_acceptsPictures = accepts; }
+
+    // What a paste or drop of source brings as pictures: their bytes in order, or refused.
+    struct Pictures
+    {
+        enum class Kind
+        {
+            None, // no files, URLs or pictures: text, handled as usual
+            Refused,
+            Pictures,
+        };
+        Kind kind = Kind::None;
+        QList<QByteArray> data;
+    };
+    static Pictures picturesFromMimeData(const QMimeData *source);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     // Repaints where the placeholder stands when the text turns empty or stops being empty.
@@ -65,4 +87,5 @@ private:
     bool m_wasEmpty = true;
     bool m_usesFindBar = true;
     bool m_usesFindPanel = false;
+    bool m_acceptsPictures = false;
 };

@@ -1,0 +1,342 @@
+// SPDX-License-Identifier: MIT
+#include "editor/NoteWindowController.h"
+
+#include "platform/LocalizedStrings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/WindowNotifications.h"
+#include "platform/widgets/WindowRestoration.h"
+#include "shared/WindowIdentifiers.h"
+#include "shell/AppDelegate.h"
+#include "shell/PrivacyShieldView.h"
+#include "viewer/PrintNoteView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QScreen>
+
+namespace {
+
+bool privacyShieldsShowing()
+{
+    const AppDelegate *delegate = AppDelegate::shared();
+    return delegate && delegate->privacyShieldsShowing();
+}
+
+QString menuText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// Items are validated when their menu opens, and run only when they validate then too.
+QMenu *validated(QMenu *menu, NoteWindowController *window)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, window, [menu, window] {
+        for (QAction *item : menu->actions()) {
+            if (!item->isSeparator())
+                item->setEnabled(window->validateMenuItem(item));
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, window, [menu] {
+        for (QAction *item : menu->actions()) {
+            if (!item->isSeparator())
+                item->setEnabled(true);
+        }
+    });
+    return menu;
+}
+
+}
+
+NoteWindowController::NoteWindowController(NoteViewController *editor, QWidget *parent)
+    : QMainWindow(parent)
+    , m_noteViewController(editor)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setCentralWidget(editor);
+    buildMenus();
+}
+
+NoteWindowController::~NoteWindowController()
+{
+    m_noteViewController->setDelegate(nullptr);
+}
+
+void NoteWindowController::buildMenus()
+{
+    const auto add = [this](QMenu *menu, const QString &action, const QString &title, const QKeySequence &shortcut,
+                         bool application = false) {
+        QAction *item = menu->addAction(title);
+        item->setObjectName(action);
+        item->setShortcut(shortcut);
+        item->setProperty("application", application);
+        connect(item, &QAction::triggered, this, [this, item] { performMenuItem(item); });
+        return item;
+    };
+    QMenu *file = validated(menuBar()->addMenu(menuText("menu-bar.file-menu.title", "&File")), this);
+    add(file, QStringLiteral("newViewerWindowAction"),
+        menuText("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+N")), true);
+    file->addSeparator();
+    add(file, QStringLiteral("saveNoteAction"), menuText("menu-bar.save-menu-item.title", "Save"), QKeySequence::Save);
+    add(file, QStringLiteral("performClose"), menuText("menu-bar.close-menu-item.title", "Close Window"),
+        QKeySequence::Close);
+    file->addSeparator();
+    add(file, QStringLiteral("printInfoAction"), menuText("menu-bar.page-setup-menu-item.title", "Page Setup\u2026"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+P")), true);
+    add(file, QStringLiteral("printAction"), menuText("menu-bar.print-menu-item.title", "Print\u2026"),
+        QKeySequence::Print, true);
+    file->addSeparator();
+    add(file, QStringLiteral("changePrivacyShieldMode"),
+        localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.enable-privacy-shield-mode.title"),
+            QStringLiteral("Activate Privacy\u2026")),
+        {}, true);
+    file->addSeparator();
+    add(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
+        QKeySequence::Quit, true);
+
+    QMenu *entry = validated(menuBar()->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), this);
+    add(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"),
+        QKeySequence::New, true);
+    entry->addSeparator();
+    // Opening either submenu fills both from the journal tree.
+    QMenu *moveTo = entry->addMenu(menuText("menu-bar.move-to-menu.title", "Move To"));
+    QMenu *copyTo = entry->addMenu(menuText("menu-bar.copy-to-menu.title", "Copy To"));
+    moveTo->setObjectName(QStringLiteral("moveToMenu"));
+    copyTo->setObjectName(QStringLiteral("copyToMenu"));
+    for (QMenu *menu : { moveTo, copyTo }) {
+        connect(menu, &QMenu::aboutToShow, this, [moveTo, copyTo] {
+            if (AppDelegate *delegate = AppDelegate::shared())
+                delegate->menuNeedsUpdate(moveTo, copyTo);
+        });
+        // Never empty, so that it opens.
+        menu->addAction(QString())->setEnabled(false);
+    }
+    entry->addSeparator();
+    add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info"),
+        QKeySequence(QStringLiteral("Ctrl+I")));
+    add(entry, QStringLiteral("addAttachmentsAction"),
+        menuText("menu-bar.add-attachments-menu-item.title", "Add Attachments\u2026"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+A")));
+    add(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-entry-menu-item.title", "Delete Entry"),
+        QKeySequence(QStringLiteral("Ctrl+Backspace")));
+}
+
+void NoteWindowController::windowDidLoad()
+{
+    m_noteViewController->setDelegate(this);
+    connect(m_noteViewController, &NoteViewController::dirtyChanged, this, &QWidget::setWindowModified);
+    placeWindow();
+    m_noteViewController->makeContentTextViewFirstResponder();
+}
+
+void NoteWindowController::placeWindow()
+{
+    const QSizeF size = defaultNoteWindowSize();
+    const QSize windowSize(qRound(size.width()), qRound(size.height()));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect visible = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), windowSize);
+    if (isFirstWindow) {
+        // The available area's own left edge, so that a panel on the left does not cover the window.
+        setGeometry(QRect(visible.topLeft(), windowSize));
+        isFirstWindow = false;
+    } else {
+        resize(windowSize);
+    }
+    if (!cascadePoint.isNull()) {
+        QPoint topLeft = cascadePoint;
+        if (!visible.adjusted(0, 0, -cascadeOffset, -cascadeOffset).contains(topLeft))
+            topLeft = visible.topLeft();
+        move(topLeft);
+    }
+    cascadePoint = geometry().topLeft() + QPoint(cascadeOffset, cascadeOffset);
+}
+
+void NoteWindowController::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void NoteWindowController::specifyRepresentedNoteIdentifier(const QString &identifier)
+{
+    m_noteViewController->specifyRepresentedNoteIdentifier(identifier);
+}
+
+std::optional<QString> NoteWindowController::representedNoteIdentifier() const
+{
+    return m_noteViewController->representedNoteIdentifier();
+}
+
+void NoteWindowController::moveNoteToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    m_noteViewController->moveToFolderWithIdentifier(folderIdentifier);
+}
+
+void NoteWindowController::copyNoteToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    m_noteViewController->copyToFolderWithIdentifier(folderIdentifier);
+}
+
+void NoteWindowController::saveNoteAction()
+{
+    saveEditor();
+}
+
+bool NoteWindowController::printNote(QPrinter &printer)
+{
+    const std::optional<QString> identifier = representedNoteIdentifier();
+    if (!identifier)
+        return false;
+    constexpr double margin = 72;
+    printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
+    PrintNoteView view({ *identifier }, printer, AppDelegate::programStore());
+    return view.print();
+}
+
+PrivacyShieldView *NoteWindowController::privacyShieldView() const
+{
+    return m_privacyShieldView;
+}
+
+void NoteWindowController::showPrivacyShield()
+{
+    if (m_privacyShieldView)
+        return;
+    // Out of the window altogether, so that no event, focus or accessibility tool reaches the editor;
+    // it keeps its state and goes on saving beneath.
+    if (!m_coveredHolder)
+        m_coveredHolder = std::make_unique<QWidget>();
+    QWidget *editor = takeCentralWidget();
+    editor->setParent(m_coveredHolder.get());
+    auto *shield = new PrivacyShieldView;
+    m_privacyShieldView = shield;
+    setCentralWidget(shield);
+    if (isActiveWindow())
+        shield->makePasswordFieldFirstResponder();
+    else
+        shield->hideControls();
+}
+
+void NoteWindowController::hidePrivacyShield()
+{
+    if (!m_privacyShieldView)
+        return;
+    PrivacyShieldView *shield = m_privacyShieldView;
+    m_privacyShieldView = nullptr;
+    // The shield may be the caller (its password field's Return): it goes once that call is over.
+    takeCentralWidget();
+    shield->hide();
+    shield->deleteLater();
+    setCentralWidget(m_noteViewController);
+    m_noteViewController->show();
+}
+
+void NoteWindowController::saveEditor()
+{
+    m_noteViewController->saveRepresentedNote();
+}
+
+bool NoteWindowController::validateMenuItem(QAction *item)
+{
+    const QString action = item->objectName();
+    if (item->property("application").toBool()) {
+        const AppDelegate *delegate = AppDelegate::shared();
+        return delegate && delegate->validateMenuItem(item);
+    }
+    if (action == QLatin1String("saveNoteAction"))
+        return isWindowModified();
+    if (action == QLatin1String("performClose"))
+        return !privacyShieldsShowing();
+    if (action == QLatin1String("noteInfoAction"))
+        return m_noteViewController->validateMenuItem(item);
+    if (action == QLatin1String("deleteAction") || action == QLatin1String("addAttachmentsAction"))
+        return !privacyShieldsShowing();
+    return false;
+}
+
+bool NoteWindowController::performMenuItem(QAction *item)
+{
+    if (!validateMenuItem(item))
+        return false;
+    const QString action = item->objectName();
+    if (item->property("application").toBool()) {
+        if (AppDelegate *delegate = AppDelegate::shared())
+            return delegate->performMenuItem(item);
+        return false;
+    }
+    if (action == QLatin1String("saveNoteAction"))
+        saveNoteAction();
+    else if (action == QLatin1String("performClose"))
+        close();
+    else if (action == QLatin1String("noteInfoAction"))
+        m_noteViewController->noteInfoAction();
+    else if (action == QLatin1String("deleteAction"))
+        m_noteViewController->deleteAction();
+    else if (action == QLatin1String("addAttachmentsAction"))
+        m_noteViewController->addAttachmentsAction();
+    else
+        return false;
+    return true;
+}
+
+void NoteWindowController::noteViewControllerDidDeleteNote(NoteViewController *editor)
+{
+    Q_UNUSED(editor);
+    close();
+}
+
+bool NoteWindowController::noteViewControllerOwnsWindow(NoteViewController *editor)
+{
+    Q_UNUSED(editor);
+    return true;
+}
+
+void NoteWindowController::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (!windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    windowWillClose();
+    event->accept();
+}
+
+void NoteWindowController::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (m_privacyShieldView)
+            m_privacyShieldView->showControls();
+    } else if (event->type() == QEvent::ActivationChange) {
+        saveEditor();
+        if (m_privacyShieldView)
+            m_privacyShieldView->hideControls();
+    }
+    else if (event->type() == QEvent::WindowStateChange && isMinimized())
+        saveEditor();
+}
+
+bool NoteWindowController::windowShouldClose()
+{
+    if (privacyShieldsShowing())
+        return false;
+    // Edits that cannot be saved keep the window open unless the user lets them go.
+    return m_noteViewController->saveRepresentedNoteBeforeClosing();
+}
+
+void NoteWindowController::windowWillClose()
+{
+    saveEditor();
+    WindowRestoration::shared().windowWillClose(this);
+    NotificationCenter::defaultCenter().post(WindowNotifications::WillClose, this);
+}

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "editor/NoteViewController.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QPoint>
+
+#include <memory>
+#include <optional>
+
+class PrivacyShieldView;
+class QAction;
+class QPrinter;
+
+// A window of its own for one entry: its content is an entry editor. The window shows the edited
+// mark while the editor holds unsaved edits, saves when it closes, loses the focus or is minimised,
+// closes itself when its entry is deleted, and refuses to close while the privacy shields show.
+// The application delegate makes it ("Note" storyboard), shows it and drives it.
+class NoteWindowController : public QMainWindow, public NoteViewControllerDelegate
+{
+    Q_OBJECT
+public:
+    // Shared by the entry windows of a run: the first one goes to the top left of the available area,
+    // each later one below and right of the one before.
+    static inline bool isFirstWindow = true;
+    static inline QPoint cascadePoint;
+    static constexpr int cascadeOffset = 22;
+
+    // Takes the editor as its content; made only by the "Note" storyboard.
+    explicit NoteWindowController(NoteViewController *editor, QWidget *parent = nullptr);
+    ~NoteWindowController() override;
+
+    NoteViewController *noteViewController() const { return m_noteViewController; }
+
+    // Run once after the window is made: observes the editor, sizes and places the window, focuses
+    // the body text.
+    void windowDidLoad();
+    // Shows the window in front.
+    void showWindow();
+
+    void specifyRepresentedNoteIdentifier(const QString &identifier);
+    std::optional<QString> representedNoteIdentifier() const;
+    void moveNoteToFolderWithIdentifier(const QString &folderIdentifier);
+    void copyNoteToFolderWithIdentifier(const QString &folderIdentifier);
+    void saveNoteAction();
+    // Prints the stored entry; false when there is none yet.
+    bool printNote(QPrinter &printer);
+
+    // The privacy shield takes the editor out of the window until it is hidden again.
+    void showPrivacyShield();
+    void hidePrivacyShield();
+    PrivacyShieldView *privacyShieldView() const;
+
+    // Save is enabled while the window shows the edited mark; the editor's and the application's
+    // items follow their own rules.
+    bool validateMenuItem(QAction *item);
+    bool performMenuItem(QAction *item);
+
+    // The editor's reports: a deleted entry closes the window, which the editor owns.
+    void noteViewControllerDidDeleteNote(NoteViewController *editor) override;
+    bool noteViewControllerOwnsWindow(NoteViewController *editor) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    bool windowShouldClose();
+    void windowWillClose();
+    void placeWindow();
+    void buildMenus();
+    void saveEditor();
+
+    NoteViewController *m_noteViewController;
+    bool m_closed = false;
+    QPointer<PrivacyShieldView> m_privacyShieldView;
+    // Holds the editor while the shield covers the window.
+    std::unique_ptr<QWidget> m_coveredHolder;
+};

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "editor/SlideView.h"
+
+#include "shared/StandardColors.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+
+std::optional<QColor> SlideView::borderColor(HighlightState highlight, bool selected, bool focused)
+{
+    switch (highlight) {
+    case HighlightState::ForSelection:
+        return focused ? StandardColors::paleTeal() : QColor(Qt::lightGray);
+    case HighlightState::AsDropTarget:
+        return QColor(Qt::red);
+    case HighlightState::None:
+        if (selected)
+            return focused ? StandardColors::teal() : QColor(Qt::lightGray);
+        return std::nullopt;
+    case HighlightState::ForDeselection:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void SlideView::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    const QRect cell = option.rect;
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    if (!image.isNull()) {
+        const QSize fitted = image.size().scaled(cell.size() - QSize(2 * borderWidth, 2 * borderWidth), Qt::KeepAspectRatio);
+        QRect target(QPoint(0, 0), fitted);
+        target.moveCenter(cell.center());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, image);
+    }
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const bool focused = view && view->hasFocus() && view->isActiveWindow();
+    if (const std::optional<QColor> color
+        = borderColor(HighlightState::None, option.state.testFlag(QStyle::State_Selected), focused)) {
+        QPen pen(*color, borderWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(cell).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0, -borderWidth / 2.0));
+    }
+    painter->restore();
+}
+
+QSize SlideView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    Q_UNUSED(index);
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    return view ? view->iconSize() : QSize();
+}

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// Attaching a 300 MB picture (a JPEG followed by 300 MB of other bytes, as some cameras write),
+// saving it the first time and loading the entry again. Prints the longest step that blocks the main
+// thread while the file is read and its thumbnail made, the first save against sealing and writing
+// the bytes alone, the load against the same entry without the picture, and the peak memory against
+// the file's size.
+#include "editor/NoteViewController.h"
+#include "platform/widgets/Alert.h"
+#include "store/EncryptedContainer.h"
+#include "store/HardcodedFolderIdentifiers.h"
+
+#include "support/EditorFixture.h"
+#include "support/MemoryKeychain.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 Padding = qint64(300) * 1024 * 1024;
+
+qint64 peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QByteArray photograph()
+{
+    QImage image(3000, 2000, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0x00ffffffu);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg", 90);
+    return jpeg;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    MemoryKeychain keychain;
+    ScopedKeychain scopedKeychain(keychain);
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    TestSupport::EditorWorld world;
+    if (!world.isReady()) {
+        out << "could not create a library\n";
+        return 1;
+    }
+
+    const QString path = dataHome.filePath(QStringLiteral("large.jpg"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(photograph());
+        const QByteArray chunk(1024 * 1024, '\x5a');
+        for (qint64 written = 0; written < Padding; written += chunk.size())
+            file.write(chunk);
+    }
+    const qint64 fileSize = QFileInfo(path).size();
+    out << QStringLiteral("file: %1 MB\n").arg(double(fileSize) / 1048576, 0, 'f', 1);
+    const qint64 baseline = peakKilobytes();
+
+    QWidget window;
+    auto *editor = new NoteViewController(world.services(), &window);
+    (new QVBoxLayout(&window))->addWidget(editor);
+    window.resize(800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString identifier = world.addEntry(HardcodedFolderIdentifiers::unfiled(), QStringLiteral("Large."));
+    const QString plain = world.addEntry(HardcodedFolderIdentifiers::unfiled(), QStringLiteral("Large."));
+    editor->specifyRepresentedNoteIdentifier(identifier);
+
+    // The main thread's longest stretch without turning its event loop while the file is attached.
+    double longest = 0;
+    QElapsedTimer tick;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+        tick.restart();
+    });
+    QSignalSpy read(editor, &NoteViewController::attachmentsRead);
+    QElapsedTimer attaching;
+    attaching.start();
+    tick.start();
+    probe.start();
+    editor->addAttachmentFiles({ path });
+    read.wait(120000);
+    probe.stop();
+    out << QStringLiteral("attach: %1 ms in all; longest main-thread step %2 ms; attachments: %3\n")
+               .arg(attaching.elapsed())
+               .arg(longest, 0, 'f', 1)
+               .arg(editor->currentPaperclips().count());
+
+    QElapsedTimer saving;
+    saving.start();
+    editor->saveRepresentedNote();
+    const double save = double(saving.nsecsElapsed()) / 1e6;
+    // The floor: sealing the bytes and writing them, synced.
+    QFile source(path);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray bytes = source.readAll();
+    QElapsedTimer sealing;
+    sealing.start();
+    {
+        const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, QStringLiteral("benchmark password"));
+        QTemporaryFile file(dataHome.filePath(QStringLiteral("write-XXXXXX")));
+        if (sealed && file.open() && file.write(*sealed) == sealed->size() && file.flush())
+            ::fsync(file.handle());
+    }
+    const double floor = double(sealing.nsecsElapsed()) / 1e6;
+    out << QStringLiteral("first save: %1 ms; sealing and writing the bytes alone: %2 ms; ratio %3\n")
+               .arg(save, 0, 'f', 1)
+               .arg(floor, 0, 'f', 1)
+               .arg(save / floor, 0, 'f', 2);
+
+    // Each load follows a load of the other entry, so that it really reads.
+    const auto timedLoad = [&](const QString &before, const QString &shown) {
+        QList<double> times;
+        for (int i = 0; i < 5; ++i) {
+            editor->specifyRepresentedNoteIdentifier(before);
+            QElapsedTimer clock;
+            clock.start();
+            editor->specifyRepresentedNoteIdentifier(shown);
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        return times.at(2);
+    };
+    const double loadPlain = timedLoad(identifier, plain);
+    const double load = timedLoad(plain, identifier);
+    out << QStringLiteral("reload with the picture: %1 ms; without: %2 ms; ratio %3 (slides shown: %4)\n")
+               .arg(load, 0, 'f', 1)
+               .arg(loadPlain, 0, 'f', 1)
+               .arg(load / loadPlain, 0, 'f', 2)
+               .arg(editor->slides().size());
+    const qint64 peak = peakKilobytes();
+    out << QStringLiteral("peak memory: %1 MB (before attaching %2 MB); peak over the file's size: %3\n")
+               .arg(double(peak) / 1024, 0, 'f', 0)
+               .arg(double(baseline) / 1024, 0, 'f', 0)
+               .arg(double(peak) * 1024 / double(fileSize), 0, 'f', 2);
+    return 0;
+}

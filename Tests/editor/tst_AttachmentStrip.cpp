@@ -1,0 +1,382 @@
+// SPDX-License-Identifier: MIT
+#include "editor/AttachmentReader.h"
+#include "editor/NoteViewController.h"
+#include "editor/SlideCollectionView.h"
+#include "editor/SlideView.h"
+#include "platform/Clock.h"
+#include "platform/widgets/Alert.h"
+#include "shared/StandardColors.h"
+#include "shared/widgets/ContentTextView.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "support/EditorFixture.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace TestSupport;
+
+namespace {
+
+const QDateTime Start(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC);
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Qt reads GIF but cannot write it: a one-colour GIF, its LZW codes kept at three bits by a clear
+// code before every second pixel.
+QByteArray solidGif(int width, int height, const QColor &colour)
+{
+    QByteArray gif("GIF89a");
+    const auto add16 = [&gif](int value) {
+        gif.append(char(value & 0xff));
+        gif.append(char(value >> 8));
+    };
+    add16(width);
+    add16(height);
+    gif.append(char(0x81)); // a global table of four colours
+    gif.append(char(0));
+    gif.append(char(0));
+    gif.append(char(colour.red())).append(char(colour.green())).append(char(colour.blue()));
+    gif.append(QByteArray(9, 0));
+    gif.append(',');
+    add16(0);
+    add16(0);
+    add16(width);
+    add16(height);
+    gif.append(char(0));
+    gif.append(char(2)); // LZW minimum code size
+    QByteArray data;
+    quint32 bits = 0;
+    int count = 0;
+    const auto code = [&](int value) {
+        bits |= quint32(value) << count;
+        count += 3;
+        while (count >= 8) {
+            data.append(char(bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int pixel = 0; pixel < width * height; ++pixel) {
+        if (pixel % 2 == 0)
+            code(4);
+        code(0);
+    }
+    code(5);
+    if (count > 0)
+        data.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif.append(char(block.size()));
+        gif.append(block);
+    }
+    gif.append(char(0));
+    gif.append(';');
+    return gif;
+}
+
+QImage filled(int width, int height, const QColor &colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(colour);
+    return image;
+}
+
+// A JPEG whose EXIF block says it is to be turned 90 degrees clockwise.
+QByteArray rotatedJpeg(int width, int height)
+{
+    const QByteArray jpeg = encoded(filled(width, height, Qt::red), "jpeg");
+    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" // big-endian header, first IFD at 8
+                                                "0001" // one entry
+                                                "011200030000000100060000" // orientation = 6
+                                                "00000000");
+    QByteArray app1 = "Exif" + QByteArray(2, '\0') + tiff;
+    const int length = app1.size() + 2;
+    app1.prepend(char(length & 0xff)).prepend(char(length >> 8)).prepend("\xff\xe1", 2);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffff;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A few bytes of PNG whose header claims 30,000 x 30,000 pixels.
+QByteArray pngClaimingHugeSize()
+{
+    QByteArray png = encoded(filled(2, 2, Qt::blue), "png");
+    QByteArray header = png.mid(12, 17); // "IHDR" and its 13 bytes
+    qToBigEndian<quint32>(30000, header.data() + 4);
+    qToBigEndian<quint32>(30000, header.data() + 8);
+    png.replace(12, 17, header);
+    char crc[4];
+    qToBigEndian<quint32>(crc32(header), crc);
+    png.replace(29, 4, QByteArray(crc, 4));
+    return png;
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QStringList filenames(NoteViewController &editor)
+{
+    QStringList names;
+    for (const Paperclip &paperclip : editor.currentPaperclips())
+        names.append(paperclip.filename);
+    return names;
+}
+
+struct Windowed
+{
+    QWidget window;
+    NoteViewController *editor;
+    explicit Windowed(const NoteViewController::Services &services)
+        : editor(new NoteViewController(services, &window))
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(editor);
+        window.resize(800, 600);
+        window.show();
+    }
+    // Reads the files as the panel would hand them over.
+    void add(const QStringList &paths)
+    {
+        QSignalSpy read(editor, &NoteViewController::attachmentsRead);
+        editor->addAttachmentFiles(paths);
+        QVERIFY(read.wait(20000));
+    }
+};
+
+}
+
+class tst_AttachmentStrip : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<EditorWorld> m_world;
+    QTemporaryDir m_files;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Clock::shared().freeze(Start);
+        m_world = std::make_unique<EditorWorld>();
+        QVERIFY(m_world->isReady());
+    }
+    void cleanupTestCase()
+    {
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
+
+    void thumbnails_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("large png") << encoded(filled(1200, 800, Qt::green), "png") << "public.png" << QSize(512, 341)
+                                   << QColor(Qt::green);
+        QTest::newRow("small gif, not enlarged") << solidGif(40, 30, Qt::blue) << "com.compuserve.gif"
+                                                 << QSize(40, 30) << QColor(Qt::blue);
+        QTest::newRow("turned by its exif") << rotatedJpeg(100, 50) << "public.jpeg" << QSize(50, 100)
+                                            << QColor(Qt::red);
+        QTest::newRow("transparency on white")
+            << encoded(filled(20, 20, Qt::transparent, QImage::Format_ARGB32), "png") << "public.png" << QSize(20, 20)
+            << QColor(Qt::white);
+        QTest::newRow("bmp") << encoded(filled(10, 10, Qt::black), "bmp") << "com.microsoft.bmp" << QSize(10, 10)
+                             << QColor(Qt::black);
+        QTest::newRow("tiff") << encoded(filled(10, 10, Qt::black), "tiff") << "public.tiff" << QSize(10, 10)
+                              << QColor(Qt::black);
+        QTest::newRow("webp") << encoded(filled(10, 10, Qt::black), "webp") << "org.webmproject.webp" << QSize(10, 10)
+                              << QColor(Qt::black);
+        QTest::newRow("text") << QByteArray("just words") << "" << QSize() << QColor();
+        QTest::newRow("svg") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>") << ""
+                             << QSize() << QColor();
+        QTest::newRow("claims 30,000 x 30,000") << pngClaimingHugeSize() << "" << QSize() << QColor();
+    }
+    void thumbnails()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, type);
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
+        QVERIFY(!bytes.isEmpty());
+        const auto thumbnail = NoteViewController::makeAttachmentThumbnail(bytes);
+        QCOMPARE(thumbnail.has_value(), !type.isEmpty());
+        if (!thumbnail)
+            return;
+        QCOMPARE(thumbnail->second, type);
+        QVERIFY(thumbnail->first.startsWith("\xff\xd8"));
+        const QImage image = QImage::fromData(thumbnail->first, "jpeg");
+        QCOMPARE(image.size(), size);
+        const QColor centre = image.pixelColor(size.width() / 2, size.height() / 2);
+        QVERIFY2(qAbs(centre.red() - colour.red()) < 40 && qAbs(centre.green() - colour.green()) < 40
+                && qAbs(centre.blue() - colour.blue()) < 40,
+            qPrintable(centre.name()));
+    }
+
+    // Three pictures and a text file dressed as one: the pictures come in the chosen order, the other
+    // is named in one alert, and the strip opens.
+    void addingSavingAndDeleting()
+    {
+        const QStringList paths {
+            writeFile(m_files, "one.png", encoded(filled(600, 400, Qt::green), "png")),
+            writeFile(m_files, "notes.png", "not a picture at all"),
+            writeFile(m_files, "two.jpg", rotatedJpeg(64, 32)),
+            writeFile(m_files, "<b>three<i>.gif", solidGif(30, 30, Qt::blue)),
+        };
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Photos."));
+        QCOMPARE(editor.stripHeight(), 0);
+        QCOMPARE(editor.collectionView()->itemSize(), QSize(0, 0));
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        windowed.add(paths);
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QVERIFY2(script.records().first().informativeText.endsWith("\n\nnotes.png"),
+            qPrintable(script.records().first().informativeText));
+        QCOMPARE(filenames(editor), QStringList({ "one.png", "two.jpg", "<b>three<i>.gif" }));
+        for (const Paperclip &paperclip : editor.currentPaperclips()) {
+            QCOMPARE(paperclip.status, PaperclipStatus::New);
+            QVERIFY(paperclip.identifier.startsWith("Attachment-"));
+        }
+        QVERIFY(editor.dirty());
+        QVERIFY(editor.isAutosavePending());
+        QCOMPARE(editor.slides().size(), 3);
+        QCOMPARE(editor.collectionView()->numberOfItems(), 3);
+        QCOMPARE(editor.stripHeight(), 220);
+        QCOMPARE(editor.collectionView()->itemSize(), QSize(200, 200));
+
+        // Another picture while the strip is open leaves it as it is.
+        windowed.add({ writeFile(m_files, "four.bmp", encoded(filled(8, 8, Qt::red), "bmp")) });
+        QCOMPARE(editor.stripHeight(), 220);
+
+        QVERIFY(editor.saveRepresentedNote());
+        const QString identifier = *editor.representedNoteIdentifier();
+        const QStringList stored = m_world->store.attachments(identifier);
+        QCOMPARE(stored.size(), 4);
+        for (const QString &attachment : stored) {
+            const QImage thumbnail = QImage::fromData(*m_world->store.attachmentThumbnailData(attachment), "jpeg");
+            QVERIFY(!thumbnail.isNull());
+            QVERIFY(qMax(thumbnail.width(), thumbnail.height()) <= 512);
+        }
+
+        // Deleting the selected items: the rest keep their places; a save removes the Deleted ones.
+        SlideCollectionView &strip = *editor.collectionView();
+        strip.clearSelection();
+        QVERIFY(!strip.validateMenuItem(strip.deleteItem()));
+        strip.selectionModel()->select(strip.model()->index(1, 0), QItemSelectionModel::Select);
+        strip.selectionModel()->select(strip.model()->index(3, 0), QItemSelectionModel::Select);
+        QVERIFY(strip.validateMenuItem(strip.deleteItem()));
+        QTest::keyClick(&strip, Qt::Key_Delete);
+        QCOMPARE(editor.slides().size(), 2);
+        QCOMPARE(editor.currentPaperclips().count(), 4);
+        QCOMPARE(editor.currentPaperclips().paperclip(1)->status, PaperclipStatus::Deleted);
+        QVERIFY(editor.saveRepresentedNote());
+        QCOMPARE(filenames(editor), QStringList({ "one.png", "<b>three<i>.gif" }));
+        QCOMPARE(m_world->store.attachments(identifier).size(), 2);
+
+        // A reload shows the stored thumbnails; deleting the last item closes the strip.
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(editor.slides().size(), 2);
+        strip.selectAll();
+        editor.deleteAttachmentsAction();
+        QCOMPARE(editor.stripHeight(), 0);
+        QCOMPARE(strip.itemSize(), QSize(0, 0));
+
+        // With nothing selected the command still counts as an edit.
+        QVERIFY(editor.saveRepresentedNote());
+        editor.deleteAttachmentsAction();
+        QVERIFY(editor.dirty());
+        QVERIFY(editor.isAutosavePending());
+    }
+
+    // Files read for one entry are not given to the next one shown meanwhile.
+    void readingForAnEntryThatIsGone()
+    {
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
+        editor.addAttachmentFiles({ writeFile(m_files, "late.png", encoded(filled(5, 5, Qt::green), "png")) });
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Other."));
+        QVERIFY(read.wait(20000));
+        QCOMPARE(editor.currentPaperclips().count(), 0);
+        QVERIFY(!editor.dirty());
+    }
+
+    // What a paste or drop brings into the body: pictures keep their own bytes; anything else that is
+    // a file or a URL is refused as a whole; text is left to the text view.
+    void pastedAndDroppedPictures()
+    {
+        const QByteArray png = encoded(filled(8, 8, Qt::red), "png");
+        const QString picture = writeFile(m_files, "dropped.png", png);
+        const QString text = writeFile(m_files, "words.png", "not a picture");
+        const auto bring = [](const std::function<void(QMimeData &)> &fill) {
+            QMimeData source;
+            fill(source);
+            return ContentTextView::picturesFromMimeData(&source);
+        };
+        using Kind = ContentTextView::Pictures::Kind;
+
+        ContentTextView::Pictures dropped
+            = bring([&](QMimeData &source) { source.setUrls({ QUrl::fromLocalFile(picture) }); });
+        QCOMPARE(dropped.kind, Kind::Pictures);
+        QCOMPARE(dropped.data, QList<QByteArray>({ png }));
+        QCOMPARE(bring([&](QMimeData &source) {
+            source.setUrls({ QUrl::fromLocalFile(picture), QUrl::fromLocalFile(text) });
+        }).kind,
+            Kind::Refused);
+        QCOMPARE(bring([](QMimeData &source) { source.setUrls({ QUrl("https://example.org/a.png") }); }).kind,
+            Kind::Refused);
+        QCOMPARE(bring([](QMimeData &source) { source.setImageData(filled(4, 4, Qt::blue)); }).kind, Kind::Pictures);
+        QCOMPARE(bring([](QMimeData &source) { source.setText("words"); }).kind, Kind::None);
+    }
+
+    void selectionBorders_data()
+    {
+        QTest::addColumn<int>("highlight");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QColor>("focused");
+        QTest::addColumn<QColor>("unfocused");
+        const QColor none;
+        const QColor grey(Qt::lightGray);
+        QTest::newRow("highlight for selection") << 1 << false << StandardColors::paleTeal() << grey;
+        QTest::newRow("drop target") << 3 << false << QColor(Qt::red) << QColor(Qt::red);
+        QTest::newRow("selected") << 0 << true << StandardColors::teal() << grey;
+        QTest::newRow("being deselected") << 2 << true << none << none;
+        QTest::newRow("not selected") << 0 << false << none << none;
+    }
+    void selectionBorders()
+    {
+        QFETCH(int, highlight);
+        QFETCH(bool, selected);
+        QFETCH(QColor, focused);
+        QFETCH(QColor, unfocused);
+        const auto state = SlideView::HighlightState(highlight);
+        QCOMPARE(SlideView::borderColor(state, selected, true).value_or(QColor()), focused);
+        QCOMPARE(SlideView::borderColor(state, selected, false).value_or(QColor()), unfocused);
+    }
+};
+
+QTEST_MAIN(tst_AttachmentStrip)
+#include "tst_AttachmentStrip.moc"

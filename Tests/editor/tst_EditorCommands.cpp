@@ -1,0 +1,355 @@
+// SPDX-License-Identifier: MIT
+#include "editor/InfoViewController.h"
+#include "editor/NoteViewController.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
+#include "platform/widgets/Popover.h"
+#include "shared/widgets/ClickableTextField.h"
+#include "shared/widgets/ContentTextView.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "support/EditorFixture.h"
+#include "support/StoreFolders.h"
+#include "viewer/MenuBuilderManager.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QString Trash = HardcodedFolderIdentifiers::trash();
+const QDateTime Start(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC);
+
+class Host : public NoteViewControllerDelegate
+{
+public:
+    bool ownsWindow = false;
+    int deletions = 0;
+    void noteViewControllerDidDeleteNote(NoteViewController *) override { ++deletions; }
+    bool noteViewControllerOwnsWindow(NoteViewController *) override { return ownsWindow; }
+};
+
+class Reports : public InfoViewControllerDelegate
+{
+public:
+    QStringList moves;
+    int deletes = 0;
+    QList<QDateTime> dates;
+    void infoViewControllerMoveToFolderWithIdentifier(InfoViewController *, const QString &folder) override
+    {
+        moves.append(folder);
+    }
+    void infoViewControllerDeleteAction(InfoViewController *) override { ++deletes; }
+    void infoViewControllerDateAssignedChanged(InfoViewController *, const QDateTime &date) override
+    {
+        dates.append(date);
+    }
+};
+
+void type(NoteViewController &editor, const QString &text)
+{
+    QTextCursor cursor(editor.contentTextView()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+// An editor in a window of its own, as the sheets need one.
+struct Windowed
+{
+    QWidget window;
+    NoteViewController *editor;
+    Host host;
+    explicit Windowed(const NoteViewController::Services &services)
+        : editor(new NoteViewController(services, &window))
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(editor);
+        editor->setDelegate(&host);
+        window.resize(600, 400);
+        window.show();
+    }
+};
+
+int folderIndex(const QComboBox &popUp, const QString &identifier)
+{
+    for (int i = 0; i < popUp.count(); ++i) {
+        if (popUp.itemData(i).toString() == identifier)
+            return i;
+    }
+    return -1;
+}
+
+}
+
+class tst_EditorCommands : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<EditorWorld> m_world;
+    QString m_journalA;
+    QString m_journalB;
+
+    void setConfirmation(bool on) { UserDefaults::standard().setValue(UserDefaultsKeys::ShowNoteDeletionConfirmation, on); }
+    bool confirmation() const { return UserDefaults::standard().boolValue(UserDefaultsKeys::ShowNoteDeletionConfirmation); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        Clock::shared().freeze(Start);
+        m_world = std::make_unique<EditorWorld>();
+        QVERIFY(m_world->isReady());
+        m_journalA = addFolder(m_world->store, "A");
+        m_journalB = addFolder(m_world->store, "B");
+        QVERIFY(!m_journalA.isEmpty() && !m_journalB.isEmpty());
+    }
+    void init()
+    {
+        Clock::shared().freeze(Start);
+        m_world->store.refuseSaves = false;
+        setConfirmation(true);
+    }
+    void cleanupTestCase()
+    {
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
+
+    void deleting_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("suppress");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("confirmAfter");
+        QTest::newRow("no question") << true << false << false << 0 << false << "" << true << false;
+        QTest::newRow("delete, suppressed") << true << false << true << int(Alert::FirstButton) << true
+                                            << "Delete this entry?" << true << false;
+        QTest::newRow("cancel keeps the question") << true << false << true << int(Alert::SecondButton) << true
+                                                    << "Delete this entry?" << false << true;
+        QTest::newRow("discard and delete") << true << true << false << int(Alert::FirstButton) << false
+                                            << "Discard the changes you've made to this entry and then delete it?"
+                                            << true << false;
+        QTest::newRow("unstored, edited") << false << true << true << int(Alert::FirstButton) << false
+                                          << "Discard the changes you've made to this entry and then delete it?"
+                                          << true << true;
+        QTest::newRow("unstored, clean") << false << false << true << int(Alert::FirstButton) << false
+                                         << "Delete this entry?" << true << true;
+    }
+    void deleting()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, dirty);
+        QFETCH(bool, confirm);
+        QFETCH(int, answer);
+        QFETCH(bool, suppress);
+        QFETCH(QString, sheet);
+        QFETCH(bool, deleted);
+        QFETCH(bool, confirmAfter);
+        setConfirmation(confirm);
+
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = stored ? m_world->addEntry(m_journalA, "Kept words.") : QString();
+        if (stored)
+            editor.specifyRepresentedNoteIdentifier(identifier);
+        else
+            editor.clearRepresentedNoteWithForceForNewNote(true);
+        if (dirty)
+            type(editor, " Unsaved words.");
+        const qint64 notesBefore = m_world->store.allNotes().size();
+
+        Alert::Script script;
+        if (!sheet.isEmpty())
+            script.answer(answer, suppress);
+        editor.deleteAction();
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(script.records().size(), sheet.isEmpty() ? 0 : 1);
+        if (!sheet.isEmpty()) {
+            QCOMPARE(script.records().first().messageText, sheet);
+            QVERIFY(script.records().first().sheet);
+            QCOMPARE(script.records().first().showsSuppressionButton, !dirty);
+        }
+        QCOMPARE(windowed.host.deletions, deleted ? 1 : 0);
+        QCOMPARE(confirmation(), confirmAfter);
+        if (stored) {
+            QCOMPARE(m_world->store.note(identifier)->folderIdentifier, deleted ? Trash : m_journalA);
+            // Discarded edits never reach the store, not even in the Trash.
+            QCOMPARE(*m_world->storedText(identifier), QStringLiteral("Kept words."));
+        } else if (deleted) {
+            QCOMPARE(m_world->store.allNotes().size(), notesBefore);
+            QVERIFY(!editor.dirty());
+            QVERIFY(editor.contentTextView()->toPlainText().isEmpty());
+        }
+    }
+
+    void deletingWhatIsInTheTrashSavesNothing()
+    {
+        setConfirmation(false);
+        Windowed windowed(m_world->services());
+        const QString identifier = m_world->addEntry(Trash, "Old.");
+        windowed.editor->specifyRepresentedNoteIdentifier(identifier);
+        const int saves = m_world->store.attemptedSaves;
+        windowed.editor->deleteAction();
+        QCOMPARE(m_world->store.attemptedSaves, saves);
+        QCOMPARE(windowed.host.deletions, 1);
+    }
+
+    void movingAndCopying()
+    {
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = m_world->addEntry(m_journalA, "First.");
+        editor.specifyRepresentedNoteIdentifier(identifier);
+
+        // The entry's own journal: nothing, not even a save.
+        const int saves = m_world->store.attemptedSaves;
+        editor.moveToFolderWithIdentifier(m_journalA);
+        editor.copyToFolderWithIdentifier(m_journalA);
+        QVERIFY(!editor.dirty());
+        QCOMPARE(m_world->store.attemptedSaves, saves);
+
+        // A copy of an edited entry holds the latest text.
+        type(editor, " Second.");
+        editor.copyToFolderWithIdentifier(m_journalB);
+        QVERIFY(!editor.dirty());
+        const QStringList copies = m_world->store.noteIdentifiers(m_journalB);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(*m_world->storedText(copies.first()), QStringLiteral("First. Second."));
+
+        // A move waits for the next save.
+        editor.moveToFolderWithIdentifier(m_journalB);
+        QVERIFY(editor.dirty());
+        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalA);
+        editor.saveRepresentedNote();
+        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalB);
+    }
+
+    void aRefusedCopyIsReported_data()
+    {
+        QTest::addColumn<bool>("dirty");
+        QTest::newRow("refused save") << true;
+        QTest::newRow("refused copy") << false;
+    }
+    void aRefusedCopyIsReported()
+    {
+        QFETCH(bool, dirty);
+        Windowed windowed(m_world->services());
+        const QString identifier = m_world->addEntry(m_journalA, "Text.");
+        windowed.editor->specifyRepresentedNoteIdentifier(identifier);
+        if (dirty)
+            type(*windowed.editor, " More.");
+        const qint64 copies = m_world->store.noteCount(m_journalB);
+        m_world->store.refuseSaves = true;
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        windowed.editor->copyToFolderWithIdentifier(m_journalB);
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'B'."));
+        m_world->store.refuseSaves = false;
+        QCOMPARE(m_world->store.noteCount(m_journalB), copies);
+    }
+
+    void informationPopoverReports()
+    {
+        Reports reports;
+        InfoViewController info;
+        info.setDelegate(&reports);
+        info.setCurrentFolderIdentifier("no such journal");
+        info.viewDidLoad(MenuBuilderManager(&m_world->store));
+        QComboBox &popUp = *info.folderButton();
+        QCOMPARE(popUp.currentIndex(), 0);
+
+        info.setCurrentFolderIdentifier(m_journalA);
+        info.moveToFolderAction(folderIndex(popUp, m_journalA));
+        QVERIFY(reports.moves.isEmpty());
+        info.moveToFolderAction(folderIndex(popUp, m_journalB));
+        info.moveToFolderAction(folderIndex(popUp, m_journalA));
+        QCOMPARE(reports.moves, QStringList({ m_journalB, m_journalA }));
+
+        info.setDelegate(nullptr);
+        info.moveToFolderAction(folderIndex(popUp, m_journalB));
+        QCOMPARE(info.currentFolderIdentifier(), m_journalB);
+        info.deleteAction();
+        info.dateAssignedChangedAction();
+        QCOMPARE(reports.deletes, 0);
+        QVERIFY(reports.dates.isEmpty());
+    }
+
+    void theAssignedDate()
+    {
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        windowed.host.ownsWindow = true;
+        const QString identifier = m_world->addEntry(m_journalA, "Dated.");
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        const QDateTime assigned = editor.currentDateAssigned();
+        const QString title = windowed.window.windowTitle();
+        const QString line = editor.dateAssignedTextField()->text();
+
+        editor.infoViewControllerDateAssignedChanged(nullptr, assigned.addSecs(3600));
+        QCOMPARE(editor.currentDateAssigned(), assigned);
+        QVERIFY(!editor.dirty());
+
+        const QDateTime later = assigned.addDays(3).addSecs(600);
+        editor.infoViewControllerDateAssignedChanged(nullptr, later);
+        QCOMPARE(editor.currentDateAssigned(), later);
+        QVERIFY(editor.dirty());
+        QVERIFY(editor.isAutosavePending());
+        QVERIFY(editor.dateAssignedTextField()->text() != line);
+        QVERIFY(windowed.window.windowTitle() != title);
+        editor.saveRepresentedNote();
+        QCOMPARE(m_world->store.note(identifier)->dateAssigned, later);
+    }
+
+    void theInformationPopoverFollowsTheEntry()
+    {
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = m_world->addEntry(m_journalB, "Shown.");
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        // A click on the date line opens it.
+        auto *dateLine = qobject_cast<ClickableTextField *>(editor.dateAssignedTextField());
+        QVERIFY(dateLine);
+        QTest::mouseClick(dateLine, Qt::LeftButton, {}, dateLine->highlightBounds().center());
+        QVERIFY(editor.popover() && editor.popover()->isVisible());
+        auto *info = qobject_cast<InfoViewController *>(editor.popover()->contentWidget());
+        QVERIFY(info);
+        QCOMPARE(info->folderButton()->currentData().toString(), m_journalB);
+        info->moveToFolderAction(folderIndex(*info->folderButton(), m_journalA));
+        QCOMPARE(editor.currentFolderIdentifier(), m_journalA);
+
+        // Loading another entry closes it.
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(m_journalA, "Next."));
+        QTRY_VERIFY(!editor.popover());
+    }
+
+    void aLocationReportCountsWhenEitherCoordinateDiffers()
+    {
+        NoteViewController editor(m_world->services());
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(m_journalA, "Here."));
+        // As the location picker reports them; (0, 0) removes the location.
+        const auto report = [&editor](double latitude, double longitude) {
+            editor.locationViewControllerChangedToLocation(nullptr, QGeoCoordinate(latitude, longitude));
+        };
+        report(0, 0);
+        QVERIFY(!editor.dirty());
+        report(52.5, 0);
+        QVERIFY(editor.dirty());
+        editor.saveRepresentedNote();
+        report(0, 0);
+        QVERIFY(editor.dirty());
+        QCOMPARE(editor.currentLatitude(), 0.0);
+    }
+};
+
+QTEST_MAIN(tst_EditorCommands)
+#include "tst_EditorCommands.moc"
