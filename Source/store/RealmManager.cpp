@@ -3,6 +3,7 @@
 
 #include "platform/Progress.h"
 #include "platform/RecordStatement.h"
+#include "platform/TextCollation.h"
 #include "shared/StartOfDayFinder.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
@@ -553,7 +554,12 @@ bool RealmManager::renameTag(const QString &identifier, const QString &name)
 
 QList<RealmTag> RealmManager::allRealmTags() const
 {
-    return m_realm->objects<RealmTag>().sorted(RealmTagKeys::name).toList();
+    // Sorted here: in SQL each comparison converts both names from UTF-8 first, which costs over
+    // 100 ms with 20,000 tags.
+    QList<RealmTag> tags = m_realm->objects<RealmTag>().toList();
+    std::stable_sort(tags.begin(), tags.end(),
+        [](const RealmTag &a, const RealmTag &b) { return TextCollation::lessThan(a.name, b.name); });
+    return tags;
 }
 
 std::optional<RealmTagAssignment> RealmManager::realmTagAssignment(const QString &identifier) const

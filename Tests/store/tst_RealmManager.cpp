@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "platform/TextCollation.h"
 #include "shared/StartOfDay.h"
 #include "store/Attachment.h"
 #include "store/Folder.h"
@@ -539,6 +540,21 @@ private Q_SLOTS:
         });
         QCOMPARE(identifiersOf(m_manager->allRealmTags()), (QStringList { "T2", "T1", "T3" }));
         QCOMPARE(m_manager->realmTag("T1")->name, QStringLiteral("banana"));
+        // The order is the names' collation order, accents and case included; equal names keep the
+        // order they were added in.
+        write([](RealmManager &manager) {
+            QVERIFY(manager.addTag("T4", QStringLiteral("\u00C9t\u00E9")));
+            QVERIFY(manager.addTag("T5", "Apple"));
+            QVERIFY(manager.addTag("T6", "eta"));
+            QVERIFY(manager.addTag("T7", "Zulu"));
+        });
+        QStringList collated;
+        for (const RealmTag &tag : m_manager->allRealmTags())
+            collated << tag.name;
+        QStringList expected = collated;
+        std::stable_sort(expected.begin(), expected.end(), TextCollation::lessThan);
+        QCOMPARE(collated, expected);
+        QCOMPARE(identifiersOf(m_manager->allRealmTags()).mid(0, 2), (QStringList { "T2", "T5" }));
 
         assign("a1", "T1", "n1");
         assign("a2", "T2", "n1");
