@@ -155,6 +155,7 @@ void NoteViewController::buildView()
     m_favoriteButton->setText(QStringLiteral("\u2605"));
     m_favoriteButton->setToolTip(localizedString(
         QStringLiteral("NoteView"), QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
+    m_favoriteButton->setAccessibleName(m_favoriteButton->toolTip());
     connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
 
     m_assignedTagsTextField = new QLabel(this);
@@ -167,6 +168,8 @@ void NoteViewController::buildView()
 
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
+    m_contentTextView->setAccessibleName(localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("content-text-view.accessible-name"), QStringLiteral("Entry Text")));
     connect(m_contentTextView->document(), &QTextDocument::contentsChange, this,
         [this](int position, int removed, int added) {
             if (m_settingText)

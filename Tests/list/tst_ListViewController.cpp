@@ -15,6 +15,7 @@
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -948,6 +949,40 @@ private Q_SLOTS:
         view->setCurrentIndex(list.arrayController().index(header - 1));
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex().row(), header + 1);
+    }
+
+    // A screen reader reads every row, painted or not: a header's month, an entry's summary and date;
+    // the header's buttons and the search field have names.
+    void accessibleRowsAndControls()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        list.resize(320, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list.tableView());
+        QVERIFY(table);
+        QStringList names;
+        for (int i = 0; i < table->childCount(); ++i)
+            names << table->child(i)->text(QAccessible::Name);
+        const auto entry = [](const QString &summary, QDate date) {
+            return summary + QStringLiteral(", ") + QLocale().toString(date, QLocale::LongFormat);
+        };
+        QCOMPARE(names,
+            (QStringList { "MARCH 2016", entry("march two", QDate(2016, 3, 31)), entry("march one", QDate(2016, 3, 1)),
+                "JANUARY 2016", entry("january", QDate(2016, 1, 10)), "DECEMBER 2015",
+                entry("december", QDate(2015, 12, 24)) }));
+
+        const auto nameOf = [&](const char *objectName) {
+            QWidget *widget = list.findChild<QWidget *>(QLatin1String(objectName));
+            QAccessibleInterface *control = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+            return control ? control->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(nameOf("favoriteButton"), QStringLiteral("Show favourites only"));
+        QCOMPARE(nameOf("filterByTagButton"), QStringLiteral("Filter by tag"));
+        QCOMPARE(nameOf("listSettingsButton"), QStringLiteral("List settings"));
+        QCOMPARE(nameOf("searchTextField"), QStringLiteral("Search"));
     }
 
     void cells()
