@@ -3,6 +3,7 @@
 #include "list/ListTableCellDelegate.h"
 #include "list/ListTableCellView.h"
 #include "list/ListTableRowView.h"
+#include "list/ListTableView.h"
 #include "list/ListViewController.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/ArrayController.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -983,6 +985,48 @@ private Q_SLOTS:
         QCOMPARE(nameOf("filterByTagButton"), QStringLiteral("Filter by tag"));
         QCOMPARE(nameOf("listSettingsButton"), QStringLiteral("List settings"));
         QCOMPARE(nameOf("searchTextField"), QStringLiteral("Search"));
+    }
+
+    // Scrolled into a month, its header stays at the top over the rows, pushed up by the next one as
+    // that arrives, and a click on it selects nothing. Rows take the list's width: no horizontal scroll.
+    void monthHeaderFloats()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 12; ++i)
+            entries.append({ Unfiled, QStringLiteral("entry %1").arg(i), "", local(2015, 1 + i, 10) });
+        m_library->addEntries(entries);
+        ListViewController list(m_library->store());
+        list.resize(320, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        auto *view = qobject_cast<ListTableView *>(list.tableView());
+        QVERIFY(view);
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+        QCOMPARE(view->visualRect(list.arrayController().index(1)).width(), view->viewport()->width());
+
+        // Header 20, entry 70: the second month's header begins at 90.
+        QCOMPARE(view->floatingRow().row, -1);
+        view->verticalScrollBar()->setValue(30);
+        QCOMPARE(view->floatingRow().row, 0);
+        QCOMPARE(view->floatingRow().rect, QRect(0, 0, view->viewport()->width(), 20));
+        QCOMPARE(view->indexAt(QPoint(10, 5)).row(), 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(list.numberOfSelectedNotes(), 0);
+        view->verticalScrollBar()->setValue(80);
+        QCOMPARE(view->floatingRow().rect.top(), -10);
+        view->verticalScrollBar()->setValue(90);
+        QCOMPARE(view->floatingRow().row, -1);
+        view->verticalScrollBar()->setValue(100);
+        QCOMPARE(view->floatingRow().row, 2);
+
+        // Drawn translucent over the rows beneath.
+        QCOMPARE(ListTableRowView::groupRowBackground(true), QColor::fromRgbF(0.97f, 0.97f, 0.97f, 0.95f));
+        // At 100 the second month's own header has scrolled out of sight (90..110 lies under 0..10);
+        // the floating one covers the white entry row beneath, down to 20.
+        const QImage shot = view->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(150, 30), QColor(Qt::white));
+        QVERIFY(shot.pixelColor(150, 15).red() < 252);
     }
 
     void cells()
