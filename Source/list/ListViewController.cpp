@@ -981,27 +981,32 @@ void ListViewController::notesUpdatedObserver(const Notification &notification)
         return;
     const bool tagFilterActive = !filterTagIdentifiers().isEmpty();
     QList<InterfaceNotePointer> leaving;
-    QList<InterfaceNotePointer> joining;
+    QStringList toRead;
     for (const QString &identifier : *identifiers) {
         const InterfaceNotePointer row = rowForIdentifier(identifier);
         if (!row) {
             // Under a tag filter an entry that now carries the tags joins the list.
-            if (!tagFilterActive || !passesTagFilter(identifier))
-                continue;
-            if (const std::optional<Note> note = m_store.note(identifier)) {
-                auto made = std::make_shared<InterfaceNote>();
-                made->updateWithNote(*note);
-                m_rowsByIdentifier.insert(identifier, made);
-                joining.append(made);
-            }
+            if (tagFilterActive && passesTagFilter(identifier))
+                toRead.append(identifier);
             continue;
         }
         if (!passesTagFilter(identifier)) {
             leaving.append(row);
             continue;
         }
-        if (const std::optional<Note> note = m_store.note(identifier))
-            row->updateWithNote(*note);
+        toRead.append(identifier);
+    }
+    // One read for all of them: a job that moves thousands of entries must not cost a query each.
+    QList<InterfaceNotePointer> joining;
+    for (const Note &note : m_store.notesWithIdentifiers(toRead)) {
+        if (const InterfaceNotePointer row = rowForIdentifier(note.identifier)) {
+            row->updateWithNote(note);
+            continue;
+        }
+        auto made = std::make_shared<InterfaceNote>();
+        made->updateWithNote(note);
+        m_rowsByIdentifier.insert(note.identifier, made);
+        joining.append(made);
     }
     if (!leaving.isEmpty())
         removeRows(leaving);

@@ -1220,6 +1220,16 @@ std::optional<Note> NoteManager::note(const QString &identifier) const
     return record ? std::optional(Note::initFromRealmNote(*record)) : std::nullopt;
 }
 
+QList<Note> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const
+{
+    QList<Note> notes;
+    if (m_realmManager) {
+        for (const RealmNote &record : m_realmManager->realmNotesWithIdentifiers(identifiers))
+            notes << Note::initFromRealmNote(record);
+    }
+    return notes;
+}
+
 std::optional<QByteArray> NoteManager::contentData(const QString &noteIdentifier) const
 {
     return m_realmManager ? m_realmManager->contentData(noteIdentifier) : std::nullopt;

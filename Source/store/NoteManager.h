@@ -199,6 +199,8 @@ public:
     QList<Note> notesWithTags(const QStringList &tagIdentifiers) const;
     std::optional<QString> setting(const QString &key) const;
     std::optional<Note> note(const QString &identifier) const;
+    // The entries of those identifiers that exist, read at once.
+    QList<Note> notesWithIdentifiers(const QStringList &identifiers) const;
     // The entry's decrypted rich text (RTFD data).
     std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
     // Why the entry's text cannot be read (its file missing, unreadable or failing its check), in

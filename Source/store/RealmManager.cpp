@@ -440,6 +440,13 @@ std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) cons
     return m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)).first();
 }
 
+QList<RealmNote> RealmManager::realmNotesWithIdentifiers(const QStringList &identifiers) const
+{
+    if (identifiers.isEmpty())
+        return {};
+    return m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)).toList();
+}
+
 std::optional<RealmContent> RealmManager::realmContent(const QString &noteIdentifier) const
 {
     return m_realm->objects<RealmContent>()

@@ -144,6 +144,8 @@ public:
         = std::function<bool(int slices, const std::function<bool(int slice, const RealmNote &)> &visit)>;
     DetachedNoteRead detachedRealmNoteRead() const;
     virtual std::optional<RealmNote> realmNote(const QString &identifier) const;
+    // The entries of those identifiers that exist, in one read, in database order.
+    virtual QList<RealmNote> realmNotesWithIdentifiers(const QStringList &identifiers) const;
     virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
     // The entries that carry every one of the tags, in database order; none for no tags.
     virtual QList<RealmNote> realmNotesWithTags(const QStringList &tagIdentifiers) const;

@@ -453,8 +453,9 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
 MiniCalendarViewDelegate::NoteStatus SourceViewController::miniCalendarViewNoteStatusForDate(
     MiniCalendarView *, const QDateTime &date)
 {
-    const auto found = m_assignedDates.constFind(startOfDay(date));
-    if (found == m_assignedDates.constEnd())
+    const QMap<QDateTime, bool> &dates = currentAssignedDates();
+    const auto found = dates.constFind(startOfDay(date));
+    if (found == dates.constEnd())
         return {};
     return { true, *found };
 }
@@ -506,7 +507,7 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
             continue;
         const bool belongs
             = showsAll ? !m_store.isTrashFolder(note->folderIdentifier) : note->folderIdentifier == *shown;
-        if (!belongs)
+        if (!belongs || m_assignedDatesStale)
             continue;
         bool &favorite = m_assignedDates[startOfDay(note->dateAssigned)];
         favorite = favorite || note->favorite;
@@ -516,13 +517,13 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
 
 void SourceViewController::notesUpdatedObserver(const Notification &)
 {
-    recomputeAssignedDates();
+    invalidateAssignedDates();
     m_miniCalendarView->update();
 }
 
 void SourceViewController::notesDeletedObserver(const Notification &)
 {
-    recomputeAssignedDates();
+    invalidateAssignedDates();
     m_miniCalendarView->update();
 }
 
@@ -730,6 +731,7 @@ void SourceViewController::outlineViewSelectionDidChange()
         m_delegate->sourceViewControllerDidDeselectAll(this);
         m_assignedDates.clear();
     }
+    m_assignedDatesStale = false;
     m_miniCalendarView->update();
 }
 
@@ -760,10 +762,19 @@ void SourceViewController::textSizeChanged()
     m_outlineView->viewport()->update();
 }
 
-void SourceViewController::recomputeAssignedDates()
+void SourceViewController::invalidateAssignedDates()
 {
-    const std::optional<QString> selected = selectedFolderIdentifier();
-    m_assignedDates = selected ? m_store.assignedDates(*selected) : QMap<QDateTime, bool>();
+    m_assignedDatesStale = true;
+}
+
+const QMap<QDateTime, bool> &SourceViewController::currentAssignedDates() const
+{
+    if (m_assignedDatesStale) {
+        m_assignedDatesStale = false;
+        const std::optional<QString> selected = selectedFolderIdentifier();
+        m_assignedDates = selected ? m_store.assignedDates(*selected) : QMap<QDateTime, bool>();
+    }
+    return m_assignedDates;
 }
 
 QModelIndex SourceViewController::findFolder(const QString &identifier) const

@@ -102,7 +102,7 @@ public:
     bool ignoreSelectionChangeWorkaround() const { return m_ignoreSelectionChangeWorkaround; }
     // The marked days of the selected journal: the first moment of each day with entries, true where
     // one of them is a favourite.
-    QMap<QDateTime, bool> assignedDates() const { return m_assignedDates; }
+    QMap<QDateTime, bool> assignedDates() const { return currentAssignedDates(); }
 
     SourceOutlineView *outlineView() const { return m_outlineView; }
     SourceOutlineModel *outlineModel() const { return m_model; }
@@ -187,7 +187,8 @@ private:
     void outlineViewItemDidExpandOrCollapse();
     void outlineRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void textSizeChanged();
-    void recomputeAssignedDates();
+    void invalidateAssignedDates();
+    const QMap<QDateTime, bool> &currentAssignedDates() const;
     static std::optional<QString> folderIdentifierIn(const Notification &notification);
     QModelIndex findFolder(const QString &identifier) const;
 
@@ -197,7 +198,10 @@ private:
     ListSize m_listSize = ListSize::Medium;
     QList<SortDescriptor> m_sortDescriptors;
     bool m_ignoreSelectionChangeWorkaround = false;
-    QMap<QDateTime, bool> m_assignedDates;
+    // Read again when next asked after entries changed, so that a job of many store requests reads
+    // them once.
+    mutable QMap<QDateTime, bool> m_assignedDates;
+    mutable bool m_assignedDatesStale = false;
     SourceViewControllerDelegate *m_delegate = nullptr;
     SourceOutlineModel *m_model = nullptr;
     SourceOutlineView *m_outlineView = nullptr;

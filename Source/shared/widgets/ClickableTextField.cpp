@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#include "shared/widgets/ClickableTextField.h"
+
+#include "shared/StandardColors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+
+#include <cmath>
+
+ClickableTextField::ClickableTextField(QWidget *parent)
+    : QLabel(parent)
+{
+    setUp();
+}
+
+ClickableTextField::ClickableTextField(const QString &text, QWidget *parent)
+    : QLabel(parent)
+{
+    setUp();
+    setText(text);
+}
+
+void ClickableTextField::setUp()
+{
+    // Tag and place names come from the user and a geocoder: never read them as markup.
+    setTextFormat(Qt::PlainText);
+    setMouseTracking(true);
+    setSideMargin(m_sideMargin);
+}
+
+void ClickableTextField::setSideMargin(qreal margin)
+{
+    m_sideMargin = margin;
+    const QMargins current = contentsMargins();
+    setContentsMargins(qRound(margin), current.top(), current.right(), current.bottom());
+}
+
+qreal ClickableTextField::textWidth() const
+{
+    if (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()))) {
+        QTextDocument document;
+        document.setDefaultFont(font());
+        document.setDocumentMargin(0);
+        document.setHtml(text());
+        return document.idealWidth();
+    }
+    qreal widest = 0;
+    for (const QString &line : text().split(QLatin1Char('\n')))
+        widest = qMax(widest, qreal(fontMetrics().horizontalAdvance(line)));
+    return widest;
+}
+
+QRect ClickableTextField::highlightBounds() const
+{
+    const qreal wanted = textWidth() + 2 * m_sideMargin + 3.0;
+    return { 0, 0, int(std::ceil(qMin(wanted, qreal(width())))), height() };
+}
+
+void ClickableTextField::setTextColor(const QColor &color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, color);
+    setPalette(colours);
+}
+
+void ClickableTextField::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    m_highlightColor = hovering ? QColor::fromRgbF(0.93f, 0.93f, 0.93f) : QColor(Qt::transparent);
+    if (hovering) {
+        setCursor(Qt::PointingHandCursor);
+    } else {
+        unsetCursor();
+        setTextColor(StandardColors::gray20());
+    }
+    update();
+}
+
+void ClickableTextField::mouseMoveEvent(QMouseEvent *event)
+{
+    QLabel::mouseMoveEvent(event);
+    // Only in the active window, as over a link.
+    setHovering(isActiveWindow() && highlightBounds().contains(event->position().toPoint()));
+}
+
+void ClickableTextField::leaveEvent(QEvent *event)
+{
+    QLabel::leaveEvent(event);
+    setHovering(false);
+}
+
+void ClickableTextField::mousePressEvent(QMouseEvent *event)
+{
+    QLabel::mousePressEvent(event);
+    if (!highlightBounds().contains(event->position().toPoint()))
+        return;
+    setTextColor(QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+    Q_EMIT clicked();
+}
+
+void ClickableTextField::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    setTextColor(StandardColors::gray20());
+}
+
+void ClickableTextField::paintEvent(QPaintEvent *event)
+{
+    if (m_highlightColor.alpha() != 0) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath highlight;
+        highlight.addRoundedRect(QRectF(highlightBounds()), 3.0, 3.0);
+        painter.fillPath(highlight, m_highlightColor);
+    }
+    QLabel::paintEvent(event);
+}

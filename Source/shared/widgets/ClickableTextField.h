@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+// A label that behaves like a link button. While the pointer is over its text, a light rounded highlight
+// shows behind the text and the pointer becomes a pointing hand; a press on the text greys it and sends
+// `clicked`. The hover and click area follows the text (its width plus margins), never the whole field.
+// The text starts `sideMargin` in from the left. Plain text shows as plain text, never as markup.
+class ClickableTextField : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(qreal sideMargin READ sideMargin WRITE setSideMargin)
+public:
+    explicit ClickableTextField(QWidget *parent = nullptr);
+    explicit ClickableTextField(const QString &text, QWidget *parent = nullptr);
+
+    qreal sideMargin() const { return m_sideMargin; }
+    void setSideMargin(qreal margin);
+
+    // The highlight and click rectangle for the current text and width.
+    QRect highlightBounds() const;
+    QColor highlightColor() const { return m_highlightColor; }
+    // The width the current text takes.
+    qreal textWidth() const;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void setUp();
+    void setHovering(bool hovering);
+    void setTextColor(const QColor &color);
+
+    qreal m_sideMargin = 5.0;
+    QColor m_highlightColor = Qt::transparent;
+    bool m_hovering = false;
+};

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "shared/StandardColors.h"
+#include "shared/widgets/ClickableTextField.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+
+void moveTo(QWidget *widget, const QPoint &point)
+{
+    QMouseEvent move(QEvent::MouseMove, point, widget->mapToGlobal(point), Qt::NoButton, {}, {});
+    QApplication::sendEvent(widget, &move);
+}
+
+QColor textColor(const QLabel &field)
+{
+    return field.palette().color(QPalette::WindowText);
+}
+
+}
+
+class tst_ClickableTextField : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // As wide as the text plus 2 × 5 + 3, never wider than the field, worked out from the current
+    // text and width.
+    void highlightBounds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("short text in 200") << QStringLiteral("Tuesday") << 200 << false;
+        QTest::newRow("long text in 50") << QStringLiteral("Tuesday, 14 March 2023") << 50 << true;
+        // Markup-looking names are shown and measured as they are.
+        QTest::newRow("markup") << QStringLiteral("<b>Home</b>") << 200 << false;
+    }
+    void highlightBounds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, whole);
+        ClickableTextField field(text);
+        field.resize(width, 20);
+        const int textWidth = field.fontMetrics().horizontalAdvance(text);
+        QCOMPARE(field.highlightBounds(), QRect(0, 0, whole ? width : textWidth + 13, 20));
+        QCOMPARE(field.contentsRect().left(), 5);
+
+        field.setText(text + text);
+        const int longerWidth = field.fontMetrics().horizontalAdvance(text + text);
+        QCOMPARE(field.highlightBounds().width(), qMin(longerWidth + 13, width));
+        field.resize(400, 20);
+        QCOMPARE(field.highlightBounds().width(), longerWidth + 13);
+    }
+
+    // A press on the text greys it and sends the action; the release gives it grey 0.2; a press beside
+    // the text does nothing.
+    void press()
+    {
+        ClickableTextField field(QStringLiteral("Tags"));
+        field.resize(200, 20);
+        QSignalSpy clicked(&field, &ClickableTextField::clicked);
+        const QColor atRest = textColor(field);
+
+        QTest::mousePress(&field, Qt::LeftButton, {}, QPoint(150, 10));
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(textColor(field), atRest);
+
+        QTest::mousePress(&field, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(textColor(field), QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+        QTest::mouseRelease(&field, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(textColor(field), StandardColors::gray20());
+    }
+
+    // The highlight and the pointing hand show over the text only.
+    void hover()
+    {
+        QWidget window;
+        auto *field = new ClickableTextField(QStringLiteral("Tags"), &window);
+        field->setGeometry(0, 0, 200, 20);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        moveTo(field, QPoint(5, 10));
+        QCOMPARE(field->highlightColor(), QColor::fromRgbF(0.93f, 0.93f, 0.93f));
+        QCOMPARE(field->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(field->grab().toImage().pixel(2, 10), QColor::fromRgbF(0.93f, 0.93f, 0.93f).rgb());
+
+        moveTo(field, QPoint(150, 10));
+        QCOMPARE(field->highlightColor().alpha(), 0);
+        QCOMPARE(field->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(textColor(*field), StandardColors::gray20());
+    }
+};
+
+QTEST_MAIN(tst_ClickableTextField)
+#include "tst_ClickableTextField.moc"
