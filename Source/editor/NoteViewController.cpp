@@ -15,6 +15,7 @@
 #include "shared/StandardColors.h"
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/ContentTextView.h"
+#include "shared/widgets/ElidedLabel.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -138,21 +139,24 @@ void NoteViewController::buildView()
 {
     setObjectName(QStringLiteral("NoteViewController"));
 
-    m_dateAssignedTextField = new QLabel(this);
+    m_dateAssignedTextField = new ElidedLabel(this);
     m_dateAssignedTextField->setObjectName(QStringLiteral("dateAssignedTextField"));
     QFont dateFont = m_dateAssignedTextField->font();
     dateFont.setBold(true);
     dateFont.setStretch(QFont::Condensed);
-    dateFont.setPixelSize(21);
+    dateFont.setPointSizeF(21);
     m_dateAssignedTextField->setFont(dateFont);
-    // Long dates are cut at the end rather than widening the pane.
+    // Long dates end with "…" rather than widening the pane.
     m_dateAssignedTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_favoriteButton = new QToolButton(this);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
     m_favoriteButton->setCheckable(true);
     m_favoriteButton->setAutoRaise(true);
-    m_favoriteButton->setText(QStringLiteral("\u2605"));
+    // The list's heart: grey, blue when on.
+    QIcon heart(QStringLiteral(":/images/HeartGray.svg"));
+    heart.addFile(QStringLiteral(":/images/HeartBlue.svg"), QSize(), QIcon::Normal, QIcon::On);
+    m_favoriteButton->setIcon(heart);
     m_favoriteButton->setToolTip(localizedString(
         QStringLiteral("NoteView"), QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
     m_favoriteButton->setAccessibleName(m_favoriteButton->toolTip());
