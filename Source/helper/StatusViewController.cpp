@@ -16,6 +16,7 @@
 #include "shared/SmallHelpers.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "shared/widgets/FlexibleBackgroundView.h"
 #include "store/FolderType.h"
 #include "store/LibraryBundle.h"
 #include "store/NoteManager.h"
@@ -67,7 +68,7 @@ CursorButton *makeWeatherButton(QWidget *parent)
 }
 
 StatusViewController::StatusViewController(const Services &services, QWidget *parent)
-    : QWidget(parent)
+    : PopoverContentView(parent)
     , m_services(services)
 {
     buildLayout();
@@ -112,11 +113,9 @@ void StatusViewController::buildLayout()
     setPalette(background);
 
     // Top bar: today's weather.
-    auto *weatherBar = new QWidget(this);
-    weatherBar->setAutoFillBackground(true);
-    QPalette barPalette = weatherBar->palette();
-    barPalette.setColor(QPalette::Window, StandardColors::mediumTeal());
-    weatherBar->setPalette(barPalette);
+    auto *weatherBar = new FlexibleBackgroundView(this);
+    weatherBar->setObjectName(QStringLiteral("weatherView"));
+    weatherBar->useSolidColorAppearanceWithColor(StandardColors::mediumTeal());
     m_weatherImageButton = makeWeatherButton(weatherBar);
     m_weatherImageButton->setIconSize(QSize(32, 32));
     m_weatherImageButton->setFixedSize(36, 36);
@@ -152,10 +151,9 @@ void StatusViewController::buildLayout()
     m_messageField->hide();
 
     // Bottom bar: journal, favourite, action menu and Save.
-    auto *bottomBar = new QWidget(this);
-    bottomBar->setAutoFillBackground(true);
-    barPalette.setColor(QPalette::Window, StandardColors::darkTeal());
-    bottomBar->setPalette(barPalette);
+    auto *bottomBar = new FlexibleBackgroundView(this);
+    bottomBar->setObjectName(QStringLiteral("bottomView"));
+    bottomBar->useSolidColorAppearanceWithColor(StandardColors::darkTeal());
     m_folderButton = new CustomPopUpButton(bottomBar);
     m_folderButton->setMinimumWidth(120);
     m_folderButton->setMaximumWidth(170);

@@ -3,6 +3,7 @@
 
 #include "shared/widgets/CursorButton.h"
 #include "shared/widgets/EntryTextView.h"
+#include "shared/widgets/PopoverContentView.h"
 #include "store/SmallFolder.h"
 
 #include <QList>
@@ -38,7 +39,7 @@ struct StatusViewServices
 // store for Larkway and announces it. The form never opens the journal database: it needs the
 // encryption password from the keychain and the journal list Larkway mirrors into the exchange
 // store, and is disabled (keeping what was typed) while either is missing.
-class StatusViewController : public QWidget
+class StatusViewController : public PopoverContentView
 {
     Q_OBJECT
 public:

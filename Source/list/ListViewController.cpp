@@ -14,7 +14,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
+#include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "shared/widgets/FlexibleBackgroundView.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -137,12 +139,11 @@ void ListViewController::buildInterface()
 
     m_arrayController->setAccessibleTextProvider([this](qsizetype row) { return accessibleTextOfRow(row); });
 
-    m_headerView = new QWidget(this);
+    m_headerView = new FlexibleBackgroundView(this);
     m_headerView->setObjectName(QStringLiteral("headerView"));
-    m_headerView->setAutoFillBackground(true);
-    QPalette palette = m_headerView->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    m_headerView->setPalette(palette);
+    m_headerView->useSolidColorAppearanceWithColor(Qt::white);
+    m_headerView->setBottomLineWidth(1);
+    m_headerView->setBottomLineColor(StandardColors::gray80());
 
     m_searchTextField = new QLineEdit(m_headerView);
     m_searchTextField->setObjectName(QStringLiteral("searchTextField"));

@@ -19,6 +19,7 @@ class QAbstractItemView;
 class QAction;
 class QMimeData;
 class ArrayController;
+class FlexibleBackgroundView;
 class ListTableCellDelegate;
 class ListTableView;
 class ListViewControllerDelegate;
@@ -233,7 +234,7 @@ private:
 
     NoteManager &m_store;
     ArrayController *m_arrayController = nullptr;
-    QWidget *m_headerView = nullptr;
+    FlexibleBackgroundView *m_headerView = nullptr;
     ListTableView *m_tableView = nullptr;
     ListTableCellDelegate *m_cellDelegate = nullptr;
     QLineEdit *m_searchTextField = nullptr;

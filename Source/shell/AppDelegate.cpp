@@ -243,6 +243,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // From now until quit, each quick entry the helper announces is taken in at once.
     RealmShareNotifications::observeNoteSavedInHelperApplication(
         this, [this] { notesSavedInHelperApplicationObserver(); });
+    // An entry announced between the unlock's import and now was not heard: take it in.
+    if (store().isConnected())
+        store().importSharedNotes();
 }
 
 bool AppDelegate::applicationShouldTerminate()

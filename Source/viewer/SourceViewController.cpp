@@ -14,6 +14,9 @@
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/CursorButton.h"
+#include "shared/widgets/FadingScrollView.h"
+#include "shared/widgets/FlexibleBackgroundView.h"
+#include "shared/widgets/TransparentScroller.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -38,6 +41,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -101,17 +105,16 @@ SourceViewController::~SourceViewController()
 void SourceViewController::viewDidLoad()
 {
     setObjectName(QStringLiteral("SourceViewController"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, StandardColors::gray13());
-    setPalette(colours);
+    m_containerView = new FlexibleBackgroundView(this);
+    m_containerView->setObjectName(QStringLiteral("containerView"));
+    m_containerView->useSolidColorAppearanceWithColor(StandardColors::gray13());
 
     m_sortDescriptors = {
         SortDescriptor { RealmFolderKeys::type, true, SortDescriptor::Comparison::Default },
         SortDescriptor { RealmFolderKeys::name, true, SortDescriptor::Comparison::LocalizedCaseInsensitive },
     };
 
-    m_outlineView = new SourceOutlineView(this);
+    m_outlineView = new SourceOutlineView(m_containerView);
     m_cellView = new SourceTableCellView(m_outlineView);
     m_cellView->setListSize(m_listSize);
     m_model = new SourceOutlineModel(m_store, m_sortDescriptors, this);
@@ -147,12 +150,23 @@ void SourceViewController::viewDidLoad()
     updateTodayLabel();
     makeEventTable();
 
-    auto *layout = new QVBoxLayout(this);
+    m_scrollView = new FadingScrollView(m_containerView);
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setScrollArea(m_outlineView);
+    m_scrollView->setTopFadeColor(StandardColors::gray13());
+    m_scrollView->setBottomFadeColor(StandardColors::gray13());
+    chooseScrollers();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_containerView);
+    auto *layout = new QVBoxLayout(m_containerView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeWeatherStrip());
     layout->addSpacing(8);
-    layout->addWidget(m_outlineView, 1);
+    layout->addWidget(m_scrollView, 1);
     layout->addWidget(m_todayLabel);
     layout->addWidget(m_eventTableView);
     layout->addWidget(m_miniCalendarView);
@@ -272,6 +286,26 @@ void SourceViewController::makeEventTable()
     colours.setColor(QPalette::Base, StandardColors::gray13());
     m_eventTableView->setPalette(colours);
     m_eventTableView->setFixedHeight(0);
+}
+
+void SourceViewController::chooseScrollers()
+{
+    const bool legacy = TransparentScroller::stylePrefersLegacyScrollers(m_outlineView);
+    if (legacy == bool(qobject_cast<TransparentScroller *>(m_outlineView->verticalScrollBar())))
+        return;
+    if (legacy)
+        m_outlineView->setVerticalScrollBar(new TransparentScroller);
+    else
+        m_outlineView->setVerticalScrollBar(new QScrollBar(Qt::Vertical));
+    m_scrollView->updateShadows();
+}
+
+void SourceViewController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Later: the style change is still being told to every widget, the old scroll bar among them.
+    if (event->type() == QEvent::StyleChange && m_scrollView)
+        QMetaObject::invokeMethod(this, &SourceViewController::chooseScrollers, Qt::QueuedConnection);
 }
 
 std::optional<QString> SourceViewController::selectedFolderIdentifier() const

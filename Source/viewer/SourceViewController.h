@@ -18,6 +18,8 @@ class ClockTimer;
 class CursorButton;
 class EventCellView;
 class EventStore;
+class FadingScrollView;
+class FlexibleBackgroundView;
 class MiniCalendarView;
 class QLabel;
 class QTableWidget;
@@ -108,6 +110,8 @@ public:
     SourceOutlineModel *outlineModel() const { return m_model; }
     SourceTableCellView *cellView() const { return m_cellView; }
     MiniCalendarView *miniCalendarView() const { return m_miniCalendarView; }
+    FlexibleBackgroundView *containerView() const { return m_containerView; }
+    FadingScrollView *scrollView() const { return m_scrollView; }
 
     // The month calendar's questions.
     NoteStatus miniCalendarViewNoteStatusForDate(MiniCalendarView *view, const QDateTime &date) override;
@@ -175,9 +179,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void viewDidLoad();
+    // A transparent scroller where the style's scroll bars always show, the style's own otherwise.
+    void chooseScrollers();
     QWidget *makeWeatherStrip();
     void makeEventTable();
     void reloadEventTable();
@@ -221,4 +228,6 @@ private:
     // Answers of earlier queries that arrive late are dropped.
     quint64 m_eventQuery = 0;
     ClockTimer *m_dayTimer = nullptr;
+    FlexibleBackgroundView *m_containerView = nullptr;
+    FadingScrollView *m_scrollView = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "platform/UserDefaults.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "shared/widgets/FadingScrollView.h"
+#include "shared/widgets/TransparentScroller.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
@@ -69,6 +71,20 @@ public:
 };
 
 }
+
+// Scroll bars that fade in over the content, as overlay styles have them.
+class TransientScrollBarStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *answer) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
 
 class tst_SourceViewController : public QObject
 {
@@ -611,6 +627,37 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Escape);
         m_sidebar->makeOutlineViewFirstResponder();
         QCOMPARE(m_sidebar->outlineView()->selectionFillColor(), StandardColors::teal());
+    }
+
+    // The sidebar is grey 0.13; its outline fades under both edges while scrolled to the middle, and
+    // wears the transparent scroller where the style's scroll bars always show.
+    void scrolledOutline()
+    {
+        for (int index = 0; index < 40; ++index)
+            addFolder(QStringLiteral("journal %1").arg(index, 2, 10, QLatin1Char('0')));
+        makeSidebar();
+        QVERIFY(QTest::qWaitForWindowExposed(m_sidebar.get()));
+        QCOMPARE(m_sidebar->grab().toImage().pixel(m_sidebar->width() - 2, 2), StandardColors::gray13().rgb());
+        FadingScrollView *scrollView = m_sidebar->scrollView();
+        QCOMPARE(scrollView->scrollArea(), m_sidebar->outlineView());
+        QScrollBar *bar = m_sidebar->outlineView()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QVERIFY(!scrollView->isBandWanted(FadingScrollView::Band::Top));
+        QVERIFY(scrollView->isBandWanted(FadingScrollView::Band::Bottom));
+        bar->setValue(bar->maximum() / 2);
+        QVERIFY(scrollView->isBandWanted(FadingScrollView::Band::Top));
+        QVERIFY(scrollView->isBandWanted(FadingScrollView::Band::Bottom));
+
+        const bool legacy = !QApplication::style()->styleHint(QStyle::SH_ScrollBar_Transient);
+        QCOMPARE(bool(qobject_cast<TransparentScroller *>(bar)), legacy);
+        const QString styleName = QApplication::style()->name();
+        QApplication::setStyle(new TransientScrollBarStyle(QStyleFactory::create(styleName)));
+        QTRY_VERIFY(!qobject_cast<TransparentScroller *>(m_sidebar->outlineView()->verticalScrollBar()));
+        QApplication::setStyle(QStyleFactory::create(styleName));
+        QTRY_COMPARE(bool(qobject_cast<TransparentScroller *>(m_sidebar->outlineView()->verticalScrollBar())), legacy);
+        // A new bar still moves the bands.
+        m_sidebar->outlineView()->verticalScrollBar()->setValue(0);
+        QVERIFY(!scrollView->isBandWanted(FadingScrollView::Band::Top));
     }
 };
 
