@@ -186,24 +186,29 @@ void NoteViewController::buildView()
     setObjectName(QStringLiteral("NoteViewController"));
 
     auto *dateLine = new ClickableTextField(this);
+    dateLine->setElidesText(true);
     connect(dateLine, &ClickableTextField::clicked, this, &NoteViewController::noteInfoAction);
     m_dateAssignedTextField = dateLine;
     m_dateAssignedTextField->setObjectName(QStringLiteral("dateAssignedTextField"));
     QFont dateFont = m_dateAssignedTextField->font();
     dateFont.setBold(true);
     dateFont.setStretch(QFont::Condensed);
-    dateFont.setPixelSize(21);
+    dateFont.setPointSizeF(21);
     m_dateAssignedTextField->setFont(dateFont);
-    // Long dates are cut at the end rather than widening the pane.
+    // Long dates end with "…" rather than widening the pane.
     m_dateAssignedTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_favoriteButton = new QToolButton(this);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
     m_favoriteButton->setCheckable(true);
     m_favoriteButton->setAutoRaise(true);
-    m_favoriteButton->setText(QStringLiteral("\u2605"));
+    // The list's heart: grey, blue when on.
+    QIcon heart(QStringLiteral(":/images/HeartGray.svg"));
+    heart.addFile(QStringLiteral(":/images/HeartBlue.svg"), QSize(), QIcon::Normal, QIcon::On);
+    m_favoriteButton->setIcon(heart);
     m_favoriteButton->setToolTip(localizedString(
         QStringLiteral("NoteView"), QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
+    m_favoriteButton->setAccessibleName(m_favoriteButton->toolTip());
     connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
 
     m_addAttachmentsButton = new QToolButton(this);
@@ -235,6 +240,8 @@ void NoteViewController::buildView()
 
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
+    m_contentTextView->setAccessibleName(localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("content-text-view.accessible-name"), QStringLiteral("Entry Text")));
     connect(m_contentTextView->document(), &QTextDocument::contentsChange, this,
         [this](int position, int removed, int added) {
             if (m_settingText)

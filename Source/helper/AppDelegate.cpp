@@ -2,10 +2,12 @@
 #include "helper/AppDelegate.h"
 
 #include "helper/EventMonitor.h"
+#include "helper/StatusItemImage.h"
 #include "helper/StatusPopover.h"
 #include "location/LocationGuru.h"
 #include "platform/LocalizedStrings.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QIcon>
 #include <QSystemTrayIcon>
@@ -49,9 +51,9 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     m_statusMenuItem = new QSystemTrayIcon(this);
-    const QIcon icon(QStringLiteral(":/helper/StatusMenuIcon.svg"));
-    if (!icon.isNull())
-        m_statusMenuItem->setIcon(icon);
+    m_statusMenuItem->setIcon(StatusItemImage::icon(QGuiApplication::palette()));
+    // Drawn again when the desktop's colours change.
+    qApp->installEventFilter(this);
     m_statusMenuItem->setToolTip(QStringLiteral("Larkway Helper"));
     connect(m_statusMenuItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -112,6 +114,13 @@ bool AppDelegate::applicationOpenUntitledFile()
     if (!m_statusPopover->isShown())
         showPopover();
     return true;
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && m_statusMenuItem)
+        m_statusMenuItem->setIcon(StatusItemImage::icon(QGuiApplication::palette()));
+    return QObject::eventFilter(watched, event);
 }
 
 }

@@ -48,6 +48,9 @@ public:
     StatusViewController *statusViewController() const { return m_statusViewController; }
     EventMonitor *eventMonitor() const { return m_eventMonitor.get(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void makeForm();
     void showPopover();

@@ -7,8 +7,12 @@
 #include <QApplication>
 #include <QDrag>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
 
 EntryDragSource::EntryDragSource(ListViewController *list, QAbstractItemView *table)
     : QObject(table)
@@ -26,10 +30,12 @@ bool EntryDragSource::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = m_table->indexAt(mouse->position().toPoint());
-        // Only a press on an entry that is already selected (month rows are never selected).
+        // A press on an entry row (month rows are never selected); the table selects it as the
+        // press goes on.
         m_armed = mouse->button() == Qt::LeftButton && index.isValid()
-            && m_table->selectionModel()->isSelected(index);
+            && (m_table->model()->flags(index) & Qt::ItemIsSelectable);
         m_pressPosition = mouse->position().toPoint();
+        m_pressIndex = index;
         return false;
     }
     case QEvent::MouseMove: {
@@ -39,6 +45,9 @@ bool EntryDragSource::eventFilter(QObject *watched, QEvent *event)
         if ((mouse->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
             return true;
         m_armed = false;
+        // A modifier press that took the row out of the selection drags nothing.
+        if (!m_pressIndex.isValid() || !m_table->selectionModel()->isSelected(m_pressIndex))
+            return false;
         QList<int> rows;
         for (const QModelIndex &index : m_table->selectionModel()->selectedIndexes())
             rows.append(index.row());
@@ -49,6 +58,8 @@ bool EntryDragSource::eventFilter(QObject *watched, QEvent *event)
         }
         auto *drag = new QDrag(m_table);
         drag->setMimeData(payload);
+        drag->setPixmap(dragPicture(int(rows.size())));
+        drag->setHotSpot(m_pressPosition - m_table->visualRect(m_pressIndex).topLeft());
         drag->exec(Qt::MoveAction, Qt::MoveAction);
         return true;
     }
@@ -58,4 +69,33 @@ bool EntryDragSource::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
+}
+
+QPixmap EntryDragSource::dragPicture(int count) const
+{
+    const QRect row = m_table->visualRect(m_pressIndex);
+    const QPixmap shot = m_table->viewport()->grab(row);
+    QPixmap picture(shot.size());
+    picture.setDevicePixelRatio(shot.devicePixelRatio());
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(0.75);
+    painter.drawPixmap(0, 0, shot);
+    painter.setOpacity(1);
+    if (count > 1) {
+        QFont font = m_table->font();
+        font.setBold(true);
+        painter.setFont(font);
+        const QString text = QLocale().toString(count);
+        const int height = QFontMetrics(font).height() + 4;
+        const int width = std::max(height, QFontMetrics(font).horizontalAdvance(text) + 12);
+        const QRect badge(row.width() - width - 4, 4, width, height);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xd9, 0x30, 0x25));
+        painter.drawRoundedRect(badge, height / 2.0, height / 2.0);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, text);
+    }
+    return picture;
 }

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <QObject>
+#include <QPersistentModelIndex>
+#include <QPixmap>
 #include <QPoint>
 
 class ListViewController;
 class QAbstractItemView;
 
-// Starts a drag of the list's selected entries when the pointer, pressed on a selected entry row,
-// moves the drag distance: the list's drag writer fills the payload and the drag offers only a
-// move. Lives on the table's viewport as an event filter.
+// Starts a drag of the list's selected entries when the pointer, pressed on an entry row, moves the
+// drag distance: a press on a row not selected yet selects it and drags it at once. The list's drag
+// writer fills the payload, the drag offers only a move and shows the pressed row with the number of
+// dragged entries. Lives on the table's viewport as an event filter.
 class EntryDragSource : public QObject
 {
     Q_OBJECT
@@ -20,8 +23,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pressed row as it shows now, with a badge counting the rows when there are more.
+    QPixmap dragPicture(int count) const;
+
     ListViewController *m_list;
     QAbstractItemView *m_table;
     QPoint m_pressPosition;
+    QPersistentModelIndex m_pressIndex;
     bool m_armed = false;
 };

@@ -4,6 +4,7 @@
 #include "list/InterfaceNote.h"
 #include "list/ListTableCellView.h"
 #include "list/ListTableRowView.h"
+#include "list/ListTableView.h"
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
 #include "shared/StandardColors.h"
@@ -52,7 +53,8 @@ void ListTableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         return;
     painter->save();
     if (row->isGroupRow()) {
-        painter->fillRect(option.rect, ListTableRowView::groupRowBackground(false));
+        const auto *view = qobject_cast<const ListTableView *>(option.widget);
+        painter->fillRect(option.rect, ListTableRowView::groupRowBackground(view && view->isPaintingFloatingRow()));
         QFont font = option.font;
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() * 0.85);

@@ -117,10 +117,31 @@ QRect ListTableView::visualRect(const QModelIndex &index) const
     return QRect(0, int(top), viewport()->width(), rowHeightOf(index.row()));
 }
 
+ListTableView::FloatingRow ListTableView::floatingRow() const
+{
+    ensureRows();
+    const qint64 offset = verticalOffset();
+    if (m_shortRows.empty() || rowCount() == 0)
+        return {};
+    // The last header that begins above the top edge.
+    auto after = std::upper_bound(m_shortRows.cbegin(), m_shortRows.cend(), rowAtContentY(offset));
+    if (after == m_shortRows.cbegin())
+        return {};
+    const int row = *std::prev(after);
+    if (row >= rowCount() || rowTop(row) >= offset)
+        return {};
+    int top = 0;
+    if (after != m_shortRows.cend())
+        top = int(std::min<qint64>(0, rowTop(*after) - offset - m_shortRowHeight));
+    return { row, QRect(0, top, viewport()->width(), m_shortRowHeight) };
+}
+
 QModelIndex ListTableView::indexAt(const QPoint &point) const
 {
     if (!model() || point.x() < 0 || point.x() >= viewport()->width())
         return {};
+    if (const FloatingRow floating = floatingRow(); floating.row >= 0 && floating.rect.contains(point))
+        return model()->index(floating.row, modelColumn(), rootIndex());
     const int row = rowAtContentY(qint64(point.y()) + verticalOffset());
     return row < 0 ? QModelIndex() : model()->index(row, modelColumn(), rootIndex());
 }
@@ -180,6 +201,9 @@ void ListTableView::scrollContentsBy(int dx, int dy)
 {
     Q_UNUSED(dx);
     viewport()->scroll(0, dy);
+    // The floating header does not move with the rows: its old and new place are drawn again.
+    if (!m_shortRows.empty())
+        viewport()->update(0, std::min(0, dy), viewport()->width(), m_shortRowHeight + std::abs(dy));
 }
 
 int ListTableView::horizontalOffset() const
@@ -237,6 +261,15 @@ void ListTableView::paintEvent(QPaintEvent *event)
         option.state.setFlag(QStyle::State_MouseOver, index == hover && underMouse());
         style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
         itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+    // The header of the rows at the top stays in sight above them.
+    if (const FloatingRow floating = floatingRow(); floating.row >= 0 && floating.rect.intersects(area)) {
+        const QModelIndex index = model()->index(floating.row, modelColumn(), rootIndex());
+        option.rect = floating.rect;
+        option.state = state;
+        m_paintingFloatingRow = true;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+        m_paintingFloatingRow = false;
     }
 }
 

@@ -25,6 +25,18 @@ public:
         m_rowsAboutToBePainted = std::move(handler);
     }
 
+    // The month header held at the top of the viewport while its rows scroll beneath it, and where
+    // it is drawn (pushed up by the next header as that one arrives); none when the list's top shows
+    // a header in its own place.
+    struct FloatingRow
+    {
+        int row = -1;
+        QRect rect;
+    };
+    FloatingRow floatingRow() const;
+    // True while the delegate paints the floating header.
+    bool isPaintingFloatingRow() const { return m_paintingFloatingRow; }
+
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -63,4 +75,5 @@ private:
     mutable int m_rowCount = 0;
     mutable bool m_rowsValid = false;
     QList<QMetaObject::Connection> m_modelConnections;
+    bool m_paintingFloatingRow = false;
 };

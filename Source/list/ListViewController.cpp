@@ -139,6 +139,8 @@ void ListViewController::buildInterface()
         return !static_cast<const InterfaceNote &>(object).isGroupRow();
     });
 
+    m_arrayController->setAccessibleTextProvider([this](qsizetype row) { return accessibleTextOfRow(row); });
+
     m_headerView = new FlexibleBackgroundView(this);
     m_headerView->setObjectName(QStringLiteral("headerView"));
     m_headerView->useSolidColorAppearanceWithColor(Qt::white);
@@ -152,14 +154,17 @@ void ListViewController::buildInterface()
     m_favoriteButton = new QToolButton(m_headerView);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
     m_favoriteButton->setToolTip(tr("Show favourites only"));
+    m_favoriteButton->setAccessibleName(m_favoriteButton->toolTip());
     m_filterByTagButton = new QToolButton(m_headerView);
     m_filterByTagButton->setObjectName(QStringLiteral("filterByTagButton"));
     m_filterByTagButton->setToolTip(tr("Filter by tag"));
+    m_filterByTagButton->setAccessibleName(m_filterByTagButton->toolTip());
     m_listSettingsButtonSpacer = new QWidget(m_headerView);
     m_listSettingsButtonSpacer->setFixedWidth(0);
     m_listSettingsButton = new QToolButton(m_headerView);
     m_listSettingsButton->setObjectName(QStringLiteral("listSettingsButton"));
     m_listSettingsButton->setToolTip(tr("List settings"));
+    m_listSettingsButton->setAccessibleName(m_listSettingsButton->toolTip());
     m_noteCountTextField = new QLabel(m_headerView);
     m_noteCountTextField->setObjectName(QStringLiteral("noteCountTextField"));
     m_noteCountTextField->setTextFormat(Qt::PlainText);
@@ -846,6 +851,7 @@ void ListViewController::showSearchFieldPlaceholder()
                 QStringLiteral("Search Title"))
             : localizedString(
                 QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
+    m_searchTextField->setAccessibleName(m_searchTextField->placeholderText());
 }
 
 void ListViewController::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
@@ -1231,6 +1237,22 @@ void ListViewController::loadFieldsOfRows(int first, int last)
     // Not while the view paints.
     if (!taken.isEmpty())
         QTimer::singleShot(0, this, [this, taken] { applyTakenFields(taken); });
+}
+
+QString ListViewController::accessibleTextOfRow(qsizetype row)
+{
+    const QList<ArrayController::Object> &arranged = m_arrayController->arrangedObjects();
+    if (row < 0 || row >= arranged.size())
+        return {};
+    InterfaceNote *note = asRow(arranged[row]);
+    if (note->isGroupRow())
+        return headerTextForGroupRow(*note);
+    // A row not painted yet has only its outline.
+    if (!note->hasAllFields())
+        loadFieldsOfRows(int(row), int(row));
+    const QString date = QLocale().toString(note->dateAssigned().toLocalTime().date(), QLocale::LongFormat);
+    const QString summary = note->summary();
+    return summary.isEmpty() ? date : summary + QStringLiteral(", ") + date;
 }
 
 void ListViewController::finishLoadingRemainingFields()

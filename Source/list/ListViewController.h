@@ -234,6 +234,8 @@ private:
     void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);
     // Outline rows about to be painted read their remaining fields at once.
     void loadFieldsOfRows(int first, int last);
+    // What a screen reader reads for a row: the month of a header, else the summary and the date.
+    QString accessibleTextOfRow(qsizetype row);
     // Waits for the read on other threads and takes what it read.
     void finishLoadingRemainingFields();
 

@@ -65,6 +65,9 @@ std::unique_ptr<PositioningLocationSource> PositioningLocationSource::createDefa
 
 void PositioningLocationSource::startUpdates()
 {
+    // Callers ask again whenever they want a fix; the service is started once and kept.
+    if (m_running)
+        return;
     m_running = true;
     m_source->startUpdates();
 }

@@ -585,7 +585,11 @@ Qt::ItemFlags ArrayController::flags(const QModelIndex &index) const
 
 QVariant ArrayController::data(const QModelIndex &index, int role) const
 {
-    if (role != ObjectRole || !index.isValid() || index.row() >= m_arranged.size())
+    if (!index.isValid() || index.row() >= m_arranged.size())
+        return {};
+    if (role == Qt::AccessibleTextRole && m_accessibleText)
+        return m_accessibleText(index.row());
+    if (role != ObjectRole)
         return {};
     return QVariant::fromValue(static_cast<void *>(m_arranged[index.row()].get()));
 }

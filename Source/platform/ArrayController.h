@@ -82,6 +82,12 @@ public:
 
     // Objects the test refuses are never selected (and their rows are not selectable in views).
     void setSelectableTest(std::function<bool(const KeyValueObject &)> test) { m_selectable = std::move(test); }
+    // What the accessible-text role answers for an arranged row (a screen reader reads it); none by
+    // default.
+    void setAccessibleTextProvider(std::function<QString(qsizetype row)> provider)
+    {
+        m_accessibleText = std::move(provider);
+    }
     bool isSelectable(const KeyValueObject &object) const { return !m_selectable || m_selectable(object); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -147,6 +153,7 @@ private:
     quint64 m_nextSequence = 0;
     qsizetype m_selectedCount = 0;
     std::function<bool(const KeyValueObject &)> m_selectable;
+    std::function<QString(qsizetype row)> m_accessibleText;
     bool m_automaticallyRearranges = true;
     bool m_arrangementStale = false; // a key changed while rearranging was off
     bool m_filtersConcurrently = false;

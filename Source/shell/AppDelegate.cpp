@@ -333,6 +333,10 @@ WindowController *AppDelegate::makeWindowController(const std::optional<QString>
                         break;
                     }
                 }
+                // No dock brings a window back here: with the last one closed the program quits
+                // rather than keep the library open unseen.
+                if (self->m_windowControllers.isEmpty())
+                    QMetaObject::invokeMethod(self, &AppDelegate::quitAfterLastWindowClosed, Qt::QueuedConnection);
             }
             NotificationCenter::defaultCenter().removeObserver(*token);
             *token = 0;
@@ -941,6 +945,15 @@ void AppDelegate::checkForUpdatesIfNeeded()
     }
     defaults.setValue(UserDefaultsKeys::VLLastCheckedForUpdates, secondsSinceReferenceDate());
     defaults.setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+}
+
+void AppDelegate::quitAfterLastWindowClosed()
+{
+    // A window made meanwhile (a second launch, New Window) keeps the program running.
+    if (!m_windowControllers.isEmpty())
+        return;
+    if (Application *application = Application::shared())
+        application->terminate();
 }
 
 bool AppDelegate::quit()

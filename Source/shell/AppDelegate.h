@@ -162,6 +162,8 @@ private:
     NoteManager &store() const;
     // Tells the application to terminate and answers false.
     bool quit();
+    // Quits when the last viewer window has closed and none came since.
+    void quitAfterLastWindowClosed();
     // Privacy mode follows the library's setting.
     void readPrivacySetting();
     // Runs the "Encryption" window with this identifier application-modally and reads the password

@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vestrel.Larkway"));
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("com.vestrel.Larkway"), QIcon(QStringLiteral(":/icons/com.vestrel.Larkway.svg"))));
-    // The program keeps running with no window open; starting it again opens one.
+    // Not Qt's rule: the delegate quits, after saving, once the last viewer window has closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
     Application application;

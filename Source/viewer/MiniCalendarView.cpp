@@ -3,10 +3,14 @@
 
 #include "library/DateFormatter.h"
 #include "platform/Clock.h"
+#include "platform/LocalizedStrings.h"
 #include "shared/StandardColors.h"
-#include "viewer/MiniCalendarViewDelegate.h"
+#include "viewer/MiniCalendarViewAccessible.h"
 #include "viewer/SidebarImages.h"
 
+#include <QAccessible>
+
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -31,9 +35,11 @@ QString firstCharacter(const QString &text)
     return end > 0 ? text.left(end) : text;
 }
 
-QToolButton *makeArrowButton(QWidget *parent, int tag, const QString &imageName)
+QToolButton *makeArrowButton(QWidget *parent, int tag, const QString &imageName, const QString &name)
 {
     auto *button = new QToolButton(parent);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
     button->setGeometry(
         0, 0, int(MiniCalendarView::Constants::buttonSize), int(MiniCalendarView::Constants::buttonSize));
     button->setProperty("tag", tag);
@@ -57,7 +63,11 @@ MiniCalendarView::MiniCalendarView(QWidget *parent)
     , m_favoriteTodayIcon1(SidebarImages::named(QStringLiteral("CalendarFavoriteToday1")))
     , m_date(Clock::shared().now())
     , m_calendar(Calendar::nonLeakyCurrentCalendar())
-{ }
+{
+    // The days are painted: screen readers reach them through an interface of their own.
+    static const bool installed = (QAccessible::installFactory(&MiniCalendarViewAccessible::factory), true);
+    Q_UNUSED(installed);
+}
 
 MiniCalendarView::~MiniCalendarView() = default;
 
@@ -70,8 +80,11 @@ void MiniCalendarView::addNavigationButtonsForTarget(QObject *target, std::funct
 {
     if (m_leftButton)
         return;
-    m_leftButton = makeArrowButton(this, 0, QStringLiteral("MiniCalendarLeftArrow"));
-    m_rightButton = makeArrowButton(this, 1, QStringLiteral("MiniCalendarRightArrow"));
+    m_leftButton = makeArrowButton(this, 0, QStringLiteral("MiniCalendarLeftArrow"),
+        localizedString(QStringLiteral("Viewer"), QStringLiteral("mini-calendar.previous-month"),
+            QStringLiteral("Previous Month")));
+    m_rightButton = makeArrowButton(this, 1, QStringLiteral("MiniCalendarRightArrow"),
+        localizedString(QStringLiteral("Viewer"), QStringLiteral("mini-calendar.next-month"), QStringLiteral("Next Month")));
     for (QAbstractButton *button : { m_leftButton, m_rightButton })
         connect(button, &QAbstractButton::clicked, target, [button, action] { action(button); });
     repositionNavigationButtons();
@@ -136,6 +149,60 @@ QList<MiniCalendarView::Cell> MiniCalendarView::cells() const
 std::optional<QDateTime> MiniCalendarView::cellDate(const Cell &cell) const
 {
     return m_calendar.dateFromComponents(cell.components);
+}
+
+QList<MiniCalendarView::Day> MiniCalendarView::days()
+{
+    const DateComponents shown = m_calendar.components(DayUnits, m_date);
+    const QList<Cell> all = cells();
+    const qreal cellWidth = rectForRow(0).width() / Constants::daysPerWeek;
+    QList<Day> days;
+    days.reserve(all.size());
+    for (const Cell &cell : all) {
+        Day day;
+        day.date = cellDate(cell).value_or(QDateTime());
+        const QRectF row = rectForRow(cell.row);
+        day.rect = widgetRect(QRectF(row.x() + cell.column * cellWidth, row.y(), cellWidth, Constants::rowHeight));
+        day.inMonth = cell.components.month == shown.month;
+        if (m_delegate && day.date.isValid())
+            day.status = m_delegate->miniCalendarViewNoteStatusForDate(this, day.date);
+        days.append(day);
+    }
+    return days;
+}
+
+QRectF MiniCalendarView::titleTextRect(QFont *usedFont, QString *usedText) const
+{
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(13);
+    const QRectF line = widgetRect(rectForRow(Constants::numberOfRows).translated(0, Constants::titleOffset));
+    // Between the arrows, with a little air: a narrow sidebar gets a smaller title, then an elided one.
+    const qreal arrows = Constants::buttonInset + Constants::buttonSize + 2;
+    const qreal room = std::max<qreal>(0, line.width() - 2 * arrows);
+    QString text = title();
+    while (QFontMetricsF(titleFont).horizontalAdvance(text) > room && titleFont.pixelSize() > 10)
+        titleFont.setPixelSize(titleFont.pixelSize() - 1);
+    const QFontMetricsF metrics(titleFont);
+    if (metrics.horizontalAdvance(text) > room)
+        text = metrics.elidedText(text, Qt::ElideRight, room);
+    const qreal width = metrics.horizontalAdvance(text);
+    if (usedFont)
+        *usedFont = titleFont;
+    if (usedText)
+        *usedText = text;
+    return QRectF(line.center().x() - width / 2, line.y(), width, metrics.height());
+}
+
+QString MiniCalendarView::title() const
+{
+    return m_calendar.miniCalendarDateFormatter().stringFromDate(m_date);
+}
+
+void MiniCalendarView::pickDay(const QDateTime &date)
+{
+    if (m_delegate && m_delegate->miniCalendarViewNoteStatusForDate(this, date).hasNotes)
+        m_delegate->miniCalendarViewSelectNoteWithDateAssigned(this, date);
 }
 
 std::optional<QDateTime> MiniCalendarView::markedDateAt(const QPointF &point)
@@ -266,8 +333,9 @@ void MiniCalendarView::paintEvent(QPaintEvent *)
         painter.drawText(widgetRect(textRect), alignment, QString::number(cell.components.day));
     }
 
+    QString titleText;
+    const QRectF titleRect = titleTextRect(&titleFont, &titleText);
     painter.setFont(titleFont);
     painter.setPen(StandardColors::gray85());
-    const QRectF title = rectForRow(Constants::numberOfRows).translated(0, Constants::titleOffset);
-    painter.drawText(widgetRect(title), alignment, m_calendar.miniCalendarDateFormatter().stringFromDate(m_date));
+    painter.drawText(titleRect, Qt::AlignCenter, titleText);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "library/Calendar.h"
+#include "viewer/MiniCalendarViewDelegate.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class MiniCalendarViewDelegate;
 class QAbstractButton;
 
 // The sidebar's month calendar: a title with the month and year between two arrow buttons, a row of
@@ -71,6 +71,23 @@ public:
     std::optional<QDateTime> clickDate() const { return m_clickDate; }
 
     QSize sizeHint() const override;
+
+    // The day cells as a screen reader meets them, the top left one first, with their frames in
+    // widget coordinates and what the delegate reports of them.
+    struct Day
+    {
+        QDateTime date;
+        QRectF rect;
+        bool inMonth = false;
+        MiniCalendarViewDelegate::NoteStatus status;
+    };
+    QList<Day> days();
+    // The month and year shown in the title.
+    QString title() const;
+    // Where the title is drawn, between the arrows, with the font and text that fit there.
+    QRectF titleTextRect(QFont *usedFont = nullptr, QString *usedText = nullptr) const;
+    // As a click on the day's mark: reported only for a day with entries.
+    void pickDay(const QDateTime &date);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

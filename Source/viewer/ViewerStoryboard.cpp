@@ -50,7 +50,10 @@ QMenu *validated(QMenu *menu, WindowController *window)
         for (QAction *item : menu->actions()) {
             if (item->isSeparator() || item->menu())
                 continue;
-            if (item->property("application").toBool()) {
+            // The window's own commands (closing it) are always there.
+            if (item->property("windowCommand").toBool()) {
+                item->setEnabled(true);
+            } else if (item->property("application").toBool()) {
                 AppDelegate *delegate = AppDelegate::shared();
                 item->setEnabled(delegate && delegate->validateMenuItem(item));
             } else {
@@ -106,6 +109,8 @@ void buildMenus(WindowController *window)
     addItem(file, QStringLiteral("saveNoteAction"), menuText("menu-bar.save-menu-item.title", "Save"), window,
         QKeySequence::Save);
     QAction *close = file->addAction(menuText("menu-bar.close-menu-item.title", "Close Window"));
+    close->setObjectName(QStringLiteral("performClose"));
+    close->setProperty("windowCommand", true);
     close->setShortcut(QKeySequence::Close);
     QObject::connect(close, &QAction::triggered, window, &QWidget::close);
     file->addSeparator();

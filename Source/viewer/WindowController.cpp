@@ -282,13 +282,14 @@ void WindowController::placeWindow()
     const QSize windowSize(qRound(size.width()), qRound(size.height()));
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, windowSize.width(), windowSize.height());
+    // Positions go to the frame (move), sizes to the content (resize): under a window manager the
+    // title bar then lands inside the area instead of above it.
+    resize(windowSize);
     if (firstWindow) {
         // The top left corner of the available area: its own x, so that the window stays clear of a
         // panel on the left and on the main screen.
-        setGeometry(QRect(visible.topLeft(), windowSize));
+        move(visible.topLeft());
         firstWindow = false;
-    } else {
-        resize(windowSize);
     }
     // Cascading from (0, 0) leaves the window where it is; else its corner goes to the point, back to
     // the top left of the area when the corner would leave the area. The answer, where the next
@@ -299,7 +300,7 @@ void WindowController::placeWindow()
             topLeft = visible.topLeft();
         move(topLeft);
     }
-    cascadePoint = geometry().topLeft() + QPoint(CascadeOffset, CascadeOffset);
+    cascadePoint = pos() + QPoint(CascadeOffset, CascadeOffset);
 }
 
 std::optional<QString> WindowController::selectedFolderIdentifier() const

@@ -8,6 +8,7 @@
 #include "platform/widgets/Alert.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/widgets/ContentTextView.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
@@ -144,6 +145,32 @@ private Q_SLOTS:
         QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Folder), Start.addSecs(3));
         QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Content), Start);
         QCOMPARE(editor->lastSaveDate(), Start);
+    }
+
+    // The date line is 21 points and ends with "…" when the pane is too narrow for it; the favourite
+    // toggle shows the list's heart and has a name.
+    void dateLineAndHeart()
+    {
+        auto editor = makeEditor();
+        editor->resize(600, 400);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        auto *date = qobject_cast<ClickableTextField *>(editor->dateAssignedTextField());
+        QVERIFY(date);
+        QCOMPARE(date->font().pointSizeF(), 21.0);
+        date->setText(QStringLiteral("Wednesday, September 30, 2026"));
+        date->setFixedWidth(120);
+        QVERIFY2(date->shownText().endsWith(QChar(0x2026)), qPrintable(date->shownText()));
+        QCOMPARE(date->text(), QStringLiteral("Wednesday, September 30, 2026"));
+
+        auto *heart = editor->findChild<QToolButton *>(QStringLiteral("favoriteButton"));
+        QVERIFY(heart);
+        QVERIFY(heart->text().isEmpty() || heart->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        QVERIFY(!heart->icon().isNull());
+        const QImage off = heart->icon().pixmap(16, QIcon::Normal, QIcon::Off).toImage();
+        const QImage on = heart->icon().pixmap(16, QIcon::Normal, QIcon::On).toImage();
+        QVERIFY(off != on);
+        QCOMPARE(heart->accessibleName(), QStringLiteral("Favorite"));
     }
 
     // A load opens only the thumbnails; an attachment's data is opened when the entry needs it, also

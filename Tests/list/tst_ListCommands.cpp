@@ -16,10 +16,13 @@
 #include "viewer/ProgressViewController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDrag>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include <ctime>
 
@@ -315,6 +318,51 @@ private Q_SLOTS:
         QMimeData untouched;
         QVERIFY(!list->tableViewWriteRowsWithIndexesToPasteboard(&other, { 0 }, &untouched));
         QVERIFY(untouched.formats().isEmpty());
+    }
+
+    // Pressing on an entry not selected yet and moving drags that entry at once, with a picture of
+    // the row; pressing on one of several selected entries drags them all, the picture counting them.
+    void dragStartsFromThePressedRow()
+    {
+        const QStringList ids = addEntries(4); // listed newest first, under one month header
+        auto list = makeList(Unfiled);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        QListView *view = list->tableView();
+        QStringList dragged;
+        QSize picture;
+        // The drag runs its own event loop: look at it from there, then end it.
+        const auto drag = [&](int row) {
+            dragged.clear();
+            picture = QSize();
+            QTimer::singleShot(0, this, [&] {
+                if (auto *running = view->findChild<QDrag *>()) {
+                    dragged = KeyedArchive::unarchiveStringList(running->mimeData()->data(ListViewUTI::noteIdentifiers))
+                                  .value_or(QStringList());
+                    picture = running->pixmap().size();
+                }
+                QDrag::cancel();
+            });
+            const QPoint from = view->visualRect(list->arrayController().index(row)).center();
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(view->viewport(), from + QPoint(0, 3 * QApplication::startDragDistance()));
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, from);
+            QCoreApplication::processEvents(); // the look, when no drag ran it
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the drag, once over
+        };
+        drag(2); // row 0 is the month header
+        QCOMPARE(dragged, QStringList { ids[2] });
+        QCOMPARE(list->numberOfSelectedNotes(), 1);
+        QVERIFY(!picture.isEmpty());
+
+        list->selectNotesWithIdentifiersScrollSelectionToVisible({ ids[3], ids[1] }, false);
+        drag(1);
+        QCOMPARE(dragged, (QStringList { ids[3], ids[1] }));
+        QVERIFY(!picture.isEmpty());
+
+        // The month header drags nothing.
+        drag(0);
+        QVERIFY(dragged.isEmpty());
     }
 
     // Delete is offered for a selection outside the Trash and smart journals; the search options

@@ -3,6 +3,7 @@
 #include "list/ListTableCellDelegate.h"
 #include "list/ListTableCellView.h"
 #include "list/ListTableRowView.h"
+#include "list/ListTableView.h"
 #include "list/ListViewController.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/ArrayController.h"
@@ -15,10 +16,12 @@
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -948,6 +951,82 @@ private Q_SLOTS:
         view->setCurrentIndex(list.arrayController().index(header - 1));
         QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->currentIndex().row(), header + 1);
+    }
+
+    // A screen reader reads every row, painted or not: a header's month, an entry's summary and date;
+    // the header's buttons and the search field have names.
+    void accessibleRowsAndControls()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        list.resize(320, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list.tableView());
+        QVERIFY(table);
+        QStringList names;
+        for (int i = 0; i < table->childCount(); ++i)
+            names << table->child(i)->text(QAccessible::Name);
+        const auto entry = [](const QString &summary, QDate date) {
+            return summary + QStringLiteral(", ") + QLocale().toString(date, QLocale::LongFormat);
+        };
+        QCOMPARE(names,
+            (QStringList { "MARCH 2016", entry("march two", QDate(2016, 3, 31)), entry("march one", QDate(2016, 3, 1)),
+                "JANUARY 2016", entry("january", QDate(2016, 1, 10)), "DECEMBER 2015",
+                entry("december", QDate(2015, 12, 24)) }));
+
+        const auto nameOf = [&](const char *objectName) {
+            QWidget *widget = list.findChild<QWidget *>(QLatin1String(objectName));
+            QAccessibleInterface *control = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+            return control ? control->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(nameOf("favoriteButton"), QStringLiteral("Show favourites only"));
+        QCOMPARE(nameOf("filterByTagButton"), QStringLiteral("Filter by tag"));
+        QCOMPARE(nameOf("listSettingsButton"), QStringLiteral("List settings"));
+        QCOMPARE(nameOf("searchTextField"), QStringLiteral("Search"));
+    }
+
+    // Scrolled into a month, its header stays at the top over the rows, pushed up by the next one as
+    // that arrives, and a click on it selects nothing. Rows take the list's width: no horizontal scroll.
+    void monthHeaderFloats()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 12; ++i)
+            entries.append({ Unfiled, QStringLiteral("entry %1").arg(i), "", local(2015, 1 + i, 10) });
+        m_library->addEntries(entries);
+        ListViewController list(m_library->store());
+        list.resize(320, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        auto *view = qobject_cast<ListTableView *>(list.tableView());
+        QVERIFY(view);
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+        QCOMPARE(view->visualRect(list.arrayController().index(1)).width(), view->viewport()->width());
+
+        // Header 20, entry 70: the second month's header begins at 90.
+        QCOMPARE(view->floatingRow().row, -1);
+        view->verticalScrollBar()->setValue(30);
+        QCOMPARE(view->floatingRow().row, 0);
+        QCOMPARE(view->floatingRow().rect, QRect(0, 0, view->viewport()->width(), 20));
+        QCOMPARE(view->indexAt(QPoint(10, 5)).row(), 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(list.numberOfSelectedNotes(), 0);
+        view->verticalScrollBar()->setValue(80);
+        QCOMPARE(view->floatingRow().rect.top(), -10);
+        view->verticalScrollBar()->setValue(90);
+        QCOMPARE(view->floatingRow().row, -1);
+        view->verticalScrollBar()->setValue(100);
+        QCOMPARE(view->floatingRow().row, 2);
+
+        // Drawn translucent over the rows beneath.
+        QCOMPARE(ListTableRowView::groupRowBackground(true), QColor::fromRgbF(0.97f, 0.97f, 0.97f, 0.95f));
+        // At 100 the second month's own header has scrolled out of sight (90..110 lies under 0..10);
+        // the floating one covers the white entry row beneath, down to 20.
+        const QImage shot = view->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(150, 30), QColor(Qt::white));
+        QVERIFY(shot.pixelColor(150, 15).red() < 252);
     }
 
     void cells()

@@ -100,6 +100,21 @@ private Q_SLOTS:
         QVERIFY(guru.isTracking());
     }
 
+    // Forms and windows ask for a fix again and again: the desktop's location service is started
+    // once and kept, so that it does not complain of being started while it runs.
+    void startingAgainLeavesTheServiceAlone()
+    {
+        auto source = PositioningLocationSource::create(QStringLiteral("geoclue2"),
+            { { QStringLiteral("desktopId"), QStringLiteral("com.vestrel.Larkway") } }, LocationSource::Accuracy::Best);
+        if (!source)
+            QSKIP("no geoclue2 positioning plugin");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Already running")));
+        source->startUpdates();
+        source->startUpdates();
+        QTest::qWait(20);
+        source->startUpdates();
+    }
+
     void newestFixOfACallbackWinsAndPostsOnce()
     {
         auto [guru, source] = make();

@@ -11,6 +11,7 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
+#include "viewer/WindowController.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -495,6 +496,28 @@ private Q_SLOTS:
         later.addFolder(Folder::initWithNewIdentifier("Later", std::nullopt, FolderType::Regular));
         QVERIFY(!launch.store.executeSaveRequest(later));
         QCOMPARE(launch.terminated.count(), 0);
+    }
+
+    // No dock brings a window back: closing the last viewer window quits, one left open keeps the
+    // program running.
+    void closingTheLastWindowQuits()
+    {
+        makeLibrary();
+        Launch launch;
+        launch.run();
+        QCOMPARE(launch.delegate.windowControllers().size(), 1);
+        launch.delegate.hidePrivacyShieldsIfValidPassword(Password);
+        launch.delegate.newViewerWindowAction(nullptr);
+        QCOMPARE(launch.delegate.windowControllers().size(), 2);
+        const QList<WindowController *> windows = launch.delegate.windowControllers();
+        for (WindowController *window : windows)
+            window->show();
+
+        QVERIFY(windows.first()->close());
+        QTest::qWait(20);
+        QCOMPARE(launch.terminated.count(), 0);
+        QVERIFY(windows.last()->close());
+        QTRY_COMPARE(launch.terminated.count(), 1);
     }
 
     // Waiting entries that cannot be imported are reported once per launch, with how many.

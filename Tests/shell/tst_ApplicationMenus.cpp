@@ -159,7 +159,8 @@ private Q_SLOTS:
     }
 
     // Print, Page Setup, Move To and Copy To follow the front window and the shields; New Viewer
-    // Window and Change Password follow the shields; Help and the privacy item are always there.
+    // Window and Change Password follow the shields; Help, the privacy item, Quit and Close Window are
+    // always there.
     void validation()
     {
         QFETCH(QString, front);
@@ -183,7 +184,7 @@ private Q_SLOTS:
             QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), entryCommands);
         for (const char *action : { "newViewerWindowAction", "changeEncryptionPassword" })
             QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), newWindowsAndPassword);
-        for (const char *action : { "showHelp", "changePrivacyShieldMode", "terminate" })
+        for (const char *action : { "showHelp", "changePrivacyShieldMode", "terminate", "performClose" })
             QVERIFY(enabledWhenShown(*viewer, QLatin1String(action)));
 
         auto *moveTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("moveToMenu"));

@@ -5,6 +5,7 @@
 #include "viewer/MiniCalendarViewDelegate.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QtTest>
 #include <QtWidgets>
 
@@ -251,6 +252,71 @@ private Q_SLOTS:
         sendMouse(m_view.get(), QEvent::MouseButtonPress, markOfMarchDay(34).center());
         sendMouse(m_view.get(), QEvent::MouseButtonRelease, markOfMarchDay(34).center());
         QCOMPARE(m_owner.picked, QList<QDateTime> { day(2026, 4, 3) });
+    }
+
+    // A screen reader meets the month by its title, the arrows by name and then one child per day:
+    // its date as the name, whether it has entries or a favourite as the description. A day with
+    // entries is a button that picks the day.
+    void accessibleDays()
+    {
+        m_owner.marks[day(2026, 3, 3)] = false;
+        m_owner.marks[day(2026, 3, 10)] = true;
+        makeView();
+        QObject target;
+        m_view->addNavigationButtonsForTarget(&target, [](QAbstractButton *) {});
+        QAccessibleInterface *calendar = QAccessible::queryAccessibleInterface(m_view.get());
+        QVERIFY(calendar);
+        QCOMPARE(calendar->text(QAccessible::Name), m_view->title());
+        QVERIFY(calendar->text(QAccessible::Name).contains(QLatin1String("2026")));
+        QCOMPARE(calendar->childCount(), 2 + 42);
+        QCOMPARE(calendar->child(0)->text(QAccessible::Name), QStringLiteral("Previous Month"));
+        QCOMPARE(calendar->child(1)->text(QAccessible::Name), QStringLiteral("Next Month"));
+
+        // The grid begins on Sunday 1 March.
+        const auto dayChild = [&](int dayOfMonth) { return calendar->child(2 + dayOfMonth - 1); };
+        QCOMPARE(dayChild(1)->text(QAccessible::Name), QLocale().toString(QDate(2026, 3, 1), QLocale::LongFormat));
+        QCOMPARE(dayChild(3)->text(QAccessible::Description), QStringLiteral("Entries"));
+        QCOMPARE(dayChild(10)->text(QAccessible::Description), QStringLiteral("Entries, a favourite among them"));
+        QCOMPARE(dayChild(4)->text(QAccessible::Description), QStringLiteral("No entries"));
+        QCOMPARE(dayChild(3)->role(), QAccessible::Button);
+        QCOMPARE(dayChild(4)->role(), QAccessible::StaticText);
+        QCOMPARE(calendar->indexOfChild(dayChild(10)), 2 + 9);
+        QCOMPARE(dayChild(10)->parent(), calendar);
+        const QPoint center = dayChild(10)->rect().center();
+        QCOMPARE(calendar->childAt(center.x(), center.y()), dayChild(10));
+
+        QVERIFY(dayChild(4)->actionInterface()->actionNames().isEmpty());
+        dayChild(4)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        dayChild(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_owner.picked, QList<QDateTime> { day(2026, 3, 3) });
+
+        // The children follow the month shown.
+        m_view->setDate(QDateTime(QDate(2026, 4, 15), QTime(12, 0), Utc));
+        QVERIFY(dayChild(1)->text(QAccessible::Name) != QLocale().toString(QDate(2026, 3, 1), QLocale::LongFormat));
+    }
+
+    // In the narrowest sidebar the longest month's title still fits between the arrows.
+    void titleClearsTheArrows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 220;
+        QTest::newRow("sidebar's minimum") << 160;
+        QTest::newRow("beside a scroll bar") << 140;
+    }
+    void titleClearsTheArrows()
+    {
+        QFETCH(int, width);
+        makeView(width);
+        m_view->setDate(QDateTime(QDate(2026, 9, 15), QTime(12, 0), Utc));
+        QObject target;
+        m_view->addNavigationButtonsForTarget(&target, [](QAbstractButton *) {});
+        QString text;
+        const QRectF title = m_view->titleTextRect(nullptr, &text);
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(title.left() > m_view->leftButton()->geometry().right(), qPrintable(text));
+        QVERIFY2(title.right() < m_view->rightButton()->geometry().left(), qPrintable(text));
+        if (width == 220)
+            QCOMPARE(text, m_view->title());
     }
 };
 

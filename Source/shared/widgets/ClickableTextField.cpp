@@ -118,5 +118,33 @@ void ClickableTextField::paintEvent(QPaintEvent *event)
         highlight.addRoundedRect(QRectF(highlightBounds()), 3.0, 3.0);
         painter.fillPath(highlight, m_highlightColor);
     }
-    QLabel::paintEvent(event);
+    if (!m_elidesText) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
+}
+
+void ClickableTextField::setElidesText(bool elides)
+{
+    m_elidesText = elides;
+    updateGeometry();
+    update();
+}
+
+QString ClickableTextField::shownText() const
+{
+    return m_elidesText ? fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()) : text();
+}
+
+QSize ClickableTextField::minimumSizeHint() const
+{
+    const QSize hint = QLabel::minimumSizeHint();
+    if (!m_elidesText)
+        return hint;
+    // As narrow as the ellipsis: the text gives way instead of widening the layout.
+    return QSize(contentsMargins().left() + contentsMargins().right() + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")),
+        hint.height());
 }

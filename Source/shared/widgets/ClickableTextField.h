@@ -24,6 +24,11 @@ public:
     QColor highlightColor() const { return m_highlightColor; }
     // The width the current text takes.
     qreal textWidth() const;
+    // A text too wide for the field ends with "…" (text() keeps the whole text).
+    void setElidesText(bool elides);
+    // What is drawn at the present width.
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void clicked();
@@ -43,4 +48,5 @@ private:
     qreal m_sideMargin = 5.0;
     QColor m_highlightColor = Qt::transparent;
     bool m_hovering = false;
+    bool m_elidesText = false;
 };
