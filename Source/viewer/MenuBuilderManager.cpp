@@ -13,6 +13,8 @@
 #include <QIcon>
 #include <QMenu>
 
+#include <memory>
+
 #include <algorithm>
 
 namespace {
@@ -98,18 +100,48 @@ Tree readTree(const NoteManager &store)
     return tree;
 }
 
-void fillNested(QMenu &menu, const QString &parentIdentifier, const Tree &tree,
+const char *const PooledProperty = "pooledSubmenu";
+const char *const FillerName = "submenuFiller";
+
+// The submenus kept from an earlier build, to be used again: making QMenus is most of a rebuild's cost.
+QList<QMenu *> pooledSubmenus(QMenu &menu)
+{
+    QList<QMenu *> pool;
+    for (QMenu *child : menu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+        if (child->property(PooledProperty).toBool())
+            pool << child;
+    }
+    return pool;
+}
+
+void fillNested(QMenu &menu, const QString &parentIdentifier, const std::shared_ptr<const Tree> &tree,
     const MenuBuilderManager::NestedMenu &spec)
 {
-    for (const Folder &folder : tree.childrenOf(parentIdentifier)) {
+    QList<QMenu *> pool = pooledSubmenus(menu);
+    for (const Folder &folder : tree->childrenOf(parentIdentifier)) {
         QAction *item = makeItem(menu, folder, spec);
-        if (tree.childrenOf(folder.identifier).isEmpty())
+        if (tree->childrenOf(folder.identifier).isEmpty())
             continue;
-        auto *submenu = new QMenu(folder.name, &menu);
+        QMenu *submenu = nullptr;
+        if (!pool.isEmpty()) {
+            submenu = pool.takeLast();
+            submenu->setProperty(PooledProperty, false);
+            submenu->setTitle(folder.name);
+        } else {
+            submenu = new QMenu(folder.name, &menu);
+        }
         item->setMenu(submenu);
-        makeItem(*submenu, folder, spec);
-        submenu->addSeparator();
-        fillNested(*submenu, folder.identifier, tree, spec);
+        // Filled when it first opens: a thousand journals need not make all their items up front.
+        // The filler goes when the submenu is kept for another build, and its connection with it.
+        auto *filler = new QObject(submenu);
+        filler->setObjectName(QString::fromLatin1(FillerName));
+        QObject::connect(submenu, &QMenu::aboutToShow, filler, [submenu, folder, tree, spec] {
+            if (!submenu->isEmpty())
+                return;
+            makeItem(*submenu, folder, spec);
+            submenu->addSeparator();
+            fillNested(*submenu, folder.identifier, tree, spec);
+        });
     }
 }
 
@@ -143,14 +175,19 @@ void fillFlat(QComboBox &popUp, const QString &parentIdentifier, int depth, cons
 
 void MenuBuilderManager::removeAllItems(QMenu &menu)
 {
-    // clear() deletes the items the menu owns; the submenus are its children and go separately.
+    // clear() deletes the items the menu owns; the submenus are its children: they are emptied and
+    // kept for the next build.
     QList<QMenu *> submenus;
     for (QAction *item : menu.actions()) {
         if (QMenu *submenu = item->menu(); submenu && submenu->parent() == &menu)
             submenus << submenu;
     }
     menu.clear();
-    qDeleteAll(submenus);
+    for (QMenu *submenu : std::as_const(submenus)) {
+        removeAllItems(*submenu);
+        delete submenu->findChild<QObject *>(QString::fromLatin1(FillerName), Qt::FindDirectChildrenOnly);
+        submenu->setProperty(PooledProperty, true);
+    }
     menu.setProperty(SignatureProperty, QVariant());
 }
 
@@ -191,7 +228,8 @@ void MenuBuilderManager::buildNestedFolderMenu(QMenu &menu, QObject *target, Fol
 
 void MenuBuilderManager::buildNestedFolderMenus(const QList<NestedMenu> &menus) const
 {
-    const Tree tree = readTree(store());
+    const auto shared = std::make_shared<const Tree>(readTree(store()));
+    const Tree &tree = *shared;
     QString signature;
     appendSignature(signature, QString(), tree);
     for (const NestedMenu &spec : menus) {
@@ -204,7 +242,7 @@ void MenuBuilderManager::buildNestedFolderMenus(const QList<NestedMenu> &menus) 
         if (spec.menu->property(SignatureProperty).toString() == built)
             continue;
         removeAllItems(*spec.menu);
-        fillNested(*spec.menu, QString(), tree, spec);
+        fillNested(*spec.menu, QString(), shared, spec);
         spec.menu->setProperty(SignatureProperty, built);
     }
 }

@@ -49,13 +49,13 @@ public:
     static void selectFolderItem(QComboBox &popUp, const QString &identifier);
     // Replaces the menu's items by the top-level journals; a journal with subjournals gets a submenu
     // whose first item is the journal itself, above a separator and its children, so that it can be
-    // chosen too.
+    // chosen too. A submenu is filled when it first opens (aboutToShow).
     void buildNestedFolderMenu(QMenu &menu, QObject *target = nullptr, FolderAction action = {}) const;
     // Builds several nested menus from one read of the tree. A menu that this builder filled before
     // and that still shows the same tree for the same target is left as it is: its items keep the
     // action they were made with.
     void buildNestedFolderMenus(const QList<NestedMenu> &menus) const;
-    // Removes every item of the menu, with the submenus it made.
+    // Removes every item of the menu; the submenus it made are emptied and kept for the next build.
     static void removeAllItems(QMenu &menu);
 
 private:

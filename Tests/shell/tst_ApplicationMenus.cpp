@@ -89,8 +89,10 @@ QStringList opened(QMenu *menu)
     return titles;
 }
 
+// The item of that title in the menu, opened first (submenus fill as they open).
 QAction *journalItem(QMenu *menu, const QString &title)
 {
+    Q_EMIT menu->aboutToShow();
     for (QAction *entry : menu->actions()) {
         if (entry->iconText() == title)
             return entry;
@@ -232,6 +234,7 @@ private Q_SLOTS:
         QCOMPARE(opened(moveTo), QStringList({ "Unfiled", "Travels", "Trash" }));
         QMenu *travelsMenu = journalItem(moveTo, QStringLiteral("Travels"))->menu();
         QVERIFY(travelsMenu);
+        Q_EMIT travelsMenu->aboutToShow();
         QCOMPARE(travelsMenu->actions().size(), 3);
         QAction *intoNorway = journalItem(travelsMenu, QStringLiteral("R&D Norway"));
         QVERIFY(intoNorway);

@@ -10,6 +10,17 @@
 
 namespace {
 
+// Submenus fill as they open: opens every one of them.
+QMenu *opened(QMenu *menu)
+{
+    Q_EMIT menu->aboutToShow();
+    for (QAction *item : menu->actions()) {
+        if (item->menu())
+            opened(item->menu());
+    }
+    return menu;
+}
+
 // The menu as lines: a submenu's lines follow its item, indented; "-" is a separator.
 QStringList outline(const QMenu &menu, const QString &indent = QString())
 {
@@ -21,7 +32,7 @@ QStringList outline(const QMenu &menu, const QString &indent = QString())
         }
         lines << indent + item->iconText() + (item->menu() ? QStringLiteral(" >") : QString());
         if (item->menu())
-            lines << outline(*item->menu(), indent + QStringLiteral("  "));
+            lines << outline(*opened(item->menu()), indent + QStringLiteral("  "));
     }
     return lines;
 }
@@ -36,8 +47,9 @@ QStringList flatOutline(const QComboBox &popUp)
     return lines;
 }
 
-QAction *itemTitled(const QMenu &menu, const QString &title)
+QAction *itemTitled(QMenu &menu, const QString &title)
 {
+    opened(&menu);
     for (QAction *item : menu.findChildren<QAction *>()) {
         if (item->iconText() == title)
             return item;
@@ -102,11 +114,17 @@ private Q_SLOTS:
         builder.buildNestedFolderMenu(menu);
         QCOMPARE(outline(menu), expected);
         QCOMPARE(menu.findChildren<QMenu *>().size(), 2);
+        // Emptied and built again (as after a change), the submenus are used again, filled afresh.
+        MenuBuilderManager::removeAllItems(menu);
+        QVERIFY(menu.actions().isEmpty());
+        builder.buildNestedFolderMenu(menu);
+        QCOMPARE(outline(menu), expected);
+        QCOMPARE(menu.findChildren<QMenu *>().size(), 2);
 
         QAction *unfiled = menu.actions().first();
         QCOMPARE(unfiled->data().toString(), HardcodedFolderIdentifiers::unfiled());
         QVERIFY(!unfiled->icon().isNull());
-        QCOMPARE(menu.actions().at(1)->menu()->actions().first()->data().toString(), m_ids[QStringLiteral("A")]);
+        QCOMPARE(opened(menu.actions().at(1)->menu())->actions().first()->data().toString(), m_ids[QStringLiteral("A")]);
     }
 
     void nestedItemsRunTheActionWithTheirJournal()
@@ -123,7 +141,7 @@ private Q_SLOTS:
         });
         itemTitled(move, QStringLiteral("deep"))->trigger();
         // The parent's own item in its submenu; the item that opens the submenu stays inert.
-        move.actions().at(1)->menu()->actions().first()->trigger();
+        opened(move.actions().at(1)->menu())->actions().first()->trigger();
         itemTitled(copy, QStringLiteral("R&D"))->trigger();
         QCOMPARE(moved, QStringList({ m_ids[QStringLiteral("deep")], m_ids[QStringLiteral("A")] }));
         QCOMPARE(copied, QStringList { m_ids[QStringLiteral("R&D")] });
