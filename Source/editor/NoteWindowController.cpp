@@ -200,40 +200,18 @@ bool NoteWindowController::printNote(QPrinter &printer)
 
 PrivacyShieldView *NoteWindowController::privacyShieldView() const
 {
-    return m_privacyShieldView;
+    return m_shieldCover.shield();
 }
 
 void NoteWindowController::showPrivacyShield()
 {
-    if (m_privacyShieldView)
-        return;
-    // Out of the window altogether, so that no event, focus or accessibility tool reaches the editor;
-    // it keeps its state and goes on saving beneath.
-    if (!m_coveredHolder)
-        m_coveredHolder = std::make_unique<QWidget>();
-    QWidget *editor = takeCentralWidget();
-    editor->setParent(m_coveredHolder.get());
-    auto *shield = new PrivacyShieldView;
-    m_privacyShieldView = shield;
-    setCentralWidget(shield);
-    if (isActiveWindow())
-        shield->makePasswordFieldFirstResponder();
-    else
-        shield->hideControls();
+    // The editor keeps its state and goes on saving beneath.
+    m_shieldCover.cover();
 }
 
 void NoteWindowController::hidePrivacyShield()
 {
-    if (!m_privacyShieldView)
-        return;
-    PrivacyShieldView *shield = m_privacyShieldView;
-    m_privacyShieldView = nullptr;
-    // The shield may be the caller (its password field's Return): it goes once that call is over.
-    takeCentralWidget();
-    shield->hide();
-    shield->deleteLater();
-    setCentralWidget(m_noteViewController);
-    m_noteViewController->show();
+    m_shieldCover.uncover();
 }
 
 void NoteWindowController::saveEditor()
@@ -315,12 +293,12 @@ void NoteWindowController::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (m_privacyShieldView)
-            m_privacyShieldView->showControls();
+        if (m_shieldCover.shield())
+            m_shieldCover.shield()->showControls();
     } else if (event->type() == QEvent::ActivationChange) {
         saveEditor();
-        if (m_privacyShieldView)
-            m_privacyShieldView->hideControls();
+        if (m_shieldCover.shield())
+            m_shieldCover.shield()->hideControls();
     }
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         saveEditor();

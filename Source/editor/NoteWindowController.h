@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/NoteViewController.h"
+#include "shell/PrivacyShieldCover.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -75,7 +76,5 @@ private:
 
     NoteViewController *m_noteViewController;
     bool m_closed = false;
-    QPointer<PrivacyShieldView> m_privacyShieldView;
-    // Holds the editor while the shield covers the window.
-    std::unique_ptr<QWidget> m_coveredHolder;
+    PrivacyShieldCover m_shieldCover { this };
 };

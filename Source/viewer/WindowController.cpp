@@ -544,7 +544,7 @@ void WindowController::restoreState(const KeyedArchive &coder)
     const std::optional<qint64> focusValue = coder.optionalInteger(StateKeys::firstResponder);
     const std::optional<FirstResponderOptions> focus
         = focusValue ? firstResponderOptionFromRawValue(*focusValue) : std::nullopt;
-    if (m_privacyShieldView) {
+    if (m_shieldCover.shield()) {
         // Under the shield nothing takes the focus; it goes back once the window is uncovered, and
         // the state stays the one restored until then.
         m_coveredState = coder;
@@ -948,25 +948,25 @@ void WindowController::windowWillClose()
 
 void WindowController::windowDidBecomeKey()
 {
-    if (m_privacyShieldView)
-        m_privacyShieldView->showControls();
+    if (m_shieldCover.shield())
+        m_shieldCover.shield()->showControls();
 }
 
 void WindowController::windowDidResignKey()
 {
     saveEditor();
-    if (m_privacyShieldView)
-        m_privacyShieldView->hideControls();
+    if (m_shieldCover.shield())
+        m_shieldCover.shield()->hideControls();
 }
 
 PrivacyShieldView *WindowController::privacyShieldView() const
 {
-    return m_privacyShieldView;
+    return m_shieldCover.shield();
 }
 
 void WindowController::showPrivacyShield()
 {
-    if (m_privacyShieldView || !centralWidget())
+    if (m_shieldCover.shield() || !centralWidget())
         return;
     // A window on show keeps its state as it is now: until uncovered it writes this state, whatever
     // happens beneath. A window not shown yet gets its state under the shield (restored or new).
@@ -977,37 +977,13 @@ void WindowController::showPrivacyShield()
     }
     m_coveredFocus = focusWidget();
     m_focusAfterUncovering.reset();
-
-    // Out of the window altogether, so that no event, focus chain or accessibility tool reaches the
-    // panes; they keep their state and go on hearing the store's changes.
-    if (!m_coveredPanesHolder)
-        m_coveredPanesHolder = std::make_unique<QWidget>();
-    m_coveredPanes = takeCentralWidget();
-    m_coveredPanes->setParent(m_coveredPanesHolder.get());
-
-    auto *shield = new PrivacyShieldView;
-    m_privacyShieldView = shield;
-    setCentralWidget(shield);
-    if (isActiveWindow())
-        shield->makePasswordFieldFirstResponder();
-    else
-        shield->hideControls();
+    m_shieldCover.cover();
 }
 
 void WindowController::hidePrivacyShield()
 {
-    if (!m_privacyShieldView)
+    if (!m_shieldCover.uncover())
         return;
-    PrivacyShieldView *shield = m_privacyShieldView;
-    m_privacyShieldView = nullptr;
-    // The shield may be the caller (its password field's Return): it goes once that call is over.
-    takeCentralWidget();
-    shield->hide();
-    shield->deleteLater();
-
-    setCentralWidget(m_coveredPanes);
-    m_coveredPanes->show();
-    m_coveredPanes = nullptr;
     m_coveredState.reset();
     if (m_focusAfterUncovering)
         restoreFocus(*std::exchange(m_focusAfterUncovering, std::nullopt));

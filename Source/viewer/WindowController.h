@@ -4,6 +4,7 @@
 #include "editor/NoteViewController.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "shell/PrivacyShieldCover.h"
 #include "viewer/FolderListNotifications.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
@@ -193,10 +194,7 @@ private:
     bool m_loaded = false;
     bool m_closed = false;
 
-    QPointer<PrivacyShieldView> m_privacyShieldView;
-    // Holds the panes while the shield covers the window; never shown.
-    std::unique_ptr<QWidget> m_coveredPanesHolder;
-    QWidget *m_coveredPanes = nullptr;
+    PrivacyShieldCover m_shieldCover { this };
     std::optional<KeyedArchive> m_coveredState;
     QPointer<QWidget> m_coveredFocus;
     std::optional<FirstResponderOptions> m_focusAfterUncovering;
