@@ -49,6 +49,34 @@
 
 namespace {
 
+// Once a window is about to close it leaves the delegate's list and is deleted, the observer goes
+// with it, and then `closed` runs.
+template <typename Controller>
+void observeClosing(AppDelegate *delegate, Controller *controller, QList<Controller *> AppDelegate::*list,
+                    std::function<void(AppDelegate *)> closed = {})
+{
+    auto token = std::make_shared<NotificationCenter::ObserverId>(0);
+    QPointer<AppDelegate> self(delegate);
+    *token = NotificationCenter::defaultCenter().addObserver(
+        nullptr, WindowNotifications::WillClose, controller,
+        [self, token, list, closed = std::move(closed)](const Notification &notification) {
+            if (self) {
+                QList<Controller *> &controllers = self.data()->*list;
+                for (Controller *candidate : std::as_const(controllers)) {
+                    if (candidate == notification.sender) {
+                        controllers.removeOne(candidate);
+                        candidate->deleteLater();
+                        break;
+                    }
+                }
+                if (closed)
+                    closed(self);
+            }
+            NotificationCenter::defaultCenter().removeObserver(*token);
+            *token = 0;
+        });
+}
+
 QVariantMap registeredDefaults()
 {
     return {
@@ -320,27 +348,12 @@ WindowController *AppDelegate::makeWindowController(const std::optional<QString>
     if (m_privacyShieldsShowing)
         controller->showPrivacyShield();
 
-    // Once the window is about to close it leaves the registry, and this observer goes with it.
-    auto token = std::make_shared<NotificationCenter::ObserverId>(0);
-    QPointer<AppDelegate> self(this);
-    *token = NotificationCenter::defaultCenter().addObserver(
-        nullptr, WindowNotifications::WillClose, controller, [self, token](const Notification &notification) {
-            if (self) {
-                for (WindowController *candidate : std::as_const(self->m_windowControllers)) {
-                    if (candidate == notification.sender) {
-                        self->m_windowControllers.removeOne(candidate);
-                        candidate->deleteLater();
-                        break;
-                    }
-                }
-                // No dock brings a window back here: with the last one closed the program quits
-                // rather than keep the library open unseen.
-                if (self->m_windowControllers.isEmpty())
-                    QMetaObject::invokeMethod(self, &AppDelegate::quitAfterLastWindowClosed, Qt::QueuedConnection);
-            }
-            NotificationCenter::defaultCenter().removeObserver(*token);
-            *token = 0;
-        });
+    observeClosing(this, controller, &AppDelegate::m_windowControllers, [](AppDelegate *self) {
+        // No dock brings a window back here: with the last one closed the program quits rather than
+        // keep the library open unseen.
+        if (self->m_windowControllers.isEmpty())
+            QMetaObject::invokeMethod(self, &AppDelegate::quitAfterLastWindowClosed, Qt::QueuedConnection);
+    });
     return controller;
 }
 
@@ -393,22 +406,7 @@ NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<
     if (m_privacyShieldsShowing)
         controller->showPrivacyShield();
 
-    auto token = std::make_shared<NotificationCenter::ObserverId>(0);
-    QPointer<AppDelegate> self(this);
-    *token = NotificationCenter::defaultCenter().addObserver(
-        nullptr, WindowNotifications::WillClose, controller, [self, token](const Notification &notification) {
-            if (self) {
-                for (NoteWindowController *candidate : std::as_const(self->m_noteWindowControllers)) {
-                    if (candidate == notification.sender) {
-                        self->m_noteWindowControllers.removeOne(candidate);
-                        candidate->deleteLater();
-                        break;
-                    }
-                }
-            }
-            NotificationCenter::defaultCenter().removeObserver(*token);
-            *token = 0;
-        });
+    observeClosing(this, controller, &AppDelegate::m_noteWindowControllers);
     return controller;
 }
 
