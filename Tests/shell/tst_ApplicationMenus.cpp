@@ -15,6 +15,7 @@
 #include "store/SettingsValues.h"
 #include "support/EditorFixture.h"
 #include "support/MemoryKeychain.h"
+#include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
 #include "viewer/WindowController.h"
 
@@ -29,37 +30,9 @@ namespace {
 const QString Password = QStringLiteral("secret1");
 const QString Placeholder = QStringLiteral("(no selected entry)");
 
-struct Run
-{
-    Run()
-        : application(&delegate)
-    {
-        delegate.awakeFromNib();
-        delegate.applicationDidFinishLaunching();
-    }
-
-    TestSupport::RefusingNoteManager store;
-    AppDelegate delegate { &store };
-    Application application;
-};
-
-QString addEntry(NoteManager &store, const QString &journal, const QString &text)
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const Note note = Note::initWithNewIdentifier(journal, text, text, now, now, now, "Europe/Berlin", false, QString(),
-        0, 0, QByteArray("RTFD body"), Paperclips(), TagAssignmentLog());
-    SaveRequest request;
-    request.addNote(note);
-    return store.executeSaveRequest(request) ? note.identifier : QString();
-}
-
-void activate(QWidget *window)
-{
-    window->raise();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
+using Run = TestSupport::ProgramRun<>;
+using TestSupport::activate;
+using TestSupport::addEntry;
 
 QAction *item(const WindowController &window, const QString &action)
 {
@@ -127,11 +100,7 @@ class tst_ApplicationMenus : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        UserDefaults::setProgramName(QStringLiteral("larkway"));
-        AppDelegate::initialize();
-        // Launches start past the update question and never look for updates.
-        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
-        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        TestSupport::prepareProgramDefaults();
         m_scopedKeychain = std::make_unique<ScopedKeychain>(m_keychain);
     }
 
@@ -139,14 +108,8 @@ private Q_SLOTS:
     {
         m_data.reset(new QTemporaryDir);
         QVERIFY(m_data->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path() + "/data"));
-        WindowRestoration::shared().setStateFilePath(m_data->path() + "/state/Windows.cbor");
         m_keychain.items.clear();
-        NoteManager store;
-        QVERIFY(store.createDatabase(Password));
-        SaveRequest request;
-        request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::no() });
-        QVERIFY(store.executeSaveRequest(request));
+        QVERIFY(TestSupport::prepareProgramLibrary(*m_data, Password, false));
     }
 
     void validation_data()

@@ -21,6 +21,7 @@
 #include "store/SettingsValues.h"
 #include "support/EditorFixture.h"
 #include "support/MemoryKeychain.h"
+#include "support/ProgramRun.h"
 #include "viewer/WindowController.h"
 
 #include <QtTest>
@@ -47,19 +48,8 @@ protected:
     }
 };
 
-struct Run
-{
-    Run()
-        : application(&delegate)
-    {
-        delegate.awakeFromNib();
-        delegate.applicationDidFinishLaunching();
-    }
-
-    KeyFileStore store;
-    AppDelegate delegate { &store };
-    Application application;
-};
+using Run = TestSupport::ProgramRun<KeyFileStore>;
+using TestSupport::alertMessages;
 
 // The change dialog: checks what the old-password field holds from before, types the three
 // passwords over it and presses Change (or Cancel).
@@ -85,14 +75,6 @@ void answerChange(ModalDialog::Script &script, const std::optional<QString> &old
         sheet->changeButton()->click();
         return dialog.result();
     });
-}
-
-QStringList alertMessages(const Alert::Script &alerts)
-{
-    QStringList messages;
-    for (const Alert::Script::Record &record : alerts.records())
-        messages << record.messageText;
-    return messages;
 }
 
 // Every file below the directory, by relative path.
@@ -122,11 +104,7 @@ class tst_PasswordChange : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        UserDefaults::setProgramName(QStringLiteral("larkway"));
-        AppDelegate::initialize();
-        // Launches start past the update question and never look for updates.
-        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
-        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        TestSupport::prepareProgramDefaults();
         m_scopedKeychain = std::make_unique<ScopedKeychain>(m_keychain);
     }
 
@@ -134,15 +112,9 @@ private Q_SLOTS:
     {
         m_data.reset(new QTemporaryDir);
         QVERIFY(m_data->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path() + "/data"));
-        WindowRestoration::shared().setStateFilePath(m_data->path() + "/state/Windows.cbor");
         m_keychain.items.clear();
         m_keychain.refuseWrites = false;
-        NoteManager store;
-        QVERIFY(store.createDatabase(OldPassword));
-        SaveRequest request;
-        request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::no() });
-        QVERIFY(store.executeSaveRequest(request));
+        QVERIFY(TestSupport::prepareProgramLibrary(*m_data, OldPassword, false));
     }
 
     // A wrong old password, Try Again, then the right one: one success. Only the key file and the

@@ -19,6 +19,7 @@
 #include "store/SettingsValues.h"
 #include "support/EditorFixture.h"
 #include "support/MemoryKeychain.h"
+#include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
@@ -33,33 +34,10 @@ const QString Password = QStringLiteral("secret1");
 const QString InvalidTip = QStringLiteral("The password you entered was invalid. Please try again.");
 const QString SearchText = QStringLiteral("fjordwalk");
 
-// One run of the program as its entry runs it: early unlock, restoration of the last run's windows,
-// launching.
-struct Run
-{
-    Run()
-        : application(&delegate)
-    {
-        delegate.awakeFromNib();
-        WindowRestoration::shared().restoreWindows();
-        delegate.applicationDidFinishLaunching();
-    }
-    void quit() { application.terminate(); }
-
-    TestSupport::RefusingNoteManager store;
-    AppDelegate delegate { &store };
-    Application application;
-};
-
-QString addEntry(NoteManager &store, const QString &journal, const QString &text)
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const Note note = Note::initWithNewIdentifier(journal, text, text, now, now, now, "Europe/Berlin", false, QString(),
-        0, 0, QByteArray("RTFD body"), Paperclips(), TagAssignmentLog());
-    SaveRequest request;
-    request.addNote(note);
-    return store.executeSaveRequest(request) ? note.identifier : QString();
-}
+using Run = TestSupport::ProgramRun<TestSupport::RefusingNoteManager, TestSupport::Restoration::LastRunsWindows>;
+using TestSupport::activate;
+using TestSupport::addEntry;
+using TestSupport::alertMessages;
 
 bool putPrivacySetting(NoteManager &store, const QString &value)
 {
@@ -73,14 +51,6 @@ bool covered(const WindowController &window)
     // The panes are out of the window altogether, the shield in their place.
     return window.privacyShieldView() && window.centralWidget() == window.privacyShieldView()
         && !window.isAncestorOf(window.listViewController());
-}
-
-void activate(QWidget *window)
-{
-    window->raise();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
 // Every name and value that accessibility tools can read in the window.
@@ -140,14 +110,6 @@ void answerPrivacyDialog(ModalDialog::Script &script, const std::optional<QStrin
     });
 }
 
-QStringList alertMessages(const Alert::Script &alerts)
-{
-    QStringList messages;
-    for (const Alert::Script::Record &record : alerts.records())
-        messages << record.messageText;
-    return messages;
-}
-
 }
 
 class tst_PrivacyShield : public QObject
@@ -201,11 +163,7 @@ class tst_PrivacyShield : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        UserDefaults::setProgramName(QStringLiteral("larkway"));
-        AppDelegate::initialize();
-        // Launches start past the update question and never look for updates.
-        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
-        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        TestSupport::prepareProgramDefaults();
         m_scopedKeychain = std::make_unique<ScopedKeychain>(m_keychain);
     }
 
@@ -213,12 +171,8 @@ private Q_SLOTS:
     {
         m_data.reset(new QTemporaryDir);
         QVERIFY(m_data->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path() + "/data"));
-        WindowRestoration::shared().setStateFilePath(m_data->path() + "/state/Windows.cbor");
         m_keychain.items.clear();
-        // A new library starts with privacy mode on.
-        NoteManager store;
-        QVERIFY(store.createDatabase(Password));
+        QVERIFY(TestSupport::prepareProgramLibrary(*m_data, Password, true));
     }
 
     // Restored windows come back covered before they are first shown; only the active one offers

@@ -23,6 +23,7 @@
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
 #include "support/EditorFixture.h"
+#include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
@@ -44,25 +45,7 @@ void clearKeychain()
     tool.waitForFinished();
 }
 
-// One run of the program as its entry runs it: early unlock, restoration of the last run's windows,
-// launching; quit() takes the ordinary quit path.
-struct Run
-{
-    Run()
-        : application(&delegate)
-    {
-        delegate.awakeFromNib();
-        restorationErrors = WindowRestoration::shared().restoreWindows();
-        delegate.applicationDidFinishLaunching();
-    }
-    void quit() { application.terminate(); }
-
-    // A library whose saves can be refused, as on a full disk.
-    TestSupport::RefusingNoteManager store;
-    AppDelegate delegate { &store };
-    Application application;
-    QList<ErrorInfo> restorationErrors;
-};
+using Run = TestSupport::ProgramRun<TestSupport::RefusingNoteManager, TestSupport::Restoration::LastRunsWindows>;
 
 QStringList identifiers(const QList<WindowController *> &controllers)
 {
@@ -87,16 +70,11 @@ QString addJournal(NoteManager &store, const QString &name, const std::optional<
     return TestSupport::addFolder(store, name, parent);
 }
 
-QString addEntry(NoteManager &store, const QString &journal, const QString &text)
+// An entry with real RTFD, so that an entry window can show the text.
+QString addTextEntry(NoteManager &store, const QString &journal, const QString &text)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    // Real RTFD, so that an entry window can show the text.
     QTextDocument document(text);
-    const Note note = Note::initWithNewIdentifier(journal, text, text, now, now, now, "Europe/Berlin", false, QString(),
-        0, 0, RichText::rtfdData(document).value_or(QByteArray()), Paperclips(), TagAssignmentLog());
-    SaveRequest request;
-    request.addNote(note);
-    return store.executeSaveRequest(request) ? note.identifier : QString();
+    return TestSupport::addEntry(store, journal, text, RichText::rtfdData(document).value_or(QByteArray()));
 }
 
 // A new entry started in the window, with the text typed into it.
@@ -130,26 +108,16 @@ class tst_WindowRestoration : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        UserDefaults::setProgramName(QStringLiteral("larkway"));
-        AppDelegate::initialize();
-        // Launches start past the update question and never look for updates.
-        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
-        UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+        TestSupport::prepareProgramDefaults();
     }
 
     void init()
     {
         m_data.reset(new QTemporaryDir);
         QVERIFY(m_data->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data->path() + "/data"));
-        WindowRestoration::shared().setStateFilePath(m_data->path() + "/state/Windows.cbor");
         clearKeychain();
-        NoteManager store;
-        QVERIFY(store.createDatabase(Password));
         // Uncovered launches: the privacy shields have tests of their own.
-        SaveRequest request;
-        request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::no() });
-        QVERIFY(store.executeSaveRequest(request));
+        QVERIFY(TestSupport::prepareProgramLibrary(*m_data, Password, false));
     }
 
     // Launch opens one viewer window when none came back, and a new window gets an identifier of its
@@ -222,8 +190,8 @@ private Q_SLOTS:
             parent = addJournal(run.store, "Travels");
             child = addJournal(run.store, "Norway", parent);
             QVERIFY(!addJournal(run.store, "Tromsø", child).isEmpty());
-            walks = QStringList { addEntry(run.store, child, "fjord walk"), addEntry(run.store, child, "fjord ferry") };
-            addEntry(run.store, child, "harbour");
+            walks = QStringList { addTextEntry(run.store, child, "fjord walk"), addTextEntry(run.store, child, "fjord ferry") };
+            addTextEntry(run.store, child, "harbour");
 
             WindowController *first = run.delegate.windowControllers().first();
             firstWindow = first->objectName();
@@ -397,7 +365,7 @@ private Q_SLOTS:
         QString stored;
         {
             Run run;
-            stored = addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Stored before.");
+            stored = addTextEntry(run.store, *run.store.unfiledFolderIdentifier(), "Stored before.");
             run.delegate.newNoteAction(nullptr);
             QCOMPARE(run.delegate.noteWindowControllers().size(), 1);
             NoteWindowController *window = run.delegate.noteWindowControllers().first();
@@ -440,7 +408,7 @@ private Q_SLOTS:
     void closingAnEntryWindow()
     {
         Run run;
-        const QString identifier = addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Text.");
+        const QString identifier = addTextEntry(run.store, *run.store.unfiledFolderIdentifier(), "Text.");
         run.delegate.openWindowForNoteWithIdentifier(identifier);
         QPointer<NoteWindowController> window = run.delegate.noteWindowControllers().first();
         NoteViewController &editor = *window->noteViewController();
@@ -462,7 +430,7 @@ private Q_SLOTS:
         QCOMPARE(run.store.note(identifier)->folderIdentifier, *run.store.trashFolderIdentifier());
 
         run.delegate.openWindowForNoteWithIdentifier(
-            addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Second."));
+            addTextEntry(run.store, *run.store.unfiledFolderIdentifier(), "Second."));
         QPointer<NoteWindowController> second = run.delegate.noteWindowControllers().last();
         second->noteViewController()->deleteAction();
         QVERIFY(!second || !second->isVisible());
@@ -480,7 +448,7 @@ private Q_SLOTS:
     void entryWindowMenusAndShield()
     {
         Run run;
-        const QString identifier = addEntry(run.store, *run.store.unfiledFolderIdentifier(), "Travels.");
+        const QString identifier = addTextEntry(run.store, *run.store.unfiledFolderIdentifier(), "Travels.");
         const QString moved = addJournal(run.store, "Moved");
         const QString copied = addJournal(run.store, "Copied");
         run.delegate.openWindowForNoteWithIdentifier(identifier);

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "support/ProgramRun.h"
+
+#include "platform/UserDefaults.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/Note.h"
+#include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+#include "store/Setting.h"
+#include "store/Settings.h"
+#include "store/SettingsValues.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace TestSupport {
+
+void prepareProgramDefaults()
+{
+    UserDefaults::setProgramName(QStringLiteral("larkway"));
+    AppDelegate::initialize();
+    UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+    UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+}
+
+bool prepareProgramLibrary(const QTemporaryDir &directory, const QString &password, bool privacyMode)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(directory.path() + "/data"));
+    WindowRestoration::shared().setStateFilePath(directory.path() + "/state/Windows.cbor");
+    NoteManager store;
+    if (!store.createDatabase(password))
+        return false;
+    // A new library starts with privacy mode on.
+    if (privacyMode)
+        return true;
+    SaveRequest request;
+    request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::no() });
+    return store.executeSaveRequest(request);
+}
+
+QString addEntry(NoteManager &store, const QString &journal, const QString &text, const QByteArray &body)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Note note = Note::initWithNewIdentifier(journal, text, text, now, now, now, "Europe/Berlin", false, QString(),
+        0, 0, body, Paperclips(), TagAssignmentLog());
+    SaveRequest request;
+    request.addNote(note);
+    return store.executeSaveRequest(request) ? note.identifier : QString();
+}
+
+void activate(QWidget *window)
+{
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+QStringList alertMessages(const Alert::Script &alerts)
+{
+    QStringList messages;
+    for (const Alert::Script::Record &record : alerts.records())
+        messages << record.messageText;
+    return messages;
+}
+
+}
