@@ -120,23 +120,6 @@ int main(int argc, char **argv)
     saving.start();
     editor->saveRepresentedNote();
     const double save = double(saving.nsecsElapsed()) / 1e6;
-    // The floor: sealing the bytes and writing them, synced.
-    QFile source(path);
-    source.open(QIODevice::ReadOnly);
-    const QByteArray bytes = source.readAll();
-    QElapsedTimer sealing;
-    sealing.start();
-    {
-        const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, QStringLiteral("benchmark password"));
-        QTemporaryFile file(dataHome.filePath(QStringLiteral("write-XXXXXX")));
-        if (sealed && file.open() && file.write(*sealed) == sealed->size() && file.flush())
-            ::fsync(file.handle());
-    }
-    const double floor = double(sealing.nsecsElapsed()) / 1e6;
-    out << QStringLiteral("first save: %1 ms; sealing and writing the bytes alone: %2 ms; ratio %3\n")
-               .arg(save, 0, 'f', 1)
-               .arg(floor, 0, 'f', 1)
-               .arg(save / floor, 0, 'f', 2);
 
     // Each load follows a load of the other entry, so that it really reads.
     const auto timedLoad = [&](const QString &before, const QString &shown) {
@@ -159,9 +142,28 @@ int main(int argc, char **argv)
                .arg(load / loadPlain, 0, 'f', 2)
                .arg(editor->slides().size());
     const qint64 peak = peakKilobytes();
-    out << QStringLiteral("peak memory: %1 MB (before attaching %2 MB); peak over the file's size: %3\n")
+    out << QStringLiteral("peak memory while attaching, saving and reloading: %1 MB (before attaching %2 MB); over the file's size: %3\n")
                .arg(double(peak) / 1024, 0, 'f', 0)
                .arg(double(baseline) / 1024, 0, 'f', 0)
                .arg(double(peak) * 1024 / double(fileSize), 0, 'f', 2);
+
+    // The floor: sealing the bytes and writing them, synced. It runs last, so that its own copies of
+    // the bytes stay out of the peak above.
+    QFile source(path);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray bytes = source.readAll();
+    QElapsedTimer sealing;
+    sealing.start();
+    {
+        const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, QStringLiteral("benchmark password"));
+        QTemporaryFile file(dataHome.filePath(QStringLiteral("write-XXXXXX")));
+        if (sealed && file.open() && file.write(*sealed) == sealed->size() && file.flush())
+            ::fsync(file.handle());
+    }
+    const double floor = double(sealing.nsecsElapsed()) / 1e6;
+    out << QStringLiteral("first save: %1 ms; sealing and writing the bytes alone: %2 ms; ratio %3\n")
+               .arg(save, 0, 'f', 1)
+               .arg(floor, 0, 'f', 1)
+               .arg(save / floor, 0, 'f', 2);
     return 0;
 }
