@@ -95,11 +95,19 @@ int main(int argc, char **argv)
     });
     closeAll();
     out << "opening on the day view: " << opening << " ms\n";
+    out.flush();
+    // Let the closings settle: a popup opened while the program turns inactive is closed at once.
+    window.activateWindow();
+    QApplication::processEvents();
 
-    auto *popover = new VLWeatherPopover(weather, userInfo);
+    QPointer<VLWeatherPopover> popover = new VLWeatherPopover(weather, userInfo);
     QApplication::processEvents();
     popover->expandHourBar();
     QApplication::processEvents();
+    if (!popover) {
+        out << "the popover closed while expanding\n";
+        return 1;
+    }
     HourBar *bar = popover->hourBar();
     const int pictures = VLWeatherPopover::trackPicturesDrawn();
     double value = bar->cell().ourMinValue();
@@ -111,12 +119,16 @@ int main(int argc, char **argv)
         bar->repaint();
     });
     const int redrawn = VLWeatherPopover::trackPicturesDrawn() - pictures;
+    // The floor: the bar's own drawing (both pictures and the knob) into an image, without the widget's
+    // repaint or the hour's texts.
     QImage target(bar->size(), QImage::Format_ARGB32_Premultiplied);
     const double floor = medianMilliseconds(runs * 4, [&] {
+        value += 0.25;
+        if (value > bar->cell().ourMaxValue())
+            value = bar->cell().ourMinValue();
+        target.fill(Qt::transparent);
         QPainter painter(&target);
-        painter.drawImage(0, 0, bar->cell().barImage());
-        painter.setClipRect(QRect(480, 2, 35, 40));
-        painter.drawImage(-167, -1, bar->cell().barImageMagnified());
+        bar->cell().drawWithFrame(painter, QRectF(target.rect()), value, 24);
     });
     out << "knob step: " << step << " ms; the two pictures alone: " << floor << " ms; ratio "
         << (floor > 0 ? step / floor : 0) << "; track pictures redrawn meanwhile: " << redrawn << "\n";

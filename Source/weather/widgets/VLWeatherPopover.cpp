@@ -1108,6 +1108,7 @@ void VLWeatherPopover::updateExpandedHourBar()
     };
     m_prevDateButton2->setVisible(hasHours(-1));
     m_nextDateButton2->setVisible(hasHours(1));
+    m_shownHour = -1;
     hourBarAction();
 }
 
@@ -1117,9 +1118,13 @@ void VLWeatherPopover::hourBarAction()
         return;
     const HourBarCell &cell = m_hourBar->cell();
     const int index = int(std::floor(std::clamp(m_hourBar->doubleValue(), cell.ourMinValue(), cell.ourMaxValue())));
+    // Steps within the hour shown change no text.
+    if (index == m_shownHour)
+        return;
     const QVariant entry = m_hours->value(index);
     if (entry.typeId() == QMetaType::QString || !entry.canConvert<Hour>())
         return;
+    m_shownHour = index;
     const Hour hour = entry.value<Hour>();
     const QString summary = hour.summary.value_or(QString());
     m_iconView2->setPixmap(pixmapOf(iconForHourSummary(summary), 48));
@@ -1280,14 +1285,21 @@ QImage VLWeatherPopover::iconForHourSummary(const QString &summary)
     const QString name = iconResourceForHourSummary(summary);
     if (name.isEmpty())
         return {};
+    // Drawn once per run: the knob asks again at every step.
+    static QHash<QString, QImage> icons;
+    const auto known = icons.constFind(name);
+    if (known != icons.constEnd())
+        return *known;
     QSvgRenderer renderer(QStringLiteral(":/weather/icons/%1.svg").arg(name));
-    if (!renderer.isValid())
-        return {};
-    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
+    QImage image;
+    if (renderer.isValid()) {
+        image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+    }
+    icons.insert(name, image);
     return image;
 }
 

@@ -232,6 +232,7 @@ private:
     bool m_initialSetup = true;
     bool m_closed = false;
     bool m_shown = false;
+    int m_shownHour = -1; // the hour whose texts the expanded view shows
     ClockTimer *m_retryTimer;
 
     std::unique_ptr<LocationSource> m_locationManager;
