@@ -192,6 +192,9 @@ private Q_SLOTS:
         m_anchor->setGeometry(10, 10, 40, 20);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // Qt closes every popup when the program turns inactive: settle the activation first.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
 
     void cleanup()
