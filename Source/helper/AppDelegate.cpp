@@ -6,6 +6,7 @@
 #include "helper/StatusPopover.h"
 #include "location/LocationGuru.h"
 #include "platform/LocalizedStrings.h"
+#include "weather/widgets/VLWeatherPopover.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -32,6 +33,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_launched)
         return;
     m_launched = true;
+    VLWeatherPopover::install();
     makeForm();
     m_eventMonitor = std::make_unique<EventMonitor>([this] { closePopoverOnOutsideClick(); });
     if (m_services.location)

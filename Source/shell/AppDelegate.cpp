@@ -34,6 +34,7 @@
 #include "viewer/MenuBuilderManager.h"
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
+#include "weather/widgets/VLWeatherPopover.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -256,6 +257,7 @@ void AppDelegate::awakeFromNib()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    VLWeatherPopover::install();
     if (!m_connectedToExistingDatabaseDuringPreRunLoopStage) {
         if (!connectToDatabase())
             return;

@@ -28,6 +28,12 @@ VLWeather::PopoverOpener &popoverOpener()
     return opener;
 }
 
+VLWeather::SheetOpener &sheetOpener()
+{
+    static VLWeather::SheetOpener opener;
+    return opener;
+}
+
 QDateTime startOfDay(const QDateTime &date)
 {
     return date.toLocalTime().date().startOfDay(Qt::LocalTime);
@@ -95,6 +101,11 @@ VLWeather::~VLWeather()
 void VLWeather::setPopoverOpener(PopoverOpener opener)
 {
     popoverOpener() = std::move(opener);
+}
+
+void VLWeather::setSheetOpener(SheetOpener opener)
+{
+    sheetOpener() = std::move(opener);
 }
 
 GeocodingProvider &VLWeather::geocoder() const
@@ -251,7 +262,13 @@ void VLWeather::dateOrTimeZoneDidChange()
 void VLWeather::openWeatherPopover(const Notification &notification)
 {
     if (popoverOpener())
-        popoverOpener()(notification.userInfo);
+        popoverOpener()(*this, notification.userInfo);
+}
+
+void VLWeather::openLocationInPreferencePaneWindow(QObject *window)
+{
+    if (sheetOpener())
+        sheetOpener()(*this, window);
 }
 
 QUrl VLWeather::onlineForecastUrl() const

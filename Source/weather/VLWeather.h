@@ -69,7 +69,9 @@ class VLWeather : public QObject
     Q_OBJECT
 public:
     // Shows the weather popover for the userInfo of "OpenWeatherPopover"; set by the UI layer.
-    using PopoverOpener = std::function<void(const QVariantMap &userInfo)>;
+    using PopoverOpener = std::function<void(VLWeather &weather, const QVariantMap &userInfo)>;
+    // Shows the location chooser as a sheet on the window; set by the UI layer.
+    using SheetOpener = std::function<void(VLWeather &weather, QObject *window)>;
 
     static inline const QString Unavailable = QStringLiteral("Unavailable");
     static constexpr double relocationDistance = 10000.0; // metres
@@ -83,6 +85,9 @@ public:
     ~VLWeather() override;
 
     static void setPopoverOpener(PopoverOpener opener);
+    static void setSheetOpener(SheetOpener opener);
+
+    UserDefaults &defaults() const { return m_defaults; }
 
     double latitude() const { return m_latitude; }
     double longitude() const { return m_longitude; }
@@ -106,6 +111,8 @@ public:
     void computerDidWake();
     void dateOrTimeZoneDidChange();
     void openWeatherPopover(const Notification &notification);
+    // The location chooser as a sheet on the window (a QWidget); nothing opens it in the programs.
+    void openLocationInPreferencePaneWindow(QObject *window);
     QUrl onlineForecastUrl() const;
     void showOnlineForecast();
     void updateWeatherRange();

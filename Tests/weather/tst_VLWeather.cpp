@@ -430,7 +430,7 @@ private Q_SLOTS:
         fixLocation(0, 0);
         auto weather = makeWeather();
         QVariantMap opened;
-        VLWeather::setPopoverOpener([&](const QVariantMap &userInfo) { opened = userInfo; });
+        VLWeather::setPopoverOpener([&](VLWeather &, const QVariantMap &userInfo) { opened = userInfo; });
         const QVariantMap userInfo { { VLWeatherUserInfoKeys::weatherDate, local(14, 0) },
                                      { VLWeatherUserInfoKeys::weatherRect, QStringLiteral("{{0, 0}, {20, 20}}") } };
         NotificationCenter::defaultCenter().post(VLWeatherNotifications::OpenWeatherPopover, nullptr, userInfo);
