@@ -55,6 +55,29 @@ QJsonObject forecast()
              { "hourly", QJsonObject { { "data", hours } } } };
 }
 
+// Draws the hour bar's two prepared pictures and its knob at the value, nothing else.
+class PicturesAlone : public QWidget
+{
+public:
+    PicturesAlone(const HourBar &bar, const double &value, QWidget *parent)
+        : QWidget(parent)
+        , m_bar(bar)
+        , m_value(value)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_bar.cell().drawWithFrame(painter, QRectF(rect()), m_value, 24);
+    }
+
+private:
+    const HourBar &m_bar;
+    const double &m_value;
+};
+
 }
 
 int main(int argc, char **argv)
@@ -119,18 +142,29 @@ int main(int argc, char **argv)
         bar->repaint();
     });
     const int redrawn = VLWeatherPopover::trackPicturesDrawn() - pictures;
-    // The floor: the bar's own drawing (both pictures and the knob) into an image, without the widget's
-    // repaint or the hour's texts.
-    QImage target(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    // The floor: a widget of the bar's size in the same window that draws the bar's two prepared
+    // pictures and the knob, and nothing else, through the same repaint.
+    auto *alone = new PicturesAlone(*bar, value, bar->parentWidget());
+    alone->setGeometry(bar->geometry());
+    alone->show();
+    alone->raise();
+    QApplication::processEvents();
     const double floor = medianMilliseconds(runs * 4, [&] {
         value += 0.25;
         if (value > bar->cell().ourMaxValue())
             value = bar->cell().ourMinValue();
+        alone->repaint();
+    });
+    delete alone;
+    // The same drawing into an image, without any widget.
+    QImage target(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    const double image = medianMilliseconds(runs * 4, [&] {
         target.fill(Qt::transparent);
         QPainter painter(&target);
         bar->cell().drawWithFrame(painter, QRectF(target.rect()), value, 24);
     });
-    out << "knob step: " << step << " ms; the two pictures alone: " << floor << " ms; ratio "
+    out << "the two pictures into an image, without a widget: " << image << " ms\n";
+    out << "knob step: " << step << " ms; the two pictures alone, repainted the same way: " << floor << " ms; ratio "
         << (floor > 0 ? step / floor : 0) << "; track pictures redrawn meanwhile: " << redrawn << "\n";
     closeAll();
     return 0;
