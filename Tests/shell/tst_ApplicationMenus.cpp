@@ -131,6 +131,8 @@ private Q_SLOTS:
         AppDelegate::initialize();
         // Launches start past the update question and never look for updates.
         UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        UserDefaults::standard().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        UserDefaults::standard().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
         UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         m_scopedKeychain = std::make_unique<ScopedKeychain>(m_keychain);
     }
@@ -186,7 +188,8 @@ private Q_SLOTS:
             QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), entryCommands);
         for (const char *action : { "newViewerWindowAction", "changeEncryptionPassword" })
             QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), newWindowsAndPassword);
-        for (const char *action : { "showHelp", "changePrivacyShieldMode", "terminate", "performClose" })
+        for (const char *action :
+            { "showHelp", "changePrivacyShieldMode", "openPreferencesWindowAction", "terminate", "performClose" })
             QVERIFY(enabledWhenShown(*viewer, QLatin1String(action)));
 
         auto *moveTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("moveToMenu"));

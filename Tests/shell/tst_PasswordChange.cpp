@@ -126,6 +126,8 @@ private Q_SLOTS:
         AppDelegate::initialize();
         // Launches start past the update question and never look for updates.
         UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        UserDefaults::standard().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        UserDefaults::standard().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
         UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         m_scopedKeychain = std::make_unique<ScopedKeychain>(m_keychain);
     }
