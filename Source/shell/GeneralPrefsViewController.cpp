@@ -77,13 +77,7 @@ GeneralPrefsViewController::GeneralPrefsViewController(QWidget *parent)
     connect(m_updateFrequency, &QComboBox::activated, this, [this](int index) {
         m_defaults.setValue(UserDefaultsKeys::VLUpdateFrequency, m_updateFrequency->itemData(index));
     });
-    const std::pair<QCheckBox *, QString> boxes[] = {
-        { m_createInViewer, UserDefaultsKeys::CreateNotesInViewerWindow },
-        { m_noteDeletion, UserDefaultsKeys::ShowNoteDeletionConfirmation },
-        { m_emptyTrash, UserDefaultsKeys::ShowEmptyTrashConfirmation },
-        { m_helper, UserDefaultsKeys::EnableHelperApplicationLoginItem },
-    };
-    for (const auto &[box, key] : boxes)
+    for (const auto &[box, key] : checkBoxes())
         connect(box, &QCheckBox::clicked, this, [this, key = key](bool checked) { m_defaults.setValue(key, checked); });
     connect(m_helper, &QCheckBox::clicked, this, [this] { quickEntryAction(m_helper); });
     connect(m_restoreDefaults, &QPushButton::clicked, this, [this] { factoryResetAction(m_restoreDefaults); });
@@ -95,6 +89,16 @@ GeneralPrefsViewController::GeneralPrefsViewController(QWidget *parent)
         preferenceChanged(key);
 }
 
+std::array<std::pair<QCheckBox *, QString>, 4> GeneralPrefsViewController::checkBoxes() const
+{
+    return { {
+        { m_createInViewer, UserDefaultsKeys::CreateNotesInViewerWindow },
+        { m_noteDeletion, UserDefaultsKeys::ShowNoteDeletionConfirmation },
+        { m_emptyTrash, UserDefaultsKeys::ShowEmptyTrashConfirmation },
+        { m_helper, UserDefaultsKeys::EnableHelperApplicationLoginItem },
+    } };
+}
+
 void GeneralPrefsViewController::preferenceChanged(const QString &key)
 {
     if (key == UserDefaultsKeys::UITextSize) {
@@ -103,13 +107,7 @@ void GeneralPrefsViewController::preferenceChanged(const QString &key)
     } else if (key == UserDefaultsKeys::VLUpdateFrequency) {
         showUpdateFrequency();
     } else {
-        const std::pair<QCheckBox *, QString> boxes[] = {
-            { m_createInViewer, UserDefaultsKeys::CreateNotesInViewerWindow },
-            { m_noteDeletion, UserDefaultsKeys::ShowNoteDeletionConfirmation },
-            { m_emptyTrash, UserDefaultsKeys::ShowEmptyTrashConfirmation },
-            { m_helper, UserDefaultsKeys::EnableHelperApplicationLoginItem },
-        };
-        for (const auto &[box, boxKey] : boxes) {
+        for (const auto &[box, boxKey] : checkBoxes()) {
             if (boxKey == key) {
                 const QSignalBlocker blocker(box);
                 box->setChecked(m_defaults.boolValue(key));

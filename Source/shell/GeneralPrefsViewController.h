@@ -3,6 +3,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <utility>
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -33,6 +36,8 @@ public:
     QPushButton *restoreDefaultsButton() const { return m_restoreDefaults; }
 
 private:
+    // The check boxes with the preference each shows.
+    std::array<std::pair<QCheckBox *, QString>, 4> checkBoxes() const;
     void preferenceChanged(const QString &key);
     void showUpdateFrequency();
 
