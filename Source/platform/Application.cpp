@@ -89,7 +89,7 @@ Application::Application(ApplicationDelegate *delegate, QObject *parent)
     }
     // Qt may end the event loop on its own (the session ends); the quit path still runs.
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Application::terminate);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Application::terminateUnattended);
 }
 
 Application::~Application()
@@ -121,6 +121,17 @@ void Application::terminate()
     Q_EMIT terminated();
 }
 
+void Application::terminateUnattended()
+{
+    if (m_terminating)
+        return;
+    m_unattended = true;
+    terminate();
+    // Refused: a later quit may be the user's own.
+    if (!m_terminating)
+        m_unattended = false;
+}
+
 void Application::terminateOnSignals()
 {
     if (signalSockets[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
@@ -129,7 +140,7 @@ void Application::terminateOnSignals()
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char byte;
         [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
-        terminate();
+        terminateUnattended();
     });
     struct sigaction action = {};
     action.sa_handler = forwardSignal;

@@ -34,6 +34,9 @@ public:
     // nothing once the quit has begun.
     void terminate();
     bool isTerminating() const { return m_terminating; }
+    // The quit came from a signal or from the event loop ending on its own (the session ends):
+    // nobody is there to answer a question, and a modal one would hold up the logout.
+    bool isTerminatingUnattended() const { return m_unattended; }
     // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C) take the ordinary quit path.
     void terminateOnSignals();
 
@@ -63,11 +66,13 @@ Q_SIGNALS:
     void terminated();
 
 private:
+    void terminateUnattended();
     void applicationStateChanged(Qt::ApplicationState state);
     static bool callRunningInstance(const QString &busName, const QString &method, const QDBusConnection &bus);
 
     ApplicationDelegate *m_delegate;
     bool m_terminating = false;
+    bool m_unattended = false;
     bool m_terminatesOnRequest = false;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
     std::unique_ptr<BusName> m_busName;

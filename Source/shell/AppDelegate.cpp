@@ -3,14 +3,17 @@
 
 #include "editor/NoteViewController.h"
 #include "editor/NoteWindowController.h"
+#include "library/SoftwareUpdateNotifications.h"
 #include "library/widgets/VLSoftwareUpdateDeluxe.h"
 #include "location/LocationGuru.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecureBytes.h"
+#include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
@@ -19,10 +22,12 @@
 #include "shared/WindowIdentifiers.h"
 #include "shell/ChangePasswordViewController.h"
 #include "shell/DisablePrivacyShieldViewController.h"
+#include "shell/DockTileView.h"
 #include "shell/EnablePrivacyShieldViewController.h"
 #include "shell/EncryptionStrings.h"
 #include "shell/EncryptionViewController.h"
 #include "shell/PasswordViewController.h"
+#include "shell/PrefsWindowController.h"
 #include "shell/Storyboard.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/FolderType.h"
@@ -49,6 +54,9 @@
 #include <QUrl>
 
 namespace {
+
+// The helper's autostart entry and its name on the session bus.
+const QString helperIdentifier = QStringLiteral("com.vestrel.LarkwayHelper");
 
 // Once a window is about to close it leaves the delegate's list and is deleted, the observer goes
 // with it, and then `closed` runs.
@@ -118,6 +126,17 @@ int runAlert(const QString &message, const QString &information, const QStringLi
     for (const QString &button : buttons)
         alert.addButton(button);
     return alert.runModal();
+}
+
+// A question about Larkway Helper, answered Yes (true) or No; informationKey names its explanation.
+bool askAboutHelper(const QString &question, const char *informationKey)
+{
+    return runAlert(question,
+               applicationText(informationKey,
+                   "Larkway Helper runs in the background and lets you create journal entries from the menu bar "
+                   "even when Larkway isn't running."),
+               { applicationText("generic.button.yes", "Yes"), applicationText("generic.button.no", "No") })
+        == Alert::FirstButton;
 }
 
 QString okButton()
@@ -212,6 +231,7 @@ AppDelegate::AppDelegate(NoteManager *store, QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    delete m_preferencesWindowController;
     const QList<WindowController *> controllers = std::exchange(m_windowControllers, {});
     qDeleteAll(controllers);
     const QList<NoteWindowController *> noteControllers = std::exchange(m_noteWindowControllers, {});
@@ -273,12 +293,37 @@ void AppDelegate::applicationDidFinishLaunching()
     if (covered)
         showPrivacyShields();
     checkForUpdatesIfNeeded();
-    // From now until quit, each quick entry the helper announces is taken in at once.
-    RealmShareNotifications::observeNoteSavedInHelperApplication(
-        this, [this] { notesSavedInHelperApplicationObserver(); });
+    startDockTile();
+    observeHelperNotifications();
     // An entry announced between the unlock's import and now was not heard: take it in.
     if (store().isConnected())
         store().importSharedNotes();
+    UserDefaults &defaults = UserDefaults::standard();
+    if (defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem)) {
+        if (shouldEnableHelperApplicationLoginItem() && enableHelperApplicationLoginItem())
+            defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, true);
+        defaults.setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+    }
+}
+
+void AppDelegate::observeHelperNotifications()
+{
+    // From now until quit, each quick entry the helper announces is taken in at once.
+    RealmShareNotifications::observeNoteSavedInHelperApplication(
+        this, [this] { notesSavedInHelperApplicationObserver(); });
+    NotificationCenter::defaultCenter().addObserver(this, VLSoftwareUpdateDeluxeQuitHelperAppsNotification,
+        [this](const Notification &) { quitHelperAppsNotification(); });
+}
+
+void AppDelegate::removeObservers()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    DistributedNotificationCenter::defaultCenter().removeObserver(
+        this, RealmShareNotifications::noteSavedInHelperApplication);
+    center.removeObserver(this, VLSoftwareUpdateDeluxeQuitHelperAppsNotification);
+    center.removeObserver(this, SystemEventNotifications::ClockDidChange);
+    center.removeObserver(this, SystemEventNotifications::TimeZoneDidChange);
+    center.removeObserver(this, SystemEventNotifications::DidWake);
 }
 
 bool AppDelegate::applicationShouldTerminate()
@@ -296,9 +341,19 @@ bool AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::applicationWillTerminate()
 {
+    // A quit from a signal or the session's end asks nothing; the question waits for the next quit.
+    const Application *application = Application::shared();
+    UserDefaults &defaults = UserDefaults::standard();
+    if (!(application && application->isTerminatingUnattended())
+        && defaults.boolValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem)) {
+        if (shouldDisableHelperApplicationLoginItem()) {
+            disableHelperApplicationLoginItem();
+            defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, false);
+        }
+        defaults.setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
+    }
     saveAllNotes();
-    DistributedNotificationCenter::defaultCenter().removeObserver(
-        this, RealmShareNotifications::noteSavedInHelperApplication);
+    removeObservers();
     WindowRestoration::shared().applicationWillTerminate(
         UserDefaults::standard().boolValue(QStringLiteral("NSQuitAlwaysKeepsWindows")));
 }
@@ -515,6 +570,9 @@ void AppDelegate::restoreWindowWithIdentifier(
                 window = controller;
             }
         }
+    } else if (delegate && delegate->m_connectedToExistingDatabaseDuringPreRunLoopStage
+        && hasPrefix(UIIdentifierPrefixes::PreferencesWindow)) {
+        window = delegate->preferencesWindowController();
     }
     if (window)
         completion(window, std::nullopt);
@@ -562,6 +620,8 @@ bool AppDelegate::performMenuItem(QAction *item)
         newNoteAction(item);
     else if (action == QLatin1String("checkForUpdatesAction"))
         checkForUpdatesAction(item);
+    else if (action == QLatin1String("openPreferencesWindowAction"))
+        openPreferencesWindowAction(item);
     else if (action == QLatin1String("terminate")) {
         if (Application *application = Application::shared())
             application->terminate();
@@ -1090,4 +1150,129 @@ bool AppDelegate::runUnsavedEntriesAlert()
         localizedString(table, QStringLiteral("unsaved-entries-alert.button.quit"), QStringLiteral("Quit Anyway")));
     alert.addButton(localizedString(table, QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
     return alert.runModal() == Alert::FirstButton;
+}
+
+// The clock icon
+
+void AppDelegate::startDockTile()
+{
+    if (!m_dockTileView)
+        m_dockTileView = std::make_unique<DockTileView>();
+    m_dockTileView->display();
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (const QString &name : { SystemEventNotifications::ClockDidChange, SystemEventNotifications::TimeZoneDidChange,
+             SystemEventNotifications::DidWake })
+        center.addObserver(this, name, [this](const Notification &) { updateDockTileTimer(); });
+    resetDockTileTimer();
+}
+
+void AppDelegate::updateDockTile()
+{
+    if (m_dockTileView)
+        m_dockTileView->display();
+    // Read again from the wall clock at each firing: a monotonic timer stops while the computer
+    // sleeps and knows nothing of clock changes.
+    resetDockTileTimer();
+}
+
+void AppDelegate::updateDockTileTimer()
+{
+    if (m_dockTileView)
+        m_dockTileView->display();
+    resetDockTileTimer();
+}
+
+void AppDelegate::resetDockTileTimer()
+{
+    if (!m_updateDockTileTimer) {
+        m_updateDockTileTimer = new ClockTimer(this);
+        m_updateDockTileTimer->setSingleShot(true);
+        connect(m_updateDockTileTimer, &ClockTimer::timeout, this, &AppDelegate::updateDockTile);
+    }
+    const QDateTime now = Clock::shared().now().toLocalTime();
+    const QTime time = now.time();
+    const QDateTime hour(now.date(), QTime(time.hour(), 0));
+    QDateTime next = hour.addSecs(time.minute() < 30 ? 1800 : 3600);
+    // A skipped hour (daylight saving) can land before now: take the next half hour after now.
+    if (next <= now)
+        next = now.addSecs(1800 - (time.minute() % 30) * 60 - time.second());
+    m_updateDockTileTimer->start(qMax<qint64>(1, now.msecsTo(next)));
+}
+
+// Larkway Helper at login
+
+LoginItem AppDelegate::helperLoginItem() const
+{
+    const QString program
+        = m_helperProgramPath.value_or(QCoreApplication::applicationDirPath() + QStringLiteral("/larkway-helper"));
+    return LoginItem(helperIdentifier, QStringLiteral("Larkway Helper"), program, helperIdentifier);
+}
+
+bool AppDelegate::enableHelperApplicationLoginItem()
+{
+    const LoginItem item = helperLoginItem();
+    const LoginItem::Result result = item.enable();
+    if (result == LoginItem::Result::Switched)
+        return true;
+    const QString information = result == LoginItem::Result::ProgramUnusable
+        ? applicationText("helper-application-login-item-failed.missing-helper.information",
+            "The program \"larkway-helper\" is missing beside Larkway, or cannot be started from where it is. "
+            "Reinstall Larkway to get it back.")
+        : applicationText("helper-application-login-item-failed.not-written.information",
+            "The file \"%1\" could not be written. Check that the folder belongs to you and can be written to.")
+              .arg(QDir::toNativeSeparators(item.entryPath()));
+    runAlert(applicationText(
+                 "helper-application-login-item-failed.question", "Larkway Helper could not be set to start at login."),
+        information);
+    UserDefaults::standard().setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, false);
+    return false;
+}
+
+bool AppDelegate::disableHelperApplicationLoginItem()
+{
+    return helperLoginItem().disable() == LoginItem::Result::Switched;
+}
+
+bool AppDelegate::shouldEnableHelperApplicationLoginItem()
+{
+    return askAboutHelper(applicationText("should-enable-helper-application-login-item.question",
+                              "Would you like to launch Larkway Helper?"),
+        "should-enable-helper-application-login-item.information");
+}
+
+bool AppDelegate::shouldDisableHelperApplicationLoginItem()
+{
+    return askAboutHelper(applicationText("should-disable-helper-application-login-item.question",
+                              "Would you like to quit Larkway Helper?"),
+        "should-disable-helper-application-login-item.information");
+}
+
+void AppDelegate::quitHelperAppsNotification()
+{
+    disableHelperApplicationLoginItem();
+}
+
+// Preferences
+
+PrefsWindowController *AppDelegate::preferencesWindowController()
+{
+    if (m_preferencesWindowControllerMade)
+        return m_preferencesWindowController;
+    m_preferencesWindowControllerMade = true;
+    QObject *made = Storyboard::instantiateController(Storyboard::Main, QStringLiteral("PrefsWindowController"));
+    m_preferencesWindowController = qobject_cast<PrefsWindowController *>(made);
+    if (!m_preferencesWindowController) {
+        delete made;
+        return nullptr;
+    }
+    m_preferencesWindowController->setObjectName(preferencesWindowIdentifier());
+    WindowRestoration::shared().setRestorable(m_preferencesWindowController, restorationClass);
+    return m_preferencesWindowController;
+}
+
+void AppDelegate::openPreferencesWindowAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (PrefsWindowController *controller = preferencesWindowController())
+        controller->showWindow();
 }

@@ -10,8 +10,13 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
+class ClockTimer;
+class DockTileView;
+class LoginItem;
+class PrefsWindowController;
 class QAction;
 class QMenu;
 class QPrinter;
@@ -158,8 +163,45 @@ public:
     // number of days has passed.
     void checkForUpdatesIfNeeded();
 
+    // The clock as the program's window icon (DockTileView): drawn at once, then again at each local
+    // full and half hour, and at once after the clock or the time zone changed or the computer woke.
+    // Launch installs it, observes those events and starts the timer.
+    void startDockTile();
+    DockTileView *dockTileView() const { return m_dockTileView.get(); }
+    // The timer's firing: redraws and arms the timer for the next full or half hour.
+    void updateDockTile();
+    // After a clock, time-zone or wake event: redraws and realigns the timer.
+    void updateDockTileTimer();
+    void resetDockTileTimer();
+    ClockTimer *dockTileTimer() const { return m_updateDockTileTimer; }
+
+    // Larkway Helper at login. Switching on writes its autostart entry and starts it; when that
+    // cannot be done an alert says so, "EnableHelperApplicationLoginItem" is stored false and the
+    // answer is false. Switching off removes the entry and asks the running helper to quit. Without
+    // the helper program nothing is switched.
+    bool enableHelperApplicationLoginItem();
+    bool disableHelperApplicationLoginItem();
+    // The questions; true for Yes.
+    bool shouldEnableHelperApplicationLoginItem();
+    bool shouldDisableHelperApplicationLoginItem();
+    // An update is about to replace the helper: it stops, the preferences stay as they are.
+    void quitHelperAppsNotification();
+    // The helper program: "larkway-helper" beside this program unless another is given (tests).
+    void setHelperProgramPath(const QString &path) { m_helperProgramPath = path; }
+    LoginItem helperLoginItem() const;
+
+    // The one preferences window, made on first use and kept for the run; none when it could not
+    // be made (which is kept as well).
+    PrefsWindowController *preferencesWindowController();
+    void openPreferencesWindowAction(QObject *sender);
+
 private:
     NoteManager &store() const;
+    // The helper's quick-entry announcements and the update checker's request to stop the helper.
+    void observeHelperNotifications();
+    // At quit, in this order: the helper's, the update checker's, then the clock's, the time zone's
+    // and the wake observers.
+    void removeObservers();
     // Tells the application to terminate and answers false.
     bool quit();
     // Quits when the last viewer window has closed and none came since.
@@ -197,4 +239,9 @@ private:
     bool m_connectedToExistingDatabaseDuringPreRunLoopStage = false;
     bool m_privacyShieldModeEnabled = false;
     bool m_privacyShieldsShowing = false;
+    std::unique_ptr<DockTileView> m_dockTileView;
+    ClockTimer *m_updateDockTileTimer = nullptr;
+    PrefsWindowController *m_preferencesWindowController = nullptr;
+    bool m_preferencesWindowControllerMade = false;
+    std::optional<QString> m_helperProgramPath;
 };

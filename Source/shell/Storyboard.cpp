@@ -6,6 +6,7 @@
 #include "shell/EnablePrivacyShieldViewController.h"
 #include "shell/EncryptionViewController.h"
 #include "shell/PasswordViewController.h"
+#include "shell/PrefsWindowController.h"
 
 #include <functional>
 
@@ -32,5 +33,12 @@ std::unique_ptr<ModalWindowController> Storyboard::instantiateWindowController(
         if (entry.storyboard == storyboard && entry.identifier == identifier)
             return std::make_unique<ModalWindowController>(identifier, entry.make(), parent);
     }
+    return nullptr;
+}
+
+QObject *Storyboard::instantiateController(const QString &storyboard, const QString &identifier)
+{
+    if (storyboard == Main && identifier == QLatin1String("PrefsWindowController"))
+        return new PrefsWindowController;
     return nullptr;
 }

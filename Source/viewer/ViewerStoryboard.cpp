@@ -132,6 +132,8 @@ void buildMenus(WindowController *window)
             QStringLiteral("Activate Privacy…")),
         {});
     file->addSeparator();
+    addApplicationItem(file, QStringLiteral("openPreferencesWindowAction"),
+        menuText("menu-bar.preferences-menu-item.title", "Preferences…"), QKeySequence(QStringLiteral("Ctrl+,")));
     addApplicationItem(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
         QKeySequence::Quit);
 

@@ -106,6 +106,8 @@ private Q_SLOTS:
         // larkway starts past its update question and never looks for updates.
         UserDefaults::setProgramName(QStringLiteral("larkway"));
         UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        UserDefaults::standard().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        UserDefaults::standard().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
         UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
     }
 

@@ -169,6 +169,8 @@ int main(int argc, char **argv)
     if (argc == 3 && QByteArray(argv[1]) == "--quiet-launch") {
         UserDefaults defaults(QFile::decodeName(argv[2]) + QStringLiteral("/larkway"), QStringLiteral("larkway"));
         defaults.setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        defaults.setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        defaults.setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
         defaults.setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         return 0;
     }

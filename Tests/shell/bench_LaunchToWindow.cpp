@@ -69,6 +69,8 @@ int main(int argc, char **argv)
     UserDefaults::setProgramName(QStringLiteral("larkway-bench"));
     // Every launch starts past the update question and looks for no update.
     UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+    UserDefaults::standard().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+    UserDefaults::standard().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
     UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
     WindowRestoration::shared().setStateFilePath(home.path() + "/state/Windows.cbor");
     AppDelegate::initialize();

@@ -88,6 +88,8 @@ int runProgram(const QString &name, const QStringList &arguments)
 void startPastTheUpdateQuestion()
 {
     UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+    UserDefaults::standard().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+    UserDefaults::standard().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
     UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
 }
 

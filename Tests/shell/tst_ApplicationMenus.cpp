@@ -149,7 +149,8 @@ private Q_SLOTS:
             QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), entryCommands);
         for (const char *action : { "newViewerWindowAction", "changeEncryptionPassword" })
             QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), newWindowsAndPassword);
-        for (const char *action : { "showHelp", "changePrivacyShieldMode", "terminate", "performClose" })
+        for (const char *action :
+            { "showHelp", "changePrivacyShieldMode", "openPreferencesWindowAction", "terminate", "performClose" })
             QVERIFY(enabledWhenShown(*viewer, QLatin1String(action)));
 
         auto *moveTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("moveToMenu"));

@@ -94,6 +94,8 @@ private Q_SLOTS:
         SoftwareUpdateFixture fixture;
         serveUpToDateList(fixture);
         defaults().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        defaults().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        defaults().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
         if (frequency.isValid())
             defaults().setValue(UserDefaultsKeys::VLUpdateFrequency, frequency);
         defaults().setValue(UserDefaultsKeys::VLLastCheckedForUpdates, NowSeconds - secondsAgo);
@@ -156,6 +158,8 @@ private Q_SLOTS:
         SoftwareUpdateFixture fixture;
         serveUpToDateList(fixture);
         defaults().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        defaults().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        defaults().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
         defaults().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         defaults().setValue(UserDefaultsKeys::VLLastCheckedForUpdates, 123.0);
         AppDelegate delegate;
@@ -186,6 +190,8 @@ private Q_SLOTS:
         SoftwareUpdateFixture fixture;
         fixture.serve(QStringLiteral("/versionsdeluxe.plist"), QByteArray(), 1500);
         defaults().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        defaults().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        defaults().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
         AppDelegate delegate;
         QElapsedTimer timer;
         timer.start();

@@ -14,6 +14,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
+#include "shell/PrefsWindowController.h"
 #include "shell/PrivacyShieldView.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/Folder.h"
@@ -499,6 +500,41 @@ private Q_SLOTS:
         QCOMPARE(second->geometry().topLeft(), first->geometry().topLeft() + QPoint(22, 22));
         first->close();
         second->close();
+    }
+
+    // The preferences window comes back where it was, as the one controller the menu command then
+    // shows; with the library still locked it stays closed like every other window.
+    void preferencesWindowComesBack()
+    {
+        QRect frame;
+        {
+            Run run;
+            run.delegate.openPreferencesWindowAction(nullptr);
+            PrefsWindowController *preferences = run.delegate.preferencesWindowController();
+            QVERIFY(preferences && preferences->isVisible());
+            QCOMPARE(preferences->objectName(), QStringLiteral("PreferencesWindow:"));
+            preferences->move(preferences->pos() + QPoint(37, 23));
+            frame = preferences->geometry();
+            run.quit();
+        }
+        {
+            Run next;
+            QVERIFY(next.restorationErrors.isEmpty());
+            PrefsWindowController *preferences = next.delegate.preferencesWindowController();
+            QVERIFY(preferences && preferences->isVisible());
+            QCOMPARE(preferences->geometry(), frame);
+            next.delegate.openPreferencesWindowAction(nullptr);
+            QCOMPARE(next.delegate.preferencesWindowController(), preferences);
+            next.quit();
+        }
+        clearKeychain();
+        ModalDialog::Script dialogs;
+        answerPasswordDialog(dialogs);
+        Run locked;
+        QCOMPARE(locked.restorationErrors.size(), 2);
+        for (const ErrorInfo &error : locked.restorationErrors)
+            QCOMPARE(error.code, 100);
+        QVERIFY(!locked.delegate.preferencesWindowController()->isVisible());
     }
 
     // A viewer identifier asked for twice yields the same window.

@@ -22,6 +22,8 @@ void prepareProgramDefaults()
     AppDelegate::initialize();
     UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
     UserDefaults::standard().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+    UserDefaults::standard().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+    UserDefaults::standard().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
 }
 
 bool prepareProgramLibrary(const QTemporaryDir &directory, const QString &password, bool privacyMode)

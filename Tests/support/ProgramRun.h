@@ -18,7 +18,7 @@ class QWidget;
 namespace TestSupport {
 
 // Once per test program: the main program's defaults, with launches past the update question that
-// never look for updates.
+// never look for updates, and no questions about the helper at login.
 void prepareProgramDefaults();
 
 // Points the data home and the window state file into the directory and makes a library there with

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+#include "library/SoftwareUpdateNotifications.h"
+#include "platform/Application.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/Alert.h"
+#include "shell/AppDelegate.h"
+#include "shell/UserDefaultsKeys.h"
+#include "store/NoteManager.h"
+#include "support/HelperProcess.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <csignal>
+
+namespace {
+
+using TestSupport::helperAutostartEntry;
+using TestSupport::waitUntilHelperRunsIs;
+
+const QString BuiltHelper = TestSupport::builtHelperProgram();
+const QString Password = QStringLiteral("secret1");
+const QString EnableQuestion = QStringLiteral("Would you like to launch Larkway Helper?");
+const QString DisableQuestion = QStringLiteral("Would you like to quit Larkway Helper?");
+const QString FailureAlert = QStringLiteral("Larkway Helper could not be set to start at login.");
+
+UserDefaults &defaults()
+{
+    return UserDefaults::standard();
+}
+
+QStringList messages(const Alert::Script &alerts)
+{
+    QStringList texts;
+    for (const Alert::Script::Record &record : alerts.records())
+        texts << record.messageText;
+    return texts;
+}
+
+// One run of the program over an existing library, its questions answered by script.
+struct Run
+{
+    explicit Run(const QString &helper = BuiltHelper)
+        : application(&delegate)
+    {
+        delegate.setHelperProgramPath(helper);
+    }
+    void launch()
+    {
+        delegate.awakeFromNib();
+        delegate.applicationDidFinishLaunching();
+    }
+
+    NoteManager store;
+    AppDelegate delegate { &store };
+    Application application;
+};
+
+}
+
+class tst_HelperLoginItem : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        UserDefaults::setProgramName(QStringLiteral("larkway"));
+        AppDelegate::initialize();
+        NoteManager store;
+        QVERIFY(store.createDatabase(Password));
+    }
+
+    void init()
+    {
+        for (const QString &key : defaults().registeredDefaults().keys())
+            defaults().remove(key);
+        defaults().setValue(UserDefaultsKeys::VLUpdateAskedForPermission, true);
+        defaults().setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
+    }
+
+    void cleanup() { QVERIFY(TestSupport::stopHelper()); }
+
+    // The launch asks once; Yes starts the helper and keeps it at login, No starts nothing. A missing
+    // helper is said, and the preference stays off.
+    void launchAsksOnce_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("yes") << BuiltHelper << int(Alert::FirstButton) << QStringList { EnableQuestion } << true;
+        QTest::newRow("no") << BuiltHelper << int(Alert::SecondButton) << QStringList { EnableQuestion } << false;
+        QTest::newRow("yes, helper missing") << QStringLiteral("/nonexistent/larkway-helper") << int(Alert::FirstButton)
+                                             << QStringList { EnableQuestion, FailureAlert } << false;
+    }
+    void launchAsksOnce()
+    {
+        QFETCH(QString, helper);
+        QFETCH(int, answer);
+        QFETCH(QStringList, alerts);
+        QFETCH(bool, enabled);
+        {
+            Alert::Script script;
+            script.answer(answer);
+            if (alerts.size() > 1)
+                script.answer(Alert::FirstButton);
+            Run run(helper);
+            run.launch();
+            QCOMPARE(messages(script), alerts);
+            QCOMPARE(defaults().boolValue(UserDefaultsKeys::EnableHelperApplicationLoginItem), enabled);
+            QVERIFY(!defaults().boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem));
+            QCOMPARE(QFileInfo::exists(helperAutostartEntry()), enabled);
+            QVERIFY(waitUntilHelperRunsIs(enabled));
+            defaults().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
+            run.application.terminate();
+        }
+        // Not asked again, whatever the preference says.
+        defaults().setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, true);
+        Alert::Script none;
+        Run next(helper);
+        next.launch();
+        QVERIFY(none.records().isEmpty());
+    }
+
+    // The first quit asks whether the helper was ever on or not; Yes stops it, No leaves it running;
+    // later quits ask nothing.
+    void firstQuitAsks_data()
+    {
+        QTest::addColumn<bool>("wasOn");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("runsAfter");
+        QTest::newRow("on, yes") << true << int(Alert::FirstButton) << false;
+        QTest::newRow("on, no") << true << int(Alert::SecondButton) << true;
+        QTest::newRow("never on, yes") << false << int(Alert::FirstButton) << false;
+    }
+    void firstQuitAsks()
+    {
+        QFETCH(bool, wasOn);
+        QFETCH(int, answer);
+        QFETCH(bool, runsAfter);
+        defaults().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        Run run;
+        run.launch();
+        if (wasOn) {
+            QVERIFY(run.delegate.enableHelperApplicationLoginItem());
+            defaults().setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, true);
+            QVERIFY(waitUntilHelperRunsIs(true));
+        }
+        Alert::Script script;
+        script.answer(answer);
+        run.application.terminate();
+        QCOMPARE(messages(script), QStringList { DisableQuestion });
+        QVERIFY(!defaults().boolValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem));
+        QCOMPARE(defaults().boolValue(UserDefaultsKeys::EnableHelperApplicationLoginItem), wasOn && runsAfter);
+        QCOMPARE(QFileInfo::exists(helperAutostartEntry()), runsAfter);
+        QVERIFY(waitUntilHelperRunsIs(runsAfter));
+
+        Alert::Script none;
+        Run next;
+        next.launch();
+        next.application.terminate();
+        QVERIFY(none.records().isEmpty());
+    }
+
+    // SIGTERM (the session ending) quits without a question, which waits for the next quit.
+    void signalQuitAsksNothing()
+    {
+        defaults().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        Alert::Script none;
+        Run run;
+        run.launch();
+        QSignalSpy terminated(&run.application, &Application::terminated);
+        run.application.terminateOnSignals();
+        ::raise(SIGTERM);
+        QTRY_COMPARE(terminated.count(), 1);
+        QVERIFY(run.application.isTerminatingUnattended());
+        QVERIFY(none.records().isEmpty());
+        QVERIFY(defaults().boolValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem));
+    }
+
+    // An update that replaces the helper stops it; the preference still says on.
+    void updateStopsTheHelper()
+    {
+        defaults().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
+        Run run;
+        run.launch();
+        QVERIFY(run.delegate.enableHelperApplicationLoginItem());
+        defaults().setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, true);
+        QVERIFY(waitUntilHelperRunsIs(true));
+        NotificationCenter::defaultCenter().post(VLSoftwareUpdateDeluxeQuitHelperAppsNotification);
+        QVERIFY(waitUntilHelperRunsIs(false));
+        QVERIFY(!QFileInfo::exists(helperAutostartEntry()));
+        QVERIFY(defaults().boolValue(UserDefaultsKeys::EnableHelperApplicationLoginItem));
+        defaults().setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
+    }
+};
+
+QTEST_MAIN(tst_HelperLoginItem)
+#include "tst_HelperLoginItem.moc"
