@@ -683,7 +683,12 @@ qreal SourceViewController::tableViewHeightOfRow(int row) const
 
 EventCellView *SourceViewController::tableViewViewForRow(int row, EventCellView *reusable) const
 {
-    EventCellView *cell = reusable ? reusable : new EventCellView;
+    EventCellView *cell = reusable;
+    if (!cell) {
+        cell = new EventCellView;
+        setTextColor(cell->eventTitle(), StandardColors::gray85());
+        setTextColor(cell->eventTime(), StandardColors::teal());
+    }
     const int rows = numberOfRowsInTableView();
     if (row <= 0 || row >= rows - 1) {
         if (reusable) {
@@ -695,11 +700,9 @@ EventCellView *SourceViewController::tableViewViewForRow(int row, EventCellView 
     }
     const CalendarEvent &event = m_events->at(row - 1);
     cell->eventTitle()->setText(event.title);
-    setTextColor(cell->eventTitle(), StandardColors::gray85());
     const QString time
         = event.allDay ? QString() : QLocale().toString(event.startDate.toLocalTime().time(), QLocale::ShortFormat);
     cell->eventTime()->setText(time);
-    setTextColor(cell->eventTime(), StandardColors::teal());
     cell->setAccessibleName(time.isEmpty() ? event.title : event.title + QStringLiteral(", ") + time);
     return cell;
 }
@@ -716,8 +719,9 @@ void SourceViewController::reloadEventTable()
     m_eventTableView->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         const bool spacer = row == 0 || row == rows - 1;
-        m_eventTableView->setRowHeight(
-            row, int(std::lround(tableViewHeightOfRow(row) + (spacer ? 0.0 : eventIntercellSpacing))));
+        const int rowHeight = int(std::lround(tableViewHeightOfRow(row) + (spacer ? 0.0 : eventIntercellSpacing)));
+        if (m_eventTableView->rowHeight(row) != rowHeight)
+            m_eventTableView->setRowHeight(row, rowHeight);
         auto *reusable = qobject_cast<EventCellView *>(m_eventTableView->cellWidget(row, 0));
         EventCellView *cell = tableViewViewForRow(row, reusable);
         if (!reusable)
@@ -728,7 +732,8 @@ void SourceViewController::reloadEventTable()
             item->setFlags(Qt::ItemIsEnabled);
             m_eventTableView->setItem(row, 0, item);
         }
-        item->setData(Qt::AccessibleTextRole, cell->accessibleName());
+        if (item->data(Qt::AccessibleTextRole).toString() != cell->accessibleName())
+            item->setData(Qt::AccessibleTextRole, cell->accessibleName());
     }
     const qsizetype count = m_events ? m_events->size() : 0;
     qreal height = 0;
