@@ -280,7 +280,8 @@ private Q_SLOTS:
         makeHome();
         Sidebar sidebar(store(), m_host);
         int checked = 0;
-        for (const QString &name : { NoteManagerNotifications::notesUpdated(), NoteManagerNotifications::folderDeleted() }) {
+        for (const QString &name :
+            { NoteManagerNotifications::notesUpdated(), NoteManagerNotifications::folderDeleted() }) {
             NotificationCenter::defaultCenter().addObserver(this, name, [&](const Notification &) {
                 ++checked;
                 expectNoOrphans();
