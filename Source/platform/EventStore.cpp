@@ -229,7 +229,8 @@ struct Event
     bool allDay = false;
     qint64 durationMSecs = 0; // timed events
     qint64 durationDays = 1; // all-day events
-    std::optional<icalrecurrencetype> rule;
+    // On the heap: libical's rule is kilobytes large, and events are moved as the list grows.
+    std::shared_ptr<const icalrecurrencetype> rule;
     std::vector<Moment> rdates;
     QSet<qint64> exdates;
     std::optional<qint64> recurrenceKey; // an override of one occurrence
@@ -309,7 +310,7 @@ std::optional<Event> eventFrom(icalcomponent *component, icalcomponent *calendar
                 recurrence.until = wallClock(utcMSecs(until, utc), event.zone, false);
             }
             recurrence.until.zone = nullptr;
-            event.rule = recurrence;
+            event.rule = std::make_shared<const icalrecurrencetype>(recurrence);
         }
     }
     for (icalproperty *rdate = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); rdate;

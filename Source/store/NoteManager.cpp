@@ -795,9 +795,16 @@ void NoteManager::createSampleData()
 
 bool NoteManager::applySaveTransactions(SaveRequest &request)
 {
+    const SaveRequest::TransactionStep &step = request.transactionStep();
     for (qint64 i = 0; i < request.transactionCount(); ++i) {
         SaveTransaction &transaction = request.transaction(i);
-        transaction.executeSuccessful = m_realmManager && applySaveTransaction(transaction);
+        bool applied = false;
+        const auto apply = [this, &transaction, &applied] {
+            applied = m_realmManager && applySaveTransaction(transaction);
+            return applied;
+        };
+        // A step that skips the transaction or reports a failure fails the request.
+        transaction.executeSuccessful = step ? step(transaction, apply) && applied : apply();
         if (!transaction.executeSuccessful)
             return false;
     }

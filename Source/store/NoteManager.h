@@ -133,7 +133,8 @@ public:
     // succeeded and the transaction committed; then one notification per transaction has been
     // posted, in order, before this returns. False when no library is open, a transaction fails,
     // the commit fails or another request is running: nothing of the request is stored (the
-    // transactions' results are reset) and nothing is posted.
+    // transactions' results are reset) and nothing is posted. Each transaction goes through the
+    // request's transaction step, when it has one.
     virtual bool executeSaveRequest(SaveRequest &request);
     // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.

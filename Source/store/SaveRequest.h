@@ -3,6 +3,7 @@
 
 #include "store/SaveTransaction.h"
 
+#include <functional>
 #include <vector>
 
 // An ordered list of changes to the journal database, executed by the store in one write
@@ -32,6 +33,12 @@ public:
     void deleteTag(const QString &identifier);
     void renameTag(const QString &identifier, const QString &newName);
 
+    // Applies one transaction: calls apply once, in the store's write transaction, and answers what it
+    // answered. Lets a caller wrap each transaction of one request, e.g. in a progress of its own.
+    using TransactionStep = std::function<bool(const SaveTransaction &transaction, const std::function<bool()> &apply)>;
+    void setTransactionStep(TransactionStep step) { m_step = std::move(step); }
+    const TransactionStep &transactionStep() const { return m_step; }
+
 private:
     SaveTransaction &append(SaveTransactionType type);
     void appendRename(SaveTransactionType type, const QString &identifier, const QString &newName);
@@ -39,4 +46,5 @@ private:
         SaveTransactionType type, const QStringList &noteIdentifiers, const QString &folderIdentifier);
 
     std::vector<SaveTransaction> m_transactions;
+    TransactionStep m_step;
 };

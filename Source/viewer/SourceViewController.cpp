@@ -168,7 +168,7 @@ void SourceViewController::viewDidLoad()
     layout->addSpacing(8);
     layout->addWidget(m_scrollView, 1);
     layout->addWidget(m_todayLabel);
-    layout->addWidget(m_eventTableView);
+    layout->addWidget(m_eventScrollView);
     layout->addWidget(m_miniCalendarView);
 
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
@@ -221,8 +221,9 @@ VLWeather &SourceViewController::weather() const
 
 QWidget *SourceViewController::makeWeatherStrip()
 {
-    m_weatherView = new QWidget(this);
+    m_weatherView = new FlexibleBackgroundView(this);
     m_weatherView->setObjectName(QStringLiteral("weatherView"));
+    m_weatherView->useSolidColorAppearanceWithColor(Qt::transparent);
     const auto makeButton = [this](const QString &name, const QString &accessibleName) {
         auto *button = new CursorButton(m_weatherView);
         button->setObjectName(name);
@@ -286,18 +287,29 @@ void SourceViewController::makeEventTable()
     colours.setColor(QPalette::Base, StandardColors::gray13());
     m_eventTableView->setPalette(colours);
     m_eventTableView->setFixedHeight(0);
+    m_eventScrollView = new FadingScrollView(this);
+    m_eventScrollView->setObjectName(QStringLiteral("eventScrollView"));
+    m_eventScrollView->setFrameShape(QFrame::NoFrame);
+    m_eventScrollView->setScrollArea(m_eventTableView);
+    m_eventScrollView->setTopFadeColor(StandardColors::gray13());
+    m_eventScrollView->setBottomFadeColor(StandardColors::gray13());
+    m_eventScrollView->setFixedHeight(0);
 }
 
 void SourceViewController::chooseScrollers()
 {
     const bool legacy = TransparentScroller::stylePrefersLegacyScrollers(m_outlineView);
-    if (legacy == bool(qobject_cast<TransparentScroller *>(m_outlineView->verticalScrollBar())))
-        return;
-    if (legacy)
-        m_outlineView->setVerticalScrollBar(new TransparentScroller);
-    else
-        m_outlineView->setVerticalScrollBar(new QScrollBar(Qt::Vertical));
-    m_scrollView->updateShadows();
+    const std::pair<QAbstractScrollArea *, FadingScrollView *> areas[]
+        = { { m_eventTableView, m_eventScrollView }, { m_outlineView, m_scrollView } };
+    for (const auto &[area, frame] : areas) {
+        if (legacy == bool(qobject_cast<TransparentScroller *>(area->verticalScrollBar())))
+            continue;
+        if (legacy)
+            area->setVerticalScrollBar(new TransparentScroller);
+        else
+            area->setVerticalScrollBar(new QScrollBar(Qt::Vertical));
+        frame->updateShadows();
+    }
 }
 
 void SourceViewController::changeEvent(QEvent *event)
@@ -450,25 +462,17 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
         });
     NoteManager &store = m_store;
     const bool succeeded = job.run([&] {
-        for (const QString &journal : deletion) {
-            const bool moved = job.runUnit([&] {
-                SaveRequest request;
-                request.moveFolderContents(journal, *trash);
-                return store.executeSaveRequest(request);
-            });
-            if (!moved)
-                return false;
-        }
-        // Entries that reached these journals meanwhile go with the journals, in one transaction, so
-        // that no entry is ever left in a deleted journal. Nothing else writes between the count and
-        // the request, so journals found empty need no move.
+        // One request: every journal's entries to the Trash, deepest journal first, then the journals
+        // themselves. A refusal anywhere stores none of it, and no entry ever names a deleted journal.
         SaveRequest request;
-        for (const QString &journal : deletion) {
-            if (store.noteCount(journal) > 0)
-                request.moveFolderContents(journal, *trash);
-        }
+        for (const QString &journal : deletion)
+            request.moveFolderContents(journal, *trash);
         for (const QString &journal : deletion)
             request.deleteFolder(journal);
+        // Each journal's move fills one unit of the sheet.
+        request.setTransactionStep([&job](const SaveTransaction &transaction, const std::function<bool()> &apply) {
+            return transaction.type == SaveTransactionType::MoveFolderContents ? job.runUnit(apply) : apply();
+        });
         return store.executeSaveRequest(request);
     });
     if (succeeded || !self)
@@ -478,8 +482,7 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
     alert.setMessageText(LongStoreJob::fillFormat(
         viewerText("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
     alert.setInformativeText(viewerText("deleting-journal-failed-alert.information",
-        "The journal library did not take the change. No journal was deleted; entries already moved are in the "
-        "Trash."));
+        "The journal library did not take the change. No journal was deleted and no entry was moved."));
     alert.beginSheetModal(window(), {});
     return false;
 }
@@ -678,19 +681,28 @@ qreal SourceViewController::tableViewHeightOfRow(int row) const
     return row == 0 || row == numberOfRowsInTableView() - 1 ? Constants::eventEndRowHeight : Constants::eventRowHeight;
 }
 
-EventCellView *SourceViewController::tableViewViewForRow(int row) const
+EventCellView *SourceViewController::tableViewViewForRow(int row, EventCellView *reusable) const
 {
-    auto *cell = new EventCellView;
+    EventCellView *cell = reusable;
+    if (!cell) {
+        cell = new EventCellView;
+        setTextColor(cell->eventTitle(), StandardColors::gray85());
+        setTextColor(cell->eventTime(), StandardColors::teal());
+    }
     const int rows = numberOfRowsInTableView();
-    if (row <= 0 || row >= rows - 1)
+    if (row <= 0 || row >= rows - 1) {
+        if (reusable) {
+            cell->eventTitle()->clear();
+            cell->eventTime()->clear();
+            cell->setAccessibleName(QString());
+        }
         return cell;
+    }
     const CalendarEvent &event = m_events->at(row - 1);
     cell->eventTitle()->setText(event.title);
-    setTextColor(cell->eventTitle(), StandardColors::gray85());
     const QString time
         = event.allDay ? QString() : QLocale().toString(event.startDate.toLocalTime().time(), QLocale::ShortFormat);
     cell->eventTime()->setText(time);
-    setTextColor(cell->eventTime(), StandardColors::teal());
     cell->setAccessibleName(time.isEmpty() ? event.title : event.title + QStringLiteral(", ") + time);
     return cell;
 }
@@ -703,18 +715,25 @@ bool SourceViewController::tableViewShouldSelectRow(int) const
 void SourceViewController::reloadEventTable()
 {
     const int rows = numberOfRowsInTableView();
-    m_eventTableView->clearContents();
+    // Rows keep their cells between reloads; only what they show changes.
     m_eventTableView->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         const bool spacer = row == 0 || row == rows - 1;
-        m_eventTableView->setRowHeight(
-            row, int(std::lround(tableViewHeightOfRow(row) + (spacer ? 0.0 : eventIntercellSpacing))));
-        EventCellView *cell = tableViewViewForRow(row);
-        auto *item = new QTableWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setData(Qt::AccessibleTextRole, cell->accessibleName());
-        m_eventTableView->setItem(row, 0, item);
-        m_eventTableView->setCellWidget(row, 0, cell);
+        const int rowHeight = int(std::lround(tableViewHeightOfRow(row) + (spacer ? 0.0 : eventIntercellSpacing)));
+        if (m_eventTableView->rowHeight(row) != rowHeight)
+            m_eventTableView->setRowHeight(row, rowHeight);
+        auto *reusable = qobject_cast<EventCellView *>(m_eventTableView->cellWidget(row, 0));
+        EventCellView *cell = tableViewViewForRow(row, reusable);
+        if (!reusable)
+            m_eventTableView->setCellWidget(row, 0, cell);
+        QTableWidgetItem *item = m_eventTableView->item(row, 0);
+        if (!item) {
+            item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled);
+            m_eventTableView->setItem(row, 0, item);
+        }
+        if (item->data(Qt::AccessibleTextRole).toString() != cell->accessibleName())
+            item->setData(Qt::AccessibleTextRole, cell->accessibleName());
     }
     const qsizetype count = m_events ? m_events->size() : 0;
     qreal height = 0;
@@ -724,7 +743,9 @@ void SourceViewController::reloadEventTable()
         height = std::min(height, Constants::eventTableMaximumHeight);
     }
     m_eventTableHeight = height;
+    m_eventScrollView->setFixedHeight(int(std::lround(height)));
     m_eventTableView->setFixedHeight(int(std::lround(height)));
+    m_eventScrollView->updateShadows();
 }
 
 void SourceViewController::controlTextDidEndEditing(const QModelIndex &index, const QString &text)

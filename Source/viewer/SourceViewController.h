@@ -150,7 +150,7 @@ public:
     // "TODAY  |  MARCH 5" for the current day.
     void updateTodayLabel();
     std::optional<QString> weatherSummaryStr() const { return m_weatherSummaryStr; }
-    QWidget *weatherView() const { return m_weatherView; }
+    FlexibleBackgroundView *weatherView() const { return m_weatherView; }
     CursorButton *weatherImageButton() const { return m_weatherImageButton; }
     CursorButton *weather1Button() const { return m_weather1Button; }
     CursorButton *weather2Button() const { return m_weather2Button; }
@@ -163,10 +163,12 @@ public:
     std::optional<QList<CalendarEvent>> events() const { return m_events; }
     int numberOfRowsInTableView() const;
     qreal tableViewHeightOfRow(int row) const;
-    // A new cell for a row; the spacer rows above and below the events get an empty one.
-    EventCellView *tableViewViewForRow(int row) const;
+    // The cell for a row: the reusable cell filled in, or a new one without it. The spacer rows above
+    // and below the events get an empty one.
+    EventCellView *tableViewViewForRow(int row, EventCellView *reusable = nullptr) const;
     bool tableViewShouldSelectRow(int row) const;
     QTableWidget *eventTableView() const { return m_eventTableView; }
+    FadingScrollView *eventScrollView() const { return m_eventScrollView; }
     // The height given to the events table.
     qreal eventTableHeight() const { return m_eventTableHeight; }
     // The gap between two event rows.
@@ -215,7 +217,7 @@ private:
     SourceTableCellView *m_cellView = nullptr;
     MiniCalendarView *m_miniCalendarView = nullptr;
 
-    QWidget *m_weatherView = nullptr;
+    FlexibleBackgroundView *m_weatherView = nullptr;
     CursorButton *m_weatherImageButton = nullptr;
     CursorButton *m_weather1Button = nullptr;
     CursorButton *m_weather2Button = nullptr;
@@ -223,6 +225,7 @@ private:
     std::optional<QString> m_weatherSummaryStr;
 
     QTableWidget *m_eventTableView = nullptr;
+    FadingScrollView *m_eventScrollView = nullptr;
     qreal m_eventTableHeight = 0;
     std::optional<QList<CalendarEvent>> m_events;
     // Answers of earlier queries that arrive late are dropped.

@@ -18,15 +18,29 @@
 
 namespace {
 
-// A store that refuses one save request, counted from 1.
+// A store that refuses one transaction, counted from 1 over all requests, and reports each
+// transaction it applied.
 class RefusingStore : public NoteManager
 {
 public:
-    int refuseRequest = 0;
+    int refuseTransaction = 0;
+    int transactions = 0;
     int requests = 0;
+    std::function<void(const SaveTransaction &)> applied;
     bool executeSaveRequest(SaveRequest &request) override
     {
-        return ++requests != refuseRequest && NoteManager::executeSaveRequest(request);
+        ++requests;
+        const SaveRequest::TransactionStep inner = request.transactionStep();
+        request.setTransactionStep(
+            [this, inner](const SaveTransaction &transaction, const std::function<bool()> &apply) {
+                if (++transactions == refuseTransaction)
+                    return false;
+                const bool done = inner ? inner(transaction, apply) : apply();
+                if (done && applied)
+                    applied(transaction);
+                return done;
+            });
+        return NoteManager::executeSaveRequest(request);
     }
 };
 
@@ -139,6 +153,7 @@ private Q_SLOTS:
                 deleted << notification.userInfo.value(NoteManagerUserInfoKeys::folderIdentifier()).toString();
             });
         m_host.calls.clear();
+        m_store->requests = 0;
 
         Alert::Script script;
         script.answer(Alert::FirstButton);
@@ -156,6 +171,7 @@ private Q_SLOTS:
         // Deleting the selected journal leaves the sidebar without a selection.
         QCOMPARE(m_host.calls, (QStringList { "will", "deselect", "did" }));
         QCOMPARE(deleted, expectedOrder);
+        QCOMPARE(m_store->requests, 1);
         QCOMPARE(store().noteCount(m_ids["Trash"]), 9);
         for (const QString &name : { "Home", "Garden", "Pond", "Kitchen" }) {
             QVERIFY(!store().folder(m_ids[name]));
@@ -208,12 +224,11 @@ private Q_SLOTS:
         // The bar's value at the end of each journal's move.
         QList<double> atEachMove;
         QPointer<ProgressViewController> shown;
-        NotificationCenter::defaultCenter().addObserver(
-            this, NoteManagerNotifications::notesUpdated(), [&](const Notification &) {
-                shown = sidebar.window.findChild<ProgressViewController *>();
-                if (shown && Progress::current())
-                    atEachMove << shown->masterParentProgress().fractionCompleted();
-            });
+        m_store->applied = [&](const SaveTransaction &transaction) {
+            shown = sidebar.window.findChild<ProgressViewController *>();
+            if (shown && transaction.type == SaveTransactionType::MoveFolderContents)
+                atEachMove << shown->masterParentProgress().fractionCompleted();
+        };
         QVERIFY(sidebar.controller->deleteFolderWithIdentifier(m_ids["Big"]));
         QCOMPARE(store().noteCount(m_ids["Trash"]), entries);
         QCOMPARE(bool(shown), sheet);
@@ -221,32 +236,32 @@ private Q_SLOTS:
             return;
         QCOMPARE(shown->initialTitle(), QStringLiteral("Deleting selected journal and its contents\u2026"));
         QCOMPARE(shown->totalUnitCount(), 2);
-        // The store finishes each journal's own progress before posting; each journal fills its unit.
+        // Each journal's move fills its own unit as it runs, inside the one request.
         QCOMPARE(atEachMove, (QList<double> { 0.5, 1.0 }));
     }
 
-    // At the first change the store refuses, the run stops with every journal still there, and no
-    // entry is left without a journal; the user is told.
+    // A change the store refuses anywhere in the run stores none of it: every journal is still there
+    // with its entries, and the user is told.
     void refusedChangeDeletesNoJournal_data()
     {
         QTest::addColumn<int>("refused");
-        QTest::addColumn<int>("inTrash");
-        QTest::newRow("second move") << 2 << 2;
-        QTest::newRow("final deletion") << 5 << 9;
+        QTest::newRow("second move") << 2;
+        QTest::newRow("first deletion") << 5;
+        QTest::newRow("last deletion") << 8;
     }
 
     void refusedChangeDeletesNoJournal()
     {
         QFETCH(int, refused);
-        QFETCH(int, inTrash);
         makeHome();
         Sidebar sidebar(store(), m_host);
         m_store->requests = 0;
-        m_store->refuseRequest = refused;
+        m_store->transactions = 0;
+        m_store->refuseTransaction = refused;
         Alert::Script script;
         script.answer(Alert::FirstButton);
         QVERIFY(!sidebar.controller->deleteFolderWithIdentifier(m_ids["Home"]));
-        QCOMPARE(m_store->requests, refused);
+        QCOMPARE(m_store->requests, 1);
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The journal 'Home' could not be deleted."));
         QCOMPARE(m_host.calls, (QStringList { "will", "did" }));
@@ -254,26 +269,27 @@ private Q_SLOTS:
             QVERIFY(store().folder(m_ids[name]));
             QVERIFY(sidebar.controller->outlineModel()->indexOfFolder(m_ids[name]).isValid());
         }
-        QCOMPARE(store().noteCount(m_ids["Trash"]), inTrash);
+        QCOMPARE(store().noteCount(m_ids["Trash"]), 0);
+        QCOMPARE(store().noteCount(m_ids["Pond"]), 3);
         expectNoOrphans();
     }
 
-    // Entries added to a journal after its move are not left behind when the journals go.
-    void latecomersGoToTheTrashWithTheJournals()
+    // Whatever the run posts, no entry names a journal that is gone by then.
+    void noNotificationSeesAnOrphan()
     {
         makeHome();
         Sidebar sidebar(store(), m_host);
-        bool added = false;
-        NotificationCenter::defaultCenter().addObserver(
-            this, NoteManagerNotifications::notesUpdated(), [&](const Notification &) {
-                if (added)
-                    return;
-                added = true;
-                addEntries("Garden", 5);
+        int checked = 0;
+        for (const QString &name :
+            { NoteManagerNotifications::notesUpdated(), NoteManagerNotifications::folderDeleted() }) {
+            NotificationCenter::defaultCenter().addObserver(this, name, [&](const Notification &) {
+                ++checked;
+                expectNoOrphans();
             });
+        }
         QVERIFY(sidebar.controller->deleteFolderWithIdentifier(m_ids["Home"]));
-        QCOMPARE(store().noteCount(m_ids["Trash"]), 14);
-        expectNoOrphans();
+        QCOMPARE(checked, 8);
+        QCOMPARE(store().noteCount(m_ids["Trash"]), 9);
     }
 };
 

@@ -86,6 +86,17 @@ class tst_SourceEvents : public QObject
         return titles;
     }
 
+    // What the table's cells show, row by row, spacer rows included.
+    QStringList cellTitles() const
+    {
+        QStringList titles;
+        for (int row = 0; row < m_sidebar->eventTableView()->rowCount(); ++row) {
+            auto *cell = qobject_cast<EventCellView *>(m_sidebar->eventTableView()->cellWidget(row, 0));
+            titles << (cell ? cell->eventTitle()->text() : QStringLiteral("(none)"));
+        }
+        return titles;
+    }
+
 private Q_SLOTS:
     void initTestCase() { qputenv("TZ", "Europe/Berlin"); }
 
@@ -175,9 +186,12 @@ private Q_SLOTS:
             timed(QStringLiteral("Also today"), QStringLiteral("20240312T100000")),
             timed(QStringLiteral("Tomorrow"), QStringLiteral("20240313T000000")) });
         QTRY_COMPARE(shownTitles(), (QStringList { "Today", "Also today" }));
+        QCOMPARE(cellTitles(), (QStringList { "", "Today", "Also today", "" }));
 
+        // The cells are used again; none keeps a text it no longer stands for.
         Clock::shared().advance(14 * 3600 * 1000);
         QTRY_COMPARE(shownTitles(), QStringList { "Tomorrow" });
+        QCOMPARE(cellTitles(), (QStringList { "", "Tomorrow", "" }));
         QCOMPARE(sidebar.eventTableHeight(), 31.0);
     }
 
