@@ -214,7 +214,8 @@ void NoteViewController::buildView()
     m_addAttachmentsButton = new QToolButton(this);
     m_addAttachmentsButton->setObjectName(QStringLiteral("addAttachmentsButton"));
     m_addAttachmentsButton->setAutoRaise(true);
-    m_addAttachmentsButton->setText(QStringLiteral("\U0001F4CE"));
+    // Drawn, not a character: few desktops have a font with the paperclip.
+    m_addAttachmentsButton->setIcon(QIcon(QStringLiteral(":/images/Paperclip.svg")));
     const QString attachText = localizedString(
         QStringLiteral("NoteView"), QStringLiteral("add-attachments-button.tooltip"), QStringLiteral("Add Attachments"));
     m_addAttachmentsButton->setToolTip(attachText);

@@ -140,8 +140,10 @@ void NoteWindowController::placeWindow()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), windowSize);
     if (isFirstWindow) {
-        // The available area's own left edge, so that a panel on the left does not cover the window.
-        setGeometry(QRect(visible.topLeft(), windowSize));
+        // The available area's own top left, frame included, so that neither a panel nor the top of
+        // the screen covers the title bar.
+        resize(windowSize);
+        move(visible.topLeft());
         isFirstWindow = false;
     } else {
         resize(windowSize);
@@ -152,7 +154,7 @@ void NoteWindowController::placeWindow()
             topLeft = visible.topLeft();
         move(topLeft);
     }
-    cascadePoint = geometry().topLeft() + QPoint(cascadeOffset, cascadeOffset);
+    cascadePoint = pos() + QPoint(cascadeOffset, cascadeOffset);
 }
 
 void NoteWindowController::showWindow()
