@@ -618,6 +618,44 @@ std::optional<std::pair<qint64, qint64>> ObjectDatabase::rowIdBoundsQuery(const 
     return bounds;
 }
 
+qint64 ObjectDatabase::setTextQuery(const QueryDescription &description, const QString &property, const QString &value)
+{
+    if (!checkQuery(description))
+        return -1;
+    const RecordSchema &schema = *description.schema();
+    const int index = schema.propertyIndex(property);
+    if (index < 0) {
+        fail(DatabaseError::UnknownProperty, QStringLiteral("%1 has no property %2").arg(schema.className(), property));
+        return -1;
+    }
+    if (schema.properties().at(index).type != PropertyType::Text) {
+        fail(DatabaseError::PropertyTypeMismatch,
+             QStringLiteral("%1.%2 does not hold text").arg(schema.className(), property));
+        return -1;
+    }
+    if (!m_inWrite) {
+        fail(DatabaseError::NoWriteTransaction,
+             QStringLiteral("%1 changed outside a write transaction").arg(schema.className()));
+        return -1;
+    }
+    Where where;
+    if (!whereClause(description, where))
+        return -1;
+    const QByteArray sql = "UPDATE " + quoted(schema.className()) + " SET " + quoted(property) + " = ?" + where.sql;
+    Statement statement;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK) {
+        failFromSqlite();
+        return -1;
+    }
+    where.parameters.prepend(value);
+    bindParameters(statement.handle, where.parameters);
+    if (sqlite3_step(statement.handle) != SQLITE_DONE) {
+        failFromSqlite();
+        return -1;
+    }
+    return sqlite3_changes(m_db);
+}
+
 qint64 ObjectDatabase::removeQuery(const QueryDescription &description)
 {
     if (!checkQuery(description))

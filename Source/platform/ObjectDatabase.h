@@ -53,6 +53,10 @@ public:
     // Deletes every match; the number deleted, or -1 on failure.
     template<class T>
     qint64 remove(const Query<T> &query);
+    // Sets one text property of every match in one statement, rows staying in place; the number
+    // changed, or -1 on failure.
+    template<class T>
+    qint64 setText(const Query<T> &query, const QString &property, const QString &value);
 
     // Reads every page of every table and index and checks them; the problems found, none when the
     // file is whole. None also when the check itself could not run: see lastError().
@@ -96,6 +100,7 @@ private:
     bool aggregateQuery(const QueryDescription &description, const QByteArray &columns,
         const std::function<void(sqlite3_stmt *)> &read) const;
     qint64 removeQuery(const QueryDescription &description);
+    qint64 setTextQuery(const QueryDescription &description, const QString &property, const QString &value);
     bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
     bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);
     bool checkQuery(const QueryDescription &description) const;
@@ -160,6 +165,12 @@ template<class T>
 qint64 ObjectDatabase::remove(const Query<T> &query)
 {
     return removeQuery(query.m_description);
+}
+
+template<class T>
+qint64 ObjectDatabase::setText(const Query<T> &query, const QString &property, const QString &value)
+{
+    return setTextQuery(query.m_description, property, value);
 }
 
 template<class T>

@@ -902,11 +902,12 @@ bool NoteManager::applySaveTransaction(SaveTransaction &transaction)
     case SaveTransactionType::MoveFolderContents: {
         if (!transaction.identifier || !transaction.identifier2 || !acceptsEntriesInto(*transaction.identifier2))
             return false;
-        for (RealmNote &record : realm.moveAllNotes(*transaction.identifier, *transaction.identifier2)) {
-            if (!realm.realm()->add(record, true))
-                return false;
+        const std::optional<QList<RealmNote>> moved
+            = realm.moveAllNotes(*transaction.identifier, *transaction.identifier2);
+        if (!moved)
+            return false;
+        for (const RealmNote &record : *moved)
             transaction.returnedNoteIdentifiers << record.identifier;
-        }
         return true;
     }
     case SaveTransactionType::EmptyTrash: {

@@ -953,11 +953,17 @@ QList<RealmNote> RealmManager::moveNotes(const Query<RealmNote> &notes, qint64 e
     return moved;
 }
 
-QList<RealmNote> RealmManager::moveAllNotes(const QString &fromFolderIdentifier, const QString &toFolderIdentifier)
+std::optional<QList<RealmNote>> RealmManager::moveAllNotes(
+    const QString &fromFolderIdentifier, const QString &toFolderIdentifier)
 {
-    return moveNotes(m_realm->objects<RealmNote>().where(
-                         Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier)),
-                     1, toFolderIdentifier);
+    const Query<RealmNote> notes
+        = m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier));
+    // The records are changed in memory first (with the progress), then their rows by one statement:
+    // rewriting each whole row costs several times as much.
+    QList<RealmNote> moved = moveNotes(notes, 1, toFolderIdentifier);
+    if (m_realm->setText(notes, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved.size())
+        return std::nullopt;
+    return moved;
 }
 
 QList<RealmNote> RealmManager::moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier)

@@ -202,8 +202,10 @@ public:
     // Bulk operations (W). Each reports through a Progress made as a child of the thread's current
     // one, updated every 100 entries and completed at the end.
     //
-    // Every entry of the journal moved to the target; the changed records, to be stored again.
-    virtual QList<RealmNote> moveAllNotes(const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
+    // Every entry of the journal moved to the target, stored already; the moved records, or none
+    // when the database refused the change.
+    virtual std::optional<QList<RealmNote>> moveAllNotes(
+        const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
     // The listed entries moved to the target; unknown identifiers are passed over.
     virtual QList<RealmNote> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     // A copy in the target journal of every listed entry that lies elsewhere and whose content

@@ -104,20 +104,28 @@ bool RealmShare::writeSharedFolders(const QList<Folder> &folders)
 {
     if (!isUsable())
         return false;
-    // Seal first: the transaction that other readers wait on holds only the writes.
-    QList<ShareFolder> records;
-    records.reserve(folders.size());
+    // Seal first, side by side (each sealing derives its keys): the transaction that other readers
+    // wait on holds only the writes.
+    QList<QByteArray> archives;
+    archives.reserve(folders.size());
     for (const Folder &folder : folders) {
-        std::optional<QByteArray> sealed = seal({
+        archives.append(KeyedArchive::archive({
             { ShareFolderKeys::identifier, folder.identifier },
             { ShareFolderKeys::name, folder.name },
             { ShareFolderKeys::parentIdentifier, folder.parentIdentifier.value_or(QString()) },
             { ShareFolderKeys::type, QString::number(rawValue(folder.type)) },
-        });
-        if (!sealed)
+        }));
+    }
+    QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(archives, m_encryptionPassword);
+    for (QByteArray &archive : archives)
+        wipeByteArray(archive);
+    QList<ShareFolder> records;
+    records.reserve(folders.size());
+    for (std::optional<QByteArray> &folderArchive : sealed) {
+        if (!folderArchive)
             return false;
         ShareFolder record;
-        record.folderArchive = std::move(*sealed);
+        record.folderArchive = std::move(*folderArchive);
         records.append(std::move(record));
     }
     WriteTransaction transaction(*m_realm);

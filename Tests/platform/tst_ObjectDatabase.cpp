@@ -468,6 +468,29 @@ private Q_SLOTS:
         QCOMPARE(db->objects<Book>().count(), 0);
     }
 
+    void setTextChangesEveryMatchInPlace()
+    {
+        auto db = openNew();
+        store(*db, { book("b1", "a", "red"), book("b2", "b", "blue"), book("b3", "c", "red") });
+        const Query<Book> red = db->objects<Book>().where(Predicate::equal("shelf", "red"));
+        QCOMPARE(db->setText(red, "shelf", "green"), -1);
+        QCOMPARE(db->lastError().code, int(DatabaseError::NoWriteTransaction));
+        QVERIFY(db->beginWrite());
+        QCOMPARE(db->setText(red, "nothing", "green"), -1);
+        QCOMPARE(db->lastError().code, int(DatabaseError::UnknownProperty));
+        QCOMPARE(db->setText(red, "pages", "green"), -1);
+        QCOMPARE(db->lastError().code, int(DatabaseError::PropertyTypeMismatch));
+        QCOMPARE(db->setText(red, "shelf", "green"), 2);
+        QVERIFY(db->commitWrite());
+        // Insertion order kept, the other properties untouched, the index follows.
+        const QList<Book> all = db->objects<Book>().toList();
+        QCOMPARE(identifiers(all), (QStringList { "b1", "b2", "b3" }));
+        QCOMPARE(all.at(2).title, QStringLiteral("c"));
+        QCOMPARE(identifiers(db->objects<Book>().where(Predicate::equal("shelf", "green")).toList()),
+            (QStringList { "b1", "b3" }));
+        QCOMPARE(db->objects<Book>().where(Predicate::equal("shelf", "red")).count(), 0);
+    }
+
     void onlyLoadsTheNamedProperties()
     {
         auto db = openNew();

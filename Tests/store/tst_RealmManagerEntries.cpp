@@ -526,7 +526,7 @@ private Q_SLOTS:
         job.becomeCurrent(1);
         qsizetype answered = 0;
         if (operation == "moveAll")
-            answered = m_manager->moveAllNotes(source, "K").size();
+            answered = m_manager->moveAllNotes(source, "K")->size();
         else if (operation == "move")
             answered = m_manager->moveNotes(identifiers + QStringList { newNote() }, "K").size();
         else if (operation == "copy")
@@ -566,7 +566,9 @@ private Q_SLOTS:
             QCOMPARE(note.folderIdentifier, QStringLiteral("K"));
             QCOMPARE(note.dateEdited, QDateTime(QDate(2020, 1, 1), QTime(), Qt::UTC));
         }
-        QCOMPARE(identifiersOf(m_manager->moveAllNotes("J", "L")), (QStringList { "n1", "n3" }));
+        QCOMPARE(identifiersOf(*m_manager->moveAllNotes("J", "L")), (QStringList { "n1", "n3" }));
+        // Stored already.
+        QCOMPARE(m_manager->noteIdentifiers("L"), (QStringList { "n1", "n3" }));
         m_manager->realm()->cancelWrite();
     }
 
