@@ -2,6 +2,7 @@
 #include "platform/EventStore.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Parallel.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -180,7 +182,14 @@ QTimeZone systemZoneNamed(const QString &tzid)
     return windows.isEmpty() ? QTimeZone() : QTimeZone(windows);
 }
 
-Zone zoneOf(icalproperty *property, const icaltimetype &time, icalcomponent *calendar)
+// The zones a calendar's times name, looked up once per name.
+struct ZoneLookup
+{
+    icalcomponent *calendar = nullptr;
+    QHash<QByteArray, Zone> named;
+};
+
+Zone zoneOf(icalproperty *property, const icaltimetype &time, ZoneLookup &zones)
 {
     Zone zone;
     if (time.is_date)
@@ -193,14 +202,18 @@ Zone zoneOf(icalproperty *property, const icaltimetype &time, icalcomponent *cal
     const char *tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
     if (!tzid || !*tzid)
         return zone;
-    if (icaltimezone *own = icalcomponent_get_timezone(calendar, tzid)) {
+    const QByteArray name(tzid);
+    if (const auto known = zones.named.constFind(name); known != zones.named.constEnd())
+        return *known;
+    if (icaltimezone *own = icalcomponent_get_timezone(zones.calendar, tzid)) {
         zone.kind = Zone::Calendar;
         zone.calendarZone = own;
-        return zone;
+    } else {
+        zone.systemZone = systemZoneNamed(QString::fromUtf8(tzid));
+        if (zone.systemZone.isValid())
+            zone.kind = Zone::System;
     }
-    zone.systemZone = systemZoneNamed(QString::fromUtf8(tzid));
-    if (zone.systemZone.isValid())
-        zone.kind = Zone::System;
+    zones.named.insert(name, zone);
     return zone;
 }
 
@@ -245,11 +258,12 @@ struct ComponentDeleter
 struct CachedFile
 {
     FileSignature signature;
-    std::unique_ptr<icalcomponent, ComponentDeleter> root;
+    // The parsed pieces of the file; the events point into their time zones.
+    std::vector<std::unique_ptr<icalcomponent, ComponentDeleter>> roots;
     std::vector<Event> events;
 };
 
-std::optional<Event> eventFrom(icalcomponent *component, icalcomponent *calendar)
+std::optional<Event> eventFrom(icalcomponent *component, ZoneLookup &zones)
 {
     icalproperty *startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
     if (!startProperty)
@@ -258,7 +272,7 @@ std::optional<Event> eventFrom(icalcomponent *component, icalcomponent *calendar
     event.start = icalproperty_get_dtstart(startProperty);
     if (icaltime_is_null_time(event.start) || !icaltime_is_valid_time(event.start))
         return std::nullopt;
-    event.zone = zoneOf(startProperty, event.start, calendar);
+    event.zone = zoneOf(startProperty, event.start, zones);
     event.start.zone = nullptr;
     event.allDay = event.start.is_date;
     if (const char *uid = icalcomponent_get_uid(component))
@@ -272,7 +286,7 @@ std::optional<Event> eventFrom(icalcomponent *component, icalcomponent *calendar
     icalproperty *durationProperty = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY);
     if (endProperty) {
         icaltimetype end = icalproperty_get_dtend(endProperty);
-        const Zone endZone = zoneOf(endProperty, end, calendar);
+        const Zone endZone = zoneOf(endProperty, end, zones);
         end.zone = nullptr;
         if (event.allDay) {
             event.durationDays = std::max<qint64>(1,
@@ -291,7 +305,7 @@ std::optional<Event> eventFrom(icalcomponent *component, icalcomponent *calendar
 
     if (icalproperty *recurrenceId = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
         icaltimetype original = icalproperty_get_recurrenceid(recurrenceId);
-        const Zone originalZone = zoneOf(recurrenceId, original, calendar);
+        const Zone originalZone = zoneOf(recurrenceId, original, zones);
         original.zone = nullptr;
         event.recurrenceKey = instanceKey(original, originalZone);
         return event;
@@ -324,10 +338,10 @@ std::optional<Event> eventFrom(icalcomponent *component, icalcomponent *calendar
         } else {
             continue;
         }
-        moment.zone = zoneOf(rdate, moment.time, calendar);
+        moment.zone = zoneOf(rdate, moment.time, zones);
         if (!icaltime_is_null_time(value.period.end)) {
             icaltimetype end = value.period.end;
-            const Zone endZone = zoneOf(rdate, end, calendar);
+            const Zone endZone = zoneOf(rdate, end, zones);
             end.zone = nullptr;
             moment.endMSecs = utcMSecs(end, endZone);
         }
@@ -339,7 +353,7 @@ std::optional<Event> eventFrom(icalcomponent *component, icalcomponent *calendar
         icaltimetype time = icalproperty_get_exdate(exdate);
         if (icaltime_is_null_time(time))
             continue;
-        const Zone zone = zoneOf(exdate, time, calendar);
+        const Zone zone = zoneOf(exdate, time, zones);
         time.zone = nullptr;
         event.exdates.insert(instanceKey(time, zone));
     }
@@ -357,12 +371,96 @@ void collectEvents(icalcomponent *root, std::vector<Event> &events)
             calendars.push_back(child);
     }
     for (icalcomponent *calendar : calendars) {
+        ZoneLookup zones { calendar, {} };
+        events.reserve(events.size() + size_t(icalcomponent_count_components(calendar, ICAL_VEVENT_COMPONENT)));
         for (icalcomponent *component = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); component;
              component = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-            if (std::optional<Event> event = eventFrom(component, calendar))
+            if (std::optional<Event> event = eventFrom(component, zones))
                 events.push_back(std::move(*event));
         }
     }
+}
+
+// Events in one piece at least: a file with fewer than two pieces' worth is parsed whole.
+constexpr qsizetype eventsPerPiece = 400;
+
+bool isLine(QByteArrayView line, QByteArrayView content)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line.compare(content, Qt::CaseInsensitive) == 0;
+}
+
+// A large calendar cut into texts that parse side by side: the file without its events, then
+// calendars of whole events, each with a copy of the file's time zones. None when the file is small
+// or its outline is not the plain one (a single calendar whose components all end), which libical
+// then reads in one piece as it can.
+std::vector<QByteArray> piecesOf(const QByteArray &text, int pieceCount)
+{
+    struct Span
+    {
+        qsizetype start;
+        qsizetype end;
+    };
+    std::vector<Span> events;
+    QByteArray zones;
+    int depth = 0;
+    int calendars = 0;
+    // The event or time zone being read: where it starts and its own depth.
+    std::optional<Span> open;
+    bool openIsEvent = false;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype next = text.indexOf('\n', at);
+        next = next < 0 ? text.size() : next + 1;
+        const QByteArrayView line = QByteArrayView(text).sliced(at, next - at);
+        const bool begins = line.size() > 6 && line.first(6).compare("BEGIN:", Qt::CaseInsensitive) == 0;
+        const bool ends = line.size() > 4 && line.first(4).compare("END:", Qt::CaseInsensitive) == 0;
+        if (begins) {
+            if (depth == 0 && ++calendars > 1)
+                return {};
+            if (depth == 1 && !open && (isLine(line, "BEGIN:VEVENT") || isLine(line, "BEGIN:VTIMEZONE"))) {
+                open = Span { at, 0 };
+                openIsEvent = isLine(line, "BEGIN:VEVENT");
+            }
+            ++depth;
+        } else if (ends) {
+            if (--depth < 0)
+                return {};
+            if (depth == 1 && open) {
+                open->end = next;
+                if (openIsEvent)
+                    events.push_back(*open);
+                else
+                    zones += QByteArrayView(text).sliced(open->start, next - open->start);
+                open.reset();
+            }
+        }
+        at = next;
+    }
+    if (depth != 0 || open || qsizetype(events.size()) < 2 * eventsPerPiece)
+        return {};
+
+    std::vector<QByteArray> pieces;
+    QByteArray frame;
+    frame.reserve(text.size());
+    qsizetype copied = 0;
+    for (const Span &event : events) {
+        frame += QByteArrayView(text).sliced(copied, event.start - copied);
+        copied = event.end;
+    }
+    frame += QByteArrayView(text).sliced(copied);
+    pieces.push_back(std::move(frame));
+    pieceCount = int(std::clamp<qsizetype>(qsizetype(events.size()) / eventsPerPiece, 1, pieceCount));
+    const qsizetype perPiece = (qsizetype(events.size()) + pieceCount - 1) / pieceCount;
+    for (qsizetype first = 0; first < qsizetype(events.size()); first += perPiece) {
+        const qsizetype last = std::min(first + perPiece, qsizetype(events.size())) - 1;
+        QByteArray piece = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zones;
+        for (qsizetype i = first; i <= last; ++i)
+            piece += QByteArrayView(text).sliced(events[i].start, events[i].end - events[i].start);
+        piece += "END:VCALENDAR\r\n";
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
 }
 
 // The file parsed, or none when it cannot be read, is too large or is not iCalendar text.
@@ -379,13 +477,34 @@ std::optional<CachedFile> parseFile(const QString &path, const FileSignature &si
     const qsizetype begin = text.indexOf("BEGIN:VCALENDAR");
     if (begin < 0 || !text.left(begin).trimmed().isEmpty())
         return std::nullopt;
-    icalcomponent *root = icalparser_parse_string(text.constData());
-    if (!root)
-        return std::nullopt;
     CachedFile cached;
     cached.signature = signature;
-    cached.root.reset(root);
-    collectEvents(root, cached.events);
+    std::vector<QByteArray> pieces = piecesOf(text, std::max(1, QThread::idealThreadCount()));
+    if (pieces.empty()) {
+        icalcomponent *root = icalparser_parse_string(text.constData());
+        if (!root)
+            return std::nullopt;
+        cached.roots.emplace_back(root);
+        collectEvents(root, cached.events);
+        return cached;
+    }
+    // The pieces are parsed side by side; their events join in file order.
+    cached.roots.resize(pieces.size());
+    std::vector<std::vector<Event>> events(pieces.size());
+    Parallel::forEachIndex(qsizetype(pieces.size()), [&](qsizetype index) {
+        cached.roots[size_t(index)].reset(icalparser_parse_string(pieces[size_t(index)].constData()));
+        if (icalcomponent *root = cached.roots[size_t(index)].get())
+            collectEvents(root, events[size_t(index)]);
+    });
+    if (!cached.roots.front())
+        return std::nullopt;
+    size_t count = 0;
+    for (const std::vector<Event> &piece : events)
+        count += piece.size();
+    cached.events.reserve(count);
+    for (std::vector<Event> &piece : events)
+        cached.events.insert(
+            cached.events.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
     return cached;
 }
 

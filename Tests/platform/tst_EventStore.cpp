@@ -212,6 +212,43 @@ private Q_SLOTS:
         QCOMPARE(shown, titles);
     }
 
+    // A large calendar is parsed in pieces: an override apart from its rule, the file's time zone in
+    // every piece, an alarm inside an event and components other than events change nothing.
+    void largeCalendarsReadTheSame()
+    {
+        QString fillers;
+        for (int i = 0; i < 1000; ++i)
+            fillers += vevent(QStringLiteral("filler-%1").arg(i), "Filler", "DTSTART:20100101T100000Z");
+        const QString events
+            = vevent("yoga", "Yoga",
+                  "DTSTART;TZID=" + Berlin + ":20240102T190000\nDTEND;TZID=" + Berlin
+                      + ":20240102T200000\nRRULE:FREQ=WEEKLY;BYDAY=TU\nEXDATE;TZID=" + Berlin + ":20240305T190000")
+            + fillers
+            + vevent("standup", "Standup",
+                "DTSTART;TZID=Office:20240312T090000\nDURATION:PT15M\n"
+                "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nEND:VALARM")
+            + QStringLiteral("BEGIN:VTODO\nUID:todo\nSUMMARY:Task\nDTSTART:20240312T100000Z\nEND:VTODO\n")
+            + vevent("yoga", "Yoga (moved)",
+                "RECURRENCE-ID;TZID=" + Berlin + ":20240312T190000\nDTSTART;TZID=" + Berlin
+                    + ":20240312T203000\nDTEND;TZID=" + Berlin + ":20240312T213000");
+        const QString office = QStringLiteral("BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nTZOFFSETFROM:+0500\n"
+                                              "TZOFFSETTO:+0500\nDTSTART:19700101T000000\nEND:STANDARD\nEND:VTIMEZONE\n");
+        write(path("big.ics"), calendar(events, BerlinZone + office).toUtf8());
+        m_store = std::make_unique<EventStore>(sources({ path("big.ics") }));
+        const QList<CalendarEvent> found = eventsOn(day(2024, 3, 12));
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(0).title, QStringLiteral("Standup"));
+        QCOMPARE(found.at(0).startDate, utc("2024-03-12T04:00:00Z"));
+        QCOMPARE(found.at(0).endDate, utc("2024-03-12T04:15:00Z"));
+        QCOMPARE(found.at(1).title, QStringLiteral("Yoga (moved)"));
+        QCOMPARE(found.at(1).startDate, utc("2024-03-12T19:30:00Z"));
+        QVERIFY(titlesOn(day(2024, 3, 5)).isEmpty());
+        const QList<CalendarEvent> later = eventsOn(day(2024, 4, 2));
+        QCOMPARE(later.size(), 1);
+        QCOMPARE(later.at(0).startDate, utc("2024-04-02T17:00:00Z"));
+        QCOMPARE(titlesOn(day(2010, 1, 1)).size(), 1000);
+    }
+
     // A desktop saves by renaming a new file over the old one; each save is seen.
     void renamesOverTheFileAreSeen()
     {
