@@ -479,7 +479,8 @@ std::optional<CachedFile> parseFile(const QString &path, const FileSignature &si
         return std::nullopt;
     CachedFile cached;
     cached.signature = signature;
-    std::vector<QByteArray> pieces = piecesOf(text, std::max(1, QThread::idealThreadCount()));
+    // Two cores are left to the rest of the program (the main thread above all).
+    std::vector<QByteArray> pieces = piecesOf(text, std::max(1, QThread::idealThreadCount() - 2));
     if (pieces.empty()) {
         icalcomponent *root = icalparser_parse_string(text.constData());
         if (!root)

@@ -664,6 +664,7 @@ void SourceViewController::updateEventUI()
         m_eventStore.eventsMatching(start, end, this, [self, query](const QList<CalendarEvent> &events) {
             if (!self || query != self->m_eventQuery)
                 return;
+            self->alignEventRows(self->m_events.value_or(QList<CalendarEvent>()), events);
             self->m_events = events;
             self->reloadEventTable();
         });
@@ -710,6 +711,28 @@ EventCellView *SourceViewController::tableViewViewForRow(int row, EventCellView 
 bool SourceViewController::tableViewShouldSelectRow(int) const
 {
     return false;
+}
+
+void SourceViewController::alignEventRows(const QList<CalendarEvent> &shown, const QList<CalendarEvent> &now)
+{
+    // Without events there are no spacer rows either: the reload sets the rows up.
+    if (shown.isEmpty() || now.isEmpty() || m_eventTableView->rowCount() != int(shown.size()) + 2)
+        return;
+    const qsizetype common = std::min(shown.size(), now.size());
+    qsizetype prefix = 0;
+    while (prefix < common && shown.at(prefix) == now.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix && shown.at(shown.size() - 1 - suffix) == now.at(now.size() - 1 - suffix))
+        ++suffix;
+    const int removed = int(shown.size() - prefix - suffix);
+    const int added = int(now.size() - prefix - suffix);
+    // Row 0 is a spacer; the rows between the kept ends are reused, the difference inserted or removed.
+    const int first = int(prefix) + 1 + std::min(removed, added);
+    for (int row = 0; row < added - removed; ++row)
+        m_eventTableView->insertRow(first);
+    for (int row = 0; row < removed - added; ++row)
+        m_eventTableView->removeRow(first);
 }
 
 void SourceViewController::reloadEventTable()

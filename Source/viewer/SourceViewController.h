@@ -190,6 +190,9 @@ private:
     QWidget *makeWeatherStrip();
     void makeEventTable();
     void reloadEventTable();
+    // Lines the table's rows up with a new answer: the events kept at either end keep their rows,
+    // and rows are inserted or removed between them, so that a reload rewrites only what changed.
+    void alignEventRows(const QList<CalendarEvent> &shown, const QList<CalendarEvent> &now);
     VLWeather &weather() const;
     void setUpDragAndDrop();
     void outlineViewSelectionDidChange();

@@ -195,6 +195,29 @@ private Q_SLOTS:
         QCOMPARE(sidebar.eventTableHeight(), 31.0);
     }
 
+    // Events kept at either end keep their rows and cells; rows come and go between them.
+    void keptEventsKeepTheirRows()
+    {
+        const auto at = [](const char *title, const char *time) {
+            return timed(QString::fromLatin1(title), QStringLiteral("20240312T") + QString::fromLatin1(time));
+        };
+        writeCalendar({ at("A", "090000"), at("B", "100000"), at("C", "110000") });
+        SourceViewController &sidebar = makeSidebar();
+        QTableWidget *table = sidebar.eventTableView();
+        QWidget *c = table->cellWidget(3, 0);
+        writeCalendar({ at("Early", "080000"), at("A", "090000"), at("B", "100000"), at("C", "110000") });
+        QTRY_COMPARE(shownTitles(), (QStringList { "Early", "A", "B", "C" }));
+        QCOMPARE(cellTitles(), (QStringList { "", "Early", "A", "B", "C", "" }));
+        QCOMPARE(table->cellWidget(4, 0), c);
+        writeCalendar({ at("Early", "080000"), at("C", "110000") });
+        QTRY_COMPARE(shownTitles(), (QStringList { "Early", "C" }));
+        QCOMPARE(cellTitles(), (QStringList { "", "Early", "C", "" }));
+        QCOMPARE(table->cellWidget(2, 0), c);
+        QCOMPARE(table->item(2, 0)->data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("C, ") + QLocale().toString(QTime(11, 0), QLocale::ShortFormat));
+        QCOMPARE(table->rowHeight(2), table->rowHeight(1));
+    }
+
     // On the day the clocks go forward the day has 23 hours: the next day's first hour is not today.
     void shortDayEndsAtTheNextDay()
     {
