@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Popover.h"
+#include "support/AccessibleNames.h"
 #include "support/HttpTestServer.h"
 #include "support/PlaceAndWeatherServices.h"
 #include "support/TestSupport.h"
@@ -313,6 +314,7 @@ private Q_SLOTS:
         QCOMPARE(popover->popoverWindow()->edge(), Popover::Edge::Right);
         QCOMPARE(m_services->weather->weatherPopover(), popover.data());
         QCOMPARE(popover->contentView(), popover->weatherView());
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
 
         const QList<QPair<QLabel *, QString>> today {
             { popover->dateText(), "Thursday, 22 October 2026" },
@@ -467,6 +469,7 @@ private Q_SLOTS:
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(500, 20));
         QCOMPARE(popover->contentView(), popover->expandedHourView());
         QVERIFY(bar->isExpanded());
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
         QVERIFY(bar->cell().drawKnob());
         // Hours from 05:00 to the end of the day.
         QCOMPARE(bar->cell().ourMinValue(), 5.5);
@@ -531,6 +534,7 @@ private Q_SLOTS:
         QPointer<VLWeatherPopover> popover = open(std::nullopt);
         QCOMPARE(popover->contentView(), popover->forecastView());
         QCOMPARE(popover->popoverWindow()->edge(), Popover::Edge::Below);
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
         const QStringList dates { "Thu 22", "Fri 23", "Sat 24", "Sun 25", "Mon 26", "Tue 27", "Wed 28", "Thu 29" };
         for (int n = 1; n <= 8; ++n)
             QCOMPARE(popover->forecastDate(n)->text(), dates.at(n - 1));
@@ -653,6 +657,7 @@ private Q_SLOTS:
         popover->changeLocationAction();
         QCOMPARE(popover->contentView(), popover->locationView());
         QVERIFY(popover->locationRadio(0, 0)->isChecked());
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
         QVERIFY(!popover->searchField()->isEnabled());
 
         popover->locationRadio(0, 1)->click();
@@ -669,6 +674,7 @@ private Q_SLOTS:
         popover->searchField2()->setText(QStringLiteral("Paris"));
         QTest::keyClick(popover->searchField2(), Qt::Key_Return);
         QTRY_COMPARE(popover->locationsTable()->count(), 3);
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
         QVERIFY(popover->useLocationButton()->isEnabled());
         popover->locationsTable()->setCurrentRow(1);
         const QString address = popover->locationsTable()->item(1)->text();
