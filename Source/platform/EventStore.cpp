@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <vector>
@@ -552,6 +553,18 @@ struct EventStore::Worker
     // A change found by a query that has not been announced yet.
     bool unannounced = false;
 
+    // A file changed in place that does not read now may be half written (a program truncates it,
+    // then writes): what it held before stays until the change settles. File times are the real
+    // clock's, not the program's Clock.
+    static bool isBeingWritten(const FileSignature &signature)
+    {
+        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        const qint64 age = now - signature.modified;
+        return age >= 0 && age < qint64(EventStore::changeSettleMSecs) * 1000000 / 2;
+    }
+
     // Reads what changed since the last scan; true when anything did.
     bool refresh()
     {
@@ -573,6 +586,8 @@ struct EventStore::Worker
                 continue;
             if (std::optional<CachedFile> parsed = parseFile(path, *signature))
                 kept.emplace(path, std::move(*parsed));
+            else if (cached != files.end() && isBeingWritten(*signature))
+                kept.emplace(path, std::move(cached->second)); // read again once the change settles
         }
         changed = changed || kept.size() != files.size();
         files = std::move(kept);

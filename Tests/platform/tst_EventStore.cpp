@@ -275,6 +275,23 @@ private Q_SLOTS:
         QVERIFY(titlesOn(day(2024, 3, 12)).isEmpty());
     }
 
+    // A file truncated to be written again keeps its events while the change settles; once it has
+    // settled, what the file holds counts.
+    void halfWrittenFilesKeepTheirEvents()
+    {
+        const QString file = path("setting/a.ics");
+        write(file, calendar(vevent("a", "First", "DTSTART;VALUE=DATE:20240312")).toUtf8());
+        m_store = std::make_unique<EventStore>(sources({ file }));
+        QCOMPARE(titlesOn(day(2024, 3, 12)), QStringList { "First" });
+        QElapsedTimer sinceTruncation;
+        write(file, QByteArray());
+        sinceTruncation.start();
+        const QStringList meanwhile = titlesOn(day(2024, 3, 12));
+        if (sinceTruncation.elapsed() < EventStore::changeSettleMSecs / 4)
+            QCOMPARE(meanwhile, QStringList { "First" });
+        QTRY_VERIFY(titlesOn(day(2024, 3, 12)).isEmpty());
+    }
+
     // The setting's files are followed as it changes.
     void settingChangesAreFollowed()
     {
