@@ -33,6 +33,19 @@
 
 namespace {
 
+// The month index a row of a batch gets for the date, and the one a row works out alone.
+std::pair<qint64, qint64> batchedAndDirectMonth(const QDateTime &date, InterfaceNote::MonthBoundaries &boundaries)
+{
+    InterfaceNote direct;
+    direct.setIdentifier(QStringLiteral("Note-1"));
+    direct.setDateAssigned(date);
+    InterfaceNote batched;
+    batched.setIdentifier(QStringLiteral("Note-1"));
+    batched.setDateAssigned(date);
+    batched.computeMonthIndex(boundaries);
+    return { batched.monthIndex(), direct.monthIndex() };
+}
+
 const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
 const QString Trash = HardcodedFolderIdentifiers::trash();
 const QString All = HardcodedFolderIdentifiers::all();
@@ -195,14 +208,8 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             std::shuffle(dates.begin(), dates.end(), shuffle);
             for (const QDateTime &date : std::as_const(dates)) {
-                InterfaceNote direct;
-                direct.setIdentifier(QStringLiteral("Note-1"));
-                direct.setDateAssigned(date);
-                InterfaceNote batched;
-                batched.setIdentifier(QStringLiteral("Note-1"));
-                batched.setDateAssigned(date);
-                batched.computeMonthIndex(boundaries);
-                QCOMPARE(batched.monthIndex(), direct.monthIndex());
+                const auto [batched, direct] = batchedAndDirectMonth(date, boundaries);
+                QCOMPARE(batched, direct);
             }
         }
     }
@@ -238,14 +245,8 @@ private Q_SLOTS:
         }
         InterfaceNote::MonthBoundaries boundaries;
         for (const QDateTime &date : std::as_const(dates)) {
-            InterfaceNote direct;
-            direct.setIdentifier(QStringLiteral("Note-1"));
-            direct.setDateAssigned(date);
-            InterfaceNote batched;
-            batched.setIdentifier(QStringLiteral("Note-1"));
-            batched.setDateAssigned(date);
-            batched.computeMonthIndex(boundaries);
-            if (batched.monthIndex() != direct.monthIndex())
+            const auto [batched, direct] = batchedAndDirectMonth(date, boundaries);
+            if (batched != direct)
                 QFAIL(qPrintable(date.toString(Qt::ISODateWithMs)));
         }
     }
