@@ -36,15 +36,17 @@
 #include "weather/WeatherWrapper.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QProgressDialog>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextImageFormat>
@@ -1235,6 +1237,20 @@ void NoteViewController::infoViewControllerDateAssignedChanged(InfoViewControlle
 
 // The attachment strip.
 
+QImage NoteViewController::stripImage(const QByteArray &thumbnailData) const
+{
+    // Decoded no larger than the strip draws it: a smaller decode is faster, and painting then
+    // scales no further.
+    QBuffer buffer;
+    buffer.setData(thumbnailData);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize bound = QSize(StripConstants::itemSize, StripConstants::itemSize) * m_collectionView->devicePixelRatioF();
+    if (const QSize size = reader.size(); size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
+        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
+
 void NoteViewController::rebuildSlides()
 {
     for (qsizetype i = m_slides.size() - 1; i >= 0; --i) {
@@ -1249,7 +1265,7 @@ void NoteViewController::rebuildSlides()
             [&](const Slide &slide) { return slide.attachmentIdentifier == paperclip.identifier; });
         if (shown)
             continue;
-        m_slides.append(Slide { paperclip.identifier, QImage::fromData(*paperclip.thumbnailData), paperclip.filename });
+        m_slides.append(Slide { paperclip.identifier, stripImage(*paperclip.thumbnailData), paperclip.filename });
     }
     m_collectionView->reloadData(m_slides);
     updateSlideStripLayout();

@@ -165,6 +165,7 @@ public:
 
     // The strip follows the attachments: kept items stay where they are, new ones are appended,
     // removed and Deleted ones go; it opens with the first item and closes with the last.
+    QImage stripImage(const QByteArray &thumbnailData) const;
     void rebuildSlides();
     void updateSlideStripLayout();
     const QList<Slide> &slides() const { return m_slides; }

@@ -15,19 +15,12 @@ namespace {
 constexpr int margin = 6;
 constexpr int checkBoxSize = 16;
 
-// The check box and the name sit on a white tile: they keep a light look whatever the theme.
-QPalette lightPalette()
+// The check box and the name sit on a white tile: they keep a light look whatever the theme, with
+// the tags' own teal for a ticked box.
+QPalette tagPalette()
 {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
-    palette.setColor(QPalette::Button, QColor(0xef, 0xef, 0xef));
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, QColor(0xf7, 0xf7, 0xf7));
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::ButtonText, Qt::black);
+    QPalette palette = StandardColors::lightPalette();
     palette.setColor(QPalette::Highlight, StandardColors::teal());
-    palette.setColor(QPalette::HighlightedText, Qt::white);
     return palette;
 }
 
@@ -86,7 +79,7 @@ void TagView::paint(QPainter *painter, const QStyleOptionViewItem &option, const
     const QRectF tile = QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->fillPath(roundedRect(tile), Qt::white);
 
-    const QPalette palette = lightPalette();
+    const QPalette palette = tagPalette();
     QStyleOptionButton checkBox;
     checkBox.rect = checkBoxRect(row);
     checkBox.palette = palette;
@@ -130,7 +123,7 @@ QWidget *TagView::createEditor(QWidget *parent, const QStyleOptionViewItem &opti
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("tagNameEditor"));
     editor->setAccessibleName(tr("Tag name"));
-    editor->setPalette(lightPalette());
+    editor->setPalette(tagPalette());
     return editor;
 }
 

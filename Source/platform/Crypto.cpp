@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Crypto.h"
 
+// SHA-1's own functions keep the derivation's two hash states as plain copies.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace Crypto {
@@ -71,11 +76,70 @@ SecureBytes pbkdf2HmacSha1(QByteArrayView password, QByteArrayView salt, int ite
     if (password.size() > INT_MAX || salt.size() > INT_MAX || keyLength > INT_MAX || keyLength < 0)
         fatalFailure("PKCS5_PBKDF2_HMAC", -1);
     SecureBytes key(keyLength);
-    const int status
-        = PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.data()),
-            int(salt.size()), iterations, EVP_sha1(), int(keyLength), key.data());
-    if (status != 1)
-        fatalFailure("PKCS5_PBKDF2_HMAC", status);
+    if (iterations < 1) {
+        // Refused the same way as ever.
+        const int status = PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
+            reinterpret_cast<const unsigned char *>(salt.data()), int(salt.size()), iterations, EVP_sha1(),
+            int(keyLength), key.data());
+        fatalFailure("PKCS5_PBKDF2_HMAC", status == 1 ? -1 : status);
+    }
+
+    // HMAC-SHA1 with the keyed inner and outer states made once and copied for every round: the
+    // generic HMAC spends more than half of each round copying and clearing its contexts.
+    unsigned char block[SHA_CBLOCK] = {};
+    if (password.size() > SHA_CBLOCK)
+        SHA1(reinterpret_cast<const unsigned char *>(password.data()), size_t(password.size()), block);
+    else if (!password.isEmpty())
+        std::memcpy(block, password.data(), size_t(password.size()));
+    SHA_CTX inner;
+    SHA_CTX outer;
+    unsigned char pad[SHA_CBLOCK];
+    for (int i = 0; i < SHA_CBLOCK; ++i)
+        pad[i] = block[i] ^ 0x36;
+    SHA1_Init(&inner);
+    SHA1_Update(&inner, pad, sizeof pad);
+    for (int i = 0; i < SHA_CBLOCK; ++i)
+        pad[i] = block[i] ^ 0x5c;
+    SHA1_Init(&outer);
+    SHA1_Update(&outer, pad, sizeof pad);
+    OPENSSL_cleanse(block, sizeof block);
+    OPENSSL_cleanse(pad, sizeof pad);
+
+    unsigned char *out = key.data();
+    qsizetype left = keyLength;
+    SHA_CTX round;
+    unsigned char u[SHA_DIGEST_LENGTH];
+    unsigned char sum[SHA_DIGEST_LENGTH];
+    for (quint32 index = 1; left > 0; ++index) {
+        const unsigned char counter[4] = { uchar(index >> 24), uchar(index >> 16), uchar(index >> 8), uchar(index) };
+        round = inner;
+        SHA1_Update(&round, salt.data(), size_t(salt.size()));
+        SHA1_Update(&round, counter, sizeof counter);
+        SHA1_Final(u, &round);
+        round = outer;
+        SHA1_Update(&round, u, sizeof u);
+        SHA1_Final(u, &round);
+        std::memcpy(sum, u, sizeof sum);
+        for (int i = 1; i < iterations; ++i) {
+            round = inner;
+            SHA1_Update(&round, u, sizeof u);
+            SHA1_Final(u, &round);
+            round = outer;
+            SHA1_Update(&round, u, sizeof u);
+            SHA1_Final(u, &round);
+            for (size_t j = 0; j < sizeof sum; ++j)
+                sum[j] ^= u[j];
+        }
+        const qsizetype taken = std::min(left, qsizetype(sizeof sum));
+        std::memcpy(out, sum, size_t(taken));
+        out += taken;
+        left -= taken;
+    }
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(sum, sizeof sum);
+    OPENSSL_cleanse(&round, sizeof round);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
     return key;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 // The palette of both programs: every view takes its colours from here. Each colour is made once, on first
 // use, and every read answers the same object.
@@ -26,4 +27,7 @@ struct StandardColors
 
     // The toolkit's stock grey, for placeholder texts.
     static const QColor &systemGray();
+
+    // The light look of popovers, pickers and tags, whatever the desktop's theme.
+    static QPalette lightPalette();
 };

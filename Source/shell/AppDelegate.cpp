@@ -267,6 +267,7 @@ void AppDelegate::awakeFromNib()
     wipeString(*password);
     if (!opened)
         return;
+    observeHelperNotifications();
     store.importSharedNotes();
     m_connectedToExistingDatabaseDuringPreRunLoopStage = true;
     readPrivacySetting();
@@ -295,9 +296,6 @@ void AppDelegate::applicationDidFinishLaunching()
     checkForUpdatesIfNeeded();
     startDockTile();
     observeHelperNotifications();
-    // An entry announced between the unlock's import and now was not heard: take it in.
-    if (store().isConnected())
-        store().importSharedNotes();
     UserDefaults &defaults = UserDefaults::standard();
     if (defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem)) {
         if (shouldEnableHelperApplicationLoginItem() && enableHelperApplicationLoginItem())
@@ -308,7 +306,11 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::observeHelperNotifications()
 {
-    // From now until quit, each quick entry the helper announces is taken in at once.
+    // From now until quit, each quick entry the helper announces is taken in at once. The unlock
+    // starts listening just before its own import, so that no announcement falls between the two.
+    if (m_observingHelperNotifications)
+        return;
+    m_observingHelperNotifications = true;
     RealmShareNotifications::observeNoteSavedInHelperApplication(
         this, [this] { notesSavedInHelperApplicationObserver(); });
     NotificationCenter::defaultCenter().addObserver(this, VLSoftwareUpdateDeluxeQuitHelperAppsNotification,
@@ -321,6 +323,7 @@ void AppDelegate::removeObservers()
     DistributedNotificationCenter::defaultCenter().removeObserver(
         this, RealmShareNotifications::noteSavedInHelperApplication);
     center.removeObserver(this, VLSoftwareUpdateDeluxeQuitHelperAppsNotification);
+    m_observingHelperNotifications = false;
     center.removeObserver(this, SystemEventNotifications::ClockDidChange);
     center.removeObserver(this, SystemEventNotifications::TimeZoneDidChange);
     center.removeObserver(this, SystemEventNotifications::DidWake);
@@ -925,6 +928,7 @@ bool AppDelegate::connectToDatabase()
         const bool opened = store.openDatabase(*password);
         wipeString(*password);
         if (opened) {
+            observeHelperNotifications();
             store.importSharedNotes();
             return true;
         }

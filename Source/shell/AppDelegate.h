@@ -237,6 +237,7 @@ private:
     QList<WindowController *> m_windowControllers;
     QList<NoteWindowController *> m_noteWindowControllers;
     bool m_connectedToExistingDatabaseDuringPreRunLoopStage = false;
+    bool m_observingHelperNotifications = false;
     bool m_privacyShieldModeEnabled = false;
     bool m_privacyShieldsShowing = false;
     std::unique_ptr<DockTileView> m_dockTileView;

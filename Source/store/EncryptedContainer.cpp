@@ -4,6 +4,8 @@
 #include "platform/Crypto.h"
 #include "platform/Parallel.h"
 
+#include <vector>
+
 namespace EncryptedContainer {
 
 namespace {
@@ -74,20 +76,35 @@ QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, co
     return results;
 }
 
-OpenResult open(QByteArrayView container, const QString &password)
+namespace {
+
+// The failure a container's header alone shows, if any.
+std::optional<OpenFailure> headerFailure(QByteArrayView container)
 {
     // The order of these checks decides which failure a malformed container reports.
     if (container.isEmpty() || container[0] != formatVersion)
-        return failed(OpenFailure::UnknownFormat);
+        return OpenFailure::UnknownFormat;
     if (container.size() < headerLength)
-        return failed(OpenFailure::TooShort);
+        return OpenFailure::TooShort;
     if (container[1] != passwordOptions)
-        return failed(OpenFailure::WrongCredentialType);
+        return OpenFailure::WrongCredentialType;
+    return std::nullopt;
+}
 
-    const QByteArrayView encryptionSalt = container.sliced(2, saltLength);
-    const QByteArrayView hmacSalt = container.sliced(2 + saltLength, saltLength);
+QByteArrayView encryptionSaltOf(QByteArrayView container)
+{
+    return container.sliced(2, saltLength);
+}
+
+QByteArrayView hmacSaltOf(QByteArrayView container)
+{
+    return container.sliced(2 + saltLength, saltLength);
+}
+
+// A container whose header passed, with its keys derived.
+OpenResult openWithKeys(QByteArrayView container, const Keys &keys)
+{
     const QByteArrayView iv = container.sliced(2 + 2 * saltLength, ivLength);
-    const Keys keys = deriveKeys(password, encryptionSalt, hmacSalt);
 
     // The HMAC is the last 32 bytes. With fewer than 32 bytes after the header, those bytes stand
     // in for it (and can never match) and the ciphertext is empty.
@@ -108,12 +125,41 @@ OpenResult open(QByteArrayView container, const QString &password)
     return { decrypted->plaintext, std::nullopt };
 }
 
+}
+
+OpenResult open(QByteArrayView container, const QString &password)
+{
+    if (const std::optional<OpenFailure> failure = headerFailure(container))
+        return failed(*failure);
+    return openWithKeys(container, deriveKeys(password, encryptionSaltOf(container), hmacSaltOf(container)));
+}
+
 QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &password)
 {
     QList<OpenResult> results(containers.size());
     OpenResult *slots = results.data();
-    Parallel::forEachIndex(
-        containers.size(), [&](qsizetype index) { slots[index] = open(containers.at(index), password); });
+    std::vector<qsizetype> wellFormed;
+    for (qsizetype index = 0; index < containers.size(); ++index) {
+        if (const std::optional<OpenFailure> failure = headerFailure(containers.at(index)))
+            slots[index] = failed(*failure);
+        else
+            wellFormed.push_back(index);
+    }
+    // Every key of every container side by side, in one round of threads: a few small containers
+    // then take about as long as one.
+    const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
+    std::vector<Keys> keys(wellFormed.size());
+    Parallel::forEachIndex(qsizetype(2 * wellFormed.size()), [&](qsizetype derivation) {
+        const QByteArrayView container = containers.at(wellFormed[size_t(derivation / 2)]);
+        Keys &pair = keys[size_t(derivation / 2)];
+        const bool encryption = derivation % 2 == 0;
+        (encryption ? pair.encryption : pair.hmac) = Crypto::pbkdf2HmacSha1(passwordBytes.view(),
+            encryption ? encryptionSaltOf(container) : hmacSaltOf(container), pbkdf2Iterations, keyLength);
+    });
+    Parallel::forEachIndex(qsizetype(wellFormed.size()), [&](qsizetype item) {
+        const qsizetype index = wellFormed[size_t(item)];
+        slots[index] = openWithKeys(containers.at(index), keys[size_t(item)]);
+    });
     return results;
 }
 

@@ -8,6 +8,7 @@
 #include "shared/StandardColors.h"
 #include "shared/widgets/ContentTextView.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 
 #include <QtTest>
@@ -266,6 +267,8 @@ private Q_SLOTS:
         QCOMPARE(editor.collectionView()->numberOfItems(), 3);
         QCOMPARE(editor.stripHeight(), 220);
         QCOMPARE(editor.collectionView()->itemSize(), QSize(200, 200));
+        // The strip, the paperclip and every other control of the editor have names for screen readers.
+        QCOMPARE(TestSupport::unnamedControls(&editor), QStringList());
 
         // Another picture while the strip is open leaves it as it is.
         windowed.add({ writeFile(m_files, "four.bmp", encoded(filled(8, 8, Qt::red), "bmp")) });

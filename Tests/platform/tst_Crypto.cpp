@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <openssl/evp.h>
+
 class tst_Crypto : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,35 @@ private Q_SLOTS:
         QFETCH(int, iterations);
         QFETCH(QByteArray, expected);
         QCOMPARE(Crypto::pbkdf2HmacSha1(password, salt, iterations, expected.size()).toByteArray(), expected);
+    }
+
+    // Beyond the published vectors: keys longer than the hash's block, empty passwords and salts,
+    // and keys of several blocks, against OpenSSL's own derivation.
+    void pbkdf2HmacSha1MatchesOpenSsl_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<int>("keyLength");
+        QTest::newRow("empty password and salt") << QByteArray() << QByteArray() << 3 << 32;
+        QTest::newRow("password of one block") << QByteArray(64, 'p') << QByteArray("salt") << 10 << 20;
+        QTest::newRow("password over one block") << QByteArray(65, 'p') << QByteArray("salt") << 10 << 20;
+        QTest::newRow("long password, long salt, three blocks")
+            << QByteArray(300, '\xe4') << QByteArray(100, 's') << 1000 << 41;
+        QTest::newRow("the containers' shape") << QByteArray("P\xc3\xa4ssword") << QByteArray(8, '\x01') << 10000 << 32;
+    }
+    void pbkdf2HmacSha1MatchesOpenSsl()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(int, keyLength);
+        QByteArray expected(keyLength, '\0');
+        QCOMPARE(PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations, EVP_sha1(),
+                     keyLength, reinterpret_cast<unsigned char *>(expected.data())),
+            1);
+        QCOMPARE(Crypto::pbkdf2HmacSha1(password, salt, iterations, keyLength).toByteArray(), expected);
     }
 
     // Published vectors (RFC 4231).

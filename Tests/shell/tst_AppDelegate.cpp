@@ -611,6 +611,7 @@ private Q_SLOTS:
 
     // Quick entries the helper left while Larkway was not running come in right after the unlock:
     // before the event loop with the keychain's password, or once a typed password opened the library.
+    // One announced between that import and the end of the launch comes in too.
     void waitingQuickEntriesComeInAtUnlock_data()
     {
         QTest::addColumn<bool>("keychainHoldsPassword");
@@ -631,12 +632,18 @@ private Q_SLOTS:
         launch.delegate.awakeFromNib();
         // The import goes on in the event loop after its first batch.
         QTRY_COMPARE(waitingQuickEntries(), keychainHoldsPassword ? 0 : 2);
-        if (!keychainHoldsPassword)
+        QStringList expected { "And another", "Left while closed" };
+        if (keychainHoldsPassword) {
+            // Announced after the unlock's import, before the launch ends: heard, not lost.
+            QCOMPARE(runProgram(QStringLiteral("larkway-devtool"), { "quick-entry", "Before the window" }), 0);
+            expected = QStringList { "And another", "Before the window", "Left while closed" };
+        } else {
             launch.answerPassword(Password);
+        }
         launch.delegate.applicationDidFinishLaunching();
         QVERIFY(launch.store.isConnected());
         QTRY_COMPARE(waitingQuickEntries(), 0);
-        QCOMPARE(unfiledSummaries(launch.store), (QStringList { "And another", "Left while closed" }));
+        QTRY_COMPARE(unfiledSummaries(launch.store), expected);
     }
 
     // The helper, another process, writes a quick entry and announces it on the session bus while

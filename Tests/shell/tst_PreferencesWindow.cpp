@@ -9,6 +9,7 @@
 #include "shell/PrefsWindowController.h"
 #include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
+#include "support/AccessibleNames.h"
 #include "support/HelperProcess.h"
 
 #include <QtTest>
@@ -73,6 +74,11 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
         QCOMPARE(window->contentViewController()->count(), 2);
         QCOMPARE(window->contentViewController()->tabText(1), QStringLiteral("Sounds"));
+        // Every control of both panes has a name for screen readers.
+        for (int tab = window->contentViewController()->count() - 1; tab >= 0; --tab) {
+            window->contentViewController()->setCurrentIndex(tab);
+            QCOMPARE(TestSupport::unnamedControls(window), QStringList());
+        }
 
         const QPoint moved = window->pos() + QPoint(40, 30);
         window->move(moved);

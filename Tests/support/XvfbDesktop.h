@@ -36,3 +36,16 @@ private:
 };
 
 } // namespace TestSupport
+
+// The main function of a test on the private desktop: the test class takes the reason the desktop
+// did not start (empty when it did) and skips its tests with it.
+#define LARKWAY_XVFB_TEST_MAIN(TestClass)                                                                              \
+    int main(int argc, char *argv[])                                                                                  \
+    {                                                                                                                  \
+        TestSupport::XvfbDesktop desktop;                                                                              \
+        const QString error = desktop.start() ? QString() : desktop.error();                                           \
+        QApplication app(argc, argv);                                                                                  \
+        TestClass test(error);                                                                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

@@ -56,14 +56,6 @@ private:
     QString m_desktopError;
 };
 
-int main(int argc, char *argv[])
-{
-    TestSupport::XvfbDesktop desktop;
-    const QString error = desktop.start() ? QString() : desktop.error();
-    QApplication app(argc, argv);
-    tst_ViewerWindowFrame test(error);
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+LARKWAY_XVFB_TEST_MAIN(tst_ViewerWindowFrame)
 
 #include "tst_ViewerWindowFrame.moc"

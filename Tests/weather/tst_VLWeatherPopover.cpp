@@ -6,7 +6,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Popover.h"
+#include "support/AccessibleNames.h"
 #include "support/HttpTestServer.h"
+#include "support/PlaceAndWeatherServices.h"
 #include "support/TestSupport.h"
 #include "support/WidgetPixels.h"
 #include "weather/Nimbrel.h"
@@ -125,15 +127,24 @@ public:
 
 }
 
+// The weather service at Berlin, asking the test's server for its forecasts.
+struct ForecastServices : TestSupport::PlaceAndWeatherServices
+{
+    HttpTestServer server;
+
+    ForecastServices()
+    {
+        buildServices({ QStringLiteral("popover-test"), nullptr, nullptr, server.url(QStringLiteral("/forecast/")),
+            QGeoCoordinate(52.52, 13.405) });
+        defaults->setValue(VLWeatherDefaultsKeys::LocationName, QStringLiteral("Berlin"));
+    }
+    ~ForecastServices() { releaseServices(); }
+};
+
 class tst_VLWeatherPopover : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<HttpTestServer> m_server;
-    std::unique_ptr<HttpClient> m_http;
-    std::unique_ptr<Nimbrel> m_nimbrel;
-    std::unique_ptr<VLWeather> m_weather;
+    std::unique_ptr<ForecastServices> m_services;
     std::unique_ptr<QWidget> m_window;
     QPointer<QPushButton> m_anchor;
 
@@ -147,7 +158,7 @@ class tst_VLWeatherPopover : public QObject
     }
     VLWeatherPopover *open(std::optional<QDateTime> date = local(22, 0))
     {
-        return new VLWeatherPopover(*m_weather, userInfo(date));
+        return new VLWeatherPopover(*m_services->weather, userInfo(date));
     }
     static void flushDeletes()
     {
@@ -156,10 +167,11 @@ class tst_VLWeatherPopover : public QObject
     }
     void startWeather(const QJsonObject &answer)
     {
-        m_server->setAnswer(QStringLiteral("/forecast/%1/52.520000,13.405000").arg(NimbrelConstants::DefaultAPIKey),
-                            { 200, QJsonDocument(answer).toJson(QJsonDocument::Compact) });
-        m_weather = std::make_unique<VLWeather>(*m_defaults, *m_nimbrel);
-        QTRY_VERIFY(m_weather->main().has_value());
+        m_services->server.setAnswer(
+            QStringLiteral("/forecast/%1/52.520000,13.405000").arg(NimbrelConstants::DefaultAPIKey),
+            { 200, QJsonDocument(answer).toJson(QJsonDocument::Compact) });
+        m_services->startWeather();
+        QTRY_VERIFY(m_services->weather->main().has_value());
     }
 
 private Q_SLOTS:
@@ -174,16 +186,8 @@ private Q_SLOTS:
     void init()
     {
         Clock::shared().freeze(local(22, 14, 45).toUTC());
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_unique<UserDefaults>(m_dir->path(), QStringLiteral("popover-test"));
-        m_defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true);
-        m_defaults->setValue(VLWeatherDefaultsKeys::LocationLatitude, 52.52);
-        m_defaults->setValue(VLWeatherDefaultsKeys::LocationLongitude, 13.405);
-        m_defaults->setValue(VLWeatherDefaultsKeys::LocationName, QStringLiteral("Berlin"));
-        m_server = std::make_unique<HttpTestServer>();
-        m_http = std::make_unique<HttpClient>(m_server->url(QStringLiteral("/forecast/")));
-        m_nimbrel = std::make_unique<Nimbrel>(*m_defaults, *m_http);
-        NominatimClient::shared().setBaseUrl(m_server->url(QStringLiteral("/")));
+        m_services = std::make_unique<ForecastServices>();
+        NominatimClient::shared().setBaseUrl(m_services->server.url(QStringLiteral("/")));
         NominatimClient::shared().setMinimumInterval(0);
         startWeather(forecastJson());
         m_window = std::make_unique<QWidget>();
@@ -199,17 +203,12 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (auto *popover = qobject_cast<VLWeatherPopover *>(m_weather->weatherPopover()))
+        if (auto *popover = qobject_cast<VLWeatherPopover *>(m_services->weather->weatherPopover()))
             popover->closePopover();
         flushDeletes();
         LocationSource::setFactory({});
         m_window.reset();
-        m_weather.reset();
-        m_nimbrel.reset();
-        m_http.reset();
-        m_server.reset();
-        m_defaults.reset();
-        m_dir.reset();
+        m_services.reset();
         Clock::shared().unfreeze();
     }
 
@@ -313,8 +312,9 @@ private Q_SLOTS:
         QPointer<VLWeatherPopover> popover = open();
         QVERIFY(popover->popoverWindow() && popover->popoverWindow()->isVisible());
         QCOMPARE(popover->popoverWindow()->edge(), Popover::Edge::Right);
-        QCOMPARE(m_weather->weatherPopover(), popover.data());
+        QCOMPARE(m_services->weather->weatherPopover(), popover.data());
         QCOMPARE(popover->contentView(), popover->weatherView());
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
 
         const QList<QPair<QLabel *, QString>> today {
             { popover->dateText(), "Thursday, 22 October 2026" },
@@ -383,18 +383,18 @@ private Q_SLOTS:
 
     void missingDayMovesToTheNextOrShowsNoFigures()
     {
-        Main main = *m_weather->main();
+        Main main = *m_services->weather->main();
         main.daily.days.removeFirst();
-        m_weather->setMain(main);
-        m_weather->updateWeatherRange();
+        m_services->weather->setMain(main);
+        m_services->weather->updateWeatherRange();
         QPointer<VLWeatherPopover> popover = open(local(22, 0));
         QCOMPARE(popover->date(), local(23, 0));
         QCOMPARE(popover->dateText()->text(), QStringLiteral("Friday, 23 October 2026"));
         popover->closePopover();
         flushDeletes();
 
-        m_weather->setMain(std::nullopt);
-        m_weather->updateWeatherRange();
+        m_services->weather->setMain(std::nullopt);
+        m_services->weather->updateWeatherRange();
         popover = open(local(22, 0));
         for (QLabel *label : { popover->tempMaxText(), popover->tempMinText(), popover->popText(),
                                popover->windText(), popover->visibilityText(), popover->dewPointText() })
@@ -420,12 +420,12 @@ private Q_SLOTS:
 
         popover->closePopover();
         flushDeletes();
-        m_defaults->setValue(VLWeatherDefaultsKeys::DayStartHour, 8);
+        m_services->defaults->setValue(VLWeatherDefaultsKeys::DayStartHour, 8);
         popover = open(local(23, 0));
         QCOMPARE(popover->hourScrollView()->horizontalScrollBar()->value(), 272);
         popover->closePopover();
         flushDeletes();
-        m_defaults->setValue(VLWeatherDefaultsKeys::DayStartHour, 20);
+        m_services->defaults->setValue(VLWeatherDefaultsKeys::DayStartHour, 20);
         popover = open(local(23, 0));
         QCOMPARE(popover->hourScrollView()->horizontalScrollBar()->value(), 510);
     }
@@ -469,6 +469,7 @@ private Q_SLOTS:
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(500, 20));
         QCOMPARE(popover->contentView(), popover->expandedHourView());
         QVERIFY(bar->isExpanded());
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
         QVERIFY(bar->cell().drawKnob());
         // Hours from 05:00 to the end of the day.
         QCOMPARE(bar->cell().ourMinValue(), 5.5);
@@ -498,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(VLWeatherPopover::trackPicturesDrawn(), pictures);
 
         // The next day has hours 0 to 23; the one after only five, and then none.
-        m_defaults->setValue(VLWeatherDefaultsKeys::DayStartHour, 8);
+        m_services->defaults->setValue(VLWeatherDefaultsKeys::DayStartHour, 8);
         popover->nextDateAction();
         QVERIFY(indicator->isHidden());
         QCOMPARE(bar->cell().ourMinValue(), 0.52);
@@ -533,6 +534,7 @@ private Q_SLOTS:
         QPointer<VLWeatherPopover> popover = open(std::nullopt);
         QCOMPARE(popover->contentView(), popover->forecastView());
         QCOMPARE(popover->popoverWindow()->edge(), Popover::Edge::Below);
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
         const QStringList dates { "Thu 22", "Fri 23", "Sat 24", "Sun 25", "Mon 26", "Tue 27", "Wed 28", "Thu 29" };
         for (int n = 1; n <= 8; ++n)
             QCOMPARE(popover->forecastDate(n)->text(), dates.at(n - 1));
@@ -555,8 +557,8 @@ private Q_SLOTS:
 
     void stripStartsTomorrowWithoutToday()
     {
-        m_weather->setMain(Main::modelObjectWithDictionary(forecastJson(23)));
-        m_weather->updateWeatherRange();
+        m_services->weather->setMain(Main::modelObjectWithDictionary(forecastJson(23)));
+        m_services->weather->updateWeatherRange();
         QPointer<VLWeatherPopover> popover = open(std::nullopt);
         QCOMPARE(popover->forecastDate(1)->text(), QStringLiteral("Fri 23"));
         QCOMPARE(popover->forecastDate(8)->text(), QStringLiteral("Fri 30"));
@@ -569,7 +571,7 @@ private Q_SLOTS:
         QPointer<VLWeatherPopover> first = open();
         QPointer<VLWeatherPopover> second = open();
         QVERIFY(!second->popoverWindow());
-        QCOMPARE(m_weather->weatherPopover(), first.data());
+        QCOMPARE(m_services->weather->weatherPopover(), first.data());
         Clock::shared().advance(VLWeatherPopover::retryInterval);
         QVERIFY(!second->popoverWindow());
 
@@ -577,17 +579,17 @@ private Q_SLOTS:
         QTest::keyClick(first->popoverWindow(), Qt::Key_Escape);
         flushDeletes();
         QVERIFY(!first);
-        QVERIFY(!m_weather->weatherPopover());
+        QVERIFY(!m_services->weather->weatherPopover());
         Clock::shared().advance(VLWeatherPopover::retryInterval);
         QVERIFY(second->popoverWindow() && second->popoverWindow()->isVisible());
-        QCOMPARE(m_weather->weatherPopover(), second.data());
+        QCOMPARE(m_services->weather->weatherPopover(), second.data());
 
         // A waiting popover whose anchor goes away gives up.
         QPointer<VLWeatherPopover> third = open();
         delete m_anchor.data();
         flushDeletes();
         QVERIFY(!second);
-        QVERIFY(!m_weather->weatherPopover());
+        QVERIFY(!m_services->weather->weatherPopover());
         Clock::shared().advance(VLWeatherPopover::retryInterval);
         flushDeletes();
         QVERIFY(!third);
@@ -598,12 +600,12 @@ private Q_SLOTS:
         VLWeatherPopover::install();
         NotificationCenter::defaultCenter().post(VLWeatherNotifications::OpenWeatherPopover, nullptr,
                                                  userInfo(local(22, 0)));
-        auto *popover = qobject_cast<VLWeatherPopover *>(m_weather->weatherPopover());
+        auto *popover = qobject_cast<VLWeatherPopover *>(m_services->weather->weatherPopover());
         QVERIFY(popover);
         // Its anchor's window closing closes it.
         m_window->hide();
         flushDeletes();
-        QVERIFY(!m_weather->weatherPopover());
+        QVERIFY(!m_services->weather->weatherPopover());
         VLWeather::setPopoverOpener({});
         VLWeather::setSheetOpener({});
     }
@@ -631,7 +633,7 @@ private Q_SLOTS:
         form.performClose();
         flushDeletes();
         QVERIFY(!popover);
-        QVERIFY(!m_weather->weatherPopover());
+        QVERIFY(!m_services->weather->weatherPopover());
     }
 
     void chooserSearch()
@@ -644,17 +646,18 @@ private Q_SLOTS:
             QJsonObject { { "lat", "36.3020" }, { "lon", "-88.3267" }, { "name", "Paris" },
                           { "address", QJsonObject { { "city", "Paris" }, { "state", "Tennessee" } } } },
         };
-        m_server->setHandler([places](const HttpTestServer::Request &request) -> std::optional<HttpTestServer::Answer> {
+        m_services->server.setHandler([places](const HttpTestServer::Request &request) -> std::optional<HttpTestServer::Answer> {
             if (request.path != "/search")
                 return std::nullopt;
             const bool paris = request.query.contains("q=Paris");
             return HttpTestServer::Answer { 200, QJsonDocument(paris ? places : QJsonArray()).toJson() };
         });
-        m_defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, false);
+        m_services->defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, false);
         QPointer<VLWeatherPopover> popover = open();
         popover->changeLocationAction();
         QCOMPARE(popover->contentView(), popover->locationView());
         QVERIFY(popover->locationRadio(0, 0)->isChecked());
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
         QVERIFY(!popover->searchField()->isEnabled());
 
         popover->locationRadio(0, 1)->click();
@@ -671,23 +674,24 @@ private Q_SLOTS:
         popover->searchField2()->setText(QStringLiteral("Paris"));
         QTest::keyClick(popover->searchField2(), Qt::Key_Return);
         QTRY_COMPARE(popover->locationsTable()->count(), 3);
+        QCOMPARE(TestSupport::unnamedControls(popover->popoverWindow()), QStringList());
         QVERIFY(popover->useLocationButton()->isEnabled());
         popover->locationsTable()->setCurrentRow(1);
         const QString address = popover->locationsTable()->item(1)->text();
         QVERIFY(address.contains(QStringLiteral("Texas")));
 
-        const int requests = m_server->requests().size();
+        const int requests = m_services->server.requests().size();
         popover->useLocationButton()->click();
         flushDeletes();
         QVERIFY(!popover);
-        QVERIFY(!m_weather->weatherPopover());
-        QCOMPARE(m_defaults->boolValue(VLWeatherDefaultsKeys::FixedLocation), true);
-        QCOMPARE(m_defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude), 33.6609);
-        QCOMPARE(m_defaults->doubleValue(VLWeatherDefaultsKeys::LocationLongitude), -95.5555);
-        QCOMPARE(m_defaults->stringValue(VLWeatherDefaultsKeys::LocationName), address);
+        QVERIFY(!m_services->weather->weatherPopover());
+        QCOMPARE(m_services->defaults->boolValue(VLWeatherDefaultsKeys::FixedLocation), true);
+        QCOMPARE(m_services->defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude), 33.6609);
+        QCOMPARE(m_services->defaults->doubleValue(VLWeatherDefaultsKeys::LocationLongitude), -95.5555);
+        QCOMPARE(m_services->defaults->stringValue(VLWeatherDefaultsKeys::LocationName), address);
         // The next forecast request is for the new place.
-        QVERIFY(m_server->waitForRequests(requests + 1));
-        QVERIFY(m_server->requests().last().path.endsWith(QStringLiteral("/33.660900,-95.555500")));
+        QVERIFY(m_services->server.waitForRequests(requests + 1));
+        QVERIFY(m_services->server.requests().last().path.endsWith(QStringLiteral("/33.660900,-95.555500")));
     }
 
     void chooserCurrentLocationWithoutName()
@@ -699,7 +703,7 @@ private Q_SLOTS:
                 accuracy);
         });
         // The geocoder knows no name there.
-        m_server->setAnswer(QStringLiteral("/reverse"), { 200, R"({"error":"Unable to geocode"})" });
+        m_services->server.setAnswer(QStringLiteral("/reverse"), { 200, R"({"error":"Unable to geocode"})" });
         QPointer<VLWeatherPopover> popover = open();
         popover->changeLocationAction();
         QVERIFY(popover->locationRadio(0, 1)->isChecked());
@@ -712,9 +716,9 @@ private Q_SLOTS:
         QCOMPARE(popover->locationsTable()->item(0)->text(), QStringLiteral("Latitude: -34, longitude: 151"));
         QVERIFY(popover->useLocationButton()->isEnabled());
         popover->useLocationButton()->click();
-        QCOMPARE(m_defaults->boolValue(VLWeatherDefaultsKeys::FixedLocation), false);
-        QVERIFY(qAbs(m_defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude) + 33.87) < 0.01);
-        QCOMPARE(m_defaults->stringValue(VLWeatherDefaultsKeys::LocationName), QString());
+        QCOMPARE(m_services->defaults->boolValue(VLWeatherDefaultsKeys::FixedLocation), false);
+        QVERIFY(qAbs(m_services->defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude) + 33.87) < 0.01);
+        QCOMPARE(m_services->defaults->stringValue(VLWeatherDefaultsKeys::LocationName), QString());
     }
 
     void chooserWithoutLocation()
@@ -751,7 +755,7 @@ private Q_SLOTS:
         QCOMPARE(popover->locationsTable()->item(0)->text(), QStringLiteral("Couldn't find current location"));
         QVERIFY(!silent->running);
         QVERIFY(!popover->useLocationButton()->isEnabled());
-        QCOMPARE(m_defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude), 52.52);
+        QCOMPARE(m_services->defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude), 52.52);
     }
 
     void chooserSheet()
@@ -760,7 +764,7 @@ private Q_SLOTS:
         QWidget preferences;
         preferences.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preferences));
-        m_weather->openLocationInPreferencePaneWindow(&preferences);
+        m_services->weather->openLocationInPreferencePaneWindow(&preferences);
         auto *sheet = preferences.findChild<QDialog *>();
         QVERIFY(sheet && sheet->isVisible());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
@@ -775,8 +779,8 @@ private Q_SLOTS:
         cancel->click();
         flushDeletes();
         QVERIFY(!guard);
-        QCOMPARE(m_defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude), 52.52);
-        QCOMPARE(m_defaults->boolValue(VLWeatherDefaultsKeys::FixedLocation), true);
+        QCOMPARE(m_services->defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude), 52.52);
+        QCOMPARE(m_services->defaults->boolValue(VLWeatherDefaultsKeys::FixedLocation), true);
         VLWeather::setPopoverOpener({});
         VLWeather::setSheetOpener({});
     }

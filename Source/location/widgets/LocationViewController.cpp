@@ -48,23 +48,6 @@ bool bothNonZero(double latitude, double longitude)
     return latitude != 0 && longitude != 0;
 }
 
-// A light palette: the picker looks the same under a dark desktop theme.
-QPalette lightPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0xec, 0xec, 0xec));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, QColor(0xf5, 0xf5, 0xf5));
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::Button, QColor(0xec, 0xec, 0xec));
-    palette.setColor(QPalette::ButtonText, Qt::black);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
 }
 
 LocationViewController::LocationViewController(QWidget *parent)
@@ -152,8 +135,8 @@ void LocationViewController::showEvent(QShowEvent *event)
 void LocationViewController::viewWillAppear()
 {
     if (QWidget *host = window()) {
-        host->setPalette(lightPalette());
-        setPalette(lightPalette());
+        host->setPalette(StandardColors::lightPalette());
+        setPalette(StandardColors::lightPalette());
     }
     // Nothing happens outside a popover: the view has no background there.
     specifyBackgroundColor(StandardColors::gray90());

@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Popover.h"
+#include "shared/StandardColors.h"
 #include "weather/Day.h"
 #include "weather/Hour.h"
 #include "weather/VLWeather.h"
@@ -142,26 +143,6 @@ QPixmap pixmapOf(const QImage &image, int side)
     return QPixmap::fromImage(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-// The light look of the popover, whatever the desktop's theme.
-QPalette lightPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0xf4, 0xf4, 0xf4));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, QColor(0xf0, 0xf0, 0xf0));
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::Button, QColor(0xe8, 0xe8, 0xe8));
-    palette.setColor(QPalette::ButtonText, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(0x30, 0x78, 0xd8));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x90, 0x90, 0x90));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x90, 0x90, 0x90));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x90, 0x90, 0x90));
-    return palette;
-}
-
 QImage timeIndicatorImage()
 {
     QImage image(indicatorWidth, 12, QImage::Format_ARGB32_Premultiplied);
@@ -249,7 +230,7 @@ void VLWeatherPopover::buildViews()
 {
     m_container = new QWidget;
     m_container->setObjectName(QStringLiteral("VLWeatherPopover"));
-    m_container->setPalette(lightPalette());
+    m_container->setPalette(StandardColors::lightPalette());
     m_container->setAutoFillBackground(true);
     buildDayView();
     buildForecastView();
@@ -708,8 +689,8 @@ void VLWeatherPopover::openPopover()
     const QRect anchor = rectFromString(m_dict.value(QStringLiteral("weatherRect")).toString())
                              .value_or(m_anchor->rect());
     m_popover = new Popover;
-    m_popover->setPalette(lightPalette());
-    m_popover->setBackgroundColor(lightPalette().color(QPalette::Window));
+    m_popover->setPalette(StandardColors::lightPalette());
+    m_popover->setBackgroundColor(StandardColors::lightPalette().color(QPalette::Window));
     m_popover->setAccessibleName(tr("Weather"));
     m_popover->setContentWidget(m_container);
     m_container->show();
