@@ -6,6 +6,8 @@
 #include "platform/TextFolding.h"
 #include "store/Note.h"
 
+#include <ctime>
+
 namespace {
 
 const QString IdentifierKey = QStringLiteral("identifier");
@@ -217,6 +219,8 @@ qint64 InterfaceNote::MonthBoundaries::monthIndexOf(const QDateTime &date)
     const auto next = m_starts.upperBound(instant);
     if (next != m_starts.cbegin() && next != m_starts.cend() && std::prev(next).value() + 1 == next.value())
         return std::prev(next).value();
+    if (qint64 index = 0; addMonthFast(instant, &index))
+        return index;
     const QDate local = date.toLocalTime().date();
     const qint64 index = qint64(local.year()) * 12 + local.month() - 1;
     const QDate first(local.year(), local.month(), 1);
@@ -227,6 +231,39 @@ qint64 InterfaceNote::MonthBoundaries::monthIndexOf(const QDateTime &date)
         m_starts.insert(end.toMSecsSinceEpoch(), index + 1);
     }
     return index;
+}
+
+bool InterfaceNote::MonthBoundaries::addMonthFast(qint64 instant, qint64 *index)
+{
+    constexpr qint64 msecsPerDay = 24 * 3600 * 1000;
+    const auto localDate = [](qint64 msecs) {
+        const time_t seconds = time_t(msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000));
+        struct tm local = {};
+        localtime_r(&seconds, &local);
+        return local;
+    };
+    const struct tm day = localDate(m_days.startOfDay(instant));
+    const int year = day.tm_year + 1900;
+    if (year < 1 || year > 9999)
+        return false;
+    // Noon of the month's first day and of the next month's: no clock change moves a noon off its
+    // date, and the dates are checked all the same.
+    const qint64 firstNoon = m_days.startOfDay(instant) + 12 * 3600 * 1000 - qint64(day.tm_mday - 1) * msecsPerDay;
+    const qint64 nextNoon = firstNoon + QDate(year, day.tm_mon + 1, 1).daysInMonth() * msecsPerDay;
+    const qint64 begins = m_days.startOfDay(firstNoon);
+    const struct tm first = localDate(begins);
+    if (first.tm_year != day.tm_year || first.tm_mon != day.tm_mon || first.tm_mday != 1)
+        return false;
+    const qint64 ends = m_days.startOfDay(nextNoon);
+    const struct tm next = localDate(ends);
+    if (next.tm_mday != 1 || (next.tm_year * 12 + next.tm_mon) != (day.tm_year * 12 + day.tm_mon) + 1)
+        return false;
+    if (instant < begins || instant >= ends)
+        return false;
+    *index = qint64(year) * 12 + day.tm_mon;
+    m_starts.insert(begins, *index);
+    m_starts.insert(ends, *index + 1);
+    return true;
 }
 
 void InterfaceNote::computeMonthIndex(MonthBoundaries &boundaries) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/KeyValueObject.h"
+#include "shared/StartOfDayFinder.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -103,7 +104,13 @@ public:
         qint64 monthIndexOf(const QDateTime &date);
 
     private:
+        // Finds the instant's month and its ends from the C library's local time (as the day finder
+        // does), so a month new to the batch costs no conversion through QDateTime; false where
+        // the answer could differ from one.
+        bool addMonthFast(qint64 instant, qint64 *index);
+
         QMap<qint64, qint64> m_starts; // first instant of a local month (ms since the epoch) -> its index
+        StartOfDayFinder m_days;
     };
     // Works the month index out with the batch's boundaries unless it is known already.
     void computeMonthIndex(MonthBoundaries &boundaries) const;

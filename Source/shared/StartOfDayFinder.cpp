@@ -8,8 +8,9 @@
 namespace {
 
 constexpr qint64 msecsPerDay = 24 * 3600 * 1000;
-// The instants whose local time the C library converts the same way startOfDay does.
-constexpr qint64 ordinaryFrom = 0;
+// The instants whose local time the C library converts the same way startOfDay does: from about the
+// year 900 (zone files start with the local mean time, which the C library applies before 1970 too).
+constexpr qint64 ordinaryFrom = -(qint64(1) << 35) * 1000;
 constexpr qint64 ordinaryUntil = qint64(0x7fffffff) * 1000 - 2 * msecsPerDay;
 
 struct LocalTime
@@ -22,12 +23,13 @@ struct LocalTime
 
 LocalTime localTime(qint64 msecs)
 {
-    const qint64 seconds = msecs / 1000; // msecs is not negative here
+    // Rounded down, so an instant before 1970 falls in its own second.
+    const qint64 seconds = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
     const time_t time = time_t(seconds);
     struct tm local = {};
     localtime_r(&time, &local);
     const qint64 sinceMidnight = (qint64(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
-    return { local.tm_year, local.tm_yday, sinceMidnight + msecs % 1000, long(local.tm_gmtoff) };
+    return { local.tm_year, local.tm_yday, sinceMidnight + (msecs - seconds * 1000), long(local.tm_gmtoff) };
 }
 
 bool sameDay(const LocalTime &a, const LocalTime &b)

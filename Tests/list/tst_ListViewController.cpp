@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +32,19 @@
 #include <random>
 
 namespace {
+
+// The month index a row of a batch gets for the date, and the one a row works out alone.
+std::pair<qint64, qint64> batchedAndDirectMonth(const QDateTime &date, InterfaceNote::MonthBoundaries &boundaries)
+{
+    InterfaceNote direct;
+    direct.setIdentifier(QStringLiteral("Note-1"));
+    direct.setDateAssigned(date);
+    InterfaceNote batched;
+    batched.setIdentifier(QStringLiteral("Note-1"));
+    batched.setDateAssigned(date);
+    batched.computeMonthIndex(boundaries);
+    return { batched.monthIndex(), direct.monthIndex() };
+}
 
 const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
 const QString Trash = HardcodedFolderIdentifiers::trash();
@@ -194,15 +208,46 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             std::shuffle(dates.begin(), dates.end(), shuffle);
             for (const QDateTime &date : std::as_const(dates)) {
-                InterfaceNote direct;
-                direct.setIdentifier(QStringLiteral("Note-1"));
-                direct.setDateAssigned(date);
-                InterfaceNote batched;
-                batched.setIdentifier(QStringLiteral("Note-1"));
-                batched.setDateAssigned(date);
-                batched.computeMonthIndex(boundaries);
-                QCOMPARE(batched.monthIndex(), direct.monthIndex());
+                const auto [batched, direct] = batchedAndDirectMonth(date, boundaries);
+                QCOMPARE(batched, direct);
             }
+        }
+    }
+
+    // The same over years of entries, before 1970 as after, in zones whose offsets were local mean
+    // time or changed at midnight, newest first as a library is read.
+    void monthIndexesOverYears_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<int>("days");
+        QTest::newRow("Berlin, 1750s") << QByteArray("Europe/Berlin") << QDate(1753, 1, 1) << 800;
+        QTest::newRow("Berlin, mean time to CET") << QByteArray("Europe/Berlin") << QDate(1892, 6, 1) << 800;
+        QTest::newRow("New York, across 1970") << QByteArray("America/New_York") << QDate(1968, 6, 1) << 1200;
+        QTest::newRow("Sao Paulo, midnight skipped") << QByteArray("America/Sao_Paulo") << QDate(2017, 1, 1) << 1100;
+        QTest::newRow("Samoa, a day skipped") << QByteArray("Pacific/Apia") << QDate(2011, 6, 1) << 400;
+    }
+    void monthIndexesOverYears()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, from);
+        QFETCH(int, days);
+        const auto backToBerlin = qScopeGuard([] {
+            qputenv("TZ", "Europe/Berlin");
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        QList<QDateTime> dates;
+        for (QDate day = from.addDays(days); day >= from; day = day.addDays(-1)) {
+            const QDateTime begins = day.startOfDay(Qt::LocalTime);
+            dates << begins.addMSecs(-1) << begins << begins.addSecs(13 * 3600 + 7);
+        }
+        InterfaceNote::MonthBoundaries boundaries;
+        for (const QDateTime &date : std::as_const(dates)) {
+            const auto [batched, direct] = batchedAndDirectMonth(date, boundaries);
+            if (batched != direct)
+                QFAIL(qPrintable(date.toString(Qt::ISODateWithMs)));
         }
     }
 

@@ -111,6 +111,59 @@ private Q_SLOTS:
         }
     }
 
+    // Every day over spans of a few years, before 1970 as after it, including zones whose offsets
+    // were local mean time in seconds and midnights that moved.
+    void finderAgreesOverYears_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("days");
+        QTest::newRow("Berlin, mean time to CET at 1893") << QByteArray("Europe/Berlin") << "1892-06-01T00:00:00Z" << 730;
+        QTest::newRow("Berlin, 1750s") << QByteArray("Europe/Berlin") << "1753-01-01T00:00:00Z" << 400;
+        QTest::newRow("Berlin, across 1970") << QByteArray("Europe/Berlin") << "1968-10-01T00:00:00Z" << 800;
+        QTest::newRow("New York, railway time at noon 1883") << QByteArray("America/New_York")
+                                                               << "1883-06-01T00:00:00Z" << 400;
+        QTest::newRow("New York, summer time in the 1960s") << QByteArray("America/New_York")
+                                                              << "1966-01-01T00:00:00Z" << 1600;
+        QTest::newRow("Amsterdam, offset in seconds with summer time")
+            << QByteArray("Europe/Amsterdam") << "1935-01-01T00:00:00Z" << 1200;
+        QTest::newRow("London, summer time all year across 1970") << QByteArray("Europe/London")
+                                                                    << "1968-01-01T00:00:00Z" << 1100;
+        QTest::newRow("Kolkata, 1940s") << QByteArray("Asia/Kolkata") << "1941-06-01T00:00:00Z" << 1700;
+        QTest::newRow("UTC, across 1970") << QByteArray("UTC") << "1969-06-01T00:00:00Z" << 400;
+    }
+    void finderAgreesOverYears()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, from);
+        QFETCH(int, days);
+        useTimeZone(zone);
+        const qint64 start = utc(from).toMSecsSinceEpoch();
+        // Four instants a day at drifting times, so every hour of the day comes up, and the last
+        // millisecond before each day and its first; newest first as a list is read, then oldest first.
+        constexpr qint64 step = (5 * 3600 + 53 * 60 + 7) * 1000 + 431;
+        QList<qint64> instants;
+        for (qint64 instant = start; instant < start + days * qint64(86400000); instant += step) {
+            const qint64 midnight
+                = ::startOfDay(QDateTime::fromMSecsSinceEpoch(instant, Qt::UTC)).toMSecsSinceEpoch();
+            instants << instant << midnight - 1 << midnight;
+        }
+        QList<qint64> newestFirst(instants.crbegin(), instants.crend());
+        for (const QList<qint64> &order : { newestFirst, instants }) {
+            StartOfDayFinder finder;
+            for (const qint64 instant : order) {
+                const qint64 expected
+                    = ::startOfDay(QDateTime::fromMSecsSinceEpoch(instant, Qt::UTC)).toMSecsSinceEpoch();
+                const qint64 found = finder.startOfDay(instant);
+                if (found != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                         .arg(QDateTime::fromMSecsSinceEpoch(instant, Qt::UTC).toString(Qt::ISODateWithMs),
+                                              QDateTime::fromMSecsSinceEpoch(found, Qt::UTC).toString(Qt::ISODate),
+                                              QDateTime::fromMSecsSinceEpoch(expected, Qt::UTC).toString(Qt::ISODate))));
+            }
+        }
+    }
+
     // A finder made after the zone changed follows it.
     void finderFollowsAChangeOfZoneWhenMadeAfresh()
     {
