@@ -274,6 +274,8 @@ int main(int argc, char **argv)
     int pid = 0;
     double since = -1;
     double quietMs = 1000;
+    // A box whose changes do not count (an animation that is not the program's work).
+    int ignoreLeft = 0, ignoreTop = 0, ignoreRight = -1, ignoreBottom = -1;
     double timeoutMs = 60000;
     const char *shot = nullptr;
     const bool verbose = std::getenv("FRAME_WATCH_VERBOSE") != nullptr;
@@ -294,6 +296,8 @@ int main(int argc, char **argv)
             quietMs = std::atof(value);
         else if (option == "--timeout-ms")
             timeoutMs = std::atof(value);
+        else if (option == "--ignore")
+            std::sscanf(value, "%d,%d,%d,%d", &ignoreLeft, &ignoreTop, &ignoreRight, &ignoreBottom);
         else if (option == "--shot")
             shot = value;
         else if (option == "--click" || option == "--type" || option == "--key")
@@ -345,7 +349,11 @@ int main(int argc, char **argv)
         int top = 0;
         int right = 0;
         int bottom = 0;
-        if (changedBox(previous, frame, left, top, right, bottom) && !(right - left < 3 && bottom - top < 40)) {
+        const auto ignored = [&] {
+            return left >= ignoreLeft && top >= ignoreTop && right <= ignoreRight && bottom <= ignoreBottom;
+        };
+        if (changedBox(previous, frame, left, top, right, bottom) && !(right - left < 3 && bottom - top < 40)
+            && !ignored()) {
             if (verbose)
                 std::fprintf(stderr, "%.1f ms: %d,%d - %d,%d\n", now - start, left, top, right, bottom);
             if (firstChange < 0)
