@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -206,15 +207,17 @@ int main(int argc, char **argv)
         QElapsedTimer total;
         total.start();
         const auto before = sidebar.events();
-        out.open(QIODevice::WriteOnly);
-        // One more event today each time.
+        // One more event today each time, written as calendar programs write: a new file renamed
+        // over the old one.
         calendar.insert(calendar.lastIndexOf(QStringLiteral("END:VCALENDAR")),
             QStringLiteral(
                 "BEGIN:VEVENT\r\nUID:added-%1\r\nSUMMARY:Added %1\r\nDTSTART;VALUE=DATE:%2\r\nEND:VEVENT\r\n")
                 .arg(i)
                 .arg(today.toString(QStringLiteral("yyyyMMdd"))));
-        out.write(calendar.toUtf8());
-        out.close();
+        QSaveFile replacement(file);
+        replacement.open(QIODevice::WriteOnly);
+        replacement.write(calendar.toUtf8());
+        replacement.commit();
         double longest = 0;
         bool seen = false;
         QObject observer;
