@@ -6,8 +6,6 @@
 #include "platform/TextFolding.h"
 #include "store/Note.h"
 
-#include <ctime>
-
 namespace {
 
 const QString IdentifierKey = QStringLiteral("identifier");
@@ -236,19 +234,15 @@ qint64 InterfaceNote::MonthBoundaries::monthIndexOf(const QDateTime &date)
 bool InterfaceNote::MonthBoundaries::addMonthFast(qint64 instant, qint64 *index)
 {
     constexpr qint64 msecsPerDay = 24 * 3600 * 1000;
-    const auto localDate = [](qint64 msecs) {
-        const time_t seconds = time_t(msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000));
-        struct tm local = {};
-        localtime_r(&seconds, &local);
-        return local;
-    };
-    const struct tm day = localDate(m_days.startOfDay(instant));
+    const auto localDate = &StartOfDayFinder::localTimeOf;
+    const qint64 dayBegins = m_days.startOfDay(instant);
+    const struct tm day = localDate(dayBegins);
     const int year = day.tm_year + 1900;
     if (year < 1 || year > 9999)
         return false;
     // Noon of the month's first day and of the next month's: no clock change moves a noon off its
     // date, and the dates are checked all the same.
-    const qint64 firstNoon = m_days.startOfDay(instant) + 12 * 3600 * 1000 - qint64(day.tm_mday - 1) * msecsPerDay;
+    const qint64 firstNoon = dayBegins + 12 * 3600 * 1000 - qint64(day.tm_mday - 1) * msecsPerDay;
     const qint64 nextNoon = firstNoon + QDate(year, day.tm_mon + 1, 1).daysInMonth() * msecsPerDay;
     const qint64 begins = m_days.startOfDay(firstNoon);
     const struct tm first = localDate(begins);

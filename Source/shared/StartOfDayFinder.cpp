@@ -23,11 +23,8 @@ struct LocalTime
 
 LocalTime localTime(qint64 msecs)
 {
-    // Rounded down, so an instant before 1970 falls in its own second.
     const qint64 seconds = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-    const time_t time = time_t(seconds);
-    struct tm local = {};
-    localtime_r(&time, &local);
+    const struct tm local = StartOfDayFinder::localTimeOf(msecs);
     const qint64 sinceMidnight = (qint64(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
     return { local.tm_year, local.tm_yday, sinceMidnight + (msecs - seconds * 1000), long(local.tm_gmtoff) };
 }
@@ -37,6 +34,14 @@ bool sameDay(const LocalTime &a, const LocalTime &b)
     return a.year == b.year && a.dayOfYear == b.dayOfYear;
 }
 
+}
+
+struct tm StartOfDayFinder::localTimeOf(qint64 msecs)
+{
+    const time_t time = time_t(msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000));
+    struct tm local = {};
+    localtime_r(&time, &local);
+    return local;
 }
 
 StartOfDayFinder::StartOfDayFinder()

@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+#include <ctime>
+
 // Cuts many instants into their days, answering what startOfDay answers for each, far faster: the
 // system's time zone is read once, when the finder is made, and the day last found is kept, so
 // instants in date order cost next to nothing. Made afresh for each batch of instants, so a change of
@@ -15,6 +17,10 @@ public:
     // The first instant of the local day of msecs (milliseconds since the epoch, UTC), in the same
     // milliseconds; the same instant startOfDay gives.
     qint64 startOfDay(qint64 msecs);
+
+    // The C library's local time of msecs, the second rounded down (so an instant before 1970 falls
+    // in its own second).
+    static struct tm localTimeOf(qint64 msecs);
 
 private:
     // The day [begins, ends) of msecs when it is an ordinary one: it starts at local midnight and
