@@ -41,6 +41,9 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -77,6 +80,33 @@ QList<ArrayController::Object> asObjects(const QList<InterfaceNotePointer> &rows
 }
 
 }
+
+struct ListViewController::RemainingFieldsLoad
+{
+    std::mutex mutex;
+    std::condition_variable outlineRead;
+    std::deque<std::vector<InterfaceNotePointer>> outlines; // batches of outline rows not taken yet
+    bool outlineFinished = false;
+    bool outlineSucceeded = false;
+    std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
+    bool finished = false;
+    bool succeeded = false;
+    std::atomic<bool> cancelled { false };
+    QThread *thread = nullptr;
+
+    // Main thread only.
+    bool outlineTaken = false; // every entry has its row
+    QSet<QString> deleted; // entries deleted while the outline was read
+
+    ~RemainingFieldsLoad()
+    {
+        cancelled = true;
+        if (thread) {
+            thread->wait();
+            delete thread;
+        }
+    }
+};
 
 ListViewController::GroupRowTuple ListViewController::groupRowTupleForDate(const QDateTime &date)
 {
@@ -356,25 +386,13 @@ void ListViewController::reloadDataSource(bool firstLoad)
     const QStringList tags = filterTagIdentifiers();
     bool outlined = false;
     if (tags.isEmpty() && m_store.noteCountBound() > outlineLoadMinimum()) {
-        // A large library: the outline of every entry at once, which is all the list arranges by,
-        // and the rest on other threads.
-        std::vector<std::pair<qint64, InterfaceNotePointer>> outline;
-        InterfaceNote::MonthBoundaries months;
-        InterfaceNote::StringPool strings;
-        outlined = m_store.forEachNoteOutline([&](qint64 position, const Note &note) {
-            auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
-            row->computeMonthIndex(months);
-            outline.emplace_back(position, std::move(row));
-            return true;
-        });
-        if (outlined) {
-            // In the order of a whole read, so that rows of equal dates stay in the same order.
-            std::sort(outline.begin(), outline.end(),
-                [](const auto &a, const auto &b) { return a.first < b.first; });
-            rows.reserve(qsizetype(outline.size()));
-            m_rowsByIdentifier.reserve(m_rowsByIdentifier.size() + qsizetype(outline.size()));
-            for (const auto &entry : outline)
-                keepRow(entry.second);
+        // A large library: the newest rows at once (of the host's journal when it shows one), the
+        // outline of every other entry and the rest of every row on another thread.
+        if (std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journalOfNewestRows())) {
+            outlined = true;
+            rows.reserve(newest->size());
+            for (const InterfaceNotePointer &row : std::as_const(*newest))
+                keepRow(row);
         }
     }
     if (outlined) {
@@ -435,6 +453,44 @@ void ListViewController::reloadDataSource(bool firstLoad)
     }
     if (outlined)
         startLoadingRemainingFields();
+}
+
+std::optional<QString> ListViewController::journalOfNewestRows() const
+{
+    const auto journal = journalCase(m_representedFolderIdentifier);
+    if (journal && journal->first == QLatin1String("=="))
+        return journal->second;
+    return std::nullopt;
+}
+
+std::optional<QList<InterfaceNotePointer>> ListViewController::newestOutlineRows(
+    const std::optional<QString> &journal) const
+{
+    QList<InterfaceNotePointer> rows;
+    InterfaceNote::MonthBoundaries months;
+    InterfaceNote::StringPool strings;
+    const bool read = m_store.forEachNewestNoteOutline(firstScreenRows(), journal, [&](qint64, const Note &note) {
+        auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
+        row->computeMonthIndex(months);
+        rows.append(std::move(row));
+    });
+    if (!read)
+        return std::nullopt;
+    return rows;
+}
+
+void ListViewController::addNewestRowsOfJournal(const QString &journal)
+{
+    const std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journal);
+    if (!newest)
+        return; // they come with the rest
+    QList<InterfaceNotePointer> missing;
+    for (const InterfaceNotePointer &row : *newest) {
+        if (!m_rowsByIdentifier.contains(row->identifier()) && !m_remainingFieldsLoad->deleted.contains(row->identifier()))
+            missing.append(row);
+    }
+    if (!missing.isEmpty())
+        addRows(missing);
 }
 
 QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRows(
@@ -508,8 +564,8 @@ void ListViewController::updateGroupRows()
 void ListViewController::updateNoteCount()
 {
     const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRowCount;
-    // A search covers the rows whose texts are read so far.
-    const QString format = m_remainingFieldsLoad && filterReadsSearchTexts()
+    // A search covers the rows whose texts are read so far, and any filter the rows read so far.
+    const QString format = m_remainingFieldsLoad && (filterReadsSearchTexts() || !m_remainingFieldsLoad->outlineTaken)
         ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.loading.label"),
             QStringLiteral("%ld entry(s) so far\u2026"))
         : localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"), QStringLiteral("%ld entry(s)"));
@@ -520,9 +576,11 @@ void ListViewController::updateNoteCount()
 
 void ListViewController::setSortFieldDirection(SortField field, SortDirection direction)
 {
-    // Outline rows have no creation and edit dates yet.
+    // Outline rows have no creation and edit dates yet, and the oldest come last.
     if (field != SortField::DateAssigned)
         finishLoadingRemainingFields();
+    else if (direction == SortDirection::Ascending)
+        finishLoadingOutline();
     const bool wasInitialized = m_hasSortingBeenInitialized;
     if (field == m_selectedSortField && direction == m_selectedSortDirection && wasInitialized)
         return;
@@ -579,6 +637,22 @@ qint64 ListViewController::numberOfSelectedNotes() const
 void ListViewController::selectNotesWithIdentifiersScrollSelectionToVisible(const QStringList &identifiers, bool scroll)
 {
     const QSet<QString> wanted(identifiers.cbegin(), identifiers.cend());
+    if (isLoadingOutline()) {
+        // Entries not read yet are read now.
+        QStringList unread;
+        for (const QString &identifier : wanted) {
+            if (!m_rowsByIdentifier.contains(identifier))
+                unread.append(identifier);
+        }
+        QList<InterfaceNotePointer> read;
+        for (const Note &note : m_store.notesWithIdentifiers(unread))
+            read.append(std::make_shared<InterfaceNote>(note));
+        if (!read.isEmpty()) {
+            addRows(read);
+            updateGroupRows();
+            updateNoteCount();
+        }
+    }
     QList<ArrayController::Object> rows;
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
         if (wanted.contains(asRow(object)->identifier()))
@@ -749,6 +823,9 @@ void ListViewController::updateFilterPredicateForFolderWithIdentifier(
         updateFilterAction();
     }
     const auto journal = journalCase(identifier);
+    // The journal's newest rows at once, while the others are still read.
+    if (isLoadingOutline() && journal && journal->first == QLatin1String("=="))
+        addNewestRowsOfJournal(journal->second);
     if (!journal) {
         applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
         return;
@@ -990,8 +1067,9 @@ void ListViewController::notesUpdatedObserver(const Notification &notification)
     for (const QString &identifier : *identifiers) {
         const InterfaceNotePointer row = rowForIdentifier(identifier);
         if (!row) {
-            // Under a tag filter an entry that now carries the tags joins the list.
-            if (tagFilterActive && passesTagFilter(identifier))
+            // Under a tag filter an entry that now carries the tags joins the list; an entry not
+            // read yet joins it as it is now.
+            if (tagFilterActive ? passesTagFilter(identifier) : isLoadingOutline())
                 toRead.append(identifier);
             continue;
         }
@@ -1035,6 +1113,8 @@ void ListViewController::notesDeletedObserver(const Notification &notification)
     for (const QString &identifier : *identifiers) {
         if (const InterfaceNotePointer row = rowForIdentifier(identifier))
             rows.append(row);
+        else if (isLoadingOutline())
+            m_remainingFieldsLoad->deleted.insert(identifier);
     }
     if (rows.isEmpty())
         return;
@@ -1073,26 +1153,23 @@ qint64 &outlineLoadMinimumValue()
     return value;
 }
 
+qint64 &firstScreenRowsValue()
+{
+    static qint64 value = 1000;
+    return value;
 }
 
-struct ListViewController::RemainingFieldsLoad
-{
-    std::mutex mutex;
-    std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
-    bool finished = false;
-    bool succeeded = false;
-    std::atomic<bool> cancelled { false };
-    QThread *thread = nullptr;
+}
 
-    ~RemainingFieldsLoad()
-    {
-        cancelled = true;
-        if (thread) {
-            thread->wait();
-            delete thread;
-        }
-    }
-};
+qint64 ListViewController::firstScreenRows()
+{
+    return firstScreenRowsValue();
+}
+
+void ListViewController::setFirstScreenRows(qint64 rows)
+{
+    firstScreenRowsValue() = rows;
+}
 
 qint64 ListViewController::outlineLoadMinimum()
 {
@@ -1122,12 +1199,61 @@ bool ListViewController::isLoadingRemainingFields() const
 
 void ListViewController::startLoadingRemainingFields()
 {
+    const NoteManager::DetachedOutlineRead readOutline = m_store.detachedNoteOutlineRead();
     const NoteManager::DetachedNoteRead read = m_store.detachedNoteRead();
     auto load = std::make_unique<RemainingFieldsLoad>();
     RemainingFieldsLoad *state = load.get();
     const auto tell = [this] { QMetaObject::invokeMethod(this, [this] { takeLoadedFields(); }, Qt::QueuedConnection); };
-    state->thread = QThread::create([state, read, tell] {
+    state->thread = QThread::create([state, readOutline, read, tell] {
+        // The outline first, newest first, so that the list fills from its top; each entry of one
+        // date in the order of a whole read.
+        struct Outline
+        {
+            qint64 assigned;
+            qint64 position;
+            InterfaceNotePointer row;
+        };
+        std::vector<Outline> outline;
+        InterfaceNote::MonthBoundaries months;
+        InterfaceNote::StringPool strings;
+        const bool outlineRead = readOutline && readOutline([&](qint64 position, const Note &note) {
+            if (state->cancelled.load(std::memory_order_relaxed))
+                return false;
+            auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
+            row->computeMonthIndex(months);
+            const QDateTime &date = row->dateAssigned();
+            outline.push_back({ date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+                position, std::move(row) });
+            return true;
+        });
+        if (state->cancelled)
+            return;
+        std::sort(outline.begin(), outline.end(), [](const Outline &a, const Outline &b) {
+            return a.assigned != b.assigned ? a.assigned > b.assigned : a.position < b.position;
+        });
         // Handed over a few thousand rows at a time, so that the window takes them in small steps.
+        constexpr size_t OutlineBatchSize = 5000;
+        for (size_t first = 0; outlineRead && first < outline.size(); first += OutlineBatchSize) {
+            std::vector<InterfaceNotePointer> batch;
+            batch.reserve(std::min(OutlineBatchSize, outline.size() - first));
+            for (size_t i = first; i < outline.size() && i < first + OutlineBatchSize; ++i)
+                batch.push_back(std::move(outline[i].row));
+            {
+                std::lock_guard lock(state->mutex);
+                state->outlines.push_back(std::move(batch));
+            }
+            tell();
+        }
+        outline.clear();
+        {
+            std::lock_guard lock(state->mutex);
+            state->outlineFinished = true;
+            state->outlineSucceeded = outlineRead;
+        }
+        state->outlineRead.notify_all();
+        tell();
+
+        // Then every whole row, handed over as the outline is.
         constexpr size_t BatchSize = 2000;
         std::vector<std::vector<InterfaceNotePointer>> batches(static_cast<size_t>(LoadSlices));
         std::vector<InterfaceNote::StringPool> pools(static_cast<size_t>(LoadSlices));
@@ -1163,10 +1289,74 @@ void ListViewController::startLoadingRemainingFields()
     state->thread->start(QThread::LowPriority);
 }
 
+bool ListViewController::isLoadingOutline() const
+{
+    return m_remainingFieldsLoad && !m_remainingFieldsLoad->outlineTaken;
+}
+
+void ListViewController::takeOutlineRows(bool all)
+{
+    RemainingFieldsLoad &load = *m_remainingFieldsLoad;
+    if (load.outlineTaken)
+        return;
+    std::vector<InterfaceNotePointer> batch;
+    bool finished = false;
+    bool succeeded = false;
+    {
+        std::unique_lock lock(load.mutex);
+        if (all)
+            load.outlineRead.wait(lock, [&load] { return load.outlineFinished; });
+        while (!load.outlines.empty()) {
+            std::vector<InterfaceNotePointer> &next = load.outlines.front();
+            batch.insert(batch.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+            load.outlines.pop_front();
+            if (!all)
+                break;
+        }
+        finished = load.outlineFinished && load.outlines.empty();
+        succeeded = load.outlineSucceeded;
+    }
+    QList<InterfaceNotePointer> fresh;
+    const auto keep = [&](const InterfaceNotePointer &row) {
+        // Rows the store's notifications made meanwhile are newer than what was read.
+        if (m_rowsByIdentifier.contains(row->identifier()) || load.deleted.contains(row->identifier()))
+            return;
+        m_rowsByIdentifier.insert(row->identifier(), row);
+        fresh.append(row);
+    };
+    for (const InterfaceNotePointer &row : batch)
+        keep(row);
+    if (finished) {
+        load.outlineTaken = true;
+        load.deleted.clear();
+        if (!succeeded) {
+            // The read on the other thread failed: read the rest here.
+            InterfaceNote::MonthBoundaries months;
+            InterfaceNote::StringPool strings;
+            m_store.forEachNoteOutline([&](qint64, const Note &note) {
+                auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
+                row->computeMonthIndex(months);
+                keep(row);
+                return true;
+            });
+        }
+    }
+    if (!fresh.isEmpty())
+        m_arrayController->addObjects(asObjects(fresh));
+    // Until the host's first journal selection the groups and the count wait.
+    if (m_arrayController->filterPredicate() && (!fresh.isEmpty() || finished)) {
+        updateGroupRows();
+        updateNoteCount();
+    }
+}
+
 void ListViewController::takeLoadedFields()
 {
     if (!m_remainingFieldsLoad)
         return;
+    takeOutlineRows(false);
+    if (!m_remainingFieldsLoad->outlineTaken)
+        return; // the fields follow the outline
     std::vector<InterfaceNotePointer> ready;
     bool finished = false;
     bool succeeded = false;
@@ -1260,7 +1450,14 @@ void ListViewController::finishLoadingRemainingFields()
     if (!m_remainingFieldsLoad)
         return;
     m_remainingFieldsLoad->thread->wait();
+    takeOutlineRows(true);
     takeLoadedFields();
+}
+
+void ListViewController::finishLoadingOutline()
+{
+    if (isLoadingOutline())
+        takeOutlineRows(true);
 }
 
 // Entry commands
@@ -1479,8 +1676,9 @@ void ListViewController::runEntriesJob(const QStringList &noteIdentifiers, const
     alert.beginSheetModal(window(), {});
 }
 
-std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(const QDateTime &date) const
+std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(const QDateTime &date)
 {
+    finishLoadingOutline();
     // The day's bounds once, rather than the start of every row's day.
     const QDateTime day = startOfDay(date);
     const QDateTime nextDay = day.isValid() ? startOfDay(day.addSecs(36 * 3600)) : QDateTime();
@@ -1497,8 +1695,9 @@ std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(
     return std::nullopt;
 }
 
-bool ListViewController::isNoteIdentifierInList(const QString &identifier) const
+bool ListViewController::isNoteIdentifierInList(const QString &identifier)
 {
+    finishLoadingOutline();
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
         if (asRow(object)->identifier() == identifier)
             return true;

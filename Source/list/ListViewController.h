@@ -148,8 +148,8 @@ public:
     void moveNotesWithIdentifiersToDestinationFolderIdentifier(
         const QStringList &noteIdentifiers, const QString &folderIdentifier);
     // The first listed entry (in list order) assigned to the date's day; none when no listed entry is.
-    std::optional<QString> noteIdentifierOfNoteWithAssignedDate(const QDateTime &date) const;
-    bool isNoteIdentifierInList(const QString &identifier) const;
+    std::optional<QString> noteIdentifierOfNoteWithAssignedDate(const QDateTime &date);
+    bool isNoteIdentifierInList(const QString &identifier);
     // The drag writer: the selected entries' identifiers, in list order, as a keyed archive under
     // the plural entry type alone. False for another table.
     bool tableViewWriteRowsWithIndexesToPasteboard(
@@ -185,10 +185,16 @@ public:
     // are still read on other threads.
     bool searchTextsFolded() const;
     bool isLoadingRemainingFields() const;
-    // A library with more entries than this loads the outline of every entry at once and the rest
-    // of each row on other threads; a smaller one loads whole rows at once. 5,000 unless set.
+    // Whether some entries have no row yet: their outline is still read on another thread.
+    bool isLoadingOutline() const;
+    // A library with more entries than this loads its newest rows at once, then the outline of
+    // every other entry and the rest of each row on other threads; a smaller one loads whole rows
+    // at once. 5,000 unless set.
     static qint64 outlineLoadMinimum();
     static void setOutlineLoadMinimum(qint64 entries);
+    // How many of the newest rows such a load reads at once. 1,000 unless set.
+    static qint64 firstScreenRows();
+    static void setFirstScreenRows(qint64 rows);
 
 Q_SIGNALS:
     // What the window keeps of the list (the search options and words) changed.
@@ -229,6 +235,14 @@ private:
     struct RemainingFieldsLoad;
     bool filterReadsSearchTexts() const;
     void startLoadingRemainingFields();
+    // The journal whose newest rows a load reads first: none for every journal.
+    std::optional<QString> journalOfNewestRows() const;
+    std::optional<QList<InterfaceNotePointer>> newestOutlineRows(const std::optional<QString> &journal) const;
+    void addNewestRowsOfJournal(const QString &journal);
+    // Takes the next batch of outline rows read on the other thread, or (all) waits for the whole
+    // outline and takes it.
+    void takeOutlineRows(bool all);
+    void finishLoadingOutline();
     void takeLoadedFields();
     // Rows that took their remaining fields find their places.
     void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);

@@ -1188,6 +1188,27 @@ bool NoteManager::forEachNoteOutline(const std::function<bool(qint64 position, c
         [&](const RealmNote &record) { return visit(record.rowId(), Note::initFromRealmNote(record)); });
 }
 
+bool NoteManager::forEachNewestNoteOutline(qint64 count, const std::optional<QString> &folderIdentifier,
+    const std::function<void(qint64 position, const Note &)> &visit) const
+{
+    if (!m_realmManager)
+        return false;
+    return m_realmManager->forEachNewestRealmNoteOutline(count, folderIdentifier,
+        [&](const RealmNote &record) { visit(record.rowId(), Note::initFromRealmNote(record)); });
+}
+
+NoteManager::DetachedOutlineRead NoteManager::detachedNoteOutlineRead() const
+{
+    if (!m_realmManager)
+        return {};
+    RealmManager::DetachedOutlineRead read = m_realmManager->detachedRealmNoteOutlineRead();
+    if (!read)
+        return {};
+    return [read](const std::function<bool(qint64 position, const Note &)> &visit) {
+        return read([&](const RealmNote &record) { return visit(record.rowId(), Note::initFromRealmNote(record)); });
+    };
+}
+
 qint64 NoteManager::noteCountBound() const
 {
     return m_realmManager ? m_realmManager->realmNoteCountBound() : 0;

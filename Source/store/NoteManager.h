@@ -191,6 +191,13 @@ public:
     // fields keep a new Note's values), read from an index: quick even for a large library. They come
     // in no set order; position orders them as forEachNote does.
     bool forEachNoteOutline(const std::function<bool(qint64 position, const Note &)> &visit) const;
+    // The outlines of the newest `count` entries by assigned date, of one journal or of all, newest
+    // first; position as above. False when the read failed.
+    bool forEachNewestNoteOutline(qint64 count, const std::optional<QString> &folderIdentifier,
+        const std::function<void(qint64 position, const Note &)> &visit) const;
+    // forEachNoteOutline for another thread, on a connection of its own; empty while no library is open.
+    using DetachedOutlineRead = std::function<bool(const std::function<bool(qint64 position, const Note &)> &visit)>;
+    DetachedOutlineRead detachedNoteOutlineRead() const;
     // At least the number of entries, found without counting them; 0 while no library is open.
     qint64 noteCountBound() const;
     // A read of every entry to run on other threads while the store goes on being used; see

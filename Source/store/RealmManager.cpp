@@ -370,13 +370,47 @@ bool RealmManager::forEachRealmNoteInSlices(
     return std::all_of(succeeded.cbegin(), succeeded.cend(), [](char ok) { return ok != 0; });
 }
 
+namespace {
+
+const QStringList &outlineKeys()
+{
+    static const QStringList keys { RealmNoteKeys::identifier, RealmNoteKeys::folderIdentifier,
+        RealmNoteKeys::dateAssigned, RealmNoteKeys::favorite };
+    return keys;
+}
+
+}
+
 bool RealmManager::forEachRealmNoteOutline(const std::function<bool(const RealmNote &)> &visit) const
 {
-    return m_realm->objects<RealmNote>()
-        .only({ RealmNoteKeys::identifier, RealmNoteKeys::folderIdentifier, RealmNoteKeys::dateAssigned,
-            RealmNoteKeys::favorite })
-        .inAnyOrder()
-        .forEach(visit);
+    return m_realm->objects<RealmNote>().only(outlineKeys()).inAnyOrder().forEach(visit);
+}
+
+bool RealmManager::forEachNewestRealmNoteOutline(qint64 count, const std::optional<QString> &folderIdentifier,
+    const std::function<void(const RealmNote &)> &visit) const
+{
+    if (count <= 0)
+        return true;
+    Query<RealmNote> query = m_realm->objects<RealmNote>();
+    if (folderIdentifier)
+        query = query.where(Predicate::equal(RealmNoteKeys::folderIdentifier, *folderIdentifier));
+    qint64 left = count;
+    return query.only(outlineKeys()).sorted(RealmNoteKeys::dateAssigned, false).forEach([&](const RealmNote &record) {
+        visit(record);
+        return --left > 0;
+    });
+}
+
+RealmManager::DetachedOutlineRead RealmManager::detachedRealmNoteOutlineRead() const
+{
+    if (!m_realm)
+        return {};
+    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
+    configuration.readOnly = true;
+    return [configuration](const std::function<bool(const RealmNote &)> &visit) {
+        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
+        return reader && reader->objects<RealmNote>().only(outlineKeys()).inAnyOrder().forEach(visit);
+    };
 }
 
 qint64 RealmManager::realmNoteCountBound() const

@@ -134,6 +134,14 @@ public:
     // holds: far less to read than the whole records. The entries come in index order; their
     // rowId() gives the order of forEachRealmNote.
     bool forEachRealmNoteOutline(const std::function<bool(const RealmNote &)> &visit) const;
+    // The outlines of the newest `count` entries by assigned date, of one journal or of all, newest
+    // first (entries of one date in insertion order). False when the read failed.
+    bool forEachNewestRealmNoteOutline(qint64 count, const std::optional<QString> &folderIdentifier,
+        const std::function<void(const RealmNote &)> &visit) const;
+    // forEachRealmNoteOutline on a read-only connection of its own, for another thread; empty when no
+    // library is open.
+    using DetachedOutlineRead = std::function<bool(const std::function<bool(const RealmNote &)> &visit)>;
+    DetachedOutlineRead detachedRealmNoteOutlineRead() const;
     // One more than the highest row id of the entries less the lowest: at least the number of entries.
     qint64 realmNoteCountBound() const;
     // A read of every entry that runs on other threads while this manager goes on being used: each of

@@ -829,7 +829,8 @@ private Q_SLOTS:
         QCOMPARE(list.dataSourceArray().size(), 2);
     }
 
-    // A large library: the outline of every entry at once, the rest of the rows on other threads.
+    // A large library: its newest rows at once, the outline of the others and the rest of every row
+    // on another thread.
     void outlineLoad()
     {
         QList<JournalLibrary::Entry> entries;
@@ -862,32 +863,77 @@ private Q_SLOTS:
         QVERIFY(!whole.isLoadingRemainingFields());
         whole.setRepresentedFolderIdentifier(All);
         whole.updateFilterPredicateForFolderWithIdentifier(All, true);
+        // The first `count` entries of a journal in the whole list, with their headers.
+        const auto firstRows = [&](const QString &journal, int count) {
+            QStringList rows;
+            QString header;
+            for (const InterfaceNotePointer &row : whole.arrangedObjects()) {
+                if (row->isGroupRow()) {
+                    header = ListViewController::headerTextForGroupRow(*row);
+                } else if (row->folderIdentifier() == journal || journal == All) {
+                    if (!header.isEmpty())
+                        rows << std::exchange(header, QString());
+                    rows << row->identifier();
+                    if (--count == 0)
+                        break;
+                }
+            }
+            return rows;
+        };
+        const auto arranged = [](const ListViewController &list) {
+            QStringList rows;
+            for (const InterfaceNotePointer &row : list.arrangedObjects())
+                rows << (row->isGroupRow() ? ListViewController::headerTextForGroupRow(*row) : row->identifier());
+            return rows;
+        };
 
         const qint64 minimum = ListViewController::outlineLoadMinimum();
+        const qint64 firstScreen = ListViewController::firstScreenRows();
+        const auto restore = qScopeGuard([&] {
+            ListViewController::setOutlineLoadMinimum(minimum);
+            ListViewController::setFirstScreenRows(firstScreen);
+        });
         ListViewController::setOutlineLoadMinimum(10);
+        ListViewController::setFirstScreenRows(6);
         ListViewController list(m_library->store());
         ListViewController sorted(m_library->store());
-        ListViewController::setOutlineLoadMinimum(minimum);
-        QVERIFY(list.isLoadingRemainingFields());
+        ListViewController journal(m_library->store());
+        QVERIFY(list.isLoadingOutline());
         QVERIFY(!list.searchTextsFolded());
 
-        // What the list arranges by is there at once: the rows in the same order, the headers, the
-        // count, a selection.
-        QCOMPARE(entryIdentifiers(list), entryIdentifiers(whole));
+        // The newest rows are there at once, with their headers; the count says more are coming.
         list.setRepresentedFolderIdentifier(All);
         list.updateFilterPredicateForFolderWithIdentifier(All, true);
+        QCOMPARE(arranged(list), firstRows(All, 6));
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("6 entry(s) so far\u2026"));
+        // A journal chosen meanwhile shows its own newest rows at once.
+        journal.setRepresentedFolderIdentifier(m_journal);
+        journal.updateFilterPredicateForFolderWithIdentifier(m_journal, true);
+        QCOMPARE(arranged(journal), firstRows(m_journal, 6));
+
+        // An entry not read yet can be selected, and one deleted meanwhile never comes back.
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[0] }, true);
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[0] });
+        SaveRequest removal;
+        removal.moveNotes({ ids[12] }, *m_library->store().trashFolderIdentifier());
+        removal.emptyTrash();
+        QVERIFY(m_library->store().executeSaveRequest(removal));
+        // The calendar's questions wait for the whole outline.
+        QVERIFY(list.isLoadingOutline());
+        QVERIFY(!list.isNoteIdentifierInList(ids[12]));
+        QVERIFY(!list.isLoadingOutline());
+        QVERIFY(!entryIdentifiers(list).contains(ids[12]));
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[0] });
         QCOMPARE(headers(list), headers(whole));
-        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("40 entry(s)"));
+        QCOMPARE(list.noteCountTextField()->text(), whole.noteCountTextField()->text());
 
         // The rows in sight are read before they are painted; the others wait for the other threads.
         list.resize(320, 300);
         list.grab();
-        const QList<InterfaceNotePointer> arranged = list.arrangedObjects();
-        QVERIFY(arranged[1]->hasAllFields());
-        QVERIFY(arranged[1]->summary().startsWith(QLatin1String("entry ")));
-        QVERIFY(!arranged.last()->hasAllFields());
-        list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[7] }, true);
-        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[7] });
+        const QList<InterfaceNotePointer> rows = list.arrangedObjects();
+        QVERIFY(rows[1]->hasAllFields());
+        QVERIFY(rows[1]->summary().startsWith(QLatin1String("entry ")));
+        QVERIFY(std::any_of(rows.cbegin(), rows.cend(), [](const InterfaceNotePointer &row) { return !row->hasAllFields(); }));
 
         // A search covers the rows read so far and says so; an entry changed meanwhile keeps its
         // change.
