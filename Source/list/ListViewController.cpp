@@ -91,6 +91,7 @@ struct ListViewController::RemainingFieldsLoad
     std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
     bool finished = false;
     bool succeeded = false;
+    bool told = false; // the window is told, or takes the next batch soon
     std::atomic<bool> cancelled { false };
     QThread *thread = nullptr;
 
@@ -1203,7 +1204,14 @@ void ListViewController::startLoadingRemainingFields()
     const NoteManager::DetachedNoteRead read = m_store.detachedNoteRead();
     auto load = std::make_unique<RemainingFieldsLoad>();
     RemainingFieldsLoad *state = load.get();
-    const auto tell = [this] { QMetaObject::invokeMethod(this, [this] { takeLoadedFields(); }, Qt::QueuedConnection); };
+    const auto tell = [this, state] {
+        {
+            std::lock_guard lock(state->mutex);
+            if (std::exchange(state->told, true))
+                return;
+        }
+        QMetaObject::invokeMethod(this, [this] { takeLoadedFields(); }, Qt::QueuedConnection);
+    };
     state->thread = QThread::create([state, readOutline, read, tell] {
         // The outline first, newest first, so that the list fills from its top; each entry of one
         // date in the order of a whole read.
@@ -1354,9 +1362,23 @@ void ListViewController::takeLoadedFields()
 {
     if (!m_remainingFieldsLoad)
         return;
+    {
+        std::lock_guard lock(m_remainingFieldsLoad->mutex);
+        m_remainingFieldsLoad->told = false;
+    }
     takeOutlineRows(false);
-    if (!m_remainingFieldsLoad->outlineTaken)
+    if (!m_remainingFieldsLoad->outlineTaken) {
+        // One batch at a time, with the window's input and painting in between.
+        bool more = false;
+        {
+            std::lock_guard lock(m_remainingFieldsLoad->mutex);
+            more = !m_remainingFieldsLoad->outlines.empty();
+            m_remainingFieldsLoad->told = m_remainingFieldsLoad->told || more;
+        }
+        if (more)
+            QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
         return; // the fields follow the outline
+    }
     std::vector<InterfaceNotePointer> ready;
     bool finished = false;
     bool succeeded = false;

@@ -609,13 +609,21 @@ qint64 ObjectDatabase::countQuery(const QueryDescription &description) const
 
 std::optional<std::pair<qint64, qint64>> ObjectDatabase::rowIdBoundsQuery(const QueryDescription &description) const
 {
-    std::optional<std::pair<qint64, qint64>> bounds;
-    aggregateQuery(description, "min(rowid), max(rowid)", [&](sqlite3_stmt *row) {
-        // No rows: both are null.
-        if (sqlite3_column_type(row, 0) != SQLITE_NULL)
-            bounds = std::pair { sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1) };
-    });
-    return bounds;
+    // One aggregate a query: SQLite finds a lone min() or max() of the row id at an end of the table,
+    // but scans every row for both at once.
+    std::optional<qint64> first;
+    std::optional<qint64> last;
+    const auto read = [](std::optional<qint64> &value) {
+        return [&value](sqlite3_stmt *row) {
+            // No rows: null.
+            if (sqlite3_column_type(row, 0) != SQLITE_NULL)
+                value = sqlite3_column_int64(row, 0);
+        };
+    };
+    if (!aggregateQuery(description, "min(rowid)", read(first)) || !first
+        || !aggregateQuery(description, "max(rowid)", read(last)) || !last)
+        return std::nullopt;
+    return std::pair { *first, *last };
 }
 
 qint64 ObjectDatabase::setTextQuery(const QueryDescription &description, const QString &property, const QString &value)

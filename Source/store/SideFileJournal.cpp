@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -227,6 +229,30 @@ void SideFileJournal::syncDirectories(const QStringList &directories)
     }
 }
 
+namespace {
+
+// The names of the files in a directory that contain the text. Read with readdir: QDir's wildcard
+// filter matches a pattern and makes a file info for every name, which tells in a directory of
+// tens of thousands of entries.
+QStringList fileNamesContaining(const QString &path, const QString &text)
+{
+    QStringList names;
+    DIR *directory = opendir(QFile::encodeName(path).constData());
+    if (!directory)
+        return names;
+    const QByteArray needle = QFile::encodeName(text);
+    while (const dirent *entry = readdir(directory)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (std::strstr(entry->d_name, needle.constData()))
+            names << QFile::decodeName(entry->d_name);
+    }
+    closedir(directory);
+    return names;
+}
+
+}
+
 bool SideFileJournal::rollForward()
 {
     if (!m_database)
@@ -259,9 +285,7 @@ bool SideFileJournal::rollForward()
         if (path.isEmpty())
             continue;
         const QDir directory(path);
-        const QStringList names
-            = directory.entryList({ QLatin1Char('*') + temporaryMarker() + QLatin1Char('*') }, QDir::Files | QDir::Hidden);
-        for (const QString &name : names) {
+        for (const QString &name : fileNamesContaining(path, temporaryMarker())) {
             if (!kept.contains(name))
                 QFile::remove(directory.filePath(name));
         }
