@@ -1154,6 +1154,11 @@ QMap<QDateTime, bool> NoteManager::assignedDates(const QString &folderIdentifier
     return m_realmManager ? m_realmManager->assignedDates(folderIdentifier) : QMap<QDateTime, bool>();
 }
 
+NoteManager::DetachedDatesRead NoteManager::detachedAssignedDates(const QString &folderIdentifier) const
+{
+    return m_realmManager ? m_realmManager->detachedAssignedDates(folderIdentifier) : DetachedDatesRead();
+}
+
 QList<Note> NoteManager::allNotes() const
 {
     QList<Note> notes;

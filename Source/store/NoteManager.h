@@ -180,6 +180,10 @@ public:
     qint64 trashNoteCount() const;
     QStringList noteIdentifiers(const QString &folderIdentifier) const;
     QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
+    // assignedDates for another thread; see RealmManager::detachedAssignedDates. Empty while no
+    // library is open.
+    using DetachedDatesRead = std::function<std::optional<QMap<QDateTime, bool>>()>;
+    DetachedDatesRead detachedAssignedDates(const QString &folderIdentifier) const;
     QList<Note> allNotes() const;
     // Hands out every entry in database order, one at a time, without holding them all at once,
     // until visit answers false; false when the read failed.

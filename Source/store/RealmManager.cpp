@@ -515,17 +515,17 @@ QList<RealmNote> RealmManager::realmNotesWithTags(const QStringList &tagIdentifi
         .toList();
 }
 
-QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifier) const
-{
-    QMap<QDateTime, bool> days;
-    const std::optional<QString> allIdentifier = allFolderIdentifier();
-    if (!allIdentifier)
-        return days;
+namespace {
 
-    Query<RealmNote> notes = m_realm->objects<RealmNote>();
-    if (folderIdentifier == *allIdentifier) {
+// The days of the entries of a journal (of every journal outside the Trash for All Journals); none
+// when the read failed.
+std::optional<QMap<QDateTime, bool>> readAssignedDates(const ObjectDatabase &database, const QString &folderIdentifier,
+    const QString &allIdentifier, const std::optional<QString> &trashIdentifier)
+{
+    Query<RealmNote> notes = database.objects<RealmNote>();
+    if (folderIdentifier == allIdentifier) {
         // Without a Trash journal there is nothing to leave out.
-        if (const std::optional<QString> trashIdentifier = trashFolderIdentifier())
+        if (trashIdentifier)
             notes = notes.where(Predicate::notEqual(RealmNoteKeys::folderIdentifier, *trashIdentifier));
     } else {
         notes = notes.where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier));
@@ -534,13 +534,14 @@ QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifie
     // Entries come in date order, so most share the day of the entry before: the finder keeps that
     // day, and the map grows at its end.
     // The two columns are read straight from the rows: no record is made per entry.
+    QMap<QDateTime, bool> days;
     StartOfDayFinder finder;
     qint64 dayBegins = 0;
     QMap<QDateTime, bool>::iterator day = days.end();
     notes = notes.sorted(RealmNoteKeys::dateAssigned).only({ RealmNoteKeys::dateAssigned, RealmNoteKeys::favorite });
     const int dateColumn = notes.description().loadedColumn(RealmNoteKeys::dateAssigned);
     const int favoriteColumn = notes.description().loadedColumn(RealmNoteKeys::favorite);
-    notes.forEachRow([&](const RecordStatement &row) {
+    const bool read = notes.forEachRow([&](const RecordStatement &row) {
         const qint64 noteDayBegins = finder.startOfDay(row.integer(dateColumn));
         const bool favorite = row.boolean(favoriteColumn);
         if (day == days.end() || noteDayBegins != dayBegins) {
@@ -551,7 +552,38 @@ QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifie
         }
         return true;
     });
+    if (!read)
+        return std::nullopt;
     return days;
+}
+
+}
+
+QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifier) const
+{
+    const std::optional<QString> allIdentifier = allFolderIdentifier();
+    if (!allIdentifier)
+        return {};
+    return readAssignedDates(*m_realm, folderIdentifier, *allIdentifier, trashFolderIdentifier())
+        .value_or(QMap<QDateTime, bool>());
+}
+
+RealmManager::DetachedDatesRead RealmManager::detachedAssignedDates(const QString &folderIdentifier) const
+{
+    if (!m_realm)
+        return {};
+    const std::optional<QString> allIdentifier = allFolderIdentifier();
+    if (!allIdentifier)
+        return {};
+    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
+    configuration.readOnly = true;
+    return [configuration, folderIdentifier, all = *allIdentifier, trash = trashFolderIdentifier()]()
+               -> std::optional<QMap<QDateTime, bool>> {
+        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
+        if (!reader)
+            return std::nullopt;
+        return readAssignedDates(*reader, folderIdentifier, all, trash);
+    };
 }
 
 // Tags

@@ -160,6 +160,10 @@ public:
     // The start of each day (in the current time zone) that has an entry of the journal, or of any
     // journal but the Trash for the All journal, mapped to whether one of its entries is a favourite.
     virtual QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
+    // assignedDates on a read-only connection of its own, for another thread: none when the read
+    // failed. Empty when no library is open.
+    using DetachedDatesRead = std::function<std::optional<QMap<QDateTime, bool>>()>;
+    DetachedDatesRead detachedAssignedDates(const QString &folderIdentifier) const;
 
     // Tags
     virtual std::optional<RealmTag> addTag(const QString &identifier, const QString &name); // W

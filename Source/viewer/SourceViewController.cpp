@@ -34,6 +34,7 @@
 #include "weather/VLWeather.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,6 +42,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <QThreadPool>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBoundaryFinder>
@@ -137,6 +139,7 @@ void SourceViewController::viewDidLoad()
     m_miniCalendarView->addNavigationButtonsForTarget(
         this, [this](QAbstractButton *button) { miniCalendarNavigationAction(button); });
     m_miniCalendarView->setDelegate(this);
+    m_miniCalendarView->installEventFilter(this);
 
     m_todayLabel = new QLabel(this);
     m_todayLabel->setObjectName(QStringLiteral("todayLabel"));
@@ -546,6 +549,11 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
             = showsAll ? !m_store.isTrashFolder(note->folderIdentifier) : note->folderIdentifier == *shown;
         if (!belongs || m_assignedDatesStale)
             continue;
+        if (m_assignedDatesPending) {
+            // The read under way may have missed it.
+            m_assignedDatesStale = true;
+            continue;
+        }
         bool &favorite = m_assignedDates[startOfDay(note->dateAssigned)];
         favorite = favorite || note->favorite;
     }
@@ -648,6 +656,13 @@ bool SourceViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_weather2Button && event->type() == QEvent::Resize)
         truncateWeatherButtonTitle();
+    // A press or a key on the calendar goes by the marks as they are, not as they will be painted.
+    if (watched == m_miniCalendarView && m_assignedDatesPending
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::KeyPress)) {
+        assignedDates();
+        m_miniCalendarView->update();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -804,12 +819,14 @@ void SourceViewController::outlineViewSelectionDidChange()
         return;
     if (const std::optional<QString> selected = selectedFolderIdentifier()) {
         m_delegate->sourceViewControllerDidSelectFoldersWithIdentifiers(this, { *selected });
-        m_assignedDates = m_store.assignedDates(*selected);
+        readAssignedDates(*selected);
     } else {
         m_delegate->sourceViewControllerDidDeselectAll(this);
+        ++m_assignedDatesGeneration;
+        m_assignedDatesPending = false;
         m_assignedDates.clear();
+        m_assignedDatesStale = false;
     }
-    m_assignedDatesStale = false;
     m_miniCalendarView->update();
 }
 
@@ -845,9 +862,56 @@ void SourceViewController::invalidateAssignedDates()
     m_assignedDatesStale = true;
 }
 
+void SourceViewController::readAssignedDates(const QString &folderIdentifier)
+{
+    // A large journal takes a while: the window does not wait for its days.
+    const quint64 generation = ++m_assignedDatesGeneration;
+    const NoteManager::DetachedDatesRead read = m_store.detachedAssignedDates(folderIdentifier);
+    m_assignedDates.clear();
+    m_assignedDatesStale = !read;
+    m_assignedDatesPending = bool(read);
+    if (!read)
+        return;
+    QThreadPool::globalInstance()->start([sidebar = QPointer(this), read, generation] {
+        const std::optional<QMap<QDateTime, bool>> dates = read();
+        QMetaObject::invokeMethod(
+            qApp,
+            [sidebar, generation, dates] {
+                if (sidebar)
+                    sidebar->assignedDatesRead(generation, dates);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SourceViewController::assignedDatesRead(quint64 generation, const std::optional<QMap<QDateTime, bool>> &dates)
+{
+    if (generation != m_assignedDatesGeneration || !m_assignedDatesPending)
+        return;
+    m_assignedDatesPending = false;
+    if (dates)
+        m_assignedDates = *dates;
+    else
+        m_assignedDatesStale = true; // read again here, where a failure is reported
+    m_miniCalendarView->update();
+}
+
+QMap<QDateTime, bool> SourceViewController::assignedDates() const
+{
+    if (m_assignedDatesPending) {
+        // Asked outright: read now rather than wait.
+        ++m_assignedDatesGeneration;
+        m_assignedDatesPending = false;
+        m_assignedDatesStale = true;
+    }
+    return currentAssignedDates();
+}
+
 const QMap<QDateTime, bool> &SourceViewController::currentAssignedDates() const
 {
     if (m_assignedDatesStale) {
+        ++m_assignedDatesGeneration;
+        m_assignedDatesPending = false;
         m_assignedDatesStale = false;
         const std::optional<QString> selected = selectedFolderIdentifier();
         m_assignedDates = selected ? m_store.assignedDates(*selected) : QMap<QDateTime, bool>();

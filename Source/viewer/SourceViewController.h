@@ -104,7 +104,7 @@ public:
     bool ignoreSelectionChangeWorkaround() const { return m_ignoreSelectionChangeWorkaround; }
     // The marked days of the selected journal: the first moment of each day with entries, true where
     // one of them is a favourite.
-    QMap<QDateTime, bool> assignedDates() const { return currentAssignedDates(); }
+    QMap<QDateTime, bool> assignedDates() const;
 
     SourceOutlineView *outlineView() const { return m_outlineView; }
     SourceOutlineModel *outlineModel() const { return m_model; }
@@ -201,6 +201,9 @@ private:
     void textSizeChanged();
     void invalidateAssignedDates();
     const QMap<QDateTime, bool> &currentAssignedDates() const;
+    // Reads the selected journal's days on another thread; the calendar shows them when they come.
+    void readAssignedDates(const QString &folderIdentifier);
+    void assignedDatesRead(quint64 generation, const std::optional<QMap<QDateTime, bool>> &dates);
     static std::optional<QString> folderIdentifierIn(const Notification &notification);
     QModelIndex findFolder(const QString &identifier) const;
 
@@ -214,6 +217,9 @@ private:
     // them once.
     mutable QMap<QDateTime, bool> m_assignedDates;
     mutable bool m_assignedDatesStale = false;
+    // A read on another thread is under way: its generation; a result of an older one is dropped.
+    mutable quint64 m_assignedDatesGeneration = 0;
+    mutable bool m_assignedDatesPending = false;
     SourceViewControllerDelegate *m_delegate = nullptr;
     SourceOutlineModel *m_model = nullptr;
     SourceOutlineView *m_outlineView = nullptr;

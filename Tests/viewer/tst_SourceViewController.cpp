@@ -548,6 +548,31 @@ private Q_SLOTS:
         QVERIFY(m_sidebar->assignedDates().isEmpty());
     }
 
+    // The calendar's days are read on another thread; an entry added meanwhile is marked too.
+    void daysReadOnAnotherThread()
+    {
+        const QString journal = addFolder(QStringLiteral("journal"));
+        const QTimeZone utc = QTimeZone::utc();
+        const QDateTime plainDay(QDate(2026, 3, 4), QTime(9, 0), utc);
+        const QDateTime favoriteDay(QDate(2026, 3, 5), QTime(18, 30), utc);
+        addNote(journal, plainDay, false);
+        makeSidebar();
+        m_sidebar->selectFolderWithIdentifier(journal);
+        MiniCalendarView *calendar = m_sidebar->miniCalendarView();
+        const auto status = [&](const QDateTime &date) {
+            return m_sidebar->miniCalendarViewNoteStatusForDate(calendar, date);
+        };
+        // Not there until the read comes back.
+        QCOMPARE(status(plainDay), MiniCalendarViewDelegate::NoteStatus());
+        QTRY_COMPARE(status(plainDay), (MiniCalendarViewDelegate::NoteStatus { true, false }));
+
+        m_sidebar->selectFolderWithIdentifier(addFolder(QStringLiteral("other")));
+        m_sidebar->selectFolderWithIdentifier(journal);
+        addNote(journal, favoriteDay, true);
+        QTRY_COMPARE(status(plainDay), (MiniCalendarViewDelegate::NoteStatus { true, false }));
+        QCOMPARE(status(favoriteDay), (MiniCalendarViewDelegate::NoteStatus { true, true }));
+    }
+
     // A press on a marked day of the calendar asks the host for that day's entry.
     void pickDay()
     {
