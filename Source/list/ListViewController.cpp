@@ -79,6 +79,14 @@ QList<ArrayController::Object> asObjects(const QList<InterfaceNotePointer> &rows
     return objects;
 }
 
+// An outline row with its month; touches only its arguments, so it may run on any thread.
+InterfaceNotePointer makeOutlineRow(const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &strings)
+{
+    auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
+    row->computeMonthIndex(months);
+    return row;
+}
+
 }
 
 struct ListViewController::RemainingFieldsLoad
@@ -471,9 +479,7 @@ std::optional<QList<InterfaceNotePointer>> ListViewController::newestOutlineRows
     InterfaceNote::MonthBoundaries months;
     InterfaceNote::StringPool strings;
     const bool read = m_store.forEachNewestNoteOutline(firstScreenRows(), journal, [&](qint64, const Note &note) {
-        auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
-        row->computeMonthIndex(months);
-        rows.append(std::move(row));
+        rows.append(makeOutlineRow(note, months, strings));
     });
     if (!read)
         return std::nullopt;
@@ -1227,8 +1233,7 @@ void ListViewController::startLoadingRemainingFields()
         const bool outlineRead = readOutline && readOutline([&](qint64 position, const Note &note) {
             if (state->cancelled.load(std::memory_order_relaxed))
                 return false;
-            auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
-            row->computeMonthIndex(months);
+            InterfaceNotePointer row = makeOutlineRow(note, months, strings);
             const QDateTime &date = row->dateAssigned();
             outline.push_back({ date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
                 position, std::move(row) });
@@ -1342,9 +1347,7 @@ void ListViewController::takeOutlineRows(bool all)
             InterfaceNote::MonthBoundaries months;
             InterfaceNote::StringPool strings;
             m_store.forEachNoteOutline([&](qint64, const Note &note) {
-                auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
-                row->computeMonthIndex(months);
-                keep(row);
+                keep(makeOutlineRow(note, months, strings));
                 return true;
             });
         }
