@@ -341,10 +341,13 @@ int main(int argc, char **argv)
     double ticksTaken = start;
     Frame frame;
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A change in a frame came before or during its grab: it is stamped with the grab's middle.
+        const double grabStart = nowMs();
         if (!grabber.grab(frame))
             break;
         const double now = nowMs();
+        const double grabbed = (grabStart + now) / 2;
         int left = 0;
         int top = 0;
         int right = 0;
@@ -355,10 +358,10 @@ int main(int argc, char **argv)
         if (changedBox(previous, frame, left, top, right, bottom) && !(right - left < 3 && bottom - top < 40)
             && !ignored()) {
             if (verbose)
-                std::fprintf(stderr, "%.1f ms: %d,%d - %d,%d\n", now - start, left, top, right, bottom);
+                std::fprintf(stderr, "%.1f ms: %d,%d - %d,%d\n", grabbed - start, left, top, right, bottom);
             if (firstChange < 0)
-                firstChange = now;
-            lastChange = now;
+                firstChange = grabbed;
+            lastChange = grabbed;
             ++changes;
         }
         std::swap(previous, frame);
