@@ -1257,7 +1257,7 @@ void ListViewController::startLoadingRemainingFields()
             }
             tell();
         }
-        outline.clear();
+        std::vector<Outline>().swap(outline); // freed before the whole rows are read
         {
             std::lock_guard lock(state->mutex);
             state->outlineFinished = true;
