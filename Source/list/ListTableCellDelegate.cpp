@@ -39,6 +39,22 @@ int ListTableCellDelegate::rowHeightForListSize(ListSize listSize)
     return 60;
 }
 
+const QString &ListTableCellDelegate::summaryLines(
+    const QString &rowIdentifier, const QString &summary, const QFont &font, const QSize &box) const
+{
+    // Enough for every row a screen or two can show.
+    constexpr qsizetype Kept = 500;
+    const QString fontKey = font.key();
+    if (const auto found = m_summaryLines.constFind(rowIdentifier); found != m_summaryLines.cend()
+        && found->box == box && found->font == fontKey && found->summary == summary)
+        return found->lines;
+    if (m_summaryLines.size() >= Kept)
+        m_summaryLines.clear();
+    SummaryLines &kept = m_summaryLines[rowIdentifier];
+    kept = { summary, fontKey, box, ListTableCellView::summaryLines(summary, font, box) };
+    return kept.lines;
+}
+
 QSize ListTableCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const InterfaceNote *row = rowAt(index);
@@ -78,6 +94,8 @@ void ListTableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     cell.dateBoxView.rightLineStrokeWidth = 1;
     cell.fill(*row);
     cell.setBackgroundStyle(selected);
+    cell.laidOutSummary = summaryLines(
+        row->identifier(), cell.summary, cell.summaryFont(option.font), cell.summaryRect(option.rect).size());
     painter->setFont(option.font);
     cell.paint(*painter, option.rect);
     painter->setPen(StandardColors::gray85());

@@ -3,6 +3,7 @@
 
 #include "viewer/ListSize.h"
 
+#include <QHash>
 #include <QStyledItemDelegate>
 
 // Paints the entry list's rows: month headers 20 pixels high, entries in the cell kind of the list
@@ -22,5 +23,17 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    // A row's summary lines, kept while its summary, font and box stay the same: wrapping a summary
+    // measures its text many times, and a filter change repaints every row in sight.
+    struct SummaryLines
+    {
+        QString summary;
+        QString font;
+        QSize box;
+        QString lines;
+    };
+    const QString &summaryLines(const QString &rowIdentifier, const QString &summary, const QFont &font, const QSize &box) const;
+
     ListSize m_listSize = ListSize::Medium;
+    mutable QHash<QString, SummaryLines> m_summaryLines;
 };

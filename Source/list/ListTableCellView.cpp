@@ -80,13 +80,54 @@ qsizetype fittingLength(const QFontMetrics &metrics, QStringView text, int width
 
 }
 
+QString ListTableCellView::summaryLines(const QString &summary, const QFont &font, const QSize &box)
+{
+    // Plain text, never read as markup; a few lines' worth is all a row can show.
+    const QFontMetrics metrics(font);
+    const int lines = qMax(1, box.height() / metrics.lineSpacing());
+    QString shown = summary.left(InterfaceNote::shownSummaryCharacters);
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString elided;
+    QStringView rest(shown);
+    for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
+        if (line == lines - 1) {
+            elided += metrics.elidedText(rest.toString(), Qt::ElideRight, box.width());
+            break;
+        }
+        const qsizetype fit = fittingLength(metrics, rest, box.width());
+        elided += rest.first(fit).toString() + QLatin1Char('\n');
+        rest = rest.sliced(fit).trimmed();
+    }
+    return elided;
+}
+
+int ListTableCellView::dateBoxWidth() const
+{
+    if (identifier == QLatin1String("LargeNoteCell"))
+        return 56;
+    return identifier == QLatin1String("SmallNoteCell") ? 44 : 50;
+}
+
+QRect ListTableCellView::summaryRect(const QRect &rect) const
+{
+    return rect.adjusted(dateBoxWidth() + 16, 6, -8, -6);
+}
+
+QFont ListTableCellView::summaryFont(const QFont &font) const
+{
+    QFont summaryFont = font;
+    if (identifier == QLatin1String("LargeNoteCell"))
+        summaryFont.setPointSizeF(font.pointSizeF() * 1.15);
+    return summaryFont;
+}
+
 void ListTableCellView::paint(QPainter &painter, const QRect &rect) const
 {
     const bool large = identifier == QLatin1String("LargeNoteCell");
     const bool small = identifier == QLatin1String("SmallNoteCell");
-    const int boxWidth = large ? 56 : (small ? 44 : 50);
+    const int boxWidth = dateBoxWidth();
     const QRect box(rect.left() + 6, rect.top() + 6, boxWidth, rect.height() - 12);
-    const QRect text = rect.adjusted(boxWidth + 16, 6, -8, -6);
+    const QRect text = summaryRect(rect);
 
     painter.save();
     painter.setPen(textColor);
@@ -101,26 +142,9 @@ void ListTableCellView::paint(QPainter &painter, const QRect &rect) const
     painter.drawText(box.adjusted(0, box.height() - weekdayHeight - 2, -4, 0), Qt::AlignHCenter | Qt::AlignTop, weekday);
     dateBoxView.draw(painter, box);
 
-    QFont summaryFont = font;
-    if (large)
-        summaryFont.setPointSizeF(font.pointSizeF() * 1.15);
-    painter.setFont(summaryFont);
-    // Plain text, never read as markup; a few lines' worth is all a row can show.
-    const QFontMetrics metrics(summaryFont);
-    const int lines = qMax(1, text.height() / metrics.lineSpacing());
-    QString shown = summary.left(InterfaceNote::shownSummaryCharacters);
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QString elided;
-    QStringView rest(shown);
-    for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
-        if (line == lines - 1) {
-            elided += metrics.elidedText(rest.toString(), Qt::ElideRight, text.width());
-            break;
-        }
-        const qsizetype fit = fittingLength(metrics, rest, text.width());
-        elided += rest.first(fit).toString() + QLatin1Char('\n');
-        rest = rest.sliced(fit).trimmed();
-    }
+    const QFont lineFont = summaryFont(font);
+    painter.setFont(lineFont);
+    const QString elided = laidOutSummary.isNull() ? summaryLines(summary, lineFont, text.size()) : laidOutSummary;
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, elided);
     painter.restore();
 }

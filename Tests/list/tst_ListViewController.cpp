@@ -995,6 +995,38 @@ private Q_SLOTS:
         QVERIFY(!(list.arrayController().flags(list.arrayController().index(0)) & Qt::ItemIsSelectable));
     }
 
+    // A row keeps its wrapped summary only while its summary, font and width stay the same: what a
+    // list that has painted before shows is what a new list shows.
+    void summaryLinesFollowTheRow()
+    {
+        const QString id = m_library->addEntries({ { Unfiled, "a short summary", "", local(2016, 3, 1) } }).first();
+        const auto shot = [&](ListViewController &list, int width) {
+            list.resize(width, 300);
+            list.show();
+            QTest::qWaitForWindowExposed(&list);
+            list.setRepresentedFolderIdentifier(Unfiled);
+            list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+            QTest::qWait(0);
+            return list.tableView()->viewport()->grab().toImage();
+        };
+        ListViewController list(m_library->store());
+        const QImage before = shot(list, 320);
+
+        Note note = *m_library->store().note(id);
+        note.summary = QStringLiteral("a summary long enough to wrap onto a second line and a third, and then some more");
+        note.convenienceContentData = QByteArray("body");
+        note.conveniencePaperclips = Paperclips();
+        note.convenienceTagAssignmentLog = TagAssignmentLog();
+        SaveRequest update;
+        update.updateNote(note);
+        QVERIFY(m_library->store().executeSaveRequest(update));
+        const QImage changed = shot(list, 320);
+        QVERIFY(changed != before);
+        ListViewController fresh(m_library->store());
+        QCOMPARE(changed, shot(fresh, 320));
+        QCOMPARE(shot(list, 260), shot(fresh, 260));
+    }
+
     // The table works out where rows are from the headers alone: every row's place, the row at a
     // point, scrolling to a row and moving down past a header stay right as rows come and go.
     void tableGeometry()
