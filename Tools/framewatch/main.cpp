@@ -317,6 +317,9 @@ int main(int argc, char **argv)
     Frame previous;
     if (!grabber.grab(previous))
         return 1;
+    // The second frame's memory is taken (and touched) now: its page faults would otherwise hold up
+    // the first grab after the input by some 10 ms.
+    Frame frame = previous;
 
     const double start = nowMs();
     for (const auto &[kind, value] : inputs) {
@@ -339,7 +342,6 @@ int main(int argc, char **argv)
     long ticks = pid ? processTicks(pid) : 0;
     double lastBusy = start;
     double ticksTaken = start;
-    Frame frame;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // A change in a frame came before or during its grab: it is stamped with the grab's middle.
