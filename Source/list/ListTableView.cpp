@@ -54,8 +54,18 @@ void ListTableView::setModel(QAbstractItemModel *model)
 void ListTableView::invalidateRows()
 {
     m_rowsValid = false;
+    m_paintedSinceInvalidation = false;
     scheduleDelayedItemsLayout();
     viewport()->update();
+    // The scroll bar takes its new range before the rows are painted (the paint waits behind
+    // posted events), so that both are drawn at once.
+    if (!m_geometriesPending) {
+        m_geometriesPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_geometriesPending = false;
+            updateGeometries();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void ListTableView::ensureRows() const
@@ -177,7 +187,13 @@ void ListTableView::doItemsLayout()
 {
     // The list view's own layout would size every row: skip it.
     m_rowsValid = false;
-    QAbstractItemView::doItemsLayout();
+    if (!m_paintedSinceInvalidation) {
+        QAbstractItemView::doItemsLayout();
+        return;
+    }
+    // The rows were painted as they are since they changed: a second paint would only cost a
+    // round trip to the display server.
+    updateGeometries();
 }
 
 void ListTableView::updateGeometries()
@@ -225,6 +241,8 @@ void ListTableView::paintEvent(QPaintEvent *event)
 {
     if (!model())
         return;
+    if (QRegion(viewport()->rect()).subtracted(event->region()).isEmpty())
+        m_paintedSinceInvalidation = true;
     QPainter painter(viewport());
     const QRect area = event->rect();
     const int first = rowAtContentY(qint64(area.top()) + verticalOffset());
@@ -240,7 +258,8 @@ void ListTableView::paintEvent(QPaintEvent *event)
     const bool enabled = (state & QStyle::State_Enabled) != 0;
     const bool focus = (hasFocus() || viewport()->hasFocus()) && currentIndex().isValid();
     const QModelIndex current = currentIndex();
-    const QModelIndex hover = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+    // Asking where the pointer is waits on the display server: only when it is over the list.
+    const QModelIndex hover = underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
     const int rows = rowCount();
     for (int row = first; row < rows; ++row) {
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
@@ -258,7 +277,7 @@ void ListTableView::paintEvent(QPaintEvent *event)
         }
         if (focus && current == index)
             option.state |= QStyle::State_HasFocus;
-        option.state.setFlag(QStyle::State_MouseOver, index == hover && underMouse());
+        option.state.setFlag(QStyle::State_MouseOver, index == hover);
         style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }

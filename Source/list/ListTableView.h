@@ -76,4 +76,6 @@ private:
     mutable bool m_rowsValid = false;
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_paintingFloatingRow = false;
+    bool m_paintedSinceInvalidation = false;
+    bool m_geometriesPending = false;
 };

@@ -387,9 +387,12 @@ void ArrayController::rearrange(bool evaluate)
         if (info->arranged)
             arranged.append(info->object);
     }
+    m_arrangementStale = false;
+    // A filter that keeps the same rows (most keystrokes in a search) leaves the views alone.
+    if (arranged == m_arranged)
+        return;
     beginResetModel();
     m_arranged = std::move(arranged);
-    m_arrangementStale = false;
     endResetModel();
     const qsizetype selectedBefore = m_selectedCount;
     dropUnarrangedFromSelection();

@@ -1076,6 +1076,49 @@ private Q_SLOTS:
         QCOMPARE(view->currentIndex().row(), header + 1);
     }
 
+    // A keystroke that changes the rows paints the list once, its scroll bar already sized for the
+    // new rows; one that keeps the rows does not paint the list at all.
+    void keystrokesPaintTheListOnce()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 30; ++i)
+            entries.append({ Unfiled, "", QLatin1String(i % 3 ? "plain note" : "rare gem"), local(2015, 1 + i % 12, 10) });
+        m_library->addEntries(entries);
+        ListViewController list(m_library->store());
+        list.resize(320, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QListView *view = list.tableView();
+        struct PaintCounter : QObject
+        {
+            QScrollBar *bar = nullptr;
+            QList<int> maximums;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    maximums.append(bar->maximum());
+                return false;
+            }
+        } counter;
+        counter.bar = view->verticalScrollBar();
+        view->viewport()->installEventFilter(&counter);
+        QTest::qWait(50);
+
+        counter.maximums.clear();
+        QTest::keyClicks(list.searchTextField(), QStringLiteral("g"));
+        QTest::qWait(50);
+        const int rareMaximum = view->verticalScrollBar()->maximum();
+        QVERIFY(rareMaximum < 30 * 70);
+        QCOMPARE(counter.maximums, QList<int> { rareMaximum });
+
+        counter.maximums.clear();
+        QTest::keyClicks(list.searchTextField(), QStringLiteral("e"));
+        QTest::qWait(50);
+        QCOMPARE(counter.maximums, QList<int> {});
+    }
+
     // A screen reader reads every row, painted or not: a header's month, an entry's summary and date;
     // the header's buttons and the search field have names.
     void accessibleRowsAndControls()

@@ -241,6 +241,39 @@ private Q_SLOTS:
         QCOMPARE(names(arranged.last(3)), QStringLiteral("b a d"));
     }
 
+    // Most keystrokes of a search keep the same rows: then views are told nothing and keep their
+    // selection; a filter that changes the rows resets them once.
+    void filterKeepingTheRowsTellsViewsNothing()
+    {
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        const RowPointer a = row("a", 1);
+        const RowPointer b = row("b", 2, false);
+        const RowPointer c = row("c", 3);
+        controller.setSortDescriptors({ { QStringLiteral("rank"), true } });
+        controller.setContent({ a, b, c });
+        controller.setFilterPredicate(shownOnly());
+        controller.setSelectedObjects({ c });
+        QSignalSpy resets(&controller, &QAbstractItemModel::modelReset);
+        QSignalSpy arranged(&controller, &ArrayController::arrangedObjectsChanged);
+        QSignalSpy selection(&controller, &ArrayController::selectionChanged);
+
+        controller.setFilterPredicate(*FilterPredicate::predicateWithFormat(QStringLiteral("(%K == %@) AND (%K != %@)"),
+            { QStringLiteral("shown"), true, QStringLiteral("rank"), 2 }));
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a c"));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(arranged.count(), 0);
+        QCOMPARE(names(controller.selectedObjects()), QStringLiteral("c"));
+
+        controller.setFilterPredicate(*FilterPredicate::predicateWithFormat(QStringLiteral("%K != %@"),
+            { QStringLiteral("rank"), 3 }));
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a b"));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(arranged.count(), 1);
+        QCOMPARE(controller.selectedObjects().size(), 0);
+        QCOMPARE(selection.count(), 1);
+    }
+
     // Thousands of rows, ties and values that are no numbers (invalid dates, texts) arrange as a
     // stable sort and a filter over every row would, whether the filter runs on several threads or
     // not, and stay so as many rows come at once.
