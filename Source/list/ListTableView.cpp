@@ -185,15 +185,15 @@ void ListTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
 
 void ListTableView::doItemsLayout()
 {
-    // The list view's own layout would size every row: skip it.
-    m_rowsValid = false;
-    if (!m_paintedSinceInvalidation) {
-        QAbstractItemView::doItemsLayout();
+    if (m_paintedSinceInvalidation) {
+        // The rows were painted as they are since they changed: working them out and painting
+        // them again would only cost time and a round trip to the display server.
+        updateGeometries();
         return;
     }
-    // The rows were painted as they are since they changed: a second paint would only cost a
-    // round trip to the display server.
-    updateGeometries();
+    // The list view's own layout would size every row: skip it.
+    m_rowsValid = false;
+    QAbstractItemView::doItemsLayout();
 }
 
 void ListTableView::updateGeometries()

@@ -1230,7 +1230,7 @@ void ListViewController::startLoadingRemainingFields()
         std::vector<Outline> outline;
         InterfaceNote::MonthBoundaries months;
         InterfaceNote::StringPool strings;
-        const bool outlineRead = readOutline && readOutline([&](qint64 position, const Note &note) {
+        const bool outlineSucceeded = readOutline && readOutline([&](qint64 position, const Note &note) {
             if (state->cancelled.load(std::memory_order_relaxed))
                 return false;
             InterfaceNotePointer row = makeOutlineRow(note, months, strings);
@@ -1246,7 +1246,7 @@ void ListViewController::startLoadingRemainingFields()
         });
         // Handed over a few thousand rows at a time, so that the window takes them in small steps.
         constexpr size_t OutlineBatchSize = 5000;
-        for (size_t first = 0; outlineRead && first < outline.size(); first += OutlineBatchSize) {
+        for (size_t first = 0; outlineSucceeded && first < outline.size(); first += OutlineBatchSize) {
             std::vector<InterfaceNotePointer> batch;
             batch.reserve(std::min(OutlineBatchSize, outline.size() - first));
             for (size_t i = first; i < outline.size() && i < first + OutlineBatchSize; ++i)
@@ -1261,7 +1261,7 @@ void ListViewController::startLoadingRemainingFields()
         {
             std::lock_guard lock(state->mutex);
             state->outlineFinished = true;
-            state->outlineSucceeded = outlineRead;
+            state->outlineSucceeded = outlineSucceeded;
         }
         state->outlineRead.notify_all();
         tell();
