@@ -189,6 +189,9 @@ void ListViewController::buildInterface()
     m_searchTextField = new QLineEdit(m_headerView);
     m_searchTextField->setObjectName(QStringLiteral("searchTextField"));
     m_searchTextField->setClearButtonEnabled(true);
+    // The field's clear button is a tool button of its own, named as the header's other buttons are.
+    if (auto *clear = m_searchTextField->findChild<QToolButton *>())
+        clear->setAccessibleName(tr("Clear Search"));
     showSearchFieldPlaceholder();
     m_favoriteButton = new QToolButton(m_headerView);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
@@ -225,6 +228,7 @@ void ListViewController::buildInterface()
 
     m_tableView = new ListTableView(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->setAccessibleName(tr("Entries"));
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cellDelegate = new ListTableCellDelegate(m_tableView);

@@ -117,6 +117,7 @@ void SourceViewController::viewDidLoad()
     };
 
     m_outlineView = new SourceOutlineView(m_containerView);
+    m_outlineView->setAccessibleName(viewerText("journal-list.accessibility-label", "Journals"));
     m_cellView = new SourceTableCellView(m_outlineView);
     m_cellView->setListSize(m_listSize);
     m_model = new SourceOutlineModel(m_store, m_sortDescriptors, this);

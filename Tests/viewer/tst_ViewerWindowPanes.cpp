@@ -12,6 +12,7 @@
 #include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
 #include "viewer/NoteSplitViewController.h"
@@ -138,6 +139,30 @@ private Q_SLOTS:
         QCOMPARE(window->selectedFolderIdentifier(), std::nullopt);
         QCOMPARE(list.representedFolderIdentifier(), std::nullopt);
         QVERIFY(listed(list).isEmpty());
+    }
+
+    // A screen reader finds a name on every control of the window: the sidebar's journals, the
+    // list, the search field's clear button, the editor's controls; the entry menu's submenus read as
+    // something before they are first opened.
+    void everyControlHasAName()
+    {
+        const QString journal = addJournal("Names");
+        const QString entry = addEntry(journal, "named");
+        auto window = makeViewerWindow();
+        window->resize(1100, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->selectFolderWithIdentifier(journal);
+        ListViewController &list = *window->listViewController();
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        QTest::keyClicks(list.searchTextField(), QStringLiteral("nam"));
+        QCOMPARE(TestSupport::unnamedControls(window.get()), QStringList());
+        for (const char *name : { "moveToMenu", "copyToMenu" }) {
+            const QMenu *menu = window->findChild<QMenu *>(QLatin1String(name));
+            QVERIFY(menu);
+            for (const QAction *action : menu->actions())
+                QVERIFY(!action->text().isEmpty());
+        }
     }
 
     // The pane beside the list: the no-selection placard, the editor holding the one selected
