@@ -112,11 +112,7 @@ void NoteWindowController::buildMenus()
             if (AppDelegate *delegate = AppDelegate::shared())
                 delegate->menuNeedsUpdate(moveTo, copyTo);
         });
-        // Never empty, so that it opens; until then it reads as a menu with nothing to act on.
-        menu->addAction(localizedString(QStringLiteral("Application"),
-                            QStringLiteral("menu-bar.move-to-or-copy-to-empty-submenu-item.title"),
-                            QStringLiteral("(no selected entry)")))
-            ->setEnabled(false);
+        AppDelegate::addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
     add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info"),

@@ -648,9 +648,14 @@ void AppDelegate::menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu)
     }
     for (QMenu *menu : { moveToMenu, copyToMenu }) {
         MenuBuilderManager::removeAllItems(*menu);
-        menu->addAction(applicationText("menu-bar.move-to-or-copy-to-empty-submenu-item.title", "(no selected entry)"))
-            ->setEnabled(false);
+        addNoSelectedEntryItem(menu);
     }
+}
+
+void AppDelegate::addNoSelectedEntryItem(QMenu *menu)
+{
+    menu->addAction(applicationText("menu-bar.move-to-or-copy-to-empty-submenu-item.title", "(no selected entry)"))
+        ->setEnabled(false);
 }
 
 void AppDelegate::moveToFolderAction(const QString &folderIdentifier)

@@ -88,6 +88,8 @@ public:
     // A window's Move to and Copy to menus, about to open: both list the journals when the front
     // window has selected entries and no shield shows, else a disabled placeholder.
     void menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu);
+    // That placeholder, also what the menus hold before they first open (an empty menu does not open).
+    static void addNoSelectedEntryItem(QMenu *menu);
     // Moves or copies the front window's selected entries into the journal.
     void moveToFolderAction(const QString &folderIdentifier);
     void copyToFolderAction(const QString &folderIdentifier);

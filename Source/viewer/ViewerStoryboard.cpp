@@ -151,11 +151,7 @@ void buildMenus(WindowController *window)
             if (AppDelegate *delegate = AppDelegate::shared())
                 delegate->menuNeedsUpdate(moveTo, copyTo);
         });
-        // Never empty, so that it opens; until then it reads as a menu with nothing to act on.
-        menu->addAction(localizedString(QStringLiteral("Application"),
-                            QStringLiteral("menu-bar.move-to-or-copy-to-empty-submenu-item.title"),
-                            QStringLiteral("(no selected entry)")))
-            ->setEnabled(false);
+        AppDelegate::addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
     addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
