@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "library/ErrorInfo.h"
 #include "platform/ApplicationDelegate.h"
+#include "platform/ErrorInfo.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "store/NoteManager.h"
 #include "viewer/WindowController.h"
