@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
 
-#include "editor/TagViewController.h"
 #include "editor/NoteView.h"
 #include "editor/SlideCollectionView.h"
+#include "editor/TagViewController.h"
 #include "library/DateFormatter.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
@@ -12,6 +12,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
@@ -24,7 +25,6 @@
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "list/ListViewController.h"
 #include "editor/TagViewController.h"
+#include "list/ListViewController.h"
 
 #include "list/EntryDragSource.h"
 #include "list/ListSettingsViewController.h"
@@ -13,13 +13,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"

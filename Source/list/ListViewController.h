@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "list/InterfaceNote.h"
 #include "editor/TagViewControllerDelegate.h"
+#include "list/InterfaceNote.h"
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListTypes.h"
+#include "shared/ListSize.h"
 #include "store/TagAssignmentLog.h"
-#include "viewer/ListSize.h"
 
 #include <QDateTime>
 #include <QHash>

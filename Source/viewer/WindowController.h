@@ -2,10 +2,10 @@
 #pragma once
 
 #include "editor/NoteViewController.h"
+#include "list/FolderListNotifications.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/PrivacyShieldCover.h"
-#include "viewer/FolderListNotifications.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 #include "helper/SolidColorButton.h"
 #include "platform/BusName.h"
 #include "platform/UserDefaults.h"
-#include "shell/UserDefaultsKeys.h"
+#include "platform/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "support/HelperServices.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "list/FolderListNotifications.h"
 #include "list/ListSettingsViewController.h"
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListViewController.h"
@@ -6,7 +7,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Popover.h"
 #include "support/JournalLibrary.h"
-#include "viewer/FolderListNotifications.h"
 
 #include <QAction>
 #include <QCheckBox>

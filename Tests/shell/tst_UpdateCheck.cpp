@@ -3,8 +3,8 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "viewer/WindowController.h"
 
 #include "support/SoftwareUpdateFixture.h"

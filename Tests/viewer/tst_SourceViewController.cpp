@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/TransparentScroller.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "support/StoreFolders.h"
