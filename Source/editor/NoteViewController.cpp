@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
 
+#include "editor/EditorHost.h"
+#include "editor/FolderMenuBuilder.h"
 #include "editor/NoteView.h"
 #include "editor/SlideCollectionView.h"
+#include "editor/StoreJob.h"
 #include "editor/TagViewController.h"
 #include "library/DateFormatter.h"
+#include "library/StringExtensions.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
 #include "location/widgets/LocationViewController.h"
@@ -24,15 +28,12 @@
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
-#include "shell/AppDelegate.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/RealmManager.h"
-#include "viewer/LongStoreJob.h"
-#include "viewer/MenuBuilderManager.h"
 #include "weather/WeatherWrapper.h"
 
 #include <QApplication>
@@ -862,12 +863,12 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
             newBytes += paperclip.data->size();
     }
     // Sealing and writing large pictures takes a while: the user sees why the window waits.
-    if (newBytes > StripConstants::longSaveBytes && hostWindow()) {
-        LongStoreJob job(this, QStringLiteral("Saving Entry"));
-        job.setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
-                         QStringLiteral("Saving the entry\u2026")),
+    if (newBytes > StripConstants::longSaveBytes && hostWindow() && m_services.host) {
+        const std::unique_ptr<StoreJob> job = m_services.host->makeStoreJob(this, QStringLiteral("Saving Entry"));
+        job->setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
+                          QStringLiteral("Saving the entry\u2026")),
             1);
-        job.run(save);
+        job->run(save);
     } else {
         save();
     }
@@ -1096,7 +1097,7 @@ void NoteViewController::showCopyFailedAlert(const QString &folderIdentifier)
 {
     const std::optional<Folder> folder = store().folder(folderIdentifier);
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(
+    alert.setMessageText(StringExtensions::fillFormat(
         viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
         folder ? folder->name : QString()));
     alert.setInformativeText(viewerText("entries-job-failed-alert.information",
@@ -1170,7 +1171,9 @@ void NoteViewController::noteInfoAction()
     info->setDateCreated(m_dateCreated);
     info->setDateEdited(m_dateEdited);
     info->setDateAssigned(m_dateAssigned);
-    info->viewDidLoad(MenuBuilderManager(&store()));
+    const std::unique_ptr<FolderMenuBuilder> builder
+        = m_services.host ? m_services.host->makeFolderMenuBuilder(store()) : nullptr;
+    info->viewDidLoad(builder.get());
 
     auto *popover = new Popover(this);
     popover->setContentWidget(info);
@@ -1205,8 +1208,7 @@ bool NoteViewController::validateMenuItem(const QAction *item) const
 {
     if (item->objectName() != QLatin1String("noteInfoAction"))
         return false;
-    const AppDelegate *delegate = AppDelegate::shared();
-    return !delegate || !delegate->privacyShieldsShowing();
+    return !m_services.host || !m_services.host->privacyShieldsShowing();
 }
 
 void NoteViewController::infoViewControllerMoveToFolderWithIdentifier(

@@ -211,8 +211,9 @@ private Q_SLOTS:
         QVERIFY(!first->windowTitle().contains(SearchText));
 
         activate(first);
-        PrivacyShieldView *firstShield = first->privacyShieldView();
-        PrivacyShieldView *secondShield = second->privacyShieldView();
+        auto *firstShield = qobject_cast<PrivacyShieldView *>(first->privacyShieldView());
+        auto *secondShield = qobject_cast<PrivacyShieldView *>(second->privacyShieldView());
+        QVERIFY(firstShield && secondShield);
         QTRY_VERIFY(firstShield->passwordTextField()->isVisible());
         QCOMPARE(firstShield->imageName(), QStringLiteral("PrivacyIcon"));
         QVERIFY(firstShield->passwordTextField()->hasFocus());

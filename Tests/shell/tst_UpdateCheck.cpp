@@ -165,7 +165,7 @@ private Q_SLOTS:
         AppDelegate delegate;
         Application application(&delegate);
         delegate.setPrivacyShieldsShowing(true);
-        const std::unique_ptr<WindowController> window = TestSupport::makeViewerWindow();
+        const std::unique_ptr<WindowController> window = TestSupport::makeViewerWindow(&delegate);
         auto *help = window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu"));
         QVERIFY(help);
         QAction *item = nullptr;

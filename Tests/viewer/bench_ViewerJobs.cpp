@@ -280,7 +280,7 @@ int main(int argc, char **argv)
     AppDelegate delegate(&store);
     Application application(&delegate);
     UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
-    auto window = TestSupport::makeViewerWindow();
+    auto window = TestSupport::makeViewerWindow(&delegate);
     window->show();
 
     emptyTrash(store, *window, 0);

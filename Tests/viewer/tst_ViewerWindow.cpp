@@ -260,7 +260,7 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         AppDelegate delegate;
         Application application(&delegate);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(&delegate);
         window->setWindowModified(edited);
         std::unique_ptr<QAction> menuItem(item(action));
         QCOMPARE(window->validateMenuItem(menuItem.get()), enabled);
@@ -296,7 +296,7 @@ private Q_SLOTS:
     {
         AppDelegate delegate;
         Application application(&delegate);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(&delegate);
         window->show();
         delegate.setPrivacyShieldsShowing(true);
         QVERIFY(!window->close());
