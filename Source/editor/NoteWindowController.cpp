@@ -293,12 +293,12 @@ void NoteWindowController::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (m_shieldCover.shield())
-            m_shieldCover.shield()->showControls();
+        if (m_shieldCover)
+            m_shieldCover->showControls();
     } else if (event->type() == QEvent::ActivationChange) {
         saveEditor();
-        if (m_shieldCover.shield())
-            m_shieldCover.shield()->hideControls();
+        if (m_shieldCover)
+            m_shieldCover->hideControls();
     }
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         saveEditor();

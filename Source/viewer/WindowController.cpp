@@ -6,6 +6,7 @@
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
+#include "platform/ApplicationDelegate.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"

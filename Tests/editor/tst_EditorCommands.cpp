@@ -8,6 +8,7 @@
 #include "platform/widgets/Popover.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
+#include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
@@ -313,7 +314,11 @@ private Q_SLOTS:
 
     void theInformationPopoverFollowsTheEntry()
     {
-        Windowed windowed(m_world->services());
+        // The program's journal choosers come through the editor's host.
+        AppDelegate application(&m_world->store);
+        NoteViewController::Services services = m_world->services();
+        services.host = &application;
+        Windowed windowed(services);
         NoteViewController &editor = *windowed.editor;
         const QString identifier = m_world->addEntry(m_journalB, "Shown.");
         editor.specifyRepresentedNoteIdentifier(identifier);
