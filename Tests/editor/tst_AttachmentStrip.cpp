@@ -11,8 +11,12 @@
 #include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QtEndian>
+#include <QBuffer>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace TestSupport;
 

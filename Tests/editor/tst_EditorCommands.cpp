@@ -14,8 +14,10 @@
 #include "support/StoreFolders.h"
 #include "viewer/MenuBuilderManager.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace TestSupport;
 

@@ -18,8 +18,11 @@
 #include "support/EditorFixture.h"
 #include "weather/WeatherWrapper.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
 
 using namespace TestSupport;
 

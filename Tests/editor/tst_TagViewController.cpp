@@ -21,8 +21,11 @@
 #include "support/ViewerWindowSupport.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

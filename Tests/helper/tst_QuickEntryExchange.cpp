@@ -11,7 +11,9 @@
 #include "support/TestSupport.h"
 
 #include <QDBusConnectionInterface>
-#include <QtTest>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "platform/SecureBytes.h"
 #include "support/TestSupport.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <openssl/evp.h>
 

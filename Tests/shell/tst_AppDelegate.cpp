@@ -14,8 +14,13 @@
 #include "support/TestSupport.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QDirIterator>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
 
 namespace {
 

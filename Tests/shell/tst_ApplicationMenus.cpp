@@ -19,11 +19,14 @@
 #include "support/StoreFolders.h"
 #include "viewer/WindowController.h"
 
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

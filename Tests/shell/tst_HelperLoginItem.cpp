@@ -9,8 +9,8 @@
 #include "store/NoteManager.h"
 #include "support/HelperProcess.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <csignal>
 

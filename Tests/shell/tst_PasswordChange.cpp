@@ -24,8 +24,11 @@
 #include "support/ProgramRun.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -12,8 +12,11 @@
 #include "support/AccessibleNames.h"
 #include "support/HelperProcess.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -25,8 +25,11 @@
 #include "viewer/WindowController.h"
 
 #include <QAccessible>
-#include <QtTest>
-#include <QtWidgets>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

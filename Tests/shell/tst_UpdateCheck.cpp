@@ -10,8 +10,11 @@
 #include "support/SoftwareUpdateFixture.h"
 #include "support/ViewerWindowSupport.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QDialog>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
 
 #include <limits>
 

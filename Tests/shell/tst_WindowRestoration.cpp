@@ -31,8 +31,11 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -2,7 +2,10 @@
 #include "platform/Crypto.h"
 #include "store/EncryptedContainer.h"
 
-#include <QtTest>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
 
 using EncryptedContainer::OpenFailure;
 

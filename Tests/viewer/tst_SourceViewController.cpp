@@ -17,9 +17,12 @@
 #include "viewer/SourceViewControllerDelegate.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QtTest>
-#include <QtWidgets>
+#include <QTest>
 
 namespace {
 

@@ -26,9 +26,19 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QImage>
+#include <QMenuBar>
 #include <QPrinter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextListFormat>
+#include <QTextTable>
+#include <QTimeZone>
 
 #include <sys/stat.h>
 

@@ -21,8 +21,10 @@
 #include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
 
 #include <memory>
 

@@ -24,8 +24,10 @@
 
 #include "support/ViewerWindowSupport.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
