@@ -5,6 +5,7 @@
 #include "platform/TextCollation.h"
 
 #include <QDebug>
+#include <QFile>
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "helper/StatusItemImage.h"
 
+#include <QPainter>
 #include <QtTest>
 
 namespace {

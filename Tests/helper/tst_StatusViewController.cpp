@@ -20,6 +20,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QMenu>
 #include <QtTest>
 
 namespace {

@@ -6,6 +6,7 @@
 #include "support/JournalLibrary.h"
 
 #include <QCoreApplication>
+#include <QTimeZone>
 
 #include <cstdio>
 

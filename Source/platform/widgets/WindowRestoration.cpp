@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
 
