@@ -399,7 +399,7 @@ private Q_SLOTS:
         for (QLabel *label : { popover->tempMaxText(), popover->tempMinText(), popover->popText(),
                                popover->windText(), popover->visibilityText(), popover->dewPointText() })
             QCOMPARE(label->text(), QStringLiteral("-"));
-        QVERIFY(popover->summaryText()->text().isEmpty());
+        QCOMPARE(popover->summaryText()->text(), QStringLiteral("Weather unavailable"));
         QVERIFY(popover->hourViewBox()->isHidden());
         QVERIFY(popover->prevDateButton()->isHidden());
         QVERIFY(popover->nextDateButton()->isHidden());
@@ -564,6 +564,25 @@ private Q_SLOTS:
         QCOMPARE(popover->forecastDate(8)->text(), QStringLiteral("Fri 30"));
         QTest::mouseClick(popover->forecastView(), Qt::LeftButton, {}, QPoint(10, 60));
         QCOMPARE(popover->date(), local(23, 0));
+    }
+
+    // Without a forecast the strip says so where the days would be; with one, that text is gone.
+    void stripWithoutForecastSaysSo()
+    {
+        m_services->weather->setMain(std::nullopt);
+        m_services->weather->updateWeatherRange();
+        QPointer<VLWeatherPopover> popover = open(std::nullopt);
+        auto *unavailable = popover->forecastView()->findChild<QLabel *>(QStringLiteral("forecastUnavailableText"));
+        QVERIFY(unavailable && unavailable->isVisible());
+        QCOMPARE(unavailable->text(), QStringLiteral("Weather unavailable"));
+        QVERIFY(popover->forecastDate(1)->isHidden());
+        popover->closePopover();
+        flushDeletes();
+
+        startWeather(forecastJson());
+        popover = open(std::nullopt);
+        unavailable = popover->forecastView()->findChild<QLabel *>(QStringLiteral("forecastUnavailableText"));
+        QVERIFY(unavailable && unavailable->isHidden());
     }
 
     void secondPopoverWaitsForTheFirst()

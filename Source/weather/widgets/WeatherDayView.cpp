@@ -192,7 +192,7 @@ void WeatherDayView::fillTexts(const Day *day)
                               m_pressureText, m_cloudCoverText, m_visibilityText, m_dewPointText })
             text->setText(dash);
         m_popTextTitle->setText(Kit::shown(Kit::localized(QStringLiteral("CHANCE\rOF PRECIP"))));
-        m_summaryText->clear();
+        m_summaryText->setText(Kit::localized(QStringLiteral("Weather unavailable")));
     } else {
         const QImage icon = m_weather.iconForName(day->icon, false);
         m_iconView->setPixmap(Kit::pixmapOf(icon, 64));
@@ -211,12 +211,14 @@ void WeatherDayView::fillTexts(const Day *day)
         const double now = Clock::shared().nowMSecs() / 1000.0;
         const double shift = m_weather.main()->timezoneOffset * 3600
             - Clock::shared().now().toLocalTime().offsetFromUtc();
-        const QString sunrise = Kit::fill(Kit::localized(day->sunriseTime - shift > now ? QStringLiteral("will rise at %@")
-                                                                                        : QStringLiteral("rose at %@")),
-                                          { Kit::timeText(day->sunriseTime) });
-        const QString sunset = Kit::fill(Kit::localized(day->sunsetTime - shift > now ? QStringLiteral("will set at %@")
-                                                                                      : QStringLiteral("set at %@")),
-                                         { Kit::timeText(day->sunsetTime) });
+        const QString sunrise
+            = Kit::fill(Kit::localized(day->sunriseTime - shift > now ? QStringLiteral("will rise at %@")
+                                                                      : QStringLiteral("rose at %@")),
+                        { Kit::timeText(day->sunriseTime) });
+        const QString sunset
+            = Kit::fill(Kit::localized(day->sunsetTime - shift > now ? QStringLiteral("will set at %@")
+                                                                     : QStringLiteral("set at %@")),
+                        { Kit::timeText(day->sunsetTime) });
         if (!day->summary) {
             m_summaryText->clear();
         } else {

@@ -57,6 +57,12 @@ WeatherForecastStrip::WeatherForecastStrip(VLWeather &weather, QWidget *containe
             text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         m_columns.append(column);
     }
+    m_unavailableText = Kit::label(m_view, QStringLiteral("forecastUnavailableText"), 16);
+    m_unavailableText->setText(Kit::localized(QStringLiteral("Weather unavailable")));
+    m_unavailableText->setAlignment(Qt::AlignCenter);
+    m_unavailableText->setForegroundRole(QPalette::PlaceholderText);
+    m_unavailableText->setGeometry(0, 0, VLWeatherView::columns * columnWidth, summaryTop);
+    m_unavailableText->hide();
     m_view->setFixedSize(VLWeatherView::columns * columnWidth, summaryTop + summaryBaseHeight + 20);
 }
 
@@ -75,6 +81,7 @@ void WeatherForecastStrip::update()
     monthDay.setDateFormat(QStringLiteral("dd"));
     const QFontMetrics metrics(m_columns.first().summary->font());
     int tallest = 0;
+    bool anyDay = false;
     for (int n = 0; n < m_columns.size(); ++n) {
         const Column &column = m_columns.at(n);
         const Day *day = main ? main->daily.dayForDate(columnDate) : nullptr;
@@ -85,6 +92,7 @@ void WeatherForecastStrip::update()
         }
         for (QLabel *text : { column.date, column.icon, column.high, column.low, column.precip, column.precipIcon })
             text->setVisible(day != nullptr);
+        anyDay = anyDay || day;
         QString summary;
         if (day) {
             QString name = weekday.stringFromDate(columnDate);
@@ -101,10 +109,11 @@ void WeatherForecastStrip::update()
             column.low->setText(low);
             column.precip->setText(Kit::percent(day->precipProbability));
             if (day->summary) {
-                summary = Kit::fill(
-                    Kit::localized(QStringLiteral("%@, with a high temperature of %@ around %@, and a low of %@ around %@.")),
-                    { Kit::withoutFinalPeriod(*day->summary), high, Kit::timeText(day->temperatureMaxTime), low,
-                      Kit::timeText(day->temperatureMinTime) });
+                const QString format = Kit::localized(
+                    QStringLiteral("%@, with a high temperature of %@ around %@, and a low of %@ around %@."));
+                summary = Kit::fill(format, { Kit::withoutFinalPeriod(*day->summary), high,
+                                              Kit::timeText(day->temperatureMaxTime), low,
+                                              Kit::timeText(day->temperatureMinTime) });
             }
         }
         column.summary->setText(summary);
@@ -114,6 +123,8 @@ void WeatherForecastStrip::update()
         tallest = std::max(tallest, height);
         columnDate = Kit::dayAfter(columnDate, 1);
     }
+    // Without a forecast the strip says so where the days would be.
+    m_unavailableText->setVisible(!anyDay);
     for (const Column &column : m_columns)
         column.summary->resize(column.summary->width(), summaryBaseHeight + tallest);
     m_view->setFixedSize(m_view->width(), tallest + summaryTop + summaryBaseHeight + 20);

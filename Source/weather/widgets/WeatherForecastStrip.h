@@ -50,4 +50,5 @@ private:
     VLWeather &m_weather;
     VLWeatherView *m_view = nullptr;
     QList<Column> m_columns;
+    QLabel *m_unavailableText = nullptr; // over the columns while none has a day
 };
