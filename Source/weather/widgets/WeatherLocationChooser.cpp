@@ -9,6 +9,7 @@
 #include "weather/widgets/WeatherPopoverKit.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,7 @@ void WeatherLocationChooser::buildViews(QWidget *container)
         field->setPlaceholderText(tr("City, address or place"));
         field->setAccessibleName(tr("Place to search for"));
         field->setEnabled(false);
+        field->installEventFilter(this);
         auto *find = new QPushButton(tr("Find"), view);
         find->setAutoDefault(false);
         searchRow->addWidget(fixed);
@@ -129,6 +131,17 @@ QAbstractButton *WeatherLocationChooser::locationRadio(int view, int row) const
     return group ? group->button(row) : nullptr;
 }
 
+bool WeatherLocationChooser::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click in the place field while the current location is chosen chooses the place instead.
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_searchField || watched == m_searchField2)
+        && !static_cast<QWidget *>(watched)->isEnabled()) {
+        locationRadio(watched == m_searchField ? 0 : 1, 1)->click();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void WeatherLocationChooser::open()
 {
     const bool fixed = m_weather.defaults().boolValue(QStringLiteral("WeatherFixedLocation"));
@@ -187,6 +200,7 @@ void WeatherLocationChooser::search()
         if (!self)
             return;
         self->m_search.reset();
+        self->m_searchFailed = !items;
         QList<LocationResult> results;
         if (items) {
             for (const MapItem &item : *items)
@@ -257,6 +271,7 @@ void WeatherLocationChooser::locationsUpdated(const QList<QGeoPositionInfo> &loc
                 results.append({ std::nullopt, line, true });
             }
             self->m_locationsArray = results;
+            self->m_searchFailed = false;
             self->switchToLocationResultsView();
             self->reloadLocationsTable();
             self->showProgressIndicator(false);
@@ -277,6 +292,7 @@ void WeatherLocationChooser::currentLocationNotFound()
     m_locationsArray = QList<LocationResult> {
         { std::nullopt, Kit::localized(QStringLiteral("Couldn't find current location")), false }
     };
+    m_searchFailed = false;
     switchToLocationResultsView();
     reloadLocationsTable();
     showProgressIndicator(false);
@@ -308,7 +324,9 @@ void WeatherLocationChooser::reloadLocationsTable()
     m_locationsTable->clear();
     const QList<LocationResult> results = m_locationsArray.value_or(QList<LocationResult>());
     if (results.isEmpty()) {
-        auto *item = new QListWidgetItem(Kit::localized(QStringLiteral("No matching locations found")));
+        const QString message = m_searchFailed ? QStringLiteral("The search could not be made")
+                                                : QStringLiteral("No matching locations found");
+        auto *item = new QListWidgetItem(Kit::localized(message));
         QFont font = m_locationsTable->font();
         font.setPointSize(std::max(7, font.pointSize() - 2));
         item->setFont(font);

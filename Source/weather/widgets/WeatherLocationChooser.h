@@ -74,6 +74,9 @@ Q_SIGNALS:
     // A cancel button of the sheet form was pressed.
     void cancelRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildViews(QWidget *container);
     void locationRadioButtonAction(int group);
@@ -94,6 +97,7 @@ private:
     double m_newLatitude = 0;
     double m_newLongitude = 0;
     std::optional<NominatimClient::SearchId> m_search;
+    bool m_searchFailed = false; // the results are empty because the last search could not be made
 
     QWidget *m_locationView = nullptr;
     QWidget *m_locationResultsView = nullptr;
