@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThreadPool>
 #include <QScrollBar>
@@ -256,6 +257,8 @@ QWidget *SourceViewController::makeWeatherStrip()
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     m_weather2Button->installEventFilter(this);
+    m_weatherView->installEventFilter(this);
+    m_weatherView->setCursor(Qt::PointingHandCursor);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -578,8 +581,17 @@ void SourceViewController::notesDeletedObserver(const Notification &)
 void SourceViewController::updateWeatherUI()
 {
     const std::optional<QVariantMap> today = weather().weatherDict();
-    if (!today)
+    if (!today) {
+        // No forecast for today (no network, no place yet): say so where it would be.
+        m_weatherImageButton->setIcon(QIcon());
+        m_weather1Button->setText(QString());
+        m_weather1Button->setAccessibleDescription(QString());
+        m_weatherSummaryStr.reset();
+        const QString unavailable = viewerText("weather-strip.unavailable", "Weather unavailable");
+        m_weather2Button->setText(asButtonText(unavailable));
+        m_weather2Button->setAccessibleDescription(unavailable);
         return;
+    }
     const QVariant icon = today->value(VLWeatherSummaryKeys::icon);
     if (icon.metaType() == QMetaType::fromType<QImage>() && !icon.value<QImage>().isNull())
         m_weatherImageButton->setIcon(QIcon(QPixmap::fromImage(icon.value<QImage>())));
@@ -657,6 +669,13 @@ bool SourceViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_weather2Button && event->type() == QEvent::Resize)
         truncateWeatherButtonTitle();
+    // The whole band opens the popover, its margins too.
+    if (watched == m_weatherView && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_weatherView->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        openWeatherPopover();
+        return true;
+    }
     // A press or a key on the calendar goes by the marks as they are, not as they will be painted.
     if (watched == m_miniCalendarView && m_assignedDatesPending
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
