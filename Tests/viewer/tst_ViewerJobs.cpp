@@ -604,7 +604,7 @@ private Q_SLOTS:
 
     // The selected entries print one after another on Letter pages with 72-point margins: an entry
     // that cannot be read is left out with its separator, the first line starts at the margins, an
-    // image prints on its page, and the PDF has the view's pages.
+    // image prints on its page, and the PDF has the view's pages. The PDF is its owner's only.
     void printingToPdf()
     {
         const QString journal = addFolder(store(), "Print");
@@ -630,7 +630,11 @@ private Q_SLOTS:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::Letter));
-        QVERIFY(window->printSelectedNotes(printer));
+        const mode_t mask = ::umask(0);
+        const bool done = window->printSelectedNotes(printer);
+        ::umask(mask);
+        QVERIFY(done);
+        QCOMPARE(modeOf(pdf), 0600);
 
         const Run text = run("pdftotext", { "-layout", pdf, "-" });
         QCOMPARE(text.exitCode, 0);
