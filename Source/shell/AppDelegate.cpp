@@ -12,6 +12,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SecureBytes.h"
 #include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
@@ -54,6 +55,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
 #include <QUrl>
 
 namespace {
@@ -205,6 +207,11 @@ void AppDelegate::initialize()
         return;
     initialized = true;
     setupDefaults();
+    // Qt's file dialogs note the folders they showed (that of the last attached picture, say) in a
+    // file all the user's Qt programs share, made readable by all: it is kept owner-only.
+    const QString dialogState = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    QDir().mkpath(QFileInfo(dialogState).absolutePath());
+    PrivateFiles::makeOwnerOnly(dialogState);
     // The windows of a run come back at the next launch, also after an ordinary quit.
     UserDefaults::standard().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
     WindowRestoration::shared().registerRestorationClass(restorationClass, &AppDelegate::restoreWindowWithIdentifier);

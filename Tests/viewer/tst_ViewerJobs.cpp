@@ -8,6 +8,7 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
+#include "platform/text/TextLimits.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
@@ -378,6 +379,46 @@ private Q_SLOTS:
         QCOMPARE(script.records().first().informativeText, QStringLiteral("\u201crandom.bin\u201d: not a text file"));
     }
 
+    // A program named as a page, random bytes behind an RTF header and a file past the size an
+    // import takes (refused before it is read) are listed with their reasons; a page nested 20,000
+    // deep is imported whole, at once.
+    void importRefusesHostileFilesWithTheirReasons()
+    {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        QFile program(QCoreApplication::applicationFilePath());
+        QVERIFY(program.open(QIODevice::ReadOnly));
+        QVERIFY(writeFile(dir.filePath("program.html"), program.read(256 * 1024)));
+        QByteArray noise(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QVERIFY(writeFile(dir.filePath("noise.rtf"), "{\\rtf1\\ansi " + noise));
+        QFile huge(dir.filePath("huge.txt"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(TextLimits::maxImportBytes + 1));
+        huge.close();
+        QVERIFY(writeFile(dir.filePath("deep.html"),
+            QByteArray("<div>").repeated(20000) + "deep inside" + QByteArray("</div>").repeated(20000)));
+        const QString journal = addFolder(store(), "Hostile");
+        auto window = makeViewerWindow();
+        window->selectFolderWithIdentifier(journal);
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        QElapsedTimer timer;
+        timer.start();
+        window->importFiles({ dir.filePath("program.html"), dir.filePath("noise.rtf"), dir.filePath("huge.txt"),
+            dir.filePath("deep.html") });
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+
+        const QStringList imported = store().noteIdentifiers(journal);
+        QCOMPARE(imported.size(), 1);
+        QCOMPARE(RichText::plainText(*storedDocument(imported.first())).trimmed(), QStringLiteral("deep inside"));
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("3 file(s) could not be imported."));
+        QCOMPARE(script.records().first().informativeText,
+            QStringLiteral("\u201cprogram.html\u201d: not a text file\n\u201cnoise.rtf\u201d: not a text file\n"
+                           "\u201chuge.txt\u201d: too large"));
+    }
+
     void importTarget_data()
     {
         QTest::addColumn<QString>("selected");
@@ -614,7 +655,7 @@ private Q_SLOTS:
 
     // The selected entries print one after another on Letter pages with 72-point margins: an entry
     // that cannot be read is left out with its separator, the first line starts at the margins, an
-    // image prints on its page, and the PDF has the view's pages.
+    // image prints on its page, and the PDF has the view's pages. The PDF is its owner's only.
     void printingToPdf()
     {
         const QString journal = addFolder(store(), "Print");
@@ -640,7 +681,11 @@ private Q_SLOTS:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::Letter));
-        QVERIFY(window->printSelectedNotes(printer));
+        const mode_t mask = ::umask(0);
+        const bool done = window->printSelectedNotes(printer);
+        ::umask(mask);
+        QVERIFY(done);
+        QCOMPARE(modeOf(pdf), 0600);
 
         const Run text = run("pdftotext", { "-layout", pdf, "-" });
         QCOMPARE(text.exitCode, 0);
