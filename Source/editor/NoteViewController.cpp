@@ -37,6 +37,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -437,6 +439,7 @@ void NoteViewController::showUnreadableNotice(const std::optional<QString> &reas
 {
     m_textUnreadable = reason.has_value();
     m_favoriteButton->setEnabled(!m_textUnreadable);
+    m_addAttachmentsButton->setEnabled(!m_textUnreadable);
     m_contentTextView->setReadOnly(m_textUnreadable);
     if (!m_textUnreadable) {
         m_unreadableNotice->hide();
@@ -753,6 +756,8 @@ void NoteViewController::textDidChange()
 
 void NoteViewController::favoriteAction()
 {
+    if (m_textUnreadable)
+        return;
     m_favorite = m_favoriteButton->isChecked();
     edited(EditStamp::Favorite);
 }
@@ -802,6 +807,8 @@ Popover *NoteViewController::tagPopover() const
 
 void NoteViewController::changeLocation(double latitude, double longitude)
 {
+    if (m_textUnreadable)
+        return;
     // The choice stands even when it changes nothing: a new entry whose location was removed gets
     // none at its first save.
     m_locationChosen = true;
@@ -1154,11 +1161,50 @@ void NoteViewController::deleteRepresentedNote(bool discard)
     if (!m_representedNoteIdentifier) {
         // Nothing stored to trash: the entry just goes away.
         clearRepresentedNoteWithForceForNewNote(true);
-    } else {
-        moveRepresentedNoteToFolderWithIdentifier(*trash, true);
+    } else if (m_folderIdentifier != *trash && !moveRepresentedNoteToTrash(*trash)) {
+        // The entry stays where it is, and the window with it.
+        showMoveToTrashFailedAlert(*trash);
+        return;
     }
     if (m_delegate)
         m_delegate->noteViewControllerDidDeleteNote(this);
+}
+
+bool NoteViewController::moveRepresentedNoteToTrash(const QString &trashIdentifier)
+{
+    if (m_textUnreadable) {
+        // Only its record moves: its files are left exactly as they are.
+        SaveRequest request;
+        request.moveNotes({ *m_representedNoteIdentifier }, trashIdentifier);
+        return store().executeSaveRequest(request);
+    }
+    const QString folderIdentifier = m_folderIdentifier;
+    const bool wasDirty = m_dirty;
+    moveRepresentedNoteToFolderWithIdentifier(trashIdentifier, true);
+    if (!m_dirty)
+        return true;
+    // Refused: the move is taken back, so that no later save puts the entry in the Trash unasked.
+    m_folderIdentifier = folderIdentifier;
+    if (!wasDirty) {
+        setDirty(false);
+        stopAutosaveTimer();
+    }
+    return false;
+}
+
+void NoteViewController::showMoveToTrashFailedAlert(const QString &trashIdentifier)
+{
+    const std::optional<Folder> trash = store().folder(trashIdentifier);
+    Alert alert;
+    alert.setMessageText(LongStoreJob::fillFormat(
+        viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
+        trash ? trash->name : QString()));
+    alert.setInformativeText(viewerText("entries-job-failed-alert.information",
+        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    if (QWidget *window = hostWindow())
+        alert.beginSheetModal(window, {});
+    else
+        alert.runModal();
 }
 
 void NoteViewController::noteInfoAction()
@@ -1171,6 +1217,9 @@ void NoteViewController::noteInfoAction()
     info->setDateEdited(m_dateEdited);
     info->setDateAssigned(m_dateAssigned);
     info->viewDidLoad(MenuBuilderManager(&store()));
+    // An entry that cannot be read takes no edit; it can still go to the Trash.
+    info->folderButton()->setEnabled(!m_textUnreadable);
+    info->dateAssignedPicker()->setEnabled(!m_textUnreadable);
 
     auto *popover = new Popover(this);
     popover->setContentWidget(info);
@@ -1225,14 +1274,12 @@ void NoteViewController::infoViewControllerDeleteAction(InfoViewController *popo
 void NoteViewController::infoViewControllerDateAssignedChanged(InfoViewController *popover, const QDateTime &date)
 {
     Q_UNUSED(popover);
-    if (startOfDay(date) == startOfDay(m_dateAssigned))
+    if (m_textUnreadable || startOfDay(date) == startOfDay(m_dateAssigned))
         return;
     m_dateAssigned = date;
-    setDirty(true);
+    edited(std::nullopt);
     applyTitleRule();
     refreshDateAssignedText();
-    if (!isAutosavePending())
-        armAutosaveTimer();
 }
 
 // The attachment strip.
@@ -1288,6 +1335,8 @@ void NoteViewController::updateSlideStripLayout()
 
 void NoteViewController::addAttachmentsAction()
 {
+    if (m_textUnreadable)
+        return;
     const QString table = QStringLiteral("NoteView");
     QFileDialog panel(hostWindow(),
         localizedString(table, QStringLiteral("add-attachments-panel.title"), QStringLiteral("Add Attachments")));
@@ -1357,7 +1406,7 @@ void NoteViewController::addAttachmentFiles(const QStringList &paths)
 
 void NoteViewController::attachmentFilesRead(const AttachmentReader::Result &result)
 {
-    if (result.cancelled)
+    if (result.cancelled || m_textUnreadable)
         return;
     for (const AttachmentReader::File &file : result.files) {
         m_paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), file.filename,
@@ -1385,6 +1434,8 @@ void NoteViewController::attachmentFilesRead(const AttachmentReader::Result &res
 
 void NoteViewController::deleteAttachmentsAction()
 {
+    if (m_textUnreadable)
+        return;
     for (const int row : m_collectionView->selectedItems()) {
         if (row < 0 || row >= m_slides.size())
             continue;

@@ -192,7 +192,8 @@ public:
     void moveToFolderWithIdentifier(const QString &folderIdentifier);
     void copyToFolderWithIdentifier(const QString &folderIdentifier);
     // Moves the entry to the Trash after the question that fits (unsaved edits are discarded, never
-    // stored); needs a window for the question.
+    // stored); needs a window for the question. An entry whose text cannot be read goes too, its
+    // files untouched. When the store refuses the move, the user is told and the host is not.
     void deleteAction();
     // Opens the information popover below the date line.
     void noteInfoAction();
@@ -268,8 +269,12 @@ private:
     void closePopover();
     void attachmentFilesRead(const AttachmentReader::Result &result);
     // Trashes the entry shown; with discard, stored edits are dropped first. A never-stored entry is
-    // cleared instead. The host is told either way.
+    // cleared instead. The host is told either way, unless the store refused the move.
     void deleteRepresentedNote(bool discard);
+    // Moves the stored entry to the Trash at once; false, with the entry left where it was, when the
+    // store refused. An entry whose text cannot be read moves without being saved.
+    bool moveRepresentedNoteToTrash(const QString &trashIdentifier);
+    void showMoveToTrashFailedAlert(const QString &trashIdentifier);
     void showCopyFailedAlert(const QString &folderIdentifier);
     void viewDidLoad();
     void observeNotifications();
