@@ -295,6 +295,17 @@ void NoteViewController::buildView()
     m_unreadableNotice->setFocusPolicy(Qt::StrongFocus);
     m_unreadableNotice->hide();
     layout->addWidget(m_unreadableNotice, 1);
+
+    m_attachmentNotice = new QLabel(this);
+    m_attachmentNotice->setObjectName(QStringLiteral("attachmentNotice"));
+    // File names are shown as they are, never as markup.
+    m_attachmentNotice->setTextFormat(Qt::PlainText);
+    m_attachmentNotice->setWordWrap(true);
+    m_attachmentNotice->setContentsMargins(40, 6, 40, 6);
+    m_attachmentNotice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_attachmentNotice->setFocusPolicy(Qt::TabFocus);
+    m_attachmentNotice->hide();
+    layout->insertWidget(layout->indexOf(m_collectionView) + 1, m_attachmentNotice);
 }
 
 void NoteViewController::viewDidLoad()
@@ -381,6 +392,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
+    showAttachmentNotice({});
     m_representedNoteIdentifier = identifier;
     m_locationChosen = false;
     m_weatherKept = false;
@@ -473,6 +485,7 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
+    showAttachmentNotice({});
     m_representedNoteIdentifier.reset();
     m_storedFolderIdentifier.clear();
     m_locationChosen = false;
@@ -597,13 +610,17 @@ std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QSt
         std::shared_ptr<QFile> sealedFile;
     };
     QList<Stored> stored;
+    QList<std::pair<QString, QString>> named;
     // The text first, then one thumbnail for each attachment.
     QList<QByteArray> sealed { store().sealedContentData(identifier).value_or(QByteArray()) };
     const RealmManager *realm = store().realmManager();
     const QDir attachments(realm ? realm->attachmentDirectoryPath() : QString());
     for (const QString &attachmentIdentifier : store().attachments(identifier)) {
         const std::optional<Attachment> attachment = store().attachment(attachmentIdentifier);
-        if (!attachment || !realm || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        if (!attachment)
+            continue;
+        named.append({ attachmentIdentifier, attachment->filename });
+        if (!realm || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
             continue;
         // Only the thumbnail is read; the data file is kept open, so that its bytes can be read
         // when needed even after the stored entry was deleted or changed meanwhile.
@@ -630,7 +647,59 @@ std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QSt
         m_paperclips.add(Paperclip { item.identifier, item.attachment.filename, item.attachment.type, std::nullopt,
             thumbnail, PaperclipStatus::Existing });
     }
+    checkAttachments(named);
     return opened.at(0);
+}
+
+void NoteViewController::checkAttachments(const QList<std::pair<QString, QString>> &attachments)
+{
+    const NoteManager::DetachedAttachmentCheck check = store().detachedAttachmentCheck();
+    if (!check || attachments.isEmpty())
+        return;
+    // Every file is read whole to check it, which takes a while for large pictures: on a worker, given
+    // up when another entry is shown meanwhile.
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_attachmentCheckCancelled = cancelled;
+    const quint64 generation = m_generation;
+    QThreadPool::globalInstance()->start([editor = QPointer(this), check, attachments, cancelled, generation] {
+        QStringList problems;
+        for (const auto &[identifier, filename] : attachments) {
+            if (*cancelled)
+                return;
+            if (const std::optional<QString> problem = check(identifier))
+                problems.append(filename + QStringLiteral(": ") + *problem);
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [editor, generation, problems] {
+                if (editor && editor->m_generation == generation)
+                    editor->showAttachmentNotice(problems);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NoteViewController::showAttachmentNotice(const QStringList &problems)
+{
+    if (problems.isEmpty()) {
+        if (m_attachmentCheckCancelled)
+            *m_attachmentCheckCancelled = true;
+        m_attachmentCheckCancelled.reset();
+        m_attachmentNotice->hide();
+        m_attachmentNotice->clear();
+        return;
+    }
+    const QString table = QStringLiteral("NoteView");
+    const QString headline = localizedString(table, QStringLiteral("unreadable-attachments.headline"),
+        QStringLiteral("Some pictures of this entry cannot be read."));
+    m_attachmentNotice->setText(headline + QStringLiteral("\n") + problems.join(QLatin1Char('\n'))
+        + QStringLiteral("\n")
+        + localizedString(table, QStringLiteral("unreadable-attachments.information"),
+            QStringLiteral("Saving the entry leaves their files as they are. Put them back from a backup to have the "
+                           "pictures whole again.")));
+    m_attachmentNotice->setAccessibleName(headline);
+    m_attachmentNotice->setAccessibleDescription(problems.join(QLatin1Char('\n')));
+    m_attachmentNotice->show();
 }
 
 std::optional<QByteArray> NoteViewController::paperclipData(const QString &identifier) const
@@ -845,10 +914,29 @@ void NoteViewController::autosaveTimerFired()
         armAutosaveTimer();
         return;
     }
-    saveRepresentedNote();
+    const bool refused = !saveRepresentedNote();
     // A save the store refused is tried again: the edits must not wait for the next keystroke.
     if (m_dirty && !isAutosavePending())
         armAutosaveTimer();
+    if (refused && m_dirty)
+        reportFailedAutosave();
+}
+
+void NoteViewController::reportFailedAutosave()
+{
+    // Once until a save succeeds again; a damaged library has said already that nothing more is written.
+    QWidget *window = hostWindow();
+    if (m_autosaveFailureReported || !window || store().isDamaged())
+        return;
+    m_autosaveFailureReported = true;
+    const QString table = QStringLiteral("NoteView");
+    Alert alert;
+    alert.setMessageText(localizedString(table, QStringLiteral("autosave-failed-alert.message"),
+        QStringLiteral("Your changes to this entry could not be saved.")));
+    alert.setInformativeText(localizedString(table, QStringLiteral("autosave-failed-alert.information"),
+        QStringLiteral("The journal library did not take them; the disk may be full. They stay in the editor, and "
+                       "Larkway tries again every 15 seconds.")));
+    alert.beginSheetModal(window, {});
 }
 
 // Saving.
@@ -881,6 +969,7 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     if (note) {
         setDirty(false);
         stopAutosaveTimer();
+        m_autosaveFailureReported = false;
     }
     m_lastSaveDate = now;
     m_stamps.fill(now);

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,9 @@ public:
     // The shown entry's text could not be read; the notice shows in place of the text.
     bool isTextUnreadable() const { return m_textUnreadable; }
     QLabel *unreadableNotice() const { return m_unreadableNotice; }
+    // Shown above the text once a load's check on a worker found attachments whose picture or
+    // thumbnail file is missing, unreadable or damaged, naming each.
+    QLabel *attachmentNotice() const { return m_attachmentNotice; }
     void specifyRepresentedNoteIdentifier(const QString &identifier);
     // Turns into a blank new entry, unsaved edits dropped; without force an unsaved new entry
     // stays as it is.
@@ -285,6 +289,8 @@ private:
     void armAutosaveTimer();
     void stopAutosaveTimer();
     void autosaveTimerFired();
+    // Tells the user, once until a save succeeds, that an autosave was refused.
+    void reportFailedAutosave();
     void textDidChange();
 
     // Pictures inserted as images in the changed range are encoded on a worker, so that the next
@@ -301,6 +307,11 @@ private:
     // thumbnails side by side, as the key derivations dominate a load; the opened text, none
     // when it does not open.
     std::optional<QByteArray> loadContentAndPaperclips(const QString &identifier);
+    // Checks the files of the attachments (identifier, file name) on a worker; the notice follows
+    // when one of them cannot be read whole.
+    void checkAttachments(const QList<std::pair<QString, QString>> &attachments);
+    // Without problems the notice goes, and a check still running is given up.
+    void showAttachmentNotice(const QStringList &problems);
     void loadTagAssignments(const QString &identifier);
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh
     // identifiers, so that adding it never reuses what belongs to the stored entry.
@@ -327,6 +338,8 @@ private:
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
     QLabel *m_unreadableNotice = nullptr;
+    QLabel *m_attachmentNotice = nullptr;
+    std::shared_ptr<std::atomic_bool> m_attachmentCheckCancelled;
     QToolButton *m_addAttachmentsButton = nullptr;
     SlideCollectionView *m_collectionView = nullptr;
     QList<Slide> m_slides;
@@ -363,6 +376,7 @@ private:
     bool m_weatherKept = false;
     bool m_dirty = false;
     bool m_textUnreadable = false;
+    bool m_autosaveFailureReported = false;
     // Set while the editor itself replaces the body text.
     bool m_settingText = false;
     // The RTFD data the body text was read from or last saved as, while the text is unchanged

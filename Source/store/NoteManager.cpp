@@ -1284,6 +1284,11 @@ std::optional<QByteArray> NoteManager::attachmentData(const QString &attachmentI
     return m_realmManager ? m_realmManager->attachmentData(attachmentIdentifier) : std::nullopt;
 }
 
+NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const
+{
+    return m_realmManager ? m_realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};
+}
+
 std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &attachmentIdentifier) const
 {
     return m_realmManager ? m_realmManager->attachmentThumbnailData(attachmentIdentifier) : std::nullopt;

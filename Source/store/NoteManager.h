@@ -221,6 +221,9 @@ public:
     // The identifiers of the entry's attachments, in database order.
     QStringList attachments(const QString &noteIdentifier) const;
     std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
+    // See RealmManager::detachedAttachmentCheck; empty while no library is open.
+    using DetachedAttachmentCheck = RealmManager::DetachedAttachmentCheck;
+    DetachedAttachmentCheck detachedAttachmentCheck() const;
     std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data still encrypted, cheap to read; openSealedData opens it when it is
     // needed (it still opens after the attachment was deleted, until the password changes).

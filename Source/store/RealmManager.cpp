@@ -973,6 +973,45 @@ std::optional<QString> RealmManager::contentProblem(const QString &noteIdentifie
     return std::nullopt;
 }
 
+namespace {
+
+// Why the sealed file cannot be read whole, in words for the user; none when it opens with password.
+std::optional<QString> sealedFileProblem(const QString &path, const QString &what, const QString &password)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown);
+        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+    }
+    const std::optional<bool> authentic = EncryptedContainer::isAuthentic(file, password);
+    if (!authentic)
+        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+    if (!*authentic)
+        return QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
+    return std::nullopt;
+}
+
+}
+
+RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() const
+{
+    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory = QDir(directory), password = m_blobPassword](
+               const QString &attachmentIdentifier) -> std::optional<QString> {
+        if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+            return QStringLiteral("The library holds no file name for it.");
+        if (std::optional<QString> problem
+            = sealedFileProblem(directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password))
+            return problem;
+        return sealedFileProblem(
+            directory.filePath(thumbnailName(attachmentIdentifier)), QStringLiteral("thumbnail file"), password);
+    };
+}
+
 std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifier) const
 {
     const std::optional<QByteArray> sealed = sealedContentData(noteIdentifier);

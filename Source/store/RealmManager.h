@@ -194,6 +194,11 @@ public:
     // Why contentData of the entry answers none, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
+    // For another thread: why an attachment's picture or thumbnail file cannot be read whole (missing,
+    // unreadable, failing its check), in words for the user; none when both open. It reads the files
+    // alone, never the database. Empty when blobPassword is empty.
+    using DetachedAttachmentCheck = std::function<std::optional<QString>(const QString &attachmentIdentifier)>;
+    DetachedAttachmentCheck detachedAttachmentCheck() const;
     virtual std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data file as stored, still encrypted: reading it derives no key, so a caller
     // that may never need the data keeps this and opens it later with openSealedData. None when the
