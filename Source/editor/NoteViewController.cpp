@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Progress.h"
 #include "platform/UserDefaults.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
@@ -30,6 +31,7 @@
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
+#include "store/PreparedSideFiles.h"
 #include "store/RealmManager.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/MenuBuilderManager.h"
@@ -40,6 +42,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -58,6 +61,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -811,6 +815,7 @@ void NoteViewController::edited(std::optional<EditStamp> stamp)
     // An entry whose text cannot be read is shown, never changed.
     if (m_textUnreadable)
         return;
+    ++m_edits;
     if (stamp)
         m_stamps[size_t(*stamp)] = Clock::shared().now();
     setDirty(true);
@@ -914,7 +919,7 @@ void NoteViewController::autosaveTimerFired()
         armAutosaveTimer();
         return;
     }
-    const bool refused = !saveRepresentedNote();
+    const bool refused = !m_saving && !saveRepresentedNote();
     // A save the store refused is tried again: the edits must not wait for the next keystroke.
     if (m_dirty && !isAutosavePending())
         armAutosaveTimer();
@@ -943,9 +948,13 @@ void NoteViewController::reportFailedAutosave()
 
 std::optional<Note> NoteViewController::saveRepresentedNote()
 {
-    if (!m_dirty || m_textUnreadable)
+    // A save asked for while one runs (from the event loop that turns under its sheet) is left to
+    // the next one.
+    if (!m_dirty || m_textUnreadable || m_saving)
         return std::nullopt;
     const QDateTime now = Clock::shared().now();
+    const quint64 generation = m_generation;
+    const quint64 edits = m_edits;
     std::optional<Note> note;
     const auto save = [&] {
         note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
@@ -956,19 +965,30 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
         if (paperclip.status == PaperclipStatus::New && paperclip.data)
             newBytes += paperclip.data->size();
     }
-    // Sealing and writing large pictures takes a while: the user sees why the window waits.
+    m_saving = true;
     if (newBytes > StripConstants::longSaveBytes && hostWindow()) {
+        // Sealing and writing large pictures takes a while: it runs on a worker first, while the
+        // window goes on drawing under a sheet that says why it takes no input.
+        m_writesAttachmentsAhead = true;
         LongStoreJob job(this, QStringLiteral("Saving Entry"));
         job.setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
                          QStringLiteral("Saving the entry\u2026")),
             1);
         job.run(save);
+        m_writesAttachmentsAhead = false;
     } else {
         save();
     }
+    m_saving = false;
+    // Another entry was loaded while the save ran: the editor's state is that entry's now.
+    if (generation != m_generation)
+        return note;
     if (note) {
-        setDirty(false);
-        stopAutosaveTimer();
+        // An edit made while the save ran is not in it.
+        if (m_edits == edits) {
+            setDirty(false);
+            stopAutosaveTimer();
+        }
         m_autosaveFailureReported = false;
     }
     m_lastSaveDate = now;
@@ -980,8 +1000,14 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     m_storedFolderIdentifier = note->folderIdentifier;
     m_locationChosen = false;
     m_weatherKept = false;
-    m_paperclips.markNewAsExisting();
-    m_paperclips.removeDeleted();
+    // Only what the save stored counts as stored: an attachment added meanwhile stays new.
+    for (const Paperclip &saved : *note->conveniencePaperclips) {
+        Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(saved.identifier);
+        if (saved.status == PaperclipStatus::Deleted)
+            m_paperclips.removePaperclip(saved.identifier);
+        else if (saved.status == PaperclipStatus::New && paperclip && paperclip->status == PaperclipStatus::New)
+            paperclip->status = PaperclipStatus::Existing;
+    }
     rebuildSlides();
     m_tagAssignmentLog.markNewlyAssignedAsAlreadyAssigned();
     m_tagAssignmentLog.removeUnassigned();
@@ -1023,8 +1049,11 @@ std::optional<Note> NoteViewController::addNote(const QDateTime &now)
     const Note note = makeNote(identifier, *parts);
     SaveRequest request;
     request.addNote(note);
-    if (!store().executeSaveRequest(request))
+    const quint64 generation = m_generation;
+    if (!executeSaveRequest(request, note))
         return std::nullopt;
+    if (generation != m_generation)
+        return note;
     m_shownTextData = parts->contentData;
 
     if (QWidget *window = hostWindow(); window && ownsWindow())
@@ -1045,14 +1074,73 @@ std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
     const Note note = makeNote(*m_representedNoteIdentifier, *parts);
     SaveRequest request;
     request.updateNote(note);
-    if (!store().executeSaveRequest(request))
+    const quint64 generation = m_generation;
+    if (!executeSaveRequest(request, note))
         return std::nullopt;
-    m_shownTextData = parts->contentData;
+    if (generation == m_generation)
+        m_shownTextData = parts->contentData;
     return note;
+}
+
+bool NoteViewController::executeSaveRequest(SaveRequest &request, const Note &note)
+{
+    if (m_writesAttachmentsAhead) {
+        std::shared_ptr<PreparedSideFiles> prepared = writeAttachmentsAhead(*note.conveniencePaperclips);
+        if (!prepared)
+            return false;
+        request.setPreparedSideFiles(std::move(prepared));
+    }
+    return store().executeSaveRequest(request);
+}
+
+std::shared_ptr<PreparedSideFiles> NoteViewController::writeAttachmentsAhead(const Paperclips &paperclips)
+{
+    const NoteManager::DetachedAttachmentPreparation prepare = store().detachedAttachmentPreparation();
+    if (!prepare)
+        return nullptr;
+    int files = 0;
+    for (const Paperclip &paperclip : paperclips) {
+        if (paperclip.status == PaperclipStatus::New && paperclip.data && paperclip.thumbnailData)
+            files += 2;
+    }
+    // A child of the sheet's progress, which is current while the save runs.
+    Progress progress(files);
+    const QPointer<Progress> shownProgress(&progress);
+    QEventLoop loop;
+    const QPointer<QEventLoop> waiting(&loop);
+    auto promise = std::make_shared<std::promise<std::shared_ptr<PreparedSideFiles>>>();
+    std::future<std::shared_ptr<PreparedSideFiles>> prepared = promise->get_future();
+    QThreadPool::globalInstance()->start([prepare, paperclips, promise, shownProgress, waiting] {
+        std::shared_ptr<PreparedSideFiles> files = prepare(paperclips, [shownProgress](int done, int) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [shownProgress, done] {
+                    if (shownProgress)
+                        shownProgress->setCompletedUnitCount(done);
+                },
+                Qt::QueuedConnection);
+        });
+        // Posted before the files are handed over: until then the caller waits, with the loop and the
+        // progress still there.
+        QMetaObject::invokeMethod(
+            qApp,
+            [waiting] {
+                if (waiting)
+                    waiting->quit();
+            },
+            Qt::QueuedConnection);
+        promise->set_value(std::move(files));
+    });
+    loop.exec();
+    // The loop also ends when the program quits: then the files are awaited here.
+    return prepared.get();
 }
 
 bool NoteViewController::saveRepresentedNoteBeforeClosing()
 {
+    // The window stays while its save runs; it can close once the save is over.
+    if (m_saving)
+        return false;
     saveRepresentedNote();
     if (!m_dirty)
         return true;

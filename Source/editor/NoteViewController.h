@@ -31,10 +31,12 @@ class LocationGuru;
 class NoteManager;
 class NoteViewController;
 class Popover;
+class PreparedSideFiles;
 class QAction;
 class QFile;
 class QLabel;
 class QToolButton;
+class SaveRequest;
 class SlideCollectionView;
 class WeatherWrapper;
 struct ContentParts;
@@ -125,11 +127,13 @@ public:
     // stays as it is.
     void clearRepresentedNoteWithForceForNewNote(bool force);
     // Adds a new entry or updates the stored one when dirty; the saved entry, or none when there
-    // was nothing to save or the store refused (the editor then stays dirty).
+    // was nothing to save, the store refused (the editor then stays dirty) or a save is running.
+    // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
+    // sheet while the event loop turns; the request that stores them is still one transaction.
     std::optional<Note> saveRepresentedNote();
     // Saves before the window goes away. When that fails the user is told that the edits could
     // not be saved and chooses: true to close anyway, false to keep the window open. Without a
-    // window to ask on, true.
+    // window to ask on, true. False, asking nothing, while a save runs.
     bool saveRepresentedNoteBeforeClosing();
 
     void makeContentTextViewFirstResponder();
@@ -320,6 +324,11 @@ private:
     std::optional<Note> addNote(const QDateTime &now);
     std::optional<Note> updateNote(const QDateTime &now);
     Note makeNote(const QString &identifier, const ContentParts &parts) const;
+    // Runs the request that stores note. In a save of large new attachments their files are sealed and
+    // written on a worker first, while the event loop turns.
+    bool executeSaveRequest(SaveRequest &request, const Note &note);
+    // None when a file could not be sealed or written.
+    std::shared_ptr<PreparedSideFiles> writeAttachmentsAhead(const Paperclips &paperclips);
 
     void notesUpdated(const Notification &notification);
     void notesDeleted(const Notification &notification);
@@ -377,6 +386,11 @@ private:
     bool m_dirty = false;
     bool m_textUnreadable = false;
     bool m_autosaveFailureReported = false;
+    // A save runs; with large new attachments, the event loop turns meanwhile.
+    bool m_saving = false;
+    bool m_writesAttachmentsAhead = false;
+    // Counts the edits taken, so that a save knows whether one came while it ran.
+    quint64 m_edits = 0;
     // Set while the editor itself replaces the body text.
     bool m_settingText = false;
     // The RTFD data the body text was read from or last saved as, while the text is unchanged

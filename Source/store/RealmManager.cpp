@@ -718,16 +718,60 @@ private:
 
 bool RealmManager::stageSealed(const QList<SealedWrite> &files)
 {
+    QList<SealedWrite> toSeal;
+    for (const SealedWrite &file : files) {
+        const std::optional<QString> temporary
+            = m_prepared ? m_prepared->take(file.directory, file.fileName, file.bytes) : std::nullopt;
+        if (!temporary) {
+            toSeal.append(file);
+        } else if (!m_sideFiles.stageWritten(file.directory, file.fileName, *temporary)) {
+            QFile::remove(QDir(m_sideFiles.directoryPath(file.directory)).filePath(*temporary));
+            return false;
+        }
+    }
     QList<QByteArray> plaintexts;
-    plaintexts.reserve(files.size());
-    for (const SealedWrite &file : files)
+    plaintexts.reserve(toSeal.size());
+    for (const SealedWrite &file : std::as_const(toSeal))
         plaintexts.append(file.bytes);
     const QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(plaintexts, m_blobPassword);
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (!sealed.at(i) || !m_sideFiles.stageWrite(files.at(i).directory, files.at(i).fileName, *sealed.at(i)))
+    for (qsizetype i = 0; i < toSeal.size(); ++i) {
+        if (!sealed.at(i) || !m_sideFiles.stageWrite(toSeal.at(i).directory, toSeal.at(i).fileName, *sealed.at(i)))
             return false;
     }
     return true;
+}
+
+RealmManager::DetachedAttachmentPreparation RealmManager::detachedAttachmentPreparation() const
+{
+    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory, password = m_blobPassword, write = m_sideFiles.fileWriter()](const Paperclips &paperclips,
+               const std::function<void(int done, int total)> &progress) -> std::shared_ptr<PreparedSideFiles> {
+        QList<SealedWrite> files;
+        for (const Paperclip &paperclip : paperclips) {
+            if (paperclip.status != PaperclipStatus::New || !paperclip.data || !paperclip.thumbnailData)
+                continue;
+            if (!appendAttachmentPair(paperclip, files))
+                return nullptr;
+        }
+        auto prepared = std::make_shared<PreparedSideFiles>();
+        for (const SealedWrite &file : std::as_const(files)) {
+            const std::optional<QByteArray> sealed = EncryptedContainer::seal(file.bytes, password);
+            if (!sealed)
+                return nullptr;
+            const QString temporary = SideFileJournal::newTemporaryName(file.fileName);
+            const QString path = QDir(directory).filePath(temporary);
+            if (!write(path, *sealed)) {
+                QFile::remove(path);
+                return nullptr;
+            }
+            prepared->add(file.directory, directory, file.fileName, file.bytes, temporary);
+            if (progress)
+                progress(int(prepared->count()), int(files.size()));
+        }
+        return prepared;
+    };
 }
 
 bool RealmManager::appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files)
