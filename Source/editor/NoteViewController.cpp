@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
 
-#include "editor/TagViewController.h"
+#include "editor/EditorHost.h"
+#include "editor/FolderMenuBuilder.h"
 #include "editor/NoteView.h"
 #include "editor/SlideCollectionView.h"
+#include "editor/StoreJob.h"
+#include "editor/TagViewController.h"
 #include "library/DateFormatter.h"
+#include "library/StringExtensions.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
 #include "location/widgets/LocationViewController.h"
@@ -13,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
@@ -24,8 +29,6 @@
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
-#include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
@@ -33,8 +36,6 @@
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/PreparedSideFiles.h"
 #include "store/RealmManager.h"
-#include "viewer/LongStoreJob.h"
-#include "viewer/MenuBuilderManager.h"
 #include "weather/WeatherWrapper.h"
 
 #include <QApplication>
@@ -966,19 +967,19 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
             newBytes += paperclip.data->size();
     }
     m_saving = true;
-    if (newBytes > StripConstants::longSaveBytes && hostWindow()) {
-        // Sealing and writing large pictures takes a while: it runs on a worker first, while the
-        // window goes on drawing under a sheet that says why it takes no input.
-        m_writesAttachmentsAhead = true;
-        LongStoreJob job(this, QStringLiteral("Saving Entry"));
-        job.setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
-                         QStringLiteral("Saving the entry\u2026")),
+    // Sealing and writing large pictures takes a while: it runs on a worker first, while the window
+    // goes on drawing under a sheet that says why it takes no input.
+    m_writesAttachmentsAhead = newBytes > StripConstants::longSaveBytes;
+    if (m_writesAttachmentsAhead && hostWindow() && m_services.host) {
+        const std::unique_ptr<StoreJob> job = m_services.host->makeStoreJob(this, QStringLiteral("Saving Entry"));
+        job->setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
+                          QStringLiteral("Saving the entry\u2026")),
             1);
-        job.run(save);
-        m_writesAttachmentsAhead = false;
+        job->run(save);
     } else {
         save();
     }
+    m_writesAttachmentsAhead = false;
     m_saving = false;
     // Another entry was loaded while the save ran: the editor's state is that entry's now.
     if (generation != m_generation)
@@ -1280,7 +1281,7 @@ void NoteViewController::showCopyFailedAlert(const QString &folderIdentifier)
 {
     const std::optional<Folder> folder = store().folder(folderIdentifier);
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(
+    alert.setMessageText(StringExtensions::fillFormat(
         viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
         folder ? folder->name : QString()));
     alert.setInformativeText(viewerText("entries-job-failed-alert.information",
@@ -1373,7 +1374,7 @@ void NoteViewController::showMoveToTrashFailedAlert(const QString &trashIdentifi
 {
     const std::optional<Folder> trash = store().folder(trashIdentifier);
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(
+    alert.setMessageText(StringExtensions::fillFormat(
         viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
         trash ? trash->name : QString()));
     alert.setInformativeText(viewerText("entries-job-failed-alert.information",
@@ -1393,7 +1394,9 @@ void NoteViewController::noteInfoAction()
     info->setDateCreated(m_dateCreated);
     info->setDateEdited(m_dateEdited);
     info->setDateAssigned(m_dateAssigned);
-    info->viewDidLoad(MenuBuilderManager(&store()));
+    const std::unique_ptr<FolderMenuBuilder> builder
+        = m_services.host ? m_services.host->makeFolderMenuBuilder(store()) : nullptr;
+    info->viewDidLoad(builder.get());
     // An entry that cannot be read takes no edit; it can still go to the Trash.
     info->folderButton()->setEnabled(!m_textUnreadable);
     info->dateAssignedPicker()->setEnabled(!m_textUnreadable);
@@ -1431,8 +1434,7 @@ bool NoteViewController::validateMenuItem(const QAction *item) const
 {
     if (item->objectName() != QLatin1String("noteInfoAction"))
         return false;
-    const AppDelegate *delegate = AppDelegate::shared();
-    return !delegate || !delegate->privacyShieldsShowing();
+    return !m_services.host || !m_services.host->privacyShieldsShowing();
 }
 
 void NoteViewController::infoViewControllerMoveToFolderWithIdentifier(

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "editor/TagViewControllerDelegate.h"
-#include "shared/widgets/ClickableTextField.h"
 #include "editor/AttachmentReader.h"
 #include "editor/InfoViewController.h"
 #include "editor/Slide.h"
+#include "editor/TagViewControllerDelegate.h"
 #include "location/widgets/LocationViewControllerDelegate.h"
 #include "platform/widgets/Popover.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "store/Note.h"
 #include "store/Paperclips.h"
 #include "store/TagAssignmentLog.h"
@@ -26,6 +26,7 @@
 
 class ClockTimer;
 class ContentTextView;
+class EditorHost;
 class GeocoderGuru;
 class LocationGuru;
 class NoteManager;
@@ -89,6 +90,9 @@ public:
         GeocoderGuru *geocoder = nullptr;
         // The journal for a new entry; the Unfiled journal when not given.
         std::function<QString()> newNoteFolderIdentifier;
+        // The program around the editor: privacy state, sheets, journal choosers. Without one no
+        // shield is known, saves show no sheet and the information popover lists no journals.
+        EditorHost *host = nullptr;
     };
 
     // The groups of values whose last edit is stamped; the autosave rule reads all six.

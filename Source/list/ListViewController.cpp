@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "list/ListViewController.h"
 #include "editor/TagViewController.h"
+#include "list/ListViewController.h"
 
+#include "editor/StoreJob.h"
+#include "library/StringExtensions.h"
 #include "list/EntryDragSource.h"
 #include "list/ListSettingsViewController.h"
 #include "list/ListTableCellDelegate.h"
@@ -13,18 +15,16 @@
 #include "platform/NotificationCenter.h"
 #include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
-#include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/SaveRequest.h"
-#include "viewer/LongStoreJob.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -1579,9 +1579,9 @@ void ListViewController::newNoteAction()
     if (boolSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true)) {
         if (m_delegate)
             m_delegate->listViewControllerNewNote(this);
-    } else if (AppDelegate *application = AppDelegate::shared()) {
+    } else if (m_delegate) {
         // With the setting off the new entry gets a window of its own.
-        application->newNoteAction(this);
+        m_delegate->listViewControllerNewNoteInOwnWindow(this);
     }
 }
 
@@ -1666,31 +1666,36 @@ void ListViewController::runEntriesJob(const QStringList &noteIdentifiers, const
     const QString name = folder ? folder->name : QString();
     const qint64 count = noteIdentifiers.size();
 
-    LongStoreJob job(this, copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes"));
-    if (count > (copy ? CopySheetThreshold : MoveSheetThreshold)) {
-        const QString format = copy
-            ? viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026")
-            : viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026");
-        job.setSheet(LongStoreJob::fillFormat(format, name), count);
-    }
-    QPointer<ListViewController> self(this);
-    job.setBulkHooks(
-        [self] {
-            if (self)
-                self->optimizeForBulkDatabaseJob();
-        },
-        [self] {
-            if (self)
-                self->deOptimizeForBulkDatabaseJob();
-        });
-    const bool succeeded = job.run([&store, &noteIdentifiers, &folderIdentifier, copy] {
+    const auto work = [&store, &noteIdentifiers, &folderIdentifier, copy] {
         SaveRequest request;
         if (copy)
             request.copyNotes(noteIdentifiers, folderIdentifier);
         else
             request.moveNotes(noteIdentifiers, folderIdentifier);
         return store.executeSaveRequest(request);
-    });
+    };
+    const QString activityReason = copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes");
+    const std::unique_ptr<StoreJob> job
+        = m_delegate ? m_delegate->listViewControllerStoreJob(this, activityReason) : nullptr;
+    QPointer<ListViewController> self(this);
+    if (job) {
+        if (count > (copy ? CopySheetThreshold : MoveSheetThreshold)) {
+            const QString format = copy
+                ? viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026")
+                : viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026");
+            job->setSheet(StringExtensions::fillFormat(format, name), count);
+        }
+        job->setBulkHooks(
+            [self] {
+                if (self)
+                    self->optimizeForBulkDatabaseJob();
+            },
+            [self] {
+                if (self)
+                    self->deOptimizeForBulkDatabaseJob();
+            });
+    }
+    const bool succeeded = job ? job->run(work) : work();
     if (succeeded || !self)
         return;
 
@@ -1699,7 +1704,7 @@ void ListViewController::runEntriesJob(const QStringList &noteIdentifiers, const
     const QString format = copy
         ? viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'.")
         : viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'.");
-    alert.setMessageText(LongStoreJob::fillFormat(format, name));
+    alert.setMessageText(StringExtensions::fillFormat(format, name));
     alert.setInformativeText(viewerText("entries-job-failed-alert.information",
         "The journal library did not take the change. Nothing was changed; try again in a moment."));
     alert.beginSheetModal(window(), {});

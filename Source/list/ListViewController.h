@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "list/InterfaceNote.h"
 #include "editor/TagViewControllerDelegate.h"
+#include "list/InterfaceNote.h"
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListTypes.h"
+#include "shared/ListSize.h"
 #include "store/TagAssignmentLog.h"
-#include "viewer/ListSize.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -136,8 +136,8 @@ public:
     void prepareListSettingsViewController(ListSettingsViewController &controller);
 
     // Entry commands. Each sends save requests; the store's notifications then update the rows.
-    // A new entry: in the window's editor, or (with "CreateNotesInViewerWindow" off) through the
-    // application.
+    // A new entry: in the window's editor, or (with "CreateNotesInViewerWindow" off) in a window of
+    // its own; the delegate makes either.
     void newNoteAction();
     // Opens the first of the rows in a window of its own; the table's double click sends the selection.
     void openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows);

@@ -15,6 +15,7 @@
 #include "platform/SecureBytes.h"
 #include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowList.h"
@@ -28,15 +29,17 @@
 #include "shell/EncryptionViewController.h"
 #include "shell/PasswordViewController.h"
 #include "shell/PrefsWindowController.h"
+#include "shell/PrivacyShieldCover.h"
 #include "shell/Storyboard.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/FolderType.h"
 #include "store/NoteManager.h"
 #include "store/RealmShareNotifications.h"
 #include "store/Setting.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
+#include "viewer/LongStoreJob.h"
 #include "viewer/MenuBuilderManager.h"
+#include "viewer/PrintNoteView.h"
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
 #include "weather/widgets/VLWeatherPopover.h"
@@ -395,7 +398,7 @@ WindowController *AppDelegate::openViewerWindowOnAllJournals()
 WindowController *AppDelegate::makeWindowController(const std::optional<QString> &identifier)
 {
     QObject *made
-        = ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"));
+        = ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"), this);
     auto *controller = qobject_cast<WindowController *>(made);
     if (!controller) {
         delete made;
@@ -454,7 +457,8 @@ bool AppDelegate::frontWindowOffersSelectedEntries() const
 
 NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<QString> &noteIdentifier)
 {
-    QObject *made = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteWindowController"));
+    QObject *made
+        = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteWindowController"), this);
     auto *controller = qobject_cast<NoteWindowController *>(made);
     if (!controller) {
         delete made;
@@ -640,7 +644,7 @@ void AppDelegate::menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu)
     if (!moveToMenu || !copyToMenu)
         return;
     if (frontWindowOffersSelectedEntries()) {
-        MenuBuilderManager::shared().buildNestedFolderMenus({
+        MenuBuilderManager(&store()).buildNestedFolderMenus({
             { moveToMenu, this, [this](const QString &folder) { moveToFolderAction(folder); } },
             { copyToMenu, this, [this](const QString &folder) { copyToFolderAction(folder); } },
         });
@@ -656,6 +660,27 @@ void AppDelegate::addNoSelectedEntryItem(QMenu *menu)
 {
     menu->addAction(applicationText("menu-bar.move-to-or-copy-to-empty-submenu-item.title", "(no selected entry)"))
         ->setEnabled(false);
+}
+
+std::unique_ptr<StoreJob> AppDelegate::makeStoreJob(QWidget *pane, const QString &activityReason)
+{
+    return std::make_unique<LongStoreJob>(pane, activityReason);
+}
+
+std::unique_ptr<FolderMenuBuilder> AppDelegate::makeFolderMenuBuilder(NoteManager &store)
+{
+    return std::make_unique<MenuBuilderManager>(&store);
+}
+
+std::unique_ptr<WindowCover> AppDelegate::makeWindowCover(QMainWindow *window)
+{
+    return std::make_unique<PrivacyShieldCover>(window);
+}
+
+bool AppDelegate::printNotes(const QStringList &noteIdentifiers, QPrinter &printer)
+{
+    PrintNoteView view(noteIdentifiers, printer, store());
+    return view.print();
 }
 
 void AppDelegate::moveToFolderAction(const QString &folderIdentifier)

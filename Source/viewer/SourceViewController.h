@@ -4,8 +4,8 @@
 #include "platform/CalendarEvent.h"
 #include "platform/Notification.h"
 #include "platform/SortDescriptor.h"
+#include "shared/ListSize.h"
 #include "store/Folder.h"
-#include "viewer/ListSize.h"
 #include "viewer/MiniCalendarViewDelegate.h"
 
 #include <QDateTime>

@@ -6,6 +6,8 @@
 // and the peak memory against the file's size.
 #include "editor/NoteViewController.h"
 #include "platform/widgets/Alert.h"
+#include "shared/widgets/ContentTextView.h"
+#include "shell/AppDelegate.h"
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 
@@ -19,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryFile>
+#include <QTextCursor>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -84,8 +87,12 @@ int main(int argc, char **argv)
     out << QStringLiteral("file: %1 MB\n").arg(double(fileSize) / 1048576, 0, 'f', 1);
     const qint64 baseline = peakKilobytes();
 
+    // The program's host, whose sheet stands on the window while the entry is saved.
+    AppDelegate application(&world.store);
+    NoteViewController::Services services = world.services();
+    services.host = &application;
     QWidget window;
-    auto *editor = new NoteViewController(world.services(), &window);
+    auto *editor = new NoteViewController(services, &window);
     (new QVBoxLayout(&window))->addWidget(editor);
     window.resize(800, 600);
     window.show();
@@ -128,6 +135,12 @@ int main(int argc, char **argv)
     probe.stop();
     const double save = double(saving.nsecsElapsed()) / 1e6;
     out << QStringLiteral("first save: longest main-thread step %1 ms\n").arg(longest, 0, 'f', 1);
+    // What a save of the text alone holds the main thread for, the same transaction without the picture.
+    QTextCursor(editor->contentTextView()->document()).insertText(QStringLiteral("More."));
+    QElapsedTimer textSave;
+    textSave.start();
+    editor->saveRepresentedNote();
+    out << QStringLiteral("a save of the text alone: %1 ms\n").arg(double(textSave.nsecsElapsed()) / 1e6, 0, 'f', 1);
 
     // Each load follows a load of the other entry, so that it really reads.
     const auto timedLoad = [&](const QString &before, const QString &shown) {

@@ -7,14 +7,26 @@
 #include "platform/widgets/Alert.h"
 #include "shared/StandardColors.h"
 #include "shared/widgets/ContentTextView.h"
+#include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/SideFileJournal.h"
 #include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QtEndian>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
 
 using namespace TestSupport;
 
@@ -329,7 +341,11 @@ private Q_SLOTS:
     void aLargeSaveLeavesTheWindowLive()
     {
         QFETCH(QString, outcome);
-        Windowed windowed(m_world->services());
+        // The program's host, whose sheet stands on the window while the save runs.
+        AppDelegate application(&m_world->store);
+        NoteViewController::Services services = m_world->services();
+        services.host = &application;
+        Windowed windowed(services);
         NoteViewController &editor = *windowed.editor;
         const QString identifier = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Large.");
         editor.specifyRepresentedNoteIdentifier(identifier);

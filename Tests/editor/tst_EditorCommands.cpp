@@ -4,19 +4,28 @@
 #include "editor/SlideCollectionView.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
-#include "shell/UserDefaultsKeys.h"
+#include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
 #include "viewer/MenuBuilderManager.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QMap>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace TestSupport;
 
@@ -412,7 +421,8 @@ private Q_SLOTS:
         InfoViewController info;
         info.setDelegate(&reports);
         info.setCurrentFolderIdentifier("no such journal");
-        info.viewDidLoad(MenuBuilderManager(&m_world->store));
+        const MenuBuilderManager builder(&m_world->store);
+        info.viewDidLoad(&builder);
         QComboBox &popUp = *info.folderButton();
         QCOMPARE(popUp.currentIndex(), 0);
 
@@ -460,7 +470,11 @@ private Q_SLOTS:
 
     void theInformationPopoverFollowsTheEntry()
     {
-        Windowed windowed(m_world->services());
+        // The program's journal choosers come through the editor's host.
+        AppDelegate application(&m_world->store);
+        NoteViewController::Services services = m_world->services();
+        services.host = &application;
+        Windowed windowed(services);
         NoteViewController &editor = *windowed.editor;
         const QString identifier = m_world->addEntry(m_journalB, "Shown.");
         editor.specifyRepresentedNoteIdentifier(identifier);

@@ -18,8 +18,12 @@
 #include "support/EditorFixture.h"
 #include "weather/WeatherWrapper.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QWindow>
 
 using namespace TestSupport;
 

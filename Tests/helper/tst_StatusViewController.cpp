@@ -22,7 +22,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

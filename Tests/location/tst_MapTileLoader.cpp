@@ -9,7 +9,8 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <openssl/evp.h>
 

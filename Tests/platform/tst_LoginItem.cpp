@@ -3,8 +3,11 @@
 #include "platform/LoginItem.h"
 #include "support/HelperProcess.h"
 
+#include <QTemporaryFile>
 #include <QDBusConnectionInterface>
-#include <QtTest>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "platform/PrivateFiles.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <sys/stat.h>
 

@@ -1,21 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "shell/AppDelegate.h"
 #include "shell/EncryptionViewController.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
-#include "viewer/WindowController.h"
 #include "support/TestSupport.h"
+#include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QDirIterator>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,10 @@
 #include "store/EncryptedContainer.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
 
 using EncryptedContainer::OpenFailure;
 

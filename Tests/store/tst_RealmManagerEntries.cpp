@@ -9,7 +9,8 @@
 #include "store/RealmManager.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <atomic>
 #include <future>

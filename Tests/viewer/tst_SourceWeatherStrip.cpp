@@ -11,8 +11,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
-#include <QtWidgets>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBoundaryFinder>
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextDocument.h"
@@ -13,7 +14,6 @@
 #include "platform/widgets/OpenPanel.h"
 #include "shared/EntryText.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "support/EditorFixture.h"
@@ -26,9 +26,19 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QImage>
+#include <QMenuBar>
 #include <QPrinter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextListFormat>
+#include <QTextTable>
+#include <QTimeZone>
 
 #include <sys/stat.h>
 
@@ -179,7 +189,7 @@ private Q_SLOTS:
     // The File menu carries the three commands; Export follows the selection, Empty Trash the Trash.
     void fileMenuItems()
     {
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         QStringList names;
         for (QAction *item : window->menuBar()->actions().first()->menu()->actions())
             names << item->objectName();
@@ -207,7 +217,7 @@ private Q_SLOTS:
         QFETCH(bool, asksAgain);
         const QStringList kept = addEntries(Unfiled, 1);
         QCOMPARE(addEntries(Trash, 7).size(), 7);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
 
         Alert::Script script;
         script.answer(response, boxTicked);
@@ -250,7 +260,7 @@ private Q_SLOTS:
         QFETCH(bool, sheet);
         UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
         QCOMPARE(addEntries(Trash, count).size(), count);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(Trash);
         QCOMPARE(window->listViewController()->arrangedObjects().size() - window->listViewController()->groupRowCount(),
             count);
@@ -280,7 +290,7 @@ private Q_SLOTS:
     {
         UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
         addEntries(Trash, 3);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         m_world->store.refuseSaves = true;
         Alert::Script script;
         script.answer(Alert::FirstButton);
@@ -323,7 +333,7 @@ private Q_SLOTS:
             QVERIFY(RichText::writeRtfdDirectory(package, dir.filePath("package.rtfd")));
         }
         const QString journal = addFolder(store(), "Imports");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
 
         const QStringList chosen { dir.filePath("utf8.txt"), dir.filePath("utf16.txt"), dir.filePath("cp1252.txt"),
@@ -392,7 +402,7 @@ private Q_SLOTS:
             selected = regular;
         else if (selected == "smart")
             selected = addFolder(store(), "Smart", std::nullopt, FolderType::Smart);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         if (!selected.isEmpty())
             window->selectFolderWithIdentifier(selected);
         else
@@ -455,7 +465,7 @@ private Q_SLOTS:
         QCOMPARE(bounded.importedIdentifiers().size(), 5);
         QVERIFY(m_world->store.attemptedSaves - before >= 2);
 
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
         m_world->store.refuseSaves = true;
         Alert::Script script;
@@ -478,7 +488,7 @@ private Q_SLOTS:
         document.setPlainText("packaged");
         QVERIFY(RichText::writeRtfdDirectory(document, dir.filePath("two.rtfd")));
         const QString journal = addFolder(store(), "Panel");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
 
         {
@@ -521,7 +531,7 @@ private Q_SLOTS:
         const QString lost = addEntries(journal, 1, "lost").first();
         removeContentFile(lost);
         QTemporaryDir out;
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
 
         Alert::Script script;
         script.answer(Alert::FirstButton);
@@ -577,7 +587,7 @@ private Q_SLOTS:
         const QString journal = addFolder(store(), "Export panel");
         const QStringList entries = addEntries(journal, 2);
         QTemporaryDir out;
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible(entries, false);
         {
@@ -617,7 +627,7 @@ private Q_SLOTS:
         Clock::shared().freeze(TheDay.addSecs(-1));
         const QString pictured = m_world->addEntry(journal, "Delta", 1);
         removeContentFile(lost);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->setSortFieldDirection(SortField::DateAssigned, SortDirection::Ascending);
         const QStringList printed { alpha, lost, gamma, pictured };

@@ -25,8 +25,11 @@
 
 #include "support/ViewerWindowSupport.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -120,7 +123,7 @@ private Q_SLOTS:
         const QString hills = addJournal("Hills");
         const QStringList lakeEntries { addEntry(lake, "ice on the lake"), addEntry(lake, "swans") };
         const QString hillEntry = addEntry(hills, "fog in the hills");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         ListViewController &list = *window->listViewController();
         list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, "fog");
 
@@ -149,7 +152,7 @@ private Q_SLOTS:
     {
         const QString journal = addJournal("Names");
         const QString entry = addEntry(journal, "named");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->resize(1100, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -173,7 +176,7 @@ private Q_SLOTS:
         const QString journal = addJournal("Pane");
         const QStringList entries { addEntry(journal, "first", Start.addDays(-2)),
             addEntry(journal, "second", Start.addDays(-1)), addEntry(journal, "third") };
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->resize(1100, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -299,7 +302,7 @@ private Q_SLOTS:
     {
         const QString journal = addJournal("Refused");
         const QString entry = addEntry(journal, "kept");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
@@ -418,7 +421,7 @@ private Q_SLOTS:
     // The sort items act on the list's sort and carry the check marks of its field and direction.
     void sortItemsFollowTheList()
     {
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         ListViewController &list = *window->listViewController();
         const QList<int> tags { 0, 1, 2, 100, 101 };
         auto checked = [&] {
@@ -458,7 +461,7 @@ private Q_SLOTS:
         const QString journal = addJournal("Calendar");
         const QString early = addEntry(journal, "early", Start.addDays(-5));
         const QString late = addEntry(journal, "late", Start);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
         SourceViewController *sidebar = window->sourceViewController();
 
@@ -475,7 +478,7 @@ private Q_SLOTS:
     // list's own request hides the journal list without a "VisibilityChanged" post.
     void journalListVisibilityReachesTheList()
     {
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         ListViewController &list = *window->listViewController();
         QObject receiver;
@@ -509,7 +512,7 @@ private Q_SLOTS:
         const QString tagged = m_world->addEntry(journal, "snow", 0, { tag });
         const QString plain = addEntry(journal, "rain");
         for (const QString &selected : { tagged, plain }) {
-            auto window = makeViewerWindow();
+            auto window = makeViewerWindow(m_delegate.get());
             ListViewController &list = *window->listViewController();
             window->selectFolderWithIdentifier(journal);
             list.selectNotesWithIdentifiersScrollSelectionToVisible({ selected }, false);
@@ -537,7 +540,7 @@ private Q_SLOTS:
         QVERIFY(!addJournal("Tromsø", child).isEmpty());
         const QStringList entries { addEntry(child, "fjord walk", Start.addDays(-1)), addEntry(child, "fjord ferry"),
             addEntry(child, "northern lights") };
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         ListViewController &list = *window->listViewController();
         window->sourceViewController()->restoreExpandedStateWithFolderIdentifiers({ parent, child });
@@ -563,7 +566,7 @@ private Q_SLOTS:
         QCOMPARE(state.integer("firstResponder", -1), 1);
         window->close();
 
-        auto restored = makeViewerWindow();
+        auto restored = makeViewerWindow(m_delegate.get());
         restored->show();
         restored->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(restored.get()));
@@ -612,7 +615,7 @@ private Q_SLOTS:
         QFETCH(bool, sortKept);
         const QString journal = addJournal("Skipped");
         const QString entry = addEntry(journal, "stays selected");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
