@@ -234,8 +234,11 @@ bool NoteWindowController::validateMenuItem(QAction *item)
         return !privacyShieldsShowing();
     if (action == QLatin1String("noteInfoAction"))
         return m_noteViewController->validateMenuItem(item);
-    if (action == QLatin1String("deleteAction") || action == QLatin1String("addAttachmentsAction"))
+    if (action == QLatin1String("deleteAction"))
         return !privacyShieldsShowing();
+    // An entry whose text cannot be read takes no edit.
+    if (action == QLatin1String("addAttachmentsAction"))
+        return !privacyShieldsShowing() && !m_noteViewController->isTextUnreadable();
     return false;
 }
 

@@ -983,10 +983,12 @@ bool AppDelegate::connectToDatabase()
 
 void AppDelegate::saveAllNotes()
 {
-    for (WindowController *controller : std::as_const(m_windowControllers))
-        controller->saveNoteAction(this);
+    // Entry windows first: an entry edited in an entry window and in a viewer window then keeps the
+    // viewer's text.
     for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
         controller->saveNoteAction();
+    for (WindowController *controller : std::as_const(m_windowControllers))
+        controller->saveNoteAction(this);
 }
 
 void AppDelegate::notesSavedInHelperApplicationObserver()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
+#include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/ArrayController.h"
@@ -26,6 +27,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -265,6 +267,33 @@ private Q_SLOTS:
             QVERIFY(!window->isWindowModified());
             window->close();
         }
+    }
+
+    // An entry edited both in an entry window and in a viewer window: saving every editor stores
+    // the entry window's text first and the viewer's last, so the viewer's text is the one kept.
+    void savingEveryEditorEndsWithTheViewers()
+    {
+        const QString journal = addJournal("Both windows");
+        const QString entry = addEntry(journal, "Shared");
+        WindowController *viewer = m_delegate->makeWindowController();
+        QPointer<WindowController> viewerGuard(viewer);
+        viewer->show();
+        viewer->selectFolderWithIdentifier(journal);
+        viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        QPointer<NoteWindowController> own = m_delegate->makeNoteWindowController(entry);
+        QVERIFY(own);
+        own->specifyRepresentedNoteIdentifier(entry);
+        QCOMPARE(viewer->noteViewController()->representedNoteIdentifier(), entry);
+
+        type(*own->noteViewController(), " in its own window");
+        type(*viewer->noteViewController(), " in the viewer");
+        m_delegate->saveAllNotes();
+        QCOMPARE(m_world->storedText(entry), QString("Shared in the viewer"));
+        QVERIFY(!viewer->noteViewController()->dirty());
+
+        own->close();
+        if (viewerGuard)
+            viewer->close();
     }
 
     // A save the library refuses while the window closes: the user keeps the window (and the
