@@ -6,6 +6,7 @@
 #include "library/StringExtensions.h"
 #include "list/EntryDragSource.h"
 #include "list/ListSettingsViewController.h"
+#include "list/ListRowLoader.h"
 #include "list/ListTableCellDelegate.h"
 #include "list/ListTableView.h"
 #include "list/ListViewControllerDelegate.h"
@@ -35,17 +36,11 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <limits>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -57,8 +52,6 @@ const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
 // How far the settings button moves away from the leading edge while the journal list is hidden,
 // clear of the window's own controls there.
 constexpr int HiddenFolderListButtonOffset = 65;
-// A load reads the library in up to this many parts at once.
-const int LoadSlices = qBound(1, QThread::idealThreadCount(), 4);
 
 InterfaceNote *asRow(const ArrayController::Object &object)
 {
@@ -79,43 +72,7 @@ QList<ArrayController::Object> asObjects(const QList<InterfaceNotePointer> &rows
     return objects;
 }
 
-// An outline row with its month; touches only its arguments, so it may run on any thread.
-InterfaceNotePointer makeOutlineRow(const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &strings)
-{
-    auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
-    row->computeMonthIndex(months);
-    return row;
 }
-
-}
-
-struct ListViewController::RemainingFieldsLoad
-{
-    std::mutex mutex;
-    std::condition_variable outlineRead;
-    std::deque<std::vector<InterfaceNotePointer>> outlines; // batches of outline rows not taken yet
-    bool outlineFinished = false;
-    bool outlineSucceeded = false;
-    std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
-    bool finished = false;
-    bool succeeded = false;
-    bool told = false; // the window is told, or takes the next batch soon
-    std::atomic<bool> cancelled { false };
-    QThread *thread = nullptr;
-
-    // Main thread only.
-    bool outlineTaken = false; // every entry has its row
-    QSet<QString> deleted; // entries deleted while the outline was read
-
-    ~RemainingFieldsLoad()
-    {
-        cancelled = true;
-        if (thread) {
-            thread->wait();
-            delete thread;
-        }
-    }
-};
 
 ListViewController::GroupRowTuple ListViewController::groupRowTupleForDate(const QDateTime &date)
 {
@@ -156,6 +113,7 @@ ListViewController::ListViewController(QWidget *parent)
 ListViewController::ListViewController(NoteManager &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_rowLoader(std::make_unique<ListRowLoader>(*this))
 {
     setObjectName(QStringLiteral("ListViewController"));
     readListSize();
@@ -165,7 +123,7 @@ ListViewController::ListViewController(NoteManager &store, QWidget *parent)
 
 ListViewController::~ListViewController()
 {
-    m_remainingFieldsLoad.reset();
+    m_rowLoader->cancel();
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -234,7 +192,7 @@ void ListViewController::buildInterface()
     m_cellDelegate = new ListTableCellDelegate(m_tableView);
     m_tableView->setItemDelegate(m_cellDelegate);
     m_tableView->setShortRowsProvider([this] { return groupRowPositions(); });
-    m_tableView->setRowsAboutToBePainted([this](int first, int last) { loadFieldsOfRows(first, last); });
+    m_tableView->setRowsAboutToBePainted([this](int first, int last) { m_rowLoader->loadFieldsOfRows(first, last); });
     m_tableView->setModel(m_arrayController);
 
     auto *layout = new QVBoxLayout(this);
@@ -376,132 +334,7 @@ InterfaceNotePointer ListViewController::makeGroupRow(const GroupRowTuple &tuple
 
 void ListViewController::reloadDataSource(bool firstLoad)
 {
-    m_remainingFieldsLoad.reset();
-    if (!firstLoad) {
-        m_arrayController->setContent({});
-        m_rowsByIdentifier.clear();
-        m_groupRowCount = 0;
-    }
-    QList<InterfaceNotePointer> rows;
-    // Touches only the note and the months given, so it may run on any thread.
-    const auto makeRow = [](const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &pool) {
-        auto row = std::make_shared<InterfaceNote>(note, &pool);
-        row->computeMonthIndex(months);
-        return row;
-    };
-    const auto keepRow = [&](const InterfaceNotePointer &row) {
-        // The first of entries with the same identifier stays.
-        if (m_rowsByIdentifier.contains(row->identifier()))
-            return;
-        m_rowsByIdentifier.insert(row->identifier(), row);
-        rows.append(row);
-    };
-    const QStringList tags = filterTagIdentifiers();
-    bool outlined = false;
-    if (tags.isEmpty() && m_store.noteCountBound() > outlineLoadMinimum()) {
-        // A large library: the newest rows at once (of the host's journal when it shows one), the
-        // outline of every other entry and the rest of every row on another thread.
-        if (std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journalOfNewestRows())) {
-            outlined = true;
-            rows.reserve(newest->size());
-            for (const InterfaceNotePointer &row : std::as_const(*newest))
-                keepRow(row);
-        }
-    }
-    if (outlined) {
-        // Read already.
-    } else if (tags.isEmpty()) {
-        // Entry by entry (the whole library is never held twice over), the rows of each slice of the
-        // library made on a thread of its own.
-        struct Slice
-        {
-            std::vector<InterfaceNotePointer> rows;
-            InterfaceNote::MonthBoundaries months;
-            InterfaceNote::StringPool strings;
-        };
-        std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
-        const bool read = m_store.forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
-            Slice &slice = slices[size_t(index)];
-            slice.rows.push_back(makeRow(note, slice.months, slice.strings));
-        });
-        if (read) {
-            qsizetype total = 0;
-            for (const Slice &slice : slices)
-                total += qsizetype(slice.rows.size());
-            rows.reserve(total);
-            m_rowsByIdentifier.reserve(m_rowsByIdentifier.size() + total);
-            for (const Slice &slice : slices) {
-                for (const InterfaceNotePointer &row : slice.rows)
-                    keepRow(row);
-            }
-        } else {
-            // A slice failed: read again, the plain way.
-            slices.clear();
-            InterfaceNote::MonthBoundaries months;
-            InterfaceNote::StringPool strings;
-            m_store.forEachNote([&](const Note &note) {
-                keepRow(makeRow(note, months, strings));
-                return true;
-            });
-        }
-    } else {
-        InterfaceNote::MonthBoundaries months;
-        InterfaceNote::StringPool strings;
-        for (const Note &note : m_store.notesWithTags(tags))
-            keepRow(makeRow(note, months, strings));
-    }
-    QList<InterfaceNotePointer> groups;
-    for (const GroupRowTuple &tuple : groupRowTuplesForRows(rows))
-        groups.append(makeGroupRow(tuple));
-
-    QList<ArrayController::Object> content = m_arrayController->content();
-    content.reserve(content.size() + rows.size() + groups.size());
-    content += asObjects(rows);
-    content += asObjects(groups);
-    m_arrayController->setContent(content);
-    m_groupRowCount += groups.size();
-    if (!firstLoad) {
-        updateGroupRows();
-        updateNoteCount();
-    }
-    if (outlined)
-        startLoadingRemainingFields();
-}
-
-std::optional<QString> ListViewController::journalOfNewestRows() const
-{
-    const auto journal = journalCase(m_representedFolderIdentifier);
-    if (journal && journal->first == QLatin1String("=="))
-        return journal->second;
-    return std::nullopt;
-}
-
-std::optional<QList<InterfaceNotePointer>> ListViewController::newestOutlineRows(
-    const std::optional<QString> &journal) const
-{
-    QList<InterfaceNotePointer> rows;
-    InterfaceNote::MonthBoundaries months;
-    InterfaceNote::StringPool strings;
-    const bool read = m_store.forEachNewestNoteOutline(firstScreenRows(), journal, [&](qint64, const Note &note) {
-        rows.append(makeOutlineRow(note, months, strings));
-    });
-    if (!read)
-        return std::nullopt;
-    return rows;
-}
-
-void ListViewController::addNewestRowsOfJournal(const QString &journal)
-{
-    const std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journal);
-    if (!newest)
-        return; // they come with the rest
-    QList<InterfaceNotePointer> missing;
-    for (const InterfaceNotePointer &row : *newest) {
-        if (!m_rowsByIdentifier.contains(row->identifier()) && !m_remainingFieldsLoad->deleted.contains(row->identifier()))
-            missing.append(row);
-    }
-    if (!missing.isEmpty())
-        addRows(missing);
+    m_rowLoader->reloadDataSource(firstLoad);
 }
 
 QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRows(
@@ -576,7 +409,7 @@ void ListViewController::updateNoteCount()
 {
     const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRowCount;
     // A search covers the rows whose texts are read so far, and any filter the rows read so far.
-    const QString format = m_remainingFieldsLoad && (filterReadsSearchTexts() || !m_remainingFieldsLoad->outlineTaken)
+    const QString format = m_rowLoader->countsRowsSoFar()
         ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.loading.label"),
             QStringLiteral("%ld entry(s) so far\u2026"))
         : localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"), QStringLiteral("%ld entry(s)"));
@@ -589,9 +422,9 @@ void ListViewController::setSortFieldDirection(SortField field, SortDirection di
 {
     // Outline rows have no creation and edit dates yet, and the oldest come last.
     if (field != SortField::DateAssigned)
-        finishLoadingRemainingFields();
+        m_rowLoader->finishLoadingRemainingFields();
     else if (direction == SortDirection::Ascending)
-        finishLoadingOutline();
+        m_rowLoader->finishLoadingOutline();
     const bool wasInitialized = m_hasSortingBeenInitialized;
     if (field == m_selectedSortField && direction == m_selectedSortDirection && wasInitialized)
         return;
@@ -836,7 +669,7 @@ void ListViewController::updateFilterPredicateForFolderWithIdentifier(
     const auto journal = journalCase(identifier);
     // The journal's newest rows at once, while the others are still read.
     if (isLoadingOutline() && journal && journal->first == QLatin1String("=="))
-        addNewestRowsOfJournal(journal->second);
+        m_rowLoader->addNewestRowsOfJournal(journal->second);
     if (!journal) {
         applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
         return;
@@ -1125,7 +958,7 @@ void ListViewController::notesDeletedObserver(const Notification &notification)
         if (const InterfaceNotePointer row = rowForIdentifier(identifier))
             rows.append(row);
         else if (isLoadingOutline())
-            m_remainingFieldsLoad->deleted.insert(identifier);
+            m_rowLoader->noteDeletedWhileLoadingOutline(identifier);
     }
     if (rows.isEmpty())
         return;
@@ -1152,310 +985,39 @@ void ListViewController::redrawRowsForIdentifiers(const QStringList &identifiers
             m_tableView->update(index);
     }
 }
-
-// The remaining fields of outline rows, read on other threads after the outline load. Rows fold
-// their search texts as they are made.
-
-namespace {
-
-qint64 &outlineLoadMinimumValue()
-{
-    static qint64 value = 5000;
-    return value;
-}
-
-qint64 &firstScreenRowsValue()
-{
-    static qint64 value = 1000;
-    return value;
-}
-
-}
-
 qint64 ListViewController::firstScreenRows()
 {
-    return firstScreenRowsValue();
+    return ListRowLoader::firstScreenRows();
 }
 
 void ListViewController::setFirstScreenRows(qint64 rows)
 {
-    firstScreenRowsValue() = rows;
+    ListRowLoader::setFirstScreenRows(rows);
 }
 
 qint64 ListViewController::outlineLoadMinimum()
 {
-    return outlineLoadMinimumValue();
+    return ListRowLoader::outlineLoadMinimum();
 }
 
 void ListViewController::setOutlineLoadMinimum(qint64 entries)
 {
-    outlineLoadMinimumValue() = entries;
+    ListRowLoader::setOutlineLoadMinimum(entries);
 }
 
 bool ListViewController::searchTextsFolded() const
 {
-    return !m_remainingFieldsLoad;
-}
-
-bool ListViewController::filterReadsSearchTexts() const
-{
-    const std::optional<FilterPredicate> &filter = m_arrayController->filterPredicate();
-    return filter && filter->keys().contains(SearchableKey);
+    return m_rowLoader->searchTextsFolded();
 }
 
 bool ListViewController::isLoadingRemainingFields() const
 {
-    return m_remainingFieldsLoad != nullptr;
-}
-
-void ListViewController::startLoadingRemainingFields()
-{
-    const NoteManager::DetachedOutlineRead readOutline = m_store.detachedNoteOutlineRead();
-    const NoteManager::DetachedNoteRead read = m_store.detachedNoteRead();
-    auto load = std::make_unique<RemainingFieldsLoad>();
-    RemainingFieldsLoad *state = load.get();
-    const auto tell = [this, state] {
-        {
-            std::lock_guard lock(state->mutex);
-            if (std::exchange(state->told, true))
-                return;
-        }
-        QMetaObject::invokeMethod(this, [this] { takeLoadedFields(); }, Qt::QueuedConnection);
-    };
-    state->thread = QThread::create([state, readOutline, read, tell] {
-        // The outline first, newest first, so that the list fills from its top; each entry of one
-        // date in the order of a whole read.
-        struct Outline
-        {
-            qint64 assigned;
-            qint64 position;
-            InterfaceNotePointer row;
-        };
-        std::vector<Outline> outline;
-        InterfaceNote::MonthBoundaries months;
-        InterfaceNote::StringPool strings;
-        const bool outlineSucceeded = readOutline && readOutline([&](qint64 position, const Note &note) {
-            if (state->cancelled.load(std::memory_order_relaxed))
-                return false;
-            InterfaceNotePointer row = makeOutlineRow(note, months, strings);
-            const QDateTime &date = row->dateAssigned();
-            outline.push_back({ date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
-                position, std::move(row) });
-            return true;
-        });
-        if (state->cancelled)
-            return;
-        std::sort(outline.begin(), outline.end(), [](const Outline &a, const Outline &b) {
-            return a.assigned != b.assigned ? a.assigned > b.assigned : a.position < b.position;
-        });
-        // Handed over a few thousand rows at a time, so that the window takes them in small steps.
-        constexpr size_t OutlineBatchSize = 5000;
-        for (size_t first = 0; outlineSucceeded && first < outline.size(); first += OutlineBatchSize) {
-            std::vector<InterfaceNotePointer> batch;
-            batch.reserve(std::min(OutlineBatchSize, outline.size() - first));
-            for (size_t i = first; i < outline.size() && i < first + OutlineBatchSize; ++i)
-                batch.push_back(std::move(outline[i].row));
-            {
-                std::lock_guard lock(state->mutex);
-                state->outlines.push_back(std::move(batch));
-            }
-            tell();
-        }
-        std::vector<Outline>().swap(outline); // freed before the whole rows are read
-        {
-            std::lock_guard lock(state->mutex);
-            state->outlineFinished = true;
-            state->outlineSucceeded = outlineSucceeded;
-        }
-        state->outlineRead.notify_all();
-        tell();
-
-        // Then every whole row, handed over as the outline is.
-        constexpr size_t BatchSize = 2000;
-        std::vector<std::vector<InterfaceNotePointer>> batches(static_cast<size_t>(LoadSlices));
-        std::vector<InterfaceNote::StringPool> pools(static_cast<size_t>(LoadSlices));
-        const auto handOver = [&](std::vector<InterfaceNotePointer> &batch) {
-            {
-                std::lock_guard lock(state->mutex);
-                state->ready.insert(state->ready.end(), batch.begin(), batch.end());
-            }
-            batch.clear();
-            tell();
-        };
-        const bool succeeded = read && read(LoadSlices, [&](int slice, const Note &note) {
-            if (state->cancelled.load(std::memory_order_relaxed))
-                return false;
-            std::vector<InterfaceNotePointer> &batch = batches[size_t(slice)];
-            batch.push_back(std::make_shared<InterfaceNote>(note, &pools[size_t(slice)]));
-            if (batch.size() >= BatchSize)
-                handOver(batch);
-            return true;
-        });
-        for (std::vector<InterfaceNotePointer> &batch : batches) {
-            if (!batch.empty())
-                handOver(batch);
-        }
-        {
-            std::lock_guard lock(state->mutex);
-            state->finished = true;
-            state->succeeded = succeeded;
-        }
-        tell();
-    });
-    m_remainingFieldsLoad = std::move(load);
-    state->thread->start(QThread::LowPriority);
+    return m_rowLoader->isLoadingRemainingFields();
 }
 
 bool ListViewController::isLoadingOutline() const
 {
-    return m_remainingFieldsLoad && !m_remainingFieldsLoad->outlineTaken;
-}
-
-void ListViewController::takeOutlineRows(bool all)
-{
-    RemainingFieldsLoad &load = *m_remainingFieldsLoad;
-    if (load.outlineTaken)
-        return;
-    std::vector<InterfaceNotePointer> batch;
-    bool finished = false;
-    bool succeeded = false;
-    {
-        std::unique_lock lock(load.mutex);
-        if (all)
-            load.outlineRead.wait(lock, [&load] { return load.outlineFinished; });
-        while (!load.outlines.empty()) {
-            std::vector<InterfaceNotePointer> &next = load.outlines.front();
-            batch.insert(batch.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
-            load.outlines.pop_front();
-            if (!all)
-                break;
-        }
-        finished = load.outlineFinished && load.outlines.empty();
-        succeeded = load.outlineSucceeded;
-    }
-    QList<InterfaceNotePointer> fresh;
-    const auto keep = [&](const InterfaceNotePointer &row) {
-        // Rows the store's notifications made meanwhile are newer than what was read.
-        if (m_rowsByIdentifier.contains(row->identifier()) || load.deleted.contains(row->identifier()))
-            return;
-        m_rowsByIdentifier.insert(row->identifier(), row);
-        fresh.append(row);
-    };
-    for (const InterfaceNotePointer &row : batch)
-        keep(row);
-    if (finished) {
-        load.outlineTaken = true;
-        load.deleted.clear();
-        if (!succeeded) {
-            // The read on the other thread failed: read the rest here.
-            InterfaceNote::MonthBoundaries months;
-            InterfaceNote::StringPool strings;
-            m_store.forEachNoteOutline([&](qint64, const Note &note) {
-                keep(makeOutlineRow(note, months, strings));
-                return true;
-            });
-        }
-    }
-    if (!fresh.isEmpty())
-        m_arrayController->addObjects(asObjects(fresh));
-    // Until the host's first journal selection the groups and the count wait.
-    if (m_arrayController->filterPredicate() && (!fresh.isEmpty() || finished)) {
-        updateGroupRows();
-        updateNoteCount();
-    }
-}
-
-void ListViewController::takeLoadedFields()
-{
-    if (!m_remainingFieldsLoad)
-        return;
-    {
-        std::lock_guard lock(m_remainingFieldsLoad->mutex);
-        m_remainingFieldsLoad->told = false;
-    }
-    takeOutlineRows(false);
-    if (!m_remainingFieldsLoad->outlineTaken) {
-        // One batch at a time, with the window's input and painting in between.
-        bool more = false;
-        {
-            std::lock_guard lock(m_remainingFieldsLoad->mutex);
-            more = !m_remainingFieldsLoad->outlines.empty();
-            m_remainingFieldsLoad->told = m_remainingFieldsLoad->told || more;
-        }
-        if (more)
-            QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
-        return; // the fields follow the outline
-    }
-    std::vector<InterfaceNotePointer> ready;
-    bool finished = false;
-    bool succeeded = false;
-    {
-        std::lock_guard lock(m_remainingFieldsLoad->mutex);
-        ready.swap(m_remainingFieldsLoad->ready);
-        finished = m_remainingFieldsLoad->finished;
-        succeeded = m_remainingFieldsLoad->succeeded;
-    }
-    QList<ArrayController::Object> taken;
-    const auto take = [&](const InterfaceNote &whole) {
-        const InterfaceNotePointer row = m_rowsByIdentifier.value(whole.identifier());
-        // A row that the store's notifications refreshed meanwhile is newer than what was read.
-        if (!row || row->hasAllFields())
-            return;
-        row->takeRemainingFields(whole);
-        taken.append(row);
-    };
-    for (const InterfaceNotePointer &whole : ready)
-        take(*whole);
-    if (finished) {
-        m_remainingFieldsLoad.reset();
-        if (!succeeded) {
-            // The read on other threads failed: read again, the plain way.
-            m_store.forEachNote([&](const Note &note) {
-                if (const InterfaceNotePointer row = m_rowsByIdentifier.value(note.identifier); row && !row->hasAllFields())
-                    take(InterfaceNote(note));
-                return true;
-            });
-        }
-    }
-    applyTakenFields(taken);
-    if (finished) {
-        updateNoteCount();
-        Q_EMIT searchTextsFoldingFinished();
-    }
-}
-
-void ListViewController::applyTakenFields(const QList<ArrayController::Object> &rows)
-{
-    if (rows.isEmpty())
-        return;
-    // The other two dates are sort keys under their sort fields, the search text a filter key
-    // while a search is in force.
-    if (m_selectedSortField != SortField::DateAssigned || filterReadsSearchTexts()) {
-        m_arrayController->objectsDidChange(rows);
-        updateGroupRows();
-        updateNoteCount();
-    }
-    m_tableView->viewport()->update();
-}
-
-void ListViewController::loadFieldsOfRows(int first, int last)
-{
-    if (!m_remainingFieldsLoad)
-        return;
-    const QList<ArrayController::Object> &arranged = m_arrayController->arrangedObjects();
-    QList<ArrayController::Object> taken;
-    for (int row = std::max(first, 0); row <= last && row < arranged.size(); ++row) {
-        InterfaceNote *outline = asRow(arranged[row]);
-        if (outline->isGroupRow() || outline->hasAllFields())
-            continue;
-        if (const std::optional<Note> note = m_store.note(outline->identifier())) {
-            outline->takeRemainingFields(InterfaceNote(*note));
-            taken.append(arranged[row]);
-        }
-    }
-    // Not while the view paints.
-    if (!taken.isEmpty())
-        QTimer::singleShot(0, this, [this, taken] { applyTakenFields(taken); });
+    return m_rowLoader->isLoadingOutline();
 }
 
 QString ListViewController::accessibleTextOfRow(qsizetype row)
@@ -1468,25 +1030,10 @@ QString ListViewController::accessibleTextOfRow(qsizetype row)
         return headerTextForGroupRow(*note);
     // A row not painted yet has only its outline.
     if (!note->hasAllFields())
-        loadFieldsOfRows(int(row), int(row));
+        m_rowLoader->loadFieldsOfRows(int(row), int(row));
     const QString date = QLocale().toString(note->dateAssigned().toLocalTime().date(), QLocale::LongFormat);
     const QString summary = note->summary();
     return summary.isEmpty() ? date : summary + QStringLiteral(", ") + date;
-}
-
-void ListViewController::finishLoadingRemainingFields()
-{
-    if (!m_remainingFieldsLoad)
-        return;
-    m_remainingFieldsLoad->thread->wait();
-    takeOutlineRows(true);
-    takeLoadedFields();
-}
-
-void ListViewController::finishLoadingOutline()
-{
-    if (isLoadingOutline())
-        takeOutlineRows(true);
 }
 
 // Entry commands
@@ -1712,7 +1259,7 @@ void ListViewController::runEntriesJob(const QStringList &noteIdentifiers, const
 
 std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(const QDateTime &date)
 {
-    finishLoadingOutline();
+    m_rowLoader->finishLoadingOutline();
     // The day's bounds once, rather than the start of every row's day.
     const QDateTime day = startOfDay(date);
     const QDateTime nextDay = day.isValid() ? startOfDay(day.addSecs(36 * 3600)) : QDateTime();
@@ -1731,7 +1278,7 @@ std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(
 
 bool ListViewController::isNoteIdentifierInList(const QString &identifier)
 {
-    finishLoadingOutline();
+    m_rowLoader->finishLoadingOutline();
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
         if (asRow(object)->identifier() == identifier)
             return true;
