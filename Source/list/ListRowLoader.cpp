@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListRowLoader.h"
 
+#include "list/ListSearchFilter.h"
 #include "list/ListTableView.h"
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
@@ -99,7 +100,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
         m_list.m_rowsByIdentifier.insert(row->identifier(), row);
         rows.append(row);
     };
-    const QStringList tags = m_list.filterTagIdentifiers();
+    const QStringList tags = m_list.m_searchFilter->filterTagIdentifiers();
     bool outlined = false;
     if (tags.isEmpty() && m_list.m_store.noteCountBound() > outlineLoadMinimum()) {
         // A large library: the newest rows at once (of the host's journal when it shows one), the
@@ -173,7 +174,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
 
 std::optional<QString> ListRowLoader::journalOfNewestRows() const
 {
-    const auto journal = m_list.journalCase(m_list.m_representedFolderIdentifier);
+    const auto journal = m_list.m_searchFilter->journalCase(m_list.m_representedFolderIdentifier);
     if (journal && journal->first == QLatin1String("=="))
         return journal->second;
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include "list/EntryDragSource.h"
 #include "list/ListSettingsViewController.h"
 #include "list/ListRowLoader.h"
+#include "list/ListSearchFilter.h"
 #include "list/ListTableCellDelegate.h"
 #include "list/ListTableView.h"
 #include "list/ListViewControllerDelegate.h"
@@ -44,10 +45,6 @@
 
 namespace {
 
-const QString FolderIdentifierKey = QStringLiteral("folderIdentifier");
-const QString IdentifierKey = QStringLiteral("identifier");
-const QString FavoriteKey = QStringLiteral("favorite");
-const QString SearchableKey = QStringLiteral("searchable");
 const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
 // How far the settings button moves away from the leading edge while the journal list is hidden,
 // clear of the window's own controls there.
@@ -114,6 +111,7 @@ ListViewController::ListViewController(NoteManager &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_rowLoader(std::make_unique<ListRowLoader>(*this))
+    , m_searchFilter(std::make_unique<ListSearchFilter>(*this))
 {
     setObjectName(QStringLiteral("ListViewController"));
     readListSize();
@@ -150,7 +148,7 @@ void ListViewController::buildInterface()
     // The field's clear button is a tool button of its own, named as the header's other buttons are.
     if (auto *clear = m_searchTextField->findChild<QToolButton *>())
         clear->setAccessibleName(tr("Clear Search"));
-    showSearchFieldPlaceholder();
+    m_searchFilter->showSearchFieldPlaceholder();
     m_favoriteButton = new QToolButton(m_headerView);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
     m_favoriteButton->setToolTip(tr("Show favourites only"));
@@ -310,16 +308,6 @@ void ListViewController::viewDidLoad()
     center.addObserver(this, NoteManagerNotifications::tagDeleted(),
         [this](const Notification &notification) { tagDeletedObserver(notification); });
     setUpEntryCommands();
-}
-
-QStringList ListViewController::filterTagIdentifiers() const
-{
-    QStringList tags;
-    for (const TagAssignmentEntry &entry : m_filterTagAssignmentLog) {
-        if (entry.status == TagAssignmentStatus::NewlyAssigned || entry.status == TagAssignmentStatus::AlreadyAssigned)
-            tags.append(entry.tagIdentifier);
-    }
-    return tags;
 }
 
 InterfaceNotePointer ListViewController::makeGroupRow(const GroupRowTuple &tuple) const
@@ -626,177 +614,45 @@ void ListViewController::cleanupBeforeWindowCloses()
 
 // Filtering and search
 
-std::optional<std::pair<QString, QString>> ListViewController::journalCase(
-    const std::optional<QString> &identifier) const
-{
-    if (!identifier)
-        return std::nullopt;
-    const std::optional<Folder> folder = m_store.folder(*identifier);
-    if (!folder)
-        return std::nullopt;
-    switch (folder->type) {
-    case FolderType::All: {
-        const std::optional<QString> trash = m_store.trashFolderIdentifier();
-        if (!trash)
-            return std::nullopt;
-        return std::pair { QStringLiteral("!="), *trash };
-    }
-    case FolderType::Smart:
-        return std::nullopt;
-    case FolderType::Unfiled:
-    case FolderType::Regular:
-    case FolderType::Trash:
-        break;
-    }
-    return std::pair { QStringLiteral("=="), folder->identifier };
-}
-
-void ListViewController::applyFilterPredicate(const QString &format, const QVariantList &arguments)
-{
-    m_arrayController->setFilterPredicate(FilterPredicate::predicateWithFormat(format, arguments));
-    updateGroupRows();
-    updateNoteCount();
-}
-
 void ListViewController::updateFilterPredicateForFolderWithIdentifier(
     const std::optional<QString> &identifier, bool clearSearchField)
 {
-    if (clearSearchField) {
-        // As a click on the field's clear button: the field empties and sends its action.
-        m_searchTextField->clear();
-        updateFilterAction();
-    }
-    const auto journal = journalCase(identifier);
-    // The journal's newest rows at once, while the others are still read.
-    if (isLoadingOutline() && journal && journal->first == QLatin1String("=="))
-        m_rowLoader->addNewestRowsOfJournal(journal->second);
-    if (!journal) {
-        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
-        return;
-    }
-    const auto &[op, folder] = *journal;
-    if (!m_filterFavorites) {
-        applyFilterPredicate(QStringLiteral("(%K %1 %@ OR %K == %@)").arg(op),
-            { FolderIdentifierKey, folder, IdentifierKey, GroupRowIdentifier });
-        return;
-    }
-    applyFilterPredicate(QStringLiteral("((%K %1 %@) AND (%K == %@)) OR (%K == %@)").arg(op),
-        { FolderIdentifierKey, folder, FavoriteKey, true, IdentifierKey, GroupRowIdentifier });
-}
-
-QStringList ListViewController::searchWords(const QString &text)
-{
-    // Split at white space and line breaks of every kind; empty pieces are dropped.
-    QStringList words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool space = i == text.size() || text.at(i).isSpace();
-        if (space && start >= 0) {
-            words.append(text.sliced(start, i - start));
-            start = -1;
-        } else if (!space && start < 0) {
-            start = i;
-        }
-    }
-    return words;
+    m_searchFilter->updateFilterPredicateForFolderWithIdentifier(identifier, clearSearchField);
 }
 
 void ListViewController::updateSearchPredicateWithQuery(const QString &text)
 {
-    const auto journal = journalCase(m_representedFolderIdentifier);
-    if (!journal) {
-        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
-        return;
-    }
-    const auto &[op, folder] = *journal;
-    QString format = QStringLiteral("((%K %1 %@)").arg(op);
-    QVariantList arguments { FolderIdentifierKey, folder };
-    for (const QString &word : searchWords(text)) {
-        format += QStringLiteral(" AND (%K LIKE[cd] %@)");
-        arguments << SearchableKey << QString(QLatin1Char('*') + word + QLatin1Char('*'));
-    }
-    if (m_filterFavorites) {
-        format += QStringLiteral(" AND (%K == %@)");
-        arguments << FavoriteKey << true;
-    }
-    format += QStringLiteral(") OR (%K == %@)");
-    arguments << IdentifierKey << GroupRowIdentifier;
-    applyFilterPredicate(format, arguments);
+    m_searchFilter->updateSearchPredicateWithQuery(text);
 }
 
 void ListViewController::updateFilterAction()
 {
-    const QString text = m_searchTextField->text();
-    if (!text.isEmpty()) {
-        updateSearchPredicateWithQuery(text);
-        m_activeSearchInProgress = true;
-    } else if (m_activeSearchInProgress) {
-        updateFilterPredicateForFolderWithIdentifier(m_representedFolderIdentifier, false);
-        m_activeSearchInProgress = false;
-    }
-    Q_EMIT restorableStateInvalidated();
+    m_searchFilter->updateFilterAction();
 }
 
 void ListViewController::favoriteAction()
 {
-    m_filterFavorites = !m_filterFavorites;
-    setButtonImage(m_favoriteButton, m_filterFavorites ? QStringLiteral("HeartBlue") : QStringLiteral("HeartGray"));
-    m_favoriteButton->setChecked(m_filterFavorites);
-    const QString text = m_searchTextField->text();
-    if (!text.isEmpty())
-        updateSearchPredicateWithQuery(text);
-    else
-        updateFilterPredicateForFolderWithIdentifier(m_representedFolderIdentifier, false);
+    m_searchFilter->favoriteAction();
 }
 
 void ListViewController::updateFilterOptionsAction(qint64 tag)
 {
-    SearchField field = m_selectedSearchField;
-    SearchType type = m_selectedSearchType;
-    if (const auto newField = searchFieldFromRawValue(tag))
-        field = *newField;
-    else if (const auto newType = searchTypeFromRawValue(tag))
-        type = *newType;
-    setSearchFieldSearchTypeSearchQuery(field, type, m_searchTextField->text());
+    m_searchFilter->updateFilterOptionsAction(tag);
 }
 
 bool ListViewController::isFilterOptionChecked(qint64 tag) const
 {
-    return tag == rawValue(m_selectedSearchField) || tag == rawValue(m_selectedSearchType);
-}
-
-void ListViewController::showSearchFieldPlaceholder()
-{
-    m_searchTextField->setPlaceholderText(m_selectedSearchField == SearchField::Title
-            ? localizedString(QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.title"),
-                QStringLiteral("Search Title"))
-            : localizedString(
-                QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
-    m_searchTextField->setAccessibleName(m_searchTextField->placeholderText());
+    return m_searchFilter->isFilterOptionChecked(tag);
 }
 
 void ListViewController::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
 {
-    const bool changed = field != m_selectedSearchField || type != m_selectedSearchType;
-    if (changed) {
-        m_selectedSearchField = field;
-        m_selectedSearchType = type;
-    }
-    showSearchFieldPlaceholder();
-    const bool queryChanged = query != m_searchTextField->text();
-    if (!queryChanged && !changed)
-        return;
-    if (queryChanged)
-        m_searchTextField->setText(query);
-    // An emptied field ends a search in force as well.
-    if (!m_searchTextField->text().isEmpty() || (queryChanged && m_activeSearchInProgress))
-        updateFilterAction();
-    Q_EMIT restorableStateInvalidated();
+    m_searchFilter->setSearchFieldSearchTypeSearchQuery(field, type, query);
 }
 
 QString ListViewController::searchQuery() const
 {
-    return m_searchTextField->text();
+    return m_searchFilter->searchQuery();
 }
 
 void ListViewController::tagViewControllerTagAssignmentsChanged()
@@ -831,21 +687,6 @@ std::optional<QStringList> ListViewController::noteIdentifiersOf(const Notificat
     return identifiers;
 }
 
-bool ListViewController::passesTagFilter(const QString &noteIdentifier) const
-{
-    const QStringList tags = filterTagIdentifiers();
-    if (tags.isEmpty())
-        return true;
-    const QList<TagAssignment> assignments = m_store.tagAssignments(noteIdentifier);
-    for (const QString &tag : tags) {
-        const bool carried = std::any_of(assignments.cbegin(), assignments.cend(),
-            [&](const TagAssignment &assignment) { return assignment.tagIdentifier == tag; });
-        if (!carried)
-            return false;
-    }
-    return true;
-}
-
 InterfaceNotePointer ListViewController::rowForIdentifier(const QString &identifier) const
 {
     return m_rowsByIdentifier.value(identifier);
@@ -874,7 +715,7 @@ void ListViewController::notesAddedObserver(const Notification &notification)
     QSet<QString> made;
     QStringList refreshed;
     for (const QString &identifier : *identifiers) {
-        if (!passesTagFilter(identifier))
+        if (!m_searchFilter->passesTagFilter(identifier))
             continue;
         const std::optional<Note> note = m_store.note(identifier);
         if (!note)
@@ -905,7 +746,7 @@ void ListViewController::notesUpdatedObserver(const Notification &notification)
     const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
     if (!identifiers)
         return;
-    const bool tagFilterActive = !filterTagIdentifiers().isEmpty();
+    const bool tagFilterActive = !m_searchFilter->filterTagIdentifiers().isEmpty();
     QList<InterfaceNotePointer> leaving;
     QStringList toRead;
     for (const QString &identifier : *identifiers) {
@@ -913,11 +754,11 @@ void ListViewController::notesUpdatedObserver(const Notification &notification)
         if (!row) {
             // Under a tag filter an entry that now carries the tags joins the list; an entry not
             // read yet joins it as it is now.
-            if (tagFilterActive ? passesTagFilter(identifier) : isLoadingOutline())
+            if (tagFilterActive ? m_searchFilter->passesTagFilter(identifier) : isLoadingOutline())
                 toRead.append(identifier);
             continue;
         }
-        if (!passesTagFilter(identifier)) {
+        if (!m_searchFilter->passesTagFilter(identifier)) {
             leaving.append(row);
             continue;
         }

@@ -22,6 +22,7 @@ class QMimeData;
 class ArrayController;
 class FlexibleBackgroundView;
 class ListRowLoader;
+class ListSearchFilter;
 class ListTableCellDelegate;
 class ListTableView;
 class ListViewControllerDelegate;
@@ -208,25 +209,19 @@ protected:
 
 private:
     friend class ListRowLoader;
+    friend class ListSearchFilter;
 
     void setUpEntryCommands();
     void moveNotesToFolderWithIdentifier(const QStringList &noteIdentifiers, const QString &folderIdentifier);
     void copyNotesToFolderWithIdentifier(const QStringList &noteIdentifiers, const QString &folderIdentifier);
     void runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy);
     void buildInterface();
-    void applyFilterPredicate(const QString &format, const QVariantList &arguments);
-    // The journal test of both filters: none for the fallback, else (operator, journal identifier).
-    std::optional<std::pair<QString, QString>> journalCase(const std::optional<QString> &identifier) const;
-    static QStringList searchWords(const QString &text);
     void applyListSize();
     void readListSize();
-    void showSearchFieldPlaceholder();
     void selectionObserver();
     void syncViewSelectionFromController();
     void syncControllerSelectionFromView();
     void setButtonImage(QToolButton *button, const QString &name);
-    QStringList filterTagIdentifiers() const;
-    bool passesTagFilter(const QString &noteIdentifier) const;
     InterfaceNotePointer rowForIdentifier(const QString &identifier) const;
     InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const;
     // The arranged rows of the month headers, ascending.
@@ -240,6 +235,7 @@ private:
 
     NoteManager &m_store;
     std::unique_ptr<ListRowLoader> m_rowLoader;
+    std::unique_ptr<ListSearchFilter> m_searchFilter;
     ArrayController *m_arrayController = nullptr;
     FlexibleBackgroundView *m_headerView = nullptr;
     ListTableView *m_tableView = nullptr;
