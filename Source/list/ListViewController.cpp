@@ -6,6 +6,7 @@
 #include "library/StringExtensions.h"
 #include "list/EntryDragSource.h"
 #include "list/ListSettingsViewController.h"
+#include "list/ListChangeFeed.h"
 #include "list/ListRowLoader.h"
 #include "list/ListSearchFilter.h"
 #include "list/ListTableCellDelegate.h"
@@ -112,6 +113,7 @@ ListViewController::ListViewController(NoteManager &store, QWidget *parent)
     , m_store(store)
     , m_rowLoader(std::make_unique<ListRowLoader>(*this))
     , m_searchFilter(std::make_unique<ListSearchFilter>(*this))
+    , m_changeFeed(std::make_unique<ListChangeFeed>(*this))
 {
     setObjectName(QStringLiteral("ListViewController"));
     readListSize();
@@ -671,22 +673,6 @@ void ListViewController::listSettingsViewControllerChangeFolderListVisibility(bo
 
 // Change feed
 
-std::optional<QStringList> ListViewController::noteIdentifiersOf(const Notification &notification)
-{
-    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers());
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList identifiers;
-    for (const QVariant &element : value.toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return std::nullopt;
-        identifiers.append(element.toString());
-    }
-    return identifiers;
-}
-
 InterfaceNotePointer ListViewController::rowForIdentifier(const QString &identifier) const
 {
     return m_rowsByIdentifier.value(identifier);
@@ -708,124 +694,19 @@ void ListViewController::removeRows(const QList<InterfaceNotePointer> &rows)
 
 void ListViewController::notesAddedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
-    if (!identifiers)
-        return;
-    QList<InterfaceNotePointer> newRows;
-    QSet<QString> made;
-    QStringList refreshed;
-    for (const QString &identifier : *identifiers) {
-        if (!m_searchFilter->passesTagFilter(identifier))
-            continue;
-        const std::optional<Note> note = m_store.note(identifier);
-        if (!note)
-            continue;
-        // An entry already listed gets its row refreshed, never a second row.
-        if (const InterfaceNotePointer row = rowForIdentifier(identifier)) {
-            row->updateWithNote(*note);
-            refreshed.append(identifier);
-            continue;
-        }
-        if (made.contains(identifier))
-            continue;
-        made.insert(identifier);
-        auto row = std::make_shared<InterfaceNote>();
-        row->updateWithNote(*note);
-        newRows.append(row);
-    }
-    if (newRows.isEmpty() && refreshed.isEmpty())
-        return;
-    addRows(newRows);
-    updateGroupRows();
-    updateNoteCount();
-    redrawRowsForIdentifiers(refreshed);
+    m_changeFeed->notesAddedObserver(notification);
 }
 
 void ListViewController::notesUpdatedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
-    if (!identifiers)
-        return;
-    const bool tagFilterActive = !m_searchFilter->filterTagIdentifiers().isEmpty();
-    QList<InterfaceNotePointer> leaving;
-    QStringList toRead;
-    for (const QString &identifier : *identifiers) {
-        const InterfaceNotePointer row = rowForIdentifier(identifier);
-        if (!row) {
-            // Under a tag filter an entry that now carries the tags joins the list; an entry not
-            // read yet joins it as it is now.
-            if (tagFilterActive ? m_searchFilter->passesTagFilter(identifier) : isLoadingOutline())
-                toRead.append(identifier);
-            continue;
-        }
-        if (!m_searchFilter->passesTagFilter(identifier)) {
-            leaving.append(row);
-            continue;
-        }
-        toRead.append(identifier);
-    }
-    // One read for all of them: a job that moves thousands of entries must not cost a query each.
-    QList<InterfaceNotePointer> joining;
-    for (const Note &note : m_store.notesWithIdentifiers(toRead)) {
-        if (const InterfaceNotePointer row = rowForIdentifier(note.identifier)) {
-            row->updateWithNote(note);
-            continue;
-        }
-        auto made = std::make_shared<InterfaceNote>();
-        made->updateWithNote(note);
-        m_rowsByIdentifier.insert(note.identifier, made);
-        joining.append(made);
-    }
-    if (!leaving.isEmpty())
-        removeRows(leaving);
-    if (!joining.isEmpty())
-        addRows(joining);
-    // Regrouping and redrawing wait until the change that caused this is over.
-    const QStringList updated = *identifiers;
-    QTimer::singleShot(0, this, [this, updated] {
-        updateGroupRows();
-        updateNoteCount();
-        redrawRowsForIdentifiers(updated);
-    });
+    m_changeFeed->notesUpdatedObserver(notification);
 }
 
 void ListViewController::notesDeletedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
-    if (!identifiers)
-        return;
-    QList<InterfaceNotePointer> rows;
-    for (const QString &identifier : *identifiers) {
-        if (const InterfaceNotePointer row = rowForIdentifier(identifier))
-            rows.append(row);
-        else if (isLoadingOutline())
-            m_rowLoader->noteDeletedWhileLoadingOutline(identifier);
-    }
-    if (rows.isEmpty())
-        return;
-    removeRows(rows);
-    updateGroupRows();
-    updateNoteCount();
+    m_changeFeed->notesDeletedObserver(notification);
 }
 
-void ListViewController::redrawRowsForIdentifiers(const QStringList &identifiers)
-{
-    if (identifiers.isEmpty())
-        return;
-    const QSet<QString> wanted(identifiers.cbegin(), identifiers.cend());
-    const QRect visible = m_tableView->viewport()->rect();
-    const QModelIndex top = m_tableView->indexAt(visible.topLeft());
-    if (!top.isValid())
-        return;
-    for (int row = top.row(); row < m_arrayController->rowCount(); ++row) {
-        const QModelIndex index = m_arrayController->index(row);
-        const QRect rect = m_tableView->visualRect(index);
-        if (rect.top() > visible.bottom())
-            break;
-        if (wanted.contains(asRow(m_arrayController->arrangedObjects()[row])->identifier()))
-            m_tableView->update(index);
-    }
-}
 qint64 ListViewController::firstScreenRows()
 {
     return ListRowLoader::firstScreenRows();

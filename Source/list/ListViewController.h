@@ -21,6 +21,7 @@ class QAction;
 class QMimeData;
 class ArrayController;
 class FlexibleBackgroundView;
+class ListChangeFeed;
 class ListRowLoader;
 class ListSearchFilter;
 class ListTableCellDelegate;
@@ -208,6 +209,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class ListChangeFeed;
     friend class ListRowLoader;
     friend class ListSearchFilter;
 
@@ -228,14 +230,13 @@ private:
     std::vector<int> groupRowPositions() const;
     void addRows(const QList<InterfaceNotePointer> &rows);
     void removeRows(const QList<InterfaceNotePointer> &rows);
-    void redrawRowsForIdentifiers(const QStringList &identifiers);
-    static std::optional<QStringList> noteIdentifiersOf(const Notification &notification);
     // What a screen reader reads for a row: the month of a header, else the summary and the date.
     QString accessibleTextOfRow(qsizetype row);
 
     NoteManager &m_store;
     std::unique_ptr<ListRowLoader> m_rowLoader;
     std::unique_ptr<ListSearchFilter> m_searchFilter;
+    std::unique_ptr<ListChangeFeed> m_changeFeed;
     ArrayController *m_arrayController = nullptr;
     FlexibleBackgroundView *m_headerView = nullptr;
     ListTableView *m_tableView = nullptr;
