@@ -5,6 +5,7 @@
 #include "editor/StoreJob.h"
 #include "library/StringExtensions.h"
 #include "list/EntryDragSource.h"
+#include "list/ListEntryCommands.h"
 #include "list/ListSettingsViewController.h"
 #include "list/ListChangeFeed.h"
 #include "list/ListRowLoader.h"
@@ -114,6 +115,7 @@ ListViewController::ListViewController(NoteManager &store, QWidget *parent)
     , m_rowLoader(std::make_unique<ListRowLoader>(*this))
     , m_searchFilter(std::make_unique<ListSearchFilter>(*this))
     , m_changeFeed(std::make_unique<ListChangeFeed>(*this))
+    , m_entryCommands(std::make_unique<ListEntryCommands>(*this))
 {
     setObjectName(QStringLiteral("ListViewController"));
     readListSize();
@@ -762,11 +764,6 @@ QString ListViewController::accessibleTextOfRow(qsizetype row)
 
 namespace {
 
-QString viewerText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
 // A Boolean setting; the registered default when nothing is stored or registered.
 bool boolSetting(const QString &key, bool registeredDefault)
 {
@@ -866,33 +863,7 @@ void ListViewController::openNoteInOwnWindowAction(const QList<InterfaceNotePoin
 
 void ListViewController::deleteAction()
 {
-    const QStringList identifiers = selectedNoteIdentifiers();
-    if (identifiers.isEmpty())
-        return;
-    if (!boolSetting(UserDefaultsKeys::ShowNoteDeletionConfirmation, true)) {
-        if (const std::optional<QString> trash = m_store.trashFolderIdentifier())
-            moveNotesToFolderWithIdentifier(identifiers, *trash);
-        return;
-    }
-    Alert alert;
-    QString message = viewerText("delete-entries-sheet.question", "Delete the %ld selected entry(s)?");
-    if (const qsizetype at = message.indexOf(QLatin1String("%ld")); at >= 0)
-        message = message.left(at) + QLocale().toString(identifiers.size()) + message.mid(at + 3);
-    alert.setMessageText(message);
-    alert.setInformativeText(viewerText("delete-entries-sheet.information",
-        "Deleted entries are moved to the Trash. Entries can be dragged out of the Trash if you change your mind."));
-    alert.addButton(viewerText("delete-entries-sheet.button.delete", "Delete"));
-    alert.addButton(localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"),
-        QStringLiteral("Cancel")));
-    alert.setShowsSuppressionButton(true);
-    alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowNoteDeletionConfirmation);
-    QPointer<ListViewController> self(this);
-    alert.beginSheetModal(window(), [self, identifiers](int response) {
-        if (response != Alert::FirstButton || !self)
-            return;
-        if (const std::optional<QString> trash = self->m_store.trashFolderIdentifier())
-            self->moveNotesToFolderWithIdentifier(identifiers, *trash);
-    });
+    m_entryCommands->deleteAction();
 }
 
 void ListViewController::moveSelectedNotesToFolderWithIdentifier(const QString &folderIdentifier)
@@ -930,53 +901,7 @@ void ListViewController::copyNotesToFolderWithIdentifier(
 
 void ListViewController::runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy)
 {
-    NoteManager &store = m_store;
-    const std::optional<Folder> folder = store.folder(folderIdentifier);
-    const QString name = folder ? folder->name : QString();
-    const qint64 count = noteIdentifiers.size();
-
-    const auto work = [&store, &noteIdentifiers, &folderIdentifier, copy] {
-        SaveRequest request;
-        if (copy)
-            request.copyNotes(noteIdentifiers, folderIdentifier);
-        else
-            request.moveNotes(noteIdentifiers, folderIdentifier);
-        return store.executeSaveRequest(request);
-    };
-    const QString activityReason = copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes");
-    const std::unique_ptr<StoreJob> job
-        = m_delegate ? m_delegate->listViewControllerStoreJob(this, activityReason) : nullptr;
-    QPointer<ListViewController> self(this);
-    if (job) {
-        if (count > (copy ? CopySheetThreshold : MoveSheetThreshold)) {
-            const QString format = copy
-                ? viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026")
-                : viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026");
-            job->setSheet(StringExtensions::fillFormat(format, name), count);
-        }
-        job->setBulkHooks(
-            [self] {
-                if (self)
-                    self->optimizeForBulkDatabaseJob();
-            },
-            [self] {
-                if (self)
-                    self->deOptimizeForBulkDatabaseJob();
-            });
-    }
-    const bool succeeded = job ? job->run(work) : work();
-    if (succeeded || !self)
-        return;
-
-    // The store refused the request: nothing was moved or copied, and the user is told so.
-    Alert alert;
-    const QString format = copy
-        ? viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'.")
-        : viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'.");
-    alert.setMessageText(StringExtensions::fillFormat(format, name));
-    alert.setInformativeText(viewerText("entries-job-failed-alert.information",
-        "The journal library did not take the change. Nothing was changed; try again in a moment."));
-    alert.beginSheetModal(window(), {});
+    m_entryCommands->runEntriesJob(noteIdentifiers, folderIdentifier, copy);
 }
 
 std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(const QDateTime &date)

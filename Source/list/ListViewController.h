@@ -22,6 +22,7 @@ class QMimeData;
 class ArrayController;
 class FlexibleBackgroundView;
 class ListChangeFeed;
+class ListEntryCommands;
 class ListRowLoader;
 class ListSearchFilter;
 class ListTableCellDelegate;
@@ -210,6 +211,7 @@ protected:
 
 private:
     friend class ListChangeFeed;
+    friend class ListEntryCommands;
     friend class ListRowLoader;
     friend class ListSearchFilter;
 
@@ -237,6 +239,7 @@ private:
     std::unique_ptr<ListRowLoader> m_rowLoader;
     std::unique_ptr<ListSearchFilter> m_searchFilter;
     std::unique_ptr<ListChangeFeed> m_changeFeed;
+    std::unique_ptr<ListEntryCommands> m_entryCommands;
     ArrayController *m_arrayController = nullptr;
     FlexibleBackgroundView *m_headerView = nullptr;
     ListTableView *m_tableView = nullptr;
