@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
+#include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/ArrayController.h"
@@ -26,6 +27,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -315,6 +317,27 @@ private Q_SLOTS:
         QCOMPARE(rightPane(*window), window->noteViewController());
         QTRY_VERIFY(window->noteViewController()->isContentTextViewFirstResponder());
         QVERIFY(!window->isWindowModified());
+        window->close();
+    }
+
+    // A window made by the shell is handed the shell as its delegate: an entry the list opens gets a
+    // window of its own, and asking again brings that window back rather than a second one.
+    void entryOpensInItsOwnWindow()
+    {
+        const QString journal = addJournal("Own windows");
+        const QString entry = addEntry(journal, "opened alone");
+        WindowController *window = m_delegate->makeWindowController();
+        QCOMPARE(window->delegate(), static_cast<WindowControllerDelegate *>(m_delegate.get()));
+        const qsizetype before = m_delegate->noteWindowControllers().size();
+
+        window->listViewControllerOpenWindowForNoteWithIdentifier(window->listViewController(), entry);
+        QCOMPARE(m_delegate->noteWindowControllers().size(), before + 1);
+        QPointer<NoteWindowController> opened = m_delegate->noteWindowControllers().last();
+        QCOMPARE(opened->representedNoteIdentifier(), std::optional<QString>(entry));
+        window->listViewControllerOpenWindowForNoteWithIdentifier(window->listViewController(), entry);
+        QCOMPARE(m_delegate->noteWindowControllers().size(), before + 1);
+
+        opened->close();
         window->close();
     }
 
