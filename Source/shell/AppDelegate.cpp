@@ -411,6 +411,7 @@ WindowController *AppDelegate::makeWindowController(const std::optional<QString>
         delete made;
         return nullptr;
     }
+    controller->setDelegate(this);
     controller->setObjectName(identifier.value_or(newViewerWindowIdentifier()));
     WindowRestoration::shared().setRestorable(controller, restorationClass, controller);
     m_windowControllers.append(controller);

@@ -5,8 +5,6 @@
 #include "editor/WindowCover.h"
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
-#include "platform/Application.h"
-#include "platform/ApplicationDelegate.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -200,9 +198,6 @@ void WindowController::windowDidLoad()
         qFatal("The viewer window has no split view controller with its sidebar, list and editor pane");
 
     swapFillerControllerForNoteWindowController();
-
-    Application *application = Application::shared();
-    m_delegate = application ? dynamic_cast<WindowControllerDelegate *>(application->delegate()) : nullptr;
 
     m_sourceViewController->setDelegate(this);
     m_listViewController->setDelegate(this);

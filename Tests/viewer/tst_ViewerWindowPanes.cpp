@@ -347,6 +347,27 @@ private Q_SLOTS:
         window->close();
     }
 
+    // A window made by the shell is handed the shell as its delegate: an entry the list opens gets a
+    // window of its own, and asking again brings that window back rather than a second one.
+    void entryOpensInItsOwnWindow()
+    {
+        const QString journal = addJournal("Own windows");
+        const QString entry = addEntry(journal, "opened alone");
+        WindowController *window = m_delegate->makeWindowController();
+        QCOMPARE(window->delegate(), static_cast<WindowControllerDelegate *>(m_delegate.get()));
+        const qsizetype before = m_delegate->noteWindowControllers().size();
+
+        window->listViewControllerOpenWindowForNoteWithIdentifier(window->listViewController(), entry);
+        QCOMPARE(m_delegate->noteWindowControllers().size(), before + 1);
+        QPointer<NoteWindowController> opened = m_delegate->noteWindowControllers().last();
+        QCOMPARE(opened->representedNoteIdentifier(), std::optional<QString>(entry));
+        window->listViewControllerOpenWindowForNoteWithIdentifier(window->listViewController(), entry);
+        QCOMPARE(m_delegate->noteWindowControllers().size(), before + 1);
+
+        opened->close();
+        window->close();
+    }
+
     // The Delete item and key reach the pane that has the focus: in the sidebar they ask about the
     // journal, in the list they move entries; the shell's move and copy requests act on the list's
     // selection.
