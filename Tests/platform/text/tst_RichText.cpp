@@ -61,17 +61,18 @@ qint64 statusBytes(const char *field)
     return -1;
 }
 
-// How far the resident memory rose above its level before run, at its highest.
+// How far the resident memory rose above its level before run, at its highest; -1 where that cannot
+// be measured.
 qint64 peakGrowth(const std::function<void()> &run)
 {
     ::malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return -1;
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
     clear.close();
     const qint64 before = statusBytes("VmRSS:");
     run();
-    return statusBytes("VmHWM:") - before;
+    const qint64 peak = statusBytes("VmHWM:");
+    return reset && before >= 0 && peak >= 0 ? peak - before : -1;
 }
 
 // A picture of noise, which does not compress: about the given number of bytes as PNG.
@@ -568,8 +569,12 @@ void tst_RichText::hostileFiles()
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(read, result);
     QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
-    QVERIFY2(memory >= 0 && memory < times * size + allowance,
-        qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));
+    // Where the peak cannot be reset (/proc/self/clear_refs), it is not measured.
+    if (memory < 0)
+        qWarning("the peak of the resident memory cannot be measured here");
+    else
+        QVERIFY2(memory < times * size + allowance,
+            qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));
     if (result == TextReadResult::Ok) {
         QVERIFY(text.contains(QLatin1String("deep inside")));
         QCOMPARE(pictured, shape == QLatin1String("picture"));
