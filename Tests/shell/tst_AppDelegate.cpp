@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "viewer/WindowController.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QDirIterator>
 #include <QProcess>

@@ -27,6 +27,7 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
+#include <QRandomGenerator>
 #include <QImage>
 #include <QMenuBar>
 #include <QPrinter>
