@@ -17,8 +17,7 @@ struct Finding
     {
         Damaged,
         Missing,
-        Unreferenced,
-        Unchecked // could not be read to its end for a reason that is no damage (a busy file)
+        Unreferenced
     };
     Kind kind;
     QString what;
@@ -34,7 +33,7 @@ struct Result
 
 Result run(NoteManager &manager);
 
-// "damaged", "missing", "unreferenced" or "unchecked".
+// "damaged", "missing" or "unreferenced".
 QString kindName(Finding::Kind kind);
 
 }
