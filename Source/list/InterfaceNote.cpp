@@ -8,15 +8,11 @@
 
 namespace {
 
-const QString IdentifierKey = QStringLiteral("identifier");
-const QString FolderIdentifierKey = QStringLiteral("folderIdentifier");
 const QString SummaryKey = QStringLiteral("summary");
-const QString SearchableKey = QStringLiteral("searchable");
 const QString TimeZoneIdentifierKey = QStringLiteral("timeZoneIdentifier");
 const QString DateCreatedKey = QStringLiteral("dateCreated");
 const QString DateEditedKey = QStringLiteral("dateEdited");
 const QString DateAssignedKey = QStringLiteral("dateAssigned");
-const QString FavoriteKey = QStringLiteral("favorite");
 const QString GroupRowMonthKey = QStringLiteral("groupRowMonth");
 const QString GroupRowYearKey = QStringLiteral("groupRowYear");
 const QString GroupRowMonthIndexKey = QStringLiteral("groupRowMonthIndex");
@@ -91,14 +87,14 @@ void InterfaceNote::setIdentifier(const QString &value)
         return;
     m_isGroupRow = m_identifier == groupRowIdentifier;
     m_hasMonthIndex = false;
-    didChangeValueForKey(IdentifierKey);
+    didChangeValueForKey(InterfaceNote::Keys::identifier);
 }
 
 void InterfaceNote::setFolderIdentifier(const QString &value)
 {
     if (!assign(m_folderIdentifier, value))
         return;
-    didChangeValueForKey(FolderIdentifierKey);
+    didChangeValueForKey(InterfaceNote::Keys::folderIdentifier);
 }
 
 QString InterfaceNote::summary() const
@@ -122,7 +118,7 @@ void InterfaceNote::setSearchable(const QString &value)
 {
     if (!assign(m_searchable, searchCodes(value)))
         return;
-    didChangeValueForKey(SearchableKey);
+    didChangeValueForKey(InterfaceNote::Keys::searchable);
 }
 
 void InterfaceNote::setTimeZoneIdentifier(const QString &value)
@@ -158,7 +154,7 @@ void InterfaceNote::setFavorite(bool value)
 {
     if (!assign(m_favorite, value))
         return;
-    didChangeValueForKey(FavoriteKey);
+    didChangeValueForKey(InterfaceNote::Keys::favorite);
 }
 
 void InterfaceNote::setGroupRowMonth(qint64 value)
@@ -271,13 +267,13 @@ void InterfaceNote::computeMonthIndex(MonthBoundaries &boundaries) const
 QVariant InterfaceNote::valueForKey(const QString &key) const
 {
     // The filter keys first: they are read for every row at every keystroke.
-    if (key == FolderIdentifierKey)
+    if (key == InterfaceNote::Keys::folderIdentifier)
         return m_folderIdentifier;
-    if (key == IdentifierKey)
+    if (key == InterfaceNote::Keys::identifier)
         return m_identifier;
-    if (key == FavoriteKey)
+    if (key == InterfaceNote::Keys::favorite)
         return m_favorite;
-    if (key == SearchableKey)
+    if (key == InterfaceNote::Keys::searchable)
         return searchable();
     if (key == DateAssignedKey)
         return m_dateAssigned;
@@ -305,11 +301,11 @@ bool InterfaceNote::valueForKeyEquals(const QString &key, const QVariant &value)
     // The filter's keys, compared without making a QVariant per row.
     if (value.typeId() == QMetaType::QString) {
         const QString &text = *static_cast<const QString *>(value.constData());
-        if (key == FolderIdentifierKey)
+        if (key == InterfaceNote::Keys::folderIdentifier)
             return m_folderIdentifier == text;
-        if (key == IdentifierKey)
+        if (key == InterfaceNote::Keys::identifier)
             return m_identifier == text;
-    } else if (value.typeId() == QMetaType::Bool && key == FavoriteKey) {
+    } else if (value.typeId() == QMetaType::Bool && key == InterfaceNote::Keys::favorite) {
         return m_favorite == value.toBool();
     }
     return KeyValueObject::valueForKeyEquals(key, value);
@@ -338,7 +334,7 @@ std::optional<qint64> InterfaceNote::numberForKey(const QString &key) const
 
 std::optional<bool> InterfaceNote::foldedValueMatches(const QString &key, const GlobPattern &pattern) const
 {
-    if (key != SearchableKey)
+    if (key != InterfaceNote::Keys::searchable)
         return std::nullopt;
     return CompactTextStore::shared().matches(m_searchable, pattern);
 }

@@ -5,6 +5,7 @@
 #include "shared/StartOfDayFinder.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -51,6 +52,29 @@ public:
     static inline const QString groupRowIdentifier = QStringLiteral("groupRowIdentifier");
     // The most of a summary that a cell shows.
     static constexpr qsizetype shownSummaryCharacters = 600;
+
+    // The row keys the list filters by.
+    struct Keys
+    {
+        static inline const QString identifier = QStringLiteral("identifier");
+        static inline const QString folderIdentifier = QStringLiteral("folderIdentifier");
+        static inline const QString favorite = QStringLiteral("favorite");
+        static inline const QString searchable = QStringLiteral("searchable");
+    };
+
+    // The row that a list object is, and the other way round.
+    static InterfaceNote *of(const std::shared_ptr<KeyValueObject> &object)
+    {
+        return static_cast<InterfaceNote *>(object.get());
+    }
+    static std::shared_ptr<InterfaceNote> pointerOf(const std::shared_ptr<KeyValueObject> &object)
+    {
+        return std::static_pointer_cast<InterfaceNote>(object);
+    }
+    static QList<std::shared_ptr<KeyValueObject>> objects(const QList<std::shared_ptr<InterfaceNote>> &rows)
+    {
+        return QList<std::shared_ptr<KeyValueObject>>(rows.cbegin(), rows.cend());
+    }
 
     const QString &identifier() const { return m_identifier; }
     void setIdentifier(const QString &value);

@@ -17,15 +17,6 @@
 #include <QTimer>
 #include <QVariant>
 
-namespace {
-
-InterfaceNote *asRow(const ArrayController::Object &object)
-{
-    return static_cast<InterfaceNote *>(object.get());
-}
-
-}
-
 ListChangeFeed::ListChangeFeed(ListViewController &list)
     : m_list(list)
 {
@@ -163,7 +154,7 @@ void ListChangeFeed::redrawRowsForIdentifiers(const QStringList &identifiers)
         const QRect rect = m_list.m_tableView->visualRect(index);
         if (rect.top() > visible.bottom())
             break;
-        if (wanted.contains(asRow(m_list.m_arrayController->arrangedObjects()[row])->identifier()))
+        if (wanted.contains(InterfaceNote::of(m_list.m_arrayController->arrangedObjects()[row])->identifier()))
             m_list.m_tableView->update(index);
     }
 }

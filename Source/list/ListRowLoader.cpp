@@ -22,23 +22,8 @@
 
 namespace {
 
-const QString SearchableKey = QStringLiteral("searchable");
 // A load reads the library in up to this many parts at once.
 const int LoadSlices = qBound(1, QThread::idealThreadCount(), 4);
-
-InterfaceNote *asRow(const ArrayController::Object &object)
-{
-    return static_cast<InterfaceNote *>(object.get());
-}
-
-QList<ArrayController::Object> asObjects(const QList<InterfaceNotePointer> &rows)
-{
-    QList<ArrayController::Object> objects;
-    objects.reserve(rows.size());
-    for (const InterfaceNotePointer &row : rows)
-        objects.append(row);
-    return objects;
-}
 
 // An outline row with its month; touches only its arguments, so it may run on any thread.
 InterfaceNotePointer makeOutlineRow(const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &strings)
@@ -160,8 +145,8 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
 
     QList<ArrayController::Object> content = m_list.m_arrayController->content();
     content.reserve(content.size() + rows.size() + groups.size());
-    content += asObjects(rows);
-    content += asObjects(groups);
+    content += InterfaceNote::objects(rows);
+    content += InterfaceNote::objects(groups);
     m_list.m_arrayController->setContent(content);
     m_list.m_groupRowCount += groups.size();
     if (!firstLoad) {
@@ -207,7 +192,6 @@ void ListRowLoader::addNewestRowsOfJournal(const QString &journal)
     if (!missing.isEmpty())
         m_list.addRows(missing);
 }
-
 
 // The remaining fields of outline rows, read on other threads after the outline load. Rows fold
 // their search texts as they are made.
@@ -256,7 +240,7 @@ bool ListRowLoader::searchTextsFolded() const
 bool ListRowLoader::filterReadsSearchTexts() const
 {
     const std::optional<FilterPredicate> &filter = m_list.m_arrayController->filterPredicate();
-    return filter && filter->keys().contains(SearchableKey);
+    return filter && filter->keys().contains(InterfaceNote::Keys::searchable);
 }
 
 bool ListRowLoader::isLoadingRemainingFields() const
@@ -413,7 +397,7 @@ void ListRowLoader::takeOutlineRows(bool all)
         }
     }
     if (!fresh.isEmpty())
-        m_list.m_arrayController->addObjects(asObjects(fresh));
+        m_list.m_arrayController->addObjects(InterfaceNote::objects(fresh));
     // Until the host's first journal selection the groups and the count wait.
     if (m_list.m_arrayController->filterPredicate() && (!fresh.isEmpty() || finished)) {
         m_list.updateGroupRows();
@@ -501,7 +485,7 @@ void ListRowLoader::loadFieldsOfRows(int first, int last)
     const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
     QList<ArrayController::Object> taken;
     for (int row = std::max(first, 0); row <= last && row < arranged.size(); ++row) {
-        InterfaceNote *outline = asRow(arranged[row]);
+        InterfaceNote *outline = InterfaceNote::of(arranged[row]);
         if (outline->isGroupRow() || outline->hasAllFields())
             continue;
         if (const std::optional<Note> note = m_list.m_store.note(outline->identifier())) {
@@ -513,7 +497,6 @@ void ListRowLoader::loadFieldsOfRows(int first, int last)
     if (!taken.isEmpty())
         QTimer::singleShot(0, this, [this, taken] { applyTakenFields(taken); });
 }
-
 
 void ListRowLoader::finishLoadingRemainingFields()
 {

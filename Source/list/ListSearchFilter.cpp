@@ -14,16 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString FolderIdentifierKey = QStringLiteral("folderIdentifier");
-const QString IdentifierKey = QStringLiteral("identifier");
-const QString FavoriteKey = QStringLiteral("favorite");
-const QString SearchableKey = QStringLiteral("searchable");
-const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
-
-}
-
 ListSearchFilter::ListSearchFilter(ListViewController &list)
     : m_list(list)
 {
@@ -84,17 +74,17 @@ void ListSearchFilter::updateFilterPredicateForFolderWithIdentifier(
     if (m_list.isLoadingOutline() && journal && journal->first == QLatin1String("=="))
         m_list.m_rowLoader->addNewestRowsOfJournal(journal->second);
     if (!journal) {
-        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
+        applyFilterPredicate(QStringLiteral("%K == %@"), { InterfaceNote::Keys::folderIdentifier, QString() });
         return;
     }
     const auto &[op, folder] = *journal;
     if (!m_list.m_filterFavorites) {
         applyFilterPredicate(QStringLiteral("(%K %1 %@ OR %K == %@)").arg(op),
-            { FolderIdentifierKey, folder, IdentifierKey, GroupRowIdentifier });
+            { InterfaceNote::Keys::folderIdentifier, folder, InterfaceNote::Keys::identifier, InterfaceNote::groupRowIdentifier });
         return;
     }
     applyFilterPredicate(QStringLiteral("((%K %1 %@) AND (%K == %@)) OR (%K == %@)").arg(op),
-        { FolderIdentifierKey, folder, FavoriteKey, true, IdentifierKey, GroupRowIdentifier });
+        { InterfaceNote::Keys::folderIdentifier, folder, InterfaceNote::Keys::favorite, true, InterfaceNote::Keys::identifier, InterfaceNote::groupRowIdentifier });
 }
 
 QStringList ListSearchFilter::searchWords(const QString &text)
@@ -118,22 +108,22 @@ void ListSearchFilter::updateSearchPredicateWithQuery(const QString &text)
 {
     const auto journal = journalCase(m_list.m_representedFolderIdentifier);
     if (!journal) {
-        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
+        applyFilterPredicate(QStringLiteral("%K == %@"), { InterfaceNote::Keys::folderIdentifier, QString() });
         return;
     }
     const auto &[op, folder] = *journal;
     QString format = QStringLiteral("((%K %1 %@)").arg(op);
-    QVariantList arguments { FolderIdentifierKey, folder };
+    QVariantList arguments { InterfaceNote::Keys::folderIdentifier, folder };
     for (const QString &word : searchWords(text)) {
         format += QStringLiteral(" AND (%K LIKE[cd] %@)");
-        arguments << SearchableKey << QString(QLatin1Char('*') + word + QLatin1Char('*'));
+        arguments << InterfaceNote::Keys::searchable << QString(QLatin1Char('*') + word + QLatin1Char('*'));
     }
     if (m_list.m_filterFavorites) {
         format += QStringLiteral(" AND (%K == %@)");
-        arguments << FavoriteKey << true;
+        arguments << InterfaceNote::Keys::favorite << true;
     }
     format += QStringLiteral(") OR (%K == %@)");
-    arguments << IdentifierKey << GroupRowIdentifier;
+    arguments << InterfaceNote::Keys::identifier << InterfaceNote::groupRowIdentifier;
     applyFilterPredicate(format, arguments);
 }
 

@@ -47,29 +47,9 @@
 
 namespace {
 
-const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
 // How far the settings button moves away from the leading edge while the journal list is hidden,
 // clear of the window's own controls there.
 constexpr int HiddenFolderListButtonOffset = 65;
-
-InterfaceNote *asRow(const ArrayController::Object &object)
-{
-    return static_cast<InterfaceNote *>(object.get());
-}
-
-InterfaceNotePointer asRowPointer(const ArrayController::Object &object)
-{
-    return std::static_pointer_cast<InterfaceNote>(object);
-}
-
-QList<ArrayController::Object> asObjects(const QList<InterfaceNotePointer> &rows)
-{
-    QList<ArrayController::Object> objects;
-    objects.reserve(rows.size());
-    for (const InterfaceNotePointer &row : rows)
-        objects.append(row);
-    return objects;
-}
 
 }
 
@@ -269,7 +249,7 @@ std::vector<int> ListViewController::groupRowPositions() const
     if (m_arrayController->arrangementIsStale()) {
         const QList<ArrayController::Object> &arranged = m_arrayController->arrangedObjects();
         for (qsizetype row = 0; row < arranged.size(); ++row) {
-            if (asRow(arranged[row])->isGroupRow())
+            if (InterfaceNote::of(arranged[row])->isGroupRow())
                 rows.push_back(int(row));
         }
         return rows;
@@ -277,7 +257,7 @@ std::vector<int> ListViewController::groupRowPositions() const
     const QList<ArrayController::Object> &content = m_arrayController->content();
     // Headers are added last and few: walk the content from its end while the order is current.
     for (qsizetype i = content.size() - 1; i >= 0 && qsizetype(rows.size()) < m_groupRowCount; --i) {
-        if (!asRow(content[i])->isGroupRow())
+        if (!InterfaceNote::of(content[i])->isGroupRow())
             continue;
         if (const qsizetype row = m_arrayController->rowOfObject(content[i].get()); row >= 0)
             rows.push_back(int(row));
@@ -317,7 +297,7 @@ void ListViewController::viewDidLoad()
 InterfaceNotePointer ListViewController::makeGroupRow(const GroupRowTuple &tuple) const
 {
     auto row = std::make_shared<InterfaceNote>();
-    row->setIdentifier(GroupRowIdentifier);
+    row->setIdentifier(InterfaceNote::groupRowIdentifier);
     row->setDateAssigned(tuple.date);
     row->setGroupRowMonth(tuple.month);
     row->setGroupRowYear(tuple.year);
@@ -355,7 +335,7 @@ void ListViewController::updateGroupRows()
     QSet<qint64> present;
     const QList<ArrayController::Object> &content = m_arrayController->content();
     for (const ArrayController::Object &object : content) {
-        if (const InterfaceNote *row = asRow(object); row->isGroupRow())
+        if (const InterfaceNote *row = InterfaceNote::of(object); row->isGroupRow())
             present.insert(row->monthIndex());
     }
     // The months of the arranged entries, and a header for each that has none, in the order the
@@ -366,7 +346,7 @@ void ListViewController::updateGroupRows()
     if (m_selectedSortField == SortField::DateAssigned) {
         std::optional<qint64> previous;
         for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
-            const InterfaceNote *row = asRow(object);
+            const InterfaceNote *row = InterfaceNote::of(object);
             if (row->isGroupRow() || row->monthIndex() == previous)
                 continue;
             previous = row->monthIndex();
@@ -383,7 +363,7 @@ void ListViewController::updateGroupRows()
 
     QList<ArrayController::Object> stale;
     for (qsizetype i = content.size() - 1; i >= 0; --i) {
-        const InterfaceNote *row = asRow(content[i]);
+        const InterfaceNote *row = InterfaceNote::of(content[i]);
         if (row->isGroupRow() && !neededMonths.contains(row->monthIndex()))
             stale.append(content[i]);
     }
@@ -443,7 +423,7 @@ QList<InterfaceNotePointer> ListViewController::dataSourceArray() const
 {
     QList<InterfaceNotePointer> rows;
     for (const ArrayController::Object &object : m_arrayController->content())
-        rows.append(asRowPointer(object));
+        rows.append(InterfaceNote::pointerOf(object));
     return rows;
 }
 
@@ -451,7 +431,7 @@ QList<InterfaceNotePointer> ListViewController::arrangedObjects() const
 {
     QList<InterfaceNotePointer> rows;
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects())
-        rows.append(asRowPointer(object));
+        rows.append(InterfaceNote::pointerOf(object));
     return rows;
 }
 
@@ -461,7 +441,7 @@ QStringList ListViewController::selectedNoteIdentifiers() const
 {
     QStringList identifiers;
     for (const ArrayController::Object &object : m_arrayController->selectedObjects())
-        identifiers.append(asRow(object)->identifier());
+        identifiers.append(InterfaceNote::of(object)->identifier());
     return identifiers;
 }
 
@@ -491,7 +471,7 @@ void ListViewController::selectNotesWithIdentifiersScrollSelectionToVisible(cons
     }
     QList<ArrayController::Object> rows;
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
-        if (wanted.contains(asRow(object)->identifier()))
+        if (wanted.contains(InterfaceNote::of(object)->identifier()))
             rows.append(object);
     }
     if (rows.isEmpty())
@@ -547,7 +527,7 @@ void ListViewController::selectionObserver()
     case Report::Nothing:
         break;
     case Report::Single: {
-        const QString identifier = asRow(m_arrayController->selectedObjects().first())->identifier();
+        const QString identifier = InterfaceNote::of(m_arrayController->selectedObjects().first())->identifier();
         if (identifier != m_lastSelectedIdentifier) {
             m_lastSelectedIdentifier = identifier;
             if (m_delegate)
@@ -684,14 +664,14 @@ void ListViewController::addRows(const QList<InterfaceNotePointer> &rows)
 {
     for (const InterfaceNotePointer &row : rows)
         m_rowsByIdentifier.insert(row->identifier(), row);
-    m_arrayController->addObjects(asObjects(rows));
+    m_arrayController->addObjects(InterfaceNote::objects(rows));
 }
 
 void ListViewController::removeRows(const QList<InterfaceNotePointer> &rows)
 {
     for (const InterfaceNotePointer &row : rows)
         m_rowsByIdentifier.remove(row->identifier());
-    m_arrayController->removeObjects(asObjects(rows));
+    m_arrayController->removeObjects(InterfaceNote::objects(rows));
 }
 
 void ListViewController::notesAddedObserver(const Notification &notification)
@@ -749,7 +729,7 @@ QString ListViewController::accessibleTextOfRow(qsizetype row)
     const QList<ArrayController::Object> &arranged = m_arrayController->arrangedObjects();
     if (row < 0 || row >= arranged.size())
         return {};
-    InterfaceNote *note = asRow(arranged[row]);
+    InterfaceNote *note = InterfaceNote::of(arranged[row]);
     if (note->isGroupRow())
         return headerTextForGroupRow(*note);
     // A row not painted yet has only its outline.
@@ -781,7 +761,7 @@ void ListViewController::setUpEntryCommands()
             return;
         QList<InterfaceNotePointer> rows;
         for (const ArrayController::Object &object : m_arrayController->selectedObjects())
-            rows.append(asRowPointer(object));
+            rows.append(InterfaceNote::pointerOf(object));
         openNoteInOwnWindowAction(rows);
     });
     connect(m_listSettingsButton, &QToolButton::clicked, this, [this] { showListSettings(); });
@@ -856,7 +836,7 @@ void ListViewController::openNoteInOwnWindowAction(const QList<InterfaceNotePoin
     if (!m_delegate || rows.isEmpty() || !rows.first())
         return;
     const QString identifier = rows.first()->identifier();
-    if (identifier == GroupRowIdentifier)
+    if (identifier == InterfaceNote::groupRowIdentifier)
         return;
     m_delegate->listViewControllerOpenWindowForNoteWithIdentifier(this, identifier);
 }
@@ -911,7 +891,7 @@ std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(
     const QDateTime day = startOfDay(date);
     const QDateTime nextDay = day.isValid() ? startOfDay(day.addSecs(36 * 3600)) : QDateTime();
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
-        const InterfaceNote *row = asRow(object);
+        const InterfaceNote *row = InterfaceNote::of(object);
         if (row->isGroupRow())
             continue;
         const QDateTime assigned = row->dateAssigned();
@@ -927,7 +907,7 @@ bool ListViewController::isNoteIdentifierInList(const QString &identifier)
 {
     m_rowLoader->finishLoadingOutline();
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
-        if (asRow(object)->identifier() == identifier)
+        if (InterfaceNote::of(object)->identifier() == identifier)
             return true;
     }
     return false;

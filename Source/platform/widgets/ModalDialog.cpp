@@ -4,23 +4,23 @@
 #include <QDialog>
 
 namespace {
-ModalDialog::Script *activeScript = nullptr;
+ModalDialog::Script *activeDialogScript = nullptr;
 }
 
 int ModalDialog::run(QDialog &dialog)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
-    if (!activeScript) {
+    if (!activeDialogScript) {
         const int result = dialog.exec();
         dialog.hide();
         return result;
     }
-    activeScript->m_records << Script::Record { QString::fromLatin1(dialog.metaObject()->className()),
+    activeDialogScript->m_records << Script::Record { QString::fromLatin1(dialog.metaObject()->className()),
         dialog.objectName(), dialog.windowTitle() };
-    if (activeScript->m_answers.empty())
+    if (activeDialogScript->m_answers.empty())
         qFatal("Dialog %s run with no scripted answer left", dialog.metaObject()->className());
-    const Script::Answer answer = std::move(activeScript->m_answers.front());
-    activeScript->m_answers.pop_front();
+    const Script::Answer answer = std::move(activeDialogScript->m_answers.front());
+    activeDialogScript->m_answers.pop_front();
     dialog.show();
     const int result = answer(dialog);
     dialog.hide();
@@ -29,13 +29,13 @@ int ModalDialog::run(QDialog &dialog)
 
 ModalDialog::Script::Script()
 {
-    Q_ASSERT(!activeScript);
-    activeScript = this;
+    Q_ASSERT(!activeDialogScript);
+    activeDialogScript = this;
 }
 
 ModalDialog::Script::~Script()
 {
-    activeScript = nullptr;
+    activeDialogScript = nullptr;
 }
 
 void ModalDialog::Script::answer(Answer answer)
