@@ -234,6 +234,7 @@ void NoteViewController::viewDidLoad()
 {
     m_contentTextView->setUsesFindBar(false);
     m_contentTextView->setAcceptsPictures(true);
+    m_contentTextView->setAllowsFormatting(true);
     m_contentTextView->setUsesFindPanel(true);
     applyTitleRule();
     // An entry window's fresh editor keeps this journal; the viewer's hosts load or clear first.

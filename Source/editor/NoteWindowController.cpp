@@ -8,6 +8,7 @@
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/TextFormatActions.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -111,13 +112,16 @@ void NoteWindowController::buildMenus()
             m_host->addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
+    // Ctrl+I is Italic.
     add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info"),
-        QKeySequence(QStringLiteral("Ctrl+I")));
+        QKeySequence(QStringLiteral("Ctrl+Shift+I")));
     add(entry, QStringLiteral("addAttachmentsAction"),
         menuText("menu-bar.add-attachments-menu-item.title", "Add Attachments\u2026"),
         QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     add(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-entry-menu-item.title", "Delete Entry"),
         QKeySequence(QStringLiteral("Ctrl+Backspace")));
+
+    TextFormatActions::addFormatMenu(menuBar(), this);
 }
 
 void NoteWindowController::windowDidLoad()

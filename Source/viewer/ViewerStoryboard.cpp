@@ -5,6 +5,7 @@
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/LocalizedStrings.h"
+#include "shared/widgets/TextFormatActions.h"
 #include "store/NoteManager.h"
 #include "viewer/NewFolderViewController.h"
 #include "viewer/NoteSplitViewController.h"
@@ -159,6 +160,8 @@ void buildMenus(WindowController *window)
     entry->addSeparator();
     addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
         QKeySequence::Delete);
+
+    TextFormatActions::addFormatMenu(bar, window);
 
     QMenu *view = validated(bar->addMenu(menuText("menu-bar.view-menu.title", "&View")), window);
     addItem(view, QStringLiteral("toggleFolderListAction"),
