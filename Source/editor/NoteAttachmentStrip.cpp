@@ -388,10 +388,14 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
         QMetaObject::invokeMethod(
             qApp,
             [editor, sheet, generation, result = std::move(result)] {
-                if (sheet)
+                if (sheet) {
+                    sheet->hide();
                     sheet->deleteLater();
+                }
                 if (!editor)
                     return;
+                // The typing goes on where it was, not in whatever control took the focus from the sheet.
+                editor->makeContentTextViewFirstResponder();
                 if (generation == editor->m_generation)
                     editor->m_strip->attachmentFilesRead(result);
                 Q_EMIT editor->attachmentsRead();

@@ -13,6 +13,7 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 
@@ -20,12 +21,26 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QMenu>
 
 namespace {
 
 QString entryCommandText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// The arrow points at the line's text (or placeholder), not at the middle of the line's width; the
+// line's hover highlight goes when the popover closes, as the pointer left it for the popover.
+void showBelowLine(Popover *popover, QLabel *label)
+{
+    auto *line = qobject_cast<ClickableTextField *>(label);
+    if (!line) {
+        popover->showRelativeTo(label->rect(), label, Popover::Edge::Below);
+        return;
+    }
+    QObject::connect(popover, &Popover::didClose, line, &ClickableTextField::clearHighlight);
+    popover->showRelativeTo(line->highlightBounds(), line, Popover::Edge::Below);
 }
 
 bool showsDeletionConfirmation()
@@ -206,8 +221,7 @@ void NoteCommands::noteInfoAction()
     popover->setContentWidget(info);
     QObject::connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
     m_popover = popover;
-    QLabel *dateLine = m_editor.m_dateAssignedTextField;
-    popover->showRelativeTo(dateLine->rect(), dateLine, Popover::Edge::Below);
+    showBelowLine(popover, m_editor.m_dateAssignedTextField);
 }
 
 void NoteCommands::locationAction()
@@ -222,8 +236,7 @@ void NoteCommands::locationAction()
     popover->setContentWidget(picker);
     QObject::connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
     m_popover = popover;
-    QLabel *infoLine = m_editor.m_infoTextField;
-    popover->showRelativeTo(infoLine->rect(), infoLine, Popover::Edge::Below);
+    showBelowLine(popover, m_editor.m_infoTextField);
 }
 
 bool NoteCommands::validateMenuItem(const QAction *item) const
@@ -252,8 +265,54 @@ TagViewController *NoteCommands::showTags()
     controller->loadViewIfNeeded();
     popover->setContentWidget(controller);
     m_tagPopover = popover;
-    QLabel *tagsLine = m_editor.m_assignedTagsTextField;
-    popover->showRelativeTo(tagsLine->rect(), tagsLine, Popover::Edge::Below);
+    showBelowLine(popover, m_editor.m_assignedTagsTextField);
     return controller;
 }
 
+QList<QAction *> NoteCommands::addEntryLineItems(QMenu *menu, std::function<NoteViewController *()> editor)
+{
+    const struct
+    {
+        const char *name;
+        const char *key;
+        const char *title;
+        const char *shortcut;
+    } items[] = {
+        { "showTagsAction", "menu-bar.tags-menu-item.title", "Tags\u2026", "Ctrl+T" },
+        { "locationAction", "menu-bar.location-menu-item.title", "Location\u2026", "Ctrl+Shift+L" },
+    };
+    QList<QAction *> actions;
+    for (const auto &item : items) {
+        QAction *action = menu->addAction(entryCommandText(item.key, item.title));
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+        action->setProperty("editorCommand", true);
+        QObject::connect(action, &QAction::triggered, action, [action, editor] {
+            if (NoteViewController *target = editor ? editor() : nullptr;
+                target && target->validateEntryLineItem(action))
+                target->performEntryLineItem(action);
+        });
+        actions.append(action);
+    }
+    return actions;
+}
+
+bool NoteCommands::validateEntryLineItem(const QAction *item) const
+{
+    const QString action = item->objectName();
+    if (action != QLatin1String("showTagsAction") && action != QLatin1String("locationAction"))
+        return false;
+    EditorHost *host = m_editor.m_services.host;
+    return m_editor.isVisible() && !m_editor.m_textUnreadable && !(host && host->privacyShieldsShowing());
+}
+
+bool NoteCommands::performEntryLineItem(const QAction *item)
+{
+    if (!validateEntryLineItem(item))
+        return false;
+    if (item->objectName() == QLatin1String("showTagsAction"))
+        showTags();
+    else
+        locationAction();
+    return true;
+}

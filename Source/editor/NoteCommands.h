@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class NoteViewController;
 class Popover;
 class QAction;
+class QMenu;
 class TagViewController;
 
 // The editor's entry commands and the popovers they open: moving and copying to a journal, moving
@@ -26,6 +30,13 @@ public:
     bool validateMenuItem(const QAction *item) const;
     TagViewController *showTags();
 
+    // Adds the Entry menu's "Tags…" and "Location…" items ("showTagsAction", "locationAction"), which
+    // open the tag popover and the location picker of the editor that editor() returns (none: they do
+    // nothing). The items carry the property "editorCommand" for the menu's validation.
+    static QList<QAction *> addEntryLineItems(QMenu *menu, std::function<NoteViewController *()> editor);
+    // Those items are enabled while the editor shows, its text can be read and the privacy shields are down.
+    bool validateEntryLineItem(const QAction *item) const;
+    bool performEntryLineItem(const QAction *item);
 
     Popover *popover() const { return m_popover; }
     Popover *tagPopover() const { return m_tagPopover; }

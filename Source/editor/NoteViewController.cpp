@@ -167,6 +167,9 @@ void NoteViewController::buildView()
     m_assignedTagsTextField->setFocusPolicy(Qt::TabFocus);
     m_assignedTagsTextField->setAccessibleName(localizedString(
         QStringLiteral("NoteView"), QStringLiteral("tags-line.accessible-name"), QStringLiteral("Tags")));
+    // An entry without tags shows where to add them.
+    m_assignedTagsTextField->setPlaceholderText(localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("tags-line.placeholder"), QStringLiteral("Add Tags\u2026")));
     connect(m_assignedTagsTextField, &ClickableTextField::clicked, this, [this] { showTags(); });
     m_assignedTagsTextField->installEventFilter(new LineKeyFilter([this] { showTags(); }, m_assignedTagsTextField));
 
@@ -175,6 +178,12 @@ void NoteViewController::buildView()
     m_infoTextField = infoLine;
     m_infoTextField->setObjectName(QStringLiteral("infoTextField"));
     m_infoTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    infoLine->setPlaceholderText(localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("info-line.placeholder"), QStringLiteral("Add Location\u2026")));
+    infoLine->setFocusPolicy(Qt::TabFocus);
+    infoLine->setAccessibleName(localizedString(QStringLiteral("NoteView"), QStringLiteral("info-line.accessible-name"),
+        QStringLiteral("Weather and Location")));
+    infoLine->installEventFilter(new LineKeyFilter([this] { locationAction(); }, infoLine));
 
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));

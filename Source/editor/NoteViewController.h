@@ -216,6 +216,9 @@ public:
     void locationAction() { m_commands->locationAction(); }
     // The information command is enabled while the privacy shields are down; every other item is not.
     bool validateMenuItem(const QAction *item) const { return m_commands->validateMenuItem(item); }
+    // The Entry menu's items that open the tag popover and the location picker (NoteCommands).
+    bool validateEntryLineItem(const QAction *item) const { return m_commands->validateEntryLineItem(item); }
+    bool performEntryLineItem(const QAction *item) { return m_commands->performEntryLineItem(item); }
     // The popover the editor shows, while one is open.
     Popover *popover() const { return m_commands->popover(); }
 
