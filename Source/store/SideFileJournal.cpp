@@ -255,38 +255,64 @@ QStringList fileNamesContaining(const QString &path, const QString &text)
 
 bool SideFileJournal::rollForward()
 {
+    return carryOutRecordedChanges() && forgetCarriedOutChanges();
+}
+
+bool SideFileJournal::carryOutRecordedChanges()
+{
+    m_carriedOut.clear();
+    m_recordsRead = false;
     if (!m_database)
         return false;
-    const QList<PendingFileChange> recorded = m_database->objects<PendingFileChange>().toList();
+    QList<PendingFileChange> recorded;
+    // A read that fails part-way must not pass for the whole list: the temporaries of the records
+    // not read would go as leftovers.
+    if (!m_database->objects<PendingFileChange>().forEach([&recorded](const PendingFileChange &change) {
+            recorded.append(change);
+            return true;
+        }))
+        return false;
+    m_recordsRead = true;
 
-    QStringList applied;
-    QSet<QString> kept;
     QStringList touched;
-    for (const PendingFileChange &change : recorded) {
+    for (const PendingFileChange &change : std::as_const(recorded)) {
         if (apply(change, touched))
-            applied << change.identifier;
-        else
-            kept.insert(change.temporaryName);
+            m_carriedOut << change.identifier;
     }
     syncDirectories(touched);
+    return true;
+}
 
-    if (!applied.isEmpty()) {
+bool SideFileJournal::forgetCarriedOutChanges()
+{
+    if (!m_database || !m_recordsRead || m_database->isInWriteTransaction())
+        return false;
+    if (!m_carriedOut.isEmpty()) {
         WriteTransaction transaction(*m_database);
         if (!transaction.isActive()
             || m_database->remove(m_database->objects<PendingFileChange>().where(
-                   Predicate::in(PendingFileChangeKeys::identifier, applied)))
+                   Predicate::in(PendingFileChangeKeys::identifier, m_carriedOut)))
                 < 0
             || !transaction.commit())
             return false;
+        m_carriedOut.clear();
     }
 
-    // Only now: a temporary of a committed change may be the only copy of an entry's new text.
+    // Only now, and only those that no record names: a temporary of a committed change may be the
+    // only copy of an entry's new text.
+    QSet<QString> named;
+    if (!m_database->objects<PendingFileChange>().forEach([&named](const PendingFileChange &change) {
+            if (!change.temporaryName.isEmpty())
+                named.insert(change.temporaryName);
+            return true;
+        }))
+        return false;
     for (const QString &path : m_directories) {
         if (path.isEmpty())
             continue;
         const QDir directory(path);
         for (const QString &name : fileNamesContaining(path, temporaryMarker())) {
-            if (!kept.contains(name))
+            if (!named.contains(name))
                 QFile::remove(directory.filePath(name));
         }
     }

@@ -67,6 +67,12 @@ public:
     // recorded, forgets them, and then deletes every temporary that no remaining record names.
     // False when the records could not be read or forgotten (the temporaries then stay).
     bool rollForward();
+    // rollForward in two steps, for a library that must not be written before it has been read
+    // whole: the first carries out the recorded changes and writes nothing to the database; the
+    // second, outside a write transaction, forgets them and deletes the temporaries that no
+    // remaining record names. Each answers false when the records could not be read or forgotten.
+    bool carryOutRecordedChanges();
+    bool forgetCarriedOutChanges();
 
     // Tests inject failing writes here.
     void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
@@ -93,5 +99,8 @@ private:
     QStringList m_forgetting;
     // The staged removals that the worker carries out.
     QSet<QString> m_background;
+    // The records that carryOutRecordedChanges carried out, until they are forgotten.
+    QStringList m_carriedOut;
+    bool m_recordsRead = false;
     std::unique_ptr<BackgroundFileRemover> m_remover;
 };
