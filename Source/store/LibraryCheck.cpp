@@ -70,8 +70,8 @@ Result run(NoteManager &manager)
         for (const QString &problem : *problems)
             result.findings.append({ Finding::Kind::Damaged, QStringLiteral("\"%1\": %2").arg(store, problem) });
     } else {
-        result.findings.append({ Finding::Kind::Unchecked,
-            QStringLiteral("\"%1\": %2").arg(store, realm->realm()->lastError().message) });
+        result.findings.append(
+            { Finding::Kind::Unchecked, QStringLiteral("\"%1\": %2").arg(store, realm->realm()->lastError().message) });
     }
 
     if (!realm->setting(QStringLiteral("blobPassword")))

@@ -322,7 +322,8 @@ void NoteManager::settlePageCheck()
         m_importAfterPageCheck = false;
     if (result.problems) {
         markDamaged(store, result.problems->first(),
-            QStringLiteral("the read of every page of \"%1\" found: %2").arg(store, result.problems->join(QLatin1String("; "))));
+            QStringLiteral("the read of every page of \"%1\" found: %2")
+                .arg(store, result.problems->join(QLatin1String("; "))));
         return;
     }
     if (result.ran && !result.error.isTransient()) {

@@ -74,8 +74,7 @@ bool RealmManager::connect()
     m_sideFiles.setDatabase(database.get());
     m_realm = std::move(database);
     // Side-file changes of transactions that committed just before the program stopped.
-    const bool carriedOut
-        = m_writesAtConnect ? m_sideFiles.rollForward() : m_sideFiles.carryOutRecordedChanges();
+    const bool carriedOut = m_writesAtConnect ? m_sideFiles.rollForward() : m_sideFiles.carryOutRecordedChanges();
     if (!carriedOut)
         qWarning().noquote() << "RealmManager: pending side-file changes could not be finished:"
                              << m_realm->lastError().description();

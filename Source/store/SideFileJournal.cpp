@@ -261,18 +261,11 @@ bool SideFileJournal::rollForward()
 bool SideFileJournal::carryOutRecordedChanges()
 {
     m_carriedOut.clear();
-    m_recordsRead = false;
+    m_carryOutRan = false;
     if (!m_database)
         return false;
-    QList<PendingFileChange> recorded;
-    // A read that fails part-way must not pass for the whole list: the temporaries of the records
-    // not read would go as leftovers.
-    if (!m_database->objects<PendingFileChange>().forEach([&recorded](const PendingFileChange &change) {
-            recorded.append(change);
-            return true;
-        }))
-        return false;
-    m_recordsRead = true;
+    const QList<PendingFileChange> recorded = m_database->objects<PendingFileChange>().toList();
+    m_carryOutRan = true;
 
     QStringList touched;
     for (const PendingFileChange &change : std::as_const(recorded)) {
@@ -285,7 +278,7 @@ bool SideFileJournal::carryOutRecordedChanges()
 
 bool SideFileJournal::forgetCarriedOutChanges()
 {
-    if (!m_database || !m_recordsRead || m_database->isInWriteTransaction())
+    if (!m_database || !m_carryOutRan || m_database->isInWriteTransaction())
         return false;
     if (!m_carriedOut.isEmpty()) {
         WriteTransaction transaction(*m_database);

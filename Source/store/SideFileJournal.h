@@ -69,8 +69,9 @@ public:
     bool rollForward();
     // rollForward in two steps, for a library that must not be written before it has been read
     // whole: the first carries out the recorded changes and writes nothing to the database; the
-    // second, outside a write transaction, forgets them and deletes the temporaries that no
-    // remaining record names. Each answers false when the records could not be read or forgotten.
+    // second, outside a write transaction, forgets them and then deletes the temporaries that no
+    // remaining record names (records may have come since the first). The second answers false
+    // when the records could not be read or forgotten (the temporaries then stay).
     bool carryOutRecordedChanges();
     bool forgetCarriedOutChanges();
 
@@ -101,6 +102,6 @@ private:
     QSet<QString> m_background;
     // The records that carryOutRecordedChanges carried out, until they are forgotten.
     QStringList m_carriedOut;
-    bool m_recordsRead = false;
+    bool m_carryOutRan = false;
     std::unique_ptr<BackgroundFileRemover> m_remover;
 };

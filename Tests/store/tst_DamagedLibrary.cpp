@@ -148,7 +148,6 @@ protected:
         return manager;
     }
 };
-
 }
 
 class tst_DamagedLibrary : public QObject
@@ -245,8 +244,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("page");
         makePagesFixture();
-        const QString database = m_pagesFixture->filePath(
-            QStringLiteral("P7XK2RM5QT.com.vestrel.shared/Library/Application Support/Larkway/Library_1.lkdb/Database.realm"));
+        const QString database = m_pagesFixture->filePath(QStringLiteral(
+            "P7XK2RM5QT.com.vestrel.shared/Library/Application Support/Larkway/Library_1.lkdb/Database.realm"));
         const qint64 size = QFileInfo(database).size();
         QVERIFY2(size > 20 * 4096 && size % 4096 == 0, qPrintable(QString::number(size)));
         for (qint64 page = 1; page <= size / 4096; ++page)

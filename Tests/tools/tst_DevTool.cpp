@@ -281,12 +281,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
         for (const char *command : { "stats", "import", "sample" }) {
-            QTest::addRow("%s, database missing", command) << command << "remove database" << "missing: \"%1/Database.realm\"";
-            QTest::addRow("%s, database emptied", command)
-                << command << "empty database" << "damaged: \"%1/Database.realm\": the file is empty";
-            QTest::addRow("%s, garbage key file", command) << command << "garbage key file" << "damaged: \"%1/Database.mutex\"";
-            QTest::addRow("%s, key file missing", command) << command << "remove key file" << "missing: \"%1/Database.mutex\"";
-            QTest::addRow("%s, page damaged", command) << command << "flip page" << "damaged: \"%1/Database.realm\": ";
+            QTest::addRow("%s, database missing", command) << command << "remove database"
+                                                           << "missing: \"%1/Database.realm\"";
+            QTest::addRow("%s, database emptied", command) << command << "empty database"
+                                                           << "damaged: \"%1/Database.realm\": the file is empty";
+            QTest::addRow("%s, garbage key file", command) << command << "garbage key file"
+                                                           << "damaged: \"%1/Database.mutex\"";
+            QTest::addRow("%s, key file missing", command) << command << "remove key file"
+                                                           << "missing: \"%1/Database.mutex\"";
+            QTest::addRow("%s, page damaged", command) << command << "flip page"
+                                                       << "damaged: \"%1/Database.realm\": ";
         }
     }
 
