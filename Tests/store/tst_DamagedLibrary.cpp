@@ -18,7 +18,8 @@
 
 #include <QDirIterator>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>

@@ -16,7 +16,8 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

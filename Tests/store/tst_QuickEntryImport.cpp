@@ -19,7 +19,8 @@
 #include "support/TemporaryDataHome.h"
 
 #include <QTimeZone>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
