@@ -293,6 +293,13 @@ bool SideFileJournal::carryOutRecordedChanges()
             m_carriedOut << change.identifier;
     }
     syncDirectories(touched);
+    // The temporaries there are now are what a stop left behind; those made later (a save's files
+    // written ahead of its transaction) are not.
+    for (int directory = 0; directory < 2; ++directory) {
+        m_leftoverTemporaries[directory] = m_directories[directory].isEmpty()
+            ? QStringList()
+            : fileNamesContaining(m_directories[directory], temporaryMarker());
+    }
     return true;
 }
 
@@ -320,13 +327,11 @@ bool SideFileJournal::forgetCarriedOutChanges()
             return true;
         }))
         return false;
-    for (const QString &path : m_directories) {
-        if (path.isEmpty())
-            continue;
-        const QDir directory(path);
-        for (const QString &name : fileNamesContaining(path, temporaryMarker())) {
+    for (int directory = 0; directory < 2; ++directory) {
+        const QDir folder(m_directories[directory]);
+        for (const QString &name : std::exchange(m_leftoverTemporaries[directory], {})) {
             if (!named.contains(name))
-                QFile::remove(directory.filePath(name));
+                QFile::remove(folder.filePath(name));
         }
     }
     return true;

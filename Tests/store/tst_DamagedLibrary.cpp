@@ -8,6 +8,7 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/LibraryCheck.h"
 #include "store/NoteManager.h"
+#include "store/PreparedSideFiles.h"
 #include "store/RealmFolder.h"
 #include "store/RealmManager.h"
 #include "store/RealmSetting.h"
@@ -16,8 +17,12 @@
 #include "support/StandardOutputCapture.h"
 #include "support/TemporaryDataHome.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
-#include <QSignalSpy>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -449,6 +454,41 @@ private Q_SLOTS:
         QVERIFY2(manager.lastOpenProblem().reason.contains(reason), qPrintable(manager.lastOpenProblem().reason));
         QCOMPARE(changedFiles(before, libraryFiles()).join(QLatin1Char(' ')), QString());
         QCOMPARE(m_keychain.addCalls, 0);
+    }
+
+    // Files that a save writes ahead while that read runs are the save's: once the library is found
+    // whole, only the temporaries that were there when it opened go as leftovers.
+    void filesWrittenAheadDuringTheReadAreKept()
+    {
+        makeLibrary(1);
+        const QString leftover = inBundle(QStringLiteral("Content/Content-left.pending-byastop"));
+        QVERIFY(writeFile(leftover, "left by a stop"));
+
+        HeldPageCheckNoteManager manager;
+        QSignalSpy foundWhole(&manager, &NoteManager::libraryFoundWhole);
+        QVERIFY(manager.openDatabase(Password));
+        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        Paperclips paperclips;
+        paperclips.add(Paperclip { attachment, QStringLiteral("photo.png"), QStringLiteral("public.png"),
+            QByteArray(5000, 'p'), QByteArray(500, 't'), PaperclipStatus::New });
+        const std::shared_ptr<PreparedSideFiles> prepared
+            = manager.detachedAttachmentPreparation()(paperclips, [](int, int) {});
+        QVERIFY(prepared);
+        QCOMPARE(prepared->count(), 2);
+
+        *manager.released = true;
+        QVERIFY(foundWhole.wait());
+        QVERIFY(!QFile::exists(leftover));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        SaveRequest request;
+        request.addNote(Note::initWithNewIdentifier(HardcodedFolderIdentifiers::unfiled(), QStringLiteral("picture"),
+            QStringLiteral("picture"), now, now, now, QStringLiteral("UTC"), false, QString(), 0, 0, "picture",
+            paperclips, TagAssignmentLog()));
+        request.setPreparedSideFiles(prepared);
+        QVERIFY(manager.executeSaveRequest(request));
+        QCOMPARE(prepared->count(), 0);
+        QCOMPARE(manager.attachmentData(attachment), QByteArray(5000, 'p'));
+        QCOMPARE(manager.attachmentThumbnailData(attachment), QByteArray(500, 't'));
     }
 
     // A library left without its special journals and first settings (an earlier build could stop
