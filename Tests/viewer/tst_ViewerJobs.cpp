@@ -399,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(dir.filePath("deep.html"),
             QByteArray("<div>").repeated(20000) + "deep inside" + QByteArray("</div>").repeated(20000)));
         const QString journal = addFolder(store(), "Hostile");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
 
         Alert::Script script;
