@@ -2,6 +2,7 @@
 #include "store/NoteManager.h"
 
 #include "store/ImportLock.h"
+#include "store/LibraryPageCheck.h"
 #include "store/QuickEntryImport.h"
 #include "store/RealmShare.h"
 #include "store/SampleLibrary.h"
@@ -260,13 +261,89 @@ void NoteManager::watchForDamage(RealmManager &realmManager)
 {
     const QString storePath = realmManager.storePath();
     realmManager.realm()->setDamageHandler([this, storePath](const DatabaseError &error) {
-        if (m_damage)
-            return;
-        m_damage = Damage { error.path.isEmpty() ? storePath : error.path, error.message };
-        qWarning().noquote() << "NoteManager: the library is damaged; nothing more is written to it:"
-                             << error.description();
-        Q_EMIT libraryDamaged();
+        markDamaged(error.path.isEmpty() ? storePath : error.path, error.message, error.description());
     });
+}
+
+void NoteManager::markDamaged(const QString &path, const QString &reason, const QString &description)
+{
+    if (m_damage)
+        return;
+    m_damage = Damage { path, reason };
+    qWarning().noquote() << "NoteManager: the library is damaged; nothing more is written to it:" << description;
+    Q_EMIT libraryDamaged();
+}
+
+namespace {
+
+// How soon a read of every page that the file's being busy stopped is tried again.
+constexpr int PageCheckRetryMSecs = 1000;
+
+}
+
+void NoteManager::startPageCheck()
+{
+    if (!m_realmManager || m_foundWhole || m_damage || m_pageCheck)
+        return;
+    m_pageCheck = std::make_unique<LibraryPageCheck>(m_realmManager->detachedPageCheck());
+    const LibraryPageCheck *started = m_pageCheck.get();
+    connect(started, &LibraryPageCheck::finished, this, [this, started] {
+        if (m_pageCheck.get() == started)
+            settlePageCheck();
+    });
+}
+
+void NoteManager::settlePageCheck()
+{
+    const LibraryPageCheck::Result result = m_pageCheck->wait();
+    // Its finished() may still be on its way.
+    m_pageCheck.release()->deleteLater();
+    if (m_damage) {
+        m_importAfterPageCheck = false;
+        return; // found meanwhile by a read of the library
+    }
+    if (result.problems && result.problems->isEmpty()) {
+        m_foundWhole = true;
+        if (!m_realmManager->finishSideFileChanges())
+            qWarning().noquote() << "NoteManager: pending side-file changes could not be forgotten:"
+                                 << m_realmManager->realm()->lastError().description();
+        Q_EMIT libraryFoundWhole();
+        // Not from inside a save request that waited for the check.
+        if (m_importAfterPageCheck) {
+            QTimer::singleShot(0, this, [this] {
+                if (std::exchange(m_importAfterPageCheck, false))
+                    importSharedNotes();
+            });
+        }
+        return;
+    }
+    const QString store = m_realmManager->storePath();
+    if (result.problems || (result.ran && !result.error.isTransient()))
+        m_importAfterPageCheck = false;
+    if (result.problems) {
+        markDamaged(store, result.problems->first(),
+            QStringLiteral("the read of every page of \"%1\" found: %2")
+                .arg(store, result.problems->join(QLatin1String("; "))));
+        return;
+    }
+    if (result.ran && !result.error.isTransient()) {
+        // The file no longer opens, or cannot be read.
+        markDamaged(store, result.error.message, result.error.description());
+        return;
+    }
+    QTimer::singleShot(PageCheckRetryMSecs, this, &NoteManager::startPageCheck);
+}
+
+bool NoteManager::waitUntilFoundWhole()
+{
+    if (!m_realmManager || m_damage)
+        return false;
+    if (m_foundWhole)
+        return true;
+    startPageCheck();
+    if (m_pageCheck)
+        settlePageCheck();
+    return m_foundWhole && !m_damage;
 }
 
 // Opening and password change
@@ -387,6 +464,8 @@ bool NoteManager::openDatabase(const QString &password)
     std::unique_ptr<RealmManager> realmManager
         = makeRealmManager(*key, paths->store, paths->content, paths->attachment);
     realmManager->setCreatesDatabase(false);
+    // Nothing is written before the library has been read whole.
+    realmManager->setWritesAtConnect(false);
     if (!realmManager->connect()) {
         const DatabaseError &error = realmManager->connectError();
         if (error.meansDamage() || error.code == DatabaseError::SchemaMismatch)
@@ -403,9 +482,14 @@ bool NoteManager::openDatabase(const QString &password)
         realmManager->setBlobPassword(*blobPassword);
     applyKeychainRule(password);
     m_encryptionKey = *key;
+    m_pageCheck.reset();
+    m_foundWhole = false;
+    m_importAfterPageCheck = false;
     m_realmManager = std::move(realmManager);
     if (m_mendsAtOpen) {
+        startPageCheck();
         removeUnfinishedCreations();
+        // Writes only what is missing, and then waits for the page check first.
         createDefaults();
     }
     return true;
@@ -416,6 +500,8 @@ bool NoteManager::changePassword(const QString &oldPassword, const QString &newP
     const std::optional<QString> temporaryPath = temporaryEncryptionKeyFilePath();
     const std::optional<QString> keyFilePath = encryptionKeyFilePath();
     if (!temporaryPath || !keyFilePath || newPassword.isEmpty() || m_damage)
+        return false;
+    if (isConnected() && !waitUntilFoundWhole())
         return false;
     const std::optional<SecureBytes> key = openKeyFile(oldPassword);
     if (!key)
@@ -555,6 +641,8 @@ bool NoteManager::buildLibraryIn(
     // The new library's requests run through the ordinary save path, with the staged database as
     // the open one for the while; the library open before (if any) comes back afterwards.
     std::unique_ptr<RealmManager> previousManager = std::exchange(m_realmManager, std::move(realmManager));
+    std::unique_ptr<LibraryPageCheck> previousCheck = std::move(m_pageCheck);
+    const bool previouslyWhole = std::exchange(m_foundWhole, true);
     SaveRequest request;
     request.putSetting(Setting { Settings::blobPassword(), blobPassword });
     bool filled = executeSaveRequest(request);
@@ -563,6 +651,8 @@ bool NoteManager::buildLibraryIn(
         filled = createDefaults();
     }
     m_realmManager = std::move(previousManager);
+    m_pageCheck = std::move(previousCheck);
+    m_foundWhole = previouslyWhole;
     if (!filled)
         return false;
     syncDirectory(staging.filePath(Constants::contentDirectoryName()));
@@ -588,6 +678,10 @@ bool NoteManager::openNewLibrary(const SecureBytes &key, const QString &password
         return false;
     watchForDamage(*realmManager);
     realmManager->setBlobPassword(blobPassword);
+    m_pageCheck.reset();
+    // Made whole in this run.
+    m_foundWhole = true;
+    m_importAfterPageCheck = false;
     m_realmManager = std::move(realmManager);
     m_encryptionKey = key;
     // The password goes to the keychain only once the library is in place, whole.
@@ -646,7 +740,7 @@ bool changesJournals(SaveTransactionType type)
 
 bool NoteManager::executeSaveRequest(SaveRequest &request)
 {
-    if (!m_realmManager || m_executing || m_damage)
+    if (!m_realmManager || m_executing || m_damage || !waitUntilFoundWhole())
         return false;
 
     bool committed = false;
@@ -705,6 +799,14 @@ void NoteManager::importSharedNotes()
 {
     if (!isConnected() || m_damage)
         return;
+    if (!m_foundWhole) {
+        // No quick entry leaves the exchange store for a library that may be damaged.
+        m_importAfterPageCheck = true;
+        startPageCheck();
+        return;
+    }
+    // This pass, or the one running, takes what an import asked for during the check.
+    m_importAfterPageCheck = false;
     if (m_importPass)
         return; // the running pass reads on to the last entry, the new ones included
     if (m_executing) {
@@ -777,7 +879,7 @@ void NoteManager::finishImport()
 
 NoteManager::ImportReport NoteManager::importSharedNotesNow()
 {
-    if (!isConnected() || m_damage)
+    if (!isConnected() || m_damage || !waitUntilFoundWhole())
         return {};
     const std::optional<QString> password = keychainPassword();
     if (!password)

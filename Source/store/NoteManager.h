@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+class LibraryPageCheck;
+
 // The store facade: the one object the rest of the program asks about the journal library. It
 // knows where the library lives, creates it under an encryption password, opens it, verifies and
 // changes the password, keeps the password in the keychain, answers every query with fresh value
@@ -63,6 +65,17 @@ public:
     };
     const std::optional<Damage> &damage() const { return m_damage; }
     bool isDamaged() const { return m_damage.has_value(); }
+
+    // Whether the open library has been read whole since it was opened. Nothing is written to it
+    // before: from the open on, a read of every page runs on a worker thread while the library is
+    // read as usual; save requests and password changes wait for it, the quick-entry import starts
+    // once it is over, and a page it finds damaged marks the library damaged. A library made in this
+    // run counts as whole. libraryFoundWhole() is emitted when the read found no damage.
+    bool isFoundWhole() const { return m_foundWhole; }
+    // Blocks until that read is over (starting it when none runs); true when the library was found
+    // whole, false when it is damaged, closed, or could not be read for a passing reason (a busy
+    // file: then it is read again shortly).
+    bool waitUntilFoundWhole();
     bool newlyCreated() const { return m_newlyCreated; }
     void setNewlyCreated(bool newlyCreated) { m_newlyCreated = newlyCreated; }
 
@@ -153,7 +166,8 @@ public:
     // short batches and lets the event loop run between them, so a long backlog never blocks the
     // windows; each entry is committed before it leaves the exchange store.
     void importSharedNotes();
-    bool isImporting() const { return m_importPass != nullptr; }
+    // A pass runs, or waits for the library to be found whole.
+    bool isImporting() const { return m_importPass != nullptr || m_importAfterPageCheck; }
     struct ImportReport
     {
         int imported = 0;
@@ -254,6 +268,8 @@ Q_SIGNALS:
     void saveRequestEnded();
     // The library was found damaged; see damage().
     void libraryDamaged();
+    // The open library was read whole; see isFoundWhole().
+    void libraryFoundWhole();
     // An import pass left waiting quick entries that it could not import; emitted once per facade.
     void quickEntriesNotImported(int count);
 
@@ -285,6 +301,11 @@ private:
     void applyKeychainRule(const QString &password);
     // Marks the library damaged when a read or write of the realm manager's database shows damage.
     void watchForDamage(RealmManager &realmManager);
+    void markDamaged(const QString &path, const QString &reason, const QString &description);
+    // The read of every page of the open library: started once per open library (unless it was
+    // found whole or damaged, or one runs), and its result taken in.
+    void startPageCheck();
+    void settlePageCheck();
     bool connectLibrary(const SecureBytes &key, bool readBlobPassword);
     // Removes the staging folders of creations that did not finish (a crash, a kill).
     void removeUnfinishedCreations();
@@ -317,6 +338,9 @@ private:
     OpenProblem m_openProblem;
     bool m_mendsAtOpen = true;
     std::optional<Damage> m_damage;
+    std::unique_ptr<LibraryPageCheck> m_pageCheck;
+    bool m_foundWhole = false;
+    bool m_importAfterPageCheck = false;
     std::unique_ptr<ImportPass> m_importPass;
     bool m_importRetryPending = false;
     bool m_importProblemReported = false;

@@ -84,7 +84,7 @@ Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qi
 NoteManager::ImportReport run(NoteManager &manager, const QString &password)
 {
     NoteManager::ImportReport report;
-    if (!manager.isConnected() || manager.isDamaged() || password.isEmpty())
+    if (!manager.isConnected() || manager.isDamaged() || password.isEmpty() || !manager.waitUntilFoundWhole())
         return report;
     const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
     RealmShare share(password);

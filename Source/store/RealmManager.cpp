@@ -74,10 +74,36 @@ bool RealmManager::connect()
     m_sideFiles.setDatabase(database.get());
     m_realm = std::move(database);
     // Side-file changes of transactions that committed just before the program stopped.
-    if (!m_sideFiles.rollForward())
+    const bool carriedOut = m_writesAtConnect ? m_sideFiles.rollForward() : m_sideFiles.carryOutRecordedChanges();
+    if (!carriedOut)
         qWarning().noquote() << "RealmManager: pending side-file changes could not be finished:"
                              << m_realm->lastError().description();
     return true;
+}
+
+bool RealmManager::finishSideFileChanges()
+{
+    return m_realm && m_sideFiles.forgetCarriedOutChanges();
+}
+
+RealmManager::DetachedPageCheck RealmManager::detachedPageCheck() const
+{
+    if (!m_realm)
+        return {};
+    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
+    configuration.readOnly = true;
+    return [configuration](DatabaseError *error) -> std::optional<QStringList> {
+        DatabaseError failure;
+        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration, &failure);
+        std::optional<QStringList> problems;
+        if (reader) {
+            problems = reader->integrityProblems(ObjectDatabase::IntegrityCheck::Quick);
+            failure = reader->lastError();
+        }
+        if (!problems && error)
+            *error = failure;
+        return problems;
+    };
 }
 
 // Settings

@@ -77,6 +77,19 @@ public:
     const DatabaseError &connectError() const { return m_connectError; }
     // False: connect opens an existing database file only, and never makes one.
     void setCreatesDatabase(bool creates) { m_createsDatabase = creates; }
+    // False: connect writes nothing to the database. It still carries out the side-file changes of
+    // transactions that committed just before the program stopped, but leaves their records, and
+    // the temporaries of transactions that never committed, to finishSideFileChanges.
+    void setWritesAtConnect(bool writes) { m_writesAtConnect = writes; }
+    // Forgets what connect carried out and deletes leftover temporaries; false when that failed.
+    bool finishSideFileChanges();
+
+    // A read of every page of the database (ObjectDatabase::integrityProblems, Quick) for another
+    // thread, on a read-only connection of its own. None, with the cause in *error, when it could
+    // not run to its end or the connection did not open (then *error may well mean damage). Empty
+    // when no library is open.
+    using DetachedPageCheck = std::function<std::optional<QStringList>(DatabaseError *error)>;
+    virtual DetachedPageCheck detachedPageCheck() const;
 
     const QString &storePath() const { return m_storePath; }
     const QString &contentDirectoryPath() const { return m_contentDirectoryPath; }
@@ -282,6 +295,7 @@ private:
     QString m_blobPassword;
     DatabaseError m_connectError;
     bool m_createsDatabase = true;
+    bool m_writesAtConnect = true;
     std::shared_ptr<PreparedSideFiles> m_prepared;
     // Declared after the handle, so that it lets go of the handle before the handle closes.
     SideFileJournal m_sideFiles;

@@ -275,39 +275,63 @@ QStringList fileNamesContaining(const QString &path, const QString &text)
 
 bool SideFileJournal::rollForward()
 {
+    return carryOutRecordedChanges() && forgetCarriedOutChanges();
+}
+
+bool SideFileJournal::carryOutRecordedChanges()
+{
+    m_carriedOut.clear();
+    m_carryOutRan = false;
     if (!m_database)
         return false;
     const QList<PendingFileChange> recorded = m_database->objects<PendingFileChange>().toList();
+    m_carryOutRan = true;
 
-    QStringList applied;
-    QSet<QString> kept;
     QStringList touched;
-    for (const PendingFileChange &change : recorded) {
+    for (const PendingFileChange &change : std::as_const(recorded)) {
         if (apply(change, touched))
-            applied << change.identifier;
-        else
-            kept.insert(change.temporaryName);
+            m_carriedOut << change.identifier;
     }
     syncDirectories(touched);
+    // The temporaries there are now are what a stop left behind; those made later (a save's files
+    // written ahead of its transaction) are not.
+    for (int directory = 0; directory < 2; ++directory) {
+        m_leftoverTemporaries[directory] = m_directories[directory].isEmpty()
+            ? QStringList()
+            : fileNamesContaining(m_directories[directory], temporaryMarker());
+    }
+    return true;
+}
 
-    if (!applied.isEmpty()) {
+bool SideFileJournal::forgetCarriedOutChanges()
+{
+    if (!m_database || !m_carryOutRan || m_database->isInWriteTransaction())
+        return false;
+    if (!m_carriedOut.isEmpty()) {
         WriteTransaction transaction(*m_database);
         if (!transaction.isActive()
             || m_database->remove(m_database->objects<PendingFileChange>().where(
-                   Predicate::in(PendingFileChangeKeys::identifier, applied)))
+                   Predicate::in(PendingFileChangeKeys::identifier, m_carriedOut)))
                 < 0
             || !transaction.commit())
             return false;
+        m_carriedOut.clear();
     }
 
-    // Only now: a temporary of a committed change may be the only copy of an entry's new text.
-    for (const QString &path : m_directories) {
-        if (path.isEmpty())
-            continue;
-        const QDir directory(path);
-        for (const QString &name : fileNamesContaining(path, temporaryMarker())) {
-            if (!kept.contains(name))
-                QFile::remove(directory.filePath(name));
+    // Only now, and only those that no record names: a temporary of a committed change may be the
+    // only copy of an entry's new text.
+    QSet<QString> named;
+    if (!m_database->objects<PendingFileChange>().forEach([&named](const PendingFileChange &change) {
+            if (!change.temporaryName.isEmpty())
+                named.insert(change.temporaryName);
+            return true;
+        }))
+        return false;
+    for (int directory = 0; directory < 2; ++directory) {
+        const QDir folder(m_directories[directory]);
+        for (const QString &name : std::exchange(m_leftoverTemporaries[directory], {})) {
+            if (!named.contains(name))
+                QFile::remove(folder.filePath(name));
         }
     }
     return true;

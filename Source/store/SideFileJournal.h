@@ -70,6 +70,13 @@ public:
     // recorded, forgets them, and then deletes every temporary that no remaining record names.
     // False when the records could not be read or forgotten (the temporaries then stay).
     bool rollForward();
+    // rollForward in two steps, for a library that must not be written before it has been read
+    // whole: the first carries out the recorded changes and writes nothing to the database; the
+    // second, outside a write transaction, forgets them and then deletes the temporaries that were
+    // there at the first and that no remaining record names. The second answers false when the
+    // records could not be read or forgotten (the temporaries then stay).
+    bool carryOutRecordedChanges();
+    bool forgetCarriedOutChanges();
 
     // Tests inject failing writes here.
     void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
@@ -100,5 +107,10 @@ private:
     QStringList m_forgetting;
     // The staged removals that the worker carries out.
     QSet<QString> m_background;
+    // What carryOutRecordedChanges found, until forgetCarriedOutChanges: the records it carried out
+    // and the temporaries in each directory.
+    QStringList m_carriedOut;
+    QStringList m_leftoverTemporaries[2];
+    bool m_carryOutRan = false;
     std::unique_ptr<BackgroundFileRemover> m_remover;
 };
