@@ -256,6 +256,19 @@ void NoteManager::applyKeychainRule(const QString &password)
         updateKeychainPassword(password);
 }
 
+void NoteManager::removeUnfinishedPasswordChange()
+{
+    // A change stopped before its rename leaves the new key file under its temporary name; the key
+    // file that opened is the one in force.
+    const std::optional<QString> temporaryPath = temporaryEncryptionKeyFilePath();
+    struct stat status;
+    if (!temporaryPath || ::lstat(QFile::encodeName(*temporaryPath).constData(), &status) != 0
+        || !S_ISREG(status.st_mode))
+        return;
+    if (::unlink(QFile::encodeName(*temporaryPath).constData()) == 0)
+        syncDirectory(*databaseBundlePath());
+}
+
 void NoteManager::watchForDamage(RealmManager &realmManager)
 {
     const QString storePath = realmManager.storePath();
@@ -406,6 +419,8 @@ bool NoteManager::openDatabase(const QString &password)
     m_realmManager = std::move(realmManager);
     if (m_mendsAtOpen) {
         removeUnfinishedCreations();
+        removeUnfinishedPasswordChange();
+        m_realmManager->removeStrayThumbnails();
         createDefaults();
     }
     return true;

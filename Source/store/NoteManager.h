@@ -276,6 +276,8 @@ private:
     std::optional<SecureBytes> openKeyFile(const QString &password);
     bool openFailed(OpenFailure failure, const QString &path, const QString &reason = QString());
     void applyKeychainRule(const QString &password);
+    // Removes the new key file of a change stopped before its rename.
+    void removeUnfinishedPasswordChange();
     // Marks the library damaged when a read or write of the realm manager's database shows damage.
     void watchForDamage(RealmManager &realmManager);
     bool connectLibrary(const SecureBytes &key, bool readBlobPassword);

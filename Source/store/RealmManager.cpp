@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <dirent.h>
 #include <atomic>
 #include <cstdio>
 #include <system_error>
@@ -1153,4 +1154,51 @@ bool RealmManager::emptyTrash()
 void RealmManager::waitForSideFileRemovals()
 {
     m_sideFiles.waitForBackgroundRemovals();
+}
+
+int RealmManager::removeStrayThumbnails()
+{
+    if (m_attachmentDirectoryPath.isEmpty())
+        return 0;
+    // One pass over the names (readdir, no file info each), then a record look-up for the few
+    // thumbnails without an attachment file.
+    const QByteArray suffix = QFile::encodeName(thumbnailName(QString()));
+    QSet<QByteArray> names;
+    QList<QByteArray> thumbnails;
+    DIR *directory = opendir(QFile::encodeName(m_attachmentDirectoryPath).constData());
+    if (!directory)
+        return 0;
+    while (const dirent *entry = readdir(directory)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        const QByteArray name(entry->d_name);
+        if (name.endsWith(suffix))
+            thumbnails << name;
+        else
+            names.insert(name);
+    }
+    closedir(directory);
+
+    int removed = 0;
+    const QDir attachments(m_attachmentDirectoryPath);
+    for (const QByteArray &thumbnail : std::as_const(thumbnails)) {
+        const QByteArray attachmentName = thumbnail.chopped(suffix.size());
+        if (names.contains(attachmentName))
+            continue;
+        const QString identifier = QFile::decodeName(attachmentName);
+        if (!IdentifierPrefixes::isIdentifier(identifier, IdentifierPrefixes::attachment()))
+            continue;
+        bool recorded = false;
+        const bool read = m_realm->objects<RealmAttachment>()
+                              .where(Predicate::equal(RealmAttachmentKeys::identifier, identifier))
+                              .forEach([&](const RealmAttachment &) {
+                                  recorded = true;
+                                  return false;
+                              });
+        if (!read || recorded)
+            continue;
+        if (QFile::remove(attachments.filePath(QFile::decodeName(thumbnail))))
+            ++removed;
+    }
+    return removed;
 }

@@ -230,6 +230,10 @@ public:
     // Blocks until the files of emptied entries are gone.
     void waitForSideFileRemovals();
 
+    // Removes the thumbnail files whose attachment has neither its file nor a record (left by a
+    // removal cut short in an earlier version); the number removed.
+    int removeStrayThumbnails();
+
     // Tests inject failing side-file writes, and slow removals for the worker, here.
     void setSideFileWriter(SideFileJournal::FileWriter writer) { m_sideFiles.setFileWriter(std::move(writer)); }
     void setSideFileRemover(SideFileJournal::FileRemover remover)

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -181,14 +182,14 @@ void SideFileJournal::writeEnded(bool committed)
             continue;
         }
         // A change that could not be carried out keeps its record and is tried again at the next open.
-        if (apply(change, touched))
+        if (apply(change, touched, false))
             m_settled << change.identifier;
     }
     syncDirectories(touched);
     m_remover->enqueue(removals);
 }
 
-bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touchedDirectories) const
+bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touchedDirectories, bool again) const
 {
     const QString &path = directoryPath(SideFileJournal::Directory(change.directory));
     if (path.isEmpty())
@@ -204,8 +205,12 @@ bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touche
         return std::rename(temporary.constData(), QFile::encodeName(directory.filePath(change.fileName)).constData())
             == 0;
     }
-    // A missing file is a failed removal, which also keeps the companion, as at the first try.
-    if (QFile::remove(directory.filePath(change.fileName)) && !change.companionName.isEmpty())
+    // At the first try a missing file is a failed removal, which also keeps the companion. Carried out
+    // again after the program stopped, a missing file was removed by the try that was cut short
+    // before it reached the companion: the companion goes now.
+    const QByteArray file = QFile::encodeName(directory.filePath(change.fileName));
+    const bool removed = ::unlink(file.constData()) == 0 || (again && errno == ENOENT);
+    if (removed && !change.companionName.isEmpty())
         QFile::remove(directory.filePath(change.companionName));
     return true;
 }
@@ -263,7 +268,7 @@ bool SideFileJournal::rollForward()
     QSet<QString> kept;
     QStringList touched;
     for (const PendingFileChange &change : recorded) {
-        if (apply(change, touched))
+        if (apply(change, touched, true))
             applied << change.identifier;
         else
             kept.insert(change.temporaryName);

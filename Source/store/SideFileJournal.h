@@ -79,7 +79,8 @@ public:
 private:
     void writeEnded(bool committed);
     bool forgetSettled();
-    bool apply(const PendingFileChange &change, QStringList &touchedDirectories) const;
+    // again: the change is carried out once more, at open, after the program stopped.
+    bool apply(const PendingFileChange &change, QStringList &touchedDirectories, bool again) const;
     void deleteTemporary(const PendingFileChange &change) const;
     static void syncDirectories(const QStringList &directories);
 
