@@ -771,6 +771,7 @@ void NoteManager::continueImport()
     m_importPass->lastRowId = batch.lastRowId;
     m_importPass->report.imported += batch.imported;
     m_importPass->report.notImported += batch.notImported;
+    m_importPass->report.failed = m_importPass->report.failed || batch.failed;
     if (batch.finished)
         finishImport();
     else
@@ -780,6 +781,7 @@ void NoteManager::continueImport()
 void NoteManager::finishImport()
 {
     const ImportReport report = m_importPass->report;
+    settleAfterImport(report, *m_importPass->share);
     m_importPass.reset();
     if (report.notImported > 0 && !m_importProblemReported && !m_damage) {
         m_importProblemReported = true;
@@ -795,12 +797,38 @@ NoteManager::ImportReport NoteManager::importSharedNotesNow()
     const std::optional<QString> password = keychainPassword();
     if (!password)
         return {};
-    return QuickEntryImport::run(*this, *password);
+    const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
+    RealmShare share(*password);
+    if (!lock || !share.openShare())
+        return {};
+    const ImportReport report = QuickEntryImport::runPass(*this, share);
+    settleAfterImport(report, share);
+    return report;
 }
 
 void NoteManager::importSharedNotes(const QString &password)
 {
     QuickEntryImport::run(*this, password);
+}
+
+void NoteManager::settleAfterImport(const ImportReport &report, RealmShare &share)
+{
+    if (!report.ran || report.failed || !m_realmManager || m_damage)
+        return;
+    // The record of an imported quick entry is needed while it still waits.
+    if (m_executing || !m_realmManager->hasImportedQuickEntries())
+        return;
+    const std::optional<QSet<QString>> waiting = share.sharedNoteIdentifiers();
+    if (!waiting)
+        return;
+    WriteTransaction write(*m_realmManager->realm());
+    if (write.isActive() && m_realmManager->forgetImportedQuickEntriesExcept(*waiting))
+        write.commit();
+}
+
+std::optional<bool> NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+{
+    return m_realmManager ? m_realmManager->isQuickEntryImported(exchangeIdentifier) : std::nullopt;
 }
 
 void NoteManager::createSampleData()
@@ -936,7 +964,8 @@ bool NoteManager::applySaveTransaction(SaveTransaction &transaction)
         if (!transaction.note)
             return false;
         std::optional<RealmManager::NoteObjects> objects = realm.makeNoteObjects(*transaction.note);
-        return objects && addNoteObjects(*objects);
+        return objects && addNoteObjects(*objects)
+            && (!transaction.exchangeIdentifier || realm.recordImportedQuickEntry(*transaction.exchangeIdentifier));
     }
     case SaveTransactionType::UpdateNote:
         return transaction.note && applyUpdateNote(*transaction.note);

@@ -31,6 +31,8 @@
 //
 // Main thread only. Reads answer none, empty, 0 or false while no library is open; nothing here
 // reports errors other than by its result, and no password, key or blob password is ever logged.
+class RealmShare;
+
 class NoteManager : public QObject
 {
     Q_OBJECT
@@ -155,11 +157,15 @@ public:
         int imported = 0;
         int notImported = 0; // waiting entries that do not open, or whose save failed
         bool ran = false; // false: no library, no keychain password or no exchange store
+        bool failed = false; // the exchange store or the library could not be read to the end
     };
     // A whole pass at once, waiting for another importer to finish first: for the developer tool.
     ImportReport importSharedNotesNow();
     // Fills the open library with sample journals, tags and entries: a developer command.
     void createSampleData();
+    // Whether the quick entry with this exchange identifier (RealmShare::exchangeIdentifier) became an
+    // entry; none when no library is open or it could not be read.
+    std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
 
     // Reads.
     QList<Folder> allFolders() const;
@@ -295,6 +301,8 @@ private:
     bool acceptsEntriesInto(const QString &folderIdentifier) const;
     void postNotification(const SaveTransaction &transaction);
     void importSharedNotes(const QString &password);
+    // After a whole import pass under the lock: forgets the imported quick entries that no longer wait.
+    void settleAfterImport(const ImportReport &report, RealmShare &share);
     struct ImportPass;
     // Runs the import pass's next batch, then schedules the one after, or ends the pass.
     void continueImport();

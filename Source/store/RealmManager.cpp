@@ -7,6 +7,7 @@
 #include "shared/StartOfDayFinder.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/ImportedQuickEntry.h"
 #include "store/RealmSchema.h"
 #include "store/RealmSetting.h"
 
@@ -27,10 +28,12 @@
 
 namespace {
 
-// Every record class, and the journal of side-file changes that only this file holds.
+// Every record class, and the journal of side-file changes and the record of imported quick entries
+// that only this file holds.
 DatabaseConfiguration storeConfiguration(const QString &path, const SecureBytes &key)
 {
-    return { path, key, RealmSchema::recordClasses() << &PendingFileChange::recordClass() };
+    return { path, key,
+        RealmSchema::recordClasses() << &PendingFileChange::recordClass() << &ImportedQuickEntry::recordClass() };
 }
 
 // The identifiers of a query's records, in its order; only that property is read.
@@ -1154,6 +1157,53 @@ bool RealmManager::emptyTrash()
 void RealmManager::waitForSideFileRemovals()
 {
     m_sideFiles.waitForBackgroundRemovals();
+}
+
+// Imported quick entries
+
+std::optional<bool> RealmManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+{
+    bool found = false;
+    const bool read = m_realm->objects<ImportedQuickEntry>()
+                          .where(Predicate::equal(ImportedQuickEntryKeys::exchangeIdentifier, exchangeIdentifier))
+                          .forEach([&](const ImportedQuickEntry &) {
+                              found = true;
+                              return false;
+                          });
+    return read ? std::optional(found) : std::nullopt;
+}
+
+bool RealmManager::recordImportedQuickEntry(const QString &exchangeIdentifier)
+{
+    ImportedQuickEntry record;
+    record.exchangeIdentifier = exchangeIdentifier;
+    return m_realm->add(record);
+}
+
+bool RealmManager::forgetImportedQuickEntriesExcept(const QSet<QString> &waiting)
+{
+    QStringList gone;
+    const bool read = m_realm->objects<ImportedQuickEntry>().forEach([&](const ImportedQuickEntry &record) {
+        if (!waiting.contains(record.exchangeIdentifier))
+            gone << record.exchangeIdentifier;
+        return true;
+    });
+    if (!read)
+        return false;
+    return gone.isEmpty()
+        || m_realm->remove(m_realm->objects<ImportedQuickEntry>().where(
+               Predicate::in(ImportedQuickEntryKeys::exchangeIdentifier, gone)))
+        >= 0;
+}
+
+bool RealmManager::hasImportedQuickEntries() const
+{
+    bool found = false;
+    const bool read = m_realm->objects<ImportedQuickEntry>().forEach([&](const ImportedQuickEntry &) {
+        found = true;
+        return false;
+    });
+    return found || !read;
 }
 
 int RealmManager::removeStrayThumbnails()

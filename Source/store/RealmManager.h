@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -229,6 +230,15 @@ public:
     virtual bool emptyTrash();
     // Blocks until the files of emptied entries are gone.
     void waitForSideFileRemovals();
+
+    // Quick entries already made entries (ImportedQuickEntry): whether the one with this exchange
+    // identifier is among them; none when the database could not be read.
+    std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
+    bool recordImportedQuickEntry(const QString &exchangeIdentifier); // W, fails when it is recorded
+    // W. Forgets those whose quick entry no longer waits; false when the database refused.
+    bool forgetImportedQuickEntriesExcept(const QSet<QString> &waiting);
+    // Whether any is recorded; true when the database could not be read.
+    bool hasImportedQuickEntries() const;
 
     // Removes the thumbnail files whose attachment has neither its file nor a record (left by a
     // removal cut short in an earlier version); the number removed.

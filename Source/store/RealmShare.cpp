@@ -14,6 +14,7 @@
 #include "store/ShareNote.h"
 #include "store/ShareNoteKeys.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTimeZone>
 
@@ -277,4 +278,22 @@ bool RealmShare::deleteSharedNote(const SmallNote &note)
 qint64 RealmShare::sharedNoteCount() const
 {
     return m_realm ? m_realm->objects<ShareNote>().count() : 0;
+}
+
+std::optional<QSet<QString>> RealmShare::sharedNoteIdentifiers() const
+{
+    if (!m_realm)
+        return std::nullopt;
+    QSet<QString> identifiers;
+    const bool read = m_realm->objects<ShareNote>().forEach([&](const ShareNote &record) {
+        if (record.noteArchive)
+            identifiers.insert(exchangeIdentifier(*record.noteArchive));
+        return true;
+    });
+    return read ? std::optional(identifiers) : std::nullopt;
+}
+
+QString RealmShare::exchangeIdentifier(const QByteArray &payload)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
 }

@@ -6,6 +6,7 @@
 #include "store/SmallNote.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -77,6 +78,13 @@ public:
     bool deleteSharedNote(const SmallNote &note);
     // Waiting quick-entry records, opened or not; 0 when the store is not open.
     qint64 sharedNoteCount() const;
+    // The exchange identifiers of every waiting quick-entry record, opened or not; none when the store
+    // is not open or cannot be read.
+    std::optional<QSet<QString>> sharedNoteIdentifiers() const;
+
+    // What tells one stored quick entry from every other: a digest of its sealed payload, which holds
+    // fresh random salts, so that no two quick entries share it and the same one always gives it.
+    static QString exchangeIdentifier(const QByteArray &payload);
 
 private:
     bool isUsable() const { return m_realm && !m_encryptionPassword.isEmpty(); }

@@ -7,11 +7,13 @@
 #include "platform/text/TextDocument.h"
 #include "store/EncryptedContainer.h"
 #include "store/ImportLock.h"
+#include "store/PendingFileChange.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/RealmManager.h"
 #include "store/RealmSchema.h"
+#include "store/RealmSetting.h"
 #include "store/RealmShare.h"
 #include "store/Setting.h"
 #include "store/ShareNote.h"
@@ -91,6 +93,21 @@ QList<Note> addedSince(const NoteManager &manager, const QList<Note> &before)
             added << note;
     }
     return added;
+}
+
+// The summaries of every entry of the library, sorted: each quick entry must be there once.
+QStringList sortedSummaries(const NoteManager &manager)
+{
+    QStringList summaries;
+    for (const Note &note : manager.allNotes())
+        summaries << note.summary;
+    summaries.sort();
+    return summaries;
+}
+
+QString bundleFile(const QString &name)
+{
+    return QDir(NoteManager().databaseBundlePath().value()).filePath(name);
 }
 
 }
@@ -322,6 +339,80 @@ private Q_SLOTS:
         QVERIFY(writeQuickEntry(newPassword, QStringLiteral("after the change")));
         importAll(*m_manager);
         QCOMPARE(m_manager->allNotes().size(), before.size() + 3);
+    }
+
+    // The import meets a quick entry again, as it does when removing it from the exchange store
+    // failed after its save committed: it becomes one entry only, and its record goes once it no
+    // longer waits.
+    void aQuickEntryMetAgainIsImportedOnce()
+    {
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("first")));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("second")));
+        DatabaseConfiguration configuration;
+        configuration.path = bundleFile(QStringLiteral("Share.realm"));
+        configuration.schema = RealmSchema::recordClasses();
+        const std::unique_ptr<ObjectDatabase> exchange = ObjectDatabase::open(configuration);
+        QVERIFY(exchange);
+        // Each payload waiting when an entry is saved is stored once more.
+        QSet<QByteArray> copied;
+        QStringList identifiers;
+        NotificationCenter::defaultCenter().addObserver(this, NoteManagerNotifications::notesAdded(), m_manager.get(),
+            [&](const Notification &) {
+                WriteTransaction write(*exchange);
+                for (const ShareNote &record : exchange->objects<ShareNote>().toList()) {
+                    if (copied.contains(*record.noteArchive))
+                        continue;
+                    copied.insert(*record.noteArchive);
+                    identifiers << RealmShare::exchangeIdentifier(*record.noteArchive);
+                    ShareNote copy;
+                    copy.noteArchive = record.noteArchive;
+                    QVERIFY(exchange->add(copy));
+                }
+                QVERIFY(write.commit());
+            });
+        importAll(*m_manager);
+        NotificationCenter::defaultCenter().removeObserver(this);
+        QCOMPARE(sortedSummaries(*m_manager), (QStringList { "first", "second" }));
+        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(identifiers.size(), 2);
+        for (const QString &identifier : identifiers)
+            QCOMPARE(m_manager->isQuickEntryImported(identifier), false);
+
+        // A later import finds nothing more.
+        importAll(*m_manager);
+        QCOMPARE(m_manager->allNotes().size(), 2);
+    }
+
+    // A library made before imported quick entries were recorded opens, and imports each once.
+    void aLibraryWithoutTheRecordOfImportsOpensAndImports()
+    {
+        m_manager.reset();
+        m_dataHome = std::make_unique<TestSupport::TemporaryDataHome>();
+        const QString bundle = NoteManager().databaseBundlePath().value();
+        QVERIFY(QDir().mkpath(bundle));
+        const SecureBytes key = EncryptedContainer::randomBytes(64);
+        QFile keyFile(bundleFile(QStringLiteral("Database.mutex")));
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(EncryptedContainer::seal(key.view(), Password).value());
+        keyFile.close();
+        {
+            const std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(
+                { bundleFile(QStringLiteral("Database.realm")), key,
+                    RealmSchema::recordClasses() << &PendingFileChange::recordClass() });
+            QVERIFY(database);
+            WriteTransaction write(*database);
+            RealmSetting blobPassword;
+            blobPassword.theKey = QStringLiteral("blobPassword");
+            blobPassword.theValue = QString::fromLatin1(EncryptedContainer::randomBytes(32).toByteArray().toBase64());
+            QVERIFY(database->add(blobPassword));
+            QVERIFY(write.commit());
+        }
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("into an older library")));
+        importAll(manager);
+        QCOMPARE(sortedSummaries(manager), QStringList { "into an older library" });
+        QCOMPARE(waitingQuickEntries(), 0);
     }
 
     void sampleLibrary()
