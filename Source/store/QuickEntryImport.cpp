@@ -3,7 +3,6 @@
 
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
-#include "store/ImportLock.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 
@@ -85,6 +84,8 @@ Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qi
         batch.lastRowId = read.lastRowId;
         batch.notImported += read.unreadable;
         for (const SmallNote &quickEntry : read.notes) {
+            if (quickEntry.sealedUnderEarlierPassword)
+                ++batch.sealedUnderEarlierPassword;
             switch (importOne(manager, share, quickEntry)) {
             case Outcome::Imported:
                 ++batch.imported;
@@ -120,20 +121,10 @@ NoteManager::ImportReport runPass(NoteManager &manager, RealmShare &share)
         batch = importBatch(manager, share, batch.lastRowId, std::numeric_limits<qint64>::max());
         report.imported += batch.imported;
         report.notImported += batch.notImported;
+        report.sealedUnderEarlierPassword += batch.sealedUnderEarlierPassword;
         report.failed = report.failed || batch.failed;
     }
     return report;
-}
-
-NoteManager::ImportReport run(NoteManager &manager, const QString &password)
-{
-    if (!manager.isConnected() || manager.isDamaged() || password.isEmpty())
-        return {};
-    const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
-    RealmShare share(password);
-    if (!lock || !share.openShare())
-        return {};
-    return runPass(manager, share);
 }
 
 }

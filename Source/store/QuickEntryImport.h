@@ -20,6 +20,7 @@ struct Batch
 {
     int imported = 0;
     int notImported = 0; // entries that did not open, or whose save failed
+    int sealedUnderEarlierPassword = 0; // entries that opened with an earlier password only
     qint64 lastRowId = 0; // the next batch starts after it
     bool finished = false; // nothing is left after lastRowId
     bool failed = false; // the exchange store or the library could not be read
@@ -31,7 +32,4 @@ Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qi
 
 // A whole pass over the exchange store, whose lock the caller holds.
 NoteManager::ImportReport runPass(NoteManager &manager, RealmShare &share);
-
-// A whole pass with the entries sealed under password, waiting for another importer to finish first.
-NoteManager::ImportReport run(NoteManager &manager, const QString &password);
 }

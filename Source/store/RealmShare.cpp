@@ -67,6 +67,11 @@ void RealmShare::setEncryptionPassword(const QString &password)
     m_encryptionPassword = password;
 }
 
+void RealmShare::setEarlierPasswords(const QStringList &passwords)
+{
+    m_earlierPasswords = passwords;
+}
+
 bool RealmShare::openShare()
 {
     if (!m_storePathWorkedOut) {
@@ -196,6 +201,13 @@ bool RealmShare::writeSharedNote(const QString &plainText, const QString &folder
 std::optional<SmallNote> RealmShare::smallNote(const QByteArray &payload) const
 {
     std::optional<QByteArray> opened = openPayload(payload, m_encryptionPassword, maximumNotePayload);
+    bool earlier = false;
+    for (qsizetype i = 0; !opened && i < m_earlierPasswords.size(); ++i) {
+        if (m_earlierPasswords.at(i) != m_encryptionPassword && !m_earlierPasswords.at(i).isEmpty()) {
+            opened = openPayload(payload, m_earlierPasswords.at(i), maximumNotePayload);
+            earlier = opened.has_value();
+        }
+    }
     if (!opened)
         return std::nullopt;
     const std::optional<KeyedArchive> archive = decodePayload(*opened, maximumNotePayload);
@@ -212,6 +224,7 @@ std::optional<SmallNote> RealmShare::smallNote(const QByteArray &payload) const
     note.weather = archive->string(ShareNoteKeys::weather);
     note.latitude = archive->real(ShareNoteKeys::latitude);
     note.longitude = archive->real(ShareNoteKeys::longitude);
+    note.sealedUnderEarlierPassword = earlier;
     return note;
 }
 

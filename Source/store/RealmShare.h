@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ public:
 
     // The open handle stays.
     void setEncryptionPassword(const QString &password);
+    // Passwords that quick entries written before a password change may be sealed under: tried in
+    // order on a payload that does not open with the encryption password. Writes never use them.
+    void setEarlierPasswords(const QStringList &passwords);
 
     // Opens the file in the shared container's library bundle. The location is worked out on the
     // first call and kept, also when there was no container. Never makes a directory: false until
@@ -93,6 +97,7 @@ private:
 
     std::unique_ptr<ObjectDatabase> m_realm;
     QString m_encryptionPassword;
+    QStringList m_earlierPasswords;
     std::optional<QString> m_storePath;
     bool m_storePathWorkedOut = false;
     QString m_openFailure;

@@ -23,9 +23,13 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 const QString Password = QStringLiteral("correct horse");
+const QString NewPassword = QStringLiteral("battery staple");
 
 // A facade whose save requests can be made to fail, and that can act as the helper in the middle of
 // a password change.
@@ -93,6 +97,11 @@ QList<Note> addedSince(const NoteManager &manager, const QList<Note> &before)
             added << note;
     }
     return added;
+}
+
+std::optional<QString> keychainPassword()
+{
+    return NoteManager().readKeychainPassword();
 }
 
 // The summaries of every entry of the library, sorted: each quick entry must be there once.
@@ -415,6 +424,59 @@ private Q_SLOTS:
         QCOMPARE(waitingQuickEntries(), 0);
     }
 
+    // The program's own import runs when the password changes: the change neither waits for the
+    // pass's lock nor leaves an entry behind.
+    void aPasswordChangeDuringAnImportNeitherWaitsNorStrands()
+    {
+        constexpr int backlog = 20;
+        {
+            RealmShare helper(Password);
+            QVERIFY(helper.openShare());
+            for (int i = 0; i < backlog; ++i)
+                QVERIFY(helper.writeSharedNote(QStringLiteral("backlog %1").arg(i), QString(), false, QString(), 0, 0));
+        }
+        m_manager->importSharedNotes();
+        QVERIFY(m_manager->isImporting());
+        std::atomic<bool> returned = false;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !returned; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!returned)
+                qFatal("the password change waits for the import");
+        });
+        const bool changed = m_manager->changePassword(Password, NewPassword);
+        returned = true;
+        watchdog.join();
+        QVERIFY(changed);
+        QVERIFY(!m_manager->isImporting());
+        QVERIFY(m_manager->verifyPassword(NewPassword));
+        QCOMPARE(keychainPassword(), NewPassword);
+        QStringList summaries = sortedSummaries(*m_manager);
+        QCOMPARE(summaries.size(), backlog);
+        QCOMPARE(QSet<QString>(summaries.cbegin(), summaries.cend()).size(), backlog);
+        QCOMPARE(waitingQuickEntries(), 0);
+    }
+
+    // Another process's import is not waited for either: the change is refused at once.
+    void aPasswordChangeWhileAnotherProcessImportsChangesNothing()
+    {
+        const QByteArray keyFile = [] {
+            QFile file(bundleFile(QStringLiteral("Database.mutex")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const std::unique_ptr<ImportLock> otherImporter = ImportLock::acquire(ImportLock::Wait::Yes);
+        QVERIFY(otherImporter);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!m_manager->changePassword(Password, NewPassword));
+        QVERIFY(elapsed.elapsed() < 5000);
+        QVERIFY(m_manager->verifyPassword(Password));
+        QCOMPARE(keychainPassword(), Password);
+        QFile file(bundleFile(QStringLiteral("Database.mutex")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), keyFile);
+    }
+
     void sampleLibrary()
     {
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1765700000000, Qt::UTC);
@@ -461,4 +523,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(tst_QuickEntryImport)
+
 #include "tst_QuickEntryImport.moc"
