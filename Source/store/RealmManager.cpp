@@ -19,14 +19,19 @@
 #include <QSet>
 
 #include <algorithm>
-#include <dirent.h>
 #include <atomic>
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
+
+QString thumbnailName(const QString &attachmentIdentifier)
+{
+    return attachmentIdentifier + QStringLiteral(".thumb");
+}
 
 // Every record class, and the journal of side-file changes and the record of imported quick entries
 // that only this file holds.
@@ -77,8 +82,26 @@ bool RealmManager::connect()
     }
     m_sideFiles.setDatabase(database.get());
     m_realm = std::move(database);
-    // Side-file changes of transactions that committed just before the program stopped.
-    if (!m_sideFiles.rollForward())
+    // Side-file changes of transactions that committed just before the program stopped. The scan of
+    // the attachment files on the way also finds the thumbnails whose attachment file is gone.
+    const QByteArray thumbnailSuffix = QFile::encodeName(thumbnailName(QString()));
+    QSet<QByteArray> attachmentFiles;
+    QList<QByteArray> thumbnails;
+    const auto visit = [&](SideFileJournal::Directory directory, const QByteArray &name) {
+        if (directory != SideFileJournal::Directory::Attachment)
+            return;
+        if (name.endsWith(thumbnailSuffix))
+            thumbnails << name;
+        else
+            attachmentFiles.insert(name);
+    };
+    const bool rolledForward = m_sideFiles.rollForward(visit);
+    m_strayThumbnails.clear();
+    for (const QByteArray &thumbnail : std::as_const(thumbnails)) {
+        if (!attachmentFiles.contains(thumbnail.chopped(thumbnailSuffix.size())))
+            m_strayThumbnails << thumbnail;
+    }
+    if (!rolledForward)
         qWarning().noquote() << "RealmManager: pending side-file changes could not be finished:"
                              << m_realm->lastError().description();
     return true;
@@ -656,11 +679,6 @@ void RealmManager::deleteTagAssignments(const QString &tagIdentifier)
 
 namespace {
 
-QString thumbnailName(const QString &attachmentIdentifier)
-{
-    return attachmentIdentifier + QStringLiteral(".thumb");
-}
-
 bool carriesItsParts(const Note &note)
 {
     return note.convenienceContentData && note.conveniencePaperclips && note.convenienceTagAssignmentLog;
@@ -1208,35 +1226,13 @@ bool RealmManager::hasImportedQuickEntries() const
 
 int RealmManager::removeStrayThumbnails()
 {
-    if (m_attachmentDirectoryPath.isEmpty())
-        return 0;
-    // One pass over the names (readdir, no file info each), then a record look-up for the few
-    // thumbnails without an attachment file.
     const QByteArray suffix = QFile::encodeName(thumbnailName(QString()));
-    QSet<QByteArray> names;
-    QList<QByteArray> thumbnails;
-    DIR *directory = opendir(QFile::encodeName(m_attachmentDirectoryPath).constData());
-    if (!directory)
-        return 0;
-    while (const dirent *entry = readdir(directory)) {
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
-            continue;
-        const QByteArray name(entry->d_name);
-        if (name.endsWith(suffix))
-            thumbnails << name;
-        else
-            names.insert(name);
-    }
-    closedir(directory);
-
-    int removed = 0;
     const QDir attachments(m_attachmentDirectoryPath);
-    for (const QByteArray &thumbnail : std::as_const(thumbnails)) {
-        const QByteArray attachmentName = thumbnail.chopped(suffix.size());
-        if (names.contains(attachmentName))
-            continue;
-        const QString identifier = QFile::decodeName(attachmentName);
-        if (!IdentifierPrefixes::isIdentifier(identifier, IdentifierPrefixes::attachment()))
+    int removed = 0;
+    for (const QByteArray &thumbnail : std::exchange(m_strayThumbnails, {})) {
+        const QString identifier = QFile::decodeName(thumbnail.chopped(suffix.size()));
+        if (m_attachmentDirectoryPath.isEmpty()
+            || !IdentifierPrefixes::isIdentifier(identifier, IdentifierPrefixes::attachment()))
             continue;
         bool recorded = false;
         const bool read = m_realm->objects<RealmAttachment>()
@@ -1245,9 +1241,7 @@ int RealmManager::removeStrayThumbnails()
                                   recorded = true;
                                   return false;
                               });
-        if (!read || recorded)
-            continue;
-        if (QFile::remove(attachments.filePath(QFile::decodeName(thumbnail))))
+        if (read && !recorded && QFile::remove(attachments.filePath(QFile::decodeName(thumbnail))))
             ++removed;
     }
     return removed;

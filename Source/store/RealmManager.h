@@ -240,8 +240,8 @@ public:
     // Whether any is recorded; true when the database could not be read.
     bool hasImportedQuickEntries() const;
 
-    // Removes the thumbnail files whose attachment has neither its file nor a record (left by a
-    // removal cut short in an earlier version); the number removed.
+    // Removes the thumbnail files whose attachment had neither its file (when connect looked) nor
+    // has a record: left by a removal that an earlier version cut short. The number removed.
     int removeStrayThumbnails();
 
     // Tests inject failing side-file writes, and slow removals for the worker, here.
@@ -278,6 +278,8 @@ private:
     QString m_attachmentDirectoryPath;
     QString m_blobPassword;
     DatabaseError m_connectError;
+    // Thumbnails without their attachment file, as connect found them.
+    QList<QByteArray> m_strayThumbnails;
     bool m_createsDatabase = true;
     // Declared after the handle, so that it lets go of the handle before the handle closes.
     SideFileJournal m_sideFiles;

@@ -236,10 +236,11 @@ void SideFileJournal::syncDirectories(const QStringList &directories)
 
 namespace {
 
-// The names of the files in a directory that contain the text. Read with readdir: QDir's wildcard
-// filter matches a pattern and makes a file info for every name, which tells in a directory of
-// tens of thousands of entries.
-QStringList fileNamesContaining(const QString &path, const QString &text)
+// The names of the files in a directory that contain the text; every other file's name goes to
+// visitOther. Read with readdir: QDir's wildcard filter matches a pattern and makes a file info for
+// every name, which tells in a directory of tens of thousands of entries.
+QStringList fileNamesContaining(
+    const QString &path, const QString &text, const std::function<void(const QByteArray &name)> &visitOther)
 {
     QStringList names;
     DIR *directory = opendir(QFile::encodeName(path).constData());
@@ -251,6 +252,8 @@ QStringList fileNamesContaining(const QString &path, const QString &text)
             continue;
         if (std::strstr(entry->d_name, needle.constData()))
             names << QFile::decodeName(entry->d_name);
+        else if (visitOther)
+            visitOther(QByteArray(entry->d_name));
     }
     closedir(directory);
     return names;
@@ -258,7 +261,7 @@ QStringList fileNamesContaining(const QString &path, const QString &text)
 
 }
 
-bool SideFileJournal::rollForward()
+bool SideFileJournal::rollForward(const NameVisitor &visitName)
 {
     if (!m_database)
         return false;
@@ -286,11 +289,16 @@ bool SideFileJournal::rollForward()
     }
 
     // Only now: a temporary of a committed change may be the only copy of an entry's new text.
-    for (const QString &path : m_directories) {
+    for (const Directory kind : { Directory::Content, Directory::Attachment }) {
+        const QString &path = directoryPath(kind);
         if (path.isEmpty())
             continue;
         const QDir directory(path);
-        for (const QString &name : fileNamesContaining(path, temporaryMarker())) {
+        const auto visitOther = [&](const QByteArray &name) {
+            if (visitName)
+                visitName(kind, name);
+        };
+        for (const QString &name : fileNamesContaining(path, temporaryMarker(), visitOther)) {
             if (!kept.contains(name))
                 QFile::remove(directory.filePath(name));
         }

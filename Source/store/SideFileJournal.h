@@ -65,8 +65,10 @@ public:
 
     // At open, outside a write transaction: carries out the changes that committed transactions
     // recorded, forgets them, and then deletes every temporary that no remaining record names.
-    // False when the records could not be read or forgotten (the temporaries then stay).
-    bool rollForward();
+    // False when the records could not be read or forgotten (the temporaries then stay). visitName,
+    // when given, is shown the name of every other file of the directories on the way.
+    using NameVisitor = std::function<void(Directory directory, const QByteArray &name)>;
+    bool rollForward(const NameVisitor &visitName = {});
 
     // Tests inject failing writes here.
     void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
