@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "editor/InfoViewController.h"
 
+#include "editor/FolderMenuBuilder.h"
 #include "library/DateFormatter.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
-#include "viewer/MenuBuilderManager.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -75,10 +75,11 @@ InfoViewController::InfoViewController(QWidget *parent)
 
 InfoViewController::~InfoViewController() = default;
 
-void InfoViewController::viewDidLoad(const MenuBuilderManager &builder)
+void InfoViewController::viewDidLoad(const FolderMenuBuilder *builder)
 {
-    builder.buildIndentedFolderMenu(*m_folderButton);
-    MenuBuilderManager::selectFolderItem(*m_folderButton, m_currentFolderIdentifier);
+    if (builder)
+        builder->buildIndentedFolderMenu(*m_folderButton);
+    FolderMenuBuilder::selectFolderItem(*m_folderButton, m_currentFolderIdentifier);
     m_dateCreatedTextField->setText(dateText(m_dateCreated));
     m_dateEditedTextField->setText(dateText(m_dateEdited));
     m_dateAssignedPicker->setDateTime(m_dateAssigned.toLocalTime());

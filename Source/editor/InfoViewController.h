@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class InfoViewController;
-class MenuBuilderManager;
+class FolderMenuBuilder;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
@@ -44,8 +44,8 @@ public:
     QDateTime dateAssigned() const { return m_dateAssigned; }
     void setDateAssigned(const QDateTime &date) { m_dateAssigned = date; }
 
-    // Fills the controls: the journals from the builder, the dates from the values.
-    void viewDidLoad(const MenuBuilderManager &builder);
+    // Fills the controls: the journals from the builder (none without one), the dates from the values.
+    void viewDidLoad(const FolderMenuBuilder *builder);
 
     // The journal pop-up chose the item's journal.
     void moveToFolderAction(int index);

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
 
-#include "editor/TagViewController.h"
+#include "editor/EditorHost.h"
+#include "editor/FolderMenuBuilder.h"
 #include "editor/NoteView.h"
 #include "editor/SlideCollectionView.h"
+#include "editor/StoreJob.h"
+#include "editor/TagViewController.h"
 #include "library/DateFormatter.h"
+#include "library/StringExtensions.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
 #include "location/widgets/LocationViewController.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Progress.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
@@ -23,21 +29,21 @@
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
-#include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
+#include "store/PreparedSideFiles.h"
 #include "store/RealmManager.h"
-#include "viewer/LongStoreJob.h"
-#include "viewer/MenuBuilderManager.h"
 #include "weather/WeatherWrapper.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -56,6 +62,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -293,6 +300,17 @@ void NoteViewController::buildView()
     m_unreadableNotice->setFocusPolicy(Qt::StrongFocus);
     m_unreadableNotice->hide();
     layout->addWidget(m_unreadableNotice, 1);
+
+    m_attachmentNotice = new QLabel(this);
+    m_attachmentNotice->setObjectName(QStringLiteral("attachmentNotice"));
+    // File names are shown as they are, never as markup.
+    m_attachmentNotice->setTextFormat(Qt::PlainText);
+    m_attachmentNotice->setWordWrap(true);
+    m_attachmentNotice->setContentsMargins(40, 6, 40, 6);
+    m_attachmentNotice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_attachmentNotice->setFocusPolicy(Qt::TabFocus);
+    m_attachmentNotice->hide();
+    layout->insertWidget(layout->indexOf(m_collectionView) + 1, m_attachmentNotice);
 }
 
 void NoteViewController::viewDidLoad()
@@ -379,6 +397,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
+    showAttachmentNotice({});
     m_representedNoteIdentifier = identifier;
     m_locationChosen = false;
     m_weatherKept = false;
@@ -437,6 +456,7 @@ void NoteViewController::showUnreadableNotice(const std::optional<QString> &reas
 {
     m_textUnreadable = reason.has_value();
     m_favoriteButton->setEnabled(!m_textUnreadable);
+    m_addAttachmentsButton->setEnabled(!m_textUnreadable);
     m_contentTextView->setReadOnly(m_textUnreadable);
     if (!m_textUnreadable) {
         m_unreadableNotice->hide();
@@ -470,6 +490,7 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
+    showAttachmentNotice({});
     m_representedNoteIdentifier.reset();
     m_storedFolderIdentifier.clear();
     m_locationChosen = false;
@@ -594,13 +615,17 @@ std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QSt
         std::shared_ptr<QFile> sealedFile;
     };
     QList<Stored> stored;
+    QList<std::pair<QString, QString>> named;
     // The text first, then one thumbnail for each attachment.
     QList<QByteArray> sealed { store().sealedContentData(identifier).value_or(QByteArray()) };
     const RealmManager *realm = store().realmManager();
     const QDir attachments(realm ? realm->attachmentDirectoryPath() : QString());
     for (const QString &attachmentIdentifier : store().attachments(identifier)) {
         const std::optional<Attachment> attachment = store().attachment(attachmentIdentifier);
-        if (!attachment || !realm || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        if (!attachment)
+            continue;
+        named.append({ attachmentIdentifier, attachment->filename });
+        if (!realm || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
             continue;
         // Only the thumbnail is read; the data file is kept open, so that its bytes can be read
         // when needed even after the stored entry was deleted or changed meanwhile.
@@ -627,7 +652,59 @@ std::optional<QByteArray> NoteViewController::loadContentAndPaperclips(const QSt
         m_paperclips.add(Paperclip { item.identifier, item.attachment.filename, item.attachment.type, std::nullopt,
             thumbnail, PaperclipStatus::Existing });
     }
+    checkAttachments(named);
     return opened.at(0);
+}
+
+void NoteViewController::checkAttachments(const QList<std::pair<QString, QString>> &attachments)
+{
+    const NoteManager::DetachedAttachmentCheck check = store().detachedAttachmentCheck();
+    if (!check || attachments.isEmpty())
+        return;
+    // Every file is read whole to check it, which takes a while for large pictures: on a worker, given
+    // up when another entry is shown meanwhile.
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_attachmentCheckCancelled = cancelled;
+    const quint64 generation = m_generation;
+    QThreadPool::globalInstance()->start([editor = QPointer(this), check, attachments, cancelled, generation] {
+        QStringList problems;
+        for (const auto &[identifier, filename] : attachments) {
+            if (*cancelled)
+                return;
+            if (const std::optional<QString> problem = check(identifier))
+                problems.append(filename + QStringLiteral(": ") + *problem);
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [editor, generation, problems] {
+                if (editor && editor->m_generation == generation)
+                    editor->showAttachmentNotice(problems);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NoteViewController::showAttachmentNotice(const QStringList &problems)
+{
+    if (problems.isEmpty()) {
+        if (m_attachmentCheckCancelled)
+            *m_attachmentCheckCancelled = true;
+        m_attachmentCheckCancelled.reset();
+        m_attachmentNotice->hide();
+        m_attachmentNotice->clear();
+        return;
+    }
+    const QString table = QStringLiteral("NoteView");
+    const QString headline = localizedString(table, QStringLiteral("unreadable-attachments.headline"),
+        QStringLiteral("Some pictures of this entry cannot be read."));
+    m_attachmentNotice->setText(headline + QStringLiteral("\n") + problems.join(QLatin1Char('\n'))
+        + QStringLiteral("\n")
+        + localizedString(table, QStringLiteral("unreadable-attachments.information"),
+            QStringLiteral("Saving the entry leaves their files as they are. Put them back from a backup to have the "
+                           "pictures whole again.")));
+    m_attachmentNotice->setAccessibleName(headline);
+    m_attachmentNotice->setAccessibleDescription(problems.join(QLatin1Char('\n')));
+    m_attachmentNotice->show();
 }
 
 std::optional<QByteArray> NoteViewController::paperclipData(const QString &identifier) const
@@ -739,6 +816,7 @@ void NoteViewController::edited(std::optional<EditStamp> stamp)
     // An entry whose text cannot be read is shown, never changed.
     if (m_textUnreadable)
         return;
+    ++m_edits;
     if (stamp)
         m_stamps[size_t(*stamp)] = Clock::shared().now();
     setDirty(true);
@@ -753,6 +831,8 @@ void NoteViewController::textDidChange()
 
 void NoteViewController::favoriteAction()
 {
+    if (m_textUnreadable)
+        return;
     m_favorite = m_favoriteButton->isChecked();
     edited(EditStamp::Favorite);
 }
@@ -802,6 +882,8 @@ Popover *NoteViewController::tagPopover() const
 
 void NoteViewController::changeLocation(double latitude, double longitude)
 {
+    if (m_textUnreadable)
+        return;
     // The choice stands even when it changes nothing: a new entry whose location was removed gets
     // none at its first save.
     m_locationChosen = true;
@@ -838,19 +920,42 @@ void NoteViewController::autosaveTimerFired()
         armAutosaveTimer();
         return;
     }
-    saveRepresentedNote();
+    const bool refused = !m_saving && !saveRepresentedNote();
     // A save the store refused is tried again: the edits must not wait for the next keystroke.
     if (m_dirty && !isAutosavePending())
         armAutosaveTimer();
+    if (refused && m_dirty)
+        reportFailedAutosave();
+}
+
+void NoteViewController::reportFailedAutosave()
+{
+    // Once until a save succeeds again; a damaged library has said already that nothing more is written.
+    QWidget *window = hostWindow();
+    if (m_autosaveFailureReported || !window || store().isDamaged())
+        return;
+    m_autosaveFailureReported = true;
+    const QString table = QStringLiteral("NoteView");
+    Alert alert;
+    alert.setMessageText(localizedString(table, QStringLiteral("autosave-failed-alert.message"),
+        QStringLiteral("Your changes to this entry could not be saved.")));
+    alert.setInformativeText(localizedString(table, QStringLiteral("autosave-failed-alert.information"),
+        QStringLiteral("The journal library did not take them; the disk may be full. They stay in the editor, and "
+                       "Larkway tries again every 15 seconds.")));
+    alert.beginSheetModal(window, {});
 }
 
 // Saving.
 
 std::optional<Note> NoteViewController::saveRepresentedNote()
 {
-    if (!m_dirty || m_textUnreadable)
+    // A save asked for while one runs (from the event loop that turns under its sheet) is left to
+    // the next one.
+    if (!m_dirty || m_textUnreadable || m_saving)
         return std::nullopt;
     const QDateTime now = Clock::shared().now();
+    const quint64 generation = m_generation;
+    const quint64 edits = m_edits;
     std::optional<Note> note;
     const auto save = [&] {
         note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
@@ -861,19 +966,31 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
         if (paperclip.status == PaperclipStatus::New && paperclip.data)
             newBytes += paperclip.data->size();
     }
-    // Sealing and writing large pictures takes a while: the user sees why the window waits.
-    if (newBytes > StripConstants::longSaveBytes && hostWindow()) {
-        LongStoreJob job(this, QStringLiteral("Saving Entry"));
-        job.setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
-                         QStringLiteral("Saving the entry\u2026")),
+    m_saving = true;
+    // Sealing and writing large pictures takes a while: it runs on a worker first, while the window
+    // goes on drawing under a sheet that says why it takes no input.
+    m_writesAttachmentsAhead = newBytes > StripConstants::longSaveBytes;
+    if (m_writesAttachmentsAhead && hostWindow() && m_services.host) {
+        const std::unique_ptr<StoreJob> job = m_services.host->makeStoreJob(this, QStringLiteral("Saving Entry"));
+        job->setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
+                          QStringLiteral("Saving the entry\u2026")),
             1);
-        job.run(save);
+        job->run(save);
     } else {
         save();
     }
+    m_writesAttachmentsAhead = false;
+    m_saving = false;
+    // Another entry was loaded while the save ran: the editor's state is that entry's now.
+    if (generation != m_generation)
+        return note;
     if (note) {
-        setDirty(false);
-        stopAutosaveTimer();
+        // An edit made while the save ran is not in it.
+        if (m_edits == edits) {
+            setDirty(false);
+            stopAutosaveTimer();
+        }
+        m_autosaveFailureReported = false;
     }
     m_lastSaveDate = now;
     m_stamps.fill(now);
@@ -884,8 +1001,14 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     m_storedFolderIdentifier = note->folderIdentifier;
     m_locationChosen = false;
     m_weatherKept = false;
-    m_paperclips.markNewAsExisting();
-    m_paperclips.removeDeleted();
+    // Only what the save stored counts as stored: an attachment added meanwhile stays new.
+    for (const Paperclip &saved : *note->conveniencePaperclips) {
+        Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(saved.identifier);
+        if (saved.status == PaperclipStatus::Deleted)
+            m_paperclips.removePaperclip(saved.identifier);
+        else if (saved.status == PaperclipStatus::New && paperclip && paperclip->status == PaperclipStatus::New)
+            paperclip->status = PaperclipStatus::Existing;
+    }
     rebuildSlides();
     m_tagAssignmentLog.markNewlyAssignedAsAlreadyAssigned();
     m_tagAssignmentLog.removeUnassigned();
@@ -927,8 +1050,11 @@ std::optional<Note> NoteViewController::addNote(const QDateTime &now)
     const Note note = makeNote(identifier, *parts);
     SaveRequest request;
     request.addNote(note);
-    if (!store().executeSaveRequest(request))
+    const quint64 generation = m_generation;
+    if (!executeSaveRequest(request, note))
         return std::nullopt;
+    if (generation != m_generation)
+        return note;
     m_shownTextData = parts->contentData;
 
     if (QWidget *window = hostWindow(); window && ownsWindow())
@@ -949,14 +1075,73 @@ std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
     const Note note = makeNote(*m_representedNoteIdentifier, *parts);
     SaveRequest request;
     request.updateNote(note);
-    if (!store().executeSaveRequest(request))
+    const quint64 generation = m_generation;
+    if (!executeSaveRequest(request, note))
         return std::nullopt;
-    m_shownTextData = parts->contentData;
+    if (generation == m_generation)
+        m_shownTextData = parts->contentData;
     return note;
+}
+
+bool NoteViewController::executeSaveRequest(SaveRequest &request, const Note &note)
+{
+    if (m_writesAttachmentsAhead) {
+        std::shared_ptr<PreparedSideFiles> prepared = writeAttachmentsAhead(*note.conveniencePaperclips);
+        if (!prepared)
+            return false;
+        request.setPreparedSideFiles(std::move(prepared));
+    }
+    return store().executeSaveRequest(request);
+}
+
+std::shared_ptr<PreparedSideFiles> NoteViewController::writeAttachmentsAhead(const Paperclips &paperclips)
+{
+    const NoteManager::DetachedAttachmentPreparation prepare = store().detachedAttachmentPreparation();
+    if (!prepare)
+        return nullptr;
+    int files = 0;
+    for (const Paperclip &paperclip : paperclips) {
+        if (paperclip.status == PaperclipStatus::New && paperclip.data && paperclip.thumbnailData)
+            files += 2;
+    }
+    // A child of the sheet's progress, which is current while the save runs.
+    Progress progress(files);
+    const QPointer<Progress> shownProgress(&progress);
+    QEventLoop loop;
+    const QPointer<QEventLoop> waiting(&loop);
+    auto promise = std::make_shared<std::promise<std::shared_ptr<PreparedSideFiles>>>();
+    std::future<std::shared_ptr<PreparedSideFiles>> prepared = promise->get_future();
+    QThreadPool::globalInstance()->start([prepare, paperclips, promise, shownProgress, waiting] {
+        std::shared_ptr<PreparedSideFiles> files = prepare(paperclips, [shownProgress](int done, int) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [shownProgress, done] {
+                    if (shownProgress)
+                        shownProgress->setCompletedUnitCount(done);
+                },
+                Qt::QueuedConnection);
+        });
+        // Posted before the files are handed over: until then the caller waits, with the loop and the
+        // progress still there.
+        QMetaObject::invokeMethod(
+            qApp,
+            [waiting] {
+                if (waiting)
+                    waiting->quit();
+            },
+            Qt::QueuedConnection);
+        promise->set_value(std::move(files));
+    });
+    loop.exec();
+    // The loop also ends when the program quits: then the files are awaited here.
+    return prepared.get();
 }
 
 bool NoteViewController::saveRepresentedNoteBeforeClosing()
 {
+    // The window stays while its save runs; it can close once the save is over.
+    if (m_saving)
+        return false;
     saveRepresentedNote();
     if (!m_dirty)
         return true;
@@ -1096,7 +1281,7 @@ void NoteViewController::showCopyFailedAlert(const QString &folderIdentifier)
 {
     const std::optional<Folder> folder = store().folder(folderIdentifier);
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(
+    alert.setMessageText(StringExtensions::fillFormat(
         viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
         folder ? folder->name : QString()));
     alert.setInformativeText(viewerText("entries-job-failed-alert.information",
@@ -1154,11 +1339,50 @@ void NoteViewController::deleteRepresentedNote(bool discard)
     if (!m_representedNoteIdentifier) {
         // Nothing stored to trash: the entry just goes away.
         clearRepresentedNoteWithForceForNewNote(true);
-    } else {
-        moveRepresentedNoteToFolderWithIdentifier(*trash, true);
+    } else if (m_folderIdentifier != *trash && !moveRepresentedNoteToTrash(*trash)) {
+        // The entry stays where it is, and the window with it.
+        showMoveToTrashFailedAlert(*trash);
+        return;
     }
     if (m_delegate)
         m_delegate->noteViewControllerDidDeleteNote(this);
+}
+
+bool NoteViewController::moveRepresentedNoteToTrash(const QString &trashIdentifier)
+{
+    if (m_textUnreadable) {
+        // Only its record moves: its files are left exactly as they are.
+        SaveRequest request;
+        request.moveNotes({ *m_representedNoteIdentifier }, trashIdentifier);
+        return store().executeSaveRequest(request);
+    }
+    const QString folderIdentifier = m_folderIdentifier;
+    const bool wasDirty = m_dirty;
+    moveRepresentedNoteToFolderWithIdentifier(trashIdentifier, true);
+    if (!m_dirty)
+        return true;
+    // Refused: the move is taken back, so that no later save puts the entry in the Trash unasked.
+    m_folderIdentifier = folderIdentifier;
+    if (!wasDirty) {
+        setDirty(false);
+        stopAutosaveTimer();
+    }
+    return false;
+}
+
+void NoteViewController::showMoveToTrashFailedAlert(const QString &trashIdentifier)
+{
+    const std::optional<Folder> trash = store().folder(trashIdentifier);
+    Alert alert;
+    alert.setMessageText(StringExtensions::fillFormat(
+        viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
+        trash ? trash->name : QString()));
+    alert.setInformativeText(viewerText("entries-job-failed-alert.information",
+        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    if (QWidget *window = hostWindow())
+        alert.beginSheetModal(window, {});
+    else
+        alert.runModal();
 }
 
 void NoteViewController::noteInfoAction()
@@ -1170,7 +1394,12 @@ void NoteViewController::noteInfoAction()
     info->setDateCreated(m_dateCreated);
     info->setDateEdited(m_dateEdited);
     info->setDateAssigned(m_dateAssigned);
-    info->viewDidLoad(MenuBuilderManager(&store()));
+    const std::unique_ptr<FolderMenuBuilder> builder
+        = m_services.host ? m_services.host->makeFolderMenuBuilder(store()) : nullptr;
+    info->viewDidLoad(builder.get());
+    // An entry that cannot be read takes no edit; it can still go to the Trash.
+    info->folderButton()->setEnabled(!m_textUnreadable);
+    info->dateAssignedPicker()->setEnabled(!m_textUnreadable);
 
     auto *popover = new Popover(this);
     popover->setContentWidget(info);
@@ -1205,8 +1434,7 @@ bool NoteViewController::validateMenuItem(const QAction *item) const
 {
     if (item->objectName() != QLatin1String("noteInfoAction"))
         return false;
-    const AppDelegate *delegate = AppDelegate::shared();
-    return !delegate || !delegate->privacyShieldsShowing();
+    return !m_services.host || !m_services.host->privacyShieldsShowing();
 }
 
 void NoteViewController::infoViewControllerMoveToFolderWithIdentifier(
@@ -1225,14 +1453,12 @@ void NoteViewController::infoViewControllerDeleteAction(InfoViewController *popo
 void NoteViewController::infoViewControllerDateAssignedChanged(InfoViewController *popover, const QDateTime &date)
 {
     Q_UNUSED(popover);
-    if (startOfDay(date) == startOfDay(m_dateAssigned))
+    if (m_textUnreadable || startOfDay(date) == startOfDay(m_dateAssigned))
         return;
     m_dateAssigned = date;
-    setDirty(true);
+    edited(std::nullopt);
     applyTitleRule();
     refreshDateAssignedText();
-    if (!isAutosavePending())
-        armAutosaveTimer();
 }
 
 // The attachment strip.
@@ -1288,6 +1514,8 @@ void NoteViewController::updateSlideStripLayout()
 
 void NoteViewController::addAttachmentsAction()
 {
+    if (m_textUnreadable)
+        return;
     const QString table = QStringLiteral("NoteView");
     QFileDialog panel(hostWindow(),
         localizedString(table, QStringLiteral("add-attachments-panel.title"), QStringLiteral("Add Attachments")));
@@ -1357,7 +1585,7 @@ void NoteViewController::addAttachmentFiles(const QStringList &paths)
 
 void NoteViewController::attachmentFilesRead(const AttachmentReader::Result &result)
 {
-    if (result.cancelled)
+    if (result.cancelled || m_textUnreadable)
         return;
     for (const AttachmentReader::File &file : result.files) {
         m_paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), file.filename,
@@ -1385,6 +1613,8 @@ void NoteViewController::attachmentFilesRead(const AttachmentReader::Result &res
 
 void NoteViewController::deleteAttachmentsAction()
 {
+    if (m_textUnreadable)
+        return;
     for (const int row : m_collectionView->selectedItems()) {
         if (row < 0 || row >= m_slides.size())
             continue;

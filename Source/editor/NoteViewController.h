@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "editor/TagViewControllerDelegate.h"
-#include "shared/widgets/ClickableTextField.h"
 #include "editor/AttachmentReader.h"
 #include "editor/InfoViewController.h"
 #include "editor/Slide.h"
+#include "editor/TagViewControllerDelegate.h"
 #include "location/widgets/LocationViewControllerDelegate.h"
 #include "platform/widgets/Popover.h"
+#include "shared/widgets/ClickableTextField.h"
 #include "store/Note.h"
 #include "store/Paperclips.h"
 #include "store/TagAssignmentLog.h"
@@ -19,21 +19,25 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ClockTimer;
 class ContentTextView;
+class EditorHost;
 class GeocoderGuru;
 class LocationGuru;
 class NoteManager;
 class NoteViewController;
 class Popover;
+class PreparedSideFiles;
 class QAction;
 class QFile;
 class QLabel;
 class QToolButton;
+class SaveRequest;
 class SlideCollectionView;
 class WeatherWrapper;
 struct ContentParts;
@@ -86,6 +90,9 @@ public:
         GeocoderGuru *geocoder = nullptr;
         // The journal for a new entry; the Unfiled journal when not given.
         std::function<QString()> newNoteFolderIdentifier;
+        // The program around the editor: privacy state, sheets, journal choosers. Without one no
+        // shield is known, saves show no sheet and the information popover lists no journals.
+        EditorHost *host = nullptr;
     };
 
     // The groups of values whose last edit is stamped; the autosave rule reads all six.
@@ -116,16 +123,21 @@ public:
     // The shown entry's text could not be read; the notice shows in place of the text.
     bool isTextUnreadable() const { return m_textUnreadable; }
     QLabel *unreadableNotice() const { return m_unreadableNotice; }
+    // Shown above the text once a load's check on a worker found attachments whose picture or
+    // thumbnail file is missing, unreadable or damaged, naming each.
+    QLabel *attachmentNotice() const { return m_attachmentNotice; }
     void specifyRepresentedNoteIdentifier(const QString &identifier);
     // Turns into a blank new entry, unsaved edits dropped; without force an unsaved new entry
     // stays as it is.
     void clearRepresentedNoteWithForceForNewNote(bool force);
     // Adds a new entry or updates the stored one when dirty; the saved entry, or none when there
-    // was nothing to save or the store refused (the editor then stays dirty).
+    // was nothing to save, the store refused (the editor then stays dirty) or a save is running.
+    // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
+    // sheet while the event loop turns; the request that stores them is still one transaction.
     std::optional<Note> saveRepresentedNote();
     // Saves before the window goes away. When that fails the user is told that the edits could
     // not be saved and chooses: true to close anyway, false to keep the window open. Without a
-    // window to ask on, true.
+    // window to ask on, true. False, asking nothing, while a save runs.
     bool saveRepresentedNoteBeforeClosing();
 
     void makeContentTextViewFirstResponder();
@@ -192,7 +204,8 @@ public:
     void moveToFolderWithIdentifier(const QString &folderIdentifier);
     void copyToFolderWithIdentifier(const QString &folderIdentifier);
     // Moves the entry to the Trash after the question that fits (unsaved edits are discarded, never
-    // stored); needs a window for the question.
+    // stored); needs a window for the question. An entry whose text cannot be read goes too, its
+    // files untouched. When the store refuses the move, the user is told and the host is not.
     void deleteAction();
     // Opens the information popover below the date line.
     void noteInfoAction();
@@ -268,8 +281,12 @@ private:
     void closePopover();
     void attachmentFilesRead(const AttachmentReader::Result &result);
     // Trashes the entry shown; with discard, stored edits are dropped first. A never-stored entry is
-    // cleared instead. The host is told either way.
+    // cleared instead. The host is told either way, unless the store refused the move.
     void deleteRepresentedNote(bool discard);
+    // Moves the stored entry to the Trash at once; false, with the entry left where it was, when the
+    // store refused. An entry whose text cannot be read moves without being saved.
+    bool moveRepresentedNoteToTrash(const QString &trashIdentifier);
+    void showMoveToTrashFailedAlert(const QString &trashIdentifier);
     void showCopyFailedAlert(const QString &folderIdentifier);
     void viewDidLoad();
     void observeNotifications();
@@ -280,6 +297,8 @@ private:
     void armAutosaveTimer();
     void stopAutosaveTimer();
     void autosaveTimerFired();
+    // Tells the user, once until a save succeeds, that an autosave was refused.
+    void reportFailedAutosave();
     void textDidChange();
 
     // Pictures inserted as images in the changed range are encoded on a worker, so that the next
@@ -296,6 +315,11 @@ private:
     // thumbnails side by side, as the key derivations dominate a load; the opened text, none
     // when it does not open.
     std::optional<QByteArray> loadContentAndPaperclips(const QString &identifier);
+    // Checks the files of the attachments (identifier, file name) on a worker; the notice follows
+    // when one of them cannot be read whole.
+    void checkAttachments(const QList<std::pair<QString, QString>> &attachments);
+    // Without problems the notice goes, and a check still running is given up.
+    void showAttachmentNotice(const QStringList &problems);
     void loadTagAssignments(const QString &identifier);
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh
     // identifiers, so that adding it never reuses what belongs to the stored entry.
@@ -304,6 +328,11 @@ private:
     std::optional<Note> addNote(const QDateTime &now);
     std::optional<Note> updateNote(const QDateTime &now);
     Note makeNote(const QString &identifier, const ContentParts &parts) const;
+    // Runs the request that stores note. In a save of large new attachments their files are sealed and
+    // written on a worker first, while the event loop turns.
+    bool executeSaveRequest(SaveRequest &request, const Note &note);
+    // None when a file could not be sealed or written.
+    std::shared_ptr<PreparedSideFiles> writeAttachmentsAhead(const Paperclips &paperclips);
 
     void notesUpdated(const Notification &notification);
     void notesDeleted(const Notification &notification);
@@ -322,6 +351,8 @@ private:
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
     QLabel *m_unreadableNotice = nullptr;
+    QLabel *m_attachmentNotice = nullptr;
+    std::shared_ptr<std::atomic_bool> m_attachmentCheckCancelled;
     QToolButton *m_addAttachmentsButton = nullptr;
     SlideCollectionView *m_collectionView = nullptr;
     QList<Slide> m_slides;
@@ -358,6 +389,12 @@ private:
     bool m_weatherKept = false;
     bool m_dirty = false;
     bool m_textUnreadable = false;
+    bool m_autosaveFailureReported = false;
+    // A save runs; with large new attachments, the event loop turns meanwhile.
+    bool m_saving = false;
+    bool m_writesAttachmentsAhead = false;
+    // Counts the edits taken, so that a save knows whether one came while it ran.
+    quint64 m_edits = 0;
     // Set while the editor itself replaces the body text.
     bool m_settingText = false;
     // The RTFD data the body text was read from or last saved as, while the text is unchanged

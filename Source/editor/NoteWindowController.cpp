@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteWindowController.h"
 
+#include "editor/EditorHost.h"
+#include "editor/WindowCover.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
-#include "shell/AppDelegate.h"
-#include "shell/PrivacyShieldView.h"
-#include "viewer/PrintNoteView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -19,12 +18,6 @@
 #include <QScreen>
 
 namespace {
-
-bool privacyShieldsShowing()
-{
-    const AppDelegate *delegate = AppDelegate::shared();
-    return delegate && delegate->privacyShieldsShowing();
-}
 
 QString menuText(const char *key, const char *defaultText)
 {
@@ -51,9 +44,11 @@ QMenu *validated(QMenu *menu, NoteWindowController *window)
 
 }
 
-NoteWindowController::NoteWindowController(NoteViewController *editor, QWidget *parent)
+NoteWindowController::NoteWindowController(NoteViewController *editor, EditorHost *host, QWidget *parent)
     : QMainWindow(parent)
     , m_noteViewController(editor)
+    , m_host(host)
+    , m_shieldCover(host ? host->makeWindowCover(this) : nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setCentralWidget(editor);
@@ -108,11 +103,12 @@ void NoteWindowController::buildMenus()
     moveTo->setObjectName(QStringLiteral("moveToMenu"));
     copyTo->setObjectName(QStringLiteral("copyToMenu"));
     for (QMenu *menu : { moveTo, copyTo }) {
-        connect(menu, &QMenu::aboutToShow, this, [moveTo, copyTo] {
-            if (AppDelegate *delegate = AppDelegate::shared())
-                delegate->menuNeedsUpdate(moveTo, copyTo);
+        connect(menu, &QMenu::aboutToShow, this, [this, moveTo, copyTo] {
+            if (m_host)
+                m_host->menuNeedsUpdate(moveTo, copyTo);
         });
-        AppDelegate::addNoSelectedEntryItem(menu);
+        if (m_host)
+            m_host->addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
     add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info"),
@@ -195,24 +191,30 @@ bool NoteWindowController::printNote(QPrinter &printer)
         return false;
     constexpr double margin = 72;
     printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
-    PrintNoteView view({ *identifier }, printer, AppDelegate::programStore());
-    return view.print();
+    return m_host && m_host->printNotes({ *identifier }, printer);
 }
 
-PrivacyShieldView *NoteWindowController::privacyShieldView() const
+bool NoteWindowController::privacyShieldsShowing() const
 {
-    return m_shieldCover.shield();
+    return m_host && m_host->privacyShieldsShowing();
+}
+
+QWidget *NoteWindowController::privacyShieldView() const
+{
+    return m_shieldCover ? m_shieldCover->shield() : nullptr;
 }
 
 void NoteWindowController::showPrivacyShield()
 {
     // The editor keeps its state and goes on saving beneath.
-    m_shieldCover.cover();
+    if (m_shieldCover)
+        m_shieldCover->cover();
 }
 
 void NoteWindowController::hidePrivacyShield()
 {
-    m_shieldCover.uncover();
+    if (m_shieldCover)
+        m_shieldCover->uncover();
 }
 
 void NoteWindowController::saveEditor()
@@ -224,8 +226,7 @@ bool NoteWindowController::validateMenuItem(QAction *item)
 {
     const QString action = item->objectName();
     if (item->property("application").toBool()) {
-        const AppDelegate *delegate = AppDelegate::shared();
-        return delegate && delegate->validateMenuItem(item);
+        return m_host && m_host->validateMenuItem(item);
     }
     if (action == QLatin1String("saveNoteAction"))
         return isWindowModified();
@@ -233,8 +234,11 @@ bool NoteWindowController::validateMenuItem(QAction *item)
         return !privacyShieldsShowing();
     if (action == QLatin1String("noteInfoAction"))
         return m_noteViewController->validateMenuItem(item);
-    if (action == QLatin1String("deleteAction") || action == QLatin1String("addAttachmentsAction"))
+    if (action == QLatin1String("deleteAction"))
         return !privacyShieldsShowing();
+    // An entry whose text cannot be read takes no edit.
+    if (action == QLatin1String("addAttachmentsAction"))
+        return !privacyShieldsShowing() && !m_noteViewController->isTextUnreadable();
     return false;
 }
 
@@ -244,9 +248,7 @@ bool NoteWindowController::performMenuItem(QAction *item)
         return false;
     const QString action = item->objectName();
     if (item->property("application").toBool()) {
-        if (AppDelegate *delegate = AppDelegate::shared())
-            return delegate->performMenuItem(item);
-        return false;
+        return m_host && m_host->performMenuItem(item);
     }
     if (action == QLatin1String("saveNoteAction"))
         saveNoteAction();
@@ -294,12 +296,12 @@ void NoteWindowController::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (m_shieldCover.shield())
-            m_shieldCover.shield()->showControls();
+        if (m_shieldCover)
+            m_shieldCover->showControls();
     } else if (event->type() == QEvent::ActivationChange) {
         saveEditor();
-        if (m_shieldCover.shield())
-            m_shieldCover.shield()->hideControls();
+        if (m_shieldCover)
+            m_shieldCover->hideControls();
     }
     else if (event->type() == QEvent::WindowStateChange && isMinimized())
         saveEditor();

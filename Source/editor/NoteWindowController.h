@@ -2,7 +2,6 @@
 #pragma once
 
 #include "editor/NoteViewController.h"
-#include "shell/PrivacyShieldCover.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -11,9 +10,10 @@
 #include <memory>
 #include <optional>
 
-class PrivacyShieldView;
+class EditorHost;
 class QAction;
 class QPrinter;
+class WindowCover;
 
 // A window of its own for one entry: its content is an entry editor. The window shows the edited
 // mark while the editor holds unsaved edits, saves when it closes, loses the focus or is minimised,
@@ -29,8 +29,9 @@ public:
     static inline QPoint cascadePoint;
     static constexpr int cascadeOffset = 22;
 
-    // Takes the editor as its content; made only by the "Note" storyboard.
-    explicit NoteWindowController(NoteViewController *editor, QWidget *parent = nullptr);
+    // Takes the editor as its content; made only by the "Note" storyboard. The host answers for the
+    // privacy shields, printing and the application's menu items; without one there are none.
+    explicit NoteWindowController(NoteViewController *editor, EditorHost *host = nullptr, QWidget *parent = nullptr);
     ~NoteWindowController() override;
 
     NoteViewController *noteViewController() const { return m_noteViewController; }
@@ -52,7 +53,7 @@ public:
     // The privacy shield takes the editor out of the window until it is hidden again.
     void showPrivacyShield();
     void hidePrivacyShield();
-    PrivacyShieldView *privacyShieldView() const;
+    QWidget *privacyShieldView() const;
 
     // Save is enabled while the window shows the edited mark; the editor's and the application's
     // items follow their own rules.
@@ -74,7 +75,10 @@ private:
     void buildMenus();
     void saveEditor();
 
+    bool privacyShieldsShowing() const;
+
     NoteViewController *m_noteViewController;
+    EditorHost *m_host;
     bool m_closed = false;
-    PrivacyShieldCover m_shieldCover { this };
+    std::unique_ptr<WindowCover> m_shieldCover;
 };

@@ -325,13 +325,23 @@ void StatusViewController::updateLocationField()
 void StatusViewController::updateWeatherUI()
 {
     const std::optional<QVariantMap> today = weather().weatherDict();
-    if (!today)
+    QFont small = font();
+    small.setPointSizeF(QFont().pointSizeF() * 0.85);
+    if (!today) {
+        // No forecast for today (no network, no place yet): say so where it would be.
+        const QString unavailable = localizedString(stringTable, QStringLiteral("weather-unavailable.label"),
+                                                    QStringLiteral("Weather unavailable"));
+        m_weatherImageButton->setIcon(QIcon());
+        m_weather1Button->setText(QString());
+        m_weather2Button->setFont(small);
+        setTextColor(m_weather2Button, StandardColors::gray85());
+        m_weather2Button->setToolTip(unavailable);
+        m_weather2Button->setText(unavailable);
         return;
+    }
     const QVariant icon = today->value(VLWeatherSummaryKeys::icon);
     if (icon.metaType() == QMetaType::fromType<QImage>() && !icon.value<QImage>().isNull())
         m_weatherImageButton->setIcon(QIcon(QPixmap::fromImage(icon.value<QImage>())));
-    QFont small = font();
-    small.setPointSizeF(QFont().pointSizeF() * 0.85);
     const QVariant data = today->value(VLWeatherSummaryKeys::data);
     if (data.metaType() == QMetaType::fromType<QString>()) {
         m_weather1Button->setFont(small);

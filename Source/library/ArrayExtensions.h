@@ -2,7 +2,7 @@
 #pragma once
 
 #include "library/NotFound.h"
-#include "library/SortDescriptorComparison.h"
+#include "platform/SortDescriptorComparison.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "library/ErrorInfo.h"
+#include "platform/ErrorInfo.h"
 
 #include <QUrl>
 #include <QVariantMap>

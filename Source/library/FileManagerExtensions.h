@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "library/ErrorInfo.h"
 #include "library/NotFound.h"
+#include "platform/ErrorInfo.h"
 
 #include <QFileInfo>
 #include <QStringList>

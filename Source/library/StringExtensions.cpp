@@ -2,6 +2,7 @@
 #include "library/StringExtensions.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -65,4 +66,32 @@ QString stringWithFileSystemRepresentation(const char *path)
     return path ? QFile::decodeName(path) : QString();
 }
 
+QString fillFormat(const QString &format, const QString &argument)
+{
+    const qsizetype at = format.indexOf(QLatin1String("%@"));
+    if (at < 0)
+        return format;
+    return format.left(at) + argument + format.mid(at + 2);
+}
+
+QString fillFormat(const QString &format, const QStringList &arguments)
+{
+    static const QRegularExpression conversion(QStringLiteral("%(%|@|(?:ll|l|z|q|t|j|h)?[diu])"));
+    QString text;
+    qsizetype at = 0;
+    qsizetype next = 0;
+    for (auto match = conversion.globalMatch(format); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        text += QStringView(format).sliced(at, found.capturedStart() - at);
+        if (found.captured(1) == QLatin1String("%"))
+            text += u'%';
+        else if (next < arguments.size())
+            text += arguments.at(next++);
+        else
+            text += found.captured();
+        at = found.capturedEnd();
+    }
+    text += QStringView(format).sliced(at);
+    return text;
+}
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Small text helpers shared by the date, version and attributed-text code.
 namespace StringExtensions {
@@ -25,6 +26,13 @@ bool stringBeginsWithString(const QString &text, const QString &prefix, Qt::Case
 // The decimal integer at the start of text, like C's atoll without locale: leading white space and one sign
 // are allowed, reading stops at the first non-digit, no digits give 0, and overflow saturates.
 qint64 leadingInteger(QStringView text);
+
+// The localised format with its one "%@" replaced by argument in one pass, so that "%@" or "%1"
+// inside the argument stays as it is.
+QString fillFormat(const QString &format, const QString &argument);
+// The format with its conversions ("%@", "%ld", "%d", "%lu", ...) replaced in order by the arguments
+// and "%%" by "%", in one pass; conversions beyond the arguments stay as they are.
+QString fillFormat(const QString &format, const QStringList &arguments);
 
 // The path text of file-system bytes up to the terminating zero byte; empty for a null pointer.
 QString stringWithFileSystemRepresentation(const char *path);

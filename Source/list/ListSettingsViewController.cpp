@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListSettingsViewController.h"
 
+#include "list/FolderListNotifications.h"
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "viewer/FolderListNotifications.h"
 
 #include <QAction>
 #include <QCheckBox>

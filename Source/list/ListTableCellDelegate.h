@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "viewer/ListSize.h"
+#include "shared/ListSize.h"
 
 #include <QHash>
 #include <QStyledItemDelegate>

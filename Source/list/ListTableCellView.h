@@ -2,7 +2,7 @@
 #pragma once
 
 #include "list/DateBoxView.h"
-#include "viewer/ListSize.h"
+#include "shared/ListSize.h"
 
 #include <QColor>
 #include <QFont>

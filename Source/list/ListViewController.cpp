@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "list/ListViewController.h"
 #include "editor/TagViewController.h"
+#include "list/ListViewController.h"
 
+#include "editor/StoreJob.h"
+#include "library/StringExtensions.h"
 #include "list/EntryDragSource.h"
+#include "list/ListEntryCommands.h"
 #include "list/ListSettingsViewController.h"
+#include "list/ListChangeFeed.h"
+#include "list/ListRowLoader.h"
+#include "list/ListSearchFilter.h"
 #include "list/ListTableCellDelegate.h"
 #include "list/ListTableView.h"
 #include "list/ListViewControllerDelegate.h"
@@ -13,18 +19,16 @@
 #include "platform/NotificationCenter.h"
 #include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
-#include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/SaveRequest.h"
-#include "viewer/LongStoreJob.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -35,30 +39,18 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <limits>
 #include <memory>
-#include <mutex>
 
 namespace {
 
-const QString FolderIdentifierKey = QStringLiteral("folderIdentifier");
-const QString IdentifierKey = QStringLiteral("identifier");
-const QString FavoriteKey = QStringLiteral("favorite");
-const QString SearchableKey = QStringLiteral("searchable");
 const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
 // How far the settings button moves away from the leading edge while the journal list is hidden,
 // clear of the window's own controls there.
 constexpr int HiddenFolderListButtonOffset = 65;
-// A load reads the library in up to this many parts at once.
-const int LoadSlices = qBound(1, QThread::idealThreadCount(), 4);
 
 InterfaceNote *asRow(const ArrayController::Object &object)
 {
@@ -79,43 +71,7 @@ QList<ArrayController::Object> asObjects(const QList<InterfaceNotePointer> &rows
     return objects;
 }
 
-// An outline row with its month; touches only its arguments, so it may run on any thread.
-InterfaceNotePointer makeOutlineRow(const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &strings)
-{
-    auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
-    row->computeMonthIndex(months);
-    return row;
 }
-
-}
-
-struct ListViewController::RemainingFieldsLoad
-{
-    std::mutex mutex;
-    std::condition_variable outlineRead;
-    std::deque<std::vector<InterfaceNotePointer>> outlines; // batches of outline rows not taken yet
-    bool outlineFinished = false;
-    bool outlineSucceeded = false;
-    std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
-    bool finished = false;
-    bool succeeded = false;
-    bool told = false; // the window is told, or takes the next batch soon
-    std::atomic<bool> cancelled { false };
-    QThread *thread = nullptr;
-
-    // Main thread only.
-    bool outlineTaken = false; // every entry has its row
-    QSet<QString> deleted; // entries deleted while the outline was read
-
-    ~RemainingFieldsLoad()
-    {
-        cancelled = true;
-        if (thread) {
-            thread->wait();
-            delete thread;
-        }
-    }
-};
 
 ListViewController::GroupRowTuple ListViewController::groupRowTupleForDate(const QDateTime &date)
 {
@@ -156,6 +112,10 @@ ListViewController::ListViewController(QWidget *parent)
 ListViewController::ListViewController(NoteManager &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_rowLoader(std::make_unique<ListRowLoader>(*this))
+    , m_searchFilter(std::make_unique<ListSearchFilter>(*this))
+    , m_changeFeed(std::make_unique<ListChangeFeed>(*this))
+    , m_entryCommands(std::make_unique<ListEntryCommands>(*this))
 {
     setObjectName(QStringLiteral("ListViewController"));
     readListSize();
@@ -165,7 +125,7 @@ ListViewController::ListViewController(NoteManager &store, QWidget *parent)
 
 ListViewController::~ListViewController()
 {
-    m_remainingFieldsLoad.reset();
+    m_rowLoader->cancel();
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -192,7 +152,7 @@ void ListViewController::buildInterface()
     // The field's clear button is a tool button of its own, named as the header's other buttons are.
     if (auto *clear = m_searchTextField->findChild<QToolButton *>())
         clear->setAccessibleName(tr("Clear Search"));
-    showSearchFieldPlaceholder();
+    m_searchFilter->showSearchFieldPlaceholder();
     m_favoriteButton = new QToolButton(m_headerView);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
     m_favoriteButton->setToolTip(tr("Show favourites only"));
@@ -234,7 +194,7 @@ void ListViewController::buildInterface()
     m_cellDelegate = new ListTableCellDelegate(m_tableView);
     m_tableView->setItemDelegate(m_cellDelegate);
     m_tableView->setShortRowsProvider([this] { return groupRowPositions(); });
-    m_tableView->setRowsAboutToBePainted([this](int first, int last) { loadFieldsOfRows(first, last); });
+    m_tableView->setRowsAboutToBePainted([this](int first, int last) { m_rowLoader->loadFieldsOfRows(first, last); });
     m_tableView->setModel(m_arrayController);
 
     auto *layout = new QVBoxLayout(this);
@@ -354,16 +314,6 @@ void ListViewController::viewDidLoad()
     setUpEntryCommands();
 }
 
-QStringList ListViewController::filterTagIdentifiers() const
-{
-    QStringList tags;
-    for (const TagAssignmentEntry &entry : m_filterTagAssignmentLog) {
-        if (entry.status == TagAssignmentStatus::NewlyAssigned || entry.status == TagAssignmentStatus::AlreadyAssigned)
-            tags.append(entry.tagIdentifier);
-    }
-    return tags;
-}
-
 InterfaceNotePointer ListViewController::makeGroupRow(const GroupRowTuple &tuple) const
 {
     auto row = std::make_shared<InterfaceNote>();
@@ -376,132 +326,7 @@ InterfaceNotePointer ListViewController::makeGroupRow(const GroupRowTuple &tuple
 
 void ListViewController::reloadDataSource(bool firstLoad)
 {
-    m_remainingFieldsLoad.reset();
-    if (!firstLoad) {
-        m_arrayController->setContent({});
-        m_rowsByIdentifier.clear();
-        m_groupRowCount = 0;
-    }
-    QList<InterfaceNotePointer> rows;
-    // Touches only the note and the months given, so it may run on any thread.
-    const auto makeRow = [](const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &pool) {
-        auto row = std::make_shared<InterfaceNote>(note, &pool);
-        row->computeMonthIndex(months);
-        return row;
-    };
-    const auto keepRow = [&](const InterfaceNotePointer &row) {
-        // The first of entries with the same identifier stays.
-        if (m_rowsByIdentifier.contains(row->identifier()))
-            return;
-        m_rowsByIdentifier.insert(row->identifier(), row);
-        rows.append(row);
-    };
-    const QStringList tags = filterTagIdentifiers();
-    bool outlined = false;
-    if (tags.isEmpty() && m_store.noteCountBound() > outlineLoadMinimum()) {
-        // A large library: the newest rows at once (of the host's journal when it shows one), the
-        // outline of every other entry and the rest of every row on another thread.
-        if (std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journalOfNewestRows())) {
-            outlined = true;
-            rows.reserve(newest->size());
-            for (const InterfaceNotePointer &row : std::as_const(*newest))
-                keepRow(row);
-        }
-    }
-    if (outlined) {
-        // Read already.
-    } else if (tags.isEmpty()) {
-        // Entry by entry (the whole library is never held twice over), the rows of each slice of the
-        // library made on a thread of its own.
-        struct Slice
-        {
-            std::vector<InterfaceNotePointer> rows;
-            InterfaceNote::MonthBoundaries months;
-            InterfaceNote::StringPool strings;
-        };
-        std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
-        const bool read = m_store.forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
-            Slice &slice = slices[size_t(index)];
-            slice.rows.push_back(makeRow(note, slice.months, slice.strings));
-        });
-        if (read) {
-            qsizetype total = 0;
-            for (const Slice &slice : slices)
-                total += qsizetype(slice.rows.size());
-            rows.reserve(total);
-            m_rowsByIdentifier.reserve(m_rowsByIdentifier.size() + total);
-            for (const Slice &slice : slices) {
-                for (const InterfaceNotePointer &row : slice.rows)
-                    keepRow(row);
-            }
-        } else {
-            // A slice failed: read again, the plain way.
-            slices.clear();
-            InterfaceNote::MonthBoundaries months;
-            InterfaceNote::StringPool strings;
-            m_store.forEachNote([&](const Note &note) {
-                keepRow(makeRow(note, months, strings));
-                return true;
-            });
-        }
-    } else {
-        InterfaceNote::MonthBoundaries months;
-        InterfaceNote::StringPool strings;
-        for (const Note &note : m_store.notesWithTags(tags))
-            keepRow(makeRow(note, months, strings));
-    }
-    QList<InterfaceNotePointer> groups;
-    for (const GroupRowTuple &tuple : groupRowTuplesForRows(rows))
-        groups.append(makeGroupRow(tuple));
-
-    QList<ArrayController::Object> content = m_arrayController->content();
-    content.reserve(content.size() + rows.size() + groups.size());
-    content += asObjects(rows);
-    content += asObjects(groups);
-    m_arrayController->setContent(content);
-    m_groupRowCount += groups.size();
-    if (!firstLoad) {
-        updateGroupRows();
-        updateNoteCount();
-    }
-    if (outlined)
-        startLoadingRemainingFields();
-}
-
-std::optional<QString> ListViewController::journalOfNewestRows() const
-{
-    const auto journal = journalCase(m_representedFolderIdentifier);
-    if (journal && journal->first == QLatin1String("=="))
-        return journal->second;
-    return std::nullopt;
-}
-
-std::optional<QList<InterfaceNotePointer>> ListViewController::newestOutlineRows(
-    const std::optional<QString> &journal) const
-{
-    QList<InterfaceNotePointer> rows;
-    InterfaceNote::MonthBoundaries months;
-    InterfaceNote::StringPool strings;
-    const bool read = m_store.forEachNewestNoteOutline(firstScreenRows(), journal, [&](qint64, const Note &note) {
-        rows.append(makeOutlineRow(note, months, strings));
-    });
-    if (!read)
-        return std::nullopt;
-    return rows;
-}
-
-void ListViewController::addNewestRowsOfJournal(const QString &journal)
-{
-    const std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journal);
-    if (!newest)
-        return; // they come with the rest
-    QList<InterfaceNotePointer> missing;
-    for (const InterfaceNotePointer &row : *newest) {
-        if (!m_rowsByIdentifier.contains(row->identifier()) && !m_remainingFieldsLoad->deleted.contains(row->identifier()))
-            missing.append(row);
-    }
-    if (!missing.isEmpty())
-        addRows(missing);
+    m_rowLoader->reloadDataSource(firstLoad);
 }
 
 QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRows(
@@ -576,7 +401,7 @@ void ListViewController::updateNoteCount()
 {
     const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRowCount;
     // A search covers the rows whose texts are read so far, and any filter the rows read so far.
-    const QString format = m_remainingFieldsLoad && (filterReadsSearchTexts() || !m_remainingFieldsLoad->outlineTaken)
+    const QString format = m_rowLoader->countsRowsSoFar()
         ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.loading.label"),
             QStringLiteral("%ld entry(s) so far\u2026"))
         : localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"), QStringLiteral("%ld entry(s)"));
@@ -589,9 +414,9 @@ void ListViewController::setSortFieldDirection(SortField field, SortDirection di
 {
     // Outline rows have no creation and edit dates yet, and the oldest come last.
     if (field != SortField::DateAssigned)
-        finishLoadingRemainingFields();
+        m_rowLoader->finishLoadingRemainingFields();
     else if (direction == SortDirection::Ascending)
-        finishLoadingOutline();
+        m_rowLoader->finishLoadingOutline();
     const bool wasInitialized = m_hasSortingBeenInitialized;
     if (field == m_selectedSortField && direction == m_selectedSortDirection && wasInitialized)
         return;
@@ -793,177 +618,45 @@ void ListViewController::cleanupBeforeWindowCloses()
 
 // Filtering and search
 
-std::optional<std::pair<QString, QString>> ListViewController::journalCase(
-    const std::optional<QString> &identifier) const
-{
-    if (!identifier)
-        return std::nullopt;
-    const std::optional<Folder> folder = m_store.folder(*identifier);
-    if (!folder)
-        return std::nullopt;
-    switch (folder->type) {
-    case FolderType::All: {
-        const std::optional<QString> trash = m_store.trashFolderIdentifier();
-        if (!trash)
-            return std::nullopt;
-        return std::pair { QStringLiteral("!="), *trash };
-    }
-    case FolderType::Smart:
-        return std::nullopt;
-    case FolderType::Unfiled:
-    case FolderType::Regular:
-    case FolderType::Trash:
-        break;
-    }
-    return std::pair { QStringLiteral("=="), folder->identifier };
-}
-
-void ListViewController::applyFilterPredicate(const QString &format, const QVariantList &arguments)
-{
-    m_arrayController->setFilterPredicate(FilterPredicate::predicateWithFormat(format, arguments));
-    updateGroupRows();
-    updateNoteCount();
-}
-
 void ListViewController::updateFilterPredicateForFolderWithIdentifier(
     const std::optional<QString> &identifier, bool clearSearchField)
 {
-    if (clearSearchField) {
-        // As a click on the field's clear button: the field empties and sends its action.
-        m_searchTextField->clear();
-        updateFilterAction();
-    }
-    const auto journal = journalCase(identifier);
-    // The journal's newest rows at once, while the others are still read.
-    if (isLoadingOutline() && journal && journal->first == QLatin1String("=="))
-        addNewestRowsOfJournal(journal->second);
-    if (!journal) {
-        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
-        return;
-    }
-    const auto &[op, folder] = *journal;
-    if (!m_filterFavorites) {
-        applyFilterPredicate(QStringLiteral("(%K %1 %@ OR %K == %@)").arg(op),
-            { FolderIdentifierKey, folder, IdentifierKey, GroupRowIdentifier });
-        return;
-    }
-    applyFilterPredicate(QStringLiteral("((%K %1 %@) AND (%K == %@)) OR (%K == %@)").arg(op),
-        { FolderIdentifierKey, folder, FavoriteKey, true, IdentifierKey, GroupRowIdentifier });
-}
-
-QStringList ListViewController::searchWords(const QString &text)
-{
-    // Split at white space and line breaks of every kind; empty pieces are dropped.
-    QStringList words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool space = i == text.size() || text.at(i).isSpace();
-        if (space && start >= 0) {
-            words.append(text.sliced(start, i - start));
-            start = -1;
-        } else if (!space && start < 0) {
-            start = i;
-        }
-    }
-    return words;
+    m_searchFilter->updateFilterPredicateForFolderWithIdentifier(identifier, clearSearchField);
 }
 
 void ListViewController::updateSearchPredicateWithQuery(const QString &text)
 {
-    const auto journal = journalCase(m_representedFolderIdentifier);
-    if (!journal) {
-        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
-        return;
-    }
-    const auto &[op, folder] = *journal;
-    QString format = QStringLiteral("((%K %1 %@)").arg(op);
-    QVariantList arguments { FolderIdentifierKey, folder };
-    for (const QString &word : searchWords(text)) {
-        format += QStringLiteral(" AND (%K LIKE[cd] %@)");
-        arguments << SearchableKey << QString(QLatin1Char('*') + word + QLatin1Char('*'));
-    }
-    if (m_filterFavorites) {
-        format += QStringLiteral(" AND (%K == %@)");
-        arguments << FavoriteKey << true;
-    }
-    format += QStringLiteral(") OR (%K == %@)");
-    arguments << IdentifierKey << GroupRowIdentifier;
-    applyFilterPredicate(format, arguments);
+    m_searchFilter->updateSearchPredicateWithQuery(text);
 }
 
 void ListViewController::updateFilterAction()
 {
-    const QString text = m_searchTextField->text();
-    if (!text.isEmpty()) {
-        updateSearchPredicateWithQuery(text);
-        m_activeSearchInProgress = true;
-    } else if (m_activeSearchInProgress) {
-        updateFilterPredicateForFolderWithIdentifier(m_representedFolderIdentifier, false);
-        m_activeSearchInProgress = false;
-    }
-    Q_EMIT restorableStateInvalidated();
+    m_searchFilter->updateFilterAction();
 }
 
 void ListViewController::favoriteAction()
 {
-    m_filterFavorites = !m_filterFavorites;
-    setButtonImage(m_favoriteButton, m_filterFavorites ? QStringLiteral("HeartBlue") : QStringLiteral("HeartGray"));
-    m_favoriteButton->setChecked(m_filterFavorites);
-    const QString text = m_searchTextField->text();
-    if (!text.isEmpty())
-        updateSearchPredicateWithQuery(text);
-    else
-        updateFilterPredicateForFolderWithIdentifier(m_representedFolderIdentifier, false);
+    m_searchFilter->favoriteAction();
 }
 
 void ListViewController::updateFilterOptionsAction(qint64 tag)
 {
-    SearchField field = m_selectedSearchField;
-    SearchType type = m_selectedSearchType;
-    if (const auto newField = searchFieldFromRawValue(tag))
-        field = *newField;
-    else if (const auto newType = searchTypeFromRawValue(tag))
-        type = *newType;
-    setSearchFieldSearchTypeSearchQuery(field, type, m_searchTextField->text());
+    m_searchFilter->updateFilterOptionsAction(tag);
 }
 
 bool ListViewController::isFilterOptionChecked(qint64 tag) const
 {
-    return tag == rawValue(m_selectedSearchField) || tag == rawValue(m_selectedSearchType);
-}
-
-void ListViewController::showSearchFieldPlaceholder()
-{
-    m_searchTextField->setPlaceholderText(m_selectedSearchField == SearchField::Title
-            ? localizedString(QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.title"),
-                QStringLiteral("Search Title"))
-            : localizedString(
-                QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
-    m_searchTextField->setAccessibleName(m_searchTextField->placeholderText());
+    return m_searchFilter->isFilterOptionChecked(tag);
 }
 
 void ListViewController::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
 {
-    const bool changed = field != m_selectedSearchField || type != m_selectedSearchType;
-    if (changed) {
-        m_selectedSearchField = field;
-        m_selectedSearchType = type;
-    }
-    showSearchFieldPlaceholder();
-    const bool queryChanged = query != m_searchTextField->text();
-    if (!queryChanged && !changed)
-        return;
-    if (queryChanged)
-        m_searchTextField->setText(query);
-    // An emptied field ends a search in force as well.
-    if (!m_searchTextField->text().isEmpty() || (queryChanged && m_activeSearchInProgress))
-        updateFilterAction();
-    Q_EMIT restorableStateInvalidated();
+    m_searchFilter->setSearchFieldSearchTypeSearchQuery(field, type, query);
 }
 
 QString ListViewController::searchQuery() const
 {
-    return m_searchTextField->text();
+    return m_searchFilter->searchQuery();
 }
 
 void ListViewController::tagViewControllerTagAssignmentsChanged()
@@ -981,37 +674,6 @@ void ListViewController::listSettingsViewControllerChangeFolderListVisibility(bo
 }
 
 // Change feed
-
-std::optional<QStringList> ListViewController::noteIdentifiersOf(const Notification &notification)
-{
-    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers());
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList identifiers;
-    for (const QVariant &element : value.toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return std::nullopt;
-        identifiers.append(element.toString());
-    }
-    return identifiers;
-}
-
-bool ListViewController::passesTagFilter(const QString &noteIdentifier) const
-{
-    const QStringList tags = filterTagIdentifiers();
-    if (tags.isEmpty())
-        return true;
-    const QList<TagAssignment> assignments = m_store.tagAssignments(noteIdentifier);
-    for (const QString &tag : tags) {
-        const bool carried = std::any_of(assignments.cbegin(), assignments.cend(),
-            [&](const TagAssignment &assignment) { return assignment.tagIdentifier == tag; });
-        if (!carried)
-            return false;
-    }
-    return true;
-}
 
 InterfaceNotePointer ListViewController::rowForIdentifier(const QString &identifier) const
 {
@@ -1034,428 +696,52 @@ void ListViewController::removeRows(const QList<InterfaceNotePointer> &rows)
 
 void ListViewController::notesAddedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
-    if (!identifiers)
-        return;
-    QList<InterfaceNotePointer> newRows;
-    QSet<QString> made;
-    QStringList refreshed;
-    for (const QString &identifier : *identifiers) {
-        if (!passesTagFilter(identifier))
-            continue;
-        const std::optional<Note> note = m_store.note(identifier);
-        if (!note)
-            continue;
-        // An entry already listed gets its row refreshed, never a second row.
-        if (const InterfaceNotePointer row = rowForIdentifier(identifier)) {
-            row->updateWithNote(*note);
-            refreshed.append(identifier);
-            continue;
-        }
-        if (made.contains(identifier))
-            continue;
-        made.insert(identifier);
-        auto row = std::make_shared<InterfaceNote>();
-        row->updateWithNote(*note);
-        newRows.append(row);
-    }
-    if (newRows.isEmpty() && refreshed.isEmpty())
-        return;
-    addRows(newRows);
-    updateGroupRows();
-    updateNoteCount();
-    redrawRowsForIdentifiers(refreshed);
+    m_changeFeed->notesAddedObserver(notification);
 }
 
 void ListViewController::notesUpdatedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
-    if (!identifiers)
-        return;
-    const bool tagFilterActive = !filterTagIdentifiers().isEmpty();
-    QList<InterfaceNotePointer> leaving;
-    QStringList toRead;
-    for (const QString &identifier : *identifiers) {
-        const InterfaceNotePointer row = rowForIdentifier(identifier);
-        if (!row) {
-            // Under a tag filter an entry that now carries the tags joins the list; an entry not
-            // read yet joins it as it is now.
-            if (tagFilterActive ? passesTagFilter(identifier) : isLoadingOutline())
-                toRead.append(identifier);
-            continue;
-        }
-        if (!passesTagFilter(identifier)) {
-            leaving.append(row);
-            continue;
-        }
-        toRead.append(identifier);
-    }
-    // One read for all of them: a job that moves thousands of entries must not cost a query each.
-    QList<InterfaceNotePointer> joining;
-    for (const Note &note : m_store.notesWithIdentifiers(toRead)) {
-        if (const InterfaceNotePointer row = rowForIdentifier(note.identifier)) {
-            row->updateWithNote(note);
-            continue;
-        }
-        auto made = std::make_shared<InterfaceNote>();
-        made->updateWithNote(note);
-        m_rowsByIdentifier.insert(note.identifier, made);
-        joining.append(made);
-    }
-    if (!leaving.isEmpty())
-        removeRows(leaving);
-    if (!joining.isEmpty())
-        addRows(joining);
-    // Regrouping and redrawing wait until the change that caused this is over.
-    const QStringList updated = *identifiers;
-    QTimer::singleShot(0, this, [this, updated] {
-        updateGroupRows();
-        updateNoteCount();
-        redrawRowsForIdentifiers(updated);
-    });
+    m_changeFeed->notesUpdatedObserver(notification);
 }
 
 void ListViewController::notesDeletedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
-    if (!identifiers)
-        return;
-    QList<InterfaceNotePointer> rows;
-    for (const QString &identifier : *identifiers) {
-        if (const InterfaceNotePointer row = rowForIdentifier(identifier))
-            rows.append(row);
-        else if (isLoadingOutline())
-            m_remainingFieldsLoad->deleted.insert(identifier);
-    }
-    if (rows.isEmpty())
-        return;
-    removeRows(rows);
-    updateGroupRows();
-    updateNoteCount();
-}
-
-void ListViewController::redrawRowsForIdentifiers(const QStringList &identifiers)
-{
-    if (identifiers.isEmpty())
-        return;
-    const QSet<QString> wanted(identifiers.cbegin(), identifiers.cend());
-    const QRect visible = m_tableView->viewport()->rect();
-    const QModelIndex top = m_tableView->indexAt(visible.topLeft());
-    if (!top.isValid())
-        return;
-    for (int row = top.row(); row < m_arrayController->rowCount(); ++row) {
-        const QModelIndex index = m_arrayController->index(row);
-        const QRect rect = m_tableView->visualRect(index);
-        if (rect.top() > visible.bottom())
-            break;
-        if (wanted.contains(asRow(m_arrayController->arrangedObjects()[row])->identifier()))
-            m_tableView->update(index);
-    }
-}
-
-// The remaining fields of outline rows, read on other threads after the outline load. Rows fold
-// their search texts as they are made.
-
-namespace {
-
-qint64 &outlineLoadMinimumValue()
-{
-    static qint64 value = 5000;
-    return value;
-}
-
-qint64 &firstScreenRowsValue()
-{
-    static qint64 value = 1000;
-    return value;
-}
-
+    m_changeFeed->notesDeletedObserver(notification);
 }
 
 qint64 ListViewController::firstScreenRows()
 {
-    return firstScreenRowsValue();
+    return ListRowLoader::firstScreenRows();
 }
 
 void ListViewController::setFirstScreenRows(qint64 rows)
 {
-    firstScreenRowsValue() = rows;
+    ListRowLoader::setFirstScreenRows(rows);
 }
 
 qint64 ListViewController::outlineLoadMinimum()
 {
-    return outlineLoadMinimumValue();
+    return ListRowLoader::outlineLoadMinimum();
 }
 
 void ListViewController::setOutlineLoadMinimum(qint64 entries)
 {
-    outlineLoadMinimumValue() = entries;
+    ListRowLoader::setOutlineLoadMinimum(entries);
 }
 
 bool ListViewController::searchTextsFolded() const
 {
-    return !m_remainingFieldsLoad;
-}
-
-bool ListViewController::filterReadsSearchTexts() const
-{
-    const std::optional<FilterPredicate> &filter = m_arrayController->filterPredicate();
-    return filter && filter->keys().contains(SearchableKey);
+    return m_rowLoader->searchTextsFolded();
 }
 
 bool ListViewController::isLoadingRemainingFields() const
 {
-    return m_remainingFieldsLoad != nullptr;
-}
-
-void ListViewController::startLoadingRemainingFields()
-{
-    const NoteManager::DetachedOutlineRead readOutline = m_store.detachedNoteOutlineRead();
-    const NoteManager::DetachedNoteRead read = m_store.detachedNoteRead();
-    auto load = std::make_unique<RemainingFieldsLoad>();
-    RemainingFieldsLoad *state = load.get();
-    const auto tell = [this, state] {
-        {
-            std::lock_guard lock(state->mutex);
-            if (std::exchange(state->told, true))
-                return;
-        }
-        QMetaObject::invokeMethod(this, [this] { takeLoadedFields(); }, Qt::QueuedConnection);
-    };
-    state->thread = QThread::create([state, readOutline, read, tell] {
-        // The outline first, newest first, so that the list fills from its top; each entry of one
-        // date in the order of a whole read.
-        struct Outline
-        {
-            qint64 assigned;
-            qint64 position;
-            InterfaceNotePointer row;
-        };
-        std::vector<Outline> outline;
-        InterfaceNote::MonthBoundaries months;
-        InterfaceNote::StringPool strings;
-        const bool outlineSucceeded = readOutline && readOutline([&](qint64 position, const Note &note) {
-            if (state->cancelled.load(std::memory_order_relaxed))
-                return false;
-            InterfaceNotePointer row = makeOutlineRow(note, months, strings);
-            const QDateTime &date = row->dateAssigned();
-            outline.push_back({ date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
-                position, std::move(row) });
-            return true;
-        });
-        if (state->cancelled)
-            return;
-        std::sort(outline.begin(), outline.end(), [](const Outline &a, const Outline &b) {
-            return a.assigned != b.assigned ? a.assigned > b.assigned : a.position < b.position;
-        });
-        // Handed over a few thousand rows at a time, so that the window takes them in small steps.
-        constexpr size_t OutlineBatchSize = 5000;
-        for (size_t first = 0; outlineSucceeded && first < outline.size(); first += OutlineBatchSize) {
-            std::vector<InterfaceNotePointer> batch;
-            batch.reserve(std::min(OutlineBatchSize, outline.size() - first));
-            for (size_t i = first; i < outline.size() && i < first + OutlineBatchSize; ++i)
-                batch.push_back(std::move(outline[i].row));
-            {
-                std::lock_guard lock(state->mutex);
-                state->outlines.push_back(std::move(batch));
-            }
-            tell();
-        }
-        std::vector<Outline>().swap(outline); // freed before the whole rows are read
-        {
-            std::lock_guard lock(state->mutex);
-            state->outlineFinished = true;
-            state->outlineSucceeded = outlineSucceeded;
-        }
-        state->outlineRead.notify_all();
-        tell();
-
-        // Then every whole row, handed over as the outline is.
-        constexpr size_t BatchSize = 2000;
-        std::vector<std::vector<InterfaceNotePointer>> batches(static_cast<size_t>(LoadSlices));
-        std::vector<InterfaceNote::StringPool> pools(static_cast<size_t>(LoadSlices));
-        const auto handOver = [&](std::vector<InterfaceNotePointer> &batch) {
-            {
-                std::lock_guard lock(state->mutex);
-                state->ready.insert(state->ready.end(), batch.begin(), batch.end());
-            }
-            batch.clear();
-            tell();
-        };
-        const bool succeeded = read && read(LoadSlices, [&](int slice, const Note &note) {
-            if (state->cancelled.load(std::memory_order_relaxed))
-                return false;
-            std::vector<InterfaceNotePointer> &batch = batches[size_t(slice)];
-            batch.push_back(std::make_shared<InterfaceNote>(note, &pools[size_t(slice)]));
-            if (batch.size() >= BatchSize)
-                handOver(batch);
-            return true;
-        });
-        for (std::vector<InterfaceNotePointer> &batch : batches) {
-            if (!batch.empty())
-                handOver(batch);
-        }
-        {
-            std::lock_guard lock(state->mutex);
-            state->finished = true;
-            state->succeeded = succeeded;
-        }
-        tell();
-    });
-    m_remainingFieldsLoad = std::move(load);
-    state->thread->start(QThread::LowPriority);
+    return m_rowLoader->isLoadingRemainingFields();
 }
 
 bool ListViewController::isLoadingOutline() const
 {
-    return m_remainingFieldsLoad && !m_remainingFieldsLoad->outlineTaken;
-}
-
-void ListViewController::takeOutlineRows(bool all)
-{
-    RemainingFieldsLoad &load = *m_remainingFieldsLoad;
-    if (load.outlineTaken)
-        return;
-    std::vector<InterfaceNotePointer> batch;
-    bool finished = false;
-    bool succeeded = false;
-    {
-        std::unique_lock lock(load.mutex);
-        if (all)
-            load.outlineRead.wait(lock, [&load] { return load.outlineFinished; });
-        while (!load.outlines.empty()) {
-            std::vector<InterfaceNotePointer> &next = load.outlines.front();
-            batch.insert(batch.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
-            load.outlines.pop_front();
-            if (!all)
-                break;
-        }
-        finished = load.outlineFinished && load.outlines.empty();
-        succeeded = load.outlineSucceeded;
-    }
-    QList<InterfaceNotePointer> fresh;
-    const auto keep = [&](const InterfaceNotePointer &row) {
-        // Rows the store's notifications made meanwhile are newer than what was read.
-        if (m_rowsByIdentifier.contains(row->identifier()) || load.deleted.contains(row->identifier()))
-            return;
-        m_rowsByIdentifier.insert(row->identifier(), row);
-        fresh.append(row);
-    };
-    for (const InterfaceNotePointer &row : batch)
-        keep(row);
-    if (finished) {
-        load.outlineTaken = true;
-        load.deleted.clear();
-        if (!succeeded) {
-            // The read on the other thread failed: read the rest here.
-            InterfaceNote::MonthBoundaries months;
-            InterfaceNote::StringPool strings;
-            m_store.forEachNoteOutline([&](qint64, const Note &note) {
-                keep(makeOutlineRow(note, months, strings));
-                return true;
-            });
-        }
-    }
-    if (!fresh.isEmpty())
-        m_arrayController->addObjects(asObjects(fresh));
-    // Until the host's first journal selection the groups and the count wait.
-    if (m_arrayController->filterPredicate() && (!fresh.isEmpty() || finished)) {
-        updateGroupRows();
-        updateNoteCount();
-    }
-}
-
-void ListViewController::takeLoadedFields()
-{
-    if (!m_remainingFieldsLoad)
-        return;
-    {
-        std::lock_guard lock(m_remainingFieldsLoad->mutex);
-        m_remainingFieldsLoad->told = false;
-    }
-    takeOutlineRows(false);
-    if (!m_remainingFieldsLoad->outlineTaken) {
-        // One batch at a time, with the window's input and painting in between.
-        bool more = false;
-        {
-            std::lock_guard lock(m_remainingFieldsLoad->mutex);
-            more = !m_remainingFieldsLoad->outlines.empty();
-            m_remainingFieldsLoad->told = m_remainingFieldsLoad->told || more;
-        }
-        if (more)
-            QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
-        return; // the fields follow the outline
-    }
-    std::vector<InterfaceNotePointer> ready;
-    bool finished = false;
-    bool succeeded = false;
-    {
-        std::lock_guard lock(m_remainingFieldsLoad->mutex);
-        ready.swap(m_remainingFieldsLoad->ready);
-        finished = m_remainingFieldsLoad->finished;
-        succeeded = m_remainingFieldsLoad->succeeded;
-    }
-    QList<ArrayController::Object> taken;
-    const auto take = [&](const InterfaceNote &whole) {
-        const InterfaceNotePointer row = m_rowsByIdentifier.value(whole.identifier());
-        // A row that the store's notifications refreshed meanwhile is newer than what was read.
-        if (!row || row->hasAllFields())
-            return;
-        row->takeRemainingFields(whole);
-        taken.append(row);
-    };
-    for (const InterfaceNotePointer &whole : ready)
-        take(*whole);
-    if (finished) {
-        m_remainingFieldsLoad.reset();
-        if (!succeeded) {
-            // The read on other threads failed: read again, the plain way.
-            m_store.forEachNote([&](const Note &note) {
-                if (const InterfaceNotePointer row = m_rowsByIdentifier.value(note.identifier); row && !row->hasAllFields())
-                    take(InterfaceNote(note));
-                return true;
-            });
-        }
-    }
-    applyTakenFields(taken);
-    if (finished) {
-        updateNoteCount();
-        Q_EMIT searchTextsFoldingFinished();
-    }
-}
-
-void ListViewController::applyTakenFields(const QList<ArrayController::Object> &rows)
-{
-    if (rows.isEmpty())
-        return;
-    // The other two dates are sort keys under their sort fields, the search text a filter key
-    // while a search is in force.
-    if (m_selectedSortField != SortField::DateAssigned || filterReadsSearchTexts()) {
-        m_arrayController->objectsDidChange(rows);
-        updateGroupRows();
-        updateNoteCount();
-    }
-    m_tableView->viewport()->update();
-}
-
-void ListViewController::loadFieldsOfRows(int first, int last)
-{
-    if (!m_remainingFieldsLoad)
-        return;
-    const QList<ArrayController::Object> &arranged = m_arrayController->arrangedObjects();
-    QList<ArrayController::Object> taken;
-    for (int row = std::max(first, 0); row <= last && row < arranged.size(); ++row) {
-        InterfaceNote *outline = asRow(arranged[row]);
-        if (outline->isGroupRow() || outline->hasAllFields())
-            continue;
-        if (const std::optional<Note> note = m_store.note(outline->identifier())) {
-            outline->takeRemainingFields(InterfaceNote(*note));
-            taken.append(arranged[row]);
-        }
-    }
-    // Not while the view paints.
-    if (!taken.isEmpty())
-        QTimer::singleShot(0, this, [this, taken] { applyTakenFields(taken); });
+    return m_rowLoader->isLoadingOutline();
 }
 
 QString ListViewController::accessibleTextOfRow(qsizetype row)
@@ -1468,35 +754,15 @@ QString ListViewController::accessibleTextOfRow(qsizetype row)
         return headerTextForGroupRow(*note);
     // A row not painted yet has only its outline.
     if (!note->hasAllFields())
-        loadFieldsOfRows(int(row), int(row));
+        m_rowLoader->loadFieldsOfRows(int(row), int(row));
     const QString date = QLocale().toString(note->dateAssigned().toLocalTime().date(), QLocale::LongFormat);
     const QString summary = note->summary();
     return summary.isEmpty() ? date : summary + QStringLiteral(", ") + date;
 }
 
-void ListViewController::finishLoadingRemainingFields()
-{
-    if (!m_remainingFieldsLoad)
-        return;
-    m_remainingFieldsLoad->thread->wait();
-    takeOutlineRows(true);
-    takeLoadedFields();
-}
-
-void ListViewController::finishLoadingOutline()
-{
-    if (isLoadingOutline())
-        takeOutlineRows(true);
-}
-
 // Entry commands
 
 namespace {
-
-QString viewerText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
 
 // A Boolean setting; the registered default when nothing is stored or registered.
 bool boolSetting(const QString &key, bool registeredDefault)
@@ -1579,9 +845,9 @@ void ListViewController::newNoteAction()
     if (boolSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true)) {
         if (m_delegate)
             m_delegate->listViewControllerNewNote(this);
-    } else if (AppDelegate *application = AppDelegate::shared()) {
+    } else if (m_delegate) {
         // With the setting off the new entry gets a window of its own.
-        application->newNoteAction(this);
+        m_delegate->listViewControllerNewNoteInOwnWindow(this);
     }
 }
 
@@ -1597,33 +863,7 @@ void ListViewController::openNoteInOwnWindowAction(const QList<InterfaceNotePoin
 
 void ListViewController::deleteAction()
 {
-    const QStringList identifiers = selectedNoteIdentifiers();
-    if (identifiers.isEmpty())
-        return;
-    if (!boolSetting(UserDefaultsKeys::ShowNoteDeletionConfirmation, true)) {
-        if (const std::optional<QString> trash = m_store.trashFolderIdentifier())
-            moveNotesToFolderWithIdentifier(identifiers, *trash);
-        return;
-    }
-    Alert alert;
-    QString message = viewerText("delete-entries-sheet.question", "Delete the %ld selected entry(s)?");
-    if (const qsizetype at = message.indexOf(QLatin1String("%ld")); at >= 0)
-        message = message.left(at) + QLocale().toString(identifiers.size()) + message.mid(at + 3);
-    alert.setMessageText(message);
-    alert.setInformativeText(viewerText("delete-entries-sheet.information",
-        "Deleted entries are moved to the Trash. Entries can be dragged out of the Trash if you change your mind."));
-    alert.addButton(viewerText("delete-entries-sheet.button.delete", "Delete"));
-    alert.addButton(localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"),
-        QStringLiteral("Cancel")));
-    alert.setShowsSuppressionButton(true);
-    alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowNoteDeletionConfirmation);
-    QPointer<ListViewController> self(this);
-    alert.beginSheetModal(window(), [self, identifiers](int response) {
-        if (response != Alert::FirstButton || !self)
-            return;
-        if (const std::optional<QString> trash = self->m_store.trashFolderIdentifier())
-            self->moveNotesToFolderWithIdentifier(identifiers, *trash);
-    });
+    m_entryCommands->deleteAction();
 }
 
 void ListViewController::moveSelectedNotesToFolderWithIdentifier(const QString &folderIdentifier)
@@ -1661,53 +901,12 @@ void ListViewController::copyNotesToFolderWithIdentifier(
 
 void ListViewController::runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy)
 {
-    NoteManager &store = m_store;
-    const std::optional<Folder> folder = store.folder(folderIdentifier);
-    const QString name = folder ? folder->name : QString();
-    const qint64 count = noteIdentifiers.size();
-
-    LongStoreJob job(this, copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes"));
-    if (count > (copy ? CopySheetThreshold : MoveSheetThreshold)) {
-        const QString format = copy
-            ? viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026")
-            : viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026");
-        job.setSheet(LongStoreJob::fillFormat(format, name), count);
-    }
-    QPointer<ListViewController> self(this);
-    job.setBulkHooks(
-        [self] {
-            if (self)
-                self->optimizeForBulkDatabaseJob();
-        },
-        [self] {
-            if (self)
-                self->deOptimizeForBulkDatabaseJob();
-        });
-    const bool succeeded = job.run([&store, &noteIdentifiers, &folderIdentifier, copy] {
-        SaveRequest request;
-        if (copy)
-            request.copyNotes(noteIdentifiers, folderIdentifier);
-        else
-            request.moveNotes(noteIdentifiers, folderIdentifier);
-        return store.executeSaveRequest(request);
-    });
-    if (succeeded || !self)
-        return;
-
-    // The store refused the request: nothing was moved or copied, and the user is told so.
-    Alert alert;
-    const QString format = copy
-        ? viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'.")
-        : viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'.");
-    alert.setMessageText(LongStoreJob::fillFormat(format, name));
-    alert.setInformativeText(viewerText("entries-job-failed-alert.information",
-        "The journal library did not take the change. Nothing was changed; try again in a moment."));
-    alert.beginSheetModal(window(), {});
+    m_entryCommands->runEntriesJob(noteIdentifiers, folderIdentifier, copy);
 }
 
 std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(const QDateTime &date)
 {
-    finishLoadingOutline();
+    m_rowLoader->finishLoadingOutline();
     // The day's bounds once, rather than the start of every row's day.
     const QDateTime day = startOfDay(date);
     const QDateTime nextDay = day.isValid() ? startOfDay(day.addSecs(36 * 3600)) : QDateTime();
@@ -1726,7 +925,7 @@ std::optional<QString> ListViewController::noteIdentifierOfNoteWithAssignedDate(
 
 bool ListViewController::isNoteIdentifierInList(const QString &identifier)
 {
-    finishLoadingOutline();
+    m_rowLoader->finishLoadingOutline();
     for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
         if (asRow(object)->identifier() == identifier)
             return true;

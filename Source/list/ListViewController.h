@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "list/InterfaceNote.h"
 #include "editor/TagViewControllerDelegate.h"
+#include "list/InterfaceNote.h"
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListTypes.h"
+#include "shared/ListSize.h"
 #include "store/TagAssignmentLog.h"
-#include "viewer/ListSize.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,6 +21,10 @@ class QAction;
 class QMimeData;
 class ArrayController;
 class FlexibleBackgroundView;
+class ListChangeFeed;
+class ListEntryCommands;
+class ListRowLoader;
+class ListSearchFilter;
 class ListTableCellDelegate;
 class ListTableView;
 class ListViewControllerDelegate;
@@ -136,8 +140,8 @@ public:
     void prepareListSettingsViewController(ListSettingsViewController &controller);
 
     // Entry commands. Each sends save requests; the store's notifications then update the rows.
-    // A new entry: in the window's editor, or (with "CreateNotesInViewerWindow" off) through the
-    // application.
+    // A new entry: in the window's editor, or (with "CreateNotesInViewerWindow" off) in a window of
+    // its own; the delegate makes either.
     void newNoteAction();
     // Opens the first of the rows in a window of its own; the table's double click sends the selection.
     void openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows);
@@ -206,54 +210,36 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class ListChangeFeed;
+    friend class ListEntryCommands;
+    friend class ListRowLoader;
+    friend class ListSearchFilter;
+
     void setUpEntryCommands();
     void moveNotesToFolderWithIdentifier(const QStringList &noteIdentifiers, const QString &folderIdentifier);
     void copyNotesToFolderWithIdentifier(const QStringList &noteIdentifiers, const QString &folderIdentifier);
     void runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy);
     void buildInterface();
-    void applyFilterPredicate(const QString &format, const QVariantList &arguments);
-    // The journal test of both filters: none for the fallback, else (operator, journal identifier).
-    std::optional<std::pair<QString, QString>> journalCase(const std::optional<QString> &identifier) const;
-    static QStringList searchWords(const QString &text);
     void applyListSize();
     void readListSize();
-    void showSearchFieldPlaceholder();
     void selectionObserver();
     void syncViewSelectionFromController();
     void syncControllerSelectionFromView();
     void setButtonImage(QToolButton *button, const QString &name);
-    QStringList filterTagIdentifiers() const;
-    bool passesTagFilter(const QString &noteIdentifier) const;
     InterfaceNotePointer rowForIdentifier(const QString &identifier) const;
     InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const;
     // The arranged rows of the month headers, ascending.
     std::vector<int> groupRowPositions() const;
     void addRows(const QList<InterfaceNotePointer> &rows);
     void removeRows(const QList<InterfaceNotePointer> &rows);
-    void redrawRowsForIdentifiers(const QStringList &identifiers);
-    static std::optional<QStringList> noteIdentifiersOf(const Notification &notification);
-    struct RemainingFieldsLoad;
-    bool filterReadsSearchTexts() const;
-    void startLoadingRemainingFields();
-    // The journal whose newest rows a load reads first: none for every journal.
-    std::optional<QString> journalOfNewestRows() const;
-    std::optional<QList<InterfaceNotePointer>> newestOutlineRows(const std::optional<QString> &journal) const;
-    void addNewestRowsOfJournal(const QString &journal);
-    // Takes the next batch of outline rows read on the other thread, or (all) waits for the whole
-    // outline and takes it.
-    void takeOutlineRows(bool all);
-    void finishLoadingOutline();
-    void takeLoadedFields();
-    // Rows that took their remaining fields find their places.
-    void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);
-    // Outline rows about to be painted read their remaining fields at once.
-    void loadFieldsOfRows(int first, int last);
     // What a screen reader reads for a row: the month of a header, else the summary and the date.
     QString accessibleTextOfRow(qsizetype row);
-    // Waits for the read on other threads and takes what it read.
-    void finishLoadingRemainingFields();
 
     NoteManager &m_store;
+    std::unique_ptr<ListRowLoader> m_rowLoader;
+    std::unique_ptr<ListSearchFilter> m_searchFilter;
+    std::unique_ptr<ListChangeFeed> m_changeFeed;
+    std::unique_ptr<ListEntryCommands> m_entryCommands;
     ArrayController *m_arrayController = nullptr;
     FlexibleBackgroundView *m_headerView = nullptr;
     ListTableView *m_tableView = nullptr;
@@ -276,8 +262,6 @@ private:
     QHash<QString, InterfaceNotePointer> m_rowsByIdentifier; // entry rows only
     bool m_syncingSelection = false;
     bool m_viewLoaded = false;
-
-    std::unique_ptr<RemainingFieldsLoad> m_remainingFieldsLoad;
 
     ListViewControllerDelegate *m_delegate = nullptr;
     std::optional<QString> m_representedFolderIdentifier;

@@ -15,7 +15,7 @@ enum class LocationType
     Remove, // removes the entry's location; always the third row, at (0, 0)
     SearchResult, // a place found by the last search
     Separator, // between the fixed rows and the search rows; cannot be chosen
-    NoResults, // "No search results"; cannot be chosen
+    NoResults, // "No search results", or that the search failed; cannot be chosen
 };
 
 // One row of the location picker's list. Rows are compared by identity.

@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <limits>
+
 MapTileLoader &MapTileLoader::shared()
 {
     static MapTileLoader *loader = [] {
@@ -30,7 +32,13 @@ MapTileLoader::MapTileLoader(const QString &urlTemplate, qint64 cacheSize, QObje
     , m_urlTemplate(urlTemplate)
     , m_http(new HttpClient(QUrl(), this))
     , m_cache(cacheSize)
+    , m_retryTimer(new ClockTimer(this))
 {
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &ClockTimer::timeout, this, [this] {
+        const QList<MapTileKey> wanted = m_wanted;
+        setWantedTiles(wanted);
+    });
     m_decoders.setMaxThreadCount(2);
     m_templateAllowed = HttpClient::isAllowedUrl(QUrl(QString(urlTemplate)
                                                           .replace(QLatin1String("{z}"), QLatin1String("0"))
@@ -67,6 +75,7 @@ const QImage *MapTileLoader::image(const MapTileKey &key)
 void MapTileLoader::setWantedTiles(const QList<MapTileKey> &tiles)
 {
     const qint64 now = Clock::shared().nowMSecs();
+    m_wanted = tiles;
     m_queue.clear();
     QSet<MapTileKey> seen;
     for (const MapTileKey &key : tiles) {
@@ -83,6 +92,22 @@ void MapTileLoader::setWantedTiles(const QList<MapTileKey> &tiles)
         m_queue.append(key);
     }
     pump();
+    scheduleRetry();
+}
+
+void MapTileLoader::scheduleRetry()
+{
+    qint64 next = std::numeric_limits<qint64>::max();
+    for (const MapTileKey &key : std::as_const(m_wanted)) {
+        const auto failedAt = m_failedAt.constFind(key);
+        if (failedAt != m_failedAt.constEnd() && !m_requests.contains(key) && !m_decoding.contains(key))
+            next = std::min(next, *failedAt + retryDelay);
+    }
+    if (next == std::numeric_limits<qint64>::max()) {
+        m_retryTimer->stop();
+        return;
+    }
+    m_retryTimer->start(std::max<qint64>(0, next - Clock::shared().nowMSecs()));
 }
 
 void MapTileLoader::waitForDecoding()
@@ -162,6 +187,7 @@ void MapTileLoader::failed(const MapTileKey &key, int status)
         m_failedAt.insert(key, Clock::shared().nowMSecs());
     Q_EMIT tileFailed(key);
     pump();
+    scheduleRetry();
 }
 
 MapTileLoader::Decoded MapTileLoader::decode(const QByteArray &data)

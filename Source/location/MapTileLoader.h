@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+class ClockTimer;
 class HttpClient;
 struct HttpResponse;
 
@@ -25,7 +26,7 @@ struct MapTileDefaultsKeys
 // Fetches map tiles politely and keeps them in memory for the run. At most two requests are in
 // flight; the tiles of the newest view go first and queued tiles that left the view are dropped.
 // Only the views handed to setWantedTiles() are fetched: no prefetching. A failed tile is asked
-// again after 30 s at the earliest, one the server refused (4xx) never again in the run. Answers
+// again after 30 s, by itself while it is still wanted; one the server refused (4xx) never again in the run. Answers
 // are decoded on a worker thread; only PNG and JPEG up to 1,024 pixels a side are taken.
 class MapTileLoader : public QObject
 {
@@ -74,6 +75,8 @@ private:
         bool ok = false;
     };
     void pump();
+    // Arms the timer for the earliest failed tile of the view that is not being asked for.
+    void scheduleRetry();
     void send(const MapTileKey &key);
     void received(const MapTileKey &key, const HttpResponse &response);
     void decoded(const MapTileKey &key, const Decoded &result, qint64 expires, const QByteArray &entityTag,
@@ -86,10 +89,12 @@ private:
     bool m_templateAllowed = false;
     HttpClient *m_http;
     MapTileCache m_cache;
+    QList<MapTileKey> m_wanted; // the newest view
     QList<MapTileKey> m_queue;
     QHash<MapTileKey, quint64> m_requests; // in flight: the HTTP request
     QSet<MapTileKey> m_decoding;
     QHash<MapTileKey, qint64> m_failedAt; // Clock milliseconds of the last failure
     QSet<MapTileKey> m_refused; // answered 4xx: never asked again
+    ClockTimer *m_retryTimer;
     QThreadPool m_decoders;
 };

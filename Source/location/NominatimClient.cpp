@@ -4,6 +4,7 @@
 #include "location/GeocoderGuru.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
+#include "platform/UserDefaults.h"
 #include "shared/EntryText.h"
 
 #include <QJsonArray>
@@ -79,7 +80,15 @@ void cutTexts(Placemark &placemark)
 
 NominatimClient &NominatimClient::shared()
 {
-    static NominatimClient *client = new NominatimClient;
+    static NominatimClient *client = [] {
+        QString base = UserDefaults::standard().stringValue(NominatimDefaultsKeys::BaseURL);
+        if (base.isEmpty())
+            base = DefaultBaseUrl;
+        // The requests' paths are relative to the address's folder.
+        if (!base.endsWith(QLatin1Char('/')))
+            base += QLatin1Char('/');
+        return new NominatimClient(QUrl(base));
+    }();
     return *client;
 }
 

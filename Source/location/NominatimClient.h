@@ -14,6 +14,12 @@
 class ClockTimer;
 class HttpClient;
 
+struct NominatimDefaultsKeys
+{
+    // The address of the place-search and reverse-geocoding service; empty: DefaultBaseUrl.
+    static inline const QString BaseURL = QStringLiteral("NominatimBaseURL");
+};
+
 // Client of an OpenStreetMap Nominatim-style geocoding API. Requests (reverse lookups and place
 // searches alike) go out one at a time and at most one a second, as the public service asks;
 // names come in the locale's language.
@@ -28,7 +34,8 @@ public:
     // Texts of search results are cut to this many characters.
     static constexpr qsizetype maximumTextLength = 200;
 
-    // The program's client, the one GeocodingProvider::shared() answers unless replaced.
+    // The program's client, at the address of the settings; the one GeocodingProvider::shared() answers
+    // unless replaced.
     static NominatimClient &shared();
 
     explicit NominatimClient(const QUrl &baseUrl = QUrl(DefaultBaseUrl), QObject *parent = nullptr);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ArrayController.h"
 
-#include "library/SortDescriptorComparison.h"
 #include "platform/Parallel.h"
+#include "platform/SortDescriptorComparison.h"
 
 #include <QThread>
 

@@ -10,6 +10,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <QIODevice>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -152,6 +153,29 @@ SecureBytes hmacSha256(QByteArrayView key, QByteArrayView data)
     if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(data.data()),
             size_t(data.size()), mac.data(), &length)
         || length != sha256Length)
+        return {};
+    return mac;
+}
+
+SecureBytes hmacSha256(QByteArrayView key, QIODevice &device, qint64 length)
+{
+    if (key.size() > INT_MAX || length < 0)
+        return {};
+    const std::unique_ptr<HMAC_CTX, decltype(&HMAC_CTX_free)> context(HMAC_CTX_new(), HMAC_CTX_free);
+    if (!context || !HMAC_Init_ex(context.get(), key.data(), int(key.size()), EVP_sha256(), nullptr))
+        return {};
+    constexpr qint64 pieceLength = 4 * 1024 * 1024;
+    QByteArray piece(int(std::min(length, pieceLength)), Qt::Uninitialized);
+    for (qint64 left = length; left > 0;) {
+        const qint64 read = device.read(piece.data(), std::min(left, pieceLength));
+        if (read <= 0
+            || !HMAC_Update(context.get(), reinterpret_cast<const unsigned char *>(piece.constData()), size_t(read)))
+            return {};
+        left -= read;
+    }
+    SecureBytes mac(sha256Length);
+    unsigned int macLength = 0;
+    if (!HMAC_Final(context.get(), mac.data(), &macLength) || macLength != sha256Length)
         return {};
     return mac;
 }

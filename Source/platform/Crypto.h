@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 // Cryptographic primitives over OpenSSL libcrypto. A failure of the random generator or of the key
 // derivation is fatal: the program stops with a diagnostic naming the operation and its status,
 // never carrying on with weak or missing keys. Other primitives answer an empty result on failure.
@@ -26,6 +28,9 @@ SecureBytes pbkdf2HmacSha1(QByteArrayView password, QByteArrayView salt, int ite
 
 // HMAC-SHA256 of data under key: 32 bytes, or empty if OpenSSL cannot compute it.
 SecureBytes hmacSha256(QByteArrayView key, QByteArrayView data);
+// The same over the next length bytes read from device, a piece at a time, so that a large file is
+// never held whole; empty also when fewer bytes could be read.
+SecureBytes hmacSha256(QByteArrayView key, QIODevice &device, qint64 length);
 
 // AES-256-CBC with PKCS#7 padding. Empty optional for a key that is not 32 bytes, an IV that is
 // not 16 bytes, or a cipher failure.

@@ -92,16 +92,21 @@ std::optional<QByteArray> LoginItem::desktopEntry(const QString &programPath) co
 {
     if (!isWritablePath(programPath))
         return std::nullopt;
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=%1\n"
-                                        "Exec=%2\n"
-                                        "TryExec=%3\n"
-                                        "Terminal=false\n"
-                                        "NoDisplay=true\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
-                             .arg(escapedKeyFileValue(m_name), escapedKeyFileValue(quotedExecArgument(programPath)),
-                                 escapedKeyFileValue(programPath));
+    // GLib's launcher looks the program up before it turns "%%" back into "%", and so refuses a path
+    // with a % in it; such a path reaches the program as an argument of the shell instead.
+    QString exec = quotedExecArgument(programPath);
+    if (programPath.contains(QLatin1Char('%')))
+        exec = QStringLiteral("/bin/sh -c %1 %2").arg(quotedExecArgument(QStringLiteral("exec \"$0\"")), exec);
+    const QString text
+        = QStringLiteral("[Desktop Entry]\n"
+                         "Type=Application\n"
+                         "Name=%1\n"
+                         "Exec=%2\n"
+                         "TryExec=%3\n"
+                         "Terminal=false\n"
+                         "NoDisplay=true\n"
+                         "X-GNOME-Autostart-enabled=true\n")
+              .arg(escapedKeyFileValue(m_name), escapedKeyFileValue(exec), escapedKeyFileValue(programPath));
     return text.toUtf8();
 }
 

@@ -34,6 +34,7 @@ public:
     Result disable() const;
 
     // The entry's text for a program path; none for a path with a control character or a line break.
+    // Exec names the program itself, or, for a path with a "%", runs it through /bin/sh.
     std::optional<QByteArray> desktopEntry(const QString &programPath) const;
     // An argument of an Exec line: in double quotes with ", `, $ and \ escaped, % doubled.
     static QString quotedExecArgument(const QString &argument);

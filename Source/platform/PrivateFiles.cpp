@@ -158,4 +158,18 @@ void syncDirectory(const QString &path)
     }
 }
 
+bool makeOwnerOnly(const QString &path)
+{
+    // Not truncated: whoever writes the file next does that. Non-blocking, so that a pipe at the path
+    // does not wait for a reader.
+    const int fd = ::open(path8(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    const bool done = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+        && ((status.st_mode & 077) == 0 || ::fchmod(fd, status.st_mode & 0700) == 0);
+    ::close(fd);
+    return done;
+}
+
 }

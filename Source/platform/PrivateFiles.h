@@ -32,4 +32,9 @@ std::optional<QString> writeDirectory(const QString &folder, const QString &base
 
 void syncDirectory(const QString &path);
 
+// Takes every right of group and others from the regular file at path (a link is followed), making
+// it empty with mode 0600 when nothing is there. Programs that rewrite a file keeping its mode
+// (QSaveFile, and so QSettings) keep it private. False when that could not be done.
+bool makeOwnerOnly(const QString &path);
+
 }

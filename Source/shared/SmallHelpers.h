@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "library/SortDescriptorComparison.h"
+#include "platform/SortDescriptorComparison.h"
 
 #include <QList>
 #include <QObject>

@@ -12,9 +12,11 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SecureBytes.h"
 #include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowList.h"
@@ -28,15 +30,17 @@
 #include "shell/EncryptionViewController.h"
 #include "shell/PasswordViewController.h"
 #include "shell/PrefsWindowController.h"
+#include "shell/PrivacyShieldCover.h"
 #include "shell/Storyboard.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/FolderType.h"
 #include "store/NoteManager.h"
 #include "store/RealmShareNotifications.h"
 #include "store/Setting.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
+#include "viewer/LongStoreJob.h"
 #include "viewer/MenuBuilderManager.h"
+#include "viewer/PrintNoteView.h"
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
 #include "weather/widgets/VLWeatherPopover.h"
@@ -51,6 +55,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSettings>
 #include <QUrl>
 
 namespace {
@@ -202,6 +207,11 @@ void AppDelegate::initialize()
         return;
     initialized = true;
     setupDefaults();
+    // Qt's file dialogs note the folders they showed (that of the last attached picture, say) in a
+    // file all the user's Qt programs share, made readable by all: it is kept owner-only.
+    const QString dialogState = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    QDir().mkpath(QFileInfo(dialogState).absolutePath());
+    PrivateFiles::makeOwnerOnly(dialogState);
     // The windows of a run come back at the next launch, also after an ordinary quit.
     UserDefaults::standard().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
     WindowRestoration::shared().registerRestorationClass(restorationClass, &AppDelegate::restoreWindowWithIdentifier);
@@ -395,12 +405,13 @@ WindowController *AppDelegate::openViewerWindowOnAllJournals()
 WindowController *AppDelegate::makeWindowController(const std::optional<QString> &identifier)
 {
     QObject *made
-        = ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"));
+        = ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"), this);
     auto *controller = qobject_cast<WindowController *>(made);
     if (!controller) {
         delete made;
         return nullptr;
     }
+    controller->setDelegate(this);
     controller->setObjectName(identifier.value_or(newViewerWindowIdentifier()));
     WindowRestoration::shared().setRestorable(controller, restorationClass, controller);
     m_windowControllers.append(controller);
@@ -454,7 +465,8 @@ bool AppDelegate::frontWindowOffersSelectedEntries() const
 
 NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<QString> &noteIdentifier)
 {
-    QObject *made = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteWindowController"));
+    QObject *made
+        = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteWindowController"), this);
     auto *controller = qobject_cast<NoteWindowController *>(made);
     if (!controller) {
         delete made;
@@ -640,7 +652,7 @@ void AppDelegate::menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu)
     if (!moveToMenu || !copyToMenu)
         return;
     if (frontWindowOffersSelectedEntries()) {
-        MenuBuilderManager::shared().buildNestedFolderMenus({
+        MenuBuilderManager(&store()).buildNestedFolderMenus({
             { moveToMenu, this, [this](const QString &folder) { moveToFolderAction(folder); } },
             { copyToMenu, this, [this](const QString &folder) { copyToFolderAction(folder); } },
         });
@@ -656,6 +668,27 @@ void AppDelegate::addNoSelectedEntryItem(QMenu *menu)
 {
     menu->addAction(applicationText("menu-bar.move-to-or-copy-to-empty-submenu-item.title", "(no selected entry)"))
         ->setEnabled(false);
+}
+
+std::unique_ptr<StoreJob> AppDelegate::makeStoreJob(QWidget *pane, const QString &activityReason)
+{
+    return std::make_unique<LongStoreJob>(pane, activityReason);
+}
+
+std::unique_ptr<FolderMenuBuilder> AppDelegate::makeFolderMenuBuilder(NoteManager &store)
+{
+    return std::make_unique<MenuBuilderManager>(&store);
+}
+
+std::unique_ptr<WindowCover> AppDelegate::makeWindowCover(QMainWindow *window)
+{
+    return std::make_unique<PrivacyShieldCover>(window);
+}
+
+bool AppDelegate::printNotes(const QStringList &noteIdentifiers, QPrinter &printer)
+{
+    PrintNoteView view(noteIdentifiers, printer, store());
+    return view.print();
 }
 
 void AppDelegate::moveToFolderAction(const QString &folderIdentifier)
@@ -951,10 +984,12 @@ bool AppDelegate::connectToDatabase()
 
 void AppDelegate::saveAllNotes()
 {
-    for (WindowController *controller : std::as_const(m_windowControllers))
-        controller->saveNoteAction(this);
+    // Entry windows first: an entry edited in an entry window and in a viewer window then keeps the
+    // viewer's text.
     for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
         controller->saveNoteAction();
+    for (WindowController *controller : std::as_const(m_windowControllers))
+        controller->saveNoteAction(this);
 }
 
 void AppDelegate::notesSavedInHelperApplicationObserver()

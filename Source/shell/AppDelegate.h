@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "library/ErrorInfo.h"
 #include "platform/ApplicationDelegate.h"
+#include "platform/ErrorInfo.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "store/NoteManager.h"
+#include "viewer/ViewerHost.h"
 #include "viewer/WindowController.h"
 
 #include <QList>
@@ -26,7 +27,7 @@ class NoteWindowController;
 // The main program's application delegate: registers the preferences' defaults, unlocks or creates
 // the journal library at launch, imports the helper's quick entries from then until quit, and saves
 // the open editors when the program is hidden, left or quit.
-class AppDelegate : public QObject, public ApplicationDelegate, public WindowControllerDelegate
+class AppDelegate : public QObject, public ApplicationDelegate, public ViewerHost, public WindowControllerDelegate
 {
     Q_OBJECT
 public:
@@ -53,13 +54,15 @@ public:
     static AppDelegate *shared();
     // The library the program's windows show: the shared delegate's store, else NoteManager::shared().
     static NoteManager &programStore();
+    // This delegate's library, which its windows show.
+    NoteManager &store() const override;
 
     // Privacy mode is on: the library's setting said so at unlock, or the user switched it on.
     bool privacyShieldModeEnabled() const { return m_privacyShieldModeEnabled; }
     void setPrivacyShieldModeEnabled(bool enabled) { m_privacyShieldModeEnabled = enabled; }
     // The privacy shields cover the windows now; a viewer window made meanwhile is covered before it
     // is first shown.
-    bool privacyShieldsShowing() const { return m_privacyShieldsShowing; }
+    bool privacyShieldsShowing() const override { return m_privacyShieldsShowing; }
     void setPrivacyShieldsShowing(bool showing) { m_privacyShieldsShowing = showing; }
 
     // Privacy shields. The shields cover an open library: saving, quick-entry imports and the store's
@@ -82,14 +85,16 @@ public:
     void showHelp(QObject *sender);
     // The page set-up that every print uses.
     static QPrinter &sharedPrintInfo();
+    // The stored entries printed as the viewer prints them.
+    bool printNotes(const QStringList &noteIdentifiers, QPrinter &printer) override;
     // The installed "Help.pdf" (share/larkway beside the program's bin folder); none when missing.
     static std::optional<QString> helpDocumentPath();
 
     // A window's Move to and Copy to menus, about to open: both list the journals when the front
     // window has selected entries and no shield shows, else a disabled placeholder.
-    void menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu);
+    void menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu) override;
     // That placeholder, also what the menus hold before they first open (an empty menu does not open).
-    static void addNoSelectedEntryItem(QMenu *menu);
+    void addNoSelectedEntryItem(QMenu *menu) override;
     // Moves or copies the front window's selected entries into the journal.
     void moveToFolderAction(const QString &folderIdentifier);
     void copyToFolderAction(const QString &folderIdentifier);
@@ -127,7 +132,7 @@ public:
     void newViewerWindowAction(QObject *sender);
     // The journal of a new entry: the front viewer's selected journal when it is a Regular journal
     // or Unfiled, else Unfiled.
-    std::optional<QString> figureDefaultFolderIdentifierForNewNote() const;
+    std::optional<QString> figureDefaultFolderIdentifierForNewNote() const override;
     // Makes a window of the last run again, or fails with "LarkwayDomain" code 100; the completion
     // is called before this returns.
     static void restoreWindowWithIdentifier(
@@ -143,11 +148,17 @@ public:
         WindowController *windowController, const QString &noteIdentifier) override;
     // A new entry: in the front viewer window, or in a window of its own when "CreateNotesInViewerWindow"
     // is off.
-    void newNoteAction(QObject *sender);
+    void newNoteAction(QObject *sender) override;
 
     // Application-level menu items: whether one is enabled, and running its command.
-    bool validateMenuItem(QAction *item) const;
-    bool performMenuItem(QAction *item);
+    bool validateMenuItem(QAction *item) const override;
+    bool performMenuItem(QAction *item) override;
+
+    // What the windows ask of the program besides: the viewer's long store jobs with their sheets, its
+    // journal choosers, and the privacy shield's cover of a window.
+    std::unique_ptr<StoreJob> makeStoreJob(QWidget *pane, const QString &activityReason) override;
+    std::unique_ptr<FolderMenuBuilder> makeFolderMenuBuilder(NoteManager &store) override;
+    std::unique_ptr<WindowCover> makeWindowCover(QMainWindow *window) override;
 
     // Opens the library, with the keychain's password or the one the user types until it fits, or
     // creates one after the first-run setup. An opened library takes in the helper's waiting quick
@@ -198,7 +209,6 @@ public:
     void openPreferencesWindowAction(QObject *sender);
 
 private:
-    NoteManager &store() const;
     // The helper's quick-entry announcements and the update checker's request to stop the helper.
     void observeHelperNotifications();
     // At quit, in this order: the helper's, the update checker's, then the clock's, the time zone's

@@ -3,8 +3,8 @@
 
 #include "platform/LocalizedStrings.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -55,3 +55,15 @@ QWidget *PrivacyShieldCover::uncover()
     }
     return content;
 }
+
+void PrivacyShieldCover::showControls()
+{
+    if (m_shield)
+        m_shield->showControls();
+}
+
+void PrivacyShieldCover::hideControls()
+{
+    if (m_shield)
+        m_shield->hideControls();
+}

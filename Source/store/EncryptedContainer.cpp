@@ -4,6 +4,8 @@
 #include "platform/Crypto.h"
 #include "platform/Parallel.h"
 
+#include <QIODevice>
+
 #include <vector>
 
 namespace EncryptedContainer {
@@ -161,6 +163,28 @@ QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &pa
         slots[index] = openWithKeys(containers.at(index), keys[size_t(item)]);
     });
     return results;
+}
+
+std::optional<bool> isAuthentic(QIODevice &device, const QString &password)
+{
+    const qint64 size = device.size();
+    if (!device.seek(0))
+        return std::nullopt;
+    const QByteArray header = device.read(headerLength);
+    if (header.size() != qMin<qint64>(size, headerLength))
+        return std::nullopt;
+    if (headerFailure(header) || size < headerLength + hmacLength)
+        return false;
+    const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
+    const SecureBytes key
+        = Crypto::pbkdf2HmacSha1(passwordBytes.view(), hmacSaltOf(header), pbkdf2Iterations, keyLength);
+    if (!device.seek(0))
+        return std::nullopt;
+    const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength);
+    const QByteArray tag = device.read(hmacLength);
+    if (computed.size() != hmacLength || tag.size() != hmacLength)
+        return std::nullopt;
+    return Crypto::constantTimeEquals(computed.view(), tag);
 }
 
 bool isWellFormed(QByteArrayView container)

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 // The password-based encrypted container that holds every encrypted byte string of a journal
 // library: key file, content, attachment and thumbnail files, and exchange-store payloads.
 //
@@ -59,6 +61,11 @@ OpenResult open(QByteArrayView container, const QString &password);
 
 // Opens each container as open() does, side by side on worker threads; the results in the same order.
 QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &password);
+
+// Whether the container that device holds, from its start to its end, opens with password, told by
+// its HMAC alone: only the HMAC key is derived, nothing is decrypted and the bytes are read a piece
+// at a time, so a large container is checked in little memory. None when device cannot be read.
+std::optional<bool> isAuthentic(QIODevice &device, const QString &password);
 
 // Whether container has the shape open() needs (version, options, room for the header and the
 // HMAC); derives no key, so it says nothing about the password or the bytes being intact.

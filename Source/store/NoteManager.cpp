@@ -795,10 +795,12 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
     bool committed = false;
     {
         m_executing = true;
+        m_realmManager->setPreparedSideFiles(request.preparedSideFiles());
         WriteTransaction write(*m_realmManager->realm());
         committed = write.isActive() && applySaveTransactions(request) && write.commit();
         // Leaving the scope rolls back whatever did not commit.
     }
+    m_realmManager->setPreparedSideFiles({});
     m_executing = false;
 
     if (!committed) {
@@ -1484,6 +1486,16 @@ QStringList NoteManager::attachments(const QString &noteIdentifier) const
 std::optional<QByteArray> NoteManager::attachmentData(const QString &attachmentIdentifier) const
 {
     return m_realmManager ? m_realmManager->attachmentData(attachmentIdentifier) : std::nullopt;
+}
+
+NoteManager::DetachedAttachmentPreparation NoteManager::detachedAttachmentPreparation() const
+{
+    return m_realmManager ? m_realmManager->detachedAttachmentPreparation() : DetachedAttachmentPreparation {};
+}
+
+NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const
+{
+    return m_realmManager ? m_realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};
 }
 
 std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &attachmentIdentifier) const

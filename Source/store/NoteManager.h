@@ -148,6 +148,10 @@ public:
     // transactions' results are reset) and nothing is posted. Each transaction goes through the
     // request's transaction step, when it has one.
     virtual bool executeSaveRequest(SaveRequest &request);
+    // See RealmManager::detachedAttachmentPreparation; empty while no library is open. A request
+    // carrying what it prepared (SaveRequest::setPreparedSideFiles) stores those files as they are.
+    using DetachedAttachmentPreparation = RealmManager::DetachedAttachmentPreparation;
+    DetachedAttachmentPreparation detachedAttachmentPreparation() const;
     // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
     bool isExecutingSaveRequest() const { return m_executing; }
@@ -238,6 +242,9 @@ public:
     // The identifiers of the entry's attachments, in database order.
     QStringList attachments(const QString &noteIdentifier) const;
     std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
+    // See RealmManager::detachedAttachmentCheck; empty while no library is open.
+    using DetachedAttachmentCheck = RealmManager::DetachedAttachmentCheck;
+    DetachedAttachmentCheck detachedAttachmentCheck() const;
     std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data still encrypted, cheap to read; openSealedData opens it when it is
     // needed (it still opens after the attachment was deleted, until the password changes).

@@ -740,16 +740,60 @@ private:
 
 bool RealmManager::stageSealed(const QList<SealedWrite> &files)
 {
+    QList<SealedWrite> toSeal;
+    for (const SealedWrite &file : files) {
+        const std::optional<QString> temporary
+            = m_prepared ? m_prepared->take(file.directory, file.fileName, file.bytes) : std::nullopt;
+        if (!temporary) {
+            toSeal.append(file);
+        } else if (!m_sideFiles.stageWritten(file.directory, file.fileName, *temporary)) {
+            QFile::remove(QDir(m_sideFiles.directoryPath(file.directory)).filePath(*temporary));
+            return false;
+        }
+    }
     QList<QByteArray> plaintexts;
-    plaintexts.reserve(files.size());
-    for (const SealedWrite &file : files)
+    plaintexts.reserve(toSeal.size());
+    for (const SealedWrite &file : std::as_const(toSeal))
         plaintexts.append(file.bytes);
     const QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(plaintexts, m_blobPassword);
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (!sealed.at(i) || !m_sideFiles.stageWrite(files.at(i).directory, files.at(i).fileName, *sealed.at(i)))
+    for (qsizetype i = 0; i < toSeal.size(); ++i) {
+        if (!sealed.at(i) || !m_sideFiles.stageWrite(toSeal.at(i).directory, toSeal.at(i).fileName, *sealed.at(i)))
             return false;
     }
     return true;
+}
+
+RealmManager::DetachedAttachmentPreparation RealmManager::detachedAttachmentPreparation() const
+{
+    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory, password = m_blobPassword, write = m_sideFiles.fileWriter()](const Paperclips &paperclips,
+               const std::function<void(int done, int total)> &progress) -> std::shared_ptr<PreparedSideFiles> {
+        QList<SealedWrite> files;
+        for (const Paperclip &paperclip : paperclips) {
+            if (paperclip.status != PaperclipStatus::New || !paperclip.data || !paperclip.thumbnailData)
+                continue;
+            if (!appendAttachmentPair(paperclip, files))
+                return nullptr;
+        }
+        auto prepared = std::make_shared<PreparedSideFiles>();
+        for (const SealedWrite &file : std::as_const(files)) {
+            const std::optional<QByteArray> sealed = EncryptedContainer::seal(file.bytes, password);
+            if (!sealed)
+                return nullptr;
+            const QString temporary = SideFileJournal::newTemporaryName(file.fileName);
+            const QString path = QDir(directory).filePath(temporary);
+            if (!write(path, *sealed)) {
+                QFile::remove(path);
+                return nullptr;
+            }
+            prepared->add(file.directory, directory, file.fileName, file.bytes, temporary);
+            if (progress)
+                progress(int(prepared->count()), int(files.size()));
+        }
+        return prepared;
+    };
 }
 
 bool RealmManager::appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files)
@@ -993,6 +1037,45 @@ std::optional<QString> RealmManager::contentProblem(const QString &noteIdentifie
         return QStringLiteral("Its text file \"%1\" is damaged: it fails its check.")
             .arg(QDir::toNativeSeparators(path));
     return std::nullopt;
+}
+
+namespace {
+
+// Why the sealed file cannot be read whole, in words for the user; none when it opens with password.
+std::optional<QString> sealedFileProblem(const QString &path, const QString &what, const QString &password)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown);
+        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+    }
+    const std::optional<bool> authentic = EncryptedContainer::isAuthentic(file, password);
+    if (!authentic)
+        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+    if (!*authentic)
+        return QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
+    return std::nullopt;
+}
+
+}
+
+RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() const
+{
+    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory = QDir(directory), password = m_blobPassword](
+               const QString &attachmentIdentifier) -> std::optional<QString> {
+        if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+            return QStringLiteral("The library holds no file name for it.");
+        if (std::optional<QString> problem
+            = sealedFileProblem(directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password))
+            return problem;
+        return sealedFileProblem(
+            directory.filePath(thumbnailName(attachmentIdentifier)), QStringLiteral("thumbnail file"), password);
+    };
 }
 
 std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifier) const

@@ -7,6 +7,7 @@
 #include "platform/SortDescriptor.h"
 #include "store/FolderType.h"
 #include "store/Note.h"
+#include "store/PreparedSideFiles.h"
 #include "store/RealmAttachment.h"
 #include "store/RealmContent.h"
 #include "store/RealmFolder.h"
@@ -181,6 +182,16 @@ public:
     // answer none (an empty update) and leave nothing behind. A paperclip without data or
     // thumbnail gets neither record nor files.
     //
+    // Files written ahead that the writes below take instead of sealing the same bytes (NoteManager
+    // sets them for one save request); those not taken stay with their owner.
+    void setPreparedSideFiles(std::shared_ptr<PreparedSideFiles> files) { m_prepared = std::move(files); }
+    // For another thread: seals the data and thumbnail of every New paperclip that carries both under
+    // blobPassword and writes them ahead as temporaries, reporting progress(done, total) after each
+    // file. None when a seal or a write fails, leaving nothing behind. Empty when blobPassword is empty.
+    using DetachedAttachmentPreparation = std::function<std::shared_ptr<PreparedSideFiles>(
+        const Paperclips &paperclips, const std::function<void(int done, int total)> &progress)>;
+    DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+
     // W. The new entry's records, its side files staged.
     virtual std::optional<NoteObjects> makeNoteObjects(const Note &note);
     // W. Rewrites the content file, stages new attachments and the removal of deleted ones, and
@@ -195,6 +206,11 @@ public:
     // Why contentData of the entry answers none, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
+    // For another thread: why an attachment's picture or thumbnail file cannot be read whole (missing,
+    // unreadable, failing its check), in words for the user; none when both open. It reads the files
+    // alone, never the database. Empty when blobPassword is empty.
+    using DetachedAttachmentCheck = std::function<std::optional<QString>(const QString &attachmentIdentifier)>;
+    DetachedAttachmentCheck detachedAttachmentCheck() const;
     virtual std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data file as stored, still encrypted: reading it derives no key, so a caller
     // that may never need the data keeps this and opens it later with openSealedData. None when the
@@ -261,7 +277,8 @@ private:
         QByteArray bytes;
     };
     // Seals the files side by side on worker threads (the key derivations dominate), then stages
-    // them in order; false when a seal or a write fails (the caller discards what was staged).
+    // them in order, files written ahead first; false when a seal or a write fails (the caller
+    // discards what was staged).
     bool stageSealed(const QList<SealedWrite> &files);
     // The attachment's data and thumbnail files; false for an identifier that is no file name.
     static bool appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files);
@@ -281,6 +298,7 @@ private:
     // Thumbnails without their attachment file, as connect found them.
     QList<QByteArray> m_strayThumbnails;
     bool m_createsDatabase = true;
+    std::shared_ptr<PreparedSideFiles> m_prepared;
     // Declared after the handle, so that it lets go of the handle before the handle closes.
     SideFileJournal m_sideFiles;
 };

@@ -4,7 +4,10 @@
 #include "store/SaveTransaction.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class PreparedSideFiles;
 
 // An ordered list of changes to the journal database, executed by the store in one write
 // transaction. The builders append one transaction each and check none of their arguments.
@@ -42,6 +45,11 @@ public:
     void setTransactionStep(TransactionStep step) { m_step = std::move(step); }
     const TransactionStep &transactionStep() const { return m_step; }
 
+    // Attachment files sealed and written ahead, off the main thread, that the request's entry
+    // changes take instead of sealing the same bytes again.
+    void setPreparedSideFiles(std::shared_ptr<PreparedSideFiles> files) { m_preparedFiles = std::move(files); }
+    const std::shared_ptr<PreparedSideFiles> &preparedSideFiles() const { return m_preparedFiles; }
+
 private:
     SaveTransaction &append(SaveTransactionType type);
     void appendRename(SaveTransactionType type, const QString &identifier, const QString &newName);
@@ -50,4 +58,5 @@ private:
 
     std::vector<SaveTransaction> m_transactions;
     TransactionStep m_step;
+    std::shared_ptr<PreparedSideFiles> m_preparedFiles;
 };

@@ -99,7 +99,7 @@ bool SideFileJournal::stageWrite(Directory directory, const QString &fileName, c
     change.identifier = IdentifierPrefixes::newUuidString();
     change.directory = qint64(directory);
     change.fileName = fileName;
-    change.temporaryName = fileName + temporaryMarker() + randomLetters();
+    change.temporaryName = newTemporaryName(fileName);
     const QString temporary = QDir(path).filePath(change.temporaryName);
     if (!m_writeFile(temporary, bytes)) {
         QFile::remove(temporary);
@@ -111,6 +111,26 @@ bool SideFileJournal::stageWrite(Directory directory, const QString &fileName, c
     }
     m_staged.append(change);
     return true;
+}
+
+bool SideFileJournal::stageWritten(Directory directory, const QString &fileName, const QString &temporaryName)
+{
+    if (!m_database || directoryPath(directory).isEmpty() || !forgetSettled())
+        return false;
+    PendingFileChange change;
+    change.identifier = IdentifierPrefixes::newUuidString();
+    change.directory = qint64(directory);
+    change.fileName = fileName;
+    change.temporaryName = temporaryName;
+    if (!m_database->add(change))
+        return false;
+    m_staged.append(change);
+    return true;
+}
+
+QString SideFileJournal::newTemporaryName(const QString &fileName)
+{
+    return fileName + temporaryMarker() + randomLetters();
 }
 
 bool SideFileJournal::stageBackgroundRemoval(

@@ -50,6 +50,9 @@ public:
     // replaces fileName at the commit. False, leaving nothing behind, when the directory is not
     // known or the write or the record fails.
     bool stageWrite(Directory directory, const QString &fileName, const QByteArray &bytes);
+    // The same for a temporary written ahead, outside the transaction (PreparedSideFiles): only the
+    // record is made. False when it fails; the temporary is then still the caller's.
+    bool stageWritten(Directory directory, const QString &fileName, const QString &temporaryName);
     // Inside a write transaction: records that fileName is removed after the commit and then, when
     // that removal succeeded, companionName. False when the record fails.
     bool stageRemoval(Directory directory, const QString &fileName, const QString &companionName = QString());
@@ -72,11 +75,15 @@ public:
 
     // Tests inject failing writes here.
     void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
+    // The writer, for files written ahead on another thread.
+    const FileWriter &fileWriter() const { return m_writeFile; }
     // Tests and benchmarks inject slow removals for the worker here.
     void setBackgroundRemover(FileRemover remover);
 
     // A temporary's name: the target's name, this marker and random letters.
     static QString temporaryMarker() { return QStringLiteral(".pending-"); }
+    // A fresh temporary's name for fileName (threads: any).
+    static QString newTemporaryName(const QString &fileName);
 
 private:
     void writeEnded(bool committed);

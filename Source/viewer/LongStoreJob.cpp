@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/LongStoreJob.h"
 
+#include "library/StringExtensions.h"
 #include "platform/ProcessActivity.h"
 #include "platform/Progress.h"
 #include "shared/SmallHelpers.h"
 #include "viewer/ProgressViewController.h"
 #include "viewer/ViewerStoryboard.h"
-
-#include <QRegularExpression>
 
 LongStoreJob::LongStoreJob(QWidget *pane, const QString &activityReason)
     : m_pane(pane)
@@ -31,31 +30,12 @@ void LongStoreJob::setBulkHooks(std::function<void()> willStart, std::function<v
 
 QString LongStoreJob::fillFormat(const QString &format, const QString &argument)
 {
-    const qsizetype at = format.indexOf(QLatin1String("%@"));
-    if (at < 0)
-        return format;
-    return format.left(at) + argument + format.mid(at + 2);
+    return StringExtensions::fillFormat(format, argument);
 }
 
 QString LongStoreJob::fillFormat(const QString &format, const QStringList &arguments)
 {
-    static const QRegularExpression conversion(QStringLiteral("%(%|@|(?:ll|l|z|q|t|j|h)?[diu])"));
-    QString text;
-    qsizetype at = 0;
-    qsizetype next = 0;
-    for (auto match = conversion.globalMatch(format); match.hasNext();) {
-        const QRegularExpressionMatch found = match.next();
-        text += QStringView(format).sliced(at, found.capturedStart() - at);
-        if (found.captured(1) == QLatin1String("%"))
-            text += u'%';
-        else if (next < arguments.size())
-            text += arguments.at(next++);
-        else
-            text += found.captured();
-        at = found.capturedEnd();
-    }
-    text += QStringView(format).sliced(at);
-    return text;
+    return StringExtensions::fillFormat(format, arguments);
 }
 
 bool LongStoreJob::runUnit(const std::function<bool()> &step)

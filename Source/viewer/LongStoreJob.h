@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "editor/StoreJob.h"
 #include "viewer/ProgressViewController.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ class Progress;
 // presented on the pane's window before the job starts, whose master progress is current while the
 // job runs and which closes 1.5 s after a job that succeeded (at once after one that failed); a
 // logind inhibitor lock (where logind runs) for the whole job; and the caller's bulk hooks around it.
-class LongStoreJob
+class LongStoreJob : public StoreJob
 {
 public:
     // How long the sheet stays after the job, in seconds.
@@ -23,27 +24,19 @@ public:
 
     LongStoreJob(QWidget *pane, const QString &activityReason);
 
-    // How the sheet's master progress is made current: once for the whole job, or by the job itself
-    // for one unit at a time (runUnit).
-    enum class Units
-    {
-        WholeJob,
-        OneByOne,
-    };
-
     // Shows a sheet titled title for a job of unitCount units. Without this call the job runs with
     // no current progress.
-    void setSheet(const QString &title, qint64 unitCount, Units units = Units::WholeJob);
+    void setSheet(const QString &title, qint64 unitCount, Units units = Units::WholeJob) override;
     // Run right after the inhibitor lock is taken and right before it is released.
-    void setBulkHooks(std::function<void()> willStart, std::function<void()> didEnd);
+    void setBulkHooks(std::function<void()> willStart, std::function<void()> didEnd) override;
 
     // Runs the job once; its answer is the job's.
-    bool run(const std::function<bool()> &job);
+    bool run(const std::function<bool()> &job) override;
 
     // Inside a job whose sheet counts units one by one: runs one unit of it with the master progress
     // current for that one unit, so the store's own progress fills it. Without a sheet the step just
     // runs. Its answer is the step's.
-    bool runUnit(const std::function<bool()> &step);
+    bool runUnit(const std::function<bool()> &step) override;
 
     // The sheet of the run, while it exists.
     ProgressViewController *sheet() const { return m_sheet; }

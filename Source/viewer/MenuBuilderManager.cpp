@@ -3,7 +3,6 @@
 
 #include "platform/TextCollation.h"
 #include "shared/widgets/IndentedItemDelegate.h"
-#include "shell/AppDelegate.h"
 #include "store/NoteManager.h"
 #include "viewer/SidebarImages.h"
 
@@ -203,7 +202,7 @@ MenuBuilderManager::MenuBuilderManager(NoteManager *store)
 
 NoteManager &MenuBuilderManager::store() const
 {
-    return m_store ? *m_store : AppDelegate::programStore();
+    return m_store ? *m_store : NoteManager::shared();
 }
 
 void MenuBuilderManager::buildIndentedFolderMenu(QComboBox &popUp) const
@@ -213,12 +212,6 @@ void MenuBuilderManager::buildIndentedFolderMenu(QComboBox &popUp) const
     fillFlat(popUp, QString(), 0, tree);
     if (!qobject_cast<IndentedItemDelegate *>(popUp.itemDelegate()))
         popUp.setItemDelegate(new IndentedItemDelegate(IndentationLevelRole, IndentationWidth, &popUp));
-}
-
-void MenuBuilderManager::selectFolderItem(QComboBox &popUp, const QString &identifier)
-{
-    const int index = popUp.findData(identifier);
-    popUp.setCurrentIndex(index < 0 ? 0 : index);
 }
 
 void MenuBuilderManager::buildNestedFolderMenu(QMenu &menu, QObject *target, FolderAction action) const

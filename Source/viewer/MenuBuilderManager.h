@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "editor/FolderMenuBuilder.h"
 #include "store/Folder.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ class QObject;
 // and Smart journals are left out with everything below them. Each item carries the journal's
 // identifier (a combo box item as its Qt::UserRole data, a menu item as its QAction data). The
 // whole tree is read once per build; while no library is open the choosers come out empty.
-class MenuBuilderManager
+class MenuBuilderManager : public FolderMenuBuilder
 {
 public:
     // A combo box item's indentation level (an int, 0 at the top level).
@@ -37,16 +38,14 @@ public:
         FolderAction action;
     };
 
-    // The program's builder, reading the program's library.
+    // A builder reading NoteManager::shared().
     static MenuBuilderManager &shared();
-    // A builder reading this store (tests).
+    // A builder reading this store; NoteManager::shared() when none is given.
     explicit MenuBuilderManager(NoteManager *store = nullptr);
 
     // Replaces the pop-up's items by the whole tree as one list, parents before their children, and
     // lets its open list show the indentation.
-    void buildIndentedFolderMenu(QComboBox &popUp) const;
-    // Selects the item of the journal, or the first item when none has it.
-    static void selectFolderItem(QComboBox &popUp, const QString &identifier);
+    void buildIndentedFolderMenu(QComboBox &popUp) const override;
     // Replaces the menu's items by the top-level journals; a journal with subjournals gets a submenu
     // whose first item is the journal itself, above a separator and its children, so that it can be
     // chosen too. A submenu is filled when it first opens (aboutToShow).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/PrintNoteView.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/text/RichText.h"
 #include "store/NoteManager.h"
 
@@ -173,6 +174,9 @@ int PrintNoteView::numberOfPages() const
 
 bool PrintNoteView::print()
 {
+    // A printout to a file holds the entries' text in the clear: only its owner may read it.
+    if (const QString file = m_printer.outputFileName(); !file.isEmpty() && !PrivateFiles::makeOwnerOnly(file))
+        return false;
     QPainter painter;
     if (!painter.begin(&m_printer))
         return false;

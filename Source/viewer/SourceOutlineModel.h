@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/SortDescriptor.h"
+#include "shared/ListSize.h"
 #include "store/Folder.h"
-#include "viewer/ListSize.h"
 
 #include <QAbstractItemModel>
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/SourceViewController.h"
 
-#include "list/ListTypes.h"
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
-#include "platform/KeyedArchive.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
@@ -17,7 +16,6 @@
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "shared/widgets/TransparentScroller.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
@@ -26,6 +24,7 @@
 #include "viewer/EventCellView.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/MiniCalendarView.h"
+#include "viewer/SourceDragAndDrop.h"
 #include "viewer/SourceOutlineModel.h"
 #include "viewer/SourceOutlineView.h"
 #include "viewer/SourceTableCellView.h"
@@ -41,6 +40,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThreadPool>
 #include <QScrollBar>
@@ -256,6 +256,8 @@ QWidget *SourceViewController::makeWeatherStrip()
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     m_weather2Button->installEventFilter(this);
+    m_weatherView->installEventFilter(this);
+    m_weatherView->setCursor(Qt::PointingHandCursor);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -578,8 +580,17 @@ void SourceViewController::notesDeletedObserver(const Notification &)
 void SourceViewController::updateWeatherUI()
 {
     const std::optional<QVariantMap> today = weather().weatherDict();
-    if (!today)
+    if (!today) {
+        // No forecast for today (no network, no place yet): say so where it would be.
+        m_weatherImageButton->setIcon(QIcon());
+        m_weather1Button->setText(QString());
+        m_weather1Button->setAccessibleDescription(QString());
+        m_weatherSummaryStr.reset();
+        const QString unavailable = viewerText("weather-strip.unavailable", "Weather unavailable");
+        m_weather2Button->setText(asButtonText(unavailable));
+        m_weather2Button->setAccessibleDescription(unavailable);
         return;
+    }
     const QVariant icon = today->value(VLWeatherSummaryKeys::icon);
     if (icon.metaType() == QMetaType::fromType<QImage>() && !icon.value<QImage>().isNull())
         m_weatherImageButton->setIcon(QIcon(QPixmap::fromImage(icon.value<QImage>())));
@@ -657,6 +668,13 @@ bool SourceViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_weather2Button && event->type() == QEvent::Resize)
         truncateWeatherButtonTitle();
+    // The whole band opens the popover, its margins too.
+    if (watched == m_weatherView && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_weatherView->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        openWeatherPopover();
+        return true;
+    }
     // A press or a key on the calendar goes by the marks as they are, not as they will be painted.
     if (watched == m_miniCalendarView && m_assignedDatesPending
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
@@ -929,127 +947,28 @@ QModelIndex SourceViewController::findFolder(const QString &identifier) const
 
 void SourceViewController::setUpDragAndDrop()
 {
-    SourceOutlineView::DragAndDrop handlers;
-    handlers.writeItems = [this](const QModelIndexList &rows, QMimeData *pasteboard) {
-        QList<Folder> items;
-        for (const QModelIndex &row : rows) {
-            if (const Folder *folder = m_model->folder(row))
-                items.append(*folder);
-        }
-        return outlineViewWriteItemsToPasteboard(m_outlineView, items, pasteboard);
-    };
-    handlers.validateDrop = [this](const QMimeData *info, const QModelIndex &item, int childIndex) {
-        return outlineViewValidateDrop(m_outlineView, info, m_model->folder(item), childIndex);
-    };
-    handlers.acceptDrop = [this](const QMimeData *info, const QModelIndex &item, int childIndex) {
-        return outlineViewAcceptDrop(m_outlineView, info, m_model->folder(item), childIndex);
-    };
-    m_outlineView->setDragAndDrop(std::move(handlers));
-}
-
-namespace {
-
-enum class DragKind { None, Journals, Entries };
-
-DragKind dragKindOf(const QMimeData *info)
-{
-    if (!info)
-        return DragKind::None;
-    const QStringList types = info->formats();
-    if (types.contains(SourceViewController::SourceViewUTI::folderIdentifier))
-        return DragKind::Journals;
-    if (types.contains(ListViewUTI::noteIdentifiers) || types.contains(ListViewUTI::noteIdentifier))
-        return DragKind::Entries;
-    return DragKind::None;
-}
-
+    m_dragAndDrop = std::make_unique<SourceDragAndDrop>(m_store, *m_model, *m_outlineView,
+        [this](const QStringList &entries, const QString &journal) {
+            if (m_delegate)
+                m_delegate->sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(this, entries, journal);
+        });
+    m_dragAndDrop->install();
 }
 
 bool SourceViewController::outlineViewWriteItemsToPasteboard(
     const QAbstractItemView *outlineView, const QList<Folder> &items, QMimeData *pasteboard) const
 {
-    if (outlineView != m_outlineView || !pasteboard)
-        return false;
-    QStringList identifiers;
-    for (const Folder &folder : items)
-        identifiers.append(folder.identifier);
-    pasteboard->setData(SourceViewUTI::folderIdentifier, KeyedArchive::archiveList(identifiers));
-    return true;
+    return m_dragAndDrop->writeItemsToPasteboard(outlineView, items, pasteboard);
 }
 
 Qt::DropAction SourceViewController::outlineViewValidateDrop(const QAbstractItemView *outlineView,
     const QMimeData *info, const Folder *proposedItem, int proposedChildIndex) const
 {
-    if (outlineView != m_outlineView)
-        return Qt::IgnoreAction;
-    const DragKind kind = dragKindOf(info);
-    // Only a drop onto a journal's row is taken; between rows and on no row are refused.
-    if (kind == DragKind::None || proposedChildIndex != -1 || !proposedItem)
-        return Qt::IgnoreAction;
-
-    if (kind == DragKind::Entries) {
-        const FolderType type = proposedItem->type;
-        return type == FolderType::All || type == FolderType::Smart ? Qt::IgnoreAction : Qt::MoveAction;
-    }
-
-    const std::optional<QStringList> dragged
-        = KeyedArchive::unarchiveStringList(info->data(SourceViewUTI::folderIdentifier));
-    if (!dragged || dragged->isEmpty())
-        return Qt::IgnoreAction;
-    // Never onto itself or one of its own descendants.
-    const QSet<QString> draggedSet(dragged->cbegin(), dragged->cend());
-    QSet<QString> visited;
-    for (const Folder *walk = proposedItem; walk && !visited.contains(walk->identifier);
-         walk = walk->parentIdentifier ? m_model->heldFolder(*walk->parentIdentifier) : nullptr) {
-        if (draggedSet.contains(walk->identifier))
-            return Qt::IgnoreAction;
-        visited.insert(walk->identifier);
-    }
-    for (const QString &identifier : *dragged) {
-        const Folder *folder = m_model->heldFolder(identifier);
-        if (folder && folder->type != FolderType::Regular)
-            return Qt::IgnoreAction;
-    }
-    return proposedItem->type == FolderType::Regular ? Qt::MoveAction : Qt::IgnoreAction;
+    return m_dragAndDrop->validateDrop(outlineView, info, proposedItem, proposedChildIndex);
 }
 
 bool SourceViewController::outlineViewAcceptDrop(
     const QAbstractItemView *outlineView, const QMimeData *info, const Folder *item, int childIndex)
 {
-    Q_UNUSED(childIndex);
-    if (outlineView != m_outlineView || !item)
-        return false;
-    // The target may go away while the requests' notifications are handled.
-    const QString target = item->identifier;
-    switch (dragKindOf(info)) {
-    case DragKind::Journals: {
-        const std::optional<QStringList> dragged
-            = KeyedArchive::unarchiveStringList(info->data(SourceViewUTI::folderIdentifier));
-        if (!dragged)
-            return false;
-        // One request per journal; each "FolderUpdated" moves its row under the new parent. The
-        // drop is taken only when the store moved at least one of them.
-        bool moved = false;
-        for (const QString &identifier : *dragged) {
-            SaveRequest request;
-            request.assignFolderToNewParent(identifier, target);
-            moved = m_store.executeSaveRequest(request) || moved;
-        }
-        m_outlineView->viewport()->update();
-        return moved;
-    }
-    case DragKind::Entries: {
-        const QString type
-            = info->hasFormat(ListViewUTI::noteIdentifiers) ? ListViewUTI::noteIdentifiers : ListViewUTI::noteIdentifier;
-        const std::optional<QStringList> entries = KeyedArchive::unarchiveStringList(info->data(type));
-        if (!entries)
-            return false;
-        if (m_delegate)
-            m_delegate->sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(this, *entries, target);
-        return true;
-    }
-    case DragKind::None:
-        return false;
-    }
-    return false;
+    return m_dragAndDrop->acceptDrop(outlineView, info, item, childIndex);
 }

@@ -4,14 +4,15 @@
 #include "platform/CalendarEvent.h"
 #include "platform/Notification.h"
 #include "platform/SortDescriptor.h"
+#include "shared/ListSize.h"
 #include "store/Folder.h"
-#include "viewer/ListSize.h"
 #include "viewer/MiniCalendarViewDelegate.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class ClockTimer;
@@ -28,6 +29,7 @@ class QAbstractItemView;
 class QMimeData;
 class NoteManager;
 class QAbstractButton;
+class SourceDragAndDrop;
 class SourceOutlineModel;
 class SourceOutlineView;
 class SourceTableCellView;
@@ -125,10 +127,8 @@ public:
     void notesUpdatedObserver(const Notification &notification);
     void notesDeletedObserver(const Notification &notification);
 
-    // Drag and drop on the journal tree. Journals dragged onto a user's journal become its
-    // subjournals; entries dragged from the list onto a journal go to the host to be moved there.
-    // Payloads are keyed archives of identifier lists. For another outline view the writer and the
-    // acceptance answer false and the validation Qt::IgnoreAction.
+    // Drag and drop on the journal tree (SourceDragAndDrop); entries dropped on a journal go to the
+    // host to be moved there.
     bool outlineViewWriteItemsToPasteboard(
         const QAbstractItemView *outlineView, const QList<Folder> &items, QMimeData *pasteboard) const;
     // A drop on a journal row has child index -1; item is null for a drop on no row.
@@ -223,6 +223,7 @@ private:
     SourceViewControllerDelegate *m_delegate = nullptr;
     SourceOutlineModel *m_model = nullptr;
     SourceOutlineView *m_outlineView = nullptr;
+    std::unique_ptr<SourceDragAndDrop> m_dragAndDrop;
     SourceTableCellView *m_cellView = nullptr;
     MiniCalendarView *m_miniCalendarView = nullptr;
 

@@ -5,7 +5,6 @@
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/LocalizedStrings.h"
-#include "shell/AppDelegate.h"
 #include "store/NoteManager.h"
 #include "viewer/NewFolderViewController.h"
 #include "viewer/NoteSplitViewController.h"
@@ -13,6 +12,7 @@
 #include "viewer/ProgressViewController.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
+#include "viewer/ViewerHost.h"
 #include "viewer/WindowController.h"
 
 #include <QAction>
@@ -54,8 +54,7 @@ QMenu *validated(QMenu *menu, WindowController *window)
             if (item->property("windowCommand").toBool()) {
                 item->setEnabled(true);
             } else if (item->property("application").toBool()) {
-                AppDelegate *delegate = AppDelegate::shared();
-                item->setEnabled(delegate && delegate->validateMenuItem(item));
+                item->setEnabled(window->host() && window->host()->validateMenuItem(item));
             } else {
                 item->setEnabled(window->validateMenuItem(item));
             }
@@ -81,27 +80,29 @@ QAction *addItem(QMenu *menu, const QString &action, const QString &title, Windo
     return item;
 }
 
-QAction *addApplicationItem(QMenu *menu, const QString &action, const QString &title, const QKeySequence &shortcut)
+QAction *addApplicationItem(
+    QMenu *menu, const QString &action, const QString &title, const QKeySequence &shortcut, ViewerHost *host)
 {
     QAction *item = menu->addAction(title);
     item->setObjectName(action);
     item->setProperty("application", true);
     item->setShortcut(shortcut);
-    QObject::connect(item, &QAction::triggered, item, [item] {
-        if (AppDelegate *delegate = AppDelegate::shared())
-            delegate->performMenuItem(item);
+    QObject::connect(item, &QAction::triggered, item, [item, host] {
+        if (host)
+            host->performMenuItem(item);
     });
     return item;
 }
 
 void buildMenus(WindowController *window)
 {
+    ViewerHost *host = window->host();
     QMenuBar *bar = window->menuBar();
 
     QMenu *file = validated(bar->addMenu(menuText("menu-bar.file-menu.title", "&File")), window);
     addApplicationItem(file, QStringLiteral("newViewerWindowAction"),
         menuText("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
-        QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+        QKeySequence(QStringLiteral("Ctrl+Shift+N")), host);
     addItem(file, QStringLiteral("newFolderAction"),
         menuText("menu-bar.new-journal-menu-item.title", "New Journal\u2026"), window,
         QKeySequence(QStringLiteral("Ctrl+Alt+N")));
@@ -121,21 +122,22 @@ void buildMenus(WindowController *window)
         menuText("menu-bar.empty-trash-menu-item.title", "Empty Trash\u2026"), window);
     file->addSeparator();
     addApplicationItem(file, QStringLiteral("printInfoAction"),
-        menuText("menu-bar.page-setup-menu-item.title", "Page Setup…"), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
-    addApplicationItem(
-        file, QStringLiteral("printAction"), menuText("menu-bar.print-menu-item.title", "Print…"), QKeySequence::Print);
+        menuText("menu-bar.page-setup-menu-item.title", "Page Setup…"), QKeySequence(QStringLiteral("Ctrl+Shift+P")),
+        host);
+    addApplicationItem(file, QStringLiteral("printAction"), menuText("menu-bar.print-menu-item.title", "Print…"),
+        QKeySequence::Print, host);
     file->addSeparator();
     addApplicationItem(file, QStringLiteral("changeEncryptionPassword"),
-        menuText("menu-bar.change-password-menu-item.title", "Change Password…"), {});
+        menuText("menu-bar.change-password-menu-item.title", "Change Password…"), {}, host);
     addApplicationItem(file, QStringLiteral("changePrivacyShieldMode"),
         localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.enable-privacy-shield-mode.title"),
             QStringLiteral("Activate Privacy…")),
-        {});
+        {}, host);
     file->addSeparator();
     addApplicationItem(file, QStringLiteral("openPreferencesWindowAction"),
-        menuText("menu-bar.preferences-menu-item.title", "Preferences…"), QKeySequence(QStringLiteral("Ctrl+,")));
+        menuText("menu-bar.preferences-menu-item.title", "Preferences…"), QKeySequence(QStringLiteral("Ctrl+,")), host);
     addApplicationItem(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
-        QKeySequence::Quit);
+        QKeySequence::Quit, host);
 
     QMenu *entry = validated(bar->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), window);
     addItem(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"), window,
@@ -147,11 +149,12 @@ void buildMenus(WindowController *window)
     moveTo->setObjectName(QStringLiteral("moveToMenu"));
     copyTo->setObjectName(QStringLiteral("copyToMenu"));
     for (QMenu *menu : { moveTo, copyTo }) {
-        QObject::connect(menu, &QMenu::aboutToShow, window, [moveTo, copyTo] {
-            if (AppDelegate *delegate = AppDelegate::shared())
-                delegate->menuNeedsUpdate(moveTo, copyTo);
+        QObject::connect(menu, &QMenu::aboutToShow, window, [host, moveTo, copyTo] {
+            if (host)
+                host->menuNeedsUpdate(moveTo, copyTo);
         });
-        AppDelegate::addNoSelectedEntryItem(menu);
+        if (host)
+            host->addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
     addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
@@ -187,17 +190,17 @@ void buildMenus(WindowController *window)
 
     QMenu *help = validated(bar->addMenu(menuText("menu-bar.help-menu.title", "&Help")), window);
     help->setObjectName(QStringLiteral("helpMenu"));
-    addApplicationItem(
-        help, QStringLiteral("showHelp"), menuText("menu-bar.help-menu-item.title", "Larkway Help"), QKeySequence::HelpContents);
+    addApplicationItem(help, QStringLiteral("showHelp"), menuText("menu-bar.help-menu-item.title", "Larkway Help"),
+        QKeySequence::HelpContents, host);
     addApplicationItem(help, QStringLiteral("checkForUpdatesAction"),
-        menuText("menu-bar.check-for-updates-menu-item.title", "Check for Updates…"), {});
+        menuText("menu-bar.check-for-updates-menu-item.title", "Check for Updates…"), {}, host);
 }
 
-WindowController *makeWindowController()
+WindowController *makeWindowController(ViewerHost *host)
 {
     auto *noteSplit = new NoteSplitViewController;
     // The sidebar and the list keep their widths; the editor pane takes what the window gains.
-    auto *list = SplitViewItem::splitViewItemWithViewController(ViewerStoryboard::makeListViewController());
+    auto *list = SplitViewItem::splitViewItemWithViewController(ViewerStoryboard::makeListViewController(host));
     list->setStretchFactor(0);
     noteSplit->addSplitViewItem(list);
     noteSplit->addSplitViewItem(
@@ -206,7 +209,7 @@ WindowController *makeWindowController()
     noteSplit->viewDidLoad();
 
     auto *split = new SplitViewController;
-    auto *source = SplitViewItem::splitViewItemWithViewController(ViewerStoryboard::makeSourceViewController());
+    auto *source = SplitViewItem::splitViewItemWithViewController(ViewerStoryboard::makeSourceViewController(host));
     source->setCanCollapse(true);
     source->setStretchFactor(0);
     split->addSplitViewItem(source);
@@ -214,7 +217,7 @@ WindowController *makeWindowController()
     split->setOpeningWidths({ SidebarWidth });
     split->viewDidLoad();
 
-    auto *window = new WindowController;
+    auto *window = new WindowController(host);
     window->setCentralWidget(split);
     buildMenus(window);
     window->windowDidLoad();
@@ -223,48 +226,53 @@ WindowController *makeWindowController()
 
 }
 
-QObject *ViewerStoryboard::instantiateController(const QString &storyboard, const QString &identifier)
+QObject *ViewerStoryboard::instantiateController(const QString &storyboard, const QString &identifier, ViewerHost *host)
 {
     if (storyboard == Viewer && identifier == QLatin1String("WindowController"))
-        return makeWindowController();
+        return makeWindowController(host);
     if (storyboard == Viewer && identifier == ProgressViewController::StoryboardIdentifier)
         return new ProgressViewController;
     if (storyboard == Viewer && identifier == NewFolderViewController::StoryboardIdentifier)
-        return new NewFolderViewController(AppDelegate::programStore());
+        return new NewFolderViewController(store(host));
     if (storyboard == Placard && identifier == Placard)
         return new PlacardViewController;
     if (storyboard == Note && identifier == QLatin1String("NoteViewController"))
-        return makeNoteViewController();
+        return makeNoteViewController(host);
     if (storyboard == Note && identifier == QLatin1String("NoteWindowController")) {
-        auto *window = new NoteWindowController(makeNoteViewController());
+        auto *window = new NoteWindowController(makeNoteViewController(host), host);
         window->windowDidLoad();
         return window;
     }
     return nullptr;
 }
 
-SourceViewController *ViewerStoryboard::makeSourceViewController()
+NoteManager &ViewerStoryboard::store(ViewerHost *host)
 {
-    auto *sidebar = new SourceViewController(AppDelegate::programStore());
+    return host ? host->store() : NoteManager::shared();
+}
+
+SourceViewController *ViewerStoryboard::makeSourceViewController(ViewerHost *host)
+{
+    auto *sidebar = new SourceViewController(store(host));
     sidebar->setMinimumWidth(SidebarMinimumWidth);
     return sidebar;
 }
 
-ListViewController *ViewerStoryboard::makeListViewController()
+ListViewController *ViewerStoryboard::makeListViewController(ViewerHost *host)
 {
-    auto *list = new ListViewController(AppDelegate::programStore());
+    auto *list = new ListViewController(store(host));
     list->setMinimumWidth(ListMinimumWidth);
     return list;
 }
 
-NoteViewController *ViewerStoryboard::makeNoteViewController()
+NoteViewController *ViewerStoryboard::makeNoteViewController(ViewerHost *host)
 {
     NoteViewController::Services services;
-    services.store = &AppDelegate::programStore();
-    services.newNoteFolderIdentifier = [] {
-        const AppDelegate *delegate = AppDelegate::shared();
-        const std::optional<QString> folder = delegate ? delegate->figureDefaultFolderIdentifierForNewNote()
-                                                       : AppDelegate::programStore().unfiledFolderIdentifier();
+    services.store = &store(host);
+    services.host = host;
+    services.newNoteFolderIdentifier = [host] {
+        const std::optional<QString> folder
+            = host ? host->figureDefaultFolderIdentifierForNewNote() : NoteManager::shared().unfiledFolderIdentifier();
         return folder.value_or(QString());
     };
     auto *editor = new NoteViewController(services);

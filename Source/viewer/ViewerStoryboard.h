@@ -6,8 +6,10 @@
 #include <QWidget>
 
 class ListViewController;
+class NoteManager;
 class NoteViewController;
 class SourceViewController;
+class ViewerHost;
 
 // The viewer's controllers, made fresh by storyboard name and controller identifier, as the
 // interface files would make them. The caller owns what it gets.
@@ -26,14 +28,18 @@ public:
     static inline const QString Note = QStringLiteral("Note");
     static inline const QString Placard = QStringLiteral("PlacardViewController");
 
-    // Null for an unknown name or identifier.
-    static QObject *instantiateController(const QString &storyboard, const QString &identifier);
+    // Null for an unknown name or identifier. The windows, panes and sheets made show the host's
+    // library and answer to it; without a host they show NoteManager::shared().
+    static QObject *instantiateController(
+        const QString &storyboard, const QString &identifier, ViewerHost *host = nullptr);
 
-    // The panes of a viewer window, over the program's library (AppDelegate::programStore). Each
-    // view controller's object name is its identifier ("SourceViewController",
-    // "ListViewController", "NoteViewController"), which the split view controllers look for. The
-    // editor starts new entries in the journal the application delegate picks.
-    static SourceViewController *makeSourceViewController();
-    static ListViewController *makeListViewController();
-    static NoteViewController *makeNoteViewController();
+    // The panes of a viewer window, over the host's library. Each view controller's object name is
+    // its identifier ("SourceViewController", "ListViewController", "NoteViewController"), which the
+    // split view controllers look for. The editor starts new entries in the journal the host picks.
+    static SourceViewController *makeSourceViewController(ViewerHost *host = nullptr);
+    static ListViewController *makeListViewController(ViewerHost *host = nullptr);
+    static NoteViewController *makeNoteViewController(ViewerHost *host = nullptr);
+
+private:
+    static NoteManager &store(ViewerHost *host);
 };

@@ -2,20 +2,18 @@
 #include "viewer/WindowController.h"
 
 #include "editor/NoteViewController.h"
+#include "editor/WindowCover.h"
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
-#include "platform/Application.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
-#include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
-#include "shell/PrivacyShieldView.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
@@ -27,6 +25,7 @@
 #include "viewer/PrintNoteView.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
+#include "viewer/ViewerHost.h"
 #include "viewer/ViewerStoryboard.h"
 #include "weather/VLWeather.h"
 
@@ -111,12 +110,6 @@ QString jobRefusedInformation()
         "The journal library did not take the change. Nothing was changed; try again in a moment.");
 }
 
-bool privacyShieldsShowing()
-{
-    const AppDelegate *delegate = AppDelegate::shared();
-    return delegate && delegate->privacyShieldsShowing();
-}
-
 PlacardViewController *makePlacard(const QString &imageName, const QString &label)
 {
     QObject *made = ViewerStoryboard::instantiateController(ViewerStoryboard::Placard, ViewerStoryboard::Placard);
@@ -155,8 +148,10 @@ std::optional<WindowController::FirstResponderOptions> WindowController::firstRe
     return FirstResponderOptions(rawValue);
 }
 
-WindowController::WindowController(QWidget *parent)
+WindowController::WindowController(ViewerHost *host, QWidget *parent)
     : QMainWindow(parent)
+    , m_host(host)
+    , m_shieldCover(host ? host->makeWindowCover(this) : nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -204,9 +199,6 @@ void WindowController::windowDidLoad()
 
     swapFillerControllerForNoteWindowController();
 
-    Application *application = Application::shared();
-    m_delegate = application ? dynamic_cast<WindowControllerDelegate *>(application->delegate()) : nullptr;
-
     m_sourceViewController->setDelegate(this);
     m_listViewController->setDelegate(this);
     if (m_noteViewController)
@@ -233,7 +225,7 @@ void WindowController::windowDidLoad()
 void WindowController::swapFillerControllerForNoteWindowController()
 {
     QObject *made
-        = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteViewController"));
+        = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteViewController"), m_host);
     auto *editor = qobject_cast<NoteViewController *>(made);
     if (!editor) {
         delete made;
@@ -386,6 +378,18 @@ void WindowController::sourceViewControllerSelectNoteWithDateAssigned(
 }
 
 // The entry list's reports and questions
+
+void WindowController::listViewControllerNewNoteInOwnWindow(ListViewController *list)
+{
+    if (m_host)
+        m_host->newNoteAction(list);
+}
+
+std::unique_ptr<StoreJob> WindowController::listViewControllerStoreJob(
+    ListViewController *list, const QString &activityReason)
+{
+    return std::make_unique<LongStoreJob>(list, activityReason);
+}
 
 void WindowController::listViewControllerNewNote(ListViewController *list)
 {
@@ -544,7 +548,7 @@ void WindowController::restoreState(const KeyedArchive &coder)
     const std::optional<qint64> focusValue = coder.optionalInteger(StateKeys::firstResponder);
     const std::optional<FirstResponderOptions> focus
         = focusValue ? firstResponderOptionFromRawValue(*focusValue) : std::nullopt;
-    if (m_shieldCover.shield()) {
+    if (privacyShieldView()) {
         // Under the shield nothing takes the focus; it goes back once the window is uncovered, and
         // the state stays the one restored until then.
         m_coveredState = coder;
@@ -590,7 +594,7 @@ void WindowController::newFolderAction(QObject *sender)
 {
     Q_UNUSED(sender);
     QObject *made = ViewerStoryboard::instantiateController(
-        ViewerStoryboard::Viewer, NewFolderViewController::StoryboardIdentifier);
+        ViewerStoryboard::Viewer, NewFolderViewController::StoryboardIdentifier, m_host);
     auto *sheet = qobject_cast<NewFolderViewController *>(made);
     if (!sheet) {
         delete made;
@@ -648,7 +652,7 @@ void WindowController::setBulkHooks(LongStoreJob &job)
 void WindowController::emptyTrashAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    const qint64 count = AppDelegate::programStore().trashNoteCount();
+    const qint64 count = store().trashNoteCount();
     if (count <= 0)
         return;
     // Asked unless switched off: the registered default is on.
@@ -677,7 +681,7 @@ void WindowController::emptyTrashAction(QObject *sender)
 
 void WindowController::emptyTrash()
 {
-    NoteManager &store = AppDelegate::programStore();
+    NoteManager &store = this->store();
     const qint64 count = store.trashNoteCount();
     LongStoreJob job(this, QStringLiteral("Emptying Trash"));
     if (count > EmptyTrashSheetThreshold)
@@ -715,7 +719,7 @@ void WindowController::importAction(QObject *sender)
 
 void WindowController::importFiles(const QStringList &paths)
 {
-    NoteManager &store = AppDelegate::programStore();
+    NoteManager &store = this->store();
     // The selected journal when it is a regular one, else Unfiled.
     std::optional<QString> target;
     if (const std::optional<QString> selected = selectedFolderIdentifier()) {
@@ -780,7 +784,7 @@ void WindowController::exportAction(QObject *sender)
 
 void WindowController::exportNotes(const QStringList &noteIdentifiers, const QString &folder)
 {
-    NoteExport exporter(AppDelegate::programStore());
+    NoteExport exporter(store());
     LongStoreJob job(this, QStringLiteral("Exporting Notes"));
     if (!noteIdentifiers.isEmpty())
         job.setSheet(viewerText("export-files-progress-sheet.title", "Exporting Files\u2026"), noteIdentifiers.size());
@@ -805,7 +809,7 @@ bool WindowController::printSelectedNotes(QPrinter &printer)
     if (identifiers.isEmpty())
         return false;
     printer.setPageMargins(QMarginsF(PrintMargin, PrintMargin, PrintMargin, PrintMargin), QPageLayout::Point);
-    PrintNoteView view(identifiers, printer, AppDelegate::programStore());
+    PrintNoteView view(identifiers, printer, store());
     return view.print();
 }
 
@@ -856,7 +860,7 @@ bool WindowController::validateMenuItem(QAction *item)
     if (action == QLatin1String("newFolderAction"))
         return true;
     if (action == QLatin1String("emptyTrashAction"))
-        return AppDelegate::programStore().trashNoteCount() > 0;
+        return store().trashNoteCount() > 0;
     if (action == QLatin1String("sortByAction")) {
         // One field item and one direction item carry the check mark.
         const qint64 tag = item->data().toLongLong();
@@ -948,25 +952,35 @@ void WindowController::windowWillClose()
 
 void WindowController::windowDidBecomeKey()
 {
-    if (m_shieldCover.shield())
-        m_shieldCover.shield()->showControls();
+    if (privacyShieldView())
+        m_shieldCover->showControls();
 }
 
 void WindowController::windowDidResignKey()
 {
     saveEditor();
-    if (m_shieldCover.shield())
-        m_shieldCover.shield()->hideControls();
+    if (privacyShieldView())
+        m_shieldCover->hideControls();
 }
 
-PrivacyShieldView *WindowController::privacyShieldView() const
+QWidget *WindowController::privacyShieldView() const
 {
-    return m_shieldCover.shield();
+    return m_shieldCover ? m_shieldCover->shield() : nullptr;
+}
+
+NoteManager &WindowController::store() const
+{
+    return m_host ? m_host->store() : NoteManager::shared();
+}
+
+bool WindowController::privacyShieldsShowing() const
+{
+    return m_host && m_host->privacyShieldsShowing();
 }
 
 void WindowController::showPrivacyShield()
 {
-    if (m_shieldCover.shield() || !centralWidget())
+    if (!m_shieldCover || m_shieldCover->shield() || !centralWidget())
         return;
     // A window on show keeps its state as it is now: until uncovered it writes this state, whatever
     // happens beneath. A window not shown yet gets its state under the shield (restored or new).
@@ -977,12 +991,12 @@ void WindowController::showPrivacyShield()
     }
     m_coveredFocus = focusWidget();
     m_focusAfterUncovering.reset();
-    m_shieldCover.cover();
+    m_shieldCover->cover();
 }
 
 void WindowController::hidePrivacyShield()
 {
-    if (!m_shieldCover.uncover())
+    if (!m_shieldCover || !m_shieldCover->uncover())
         return;
     m_coveredState.reset();
     if (m_focusAfterUncovering)

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "editor/NoteViewController.h"
+#include "list/FolderListNotifications.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
-#include "shell/PrivacyShieldCover.h"
-#include "viewer/FolderListNotifications.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
 #include <QMainWindow>
@@ -19,12 +18,13 @@ class ListViewController;
 class LongStoreJob;
 class NoteSplitViewController;
 class PlacardViewController;
-class PrivacyShieldView;
 class QAction;
 class QPrinter;
 class SplitViewController;
 class SourceViewController;
 class SplitViewItem;
+class ViewerHost;
+class WindowCover;
 class WindowController;
 
 // The host of a viewer window: opens entries in windows of their own.
@@ -61,10 +61,12 @@ public:
     };
     static std::optional<FirstResponderOptions> firstResponderOptionFromRawValue(qint64 rawValue);
 
-    // Made only by the "Viewer" storyboard.
-    explicit WindowController(QWidget *parent = nullptr);
+    // Made only by the "Viewer" storyboard. The host answers for the library, the privacy shields and
+    // the application's commands; without one the window shows NoteManager::shared() unshielded.
+    explicit WindowController(ViewerHost *host = nullptr, QWidget *parent = nullptr);
     ~WindowController() override;
 
+    ViewerHost *host() const { return m_host; }
     WindowControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(WindowControllerDelegate *delegate) { m_delegate = delegate; }
     SplitViewController *splitViewController() const { return m_splitViewController; }
@@ -106,6 +108,9 @@ public:
 
     // The entry list's reports and questions.
     void listViewControllerNewNote(ListViewController *list) override;
+    void listViewControllerNewNoteInOwnWindow(ListViewController *list) override;
+    std::unique_ptr<StoreJob> listViewControllerStoreJob(
+        ListViewController *list, const QString &activityReason) override;
     void listViewControllerDidSelectedNoteWithIdentifier(ListViewController *list, const QString &identifier) override;
     void listViewControllerDidSelectMultipleNotes(ListViewController *list) override;
     void listViewControllerDidDeselectAll(ListViewController *list) override;
@@ -156,7 +161,7 @@ public:
     // Privacy shield. While covered, the panes are taken out of the window and kept as they are:
     // nothing of them is painted, focused, reached by a shortcut or read by accessibility tools, and
     // the window's kept state stays what it was when it was covered.
-    PrivacyShieldView *privacyShieldView() const;
+    QWidget *privacyShieldView() const;
     void showPrivacyShield();
     void hidePrivacyShield();
 
@@ -182,9 +187,12 @@ private:
     void sourceCollapsedChanged(bool collapsed);
     // The editor saves the entry it shows.
     void saveEditor();
+    NoteManager &store() const;
+    bool privacyShieldsShowing() const;
 
     PlacardViewController *m_noSelectionViewController = nullptr;
     PlacardViewController *m_multipleSelectionViewController = nullptr;
+    ViewerHost *m_host;
     WindowControllerDelegate *m_delegate = nullptr;
     SplitViewController *m_splitViewController = nullptr;
     NoteSplitViewController *m_noteSplitViewController = nullptr;
@@ -194,7 +202,7 @@ private:
     bool m_loaded = false;
     bool m_closed = false;
 
-    PrivacyShieldCover m_shieldCover { this };
+    std::unique_ptr<WindowCover> m_shieldCover;
     std::optional<KeyedArchive> m_coveredState;
     QPointer<QWidget> m_coveredFocus;
     std::optional<FirstResponderOptions> m_focusAfterUncovering;

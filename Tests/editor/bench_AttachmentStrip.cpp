@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Attaching a 300 MB picture (a JPEG followed by 300 MB of other bytes, as some cameras write),
 // saving it the first time and loading the entry again. Prints the longest step that blocks the main
-// thread while the file is read and its thumbnail made, the first save against sealing and writing
-// the bytes alone, the load against the same entry without the picture, and the peak memory against
-// the file's size.
+// thread while the file is read and its thumbnail made and while the entry is saved, the first save
+// against sealing and writing the bytes alone, the load against the same entry without the picture,
+// and the peak memory against the file's size.
 #include "editor/NoteViewController.h"
 #include "platform/widgets/Alert.h"
+#include "shared/widgets/ContentTextView.h"
+#include "shell/AppDelegate.h"
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 
@@ -19,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryFile>
+#include <QTextCursor>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -84,8 +87,12 @@ int main(int argc, char **argv)
     out << QStringLiteral("file: %1 MB\n").arg(double(fileSize) / 1048576, 0, 'f', 1);
     const qint64 baseline = peakKilobytes();
 
+    // The program's host, whose sheet stands on the window while the entry is saved.
+    AppDelegate application(&world.store);
+    NoteViewController::Services services = world.services();
+    services.host = &application;
     QWidget window;
-    auto *editor = new NoteViewController(world.services(), &window);
+    auto *editor = new NoteViewController(services, &window);
     (new QVBoxLayout(&window))->addWidget(editor);
     window.resize(800, 600);
     window.show();
@@ -116,10 +123,24 @@ int main(int argc, char **argv)
                .arg(longest, 0, 'f', 1)
                .arg(editor->currentPaperclips().count());
 
+    // The same probe while the first save runs: its longest stretch is what the window cannot draw.
+    longest = 0;
     QElapsedTimer saving;
     saving.start();
+    tick.start();
+    probe.start();
     editor->saveRepresentedNote();
+    // The stretch from the last turn to the save's end counts too.
+    longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+    probe.stop();
     const double save = double(saving.nsecsElapsed()) / 1e6;
+    out << QStringLiteral("first save: longest main-thread step %1 ms\n").arg(longest, 0, 'f', 1);
+    // What a save of the text alone holds the main thread for, the same transaction without the picture.
+    QTextCursor(editor->contentTextView()->document()).insertText(QStringLiteral("More."));
+    QElapsedTimer textSave;
+    textSave.start();
+    editor->saveRepresentedNote();
+    out << QStringLiteral("a save of the text alone: %1 ms\n").arg(double(textSave.nsecsElapsed()) / 1e6, 0, 'f', 1);
 
     // Each load follows a load of the other entry, so that it really reads.
     const auto timedLoad = [&](const QString &before, const QString &shown) {

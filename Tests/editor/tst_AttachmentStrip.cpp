@@ -7,12 +7,26 @@
 #include "platform/widgets/Alert.h"
 #include "shared/StandardColors.h"
 #include "shared/widgets/ContentTextView.h"
+#include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/SideFileJournal.h"
 #include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QtEndian>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
 
 using namespace TestSupport;
 
@@ -312,6 +326,83 @@ private Q_SLOTS:
         editor.deleteAttachmentsAction();
         QVERIFY(editor.dirty());
         QVERIFY(editor.isAutosavePending());
+    }
+
+    void aLargeSaveLeavesTheWindowLive_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("stored") << "stored";
+        QTest::newRow("refused by the library") << "refused";
+        QTest::newRow("a file cannot be written") << "write fails";
+    }
+    // A save of a large new picture seals and writes its files on a worker: the window's event loop
+    // turns meanwhile (a timer there lets the write go on), a save asked for meanwhile waits, and the
+    // save is still whole or nothing, leaving no temporary behind.
+    void aLargeSaveLeavesTheWindowLive()
+    {
+        QFETCH(QString, outcome);
+        // The program's host, whose sheet stands on the window while the save runs.
+        AppDelegate application(&m_world->store);
+        NoteViewController::Services services = m_world->services();
+        services.host = &application;
+        Windowed windowed(services);
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Large.");
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        const QByteArray large(NoteViewController::StripConstants::longSaveBytes + 1, 'L');
+        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        editor.currentPaperclips().add(Paperclip { attachment, "large.png", "public.png", large,
+            encoded(filled(8, 8, Qt::red), "png"), PaperclipStatus::New });
+        editor.setDirty(true);
+
+        const auto plainWriter = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(bytes) == bytes.size();
+        };
+        std::atomic_bool writing = false;
+        QSemaphore turned;
+        const auto restoreWriter = qScopeGuard([&] { m_world->store.realmManager()->setSideFileWriter(plainWriter); });
+        m_world->store.realmManager()->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
+            if (bytes.size() > large.size()) {
+                writing = true;
+                const bool released = turned.tryAcquire(1, 5000);
+                writing = false;
+                if (!released || outcome == "write fails")
+                    return false;
+            }
+            return plainWriter(path, bytes);
+        });
+        int turnsWhileWriting = 0;
+        std::optional<bool> nestedSave;
+        QTimer tick;
+        tick.setInterval(5);
+        connect(&tick, &QTimer::timeout, &tick, [&] {
+            if (!writing || turnsWhileWriting++ > 0)
+                return;
+            nestedSave = editor.saveRepresentedNote().has_value() || editor.saveRepresentedNoteBeforeClosing();
+            turned.release();
+        });
+        tick.start();
+        m_world->store.refuseSaves = outcome == "refused";
+        const std::optional<Note> saved = editor.saveRepresentedNote();
+        m_world->store.refuseSaves = false;
+        tick.stop();
+
+        QVERIFY(turnsWhileWriting > 0);
+        QCOMPARE(nestedSave, false);
+        QCOMPARE(saved.has_value(), outcome == "stored");
+        QCOMPARE(editor.dirty(), outcome != "stored");
+        const QStringList stored = m_world->store.attachments(identifier);
+        if (outcome == "stored") {
+            QCOMPARE(stored, QStringList { attachment });
+            QVERIFY(m_world->store.attachmentData(attachment) == large);
+            QCOMPARE(editor.currentPaperclips().paperclip(0)->status, PaperclipStatus::Existing);
+        } else {
+            QVERIFY(stored.isEmpty());
+            QCOMPARE(editor.currentPaperclips().paperclip(0)->status, PaperclipStatus::New);
+        }
+        const QDir attachments(*m_world->store.attachmentDirectoryPath());
+        QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
     }
 
     // Files read for one entry are not given to the next one shown meanwhile.

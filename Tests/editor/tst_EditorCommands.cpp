@@ -1,20 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "editor/InfoViewController.h"
 #include "editor/NoteViewController.h"
+#include "editor/SlideCollectionView.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
-#include "shell/UserDefaultsKeys.h"
+#include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/NoteManager.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
 #include "viewer/MenuBuilderManager.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QMap>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace TestSupport;
 
@@ -73,6 +84,42 @@ struct Windowed
         window.show();
     }
 };
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of every file of the entry's text and attachments, by path.
+QMap<QString, QByteArray> entryFiles(NoteManager &store, const QString &identifier)
+{
+    QMap<QString, QByteArray> files;
+    const QString content
+        = *store.contentDirectoryPath() + '/' + store.realmManager()->realmContent(identifier)->identifier;
+    files.insert(content, fileBytes(content));
+    for (const QString &attachment : store.attachments(identifier)) {
+        for (const QString &name : { attachment, attachment + ".thumb" }) {
+            const QString path = *store.attachmentDirectoryPath() + '/' + name;
+            files.insert(path, fileBytes(path));
+        }
+    }
+    return files;
+}
+
+// An entry with two pictures whose text file fails its check.
+QString addUnreadableEntry(EditorWorld &world, const QString &folderIdentifier)
+{
+    const QString identifier = world.addEntry(folderIdentifier, "Damaged words.", 2);
+    const QString path
+        = *world.store.contentDirectoryPath() + '/' + world.store.realmManager()->realmContent(identifier)->identifier;
+    QFile file(path);
+    char byte = 0;
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(60) || !file.getChar(&byte) || !file.seek(60)
+        || !file.putChar(char(byte ^ 1)))
+        return {};
+    return identifier;
+}
 
 int folderIndex(const QComboBox &popUp, const QString &identifier)
 {
@@ -203,6 +250,116 @@ private Q_SLOTS:
         QCOMPARE(windowed.host.deletions, 1);
     }
 
+    void deletingAnEntryWhoseTextCannotBeRead_data()
+    {
+        QTest::addColumn<bool>("fromPopover");
+        QTest::newRow("Delete command") << false;
+        QTest::newRow("information popover's Delete") << true;
+    }
+    // Its record goes to the Trash and its files stay exactly as they were.
+    void deletingAnEntryWhoseTextCannotBeRead()
+    {
+        QFETCH(bool, fromPopover);
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = addUnreadableEntry(*m_world, m_journalA);
+        QVERIFY(!identifier.isEmpty());
+        const QMap<QString, QByteArray> files = entryFiles(m_world->store, identifier);
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        QVERIFY(editor.isTextUnreadable());
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        if (fromPopover) {
+            editor.noteInfoAction();
+            auto *info = qobject_cast<InfoViewController *>(editor.popover()->contentWidget());
+            QVERIFY(info);
+            QVERIFY(info->deleteButton()->isEnabled());
+            info->deleteButton()->click();
+        } else {
+            editor.deleteAction();
+        }
+        QTRY_COMPARE(windowed.host.deletions, 1);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QString("Delete this entry?"));
+        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Trash);
+        QCOMPARE(entryFiles(m_world->store, identifier), files);
+    }
+
+    void aRefusedDeletionIsReported_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("readable entry") << false;
+        QTest::newRow("entry whose text cannot be read") << true;
+    }
+    // The entry stays where it was, the host is not told, and nothing waits to move it later.
+    void aRefusedDeletionIsReported()
+    {
+        QFETCH(bool, unreadable);
+        setConfirmation(false);
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier
+            = unreadable ? addUnreadableEntry(*m_world, m_journalA) : m_world->addEntry(m_journalA, "Stays.");
+        QVERIFY(!identifier.isEmpty());
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        QCOMPARE(editor.isTextUnreadable(), unreadable);
+
+        m_world->store.refuseSaves = true;
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        editor.deleteAction();
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCOMPARE(script.records().first().messageText, QString("The entries could not be moved to 'Trash'."));
+        QCOMPARE(windowed.host.deletions, 0);
+        QCOMPARE(editor.currentFolderIdentifier(), m_journalA);
+        QVERIFY(!editor.dirty());
+        QVERIFY(!editor.isAutosavePending());
+        m_world->store.refuseSaves = false;
+        editor.saveRepresentedNote();
+        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalA);
+    }
+
+    // Neither the paperclip, nor the strip, nor the information popover changes such an entry.
+    void anEntryWhoseTextCannotBeReadTakesNoEdit()
+    {
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = addUnreadableEntry(*m_world, m_journalA);
+        QVERIFY(!identifier.isEmpty());
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        const QDateTime assigned = editor.currentDateAssigned();
+
+        auto *paperclip = editor.findChild<QToolButton *>(QStringLiteral("addAttachmentsButton"));
+        QVERIFY(paperclip && !paperclip->isEnabled());
+        QTemporaryDir files;
+        const QString picture = files.filePath("picture.png");
+        QFile file(picture);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngImage(20, 20, Qt::red)) > 0);
+        file.close();
+        QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
+        editor.addAttachmentFiles({ picture });
+        QVERIFY(read.wait(20000));
+        QCOMPARE(editor.currentPaperclips().count(), 2);
+
+        editor.collectionView()->selectAll();
+        editor.deleteAttachmentsAction();
+        QCOMPARE(editor.slides().size(), 2);
+
+        editor.noteInfoAction();
+        auto *info = qobject_cast<InfoViewController *>(editor.popover()->contentWidget());
+        QVERIFY(info);
+        QVERIFY(!info->folderButton()->isEnabled());
+        QVERIFY(!info->dateAssignedPicker()->isEnabled());
+        editor.infoViewControllerDateAssignedChanged(info, assigned.addDays(2));
+        QCOMPARE(editor.currentDateAssigned(), assigned);
+
+        editor.changeLocation(48.1, 11.6);
+        QCOMPARE(editor.currentLatitude(), 0.0);
+        QVERIFY(!editor.dirty());
+        QVERIFY(!editor.isAutosavePending());
+    }
+
     void movingAndCopying()
     {
         Windowed windowed(m_world->services());
@@ -264,7 +421,8 @@ private Q_SLOTS:
         InfoViewController info;
         info.setDelegate(&reports);
         info.setCurrentFolderIdentifier("no such journal");
-        info.viewDidLoad(MenuBuilderManager(&m_world->store));
+        const MenuBuilderManager builder(&m_world->store);
+        info.viewDidLoad(&builder);
         QComboBox &popUp = *info.folderButton();
         QCOMPARE(popUp.currentIndex(), 0);
 
@@ -312,7 +470,11 @@ private Q_SLOTS:
 
     void theInformationPopoverFollowsTheEntry()
     {
-        Windowed windowed(m_world->services());
+        // The program's journal choosers come through the editor's host.
+        AppDelegate application(&m_world->store);
+        NoteViewController::Services services = m_world->services();
+        services.host = &application;
+        Windowed windowed(services);
         NoteViewController &editor = *windowed.editor;
         const QString identifier = m_world->addEntry(m_journalB, "Shown.");
         editor.specifyRepresentedNoteIdentifier(identifier);

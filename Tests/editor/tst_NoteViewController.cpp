@@ -18,8 +18,12 @@
 #include "support/EditorFixture.h"
 #include "weather/WeatherWrapper.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QWindow>
 
 using namespace TestSupport;
 
@@ -426,6 +430,90 @@ private Q_SLOTS:
         QCOMPARE(shownText(*editor), QString("Text of the entry shown before."));
         if (fault == "unreadable")
             QVERIFY(QDir().rmdir(path));
+    }
+
+    // A picture whose picture or thumbnail file is missing or fails its check is named in a notice
+    // above the text once the check a load starts on a worker is over; whole pictures give none.
+    void damagedPicturesAreNamed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("whole") << QString() << QString();
+        QTest::newRow("picture damaged, thumbnail whole") << "flip"
+                                                          << "Its picture file \"%1\" is damaged: it fails its check.";
+        QTest::newRow("picture missing") << "missing"
+                                         << "Its picture file \"%1\" is missing.";
+        QTest::newRow("thumbnail damaged") << "thumbnail"
+                                           << "Its thumbnail file \"%1.thumb\" is damaged: it fails its check.";
+    }
+    void damagedPicturesAreNamed()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const QString identifier = m_world->addEntry(Unfiled, "Pictures.", 2);
+        const QStringList stored = m_world->store.attachments(identifier);
+        QCOMPARE(stored.size(), 2);
+        const QString path = *m_world->store.attachmentDirectoryPath() + '/' + stored.at(1);
+        if (fault == "missing") {
+            QVERIFY(QFile::remove(path));
+        } else if (!fault.isEmpty()) {
+            QFile file(fault == "flip" ? path : path + ".thumb");
+            const qint64 at = file.size() / 2;
+            char byte = 0;
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(at) && file.getChar(&byte) && file.seek(at)
+                && file.putChar(char(byte ^ 1)));
+        }
+
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QLabel &notice = *editor->attachmentNotice();
+        QCOMPARE(notice.isVisibleTo(editor.get()), !fault.isEmpty());
+        if (fault.isEmpty())
+            return;
+        QCOMPARE(notice.accessibleName(), QString("Some pictures of this entry cannot be read."));
+        const QString line = "image1.png: " + reason.arg(QDir::toNativeSeparators(path));
+        QVERIFY2(notice.text().contains(line) && !notice.text().contains("image0.png"), qPrintable(notice.text()));
+        // A damaged picture whose thumbnail is whole still shows in the strip.
+        QCOMPARE(editor->slides().size(), fault == "flip" ? 2 : 1);
+
+        editor->specifyRepresentedNoteIdentifier(m_world->addEntry(Unfiled, "Whole."));
+        QVERIFY(!notice.isVisibleTo(editor.get()));
+    }
+
+    // A refused autosave is said once, on the window, until a save succeeds again.
+    void aRefusedAutosaveIsReportedOnce()
+    {
+        const QString identifier = m_world->addEntry(Unfiled, "Kept.");
+        QWidget window;
+        auto *editor = new NoteViewController(m_world->services(), &window);
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        Alert::Script script;
+        for (int i = 0; i < 4; ++i)
+            script.answer(Alert::FirstButton);
+        const int attempts = m_world->store.attemptedSaves;
+
+        m_world->store.refuseSaves = true;
+        type(*editor, " More.");
+        advanceSeconds(50);
+        QCOMPARE(m_world->store.attemptedSaves - attempts, 3);
+        QTRY_COMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QString("Your changes to this entry could not be saved."));
+        QVERIFY(script.records().first().sheet);
+
+        m_world->store.refuseSaves = false;
+        advanceSeconds(15);
+        QVERIFY(!editor->dirty());
+        QCOMPARE(m_world->storedText(identifier), QString("Kept. More."));
+
+        // Refused again after a save: said again.
+        m_world->store.refuseSaves = true;
+        type(*editor, " Again.");
+        advanceSeconds(20);
+        QTRY_COMPARE(script.records().size(), 2);
+        m_world->store.refuseSaves = false;
+        QVERIFY(editor->saveRepresentedNote());
     }
 
     void clearingMakesABlankNewEntry()

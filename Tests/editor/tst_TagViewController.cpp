@@ -21,8 +21,11 @@
 #include "support/ViewerWindowSupport.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -504,7 +507,7 @@ private Q_SLOTS:
         const QString unfiled = HardcodedFolderIdentifiers::unfiled();
         const QString both = m_world->addEntry(unfiled, QStringLiteral("frozen lake"), 0, { lake, ice });
         const QString lakeOnly = m_world->addEntry(unfiled, QStringLiteral("swans"), 0, { lake });
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         window->selectFolderWithIdentifier(unfiled);
         ListViewController &list = *window->listViewController();

@@ -6,8 +6,10 @@
 #include "platform/BusName.h"
 #include "support/HelperServices.h"
 
+#include <QProcess>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
-#include <QtTest>
+#include <QTest>
 
 // The helper program around its form: the status item's toggle, the popover's placement and
 // closing, the window it shows without a tray, and one helper per user that quits when asked.

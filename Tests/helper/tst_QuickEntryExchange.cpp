@@ -4,14 +4,16 @@
 #include "helper/SolidColorButton.h"
 #include "platform/BusName.h"
 #include "platform/UserDefaults.h"
-#include "shell/UserDefaultsKeys.h"
+#include "platform/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "support/HelperServices.h"
 #include "support/TestSupport.h"
 
 #include <QDBusConnectionInterface>
-#include <QtTest>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

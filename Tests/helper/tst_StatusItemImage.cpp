@@ -2,7 +2,8 @@
 #include "helper/StatusItemImage.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

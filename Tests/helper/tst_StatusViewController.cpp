@@ -22,7 +22,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -348,6 +349,26 @@ private Q_SLOTS:
         QCOMPARE(userInfo.value("weatherDate").toDateTime(), startOfDay(Clock::shared().now()));
         QCOMPARE(userInfo.value("parentView").value<QObject *>(), m_form->weatherImageButton());
         QCOMPARE(userInfo.value("weatherRect").toString(), QStringLiteral("{{0, 0}, {36, 36}}"));
+    }
+
+    // A forecast service that fails leaves no blank bar: it says the weather is unavailable, and clicks.
+    void weatherBarWithoutForecast()
+    {
+        m_form.reset();
+        m_services = std::make_unique<HelperServices>(nullptr, 52.52, 13.405);
+        m_services->server.setAnswer(
+            QStringLiteral("/forecast/%1/52.520000,13.405000").arg(NimbrelConstants::DefaultAPIKey),
+            { 503, "busy", "text/plain", {} });
+        m_form = std::make_unique<StatusViewController>(m_services->services());
+        QVERIFY(m_services->server.waitForRequests(1));
+        open();
+        QCOMPARE(m_form->weather2Button()->text(), QStringLiteral("Weather unavailable"));
+        QVERIFY(m_form->weather1Button()->text().isEmpty());
+        int asked = 0;
+        NotificationCenter::defaultCenter().addObserver(this, VLWeatherNotifications::OpenWeatherPopover,
+                                                        [&asked](const Notification &) { ++asked; });
+        QTest::mouseClick(m_form->weather2Button(), Qt::LeftButton);
+        QCOMPARE(asked, 1);
     }
 
     void formUsesTheEntryTextViewAndPointingHandButtons()

@@ -2,7 +2,8 @@
 #include "library/Calendar.h"
 #include "library/DateFormatter.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

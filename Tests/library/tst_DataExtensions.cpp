@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/DataExtensions.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_DataExtensions : public QObject
 {

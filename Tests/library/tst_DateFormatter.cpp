@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/DateFormatter.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using Style = DateFormatter::Style;
 

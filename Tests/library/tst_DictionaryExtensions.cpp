@@ -3,7 +3,8 @@
 
 #include "platform/PropertyList.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace DictionaryExtensions;
 

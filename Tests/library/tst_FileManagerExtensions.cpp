@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/FileManagerExtensions.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace FileManagerExtensions;
 

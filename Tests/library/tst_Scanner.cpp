@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/Scanner.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_Scanner : public QObject
 {

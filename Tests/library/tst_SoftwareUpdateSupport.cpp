@@ -2,7 +2,8 @@
 #include "library/SoftwareUpdateSupport.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace SoftwareUpdateSupport;
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/StringExtensions.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace StringExtensions;
 

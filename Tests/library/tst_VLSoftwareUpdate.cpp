@@ -4,8 +4,12 @@
 
 #include "support/SoftwareUpdateFixture.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
 
 using TestSupport::SoftwareUpdateFixture;
 using Action = SoftwareUpdateFixture::Action;

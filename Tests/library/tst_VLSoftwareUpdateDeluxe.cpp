@@ -5,8 +5,13 @@
 
 #include "support/SoftwareUpdateFixture.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+#include <QVariantMap>
 
 using TestSupport::SoftwareUpdateFixture;
 using Action = SoftwareUpdateFixture::Action;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/VersionString.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_VersionString : public QObject
 {

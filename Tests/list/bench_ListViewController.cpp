@@ -11,7 +11,7 @@
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
 #include "platform/UserDefaults.h"
-#include "shell/UserDefaultsKeys.h"
+#include "platform/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "support/BenchmarkLibrary.h"

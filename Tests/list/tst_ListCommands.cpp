@@ -7,12 +7,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
+#include "viewer/LongStoreJob.h"
 #include "viewer/ProgressViewController.h"
 
 #include <QAction>
@@ -42,6 +43,12 @@ class Host : public ListViewControllerDelegate
 public:
     QStringList reports;
     void listViewControllerNewNote(ListViewController *) override { reports << "new"; }
+    void listViewControllerNewNoteInOwnWindow(ListViewController *) override { reports << "new window"; }
+    // The viewer window's long jobs, with their progress sheets.
+    std::unique_ptr<StoreJob> listViewControllerStoreJob(ListViewController *list, const QString &reason) override
+    {
+        return std::make_unique<LongStoreJob>(list, reason);
+    }
     void listViewControllerDidSelectedNoteWithIdentifier(ListViewController *, const QString &) override { }
     void listViewControllerDidSelectMultipleNotes(ListViewController *) override { }
     void listViewControllerDidDeselectAll(ListViewController *) override { }
@@ -182,7 +189,9 @@ private Q_SLOTS:
     {
         UserDefaults::standard().setValue(UserDefaultsKeys::ShowNoteDeletionConfirmation, false);
         const QStringList ids = addEntries(1001);
+        Host host;
         auto list = makeList(Unfiled);
+        list->setDelegate(&host);
         list->deleteAction(); // nothing selected
         QCOMPARE(folderIdentifiersOf(ids), QStringList(Unfiled));
 
@@ -220,7 +229,9 @@ private Q_SLOTS:
         rename.renameFolder(m_journal, QStringLiteral("Trips %1 %@"));
         QVERIFY(m_library->store().executeSaveRequest(rename));
         const QStringList ids = addEntries(count);
+        Host host;
         auto list = makeList(Unfiled);
+        list->setDelegate(&host);
         list->selectNotesWithIdentifiersScrollSelectionToVisible(ids, false);
         QCOMPARE(list->numberOfSelectedNotes(), count);
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "editor/StoreJob.h"
+#include "list/FolderListNotifications.h"
 #include "list/ListSettingsViewController.h"
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListViewController.h"
@@ -6,7 +8,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Popover.h"
 #include "support/JournalLibrary.h"
-#include "viewer/FolderListNotifications.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +34,11 @@ public:
     bool visible = false;
     QList<bool> requests;
     void listViewControllerNewNote(ListViewController *) override { }
+    void listViewControllerNewNoteInOwnWindow(ListViewController *) override { }
+    std::unique_ptr<StoreJob> listViewControllerStoreJob(ListViewController *, const QString &) override
+    {
+        return nullptr;
+    }
     void listViewControllerDidSelectedNoteWithIdentifier(ListViewController *, const QString &) override { }
     void listViewControllerDidSelectMultipleNotes(ListViewController *) override { }
     void listViewControllerDidDeselectAll(ListViewController *) override { }

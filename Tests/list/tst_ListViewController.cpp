@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "editor/StoreJob.h"
 #include "list/InterfaceNote.h"
 #include "list/ListTableCellDelegate.h"
 #include "list/ListTableCellView.h"
@@ -9,8 +10,8 @@
 #include "platform/ArrayController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "shared/StandardColors.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/SaveRequest.h"
@@ -63,6 +64,11 @@ public:
     QStringList reports;
     bool folderListVisible = true;
     void listViewControllerNewNote(ListViewController *) override { reports << "new"; }
+    void listViewControllerNewNoteInOwnWindow(ListViewController *) override { reports << "new window"; }
+    std::unique_ptr<StoreJob> listViewControllerStoreJob(ListViewController *, const QString &) override
+    {
+        return nullptr;
+    }
     void listViewControllerDidSelectedNoteWithIdentifier(ListViewController *, const QString &identifier) override
     {
         reports << "single " + identifier;

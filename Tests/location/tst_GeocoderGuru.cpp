@@ -3,7 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -22,7 +22,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace TestSupport;
 
@@ -227,8 +228,8 @@ private Q_SLOTS:
         QVERIFY(m_host.reports.isEmpty());
     }
 
-    // A search lists its places after the fixed rows; none, a failure and an oversized answer all end
-    // in one "No search results" row; a second search replaces the first. Nothing is sent.
+    // A search lists its places after the fixed rows; none ends in one "No search results" row, a failure
+    // and an oversized answer in one row that says so; a second search replaces the first. Nothing is sent.
     void searching_data()
     {
         QTest::addColumn<HttpTestServer::Answer>("answer");
@@ -242,9 +243,9 @@ private Q_SLOTS:
                                                           "Harbour Street, Portree, Scotland" };
         QTest::newRow("none") << HttpTestServer::Answer { 200, "[]" } << fixed + QStringList { "", "No search results" };
         QTest::newRow("failed") << HttpTestServer::Answer { 500, "oops", "text/plain", {} }
-                                << fixed + QStringList { "", "No search results" };
+                                << fixed + QStringList { "", "The search could not be made" };
         QTest::newRow("oversized") << HttpTestServer::Answer { 200, "[" + QByteArray(3 * 1024 * 1024, ' ') + "]" }
-                                   << fixed + QStringList { "", "No search results" };
+                                   << fixed + QStringList { "", "The search could not be made" };
     }
     void searching()
     {

@@ -9,7 +9,8 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -166,6 +167,36 @@ private Q_SLOTS:
         for (const auto &request : server.requests().mid(3))
             again.insert(request.path);
         QCOMPARE(again, (QSet<QString> { "/4/1/1.png", "/4/3/1.png" }));
+    }
+
+    // A failed tile of the view is asked again once its pause is over, without the view moving; one that
+    // left the view is not.
+    void failedTilesAreAskedAgainByThemselves()
+    {
+        HttpTestServer server;
+        server.queueAnswer("/4/1/1.png", { 503, "busy", "text/plain", {} });
+        server.queueAnswer("/4/1/1.png", { 200, tileImage(), "image/png", cacheForAnHour });
+        server.setAnswer("/4/2/1.png", { 503, "busy", "text/plain", {} });
+        MapTileLoader loader(tileTemplate(server));
+        int failed = 0;
+        connect(&loader, &MapTileLoader::tileFailed, this, [&] { ++failed; });
+        bool loaded = false;
+        connect(&loader, &MapTileLoader::tileLoaded, this, [&] { loaded = true; });
+        loader.setWantedTiles({ { 4, 1, 1 } });
+        QTRY_COMPARE(failed, 1);
+        Clock::shared().advance(MapTileLoader::retryDelay - 1);
+        QCOMPARE(loader.requestsInFlight(), 0);
+        Clock::shared().advance(1);
+        QCOMPARE(loader.requestsInFlight(), 1);
+        QTRY_VERIFY(loaded);
+        QVERIFY(loader.contains({ 4, 1, 1 }));
+
+        loader.setWantedTiles({ { 4, 2, 1 } });
+        QTRY_COMPARE(failed, 2);
+        loader.setWantedTiles({ { 4, 1, 1 } }); // the view moved away
+        Clock::shared().advance(MapTileLoader::retryDelay);
+        QCOMPARE(loader.requestsInFlight(), 0);
+        QCOMPARE(server.requests().size(), 3);
     }
 
     // PNG and JPEG tiles up to 1,024 pixels a side are taken; anything else is not kept.

@@ -4,7 +4,8 @@
 #include "location/widgets/MapView.h"
 #include "support/LocationPickerServices.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace TestSupport;
 

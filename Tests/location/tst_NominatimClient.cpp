@@ -3,11 +3,13 @@
 #include "location/NominatimClient.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "support/HttpTestServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -219,6 +221,22 @@ private Q_SLOTS:
         Clock::shared().advance(5000);
         QTest::qWait(300);
         QCOMPARE(completed, QStringList { "kept" });
+    }
+
+    // The program's client asks the service at the address of the settings.
+    void sharedClientAsksTheAddressOfTheSettings()
+    {
+        HttpTestServer server;
+        server.setAnswer("/places/search", { 200, "[" + place("57.41", "-6.19", "Pier") + "]" });
+        UserDefaults::standard().setValue(NominatimDefaultsKeys::BaseURL, server.url("/places").toString());
+        NominatimClient &client = NominatimClient::shared();
+        client.setMinimumInterval(0);
+        std::optional<std::optional<QList<MapItem>>> found;
+        client.search("pier", MapRegion(), [&found](const std::optional<QList<MapItem>> &items) { found = items; });
+        QTRY_VERIFY(found);
+        QVERIFY(*found);
+        QCOMPARE((*found)->size(), 1);
+        QCOMPARE((*found)->first().name, QStringLiteral("Pier"));
     }
 };
 

@@ -3,8 +3,8 @@
 #include "platform/ApplicationDelegate.h"
 #include "platform/BusName.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <csignal>
 #include <future>

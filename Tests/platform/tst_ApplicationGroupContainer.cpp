@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ApplicationGroupContainer.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <sys/stat.h>
 

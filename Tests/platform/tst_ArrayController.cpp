@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ArrayController.h"
 
-#include "library/SortDescriptorComparison.h"
+#include "platform/SortDescriptorComparison.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Clock.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_Clock : public QObject
 {

@@ -3,7 +3,9 @@
 #include "platform/SecureBytes.h"
 #include "support/TestSupport.h"
 
-#include <QtTest>
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <openssl/evp.h>
 
@@ -90,6 +92,38 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QByteArray, expected);
         QCOMPARE(Crypto::hmacSha256(key, data).toByteArray(), expected);
+    }
+
+    // Read from a device a piece at a time, also across the pieces' edges: the same MAC as at once;
+    // none when the device ends early.
+    void hmacSha256OfADevice_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("available");
+        const qint64 piece = 4 * 1024 * 1024;
+        QTest::newRow("nothing") << qint64(0) << qint64(0);
+        QTest::newRow("a few bytes") << qint64(100) << qint64(100);
+        QTest::newRow("a piece less one") << piece - 1 << piece - 1;
+        QTest::newRow("a piece and one") << piece + 1 << piece + 100;
+        QTest::newRow("device ends early") << qint64(500) << qint64(499);
+    }
+    void hmacSha256OfADevice()
+    {
+        QFETCH(qint64, length);
+        QFETCH(qint64, available);
+        QByteArray data(available, Qt::Uninitialized);
+        for (qint64 i = 0; i < available; ++i)
+            data[i] = char(i * 13 + 5);
+        QBuffer device(&data);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        const QByteArray key("device key");
+        const SecureBytes mac = Crypto::hmacSha256(key, device, length);
+        if (available < length) {
+            QVERIFY(mac.isEmpty());
+            return;
+        }
+        QCOMPARE(mac.toByteArray(), Crypto::hmacSha256(key, data.first(length)).toByteArray());
+        QCOMPARE(device.pos(), length);
     }
 
     // NIST SP 800-38A, F.2.5: the four blocks, then one full block of PKCS#7 padding.

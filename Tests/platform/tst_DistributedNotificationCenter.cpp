@@ -2,7 +2,10 @@
 #include "platform/BusName.h"
 #include "platform/DistributedNotificationCenter.h"
 
-#include <QtTest>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 
 // The test binary started again in a second role, on the same session bus.
 namespace child {

@@ -2,7 +2,8 @@
 #include "platform/EventStore.h"
 #include "platform/NotificationCenter.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <cstdio>
 

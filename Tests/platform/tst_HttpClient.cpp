@@ -2,7 +2,8 @@
 #include "platform/HttpClient.h"
 #include "support/HttpTestServer.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_HttpClient : public QObject
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/HttpTestServer.h"
 
-#include <QtNetwork>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_HttpTestServer : public QObject
 {

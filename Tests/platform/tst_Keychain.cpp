@@ -4,7 +4,8 @@
 #include "support/TestSupport.h"
 
 #include <QtDBus>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

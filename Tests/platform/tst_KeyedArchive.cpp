@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/KeyedArchive.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
 
 class tst_KeyedArchive : public QObject
 {

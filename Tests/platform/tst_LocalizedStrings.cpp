@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/LocalizedStrings.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_LocalizedStrings : public QObject
 {

@@ -3,8 +3,11 @@
 #include "platform/LoginItem.h"
 #include "support/HelperProcess.h"
 
+#include <QTemporaryFile>
 #include <QDBusConnectionInterface>
-#include <QtTest>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -145,19 +148,18 @@ private Q_SLOTS:
     }
 
     // In a folder whose name needs every escape, the entry is valid and the desktop starts that
-    // very program from it. GLib 2.74 looks for the program before it turns %% into %, so it
-    // refuses the entry of a path with a % in it: that folder is only validated.
+    // very program from it. GLib looks for the program before it turns %% into %: a path with a %
+    // in it must still be found.
     void desktopStartsTheProgramFromAnOddFolder_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("launch");
-        QTest::newRow("quotes, dollar, backquote, backslash") << "odd \"$HOME\" `x` \\n" << true;
-        QTest::newRow("percent") << "100% %u" << false;
+        QTest::newRow("quotes, dollar, backquote, backslash") << "odd \"$HOME\" `x` \\n";
+        QTest::newRow("percent") << "100% %u";
+        QTest::newRow("percent, equals sign, quote") << "a=b 100% \"$0\"";
     }
     void desktopStartsTheProgramFromAnOddFolder()
     {
         QFETCH(QString, name);
-        QFETCH(bool, launch);
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const QString folder = root.filePath(name);
@@ -180,8 +182,6 @@ private Q_SLOTS:
         int code = -1;
         const QByteArray validation = run(QStringLiteral("desktop-file-validate"), { file }, &code);
         QVERIFY2(code == 0 && validation.trimmed().isEmpty(), validation.constData());
-        if (!launch)
-            return;
         const QByteArray launched = run(QStringLiteral("gio"), { QStringLiteral("launch"), file }, &code);
         QVERIFY2(code == 0, launched.constData());
         QVERIFY(BusName::waitForOwner(HelperName, 20000));

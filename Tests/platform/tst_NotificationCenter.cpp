@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/NotificationCenter.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_NotificationCenter : public QObject
 {

@@ -7,7 +7,8 @@
 #include <QProcess>
 #include <sqlcipher/sqlite3.h>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

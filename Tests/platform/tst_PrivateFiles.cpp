@@ -2,7 +2,8 @@
 #include "platform/PrivateFiles.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -72,6 +73,34 @@ private Q_SLOTS:
         QCOMPARE(PrivateFiles::writeFile(folder.path(), "a/b", "rtf", "x"), std::nullopt);
         QCOMPARE(PrivateFiles::writeFile(QDir(folder.path()).filePath("missing"), "day", "rtf", "x"), std::nullopt);
         QVERIFY(namesIn(folder.path()).isEmpty());
+    }
+
+    // Group and others lose every right to a file, which keeps its contents and its owner's rights;
+    // a missing one is made empty and owner-only, a link's target is changed, and a pipe or a
+    // folder is refused at once.
+    void filesBecomeOwnerOnly()
+    {
+        const mode_t mask = ::umask(0);
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        QFile shared(dir.filePath("shared.conf"));
+        QVERIFY(shared.open(QIODevice::WriteOnly));
+        shared.write("lastVisited=/home/someone/private");
+        shared.close();
+        QVERIFY(::chmod(QFile::encodeName(shared.fileName()).constData(), 0754) == 0);
+        QVERIFY(QFile::link(shared.fileName(), dir.filePath("link.conf")));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0644) == 0);
+
+        QVERIFY(PrivateFiles::makeOwnerOnly(dir.filePath("link.conf")));
+        QVERIFY(PrivateFiles::makeOwnerOnly(dir.filePath("new.pdf")));
+        QVERIFY(!PrivateFiles::makeOwnerOnly(dir.filePath("pipe")));
+        QVERIFY(!PrivateFiles::makeOwnerOnly(folder.path()));
+        ::umask(mask);
+
+        QCOMPARE(modeOf(shared.fileName()), 0700);
+        QCOMPARE(contentsOf(shared.fileName()), QByteArray("lastVisited=/home/someone/private"));
+        QCOMPARE(modeOf(dir.filePath("new.pdf")), 0600);
+        QCOMPARE(contentsOf(dir.filePath("new.pdf")), QByteArray());
     }
 };
 

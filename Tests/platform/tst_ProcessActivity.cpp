@@ -2,7 +2,8 @@
 #include "platform/ProcessActivity.h"
 
 #include <QtDBus>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <poll.h>
 #include <unistd.h>

@@ -3,7 +3,8 @@
 #include "support/TemporaryDataHome.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>

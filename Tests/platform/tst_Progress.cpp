@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Progress.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_Progress : public QObject
 {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/PropertyList.h"
 
-#include <QtTest>
+#include <QtEndian>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
 
 Q_DECLARE_METATYPE(PropertyList::Format)
 

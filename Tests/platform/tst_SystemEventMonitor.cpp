@@ -7,7 +7,8 @@
 #include "platform/WakeWatcher.h"
 
 #include <QtDBus>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <cstdio>
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/UserDefaults.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_UserDefaults : public QObject
 {

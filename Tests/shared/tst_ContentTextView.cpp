@@ -7,8 +7,10 @@
 #include "shared/widgets/CursorButton.h"
 #include "shared/widgets/EntryTextView.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

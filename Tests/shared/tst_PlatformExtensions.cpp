@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shared/PlatformExtensions.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_PlatformExtensions : public QObject
 {

@@ -3,7 +3,9 @@
 
 #include "platform/Clock.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
 
 namespace {
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shared/StandardColors.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using Member = const QColor &(*)();
 Q_DECLARE_METATYPE(Member)

@@ -2,7 +2,8 @@
 #include "shared/StartOfDay.h"
 #include "shared/StartOfDayFinder.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <ctime>
 

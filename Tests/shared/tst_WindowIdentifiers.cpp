@@ -3,7 +3,8 @@
 
 #include "store/IdentifierPrefixes.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_WindowIdentifiers : public QObject
 {

@@ -6,10 +6,10 @@
 // platform to measure (offscreen or xcb under Xvfb). Prints medians in milliseconds.
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/WriteTransaction.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"

@@ -1,21 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "shell/AppDelegate.h"
 #include "shell/EncryptionViewController.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
-#include "viewer/WindowController.h"
 #include "support/TestSupport.h"
+#include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QDirIterator>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -253,6 +261,30 @@ private Q_SLOTS:
         QCOMPARE(stored.fileName(), UserDefaults::standard().fileName());
         // Written to the file, not merely registered.
         QCOMPARE(stored.value(QStringLiteral("NSQuitAlwaysKeepsWindows")), QVariant(true));
+    }
+
+    // Qt's file dialogs write the folder they showed into a state file every Qt program of the user
+    // shares; from start-up on it is owner-only, also once a dialog has rewritten it.
+    void fileDialogStateIsOwnerOnly()
+    {
+        AppDelegate::initialize();
+        QTemporaryDir pictures;
+        const mode_t mask = ::umask(0);
+        {
+            QFileDialog dialog(nullptr, QString(), pictures.path());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QMetaObject::invokeMethod(&dialog, "accept");
+        }
+        ::umask(mask);
+        const QString state = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(QFile::encodeName(pictures.path())));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(state).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 077, 0u);
     }
 
     void firstRunCreatesTheLibrary()

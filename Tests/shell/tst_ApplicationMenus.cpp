@@ -3,11 +3,11 @@
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "store/Setting.h"
@@ -19,11 +19,14 @@
 #include "support/StoreFolders.h"
 #include "viewer/WindowController.h"
 
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

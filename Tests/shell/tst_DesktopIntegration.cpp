@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include <QtTest>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QString>
+#include <QTest>
 
 // What `cmake --install` puts on the system for the desktop: the launcher entries and the icon.
 class tst_DesktopIntegration : public QObject

@@ -4,8 +4,9 @@
 #include "platform/SystemEventNotifications.h"
 #include "shell/AppDelegate.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <ctime>
 

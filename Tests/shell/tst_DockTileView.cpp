@@ -2,7 +2,8 @@
 #include "platform/Clock.h"
 #include "shell/DockTileView.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <ctime>
 

@@ -3,14 +3,14 @@
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "support/HelperProcess.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <csignal>
 

@@ -3,12 +3,12 @@
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "shell/ChangePasswordViewController.h"
 #include "shell/ModalWindowController.h"
 #include "store/IdentifierPrefixes.h"
@@ -24,8 +24,11 @@
 #include "support/ProgramRun.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -8,8 +8,13 @@
 #include "shell/PasswordViewController.h"
 #include "shell/Storyboard.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -2,18 +2,21 @@
 #include "platform/Application.h"
 #include "platform/BusName.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "shell/AppDelegate.h"
 #include "shell/GeneralPrefsViewController.h"
 #include "shell/PrefsViewController.h"
 #include "shell/PrefsWindowController.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/NoteManager.h"
 #include "support/AccessibleNames.h"
 #include "support/HelperProcess.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

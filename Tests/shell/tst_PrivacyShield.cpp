@@ -2,11 +2,11 @@
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "shell/DisablePrivacyShieldViewController.h"
 #include "shell/EnablePrivacyShieldViewController.h"
 #include "shell/ModalWindowController.h"
@@ -25,8 +25,11 @@
 #include "viewer/WindowController.h"
 
 #include <QAccessible>
-#include <QtTest>
-#include <QtWidgets>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -211,8 +214,9 @@ private Q_SLOTS:
         QVERIFY(!first->windowTitle().contains(SearchText));
 
         activate(first);
-        PrivacyShieldView *firstShield = first->privacyShieldView();
-        PrivacyShieldView *secondShield = second->privacyShieldView();
+        auto *firstShield = qobject_cast<PrivacyShieldView *>(first->privacyShieldView());
+        auto *secondShield = qobject_cast<PrivacyShieldView *>(second->privacyShieldView());
+        QVERIFY(firstShield && secondShield);
         QTRY_VERIFY(firstShield->passwordTextField()->isVisible());
         QCOMPARE(firstShield->imageName(), QStringLiteral("PrivacyIcon"));
         QVERIFY(firstShield->passwordTextField()->hasFocus());

@@ -3,15 +3,18 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "viewer/WindowController.h"
 
 #include "support/SoftwareUpdateFixture.h"
 #include "support/ViewerWindowSupport.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QDialog>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
 
 #include <limits>
 
@@ -165,7 +168,7 @@ private Q_SLOTS:
         AppDelegate delegate;
         Application application(&delegate);
         delegate.setPrivacyShieldsShowing(true);
-        const std::unique_ptr<WindowController> window = TestSupport::makeViewerWindow();
+        const std::unique_ptr<WindowController> window = TestSupport::makeViewerWindow(&delegate);
         auto *help = window->menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu"));
         QVERIFY(help);
         QAction *item = nullptr;

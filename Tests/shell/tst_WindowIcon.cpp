@@ -7,8 +7,9 @@
 #include "support/ViewerWindowSupport.h"
 #include "support/XvfbDesktop.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <ctime>
 

@@ -4,6 +4,7 @@
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
@@ -16,7 +17,6 @@
 #include "shell/PasswordViewController.h"
 #include "shell/PrefsWindowController.h"
 #include "shell/PrivacyShieldView.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/Folder.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
@@ -31,8 +31,11 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "store/Paperclips.h"
 #include "store/TagAssignmentLog.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

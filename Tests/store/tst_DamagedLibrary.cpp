@@ -17,7 +17,8 @@
 
 #include <QDirIterator>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/file.h>

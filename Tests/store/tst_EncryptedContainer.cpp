@@ -2,7 +2,11 @@
 #include "platform/Crypto.h"
 #include "store/EncryptedContainer.h"
 
-#include <QtTest>
+#include <QBuffer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
 
 using EncryptedContainer::OpenFailure;
 
@@ -14,6 +18,15 @@ QByteArray sealed(const QByteArray &plaintext, const QString &with = password)
 {
     const auto container = EncryptedContainer::seal(plaintext, with);
     return container.value_or(QByteArray());
+}
+
+// The check that reads the container from a device, as a file is read.
+std::optional<bool> authentic(const QByteArray &container, const QString &with = password)
+{
+    QBuffer buffer;
+    buffer.setData(container);
+    buffer.open(QIODevice::ReadOnly);
+    return EncryptedContainer::isAuthentic(buffer, with);
 }
 
 // Runs the openssl command line; the test fails when it does not exit cleanly.
@@ -93,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(opened.ok());
         QVERIFY(!opened.failure);
         QCOMPARE(*opened.plaintext, plaintext);
+        QCOMPARE(authentic(container), true);
     }
 
     void sealsAreFreshEachTime()
@@ -178,6 +192,7 @@ private Q_SLOTS:
         QVERIFY(!opened.plaintext);
         QVERIFY(opened.failure);
         QCOMPARE(int(*opened.failure), failure);
+        QCOMPARE(authentic(container, with), false);
     }
 
     // Every byte after the version and options is covered by the HMAC.
@@ -191,6 +206,7 @@ private Q_SLOTS:
             const auto opened = EncryptedContainer::open(altered, password);
             QVERIFY2(!opened.plaintext, qPrintable(QString::number(i)));
             QCOMPARE(opened.failure, std::optional(OpenFailure::Authentication));
+            QCOMPARE(authentic(altered), false);
         }
     }
 

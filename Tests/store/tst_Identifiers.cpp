@@ -8,7 +8,8 @@
 #include "store/Tag.h"
 #include "store/TagAssignment.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

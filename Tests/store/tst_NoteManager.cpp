@@ -17,7 +17,8 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

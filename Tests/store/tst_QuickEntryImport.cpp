@@ -21,7 +21,8 @@
 #include "support/TemporaryDataHome.h"
 
 #include <QTimeZone>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <atomic>
 #include <thread>

@@ -17,7 +17,8 @@
 #include "support/StandardOutputCapture.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <cstdlib>
 #include <ctime>

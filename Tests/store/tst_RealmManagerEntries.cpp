@@ -5,10 +5,12 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/PendingFileChange.h"
+#include "store/PreparedSideFiles.h"
 #include "store/RealmManager.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <atomic>
 #include <future>
@@ -287,6 +289,72 @@ private Q_SLOTS:
         QCOMPARE(sideFiles(), files);
         QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("kept"));
         QVERIFY(m_manager->attachmentThumbnailData(a));
+    }
+
+    void filesWrittenAheadAreTakenAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("committed") << "commit";
+        QTest::newRow("rolled back") << "rollback";
+        QTest::newRow("other bytes stored") << "other bytes";
+    }
+    // An attachment's files sealed and written on another thread before the transaction: the update
+    // that stores the same bytes puts those very files in place at the commit; a rollback removes them,
+    // and those no update took go with their set.
+    void filesWrittenAheadAreTakenAsTheyAre()
+    {
+        QFETCH(QString, ending);
+        const QString noteIdentifier = newNote();
+        QVERIFY(addCommitted(entry(noteIdentifier, "J", "text")));
+        const QStringList before = sideFiles();
+        const QString a = newAttachment();
+        Paperclips clips;
+        clips.add(paperclip(a, PaperclipStatus::New));
+
+        const RealmManager::DetachedAttachmentPreparation prepare = m_manager->detachedAttachmentPreparation();
+        QVERIFY(prepare);
+        QList<std::pair<int, int>> progress;
+        std::shared_ptr<PreparedSideFiles> prepared = std::async(std::launch::async, [&] {
+            return prepare(clips, [&](int done, int total) { progress.append({ done, total }); });
+        }).get();
+        QVERIFY(prepared);
+        QCOMPARE(progress, (QList<std::pair<int, int>> { { 1, 2 }, { 2, 2 } }));
+        const QDir attachments(attachmentDirectory());
+        const QStringList ahead = attachments.entryList({ a + SideFileJournal::temporaryMarker() + "*" }, QDir::Files);
+        QCOMPARE(ahead.size(), 1);
+        QFile aheadFile(attachments.filePath(ahead.first()));
+        QVERIFY(aheadFile.open(QIODevice::ReadOnly));
+        const QByteArray sealedAhead = aheadFile.readAll();
+        aheadFile.close();
+
+        Paperclip stored = paperclip(a, PaperclipStatus::New);
+        if (ending == "other bytes")
+            stored.data = QByteArray("other data");
+        QVERIFY(m_manager->realm()->beginWrite());
+        m_manager->setPreparedSideFiles(prepared);
+        QVERIFY(m_manager->updateNote(entry(noteIdentifier, "J", "text", { stored })).note);
+        if (ending == "rollback")
+            m_manager->realm()->cancelWrite();
+        else
+            QVERIFY(m_manager->realm()->commitWrite());
+        m_manager->setPreparedSideFiles({});
+
+        QStringList after = before;
+        if (ending != "rollback") {
+            after << a << a + ".thumb";
+            after.sort();
+        }
+        QFile data(attachments.filePath(a));
+        if (ending == "commit") {
+            QVERIFY(data.open(QIODevice::ReadOnly));
+            QCOMPARE(data.readAll(), sealedAhead);
+        } else if (ending == "other bytes") {
+            QCOMPARE(m_manager->attachmentData(a), QByteArray("other data"));
+            QCOMPARE(m_manager->attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
+        }
+        QCOMPARE(prepared->count(), ending == "other bytes" ? 1 : 0);
+        prepared.reset();
+        QCOMPARE(sideFiles(), after);
     }
 
     void deletingAnEntryRemovesItsRecordsAndFiles_data()

@@ -11,9 +11,12 @@
 #include "store/ShareNote.h"
 #include "support/TemporaryDataHome.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "store/SaveRequest.h"
 #include "support/TestSupport.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class tst_SaveRequest : public QObject
 {

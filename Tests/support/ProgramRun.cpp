@@ -2,7 +2,7 @@
 #include "support/ProgramRun.h"
 
 #include "platform/UserDefaults.h"
-#include "shell/UserDefaultsKeys.h"
+#include "platform/UserDefaultsKeys.h"
 #include "store/Note.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"

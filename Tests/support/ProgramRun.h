@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "library/ErrorInfo.h"
 #include "platform/Application.h"
+#include "platform/ErrorInfo.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"

@@ -8,10 +8,10 @@
 
 namespace TestSupport {
 
-std::unique_ptr<WindowController> makeViewerWindow()
+std::unique_ptr<WindowController> makeViewerWindow(ViewerHost *host)
 {
     return std::unique_ptr<WindowController>(qobject_cast<WindowController *>(
-        ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"))));
+        ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"), host)));
 }
 
 QWidget *rightPane(const WindowController &window)

@@ -5,12 +5,13 @@
 
 #include <memory>
 
+class ViewerHost;
 class WindowController;
 
 namespace TestSupport {
 
-// A viewer window from the storyboard, not shown.
-std::unique_ptr<WindowController> makeViewerWindow();
+// A viewer window from the storyboard, not shown, answering to the host (an AppDelegate) when given.
+std::unique_ptr<WindowController> makeViewerWindow(ViewerHost *host = nullptr);
 
 // The pane beside the entry list: the editor or a placard.
 QWidget *rightPane(const WindowController &window);

@@ -5,7 +5,9 @@
 #include "support/TemporaryDataHome.h"
 
 #include <QDirIterator>
-#include <QtTest>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
@@ -280,7 +280,7 @@ int main(int argc, char **argv)
     AppDelegate delegate(&store);
     Application application(&delegate);
     UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
-    auto window = TestSupport::makeViewerWindow();
+    auto window = TestSupport::makeViewerWindow(&delegate);
     window->show();
 
     emptyTrash(store, *window, 0);

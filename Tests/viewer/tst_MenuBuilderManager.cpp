@@ -5,8 +5,13 @@
 #include "support/StoreFolders.h"
 #include "viewer/MenuBuilderManager.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QAbstractItemDelegate>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QTest>
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

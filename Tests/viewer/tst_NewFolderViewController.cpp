@@ -7,8 +7,11 @@
 #include "support/StoreFolders.h"
 #include "viewer/NewFolderViewController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

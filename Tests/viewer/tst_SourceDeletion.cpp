@@ -13,8 +13,9 @@
 #include "viewer/SourceViewController.h"
 
 #include <QAbstractItemModelTester>
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 

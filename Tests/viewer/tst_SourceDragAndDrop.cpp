@@ -11,9 +11,10 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
+#include <QListView>
 #include <QMimeData>
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

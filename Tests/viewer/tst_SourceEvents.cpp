@@ -7,8 +7,11 @@
 #include "viewer/EventCellView.h"
 #include "viewer/SourceViewController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/TransparentScroller.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "support/StoreFolders.h"
@@ -17,9 +17,12 @@
 #include "viewer/SourceViewControllerDelegate.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QtTest>
-#include <QtWidgets>
+#include <QTest>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/CursorButton.h"
+#include "shared/widgets/FlexibleBackgroundView.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
 #include "viewer/SourceViewController.h"
@@ -11,8 +12,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
-#include <QtWidgets>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -182,6 +185,49 @@ private Q_SLOTS:
             QCOMPARE(userInfo.value("weatherRect").toString(), QStringLiteral("{{0, 0}, {36, 36}}"));
             QCOMPARE(userInfo.value("parentView").value<QObject *>(), sidebar.weatherImageButton());
         }
+    }
+
+    // Without a forecast (no place, or a forecast service that fails) the strip says so where the forecast
+    // would be, and a click anywhere on the band still asks for the popover.
+    void withoutForecastTheStripSaysSo_data()
+    {
+        QTest::addColumn<bool>("place");
+        QTest::newRow("no place") << false;
+        QTest::newRow("service fails") << true;
+    }
+    void withoutForecastTheStripSaysSo()
+    {
+        QFETCH(bool, place);
+        m_services
+            = place ? std::make_unique<HelperServices>(nullptr, 52.52, 13.405) : std::make_unique<HelperServices>();
+        m_services->server.setAnswer(
+            QStringLiteral("/forecast/%1/52.520000,13.405000").arg(NimbrelConstants::DefaultAPIKey),
+            { 503, "busy", "text/plain", {} });
+        m_services->startWeather();
+        if (place)
+            QVERIFY(m_services->server.waitForRequests(1));
+        EventStore::Sources sources;
+        sources.dataHome = m_calendars.path();
+        sources.configHome = m_calendars.path();
+        m_events = std::make_unique<EventStore>(sources);
+        m_sidebar = std::make_unique<SourceViewController>(
+            m_library->store(), SourceViewController::Services { m_services->weather.get(), m_events.get() });
+        m_sidebar->resize(240, 600);
+        m_sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_sidebar.get()));
+        NotificationCenter::defaultCenter().post(QStringLiteral("RefreshWeather"), nullptr, {});
+
+        QCOMPARE(m_sidebar->weather2Button()->text(), QStringLiteral("Weather unavailable"));
+        QCOMPARE(m_sidebar->weather2Button()->accessibleDescription(), QStringLiteral("Weather unavailable"));
+        QVERIFY(m_sidebar->weather1Button()->text().isEmpty());
+        QVERIFY(!m_sidebar->weatherSummaryStr());
+
+        int asked = 0;
+        NotificationCenter::defaultCenter().addObserver(
+            this, QStringLiteral("OpenWeatherPopover"), [&asked](const Notification &) { ++asked; });
+        QWidget *band = m_sidebar->weatherView();
+        QTest::mouseClick(band, Qt::LeftButton, {}, QPoint(band->width() - 3, 2));
+        QCOMPARE(asked, 1);
     }
 
     // The date shows before any forecast and changes at midnight, forecast or not.

@@ -5,15 +5,16 @@
 #include "platform/Clock.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
+#include "platform/text/TextLimits.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
 #include "shared/EntryText.h"
 #include "shell/AppDelegate.h"
-#include "shell/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "support/EditorFixture.h"
@@ -26,9 +27,20 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QRandomGenerator>
+#include <QImage>
+#include <QMenuBar>
 #include <QPrinter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextListFormat>
+#include <QTextTable>
+#include <QTimeZone>
 
 #include <sys/stat.h>
 
@@ -179,7 +191,7 @@ private Q_SLOTS:
     // The File menu carries the three commands; Export follows the selection, Empty Trash the Trash.
     void fileMenuItems()
     {
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         QStringList names;
         for (QAction *item : window->menuBar()->actions().first()->menu()->actions())
             names << item->objectName();
@@ -207,7 +219,7 @@ private Q_SLOTS:
         QFETCH(bool, asksAgain);
         const QStringList kept = addEntries(Unfiled, 1);
         QCOMPARE(addEntries(Trash, 7).size(), 7);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
 
         Alert::Script script;
         script.answer(response, boxTicked);
@@ -250,7 +262,7 @@ private Q_SLOTS:
         QFETCH(bool, sheet);
         UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
         QCOMPARE(addEntries(Trash, count).size(), count);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(Trash);
         QCOMPARE(window->listViewController()->arrangedObjects().size() - window->listViewController()->groupRowCount(),
             count);
@@ -280,7 +292,7 @@ private Q_SLOTS:
     {
         UserDefaults::standard().setValue(UserDefaultsKeys::ShowEmptyTrashConfirmation, false);
         addEntries(Trash, 3);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         m_world->store.refuseSaves = true;
         Alert::Script script;
         script.answer(Alert::FirstButton);
@@ -323,7 +335,7 @@ private Q_SLOTS:
             QVERIFY(RichText::writeRtfdDirectory(package, dir.filePath("package.rtfd")));
         }
         const QString journal = addFolder(store(), "Imports");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
 
         const QStringList chosen { dir.filePath("utf8.txt"), dir.filePath("utf16.txt"), dir.filePath("cp1252.txt"),
@@ -368,6 +380,46 @@ private Q_SLOTS:
         QCOMPARE(script.records().first().informativeText, QStringLiteral("\u201crandom.bin\u201d: not a text file"));
     }
 
+    // A program named as a page, random bytes behind an RTF header and a file past the size an
+    // import takes (refused before it is read) are listed with their reasons; a page nested 20,000
+    // deep is imported whole, at once.
+    void importRefusesHostileFilesWithTheirReasons()
+    {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        QFile program(QCoreApplication::applicationFilePath());
+        QVERIFY(program.open(QIODevice::ReadOnly));
+        QVERIFY(writeFile(dir.filePath("program.html"), program.read(256 * 1024)));
+        QByteArray noise(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QVERIFY(writeFile(dir.filePath("noise.rtf"), "{\\rtf1\\ansi " + noise));
+        QFile huge(dir.filePath("huge.txt"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(TextLimits::maxImportBytes + 1));
+        huge.close();
+        QVERIFY(writeFile(dir.filePath("deep.html"),
+            QByteArray("<div>").repeated(20000) + "deep inside" + QByteArray("</div>").repeated(20000)));
+        const QString journal = addFolder(store(), "Hostile");
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(journal);
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        QElapsedTimer timer;
+        timer.start();
+        window->importFiles({ dir.filePath("program.html"), dir.filePath("noise.rtf"), dir.filePath("huge.txt"),
+            dir.filePath("deep.html") });
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+
+        const QStringList imported = store().noteIdentifiers(journal);
+        QCOMPARE(imported.size(), 1);
+        QCOMPARE(RichText::plainText(*storedDocument(imported.first())).trimmed(), QStringLiteral("deep inside"));
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("3 file(s) could not be imported."));
+        QCOMPARE(script.records().first().informativeText,
+            QStringLiteral("\u201cprogram.html\u201d: not a text file\n\u201cnoise.rtf\u201d: not a text file\n"
+                           "\u201chuge.txt\u201d: too large"));
+    }
+
     void importTarget_data()
     {
         QTest::addColumn<QString>("selected");
@@ -392,7 +444,7 @@ private Q_SLOTS:
             selected = regular;
         else if (selected == "smart")
             selected = addFolder(store(), "Smart", std::nullopt, FolderType::Smart);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         if (!selected.isEmpty())
             window->selectFolderWithIdentifier(selected);
         else
@@ -455,7 +507,7 @@ private Q_SLOTS:
         QCOMPARE(bounded.importedIdentifiers().size(), 5);
         QVERIFY(m_world->store.attemptedSaves - before >= 2);
 
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
         m_world->store.refuseSaves = true;
         Alert::Script script;
@@ -478,7 +530,7 @@ private Q_SLOTS:
         document.setPlainText("packaged");
         QVERIFY(RichText::writeRtfdDirectory(document, dir.filePath("two.rtfd")));
         const QString journal = addFolder(store(), "Panel");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
 
         {
@@ -521,7 +573,7 @@ private Q_SLOTS:
         const QString lost = addEntries(journal, 1, "lost").first();
         removeContentFile(lost);
         QTemporaryDir out;
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
 
         Alert::Script script;
         script.answer(Alert::FirstButton);
@@ -577,7 +629,7 @@ private Q_SLOTS:
         const QString journal = addFolder(store(), "Export panel");
         const QStringList entries = addEntries(journal, 2);
         QTemporaryDir out;
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible(entries, false);
         {
@@ -604,7 +656,7 @@ private Q_SLOTS:
 
     // The selected entries print one after another on Letter pages with 72-point margins: an entry
     // that cannot be read is left out with its separator, the first line starts at the margins, an
-    // image prints on its page, and the PDF has the view's pages.
+    // image prints on its page, and the PDF has the view's pages. The PDF is its owner's only.
     void printingToPdf()
     {
         const QString journal = addFolder(store(), "Print");
@@ -617,7 +669,7 @@ private Q_SLOTS:
         Clock::shared().freeze(TheDay.addSecs(-1));
         const QString pictured = m_world->addEntry(journal, "Delta", 1);
         removeContentFile(lost);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->setSortFieldDirection(SortField::DateAssigned, SortDirection::Ascending);
         const QStringList printed { alpha, lost, gamma, pictured };
@@ -630,7 +682,11 @@ private Q_SLOTS:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::Letter));
-        QVERIFY(window->printSelectedNotes(printer));
+        const mode_t mask = ::umask(0);
+        const bool done = window->printSelectedNotes(printer);
+        ::umask(mask);
+        QVERIFY(done);
+        QCOMPARE(modeOf(pdf), 0600);
 
         const Run text = run("pdftotext", { "-layout", pdf, "-" });
         QCOMPARE(text.exitCode, 0);

@@ -21,8 +21,10 @@
 #include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
 
 #include <memory>
 
@@ -260,7 +262,7 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         AppDelegate delegate;
         Application application(&delegate);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(&delegate);
         window->setWindowModified(edited);
         std::unique_ptr<QAction> menuItem(item(action));
         QCOMPARE(window->validateMenuItem(menuItem.get()), enabled);
@@ -296,7 +298,7 @@ private Q_SLOTS:
     {
         AppDelegate delegate;
         Application application(&delegate);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(&delegate);
         window->show();
         delegate.setPrivacyShieldsShowing(true);
         QVERIFY(!window->close());

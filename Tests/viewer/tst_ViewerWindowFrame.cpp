@@ -6,8 +6,8 @@
 #include "support/ViewerWindowSupport.h"
 #include "support/XvfbDesktop.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 using TestSupport::makeViewerWindow;
 

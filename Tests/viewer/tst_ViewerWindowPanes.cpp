@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
+#include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/ArrayController.h"
@@ -24,8 +25,11 @@
 
 #include "support/ViewerWindowSupport.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -119,7 +123,7 @@ private Q_SLOTS:
         const QString hills = addJournal("Hills");
         const QStringList lakeEntries { addEntry(lake, "ice on the lake"), addEntry(lake, "swans") };
         const QString hillEntry = addEntry(hills, "fog in the hills");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         ListViewController &list = *window->listViewController();
         list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, "fog");
 
@@ -148,7 +152,7 @@ private Q_SLOTS:
     {
         const QString journal = addJournal("Names");
         const QString entry = addEntry(journal, "named");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->resize(1100, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -172,7 +176,7 @@ private Q_SLOTS:
         const QString journal = addJournal("Pane");
         const QStringList entries { addEntry(journal, "first", Start.addDays(-2)),
             addEntry(journal, "second", Start.addDays(-1)), addEntry(journal, "third") };
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->resize(1100, 700);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -265,13 +269,40 @@ private Q_SLOTS:
         }
     }
 
+    // An entry edited both in an entry window and in a viewer window: saving every editor stores
+    // the entry window's text first and the viewer's last, so the viewer's text is the one kept.
+    void savingEveryEditorEndsWithTheViewers()
+    {
+        const QString journal = addJournal("Both windows");
+        const QString entry = addEntry(journal, "Shared");
+        WindowController *viewer = m_delegate->makeWindowController();
+        QPointer<WindowController> viewerGuard(viewer);
+        viewer->show();
+        viewer->selectFolderWithIdentifier(journal);
+        viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        QPointer<NoteWindowController> own = m_delegate->makeNoteWindowController(entry);
+        QVERIFY(own);
+        own->specifyRepresentedNoteIdentifier(entry);
+        QCOMPARE(viewer->noteViewController()->representedNoteIdentifier(), entry);
+
+        type(*own->noteViewController(), " in its own window");
+        type(*viewer->noteViewController(), " in the viewer");
+        m_delegate->saveAllNotes();
+        QCOMPARE(m_world->storedText(entry), QString("Shared in the viewer"));
+        QVERIFY(!viewer->noteViewController()->dirty());
+
+        own->close();
+        if (viewerGuard)
+            viewer->close();
+    }
+
     // A save the library refuses while the window closes: the user keeps the window (and the
     // edits) or closes anyway.
     void closingWithEditsThatCannotBeSaved()
     {
         const QString journal = addJournal("Refused");
         const QString entry = addEntry(journal, "kept");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
@@ -313,6 +344,27 @@ private Q_SLOTS:
         QCOMPARE(rightPane(*window), window->noteViewController());
         QTRY_VERIFY(window->noteViewController()->isContentTextViewFirstResponder());
         QVERIFY(!window->isWindowModified());
+        window->close();
+    }
+
+    // A window made by the shell is handed the shell as its delegate: an entry the list opens gets a
+    // window of its own, and asking again brings that window back rather than a second one.
+    void entryOpensInItsOwnWindow()
+    {
+        const QString journal = addJournal("Own windows");
+        const QString entry = addEntry(journal, "opened alone");
+        WindowController *window = m_delegate->makeWindowController();
+        QCOMPARE(window->delegate(), static_cast<WindowControllerDelegate *>(m_delegate.get()));
+        const qsizetype before = m_delegate->noteWindowControllers().size();
+
+        window->listViewControllerOpenWindowForNoteWithIdentifier(window->listViewController(), entry);
+        QCOMPARE(m_delegate->noteWindowControllers().size(), before + 1);
+        QPointer<NoteWindowController> opened = m_delegate->noteWindowControllers().last();
+        QCOMPARE(opened->representedNoteIdentifier(), std::optional<QString>(entry));
+        window->listViewControllerOpenWindowForNoteWithIdentifier(window->listViewController(), entry);
+        QCOMPARE(m_delegate->noteWindowControllers().size(), before + 1);
+
+        opened->close();
         window->close();
     }
 
@@ -390,7 +442,7 @@ private Q_SLOTS:
     // The sort items act on the list's sort and carry the check marks of its field and direction.
     void sortItemsFollowTheList()
     {
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         ListViewController &list = *window->listViewController();
         const QList<int> tags { 0, 1, 2, 100, 101 };
         auto checked = [&] {
@@ -430,7 +482,7 @@ private Q_SLOTS:
         const QString journal = addJournal("Calendar");
         const QString early = addEntry(journal, "early", Start.addDays(-5));
         const QString late = addEntry(journal, "late", Start);
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(journal);
         SourceViewController *sidebar = window->sourceViewController();
 
@@ -447,7 +499,7 @@ private Q_SLOTS:
     // list's own request hides the journal list without a "VisibilityChanged" post.
     void journalListVisibilityReachesTheList()
     {
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         ListViewController &list = *window->listViewController();
         QObject receiver;
@@ -481,7 +533,7 @@ private Q_SLOTS:
         const QString tagged = m_world->addEntry(journal, "snow", 0, { tag });
         const QString plain = addEntry(journal, "rain");
         for (const QString &selected : { tagged, plain }) {
-            auto window = makeViewerWindow();
+            auto window = makeViewerWindow(m_delegate.get());
             ListViewController &list = *window->listViewController();
             window->selectFolderWithIdentifier(journal);
             list.selectNotesWithIdentifiersScrollSelectionToVisible({ selected }, false);
@@ -509,7 +561,7 @@ private Q_SLOTS:
         QVERIFY(!addJournal("Tromsø", child).isEmpty());
         const QStringList entries { addEntry(child, "fjord walk", Start.addDays(-1)), addEntry(child, "fjord ferry"),
             addEntry(child, "northern lights") };
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         ListViewController &list = *window->listViewController();
         window->sourceViewController()->restoreExpandedStateWithFolderIdentifiers({ parent, child });
@@ -535,7 +587,7 @@ private Q_SLOTS:
         QCOMPARE(state.integer("firstResponder", -1), 1);
         window->close();
 
-        auto restored = makeViewerWindow();
+        auto restored = makeViewerWindow(m_delegate.get());
         restored->show();
         restored->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(restored.get()));
@@ -584,7 +636,7 @@ private Q_SLOTS:
         QFETCH(bool, sortKept);
         const QString journal = addJournal("Skipped");
         const QString entry = addEntry(journal, "stays selected");
-        auto window = makeViewerWindow();
+        auto window = makeViewerWindow(m_delegate.get());
         window->show();
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);

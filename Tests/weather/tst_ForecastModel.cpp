@@ -2,8 +2,10 @@
 #include "platform/Clock.h"
 #include "weather/Main.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

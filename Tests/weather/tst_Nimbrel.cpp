@@ -4,7 +4,9 @@
 #include "support/HttpTestServer.h"
 #include "weather/Nimbrel.h"
 
-#include <QtTest>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "weather/VLPeriod.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

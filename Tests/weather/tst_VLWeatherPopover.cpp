@@ -28,7 +28,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -399,7 +400,7 @@ private Q_SLOTS:
         for (QLabel *label : { popover->tempMaxText(), popover->tempMinText(), popover->popText(),
                                popover->windText(), popover->visibilityText(), popover->dewPointText() })
             QCOMPARE(label->text(), QStringLiteral("-"));
-        QVERIFY(popover->summaryText()->text().isEmpty());
+        QCOMPARE(popover->summaryText()->text(), QStringLiteral("Weather unavailable"));
         QVERIFY(popover->hourViewBox()->isHidden());
         QVERIFY(popover->prevDateButton()->isHidden());
         QVERIFY(popover->nextDateButton()->isHidden());
@@ -566,6 +567,25 @@ private Q_SLOTS:
         QCOMPARE(popover->date(), local(23, 0));
     }
 
+    // Without a forecast the strip says so where the days would be; with one, that text is gone.
+    void stripWithoutForecastSaysSo()
+    {
+        m_services->weather->setMain(std::nullopt);
+        m_services->weather->updateWeatherRange();
+        QPointer<VLWeatherPopover> popover = open(std::nullopt);
+        auto *unavailable = popover->forecastView()->findChild<QLabel *>(QStringLiteral("forecastUnavailableText"));
+        QVERIFY(unavailable && unavailable->isVisible());
+        QCOMPARE(unavailable->text(), QStringLiteral("Weather unavailable"));
+        QVERIFY(popover->forecastDate(1)->isHidden());
+        popover->closePopover();
+        flushDeletes();
+
+        startWeather(forecastJson());
+        popover = open(std::nullopt);
+        unavailable = popover->forecastView()->findChild<QLabel *>(QStringLiteral("forecastUnavailableText"));
+        QVERIFY(unavailable && unavailable->isHidden());
+    }
+
     void secondPopoverWaitsForTheFirst()
     {
         QPointer<VLWeatherPopover> first = open();
@@ -692,6 +712,62 @@ private Q_SLOTS:
         // The next forecast request is for the new place.
         QVERIFY(m_services->server.waitForRequests(requests + 1));
         QVERIFY(m_services->server.requests().last().path.endsWith(QStringLiteral("/33.660900,-95.555500")));
+    }
+
+    // A place search the service fails or refuses says that it could not be made, not that nothing matched.
+    void chooserSearchThatCannotBeMade_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("fails") << false;
+        QTest::newRow("refused") << true;
+    }
+    void chooserSearchThatCannotBeMade()
+    {
+        QFETCH(bool, refused);
+        if (refused) {
+            QUrl closed;
+            {
+                HttpTestServer gone;
+                closed = gone.url(QStringLiteral("/"));
+            }
+            NominatimClient::shared().setBaseUrl(closed);
+        } else {
+            m_services->server.setAnswer(QStringLiteral("/search"), { 500, "oops", "text/plain", {} });
+        }
+        m_services->defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true);
+        QPointer<VLWeatherPopover> popover = open();
+        popover->changeLocationAction();
+        QTest::keyClicks(popover->searchField(), QStringLiteral("Paris"));
+        QTest::keyClick(popover->searchField(), Qt::Key_Return);
+        QTRY_COMPARE(popover->contentView(), popover->locationResultsView());
+        QCOMPARE(popover->locationsTable()->count(), 1);
+        QCOMPARE(popover->locationsTable()->item(0)->text(), QStringLiteral("The search could not be made"));
+        QVERIFY(!popover->useLocationButton()->isEnabled());
+    }
+
+    // A click in the place field while the current location is chosen chooses the place and takes the typing.
+    void chooserPlaceFieldTakesAClick()
+    {
+        m_services->defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, false);
+        QPointer<VLWeatherPopover> popover = open();
+        popover->changeLocationAction();
+        QVERIFY(popover->locationRadio(0, 0)->isChecked());
+        QVERIFY(!popover->searchField()->isEnabled());
+        QTest::mouseClick(popover->searchField(), Qt::LeftButton);
+        QVERIFY(popover->locationRadio(0, 1)->isChecked());
+        QVERIFY(popover->searchField()->isEnabled());
+        QTest::keyClicks(popover->searchField(), QStringLiteral("Paris"));
+        QCOMPARE(popover->searchField()->text(), QStringLiteral("Paris"));
+
+        // The same in the results view.
+        m_services->server.setAnswer(QStringLiteral("/search"), { 200, "[]" });
+        QTest::keyClick(popover->searchField(), Qt::Key_Return);
+        QTRY_COMPARE(popover->contentView(), popover->locationResultsView());
+        popover->locationRadio(1, 0)->click();
+        QVERIFY(!popover->searchField2()->isEnabled());
+        QTest::mouseClick(popover->searchField2(), Qt::LeftButton);
+        QVERIFY(popover->locationRadio(1, 1)->isChecked());
+        QVERIFY(popover->searchField2()->isEnabled());
     }
 
     void chooserCurrentLocationWithoutName()

@@ -6,7 +6,8 @@
 #include "weather/WeatherWrapper.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -246,7 +246,7 @@ void LocationViewController::locationSearchCompleted(const std::optional<QList<M
     m_mapSearch = 0;
     removeSearchRows();
     addSeparatorRow();
-    addNoResultsRow();
+    addNoResultsRow(!items);
     if (!items || items->isEmpty())
         return;
 
@@ -330,11 +330,12 @@ void LocationViewController::addSeparatorRow()
     appendRow(row);
 }
 
-void LocationViewController::addNoResultsRow()
+void LocationViewController::addNoResultsRow(bool searchFailed)
 {
     auto row = std::make_shared<LocationRow>();
     row->type = LocationType::NoResults;
-    row->description = text("no-search-results.description", "No search results");
+    row->description = searchFailed ? text("search-failed.description", "The search could not be made")
+                                    : text("no-search-results.description", "No search results");
     appendRow(row);
 }
 

@@ -84,7 +84,8 @@ public:
     void addCurrentRow(double latitude, double longitude);
     void addRemoveRow();
     void addSeparatorRow();
-    void addNoResultsRow();
+    // Says that the search found nothing, or that it could not be made.
+    void addNoResultsRow(bool searchFailed);
     void removeSearchRows();
     void updateAssignedRow(const Placemark &placemark);
     void updateCurrentRow(const Placemark &placemark);

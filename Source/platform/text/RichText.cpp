@@ -2,6 +2,7 @@
 #include "platform/text/RichText.h"
 
 #include "platform/PrivateFiles.h"
+#include "platform/text/HtmlPreparation.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/text/RtfReader.h"
 #include "platform/text/RtfWriter.h"
@@ -49,7 +50,9 @@ TextReadResult readRegularFile(const QString &path, qsizetype maxBytes, QByteArr
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return TextReadResult::Unreadable;
-    QByteArray bytes = file.read(maxBytes + 1);
+    // What the file holds (read() makes room for all it is asked for), and a byte more, which tells
+    // a file grown past the bound.
+    QByteArray bytes = file.read(std::min<qint64>(file.size(), maxBytes) + 1);
     if (file.error() != QFileDevice::NoError)
         return TextReadResult::Unreadable;
     if (bytes.size() > maxBytes)
@@ -85,7 +88,7 @@ bool hasBinarySignature(const QByteArray &bytes)
     return false;
 }
 
-TextReadResult readPlainText(const QByteArray &bytes, QTextDocument *into)
+TextReadResult readPlainText(QByteArray bytes, QTextDocument *into)
 {
     QString text;
     if (bytes.startsWith("\xef\xbb\xbf")) {
@@ -95,13 +98,12 @@ TextReadResult readPlainText(const QByteArray &bytes, QTextDocument *into)
     } else if (bytes.startsWith("\xfe\xff")) {
         text = QStringDecoder(QStringConverter::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
     } else {
-        if (hasBinarySignature(bytes))
-            return TextReadResult::Unsupported;
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         text = utf8.decode(bytes);
         if (utf8.hasError())
             text = TextCodec::decodeWindows1252(bytes);
     }
+    bytes = QByteArray();
     if (looksBinary(text))
         return TextReadResult::Unsupported;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -123,15 +125,26 @@ TextReadResult readPlainText(const QByteArray &bytes, QTextDocument *into)
     return TextReadResult::Ok;
 }
 
-TextReadResult readHtml(const QByteArray &bytes, QTextDocument *into)
+TextReadResult readHtml(QByteArray bytes, QTextDocument *into)
 {
     QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
-    const QString html = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+    QString html = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+    bytes = QByteArray();
+    if (looksBinary(html))
+        return TextReadResult::Unsupported;
+    std::optional<HtmlPreparation::Prepared> prepared = HtmlPreparation::prepare(html);
+    html = QString();
+    if (!prepared)
+        return TextReadResult::TooLarge;
     // Parsed in a document of its own that loads nothing, then carried over as RTF so that the
     // result holds only what the text system stores.
     TextDocument scratch;
     scratch.setDefaultFont(into->defaultFont());
-    scratch.setHtml(html);
+    for (const auto &[name, data] : std::as_const(prepared->images))
+        scratch.addResource(QTextDocument::ImageResource, QUrl(name), data);
+    prepared->images.clear();
+    scratch.setHtml(prepared->html);
+    prepared->html = QString();
     QList<RtfdPackage::File> images;
     const std::optional<QByteArray> rtf = RtfWriter::write(scratch, &images);
     if (!rtf)
@@ -197,9 +210,16 @@ TextReadResult readRtfdDirectory(const QString &path, QTextDocument *into)
     const QDir directory(path);
     if (!directory.exists(RtfdPackage::textFileName))
         return TextReadResult::Unsupported;
+    // The package whole, as a file would be, before anything in it is read.
+    qint64 packageBytes = 0;
+    for (const QFileInfo &file : directory.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        packageBytes += file.size();
+        if (packageBytes > TextLimits::maxImportBytes)
+            return TextReadResult::TooLarge;
+    }
     QByteArray rtf;
     const TextReadResult read
-        = readRegularFile(directory.filePath(RtfdPackage::textFileName), TextLimits::maxRtfBytes, &rtf);
+        = readRegularFile(directory.filePath(RtfdPackage::textFileName), TextLimits::maxImportBytes, &rtf);
     if (read != TextReadResult::Ok)
         return read;
     const QString root = directory.absolutePath();
@@ -227,11 +247,14 @@ TextReadResult readFile(const QString &path, QTextDocument *into)
     const QString suffix = info.suffix().toLower();
     if (RtfReader::looksLikeRtf(bytes))
         return RtfReader::read(bytes, into);
+    // A program, a picture or an archive, whatever its name says.
+    if (hasBinarySignature(bytes))
+        return TextReadResult::Unsupported;
     if (suffix == QLatin1String("rtf"))
         return TextReadResult::Malformed;
     if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
-        return readHtml(bytes, into);
-    return readPlainText(bytes, into);
+        return readHtml(std::move(bytes), into);
+    return readPlainText(std::move(bytes), into);
 }
 
 QByteArray pngData(const QImage &image)

@@ -430,6 +430,14 @@ private:
             m_result = result;
     }
     bool failed() const { return m_result != TextReadResult::Ok; }
+    // RTF is text: raw bytes belong in \bin data only. Random bytes behind "{\rtf" hold control
+    // characters everywhere; a real file at most a stray one or two (a NUL at its end, say).
+    bool looksBinary() const { return m_controlBytes >= 4 && m_controlBytes * 100 > m_pos - m_binaryBytes; }
+    void countControlByte(char c)
+    {
+        if (uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            ++m_controlBytes;
+    }
 
     void openGroup();
     void closeGroup();
@@ -455,6 +463,8 @@ private:
     const QByteArray &m_data;
     const RtfReader::ImageSource &m_source;
     qsizetype m_pos = 0;
+    qsizetype m_controlBytes = 0; // outside \bin data
+    qsizetype m_binaryBytes = 0; // of \bin data
     TextReadResult m_result = TextReadResult::Ok;
     bool m_done = false;
 
@@ -554,11 +564,14 @@ TextReadResult Reader::parse()
                 break;
             }
             ++m_pos;
+            countControlByte(c);
             handleByte(c);
             break;
         }
         }
     }
+    if (looksBinary())
+        return TextReadResult::Unsupported;
     if (failed())
         return m_result;
     // A file cut short still gives the text read so far.
@@ -623,6 +636,7 @@ void Reader::skipGroup()
     int depth = 0;
     while (m_pos < size) {
         const char c = data[m_pos++];
+        countControlByte(c);
         if (c == '{') {
             ++depth;
         } else if (c == '}') {
@@ -651,8 +665,11 @@ void Reader::skipGroup()
             }
             if (m_pos < size && data[m_pos] == ' ')
                 ++m_pos;
-            if (isBinary)
-                m_pos += std::min<qint64>(value, size - m_pos);
+            if (isBinary) {
+                const qsizetype count = std::min<qint64>(value, size - m_pos);
+                m_binaryBytes += count;
+                m_pos += count;
+            }
         }
     }
     m_groups.clear();
@@ -749,6 +766,7 @@ void Reader::controlWord()
     if (word == "bin") {
         // Binary data: part of a picture, or skipped.
         const qsizetype count = std::clamp<qint64>(value, 0, size - m_pos);
+        m_binaryBytes += count;
         if (group().destination == Destination::Picture && m_skip == 0) {
             if (m_picture.size() + count > TextLimits::maxImageBytes) {
                 fail(TextReadResult::TooLarge);

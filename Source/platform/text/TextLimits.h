@@ -15,6 +15,8 @@ constexpr qsizetype maxPackageBytes = 512 * 1024 * 1024;
 constexpr qsizetype maxTextUnits = 64 * 1024 * 1024; // UTF-16 units, paragraph breaks included
 constexpr qsizetype maxParagraphs = 4 * 1024 * 1024;
 constexpr int maxGroupDepth = 256;
-constexpr qsizetype maxImportBytes = maxRtfBytes;
+// A file the user imports, refused by its size before it is read: text this large takes seconds
+// to convert and store, and several times its size in memory while it is.
+constexpr qsizetype maxImportBytes = 16 * 1024 * 1024;
 
 }

@@ -2,8 +2,14 @@
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Alert.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QPushButton>
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/ModalDialog.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 

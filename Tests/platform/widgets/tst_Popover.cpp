@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/Popover.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 

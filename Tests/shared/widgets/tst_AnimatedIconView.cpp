@@ -2,8 +2,10 @@
 #include "shared/widgets/AnimatedIconView.h"
 #include "support/WidgetPixels.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QAbstractAnimation>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariantAnimation>
 
 namespace {
 

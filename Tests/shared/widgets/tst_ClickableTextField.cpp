@@ -2,8 +2,8 @@
 #include "shared/StandardColors.h"
 #include "shared/widgets/ClickableTextField.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

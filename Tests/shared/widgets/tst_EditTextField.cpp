@@ -2,8 +2,11 @@
 #include "platform/Clock.h"
 #include "shared/widgets/EditTextField.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+#include <QVBoxLayout>
 
 namespace {
 

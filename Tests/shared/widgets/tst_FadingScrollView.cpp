@@ -3,8 +3,9 @@
 #include "shared/widgets/TransparentScroller.h"
 #include "support/WidgetPixels.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QAbstractScrollArea>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "support/WidgetPixels.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include "shared/widgets/PopoverBackgroundView.h"
 #include "shared/widgets/PopoverContentView.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include "shared/widgets/VibrantBackgroundView.h"
 #include "support/WidgetPixels.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -14,8 +14,16 @@
 #include "shared/widgets/TransparentScroller.h"
 #include "shared/widgets/VibrantBackgroundView.h"
 
-#include <QtTest>
-#include <QtWidgets>
+#include <QPainter>
+#include <QAccessible>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 

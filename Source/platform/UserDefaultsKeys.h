@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// The program's preference keys. AppDelegate registers their defaults at launch.
+// The program's preference keys, readable by every part of it; the shell registers their defaults at launch.
 struct UserDefaultsKeys
 {
     // Text and row size of the journal sidebar and the entry list (ListSize: 0, 1, 2).

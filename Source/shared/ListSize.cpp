@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/ListSize.h"
+#include "shared/ListSize.h"
 
 #include "platform/UserDefaults.h"
-#include "shell/UserDefaultsKeys.h"
+#include "platform/UserDefaultsKeys.h"
 
 ListSize storedListSize()
 {

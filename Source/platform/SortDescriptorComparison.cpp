@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "library/SortDescriptorComparison.h"
+#include "platform/SortDescriptorComparison.h"
 
 #include "platform/TextCollation.h"
 

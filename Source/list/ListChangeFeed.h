@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+class ListViewController;
+struct Notification;
+
+// Follows the store's notifications for the list: added, changed and deleted entries gain, refresh
+// or lose their rows, within the list's tag filter. Main thread only.
+class ListChangeFeed
+{
+public:
+    explicit ListChangeFeed(ListViewController &list);
+
+    void notesAddedObserver(const Notification &notification);
+    void notesUpdatedObserver(const Notification &notification);
+    void notesDeletedObserver(const Notification &notification);
+
+private:
+    static std::optional<QStringList> noteIdentifiersOf(const Notification &notification);
+    void redrawRowsForIdentifiers(const QStringList &identifiers);
+
+    ListViewController &m_list;
+};

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListEntryCommands.h"
+
+#include "editor/StoreJob.h"
+#include "library/StringExtensions.h"
+#include "list/ListViewController.h"
+#include "list/ListViewControllerDelegate.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
+#include "platform/widgets/Alert.h"
+#include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QVariant>
+
+#include <memory>
+
+namespace {
+
+QString viewerText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// A Boolean setting; the registered default when nothing is stored or registered.
+bool boolSetting(const QString &key, bool registeredDefault)
+{
+    const QVariant value = UserDefaults::standard().value(key);
+    return value.isValid() ? value.toBool() : registeredDefault;
+}
+
+}
+
+ListEntryCommands::ListEntryCommands(ListViewController &list)
+    : m_list(list)
+{
+}
+
+void ListEntryCommands::deleteAction()
+{
+    const QStringList identifiers = m_list.selectedNoteIdentifiers();
+    if (identifiers.isEmpty())
+        return;
+    if (!boolSetting(UserDefaultsKeys::ShowNoteDeletionConfirmation, true)) {
+        if (const std::optional<QString> trash = m_list.m_store.trashFolderIdentifier())
+            m_list.moveNotesToFolderWithIdentifier(identifiers, *trash);
+        return;
+    }
+    Alert alert;
+    QString message = viewerText("delete-entries-sheet.question", "Delete the %ld selected entry(s)?");
+    if (const qsizetype at = message.indexOf(QLatin1String("%ld")); at >= 0)
+        message = message.left(at) + QLocale().toString(identifiers.size()) + message.mid(at + 3);
+    alert.setMessageText(message);
+    alert.setInformativeText(viewerText("delete-entries-sheet.information",
+        "Deleted entries are moved to the Trash. Entries can be dragged out of the Trash if you change your mind."));
+    alert.addButton(viewerText("delete-entries-sheet.button.delete", "Delete"));
+    alert.addButton(localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"),
+        QStringLiteral("Cancel")));
+    alert.setShowsSuppressionButton(true);
+    alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowNoteDeletionConfirmation);
+    QPointer<ListViewController> self(&m_list);
+    alert.beginSheetModal(m_list.window(), [self, identifiers](int response) {
+        if (response != Alert::FirstButton || !self)
+            return;
+        if (const std::optional<QString> trash = self->m_store.trashFolderIdentifier())
+            self->moveNotesToFolderWithIdentifier(identifiers, *trash);
+    });
+}
+
+void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy)
+{
+    NoteManager &store = m_list.m_store;
+    const std::optional<Folder> folder = store.folder(folderIdentifier);
+    const QString name = folder ? folder->name : QString();
+    const qint64 count = noteIdentifiers.size();
+
+    const auto work = [&store, &noteIdentifiers, &folderIdentifier, copy] {
+        SaveRequest request;
+        if (copy)
+            request.copyNotes(noteIdentifiers, folderIdentifier);
+        else
+            request.moveNotes(noteIdentifiers, folderIdentifier);
+        return store.executeSaveRequest(request);
+    };
+    const QString activityReason = copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes");
+    const std::unique_ptr<StoreJob> job
+        = m_list.m_delegate ? m_list.m_delegate->listViewControllerStoreJob(&m_list, activityReason) : nullptr;
+    QPointer<ListViewController> self(&m_list);
+    if (job) {
+        if (count > (copy ? ListViewController::CopySheetThreshold : ListViewController::MoveSheetThreshold)) {
+            const QString format = copy
+                ? viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026")
+                : viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026");
+            job->setSheet(StringExtensions::fillFormat(format, name), count);
+        }
+        job->setBulkHooks(
+            [self] {
+                if (self)
+                    self->optimizeForBulkDatabaseJob();
+            },
+            [self] {
+                if (self)
+                    self->deOptimizeForBulkDatabaseJob();
+            });
+    }
+    const bool succeeded = job ? job->run(work) : work();
+    if (succeeded || !self)
+        return;
+
+    // The store refused the request: nothing was moved or copied, and the user is told so.
+    Alert alert;
+    const QString format = copy
+        ? viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'.")
+        : viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'.");
+    alert.setMessageText(StringExtensions::fillFormat(format, name));
+    alert.setInformativeText(viewerText("entries-job-failed-alert.information",
+        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    alert.beginSheetModal(m_list.window(), {});
+}

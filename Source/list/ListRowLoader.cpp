@@ -1,0 +1,554 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListRowLoader.h"
+
+#include "list/ListSearchFilter.h"
+#include "list/ListTableView.h"
+#include "list/ListViewController.h"
+#include "platform/ArrayController.h"
+#include "store/NoteManager.h"
+
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const QString SearchableKey = QStringLiteral("searchable");
+// A load reads the library in up to this many parts at once.
+const int LoadSlices = qBound(1, QThread::idealThreadCount(), 4);
+
+InterfaceNote *asRow(const ArrayController::Object &object)
+{
+    return static_cast<InterfaceNote *>(object.get());
+}
+
+QList<ArrayController::Object> asObjects(const QList<InterfaceNotePointer> &rows)
+{
+    QList<ArrayController::Object> objects;
+    objects.reserve(rows.size());
+    for (const InterfaceNotePointer &row : rows)
+        objects.append(row);
+    return objects;
+}
+
+// An outline row with its month; touches only its arguments, so it may run on any thread.
+InterfaceNotePointer makeOutlineRow(const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &strings)
+{
+    auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
+    row->computeMonthIndex(months);
+    return row;
+}
+
+}
+
+struct ListRowLoader::RemainingFieldsLoad
+{
+    std::mutex mutex;
+    std::condition_variable outlineRead;
+    std::deque<std::vector<InterfaceNotePointer>> outlines; // batches of outline rows not taken yet
+    bool outlineFinished = false;
+    bool outlineSucceeded = false;
+    std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
+    bool finished = false;
+    bool succeeded = false;
+    bool told = false; // the window is told, or takes the next batch soon
+    std::atomic<bool> cancelled { false };
+    QThread *thread = nullptr;
+
+    // Main thread only.
+    bool outlineTaken = false; // every entry has its row
+    QSet<QString> deleted; // entries deleted while the outline was read
+
+    ~RemainingFieldsLoad()
+    {
+        cancelled = true;
+        if (thread) {
+            thread->wait();
+            delete thread;
+        }
+    }
+};
+
+void ListRowLoader::reloadDataSource(bool firstLoad)
+{
+    m_load.reset();
+    if (!firstLoad) {
+        m_list.m_arrayController->setContent({});
+        m_list.m_rowsByIdentifier.clear();
+        m_list.m_groupRowCount = 0;
+    }
+    QList<InterfaceNotePointer> rows;
+    // Touches only the note and the months given, so it may run on any thread.
+    const auto makeRow = [](const Note &note, InterfaceNote::MonthBoundaries &months, InterfaceNote::StringPool &pool) {
+        auto row = std::make_shared<InterfaceNote>(note, &pool);
+        row->computeMonthIndex(months);
+        return row;
+    };
+    const auto keepRow = [&](const InterfaceNotePointer &row) {
+        // The first of entries with the same identifier stays.
+        if (m_list.m_rowsByIdentifier.contains(row->identifier()))
+            return;
+        m_list.m_rowsByIdentifier.insert(row->identifier(), row);
+        rows.append(row);
+    };
+    const QStringList tags = m_list.m_searchFilter->filterTagIdentifiers();
+    bool outlined = false;
+    if (tags.isEmpty() && m_list.m_store.noteCountBound() > outlineLoadMinimum()) {
+        // A large library: the newest rows at once (of the host's journal when it shows one), the
+        // outline of every other entry and the rest of every row on another thread.
+        if (std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journalOfNewestRows())) {
+            outlined = true;
+            rows.reserve(newest->size());
+            for (const InterfaceNotePointer &row : std::as_const(*newest))
+                keepRow(row);
+        }
+    }
+    if (outlined) {
+        // Read already.
+    } else if (tags.isEmpty()) {
+        // Entry by entry (the whole library is never held twice over), the rows of each slice of the
+        // library made on a thread of its own.
+        struct Slice
+        {
+            std::vector<InterfaceNotePointer> rows;
+            InterfaceNote::MonthBoundaries months;
+            InterfaceNote::StringPool strings;
+        };
+        std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
+        const bool read = m_list.m_store.forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
+            Slice &slice = slices[size_t(index)];
+            slice.rows.push_back(makeRow(note, slice.months, slice.strings));
+        });
+        if (read) {
+            qsizetype total = 0;
+            for (const Slice &slice : slices)
+                total += qsizetype(slice.rows.size());
+            rows.reserve(total);
+            m_list.m_rowsByIdentifier.reserve(m_list.m_rowsByIdentifier.size() + total);
+            for (const Slice &slice : slices) {
+                for (const InterfaceNotePointer &row : slice.rows)
+                    keepRow(row);
+            }
+        } else {
+            // A slice failed: read again, the plain way.
+            slices.clear();
+            InterfaceNote::MonthBoundaries months;
+            InterfaceNote::StringPool strings;
+            m_list.m_store.forEachNote([&](const Note &note) {
+                keepRow(makeRow(note, months, strings));
+                return true;
+            });
+        }
+    } else {
+        InterfaceNote::MonthBoundaries months;
+        InterfaceNote::StringPool strings;
+        for (const Note &note : m_list.m_store.notesWithTags(tags))
+            keepRow(makeRow(note, months, strings));
+    }
+    QList<InterfaceNotePointer> groups;
+    for (const ListViewController::GroupRowTuple &tuple : m_list.groupRowTuplesForRows(rows))
+        groups.append(m_list.makeGroupRow(tuple));
+
+    QList<ArrayController::Object> content = m_list.m_arrayController->content();
+    content.reserve(content.size() + rows.size() + groups.size());
+    content += asObjects(rows);
+    content += asObjects(groups);
+    m_list.m_arrayController->setContent(content);
+    m_list.m_groupRowCount += groups.size();
+    if (!firstLoad) {
+        m_list.updateGroupRows();
+        m_list.updateNoteCount();
+    }
+    if (outlined)
+        startLoadingRemainingFields();
+}
+
+std::optional<QString> ListRowLoader::journalOfNewestRows() const
+{
+    const auto journal = m_list.m_searchFilter->journalCase(m_list.m_representedFolderIdentifier);
+    if (journal && journal->first == QLatin1String("=="))
+        return journal->second;
+    return std::nullopt;
+}
+
+std::optional<QList<InterfaceNotePointer>> ListRowLoader::newestOutlineRows(
+    const std::optional<QString> &journal) const
+{
+    QList<InterfaceNotePointer> rows;
+    InterfaceNote::MonthBoundaries months;
+    InterfaceNote::StringPool strings;
+    const bool read = m_list.m_store.forEachNewestNoteOutline(firstScreenRows(), journal, [&](qint64, const Note &note) {
+        rows.append(makeOutlineRow(note, months, strings));
+    });
+    if (!read)
+        return std::nullopt;
+    return rows;
+}
+
+void ListRowLoader::addNewestRowsOfJournal(const QString &journal)
+{
+    const std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journal);
+    if (!newest)
+        return; // they come with the rest
+    QList<InterfaceNotePointer> missing;
+    for (const InterfaceNotePointer &row : *newest) {
+        if (!m_list.m_rowsByIdentifier.contains(row->identifier()) && !m_load->deleted.contains(row->identifier()))
+            missing.append(row);
+    }
+    if (!missing.isEmpty())
+        m_list.addRows(missing);
+}
+
+
+// The remaining fields of outline rows, read on other threads after the outline load. Rows fold
+// their search texts as they are made.
+
+namespace {
+
+qint64 &outlineLoadMinimumValue()
+{
+    static qint64 value = 5000;
+    return value;
+}
+
+qint64 &firstScreenRowsValue()
+{
+    static qint64 value = 1000;
+    return value;
+}
+
+}
+
+qint64 ListRowLoader::firstScreenRows()
+{
+    return firstScreenRowsValue();
+}
+
+void ListRowLoader::setFirstScreenRows(qint64 rows)
+{
+    firstScreenRowsValue() = rows;
+}
+
+qint64 ListRowLoader::outlineLoadMinimum()
+{
+    return outlineLoadMinimumValue();
+}
+
+void ListRowLoader::setOutlineLoadMinimum(qint64 entries)
+{
+    outlineLoadMinimumValue() = entries;
+}
+
+bool ListRowLoader::searchTextsFolded() const
+{
+    return !m_load;
+}
+
+bool ListRowLoader::filterReadsSearchTexts() const
+{
+    const std::optional<FilterPredicate> &filter = m_list.m_arrayController->filterPredicate();
+    return filter && filter->keys().contains(SearchableKey);
+}
+
+bool ListRowLoader::isLoadingRemainingFields() const
+{
+    return m_load != nullptr;
+}
+
+void ListRowLoader::startLoadingRemainingFields()
+{
+    const NoteManager::DetachedOutlineRead readOutline = m_list.m_store.detachedNoteOutlineRead();
+    const NoteManager::DetachedNoteRead read = m_list.m_store.detachedNoteRead();
+    auto load = std::make_unique<RemainingFieldsLoad>();
+    RemainingFieldsLoad *state = load.get();
+    const auto tell = [this, state] {
+        {
+            std::lock_guard lock(state->mutex);
+            if (std::exchange(state->told, true))
+                return;
+        }
+        QMetaObject::invokeMethod(this, [this] { takeLoadedFields(); }, Qt::QueuedConnection);
+    };
+    state->thread = QThread::create([state, readOutline, read, tell] {
+        // The outline first, newest first, so that the list fills from its top; each entry of one
+        // date in the order of a whole read.
+        struct Outline
+        {
+            qint64 assigned;
+            qint64 position;
+            InterfaceNotePointer row;
+        };
+        std::vector<Outline> outline;
+        InterfaceNote::MonthBoundaries months;
+        InterfaceNote::StringPool strings;
+        const bool outlineSucceeded = readOutline && readOutline([&](qint64 position, const Note &note) {
+            if (state->cancelled.load(std::memory_order_relaxed))
+                return false;
+            InterfaceNotePointer row = makeOutlineRow(note, months, strings);
+            const QDateTime &date = row->dateAssigned();
+            outline.push_back({ date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+                position, std::move(row) });
+            return true;
+        });
+        if (state->cancelled)
+            return;
+        std::sort(outline.begin(), outline.end(), [](const Outline &a, const Outline &b) {
+            return a.assigned != b.assigned ? a.assigned > b.assigned : a.position < b.position;
+        });
+        // Handed over a few thousand rows at a time, so that the window takes them in small steps.
+        constexpr size_t OutlineBatchSize = 5000;
+        for (size_t first = 0; outlineSucceeded && first < outline.size(); first += OutlineBatchSize) {
+            std::vector<InterfaceNotePointer> batch;
+            batch.reserve(std::min(OutlineBatchSize, outline.size() - first));
+            for (size_t i = first; i < outline.size() && i < first + OutlineBatchSize; ++i)
+                batch.push_back(std::move(outline[i].row));
+            {
+                std::lock_guard lock(state->mutex);
+                state->outlines.push_back(std::move(batch));
+            }
+            tell();
+        }
+        std::vector<Outline>().swap(outline); // freed before the whole rows are read
+        {
+            std::lock_guard lock(state->mutex);
+            state->outlineFinished = true;
+            state->outlineSucceeded = outlineSucceeded;
+        }
+        state->outlineRead.notify_all();
+        tell();
+
+        // Then every whole row, handed over as the outline is.
+        constexpr size_t BatchSize = 2000;
+        std::vector<std::vector<InterfaceNotePointer>> batches(static_cast<size_t>(LoadSlices));
+        std::vector<InterfaceNote::StringPool> pools(static_cast<size_t>(LoadSlices));
+        const auto handOver = [&](std::vector<InterfaceNotePointer> &batch) {
+            {
+                std::lock_guard lock(state->mutex);
+                state->ready.insert(state->ready.end(), batch.begin(), batch.end());
+            }
+            batch.clear();
+            tell();
+        };
+        const bool succeeded = read && read(LoadSlices, [&](int slice, const Note &note) {
+            if (state->cancelled.load(std::memory_order_relaxed))
+                return false;
+            std::vector<InterfaceNotePointer> &batch = batches[size_t(slice)];
+            batch.push_back(std::make_shared<InterfaceNote>(note, &pools[size_t(slice)]));
+            if (batch.size() >= BatchSize)
+                handOver(batch);
+            return true;
+        });
+        for (std::vector<InterfaceNotePointer> &batch : batches) {
+            if (!batch.empty())
+                handOver(batch);
+        }
+        {
+            std::lock_guard lock(state->mutex);
+            state->finished = true;
+            state->succeeded = succeeded;
+        }
+        tell();
+    });
+    m_load = std::move(load);
+    state->thread->start(QThread::LowPriority);
+}
+
+bool ListRowLoader::isLoadingOutline() const
+{
+    return m_load && !m_load->outlineTaken;
+}
+
+void ListRowLoader::takeOutlineRows(bool all)
+{
+    RemainingFieldsLoad &load = *m_load;
+    if (load.outlineTaken)
+        return;
+    std::vector<InterfaceNotePointer> batch;
+    bool finished = false;
+    bool succeeded = false;
+    {
+        std::unique_lock lock(load.mutex);
+        if (all)
+            load.outlineRead.wait(lock, [&load] { return load.outlineFinished; });
+        while (!load.outlines.empty()) {
+            std::vector<InterfaceNotePointer> &next = load.outlines.front();
+            batch.insert(batch.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+            load.outlines.pop_front();
+            if (!all)
+                break;
+        }
+        finished = load.outlineFinished && load.outlines.empty();
+        succeeded = load.outlineSucceeded;
+    }
+    QList<InterfaceNotePointer> fresh;
+    const auto keep = [&](const InterfaceNotePointer &row) {
+        // Rows the store's notifications made meanwhile are newer than what was read.
+        if (m_list.m_rowsByIdentifier.contains(row->identifier()) || load.deleted.contains(row->identifier()))
+            return;
+        m_list.m_rowsByIdentifier.insert(row->identifier(), row);
+        fresh.append(row);
+    };
+    for (const InterfaceNotePointer &row : batch)
+        keep(row);
+    if (finished) {
+        load.outlineTaken = true;
+        load.deleted.clear();
+        if (!succeeded) {
+            // The read on the other thread failed: read the rest here.
+            InterfaceNote::MonthBoundaries months;
+            InterfaceNote::StringPool strings;
+            m_list.m_store.forEachNoteOutline([&](qint64, const Note &note) {
+                keep(makeOutlineRow(note, months, strings));
+                return true;
+            });
+        }
+    }
+    if (!fresh.isEmpty())
+        m_list.m_arrayController->addObjects(asObjects(fresh));
+    // Until the host's first journal selection the groups and the count wait.
+    if (m_list.m_arrayController->filterPredicate() && (!fresh.isEmpty() || finished)) {
+        m_list.updateGroupRows();
+        m_list.updateNoteCount();
+    }
+}
+
+void ListRowLoader::takeLoadedFields()
+{
+    if (!m_load)
+        return;
+    {
+        std::lock_guard lock(m_load->mutex);
+        m_load->told = false;
+    }
+    takeOutlineRows(false);
+    if (!m_load->outlineTaken) {
+        // One batch at a time, with the window's input and painting in between.
+        bool more = false;
+        {
+            std::lock_guard lock(m_load->mutex);
+            more = !m_load->outlines.empty();
+            m_load->told = m_load->told || more;
+        }
+        if (more)
+            QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
+        return; // the fields follow the outline
+    }
+    std::vector<InterfaceNotePointer> ready;
+    bool finished = false;
+    bool succeeded = false;
+    {
+        std::lock_guard lock(m_load->mutex);
+        ready.swap(m_load->ready);
+        finished = m_load->finished;
+        succeeded = m_load->succeeded;
+    }
+    QList<ArrayController::Object> taken;
+    const auto take = [&](const InterfaceNote &whole) {
+        const InterfaceNotePointer row = m_list.m_rowsByIdentifier.value(whole.identifier());
+        // A row that the store's notifications refreshed meanwhile is newer than what was read.
+        if (!row || row->hasAllFields())
+            return;
+        row->takeRemainingFields(whole);
+        taken.append(row);
+    };
+    for (const InterfaceNotePointer &whole : ready)
+        take(*whole);
+    if (finished) {
+        m_load.reset();
+        if (!succeeded) {
+            // The read on other threads failed: read again, the plain way.
+            m_list.m_store.forEachNote([&](const Note &note) {
+                if (const InterfaceNotePointer row = m_list.m_rowsByIdentifier.value(note.identifier); row && !row->hasAllFields())
+                    take(InterfaceNote(note));
+                return true;
+            });
+        }
+    }
+    applyTakenFields(taken);
+    if (finished) {
+        m_list.updateNoteCount();
+        Q_EMIT m_list.searchTextsFoldingFinished();
+    }
+}
+
+void ListRowLoader::applyTakenFields(const QList<ArrayController::Object> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    // The other two dates are sort keys under their sort fields, the search text a filter key
+    // while a search is in force.
+    if (m_list.m_selectedSortField != SortField::DateAssigned || filterReadsSearchTexts()) {
+        m_list.m_arrayController->objectsDidChange(rows);
+        m_list.updateGroupRows();
+        m_list.updateNoteCount();
+    }
+    m_list.m_tableView->viewport()->update();
+}
+
+void ListRowLoader::loadFieldsOfRows(int first, int last)
+{
+    if (!m_load)
+        return;
+    const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
+    QList<ArrayController::Object> taken;
+    for (int row = std::max(first, 0); row <= last && row < arranged.size(); ++row) {
+        InterfaceNote *outline = asRow(arranged[row]);
+        if (outline->isGroupRow() || outline->hasAllFields())
+            continue;
+        if (const std::optional<Note> note = m_list.m_store.note(outline->identifier())) {
+            outline->takeRemainingFields(InterfaceNote(*note));
+            taken.append(arranged[row]);
+        }
+    }
+    // Not while the view paints.
+    if (!taken.isEmpty())
+        QTimer::singleShot(0, this, [this, taken] { applyTakenFields(taken); });
+}
+
+
+void ListRowLoader::finishLoadingRemainingFields()
+{
+    if (!m_load)
+        return;
+    m_load->thread->wait();
+    takeOutlineRows(true);
+    takeLoadedFields();
+}
+
+void ListRowLoader::finishLoadingOutline()
+{
+    if (isLoadingOutline())
+        takeOutlineRows(true);
+}
+
+ListRowLoader::ListRowLoader(ListViewController &list)
+    : m_list(list)
+{
+}
+
+ListRowLoader::~ListRowLoader() = default;
+
+void ListRowLoader::cancel()
+{
+    m_load.reset();
+}
+
+void ListRowLoader::noteDeletedWhileLoadingOutline(const QString &identifier)
+{
+    if (isLoadingOutline())
+        m_load->deleted.insert(identifier);
+}
+
+bool ListRowLoader::countsRowsSoFar() const
+{
+    return m_load && (filterReadsSearchTexts() || !m_load->outlineTaken);
+}

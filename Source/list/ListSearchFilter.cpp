@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListSearchFilter.h"
+
+#include "list/InterfaceNote.h"
+#include "list/ListRowLoader.h"
+#include "list/ListViewController.h"
+#include "platform/ArrayController.h"
+#include "platform/FilterPredicate.h"
+#include "platform/LocalizedStrings.h"
+#include "store/NoteManager.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+const QString FolderIdentifierKey = QStringLiteral("folderIdentifier");
+const QString IdentifierKey = QStringLiteral("identifier");
+const QString FavoriteKey = QStringLiteral("favorite");
+const QString SearchableKey = QStringLiteral("searchable");
+const QString GroupRowIdentifier = InterfaceNote::groupRowIdentifier;
+
+}
+
+ListSearchFilter::ListSearchFilter(ListViewController &list)
+    : m_list(list)
+{
+}
+
+QStringList ListSearchFilter::filterTagIdentifiers() const
+{
+    QStringList tags;
+    for (const TagAssignmentEntry &entry : m_list.m_filterTagAssignmentLog) {
+        if (entry.status == TagAssignmentStatus::NewlyAssigned || entry.status == TagAssignmentStatus::AlreadyAssigned)
+            tags.append(entry.tagIdentifier);
+    }
+    return tags;
+}
+
+std::optional<std::pair<QString, QString>> ListSearchFilter::journalCase(
+    const std::optional<QString> &identifier) const
+{
+    if (!identifier)
+        return std::nullopt;
+    const std::optional<Folder> folder = m_list.m_store.folder(*identifier);
+    if (!folder)
+        return std::nullopt;
+    switch (folder->type) {
+    case FolderType::All: {
+        const std::optional<QString> trash = m_list.m_store.trashFolderIdentifier();
+        if (!trash)
+            return std::nullopt;
+        return std::pair { QStringLiteral("!="), *trash };
+    }
+    case FolderType::Smart:
+        return std::nullopt;
+    case FolderType::Unfiled:
+    case FolderType::Regular:
+    case FolderType::Trash:
+        break;
+    }
+    return std::pair { QStringLiteral("=="), folder->identifier };
+}
+
+void ListSearchFilter::applyFilterPredicate(const QString &format, const QVariantList &arguments)
+{
+    m_list.m_arrayController->setFilterPredicate(FilterPredicate::predicateWithFormat(format, arguments));
+    m_list.updateGroupRows();
+    m_list.updateNoteCount();
+}
+
+void ListSearchFilter::updateFilterPredicateForFolderWithIdentifier(
+    const std::optional<QString> &identifier, bool clearSearchField)
+{
+    if (clearSearchField) {
+        // As a click on the field's clear button: the field empties and sends its action.
+        m_list.m_searchTextField->clear();
+        updateFilterAction();
+    }
+    const auto journal = journalCase(identifier);
+    // The journal's newest rows at once, while the others are still read.
+    if (m_list.isLoadingOutline() && journal && journal->first == QLatin1String("=="))
+        m_list.m_rowLoader->addNewestRowsOfJournal(journal->second);
+    if (!journal) {
+        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
+        return;
+    }
+    const auto &[op, folder] = *journal;
+    if (!m_list.m_filterFavorites) {
+        applyFilterPredicate(QStringLiteral("(%K %1 %@ OR %K == %@)").arg(op),
+            { FolderIdentifierKey, folder, IdentifierKey, GroupRowIdentifier });
+        return;
+    }
+    applyFilterPredicate(QStringLiteral("((%K %1 %@) AND (%K == %@)) OR (%K == %@)").arg(op),
+        { FolderIdentifierKey, folder, FavoriteKey, true, IdentifierKey, GroupRowIdentifier });
+}
+
+QStringList ListSearchFilter::searchWords(const QString &text)
+{
+    // Split at white space and line breaks of every kind; empty pieces are dropped.
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            words.append(text.sliced(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+void ListSearchFilter::updateSearchPredicateWithQuery(const QString &text)
+{
+    const auto journal = journalCase(m_list.m_representedFolderIdentifier);
+    if (!journal) {
+        applyFilterPredicate(QStringLiteral("%K == %@"), { FolderIdentifierKey, QString() });
+        return;
+    }
+    const auto &[op, folder] = *journal;
+    QString format = QStringLiteral("((%K %1 %@)").arg(op);
+    QVariantList arguments { FolderIdentifierKey, folder };
+    for (const QString &word : searchWords(text)) {
+        format += QStringLiteral(" AND (%K LIKE[cd] %@)");
+        arguments << SearchableKey << QString(QLatin1Char('*') + word + QLatin1Char('*'));
+    }
+    if (m_list.m_filterFavorites) {
+        format += QStringLiteral(" AND (%K == %@)");
+        arguments << FavoriteKey << true;
+    }
+    format += QStringLiteral(") OR (%K == %@)");
+    arguments << IdentifierKey << GroupRowIdentifier;
+    applyFilterPredicate(format, arguments);
+}
+
+void ListSearchFilter::updateFilterAction()
+{
+    const QString text = m_list.m_searchTextField->text();
+    if (!text.isEmpty()) {
+        updateSearchPredicateWithQuery(text);
+        m_list.m_activeSearchInProgress = true;
+    } else if (m_list.m_activeSearchInProgress) {
+        updateFilterPredicateForFolderWithIdentifier(m_list.m_representedFolderIdentifier, false);
+        m_list.m_activeSearchInProgress = false;
+    }
+    Q_EMIT m_list.restorableStateInvalidated();
+}
+
+void ListSearchFilter::favoriteAction()
+{
+    m_list.m_filterFavorites = !m_list.m_filterFavorites;
+    m_list.setButtonImage(m_list.m_favoriteButton, m_list.m_filterFavorites ? QStringLiteral("HeartBlue") : QStringLiteral("HeartGray"));
+    m_list.m_favoriteButton->setChecked(m_list.m_filterFavorites);
+    const QString text = m_list.m_searchTextField->text();
+    if (!text.isEmpty())
+        updateSearchPredicateWithQuery(text);
+    else
+        updateFilterPredicateForFolderWithIdentifier(m_list.m_representedFolderIdentifier, false);
+}
+
+void ListSearchFilter::updateFilterOptionsAction(qint64 tag)
+{
+    SearchField field = m_list.m_selectedSearchField;
+    SearchType type = m_list.m_selectedSearchType;
+    if (const auto newField = searchFieldFromRawValue(tag))
+        field = *newField;
+    else if (const auto newType = searchTypeFromRawValue(tag))
+        type = *newType;
+    setSearchFieldSearchTypeSearchQuery(field, type, m_list.m_searchTextField->text());
+}
+
+bool ListSearchFilter::isFilterOptionChecked(qint64 tag) const
+{
+    return tag == rawValue(m_list.m_selectedSearchField) || tag == rawValue(m_list.m_selectedSearchType);
+}
+
+void ListSearchFilter::showSearchFieldPlaceholder()
+{
+    m_list.m_searchTextField->setPlaceholderText(m_list.m_selectedSearchField == SearchField::Title
+            ? localizedString(QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.title"),
+                QStringLiteral("Search Title"))
+            : localizedString(
+                QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
+    m_list.m_searchTextField->setAccessibleName(m_list.m_searchTextField->placeholderText());
+}
+
+void ListSearchFilter::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
+{
+    const bool changed = field != m_list.m_selectedSearchField || type != m_list.m_selectedSearchType;
+    if (changed) {
+        m_list.m_selectedSearchField = field;
+        m_list.m_selectedSearchType = type;
+    }
+    showSearchFieldPlaceholder();
+    const bool queryChanged = query != m_list.m_searchTextField->text();
+    if (!queryChanged && !changed)
+        return;
+    if (queryChanged)
+        m_list.m_searchTextField->setText(query);
+    // An emptied field ends a search in force as well.
+    if (!m_list.m_searchTextField->text().isEmpty() || (queryChanged && m_list.m_activeSearchInProgress))
+        updateFilterAction();
+    Q_EMIT m_list.restorableStateInvalidated();
+}
+
+QString ListSearchFilter::searchQuery() const
+{
+    return m_list.m_searchTextField->text();
+}
+
+bool ListSearchFilter::passesTagFilter(const QString &noteIdentifier) const
+{
+    const QStringList tags = filterTagIdentifiers();
+    if (tags.isEmpty())
+        return true;
+    const QList<TagAssignment> assignments = m_list.m_store.tagAssignments(noteIdentifier);
+    for (const QString &tag : tags) {
+        const bool carried = std::any_of(assignments.cbegin(), assignments.cend(),
+            [&](const TagAssignment &assignment) { return assignment.tagIdentifier == tag; });
+        if (!carried)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "list/ListTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+
+class ListViewController;
+
+// The list's filters: the journal shown, the favourites, the search words in the search field and
+// the search options, and the tag filter. Each change sets the filter predicate of the list's
+// ArrayController. Main thread only.
+class ListSearchFilter
+{
+public:
+    explicit ListSearchFilter(ListViewController &list);
+
+    void updateFilterPredicateForFolderWithIdentifier(const std::optional<QString> &identifier, bool clearSearchField);
+    void updateSearchPredicateWithQuery(const QString &text);
+    void updateFilterAction();
+    void favoriteAction();
+    // A search option item's tag: 0 All, 1 Title, 100 Basic, 101 Advanced.
+    void updateFilterOptionsAction(qint64 tag);
+    bool isFilterOptionChecked(qint64 tag) const;
+    void setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query);
+    QString searchQuery() const;
+    void showSearchFieldPlaceholder();
+
+    // The journal test of both filters: none for the fallback, else (operator, journal identifier).
+    std::optional<std::pair<QString, QString>> journalCase(const std::optional<QString> &identifier) const;
+    // The tags an entry must carry to be listed; none without a tag filter.
+    QStringList filterTagIdentifiers() const;
+    bool passesTagFilter(const QString &noteIdentifier) const;
+
+private:
+    void applyFilterPredicate(const QString &format, const QVariantList &arguments);
+    static QStringList searchWords(const QString &text);
+
+    ListViewController &m_list;
+};

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "store/PreparedSideFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+PreparedSideFiles::~PreparedSideFiles()
+{
+    for (const File &file : std::as_const(m_files))
+        QFile::remove(QDir(file.directoryPath).filePath(file.temporaryName));
+}
+
+void PreparedSideFiles::add(SideFileJournal::Directory directory, const QString &directoryPath, const QString &fileName,
+    const QByteArray &bytes, const QString &temporaryName)
+{
+    m_files.append({ directory, directoryPath, fileName, bytes, temporaryName });
+}
+
+std::optional<QString> PreparedSideFiles::take(
+    SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const File &file = m_files.at(i);
+        if (file.directory != directory || file.fileName != fileName || file.bytes.size() != bytes.size())
+            continue;
+        // The same buffer, shared, is the usual case and needs no comparison of the bytes.
+        if (file.bytes.constData() != bytes.constData() && file.bytes != bytes)
+            continue;
+        const QString temporaryName = file.temporaryName;
+        m_files.removeAt(i);
+        return temporaryName;
+    }
+    return std::nullopt;
+}
