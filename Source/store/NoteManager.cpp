@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
+#include "store/EarlierPasswords.h"
 #include "store/EncryptedContainer.h"
 #include "store/LibraryBundle.h"
 #include "store/NoteManagerNotifications.h"
@@ -33,6 +34,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,6 +49,7 @@ struct Constants
     static QString encryptionKeyFileName() { return QStringLiteral("Database.mutex"); }
     static QString temporaryEncryptionKeyFileName() { return QStringLiteral("Database.mutext"); }
     static QString realmStoreName() { return QStringLiteral("Database.realm"); }
+    static QString earlierPasswordsFileName() { return QStringLiteral("Share.mutex"); }
     static QString keychainGeneric() { return QStringLiteral("com.vestrel.LarkwayEncryptionPassword"); }
     static QString keychainLabel() { return QStringLiteral("Larkway Encryption"); }
     static constexpr qsizetype databaseKeyLength = 64;
@@ -110,13 +113,17 @@ struct NoteManager::ImportPass
 {
     std::unique_ptr<ImportLock> lock;
     std::unique_ptr<RealmShare> share;
+    QString password; // the keychain's, which the helper seals under
     qint64 lastRowId = 0;
     ImportReport report;
 };
 
 NoteManager::NoteManager() = default;
 
-NoteManager::~NoteManager() = default;
+NoteManager::~NoteManager()
+{
+    setEarlierPasswords({});
+}
 
 NoteManager &NoteManager::shared()
 {
@@ -136,7 +143,7 @@ const std::optional<NoteManager::Location> &NoteManager::location()
                 bundle.filePath(Constants::attachmentDirectoryName()),
                 bundle.filePath(Constants::encryptionKeyFileName()),
                 bundle.filePath(Constants::temporaryEncryptionKeyFileName()),
-                bundle.filePath(Constants::realmStoreName()) };
+                bundle.filePath(Constants::realmStoreName()), bundle.filePath(Constants::earlierPasswordsFileName()) };
         }
     }
     return m_location;
@@ -176,6 +183,11 @@ std::optional<QString> NoteManager::temporaryEncryptionKeyFilePath()
 std::optional<QString> NoteManager::realmStorePath()
 {
     return locationPath(&Location::store);
+}
+
+std::optional<QString> NoteManager::earlierPasswordsFilePath()
+{
+    return locationPath(&Location::earlierPasswords);
 }
 
 bool NoteManager::isConnected() const
@@ -255,6 +267,82 @@ void NoteManager::applyKeychainRule(const QString &password)
         addKeychainPassword(password);
     else if (*stored != password)
         updateKeychainPassword(password);
+}
+
+void NoteManager::bringKeychainUpToDate(const QString &password)
+{
+    std::optional<QString> stored = readKeychainPassword();
+    m_keychainAgreed = stored && *stored == password;
+    if (!stored || m_keychainAgreed) {
+        applyKeychainRule(password);
+        return;
+    }
+    // The helper has sealed quick entries under the keychain's password: it is kept for them before
+    // the keychain changes. Where it cannot be kept (or a check that only reads opened the library),
+    // the keychain stays as it is and entries go on being sealed under a password the import knows.
+    bool kept = m_mendsAtOpen;
+    if (kept && !m_earlierPasswords.contains(*stored)) {
+        QStringList earlier = m_earlierPasswords;
+        earlier << *stored;
+        kept = writeEarlierPasswords({ { password, earlier } });
+        setEarlierPasswords(earlier);
+        keyStepReached(KeyStep::EarlierPasswordsKept);
+    }
+    wipeString(*stored);
+    if (!kept)
+        return;
+    applyKeychainRule(password);
+    keyStepReached(KeyStep::KeychainUpdated);
+}
+
+QStringList NoteManager::readEarlierPasswords(const QString &password)
+{
+    const std::optional<QString> path = earlierPasswordsFilePath();
+    QFile file(path.value_or(QString()));
+    if (!path || !file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    QStringList passwords = EarlierPasswords::decode(bytes, password);
+    passwords.removeAll(password);
+    return passwords;
+}
+
+bool NoteManager::writeEarlierPasswords(const QList<std::pair<QString, QStringList>> &lists)
+{
+    const std::optional<QString> path = earlierPasswordsFilePath();
+    if (!path)
+        return false;
+    QList<EarlierPasswords::SealedList> sealed;
+    for (const auto &[sealingPassword, passwords] : lists)
+        sealed.append({ sealingPassword, passwords });
+    const std::optional<QByteArray> bytes = EarlierPasswords::encode(sealed);
+    return bytes && writeFileAtomically(*path, *bytes);
+}
+
+void NoteManager::setEarlierPasswords(const QStringList &passwords)
+{
+    for (QString &password : m_earlierPasswords)
+        wipeString(password);
+    m_earlierPasswords = passwords;
+}
+
+bool NoteManager::keyFileIsAsOpened()
+{
+    QFile file(encryptionKeyFilePath().value_or(QString()));
+    return !m_keyFileAtOpen.isEmpty() && file.open(QIODevice::ReadOnly) && file.readAll() == m_keyFileAtOpen;
+}
+
+void NoteManager::removeUnfinishedPasswordChange()
+{
+    // A change stopped before its rename leaves the new key file under its temporary name; the key
+    // file that opened is the one in force.
+    const std::optional<QString> temporaryPath = temporaryEncryptionKeyFilePath();
+    struct stat status;
+    if (!temporaryPath || ::lstat(QFile::encodeName(*temporaryPath).constData(), &status) != 0
+        || !S_ISREG(status.st_mode))
+        return;
+    if (::unlink(QFile::encodeName(*temporaryPath).constData()) == 0)
+        syncDirectory(*databaseBundlePath());
 }
 
 void NoteManager::watchForDamage(RealmManager &realmManager)
@@ -369,6 +457,7 @@ std::optional<SecureBytes> NoteManager::openKeyFile(const QString &password)
         openFailed(OpenFailure::KeyFileUnreadable, *path, file.errorString());
         return std::nullopt;
     }
+    m_keyFileRead = container;
     // A key file holds one container of the 64-byte key and nothing else, so it has one size.
     if (container.size() != Constants::keyFileLength || !EncryptedContainer::isWellFormed(container)) {
         openFailed(OpenFailure::KeyFileDamaged, *path);
@@ -480,8 +569,10 @@ bool NoteManager::openDatabase(const QString &password)
     watchForDamage(*realmManager);
     if (const std::optional<QString> blobPassword = realmManager->setting(Settings::blobPassword()))
         realmManager->setBlobPassword(*blobPassword);
-    applyKeychainRule(password);
+    setEarlierPasswords(readEarlierPasswords(password));
+    bringKeychainUpToDate(password);
     m_encryptionKey = *key;
+    m_keyFileAtOpen = m_keyFileRead;
     m_pageCheck.reset();
     m_foundWhole = false;
     m_importAfterPageCheck = false;
@@ -489,6 +580,8 @@ bool NoteManager::openDatabase(const QString &password)
     if (m_mendsAtOpen) {
         startPageCheck();
         removeUnfinishedCreations();
+        removeUnfinishedPasswordChange();
+        m_realmManager->removeStrayThumbnails();
         // Writes only what is missing, and then waits for the page check first.
         createDefaults();
     }
@@ -506,14 +599,33 @@ bool NoteManager::changePassword(const QString &oldPassword, const QString &newP
     const std::optional<SecureBytes> key = openKeyFile(oldPassword);
     if (!key)
         return false;
-    // Quick entries are sealed under the password the helper read from the keychain: take in those
-    // waiting now, before the key file changes.
-    importSharedNotes(oldPassword);
+    // Importers forget earlier passwords under the import lock, so the change holds it too: the
+    // program's own pass lends its lock; another process's pass is never waited for.
+    std::unique_ptr<ImportLock> ownLock;
+    if (!m_importPass) {
+        ownLock = ImportLock::acquire(ImportLock::Wait::No);
+        if (!ownLock)
+            return false;
+    }
+    keyStepReached(KeyStep::KeyFileOpened);
     if (!databaseBundleExists() && !QDir().mkpath(*databaseBundlePath()))
         return false;
+
+    // Quick entries sealed under the old password (by the helper, until the keychain changes) open
+    // with it later: it is kept, sealed under the new one. Both lists are written before the key file
+    // changes, so that whichever password the key file opens with finds its own.
+    QStringList earlier = m_earlierPasswords;
+    earlier.removeAll(newPassword);
+    if (!earlier.contains(oldPassword))
+        earlier << oldPassword;
+    if (!writeEarlierPasswords({ { oldPassword, m_earlierPasswords }, { newPassword, earlier } }))
+        return false;
+    keyStepReached(KeyStep::EarlierPasswordsKept);
+
     const std::optional<QByteArray> sealed = EncryptedContainer::seal(key->view(), newPassword);
     if (!sealed || !writeFileAtomically(*temporaryPath, *sealed))
         return false;
+    keyStepReached(KeyStep::NewKeyFileWritten);
     // rename(2) replaces the key file in one step: at every moment the file opens with the old
     // password or with the new one, and no backup is ever left behind.
     if (std::rename(QFile::encodeName(*temporaryPath).constData(), QFile::encodeName(*keyFilePath).constData()) != 0) {
@@ -521,10 +633,34 @@ bool NoteManager::changePassword(const QString &oldPassword, const QString &newP
         return false;
     }
     syncDirectory(*databaseBundlePath());
+    keyStepReached(KeyStep::KeyFileReplaced);
+    setEarlierPasswords(earlier);
+    m_keychainAgreed = false;
     applyKeychainRule(newPassword);
-    // The helper may have sealed one more under the old password until the keychain changed; then the
-    // journal list it reads is sealed again under the new one.
-    importSharedNotes(oldPassword);
+    keyStepReached(KeyStep::KeychainUpdated);
+    // The old password opens nothing more, not even the list. When this write fails the list under
+    // both stays, which is still right.
+    writeEarlierPasswords({ { newPassword, earlier } });
+    keyStepReached(KeyStep::EarlierPasswordsSettled);
+
+    // The waiting quick entries, under either password, are taken in now; the journal list the helper
+    // reads is sealed again under the new one.
+    if (m_importPass) {
+        m_importPass->password = newPassword;
+        m_importPass->share->setEncryptionPassword(newPassword);
+        m_importPass->share->setEarlierPasswords(m_earlierPasswords);
+        if (!m_executing) {
+            while (m_importPass && !m_executing) {
+                if (runImportBatch(std::numeric_limits<qint64>::max()))
+                    finishImport();
+            }
+        }
+    } else if (m_executing) {
+        ownLock.reset();
+        importSharedNotes();
+    } else if (const std::unique_ptr<RealmShare> share = openShareForImport(newPassword)) {
+        settleAfterImport(QuickEntryImport::runPass(*this, *share), *share, newPassword);
+    }
     mirrorSharedFolders(newPassword);
     return true;
 }
@@ -686,6 +822,13 @@ bool NoteManager::openNewLibrary(const SecureBytes &key, const QString &password
     m_encryptionKey = key;
     // The password goes to the keychain only once the library is in place, whole.
     applyKeychainRule(password);
+    setEarlierPasswords({});
+    m_keychainAgreed = true;
+    if (const std::optional<QString> keyFile = encryptionKeyFilePath()) {
+        QFile file(*keyFile);
+        if (file.open(QIODevice::ReadOnly))
+            m_keyFileAtOpen = file.readAll();
+    }
     m_newlyCreated = true;
     // The helper reads the journal list; the staged library had no exchange store to write it to.
     mirrorSharedFolders(password);
@@ -836,12 +979,13 @@ void NoteManager::importSharedNotes()
         }
         return;
     }
-    auto share = std::make_unique<RealmShare>(*password);
-    if (!share->openShare())
+    std::unique_ptr<RealmShare> share = openShareForImport(*password);
+    if (!share)
         return;
     m_importPass = std::make_unique<ImportPass>();
     m_importPass->lock = std::move(lock);
     m_importPass->share = std::move(share);
+    m_importPass->password = *password;
     m_importPass->report.ran = true;
     continueImport();
 }
@@ -855,20 +999,29 @@ void NoteManager::continueImport()
         connect(this, &NoteManager::saveRequestEnded, this, &NoteManager::continueImport, Qt::SingleShotConnection);
         return;
     }
-    const QuickEntryImport::Batch batch
-        = QuickEntryImport::importBatch(*this, *m_importPass->share, m_importPass->lastRowId, ImportBatchMSecs);
-    m_importPass->lastRowId = batch.lastRowId;
-    m_importPass->report.imported += batch.imported;
-    m_importPass->report.notImported += batch.notImported;
-    if (batch.finished)
+    if (runImportBatch(ImportBatchMSecs))
         finishImport();
     else
         QTimer::singleShot(0, this, &NoteManager::continueImport);
 }
 
+bool NoteManager::runImportBatch(qint64 budgetMSecs)
+{
+    const QuickEntryImport::Batch batch
+        = QuickEntryImport::importBatch(*this, *m_importPass->share, m_importPass->lastRowId, budgetMSecs);
+    ImportReport &report = m_importPass->report;
+    m_importPass->lastRowId = batch.lastRowId;
+    report.imported += batch.imported;
+    report.notImported += batch.notImported;
+    report.sealedUnderEarlierPassword += batch.sealedUnderEarlierPassword;
+    report.failed = report.failed || batch.failed;
+    return batch.finished;
+}
+
 void NoteManager::finishImport()
 {
     const ImportReport report = m_importPass->report;
+    settleAfterImport(report, *m_importPass->share, m_importPass->password);
     m_importPass.reset();
     if (report.notImported > 0 && !m_importProblemReported && !m_damage) {
         m_importProblemReported = true;
@@ -881,15 +1034,63 @@ NoteManager::ImportReport NoteManager::importSharedNotesNow()
 {
     if (!isConnected() || m_damage || !waitUntilFoundWhole())
         return {};
-    const std::optional<QString> password = keychainPassword();
+    std::optional<QString> password = keychainPassword();
     if (!password)
         return {};
-    return QuickEntryImport::run(*this, *password);
+    const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
+    const std::unique_ptr<RealmShare> share = lock ? openShareForImport(*password) : nullptr;
+    if (!share) {
+        wipeString(*password);
+        return {};
+    }
+    const ImportReport report = QuickEntryImport::runPass(*this, *share);
+    settleAfterImport(report, *share, *password);
+    wipeString(*password);
+    return report;
 }
 
-void NoteManager::importSharedNotes(const QString &password)
+std::unique_ptr<RealmShare> NoteManager::openShareForImport(const QString &password) const
 {
-    QuickEntryImport::run(*this, password);
+    auto share = std::make_unique<RealmShare>(password);
+    if (!share->openShare())
+        return nullptr;
+    share->setEarlierPasswords(m_earlierPasswords);
+    return share;
+}
+
+void NoteManager::settleAfterImport(const ImportReport &report, RealmShare &share, const QString &password)
+{
+    if (!report.ran || report.failed || !m_realmManager || m_damage)
+        return;
+    // No waiting entry needed an earlier password, and the helper has sealed under the library's own
+    // since before this run (the keychain held it when the library opened and holds it still, and
+    // the key file has not changed since): none will.
+    const std::optional<QString> path = earlierPasswordsFilePath();
+    if (m_keychainAgreed && report.sealedUnderEarlierPassword == 0 && path
+        && (!m_earlierPasswords.isEmpty() || QFileInfo::exists(*path))) {
+        std::optional<QString> keychain = keychainPassword();
+        m_keychainAgreed = keychain == password && keyFileIsAsOpened();
+        if (keychain)
+            wipeString(*keychain);
+        if (m_keychainAgreed && (QFile::remove(*path) || !QFileInfo::exists(*path))) {
+            syncDirectory(*databaseBundlePath());
+            setEarlierPasswords({});
+        }
+    }
+    // The record of an imported quick entry is needed while it still waits.
+    if (m_executing || !m_realmManager->hasImportedQuickEntries())
+        return;
+    const std::optional<QSet<QString>> waiting = share.sharedNoteIdentifiers();
+    if (!waiting)
+        return;
+    WriteTransaction write(*m_realmManager->realm());
+    if (write.isActive() && m_realmManager->forgetImportedQuickEntriesExcept(*waiting))
+        write.commit();
+}
+
+std::optional<bool> NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+{
+    return m_realmManager ? m_realmManager->isQuickEntryImported(exchangeIdentifier) : std::nullopt;
 }
 
 void NoteManager::createSampleData()
@@ -1025,7 +1226,8 @@ bool NoteManager::applySaveTransaction(SaveTransaction &transaction)
         if (!transaction.note)
             return false;
         std::optional<RealmManager::NoteObjects> objects = realm.makeNoteObjects(*transaction.note);
-        return objects && addNoteObjects(*objects);
+        return objects && addNoteObjects(*objects)
+            && (!transaction.exchangeIdentifier || realm.recordImportedQuickEntry(*transaction.exchangeIdentifier));
     }
     case SaveTransactionType::UpdateNote:
         return transaction.note && applyUpdateNote(*transaction.note);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class LibraryPageCheck;
 
@@ -33,6 +34,8 @@ class LibraryPageCheck;
 //
 // Main thread only. Reads answer none, empty, 0 or false while no library is open; nothing here
 // reports errors other than by its result, and no password, key or blob password is ever logged.
+class RealmShare;
+
 class NoteManager : public QObject
 {
     Q_OBJECT
@@ -51,6 +54,9 @@ public:
     std::optional<QString> encryptionKeyFilePath();
     std::optional<QString> temporaryEncryptionKeyFilePath();
     std::optional<QString> realmStorePath();
+    // "Share.mutex": the earlier passwords that waiting quick entries may be sealed under
+    // (EarlierPasswords), sealed under the password of the key file.
+    std::optional<QString> earlierPasswordsFilePath();
 
     bool isConnected() const;
 
@@ -99,6 +105,9 @@ public:
     // wrong password leaves the facade and the keychain as they were. An existing library is only
     // ever opened: a database file that is missing, empty or does not open with the key file's key
     // is reported (lastOpenProblem) and nothing is made or written.
+    //
+    // A keychain that holds another password is brought up to date, after that password is kept
+    // among the earlier passwords: the helper may have sealed quick entries under it.
     bool openDatabase(const QString &password);
 
     // Why the last openDatabase answered false, for the message that tells the user.
@@ -128,8 +137,11 @@ public:
     // Without a password: KeyFileMissing when nothing is at the key file's path, KeyFileUnreadable
     // when the bundle or the key file cannot be reached or read, None when it can be read.
     OpenProblem keyFileProblem();
-    // Seals the database key under newPassword (not empty) in place of the key file. Only the key
-    // file and the keychain item change; on failure the key file still opens with oldPassword.
+    // Seals the database key under newPassword (not empty) in place of the key file, keeps
+    // oldPassword among the earlier passwords for the quick entries sealed under it, updates the
+    // keychain and imports the waiting quick entries. On failure the key file still opens with
+    // oldPassword. Never waits: while another process imports quick entries it answers false and
+    // changes nothing; the program's own import pass is finished on the way.
     bool changePassword(const QString &oldPassword, const QString &newPassword);
     // Whether the key file opens with password; works whether or not a library is open.
     bool verifyPassword(const QString &password);
@@ -173,11 +185,16 @@ public:
         int imported = 0;
         int notImported = 0; // waiting entries that do not open, or whose save failed
         bool ran = false; // false: no library, no keychain password or no exchange store
+        int sealedUnderEarlierPassword = 0; // waiting entries that opened with an earlier password only
+        bool failed = false; // the exchange store or the library could not be read to the end
     };
     // A whole pass at once, waiting for another importer to finish first: for the developer tool.
     ImportReport importSharedNotesNow();
     // Fills the open library with sample journals, tags and entries: a developer command.
     void createSampleData();
+    // Whether the quick entry with this exchange identifier (RealmShare::exchangeIdentifier) became an
+    // entry; none when no library is open or it could not be read.
+    std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
 
     // Reads.
     QList<Folder> allFolders() const;
@@ -274,6 +291,18 @@ Q_SIGNALS:
     void quickEntriesNotImported(int count);
 
 protected:
+    // The steps of a password change, and of an open that brings the keychain up to date, in order;
+    // tests stop the program at each.
+    enum class KeyStep
+    {
+        KeyFileOpened,
+        EarlierPasswordsKept,
+        NewKeyFileWritten,
+        KeyFileReplaced,
+        KeychainUpdated,
+        EarlierPasswordsSettled,
+    };
+    virtual void keyStepReached(KeyStep step) { Q_UNUSED(step); }
     // Seams for fault injection in tests.
     virtual std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
         const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
@@ -289,6 +318,7 @@ private:
         QString keyFile;
         QString temporaryKeyFile;
         QString store;
+        QString earlierPasswords;
     };
     const std::optional<Location> &location();
     std::optional<QString> locationPath(QString Location::*member);
@@ -299,6 +329,19 @@ private:
     std::optional<SecureBytes> openKeyFile(const QString &password);
     bool openFailed(OpenFailure failure, const QString &path, const QString &reason = QString());
     void applyKeychainRule(const QString &password);
+    // At open: keeps a differing keychain password among the earlier passwords, then applies the
+    // keychain rule.
+    void bringKeychainUpToDate(const QString &password);
+    QStringList readEarlierPasswords(const QString &password);
+    bool writeEarlierPasswords(const QList<std::pair<QString, QStringList>> &lists);
+    void setEarlierPasswords(const QStringList &passwords);
+    // After a whole import pass under the lock, with the keychain password it used: forgets the
+    // earlier passwords once no waiting entry needs them, and the imported quick entries that no
+    // longer wait.
+    void settleAfterImport(const ImportReport &report, RealmShare &share, const QString &password);
+    bool keyFileIsAsOpened();
+    // Removes the new key file of a change stopped before its rename.
+    void removeUnfinishedPasswordChange();
     // Marks the library damaged when a read or write of the realm manager's database shows damage.
     void watchForDamage(RealmManager &realmManager);
     void markDamaged(const QString &path, const QString &reason, const QString &description);
@@ -320,10 +363,13 @@ private:
     bool applyUpdateNote(const Note &note);
     bool acceptsEntriesInto(const QString &folderIdentifier) const;
     void postNotification(const SaveTransaction &transaction);
-    void importSharedNotes(const QString &password);
+    // The exchange store opened for an import with the keychain's password and the earlier ones.
+    std::unique_ptr<RealmShare> openShareForImport(const QString &password) const;
     struct ImportPass;
     // Runs the import pass's next batch, then schedules the one after, or ends the pass.
     void continueImport();
+    // One batch of the running pass; true when the pass has read every entry.
+    bool runImportBatch(qint64 budgetMSecs);
     void finishImport();
     // Rewrites the journal list that the helper reads, sealed under password.
     void mirrorSharedFolders(const QString &password);
@@ -344,4 +390,10 @@ private:
     std::unique_ptr<ImportPass> m_importPass;
     bool m_importRetryPending = false;
     bool m_importProblemReported = false;
+    QStringList m_earlierPasswords;
+    // The keychain held the password of the key file when the library opened, and has since.
+    bool m_keychainAgreed = false;
+    // The key file's bytes as the last open read them, and as the open library's open read them.
+    QByteArray m_keyFileRead;
+    QByteArray m_keyFileAtOpen;
 };

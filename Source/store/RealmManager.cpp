@@ -7,6 +7,7 @@
 #include "shared/StartOfDayFinder.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/ImportedQuickEntry.h"
 #include "store/RealmSchema.h"
 #include "store/RealmSetting.h"
 
@@ -22,14 +23,22 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Every record class, and the journal of side-file changes that only this file holds.
+QString thumbnailName(const QString &attachmentIdentifier)
+{
+    return attachmentIdentifier + QStringLiteral(".thumb");
+}
+
+// Every record class, and the journal of side-file changes and the record of imported quick entries
+// that only this file holds.
 DatabaseConfiguration storeConfiguration(const QString &path, const SecureBytes &key)
 {
-    return { path, key, RealmSchema::recordClasses() << &PendingFileChange::recordClass() };
+    return { path, key,
+        RealmSchema::recordClasses() << &PendingFileChange::recordClass() << &ImportedQuickEntry::recordClass() };
 }
 
 // The identifiers of a query's records, in its order; only that property is read.
@@ -73,9 +82,27 @@ bool RealmManager::connect()
     }
     m_sideFiles.setDatabase(database.get());
     m_realm = std::move(database);
-    // Side-file changes of transactions that committed just before the program stopped.
-    const bool carriedOut = m_writesAtConnect ? m_sideFiles.rollForward() : m_sideFiles.carryOutRecordedChanges();
-    if (!carriedOut)
+    // Side-file changes of transactions that committed just before the program stopped. The scan of
+    // the attachment files on the way also finds the thumbnails whose attachment file is gone.
+    const QByteArray thumbnailSuffix = QFile::encodeName(thumbnailName(QString()));
+    QSet<QByteArray> attachmentFiles;
+    QList<QByteArray> thumbnails;
+    const auto visit = [&](SideFileJournal::Directory directory, const QByteArray &name) {
+        if (directory != SideFileJournal::Directory::Attachment)
+            return;
+        if (name.endsWith(thumbnailSuffix))
+            thumbnails << name;
+        else
+            attachmentFiles.insert(name);
+    };
+    const bool rolledForward
+        = m_writesAtConnect ? m_sideFiles.rollForward(visit) : m_sideFiles.carryOutRecordedChanges(visit);
+    m_strayThumbnails.clear();
+    for (const QByteArray &thumbnail : std::as_const(thumbnails)) {
+        if (!attachmentFiles.contains(thumbnail.chopped(thumbnailSuffix.size())))
+            m_strayThumbnails << thumbnail;
+    }
+    if (!rolledForward)
         qWarning().noquote() << "RealmManager: pending side-file changes could not be finished:"
                              << m_realm->lastError().description();
     return true;
@@ -678,11 +705,6 @@ void RealmManager::deleteTagAssignments(const QString &tagIdentifier)
 
 namespace {
 
-QString thumbnailName(const QString &attachmentIdentifier)
-{
-    return attachmentIdentifier + QStringLiteral(".thumb");
-}
-
 bool carriesItsParts(const Note &note)
 {
     return note.convenienceContentData && note.conveniencePaperclips && note.convenienceTagAssignmentLog;
@@ -1262,4 +1284,74 @@ bool RealmManager::emptyTrash()
 void RealmManager::waitForSideFileRemovals()
 {
     m_sideFiles.waitForBackgroundRemovals();
+}
+
+// Imported quick entries
+
+std::optional<bool> RealmManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+{
+    bool found = false;
+    const bool read = m_realm->objects<ImportedQuickEntry>()
+                          .where(Predicate::equal(ImportedQuickEntryKeys::exchangeIdentifier, exchangeIdentifier))
+                          .forEach([&](const ImportedQuickEntry &) {
+                              found = true;
+                              return false;
+                          });
+    return read ? std::optional(found) : std::nullopt;
+}
+
+bool RealmManager::recordImportedQuickEntry(const QString &exchangeIdentifier)
+{
+    ImportedQuickEntry record;
+    record.exchangeIdentifier = exchangeIdentifier;
+    return m_realm->add(record);
+}
+
+bool RealmManager::forgetImportedQuickEntriesExcept(const QSet<QString> &waiting)
+{
+    QStringList gone;
+    const bool read = m_realm->objects<ImportedQuickEntry>().forEach([&](const ImportedQuickEntry &record) {
+        if (!waiting.contains(record.exchangeIdentifier))
+            gone << record.exchangeIdentifier;
+        return true;
+    });
+    if (!read)
+        return false;
+    return gone.isEmpty()
+        || m_realm->remove(m_realm->objects<ImportedQuickEntry>().where(
+               Predicate::in(ImportedQuickEntryKeys::exchangeIdentifier, gone)))
+        >= 0;
+}
+
+bool RealmManager::hasImportedQuickEntries() const
+{
+    bool found = false;
+    const bool read = m_realm->objects<ImportedQuickEntry>().forEach([&](const ImportedQuickEntry &) {
+        found = true;
+        return false;
+    });
+    return found || !read;
+}
+
+int RealmManager::removeStrayThumbnails()
+{
+    const QByteArray suffix = QFile::encodeName(thumbnailName(QString()));
+    const QDir attachments(m_attachmentDirectoryPath);
+    int removed = 0;
+    for (const QByteArray &thumbnail : std::exchange(m_strayThumbnails, {})) {
+        const QString identifier = QFile::decodeName(thumbnail.chopped(suffix.size()));
+        if (m_attachmentDirectoryPath.isEmpty()
+            || !IdentifierPrefixes::isIdentifier(identifier, IdentifierPrefixes::attachment()))
+            continue;
+        bool recorded = false;
+        const bool read = m_realm->objects<RealmAttachment>()
+                              .where(Predicate::equal(RealmAttachmentKeys::identifier, identifier))
+                              .forEach([&](const RealmAttachment &) {
+                                  recorded = true;
+                                  return false;
+                              });
+        if (read && !recorded && QFile::remove(attachments.filePath(QFile::decodeName(thumbnail))))
+            ++removed;
+    }
+    return removed;
 }

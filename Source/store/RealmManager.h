@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -259,6 +260,19 @@ public:
     // Blocks until the files of emptied entries are gone.
     void waitForSideFileRemovals();
 
+    // Quick entries already made entries (ImportedQuickEntry): whether the one with this exchange
+    // identifier is among them; none when the database could not be read.
+    std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
+    bool recordImportedQuickEntry(const QString &exchangeIdentifier); // W, fails when it is recorded
+    // W. Forgets those whose quick entry no longer waits; false when the database refused.
+    bool forgetImportedQuickEntriesExcept(const QSet<QString> &waiting);
+    // Whether any is recorded; true when the database could not be read.
+    bool hasImportedQuickEntries() const;
+
+    // Removes the thumbnail files whose attachment had neither its file (when connect looked) nor
+    // has a record: left by a removal that an earlier version cut short. The number removed.
+    int removeStrayThumbnails();
+
     // Tests inject failing side-file writes, and slow removals for the worker, here.
     void setSideFileWriter(SideFileJournal::FileWriter writer) { m_sideFiles.setFileWriter(std::move(writer)); }
     void setSideFileRemover(SideFileJournal::FileRemover remover)
@@ -294,6 +308,8 @@ private:
     QString m_attachmentDirectoryPath;
     QString m_blobPassword;
     DatabaseError m_connectError;
+    // Thumbnails without their attachment file, as connect found them.
+    QList<QByteArray> m_strayThumbnails;
     bool m_createsDatabase = true;
     bool m_writesAtConnect = true;
     std::shared_ptr<PreparedSideFiles> m_prepared;
