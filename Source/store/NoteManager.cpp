@@ -6,19 +6,18 @@
 #include "store/QuickEntryImport.h"
 #include "store/RealmShare.h"
 #include "store/SampleLibrary.h"
+#include "store/SaveNotification.h"
+#include "store/SaveTransactionApplier.h"
 
 #include "library/FileManagerExtensions.h"
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
 #include "platform/LocalizedStrings.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
 #include "store/EarlierPasswords.h"
 #include "store/EncryptedContainer.h"
 #include "store/LibraryBundle.h"
-#include "store/NoteManagerNotifications.h"
-#include "store/NoteManagerUserInfoKeys.h"
 #include "store/RealmManager.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
@@ -34,8 +33,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,12 +98,6 @@ bool isVacantBundle(const QString &bundle)
 QString createdDateText(const QDateTime &moment)
 {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
-}
-
-bool isSpecialFolderType(qint64 type)
-{
-    return type == rawValue(FolderType::All) || type == rawValue(FolderType::Unfiled)
-        || type == rawValue(FolderType::Trash);
 }
 
 }
@@ -891,7 +884,8 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
         m_executing = true;
         m_realmManager->setPreparedSideFiles(request.preparedSideFiles());
         WriteTransaction write(*m_realmManager->realm());
-        committed = write.isActive() && applySaveTransactions(request) && write.commit();
+        committed = write.isActive() && SaveTransactionApplier(*m_realmManager).applySaveTransactions(request)
+            && write.commit();
         // Leaving the scope rolls back whatever did not commit.
     }
     m_realmManager->setPreparedSideFiles({});
@@ -908,7 +902,7 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
     bool journalsChanged = false;
     for (qint64 i = 0; i < request.transactionCount(); ++i) {
         const SaveTransaction &transaction = request.transaction(i);
-        postNotification(transaction);
+        SaveNotification::post(transaction, this);
         journalsChanged = journalsChanged || changesJournals(transaction.type);
     }
     // The helper reads the journal list from the exchange store; only journal changes rewrite it.
@@ -957,10 +951,13 @@ void NoteManager::importSharedNotes()
         // once the request is over.
         if (!m_importPending) {
             m_importPending = true;
-            connect(this, &NoteManager::saveRequestEnded, this, [this] {
-                m_importPending = false;
-                importSharedNotes();
-            }, Qt::SingleShotConnection);
+            connect(
+                this, &NoteManager::saveRequestEnded, this,
+                [this] {
+                    m_importPending = false;
+                    importSharedNotes();
+                },
+                Qt::SingleShotConnection);
         }
         return;
     }
@@ -1096,263 +1093,6 @@ std::optional<bool> NoteManager::isQuickEntryImported(const QString &exchangeIde
 void NoteManager::createSampleData()
 {
     SampleLibrary::create([this](SaveRequest &request) { return executeSaveRequest(request); });
-}
-
-bool NoteManager::applySaveTransactions(SaveRequest &request)
-{
-    const SaveRequest::TransactionStep &step = request.transactionStep();
-    for (qint64 i = 0; i < request.transactionCount(); ++i) {
-        SaveTransaction &transaction = request.transaction(i);
-        bool applied = false;
-        const auto apply = [this, &transaction, &applied] {
-            applied = m_realmManager && applySaveTransaction(transaction);
-            return applied;
-        };
-        // A step that skips the transaction or reports a failure fails the request.
-        transaction.executeSuccessful = step ? step(transaction, apply) && applied : apply();
-        if (!transaction.executeSuccessful)
-            return false;
-    }
-    return true;
-}
-
-bool NoteManager::acceptsEntriesInto(const QString &folderIdentifier) const
-{
-    const std::optional<RealmFolder> target = m_realmManager->realmFolder(folderIdentifier);
-    return target && target->type != rawValue(FolderType::All) && target->type != rawValue(FolderType::Smart);
-}
-
-bool NoteManager::applySaveTransaction(SaveTransaction &transaction)
-{
-    RealmManager &realm = *m_realmManager;
-    switch (transaction.type) {
-    case SaveTransactionType::AddFolder: {
-        if (!transaction.folder)
-            return false;
-        const Folder &folder = *transaction.folder;
-        // A parent that names no stored journal makes a top-level journal.
-        std::optional<RealmFolder> parent;
-        if (folder.parentIdentifier && !folder.parentIdentifier->isEmpty())
-            parent = realm.realmFolder(*folder.parentIdentifier);
-        return realm.addFolder(folder.identifier, folder.name, parent, folder.type).has_value();
-    }
-    case SaveTransactionType::DeleteFolder: {
-        if (!transaction.identifier)
-            return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
-        if (!folder || isSpecialFolderType(folder->type))
-            return false;
-        return realm.deleteFolder(*transaction.identifier);
-    }
-    case SaveTransactionType::RenameFolder: {
-        if (!transaction.identifier || !transaction.newName)
-            return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
-        if (!folder || folder->type == rawValue(FolderType::All) || folder->type == rawValue(FolderType::Smart)
-            || folder->type == rawValue(FolderType::Trash))
-            return false;
-        return realm.renameFolder(*transaction.identifier, *transaction.newName);
-    }
-    case SaveTransactionType::AssignFolderToNewParent: {
-        if (!transaction.identifier)
-            return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
-        if (!folder || isSpecialFolderType(folder->type))
-            return false;
-        std::optional<QString> parent = transaction.identifier2;
-        if (parent && parent->isEmpty())
-            parent.reset();
-        // A journal moved under a parent that is not stored would drop out of the tree.
-        if (parent && !realm.realmFolder(*parent))
-            return false;
-        return realm.setFolderParent(*transaction.identifier, parent);
-    }
-    case SaveTransactionType::PutSetting:
-        return transaction.setting && realm.putSetting(transaction.setting->value, transaction.setting->key);
-    case SaveTransactionType::AddTag:
-        return transaction.tag && realm.addTag(transaction.tag->identifier, transaction.tag->name).has_value();
-    case SaveTransactionType::DeleteTag: {
-        if (!transaction.identifier)
-            return false;
-        const bool deleted = realm.deleteTag(*transaction.identifier);
-        realm.deleteTagAssignments(*transaction.identifier);
-        return deleted;
-    }
-    case SaveTransactionType::RenameTag:
-        return transaction.identifier && transaction.newName
-            && realm.renameTag(*transaction.identifier, *transaction.newName);
-    case SaveTransactionType::CopyNotes: {
-        if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
-            return false;
-        std::optional<QList<RealmManager::NoteObjects>> copies
-            = realm.copyNotes(*transaction.identifiers, *transaction.identifier);
-        if (!copies)
-            return false;
-        for (RealmManager::NoteObjects &copy : *copies) {
-            if (!addNoteObjects(copy))
-                return false;
-            transaction.returnedNoteIdentifiers << copy.note.identifier;
-        }
-        return true;
-    }
-    case SaveTransactionType::MoveNotes: {
-        if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
-            return false;
-        for (RealmNote &record : realm.moveNotes(*transaction.identifiers, *transaction.identifier)) {
-            if (!realm.realm()->add(record, true))
-                return false;
-        }
-        return true;
-    }
-    case SaveTransactionType::MoveFolderContents: {
-        if (!transaction.identifier || !transaction.identifier2 || !acceptsEntriesInto(*transaction.identifier2))
-            return false;
-        const std::optional<QList<RealmNote>> moved
-            = realm.moveAllNotes(*transaction.identifier, *transaction.identifier2);
-        if (!moved)
-            return false;
-        for (const RealmNote &record : *moved)
-            transaction.returnedNoteIdentifiers << record.identifier;
-        return true;
-    }
-    case SaveTransactionType::EmptyTrash: {
-        const std::optional<QString> trash = trashFolderIdentifier();
-        if (!trash)
-            return false;
-        transaction.returnedNoteIdentifiers = realm.noteIdentifiers(*trash);
-        return realm.emptyTrash();
-    }
-    case SaveTransactionType::AddNote: {
-        if (!transaction.note)
-            return false;
-        std::optional<RealmManager::NoteObjects> objects = realm.makeNoteObjects(*transaction.note);
-        return objects && addNoteObjects(*objects)
-            && (!transaction.exchangeIdentifier || realm.recordImportedQuickEntry(*transaction.exchangeIdentifier));
-    }
-    case SaveTransactionType::UpdateNote:
-        return transaction.note && applyUpdateNote(*transaction.note);
-    }
-    return false;
-}
-
-bool NoteManager::addNoteObjects(RealmManager::NoteObjects &objects)
-{
-    ObjectDatabase &database = *m_realmManager->realm();
-    if (!database.add(objects.content) || !database.add(objects.note))
-        return false;
-    for (RealmAttachment &attachment : objects.attachments) {
-        if (!database.add(attachment))
-            return false;
-    }
-    for (RealmTagAssignment &assignment : objects.tagAssignments) {
-        if (!database.add(assignment))
-            return false;
-    }
-    return true;
-}
-
-bool NoteManager::applyUpdateNote(const Note &note)
-{
-    RealmManager::NoteUpdate update = m_realmManager->updateNote(note);
-    if (!update.content || !update.note)
-        return false;
-    ObjectDatabase &database = *m_realmManager->realm();
-    if (!database.add(*update.content, true) || !database.add(*update.note, true))
-        return false;
-    for (RealmAttachment &attachment : update.attachmentsToAdd) {
-        if (!database.add(attachment))
-            return false;
-    }
-    for (const RealmAttachment &attachment : update.attachmentsToRemove) {
-        if (!database.remove(attachment))
-            return false;
-    }
-    for (RealmTagAssignment &assignment : update.tagAssignmentsToAdd) {
-        if (!database.add(assignment))
-            return false;
-    }
-    for (const RealmTagAssignment &assignment : update.tagAssignmentsToRemove) {
-        if (!database.remove(assignment))
-            return false;
-    }
-    return true;
-}
-
-void NoteManager::postNotification(const SaveTransaction &transaction)
-{
-    QString name;
-    QString key;
-    QVariant value;
-    const auto one = [](const std::optional<QString> &identifier) { return QVariant(identifier.value_or(QString())); };
-    switch (transaction.type) {
-    case SaveTransactionType::AddFolder:
-        name = NoteManagerNotifications::folderAdded();
-        key = NoteManagerUserInfoKeys::folderIdentifier();
-        value = transaction.folder ? transaction.folder->identifier : QString();
-        break;
-    case SaveTransactionType::DeleteFolder:
-        name = NoteManagerNotifications::folderDeleted();
-        key = NoteManagerUserInfoKeys::folderIdentifier();
-        value = one(transaction.identifier);
-        break;
-    case SaveTransactionType::RenameFolder:
-    case SaveTransactionType::AssignFolderToNewParent:
-        name = NoteManagerNotifications::folderUpdated();
-        key = NoteManagerUserInfoKeys::folderIdentifier();
-        value = one(transaction.identifier);
-        break;
-    case SaveTransactionType::CopyNotes:
-        name = NoteManagerNotifications::notesAdded();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = transaction.returnedNoteIdentifiers;
-        break;
-    case SaveTransactionType::MoveNotes:
-        name = NoteManagerNotifications::notesUpdated();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = transaction.identifiers.value_or(QStringList());
-        break;
-    case SaveTransactionType::MoveFolderContents:
-        name = NoteManagerNotifications::notesUpdated();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = transaction.returnedNoteIdentifiers;
-        break;
-    case SaveTransactionType::EmptyTrash:
-        name = NoteManagerNotifications::notesDeleted();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = transaction.returnedNoteIdentifiers;
-        break;
-    case SaveTransactionType::AddNote:
-        name = NoteManagerNotifications::notesAdded();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = QStringList { transaction.note ? transaction.note->identifier : QString() };
-        break;
-    case SaveTransactionType::UpdateNote:
-        name = NoteManagerNotifications::notesUpdated();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = QStringList { transaction.note ? transaction.note->identifier : QString() };
-        break;
-    case SaveTransactionType::PutSetting:
-        name = NoteManagerNotifications::settingPut();
-        key = NoteManagerUserInfoKeys::settingKey();
-        value = transaction.setting ? transaction.setting->key : QString();
-        break;
-    case SaveTransactionType::AddTag:
-        name = NoteManagerNotifications::tagAdded();
-        key = NoteManagerUserInfoKeys::tagIdentifier();
-        value = transaction.tag ? transaction.tag->identifier : QString();
-        break;
-    case SaveTransactionType::DeleteTag:
-        name = NoteManagerNotifications::tagDeleted();
-        key = NoteManagerUserInfoKeys::tagIdentifier();
-        value = one(transaction.identifier);
-        break;
-    case SaveTransactionType::RenameTag:
-        name = NoteManagerNotifications::tagUpdated();
-        key = NoteManagerUserInfoKeys::tagIdentifier();
-        value = one(transaction.identifier);
-        break;
-    }
-    NotificationCenter::defaultCenter().post(name, this, QVariantMap { { key, value } });
 }
 
 // Reads
@@ -1533,7 +1273,8 @@ NoteManager::DetachedNoteRead NoteManager::detachedNoteRead() const
     if (!read)
         return {};
     return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
-        return read(slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
+        return read(
+            slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
     };
 }
 

@@ -357,12 +357,6 @@ private:
     bool moveLibraryIntoPlace(const QString &staging, const QString &bundle);
     bool openNewLibrary(const SecureBytes &key, const QString &password, const QString &blobPassword);
 
-    bool applySaveTransactions(SaveRequest &request);
-    bool applySaveTransaction(SaveTransaction &transaction);
-    bool addNoteObjects(RealmManager::NoteObjects &objects);
-    bool applyUpdateNote(const Note &note);
-    bool acceptsEntriesInto(const QString &folderIdentifier) const;
-    void postNotification(const SaveTransaction &transaction);
     // The exchange store opened for an import with the keychain's password and the earlier ones.
     std::unique_ptr<RealmShare> openShareForImport(const QString &password) const;
     struct ImportPass;
