@@ -159,10 +159,20 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
     if (configuration.readOnly)
         return true;
 
+    return prepareSchemas(configuration.createsMissingTables);
+}
+
+bool ObjectDatabase::makeMissingTables()
+{
+    return prepareSchemas(true);
+}
+
+bool ObjectDatabase::prepareSchemas(bool createsMissing)
+{
     if (!exec("BEGIN IMMEDIATE"))
         return false;
     for (const RecordSchema *schema : std::as_const(m_schema)) {
-        if (!prepareSchema(*schema)) {
+        if (!prepareSchema(*schema, createsMissing)) {
             const DatabaseError cause = m_lastError;
             exec("ROLLBACK");
             m_lastError = cause;
@@ -176,7 +186,7 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
     return true;
 }
 
-bool ObjectDatabase::prepareSchema(const RecordSchema &schema)
+bool ObjectDatabase::prepareSchema(const RecordSchema &schema, bool createsMissing)
 {
     const QByteArray table = quoted(schema.className());
     QList<QByteArray> expected;
@@ -197,6 +207,8 @@ bool ObjectDatabase::prepareSchema(const RecordSchema &schema)
             return failFromSqlite();
     }
 
+    if (found.isEmpty() && !createsMissing)
+        return true; // made later, with its indexes
     if (found.isEmpty()) {
         QByteArray sql = "CREATE TABLE " + table + " (";
         for (int i = 0; i < schema.properties().size(); ++i)

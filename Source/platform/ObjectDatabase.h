@@ -36,6 +36,8 @@ public:
     ObjectDatabase &operator=(const ObjectDatabase &) = delete;
 
     const QString &path() const { return m_path; }
+    // Makes the tables (and their indexes) that an open without createsMissingTables left out.
+    bool makeMissingTables();
     const DatabaseError &lastError() const { return m_lastError; }
 
     template<class T>
@@ -97,7 +99,8 @@ private:
 
     ObjectDatabase() = default;
     bool configure(const DatabaseConfiguration &configuration);
-    bool prepareSchema(const RecordSchema &schema);
+    bool prepareSchemas(bool createsMissing);
+    bool prepareSchema(const RecordSchema &schema, bool createsMissing);
     bool exec(const char *sql);
     bool fail(int code, const QString &message) const;
     bool failFromSqlite() const;

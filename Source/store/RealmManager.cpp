@@ -67,6 +67,7 @@ bool RealmManager::connect()
     error = {};
     DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
     configuration.createIfMissing = m_createsDatabase;
+    configuration.createsMissingTables = m_writesAtConnect;
     std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(configuration, &error);
     if (!database) {
         const QByteArray line = "Error connecting to database: " + error.description().toUtf8() + '\n';
@@ -104,7 +105,7 @@ bool RealmManager::connect()
 
 bool RealmManager::finishSideFileChanges()
 {
-    return m_realm && m_sideFiles.forgetCarriedOutChanges();
+    return m_realm && m_realm->makeMissingTables() && m_sideFiles.forgetCarriedOutChanges();
 }
 
 RealmManager::DetachedPageCheck RealmManager::detachedPageCheck() const

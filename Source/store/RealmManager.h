@@ -80,9 +80,11 @@ public:
     void setCreatesDatabase(bool creates) { m_createsDatabase = creates; }
     // False: connect writes nothing to the database. It still carries out the side-file changes of
     // transactions that committed just before the program stopped, but leaves their records, and
-    // the temporaries of transactions that never committed, to finishSideFileChanges.
+    // the temporaries of transactions that never committed, and the tables the file lacks, to
+    // finishSideFileChanges.
     void setWritesAtConnect(bool writes) { m_writesAtConnect = writes; }
-    // Forgets what connect carried out and deletes leftover temporaries; false when that failed.
+    // Makes the missing tables, forgets what connect carried out and deletes leftover temporaries;
+    // false when that failed.
     bool finishSideFileChanges();
 
     // A read of every page of the database (ObjectDatabase::integrityProblems, Quick) for another
