@@ -87,6 +87,16 @@ Run run(const QString &program, const QStringList &arguments)
     return { process.exitCode(), process.readAllStandardOutput() };
 }
 
+// Letter paper with inch margins, printing to the PDF file at path when one is given.
+void setUpLetterPdf(QPrinter &printer, const QString &path = QString())
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    if (!path.isEmpty())
+        printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+}
+
 int modeOf(const QString &path)
 {
     struct stat info;
@@ -131,6 +141,19 @@ class tst_ViewerJobs : public QObject
     }
 
     std::optional<QString> storedText(const QString &identifier) { return m_world->storedText(identifier); }
+
+    // A new entry of the plain text with the attachments, assigned to TheDay; empty when it was not saved.
+    QString addNoteWithText(const QString &folder, const QString &text, const Paperclips &paperclips = Paperclips())
+    {
+        TextDocument document;
+        document.setPlainText(text);
+        const std::optional<ContentParts> parts = attributedContentParts(document);
+        const Note note = Note::initWithNewIdentifier(folder, parts->summary, parts->searchable, TheDay, TheDay,
+            TheDay, "Europe/Berlin", false, QString(), 0, 0, parts->contentData, paperclips, TagAssignmentLog());
+        SaveRequest request;
+        request.addNote(note);
+        return store().executeSaveRequest(request) ? note.identifier : QString();
+    }
 
     // The entry's stored text as a document.
     std::unique_ptr<TextDocument> storedDocument(const QString &identifier)
@@ -721,22 +744,14 @@ private Q_SLOTS:
     void longTextMakesPages()
     {
         const QString journal = addFolder(store(), "Long");
-        TextDocument document;
         QStringList lines;
         for (int i = 0; i < 200; ++i)
             lines << QStringLiteral("line %1").arg(i);
-        document.setPlainText(lines.join('\n'));
-        const std::optional<ContentParts> parts = attributedContentParts(document);
-        const Note note = Note::initWithNewIdentifier(journal, parts->summary, parts->searchable, TheDay, TheDay, TheDay,
-            "Europe/Berlin", false, QString(), 0, 0, parts->contentData, Paperclips(), TagAssignmentLog());
-        SaveRequest request;
-        request.addNote(note);
-        QVERIFY(store().executeSaveRequest(request));
+        const QString entry = addNoteWithText(journal, lines.join('\n'));
+        QVERIFY(!entry.isEmpty());
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
-        PrintNoteView view({ note.identifier }, printer, store());
+        setUpLetterPdf(printer);
+        PrintNoteView view({ entry }, printer, store());
         QVERIFY(view.numberOfPages() > 2);
         QCOMPARE(view.height(), view.numberOfPages() * 648);
         PrintNoteView nothing({ QStringLiteral("Note-unknown") }, printer, store());
@@ -756,21 +771,14 @@ private Q_SLOTS:
                 QStringLiteral("photo.png"), QStringLiteral("public.png"), data, TestSupport::pngImage(8, 8, Qt::red),
                 PaperclipStatus::New });
         }
-        TextDocument document;
-        document.setPlainText(QStringLiteral("holiday by the sea"));
-        const std::optional<ContentParts> parts = attributedContentParts(document);
-        const Note note = Note::initWithNewIdentifier(journal, parts->summary, parts->searchable, TheDay, TheDay,
-            TheDay, "Europe/Berlin", false, QString(), 0, 0, parts->contentData, paperclips, TagAssignmentLog());
-        SaveRequest request;
-        request.addNote(note);
-        QVERIFY(store().executeSaveRequest(request));
-        QCOMPARE(store().attachments(note.identifier).size(), 3);
+        const QString entry = addNoteWithText(journal, QStringLiteral("holiday by the sea"), paperclips);
+        QCOMPARE(store().attachments(entry).size(), 3);
 
         QTemporaryDir out;
         auto window = makeViewerWindow(m_delegate.get());
         Alert::Script script;
         script.answer(Alert::FirstButton);
-        window->exportNotes({ note.identifier }, out.path());
+        window->exportNotes({ entry }, out.path());
         QCOMPARE(namesIn(out.path()), QStringList { "3-5-24.rtfd" });
         const QString package = QDir(out.path()).filePath("3-5-24.rtfd");
         QCOMPARE(namesIn(package).size(), 3);
@@ -794,11 +802,8 @@ private Q_SLOTS:
 
         const QString pdf = QDir(out.path()).filePath("pictures.pdf");
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
-        PrintNoteView view({ note.identifier }, printer, store());
+        setUpLetterPdf(printer, pdf);
+        PrintNoteView view({ entry }, printer, store());
         QVERIFY(view.print());
         const Run text = run("pdftotext", { pdf, "-" });
         QVERIFY2(text.output.contains("holiday by the sea"), text.output.constData());
@@ -814,26 +819,17 @@ private Q_SLOTS:
     // is not in the page's text as well.
     void printedTextHoldsEveryLineOnce()
     {
-        const QString journal = addFolder(store(), "Long");
-        TextDocument document;
+        const QString journal = addFolder(store(), "Long lines");
         QStringList lines;
         for (int i = 0; i < 200; ++i)
             lines << QStringLiteral("line %1").arg(i);
-        document.setPlainText(lines.join('\n'));
-        const std::optional<ContentParts> parts = attributedContentParts(document);
-        const Note note = Note::initWithNewIdentifier(journal, parts->summary, parts->searchable, TheDay, TheDay,
-            TheDay, "Europe/Berlin", false, QString(), 0, 0, parts->contentData, Paperclips(), TagAssignmentLog());
-        SaveRequest request;
-        request.addNote(note);
-        QVERIFY(store().executeSaveRequest(request));
+        const QString entry = addNoteWithText(journal, lines.join('\n'));
+        QVERIFY(!entry.isEmpty());
         QTemporaryDir out;
         const QString pdf = QDir(out.path()).filePath("long.pdf");
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
-        PrintNoteView view({ note.identifier }, printer, store());
+        setUpLetterPdf(printer, pdf);
+        PrintNoteView view({ entry }, printer, store());
         QVERIFY(view.numberOfPages() > 2);
         QVERIFY(view.print());
 
