@@ -714,8 +714,12 @@ void AppDelegate::copyToFolderAction(const QString &folderIdentifier)
 
 QPrinter &AppDelegate::sharedPrintInfo()
 {
-    // Kept for the run, so that Page Setup's choices reach the next print.
-    static QPrinter *printer = new QPrinter;
+    // Kept for the run, so that Page Setup's choices reach the next print; margins start at an inch.
+    static QPrinter *printer = [] {
+        auto *made = new QPrinter;
+        made->setPageMargins(QMarginsF(72.0, 72.0, 72.0, 72.0), QPageLayout::Point);
+        return made;
+    }();
     return *printer;
 }
 
@@ -740,7 +744,6 @@ void AppDelegate::printAction(QObject *sender)
     if (front->selectedNoteIdentifiers().isEmpty())
         return;
     QPrinter &printer = sharedPrintInfo();
-    printer.setPageMargins(QMarginsF(72.0, 72.0, 72.0, 72.0), QPageLayout::Point);
     QPrintDialog dialog(&printer, front);
     if (ModalDialog::run(dialog) != 1)
         return;
