@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/NewFolderViewController.h"
 
-#include "platform/LocalizedStrings.h"
 #include "platform/widgets/Alert.h"
 #include "store/Folder.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
+#include "viewer/ViewerTexts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -15,33 +15,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString viewerText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-QString applicationText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-}
-
 NewFolderViewController::NewFolderViewController(NoteManager &store, QWidget *parent)
     : QDialog(parent)
     , m_store(store)
 {
     setObjectName(StoryboardIdentifier);
-    setWindowTitle(viewerText("add-journal-sheet.title", "New Journal"));
+    setWindowTitle(ViewerTexts::viewer("add-journal-sheet.title", "New Journal"));
     m_informationTextField = new QLabel(this);
     m_informationTextField->setWordWrap(true);
     m_nameField = new QLineEdit(this);
-    m_nameField->setAccessibleName(viewerText("add-journal-sheet.name-field.accessibility-label", "Journal name"));
-    m_createButton = new QPushButton(viewerText("add-journal-sheet.button.create", "Create"), this);
+    m_nameField->setAccessibleName(
+        ViewerTexts::viewer("add-journal-sheet.name-field.accessibility-label", "Journal name"));
+    m_createButton = new QPushButton(ViewerTexts::viewer("add-journal-sheet.button.create", "Create"), this);
     m_createButton->setDefault(true);
-    m_cancelButton = new QPushButton(applicationText("generic.button.cancel", "Cancel"), this);
+    m_cancelButton = new QPushButton(ViewerTexts::application("generic.button.cancel", "Cancel"), this);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
@@ -92,13 +79,14 @@ void NewFolderViewController::viewDidLoad()
     if (m_selectedFolderIdentifier)
         parent = m_store.folder(*m_selectedFolderIdentifier);
     if (parent && parent->type == FolderType::Regular) {
-        m_informationTextField->setText(LongStoreJob::fillFormat(viewerText("add-journal-sheet.information.option-2",
-                                                                     "Enter name for the new journal to be created "
-                                                                     "inside the '%@' journal."),
-            parent->name));
+        m_informationTextField->setText(
+            LongStoreJob::fillFormat(ViewerTexts::viewer("add-journal-sheet.information.option-2",
+                                         "Enter name for the new journal to be created "
+                                         "inside the '%@' journal."),
+                parent->name));
     } else {
         m_selectedFolderIdentifier.reset();
-        m_informationTextField->setText(viewerText("add-journal-sheet.information.option-1",
+        m_informationTextField->setText(ViewerTexts::viewer("add-journal-sheet.information.option-1",
             "Enter name for the new journal to be created at the top journal level."));
     }
     m_nameField->setFocus(Qt::OtherFocusReason);
@@ -128,8 +116,8 @@ void NewFolderViewController::newFolderAction()
         return;
     Alert alert;
     alert.setMessageText(LongStoreJob::fillFormat(
-        viewerText("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
-    alert.setInformativeText(viewerText(
+        ViewerTexts::viewer("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
+    alert.setInformativeText(ViewerTexts::viewer(
         "add-journal-failed-alert.information", "The journal library did not take the change; try again in a moment."));
     alert.beginSheetModal(window, {});
 }

@@ -15,7 +15,6 @@
 #include <optional>
 
 class ListViewController;
-class LongStoreJob;
 class NoteSplitViewController;
 class PlacardViewController;
 class QAction;
@@ -24,6 +23,7 @@ class SplitViewController;
 class SourceViewController;
 class SplitViewItem;
 class ViewerHost;
+class WindowCommands;
 class WindowCover;
 class WindowController;
 
@@ -170,17 +170,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The commands reach the window's panes, its store and its editor.
+    friend class WindowCommands;
+
     // Window delegate.
     bool windowShouldClose();
     void windowWillClose();
     void windowDidBecomeKey();
     void windowDidResignKey();
     void windowWillMiniaturize();
-
-    // Empties the Trash as one long job, with a progress sheet for more than 100 entries.
-    void emptyTrash();
-    // The window's entry list in bulk mode around a long job.
-    void setBulkHooks(LongStoreJob &job);
 
     void placeWindow();
     void restoreFocus(FirstResponderOptions focus);
@@ -203,6 +201,7 @@ private:
     bool m_closed = false;
 
     std::unique_ptr<WindowCover> m_shieldCover;
+    std::unique_ptr<WindowCommands> m_commands;
     std::optional<KeyedArchive> m_coveredState;
     QPointer<QWidget> m_coveredFocus;
     std::optional<FirstResponderOptions> m_focusAfterUncovering;
