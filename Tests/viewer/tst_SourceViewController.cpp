@@ -325,6 +325,36 @@ private Q_SLOTS:
         QVERIFY(m_sidebar->outlineView()->isExpanded(indexOf(beta)));
     }
 
+    // The name being renamed is readable: selected as the edit starts, it shows in colours that
+    // differ from the field's own, and the field shows more than its background.
+    void renameEditorReadable()
+    {
+        const QString journal = addFolder(QStringLiteral("Holidays"));
+        makeSidebar();
+        m_sidebar->selectFolderWithIdentifier(journal);
+        QLineEdit *editor = startEditing(journal);
+        QVERIFY(editor);
+        QCOMPARE(editor->selectedText(), QStringLiteral("Holidays"));
+        const QPalette palette = editor->palette();
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+            const QColor highlight = palette.color(group, QPalette::Highlight);
+            QCOMPARE(highlight.alpha(), 255);
+            QVERIFY(highlight != palette.color(group, QPalette::Base));
+            QVERIFY(palette.color(group, QPalette::HighlightedText) != highlight);
+            QVERIFY(palette.color(group, QPalette::Text) != palette.color(group, QPalette::Base));
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(m_sidebar.get()));
+        const QImage shot = editor->grab().toImage();
+        const QRgb background = palette.color(QPalette::Base).rgb();
+        int others = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                others += shot.pixel(x, y) != background;
+        }
+        QVERIFY2(others > shot.width() * shot.height() / 10, qPrintable(QString::number(others)));
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
     // A journal renamed elsewhere shows its new name in every sidebar.
     void renameElsewhere()
     {
