@@ -139,6 +139,11 @@ private Q_SLOTS:
         QTest::newRow("smart journal dragged") << QStringList { "S" } << "B" << -1 << false;
         QTest::newRow("between rows") << QStringList { "B" } << "A" << 0 << false;
         QTest::newRow("on no row") << QStringList { "B" } << QString() << -1 << false;
+        QTest::newRow("subjournal on no row") << QStringList { "A1" } << QString() << -1 << true;
+        QTest::newRow("subjournal onto All Journals") << QStringList { "A1x" } << "All" << -1 << true;
+        QTest::newRow("top-level with a subjournal on no row") << QStringList { "B", "A1" } << QString() << -1 << true;
+        QTest::newRow("special journal on no row") << QStringList { "Unfiled" } << QString() << -1 << false;
+        QTest::newRow("subjournal between top-level rows") << QStringList { "A1" } << QString() << 0 << false;
         QTest::newRow("unknown identifier passed over") << QStringList { "Folder-gone", "B" } << "A" << -1 << true;
     }
     void journalDropRules()
@@ -261,6 +266,35 @@ private Q_SLOTS:
         QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("B") }, &again));
         QCOMPARE(dragAndDrop(again, centreOf("A1x")), std::make_pair(false, false));
         QCOMPARE(m_library->store().folder(id("B"))->parentIdentifier.value_or(QString()), QString());
+    }
+
+    // A subjournal dropped on the empty space below the journals, or on All Journals, becomes a
+    // top-level journal with its own subjournals; entries dropped there are refused.
+    void journalDraggedToTopLevel()
+    {
+        QCOMPARE(m_library->store().folder(id("A1x"))->parentIdentifier, id("A1"));
+        const QPoint below(20, viewport()->height() - 4);
+        QVERIFY(!m_sidebar->outlineView()->indexAt(below).isValid());
+
+        QMimeData entries;
+        entries.setData(ListViewUTI::noteIdentifiers, KeyedArchive::archiveList(QStringList { "Note-1" }));
+        QCOMPARE(dragAndDrop(entries, below), std::make_pair(false, false));
+
+        QMimeData deepest;
+        QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("A1x") }, &deepest));
+        QCOMPARE(dragAndDrop(deepest, below), std::make_pair(true, true));
+        QVERIFY(m_library->store().folder(id("A1x"))->parentIdentifier.value_or(QString()).isEmpty());
+        QCOMPARE(indexOf("A1x").parent(), QModelIndex());
+        // Already at the top level: nothing to do there.
+        QCOMPARE(dragAndDrop(deepest, below), std::make_pair(false, false));
+
+        m_library->addEntries({ { id("A1"), "kept", QString(), QDateTime(QDate(2016, 2, 1), QTime(9, 0), Qt::UTC) } });
+        QMimeData middle;
+        QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("A1") }, &middle));
+        QCOMPARE(dragAndDrop(middle, centreOf("All")), std::make_pair(true, true));
+        QVERIFY(m_library->store().folder(id("A1"))->parentIdentifier.value_or(QString()).isEmpty());
+        QCOMPARE(indexOf("A1").parent(), QModelIndex());
+        QCOMPARE(m_library->store().noteCount(id("A1")), 1);
     }
 
     // Entries dragged from the list onto a journal of the sidebar are moved there by the list; on
