@@ -22,6 +22,8 @@ NewFolderViewController::NewFolderViewController(NoteManager &store, QWidget *pa
     setObjectName(StoryboardIdentifier);
     setWindowTitle(ViewerTexts::viewer("add-journal-sheet.title", "New Journal"));
     m_informationTextField = new QLabel(this);
+    // The line names a journal as the user typed it: never read as markup.
+    m_informationTextField->setTextFormat(Qt::PlainText);
     m_informationTextField->setWordWrap(true);
     m_nameField = new QLineEdit(this);
     m_nameField->setAccessibleName(
@@ -34,6 +36,10 @@ NewFolderViewController::NewFolderViewController(NoteManager &store, QWidget *pa
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
     buttons->addButton(m_createButton, QDialogButtonBox::AcceptRole);
     connect(m_createButton, &QPushButton::clicked, this, &NewFolderViewController::newFolderAction);
+    // A journal needs a name that shows.
+    connect(m_nameField, &QLineEdit::textChanged, this,
+        [this](const QString &text) { m_createButton->setEnabled(!text.trimmed().isEmpty()); });
+    m_createButton->setEnabled(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
@@ -105,6 +111,8 @@ void NewFolderViewController::presentAsSheetOnPane(QWidget *pane)
 void NewFolderViewController::newFolderAction()
 {
     const QString name = folderName();
+    if (name.trimmed().isEmpty())
+        return;
     const Folder folder = Folder::initWithNewIdentifier(name, m_selectedFolderIdentifier, FolderType::Regular);
     QPointer<QWidget> window = parentWidget() ? parentWidget()->window() : nullptr;
     // Closed first, so that a failing save leaves no sheet behind.

@@ -557,7 +557,8 @@ void SourceViewController::controlTextDidEndEditing(const QModelIndex &index, co
     if (!folder || folder->type == FolderType::All || folder->type == FolderType::Smart
         || folder->type == FolderType::Trash)
         return;
-    if (text == folder->name)
+    // A blank name is refused: the row keeps the stored one.
+    if (text == folder->name || text.trimmed().isEmpty())
         return;
     const QString identifier = folder->identifier;
     SaveRequest request;

@@ -281,8 +281,10 @@ private Q_SLOTS:
                                    << QStringList { "alpha", "beta", "gamma" };
         QTest::newRow("letter case") << QStringLiteral("Beta") << false << QStringLiteral("Beta")
                                      << QStringList { "alpha", "Beta", "gamma" };
-        QTest::newRow("empty") << QStringLiteral("") << false << QStringLiteral("")
-                               << QStringList { "", "alpha", "gamma" };
+        QTest::newRow("empty refused") << QStringLiteral("") << false << QStringLiteral("beta")
+                                       << QStringList { "alpha", "beta", "gamma" };
+        QTest::newRow("blank refused") << QStringLiteral(" \t ") << false << QStringLiteral("beta")
+                                       << QStringList { "alpha", "beta", "gamma" };
         QTest::newRow("sorts elsewhere") << QStringLiteral("zeta") << false << QStringLiteral("zeta")
                                          << QStringList { "alpha", "gamma", "zeta" };
         QTest::newRow("refused by the store")
@@ -316,7 +318,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor);
         NotificationCenter::defaultCenter().removeObserver(this);
 
-        QCOMPARE(updates, (typed == QStringLiteral("beta") || refuse) ? 0 : 1);
+        QCOMPARE(updates, shown == QStringLiteral("beta") ? 0 : 1);
         QCOMPARE(indexOf(beta).data().toString(), shown);
         QCOMPARE(m_store->folder(beta)->name, shown);
         QCOMPARE(names(indexOf(parent)), order);
