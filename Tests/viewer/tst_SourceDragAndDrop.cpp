@@ -11,10 +11,12 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
+#include <QDrag>
 #include <QListView>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -266,6 +268,31 @@ private Q_SLOTS:
         QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("B") }, &again));
         QCOMPARE(dragAndDrop(again, centreOf("A1x")), std::make_pair(false, false));
         QCOMPARE(m_library->store().folder(id("B"))->parentIdentifier.value_or(QString()), QString());
+    }
+
+    // Dragging a journal out of the tree shows its row as the drag picture and carries its identifier.
+    void journalDragShowsPicture()
+    {
+        std::optional<QStringList> dragged;
+        QSize picture;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *running = m_sidebar->outlineView()->findChild<QDrag *>()) {
+                dragged = KeyedArchive::unarchiveStringList(running->mimeData()->data(JournalType));
+                picture = running->pixmap().size();
+            }
+            QDrag::cancel();
+        });
+        const QPoint from = centreOf("B");
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
+        // The view goes into its dragging state on a first move and starts the drag on the next.
+        for (const int step : { 1, 3 })
+            QTest::mouseMove(viewport(), from + QPoint(0, step * QApplication::startDragDistance()));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, from);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(dragged, QStringList(id("B")));
+        QVERIFY(!picture.isEmpty());
+        QCOMPARE(picture.height(), m_sidebar->outlineView()->visualRect(indexOf("B")).height());
     }
 
     // A subjournal dropped on the empty space below the journals, or on All Journals, becomes a
