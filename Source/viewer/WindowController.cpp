@@ -5,6 +5,8 @@
 #include "editor/WindowCover.h"
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
+#include "library/DateFormatter.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
@@ -23,6 +25,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QWindow>
 
@@ -35,6 +39,23 @@ QPoint cascadePoint;
 
 // How far each new window cascades from the one before.
 constexpr int CascadeOffset = 22;
+
+// Room beside the widest date so that rounding never cuts its last letter.
+constexpr int DateLineSlack = 4;
+
+// The layout, among layout and those nested in it, that holds the widget itself.
+QLayout *layoutHolding(QLayout *layout, QWidget *widget)
+{
+    if (!layout)
+        return nullptr;
+    if (layout->indexOf(widget) >= 0)
+        return layout;
+    for (int index = 0; index < layout->count(); ++index) {
+        if (QLayout *found = layoutHolding(layout->itemAt(index)->layout(), widget))
+            return found;
+    }
+    return nullptr;
+}
 
 PlacardViewController *makePlacard(const QString &imageName, const QString &label)
 {
@@ -198,11 +219,12 @@ void WindowController::swapNoteViewSplitPaneAccordingly()
 void WindowController::placeWindow()
 {
     const QSizeF size = defaultViewerWindowSize();
-    const QSize windowSize(qRound(size.width()), qRound(size.height()));
+    QSize windowSize(qRound(size.width()), qRound(size.height()));
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, windowSize.width(), windowSize.height());
     // Positions go to the frame (move), sizes to the content (resize): under a window manager the
     // title bar then lands inside the area instead of above it.
+    windowSize.setWidth(std::min(visible.width(), std::max(windowSize.width(), widthForFullDateLine())));
     resize(windowSize);
     if (firstWindow) {
         // The top left corner of the available area: its own x, so that the window stays clear of a
@@ -220,6 +242,32 @@ void WindowController::placeWindow()
         move(topLeft);
     }
     cascadePoint = pos() + QPoint(CascadeOffset, CascadeOffset);
+}
+
+int WindowController::widthForFullDateLine() const
+{
+    QLabel *dateLine = m_noteViewController ? m_noteViewController->dateAssignedTextField() : nullptr;
+    QLayout *header = dateLine ? layoutHolding(dateLine->parentWidget()->layout(), dateLine) : nullptr;
+    if (!header)
+        return 0;
+    // The widest date of this year as the line writes it: weekday and month names differ in width.
+    const DateFormatter formatter = DateFormatter::dateFormatterWithCalendarDateStyleTimeStyle(
+        std::nullopt, DateFormatter::Style::Full, DateFormatter::Style::None);
+    const QFontMetrics metrics(dateLine->font());
+    const int year = Clock::shared().now().toLocalTime().date().year();
+    int text = 0;
+    for (QDate day(year, 1, 1); day.year() == year; day = day.addDays(1))
+        text = std::max(text, metrics.horizontalAdvance(formatter.stringFromDate(QDateTime(day, QTime(12, 0)))));
+    const QMargins margins = dateLine->contentsMargins();
+    // The header's buttons and margins, the line itself taking no room of its own.
+    int width = header->minimumSize().width() + text + margins.left() + margins.right() + 2 * dateLine->margin()
+        + DateLineSlack;
+    const SplitViewControllerBase *splits[] = { m_splitViewController, m_noteSplitViewController };
+    for (const SplitViewControllerBase *split : splits) {
+        for (const int pane : split->openingWidths())
+            width += pane + split->dividerWidth();
+    }
+    return width;
 }
 
 std::optional<QString> WindowController::selectedFolderIdentifier() const

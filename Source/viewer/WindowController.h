@@ -181,6 +181,8 @@ private:
     void windowWillMiniaturize();
 
     void placeWindow();
+    // The width that shows the editor's date line whole beside the sidebar and the list as they open.
+    int widthForFullDateLine() const;
     void restoreFocus(FirstResponderOptions focus);
     void sourceCollapsedChanged(bool collapsed);
     // The editor saves the entry it shows.
