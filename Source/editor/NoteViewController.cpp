@@ -21,6 +21,7 @@
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Popover.h"
 #include "shared/EntryText.h"
 #include "shared/PlatformExtensions.h"
@@ -1520,6 +1521,7 @@ void NoteViewController::addAttachmentsAction()
     QFileDialog panel(hostWindow(),
         localizedString(table, QStringLiteral("add-attachments-panel.title"), QStringLiteral("Add Attachments")));
     panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setDirectory(OpenPanel::startingDirectory(QStandardPaths::PicturesLocation));
     panel.setLabelText(QFileDialog::Accept,
         localizedString(table, QStringLiteral("add-attachments-panel.button.choose"), QStringLiteral("Choose")));
     panel.setLabelText(QFileDialog::LookIn,
