@@ -130,29 +130,19 @@ public:
     // The window's state changed: it is written again soon.
     void invalidateRestorableState();
 
-    // Commands. A command's menu item carries its name as object name and its tag as data.
+    // Commands and their validation, run by WindowCommands (which says what each one does).
     void newFolderAction(QObject *sender);
     void toggleFolderListAction(QObject *sender);
     void saveNoteAction(QObject *sender);
     void sortByAction(const QAction *sender);
-    // Deletes the entries selected in the list, when the list has the focus.
     void deleteAction(QObject *sender);
-    // Empties the Trash after asking (unless the question was switched off).
     void emptyTrashAction(QObject *sender);
-    // New entries from text files chosen in an open panel.
     void importAction(QObject *sender);
-    // The selected entries written to rich-text files in a folder chosen in an open panel.
     void exportAction(QObject *sender);
-    // The jobs behind Import and Export, for files or a folder already chosen. A file not imported
-    // and an entry not exported are reported in one alert after the job.
     void importFiles(const QStringList &paths);
     void exportNotes(const QStringList &noteIdentifiers, const QString &folder);
-    // Prints the entries selected in the list, on the printer's paper with 72-point margins (the
-    // printer's margins are set so); false when nothing was printed. For the Print command.
     bool printSelectedNotes(QPrinter &printer);
-    // Whether the item is enabled; sets the title or check mark of the items that have them.
     bool validateMenuItem(QAction *item);
-    // Runs the item's command when it validates.
     bool performMenuItem(QAction *item);
 
     // The sidebar's split item; none when the window has no sidebar.
