@@ -6,6 +6,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/Progress.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/OpenPanel.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
@@ -337,6 +338,7 @@ void NoteAttachmentStrip::addAttachmentsAction()
     QFileDialog panel(m_editor.hostWindow(),
         localizedString(table, QStringLiteral("add-attachments-panel.title"), QStringLiteral("Add Attachments")));
     panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setDirectory(OpenPanel::startingDirectory(QStandardPaths::PicturesLocation));
     panel.setLabelText(QFileDialog::Accept,
         localizedString(table, QStringLiteral("add-attachments-panel.button.choose"), QStringLiteral("Choose")));
     panel.setLabelText(QFileDialog::LookIn,

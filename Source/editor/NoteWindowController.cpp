@@ -18,6 +18,8 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 QString menuText(const char *key, const char *defaultText)
@@ -147,10 +149,11 @@ void NoteWindowController::placeWindow()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), windowSize);
     if (isFirstWindow) {
-        // The available area's own top left, frame included, so that neither a panel nor the top of
-        // the screen covers the title bar.
+        // The middle of the available area: the viewer opens at its top left, and an entry window
+        // there would cover its sidebar. Never above the area's top, so that the title bar shows.
         resize(windowSize);
-        move(visible.topLeft());
+        const QPoint centred = visible.center() - QPoint(windowSize.width() / 2, windowSize.height() / 2);
+        move(std::max(centred.x(), visible.left()), std::max(centred.y(), visible.top()));
         isFirstWindow = false;
     } else {
         resize(windowSize);

@@ -75,11 +75,21 @@ QPixmap EntryDragSource::dragPicture(int count) const
 {
     const QRect row = m_table->visualRect(m_pressIndex);
     const QPixmap shot = m_table->viewport()->grab(row);
-    QPixmap picture(shot.size());
+    // Several entries show as a stack: up to two more cards behind the row, down and to the right.
+    const int behind = std::min(count, 3) - 1;
+    const int spread = behind * StackOffset;
+    QPixmap picture(shot.size() + QSize(spread, spread) * shot.devicePixelRatio());
     picture.setDevicePixelRatio(shot.devicePixelRatio());
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
+    for (int card = behind; card > 0; --card) {
+        const QRectF back(card * StackOffset + 0.5, card * StackOffset + 0.5, row.width() - 1, row.height() - 1);
+        painter.setOpacity(0.75 - 0.2 * card);
+        painter.setPen(QColor(0, 0, 0, 90));
+        painter.setBrush(m_table->palette().color(QPalette::Base));
+        painter.drawRoundedRect(back, 3, 3);
+    }
     painter.setOpacity(0.75);
     painter.drawPixmap(0, 0, shot);
     painter.setOpacity(1);

@@ -2,7 +2,7 @@
 #include "viewer/MiniCalendarViewAccessible.h"
 
 #include "viewer/MiniCalendarView.h"
-#include "viewer/ViewerText.h"
+#include "viewer/ViewerTexts.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -40,10 +40,10 @@ public:
             return QLocale().toString(shown->date.date(), QLocale::LongFormat);
         case QAccessible::Description:
             if (!shown->status.hasNotes)
-                return ViewerText::viewer("mini-calendar.day.no-entries", "No entries");
+                return ViewerTexts::viewer("mini-calendar.day.no-entries", "No entries");
             return shown->status.hasFavorite
-                ? ViewerText::viewer("mini-calendar.day.favorite", "Entries, a favourite among them")
-                : ViewerText::viewer("mini-calendar.day.entries", "Entries");
+                ? ViewerTexts::viewer("mini-calendar.day.favorite", "Entries, a favourite among them")
+                : ViewerTexts::viewer("mini-calendar.day.entries", "Entries");
         default:
             return {};
         }

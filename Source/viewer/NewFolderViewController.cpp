@@ -6,7 +6,7 @@
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
-#include "viewer/ViewerText.h"
+#include "viewer/ViewerTexts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -20,20 +20,26 @@ NewFolderViewController::NewFolderViewController(NoteManager &store, QWidget *pa
     , m_store(store)
 {
     setObjectName(StoryboardIdentifier);
-    setWindowTitle(ViewerText::viewer("add-journal-sheet.title", "New Journal"));
+    setWindowTitle(ViewerTexts::viewer("add-journal-sheet.title", "New Journal"));
     m_informationTextField = new QLabel(this);
+    // The line names a journal as the user typed it: never read as markup.
+    m_informationTextField->setTextFormat(Qt::PlainText);
     m_informationTextField->setWordWrap(true);
     m_nameField = new QLineEdit(this);
     m_nameField->setAccessibleName(
-        ViewerText::viewer("add-journal-sheet.name-field.accessibility-label", "Journal name"));
-    m_createButton = new QPushButton(ViewerText::viewer("add-journal-sheet.button.create", "Create"), this);
+        ViewerTexts::viewer("add-journal-sheet.name-field.accessibility-label", "Journal name"));
+    m_createButton = new QPushButton(ViewerTexts::viewer("add-journal-sheet.button.create", "Create"), this);
     m_createButton->setDefault(true);
-    m_cancelButton = new QPushButton(ViewerText::application("generic.button.cancel", "Cancel"), this);
+    m_cancelButton = new QPushButton(ViewerTexts::application("generic.button.cancel", "Cancel"), this);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
     buttons->addButton(m_createButton, QDialogButtonBox::AcceptRole);
     connect(m_createButton, &QPushButton::clicked, this, &NewFolderViewController::newFolderAction);
+    // A journal needs a name that shows.
+    connect(m_nameField, &QLineEdit::textChanged, this,
+        [this](const QString &text) { m_createButton->setEnabled(!text.trimmed().isEmpty()); });
+    m_createButton->setEnabled(false);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
@@ -80,13 +86,13 @@ void NewFolderViewController::viewDidLoad()
         parent = m_store.folder(*m_selectedFolderIdentifier);
     if (parent && parent->type == FolderType::Regular) {
         m_informationTextField->setText(
-            LongStoreJob::fillFormat(ViewerText::viewer("add-journal-sheet.information.option-2",
+            LongStoreJob::fillFormat(ViewerTexts::viewer("add-journal-sheet.information.option-2",
                                          "Enter name for the new journal to be created "
                                          "inside the '%@' journal."),
                 parent->name));
     } else {
         m_selectedFolderIdentifier.reset();
-        m_informationTextField->setText(ViewerText::viewer("add-journal-sheet.information.option-1",
+        m_informationTextField->setText(ViewerTexts::viewer("add-journal-sheet.information.option-1",
             "Enter name for the new journal to be created at the top journal level."));
     }
     m_nameField->setFocus(Qt::OtherFocusReason);
@@ -105,6 +111,8 @@ void NewFolderViewController::presentAsSheetOnPane(QWidget *pane)
 void NewFolderViewController::newFolderAction()
 {
     const QString name = folderName();
+    if (name.trimmed().isEmpty())
+        return;
     const Folder folder = Folder::initWithNewIdentifier(name, m_selectedFolderIdentifier, FolderType::Regular);
     QPointer<QWidget> window = parentWidget() ? parentWidget()->window() : nullptr;
     // Closed first, so that a failing save leaves no sheet behind.
@@ -116,8 +124,8 @@ void NewFolderViewController::newFolderAction()
         return;
     Alert alert;
     alert.setMessageText(LongStoreJob::fillFormat(
-        ViewerText::viewer("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
-    alert.setInformativeText(ViewerText::viewer(
+        ViewerTexts::viewer("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
+    alert.setInformativeText(ViewerTexts::viewer(
         "add-journal-failed-alert.information", "The journal library did not take the change; try again in a moment."));
     alert.beginSheetModal(window, {});
 }

@@ -59,6 +59,12 @@ DragKind dragKindOf(const QMimeData *info)
     return DragKind::None;
 }
 
+// Journals dropped on no row or on All Journals go to the top level.
+bool movesToTopLevel(const Folder *item)
+{
+    return !item || item->type == FolderType::All;
+}
+
 }
 
 bool SourceDragAndDrop::writeItemsToPasteboard(
@@ -79,8 +85,8 @@ Qt::DropAction SourceDragAndDrop::validateDrop(const QAbstractItemView *outlineV
     if (outlineView != &m_outlineView)
         return Qt::IgnoreAction;
     const DragKind kind = dragKindOf(info);
-    // Only a drop onto a journal's row is taken; between rows and on no row are refused.
-    if (kind == DragKind::None || proposedChildIndex != -1 || !proposedItem)
+    // Only a drop onto a journal's row is taken, and journals also on no row; between rows is refused.
+    if (kind == DragKind::None || proposedChildIndex != -1 || (!proposedItem && kind != DragKind::Journals))
         return Qt::IgnoreAction;
 
     if (kind == DragKind::Entries) {
@@ -101,11 +107,16 @@ Qt::DropAction SourceDragAndDrop::validateDrop(const QAbstractItemView *outlineV
             return Qt::IgnoreAction;
         visited.insert(walk->identifier);
     }
+    bool nested = false;
     for (const QString &identifier : *dragged) {
         const Folder *folder = m_model.heldFolder(identifier);
         if (folder && folder->type != FolderType::Regular)
             return Qt::IgnoreAction;
+        nested = nested || (folder && !folder->parentIdentifier.value_or(QString()).isEmpty());
     }
+    // On no row or on All Journals a subjournal goes back to the top level.
+    if (movesToTopLevel(proposedItem))
+        return nested ? Qt::MoveAction : Qt::IgnoreAction;
     return proposedItem->type == FolderType::Regular ? Qt::MoveAction : Qt::IgnoreAction;
 }
 
@@ -113,11 +124,12 @@ bool SourceDragAndDrop::acceptDrop(
     const QAbstractItemView *outlineView, const QMimeData *info, const Folder *item, int childIndex)
 {
     Q_UNUSED(childIndex);
-    if (outlineView != &m_outlineView || !item)
+    const DragKind kind = dragKindOf(info);
+    if (outlineView != &m_outlineView || (!item && kind != DragKind::Journals))
         return false;
     // The target may go away while the requests' notifications are handled.
-    const QString target = item->identifier;
-    switch (dragKindOf(info)) {
+    const QString target = item ? item->identifier : QString();
+    switch (kind) {
     case DragKind::Journals: {
         const std::optional<QStringList> dragged
             = KeyedArchive::unarchiveStringList(info->data(SourceViewController::SourceViewUTI::folderIdentifier));
@@ -125,10 +137,11 @@ bool SourceDragAndDrop::acceptDrop(
             return false;
         // One request per journal; each "FolderUpdated" moves its row under the new parent. The
         // drop is taken only when the store moved at least one of them.
+        const std::optional<QString> parent = movesToTopLevel(item) ? std::nullopt : std::optional(target);
         bool moved = false;
         for (const QString &identifier : *dragged) {
             SaveRequest request;
-            request.assignFolderToNewParent(identifier, target);
+            request.assignFolderToNewParent(identifier, parent);
             moved = m_store.executeSaveRequest(request) || moved;
         }
         m_outlineView.viewport()->update();

@@ -16,7 +16,7 @@ class SourceOutlineView;
 struct Folder;
 
 // Drag and drop on the sidebar's journal tree. Journals dragged onto a user's journal become its
-// subjournals; entries dragged from the list onto a journal are handed to moveEntries. Payloads are
+// subjournals, and subjournals dropped on no row or on All Journals top-level journals; entries dragged from the list onto a journal are handed to moveEntries. Payloads are
 // keyed archives of identifier lists. For another outline view the writer and the acceptance answer
 // false and the validation Qt::IgnoreAction.
 class SourceDragAndDrop

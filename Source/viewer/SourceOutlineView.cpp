@@ -5,6 +5,7 @@
 #include "viewer/SourceTableRowView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QMimeData>
@@ -142,7 +143,28 @@ void SourceOutlineView::startDrag(Qt::DropActions supportedActions)
     }
     auto *drag = new QDrag(this);
     drag->setMimeData(payload);
+    const QRect row = visualRect(items.constFirst());
+    drag->setPixmap(dragPicture(row));
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos()) - row.topLeft();
+    drag->setHotSpot(QPoint(qBound(0, pointer.x(), row.width()), qBound(0, pointer.y(), row.height())));
     drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+QPixmap SourceOutlineView::dragPicture(const QRect &row) const
+{
+    // The row as it shows, on the sidebar's own colour (the view paints no background of its own).
+    const QPixmap shot = viewport()->grab(row);
+    QPixmap picture(shot.size());
+    picture.setDevicePixelRatio(shot.devicePixelRatio());
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setOpacity(0.8);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(StandardColors::gray13());
+    painter.drawRoundedRect(QRectF(0, 0, row.width(), row.height()), 3, 3);
+    painter.drawPixmap(0, 0, shot);
+    return picture;
 }
 
 void SourceOutlineView::dragEnterEvent(QDragEnterEvent *event)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QPixmap>
 #include <QTreeView>
 
 #include <functional>
@@ -48,6 +49,8 @@ protected:
 
 private:
     void setDropTarget(const QModelIndex &index);
+    // The picture a dragged journal shows: its row as drawn now.
+    QPixmap dragPicture(const QRect &row) const;
 
     DragAndDrop m_dragAndDrop;
     QPersistentModelIndex m_dropTarget;

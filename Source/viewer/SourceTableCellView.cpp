@@ -82,6 +82,10 @@ QWidget *SourceTableCellView::createEditor(QWidget *parent, const QStyleOptionVi
     QPalette palette = editor->palette();
     palette.setColor(QPalette::Base, QColor(Qt::white));
     palette.setColor(QPalette::Text, StandardColors::gray20());
+    // The outline's own highlight is transparent and its highlighted text white: the name, selected
+    // when the edit starts, would be white on white.
+    palette.setColor(QPalette::Highlight, StandardColors::teal());
+    palette.setColor(QPalette::HighlightedText, QColor(Qt::white));
     editor->setPalette(palette);
     return editor;
 }

@@ -3,16 +3,12 @@
 
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
-#include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
-#include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
-#include "shared/widgets/CursorButton.h"
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "shared/widgets/TransparentScroller.h"
@@ -21,64 +17,32 @@
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/RealmFolder.h"
 #include "store/SaveRequest.h"
-#include "viewer/EventCellView.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/MiniCalendarView.h"
 #include "viewer/SourceDragAndDrop.h"
 #include "viewer/SourceOutlineModel.h"
 #include "viewer/SourceOutlineView.h"
 #include "viewer/SourceTableCellView.h"
+#include "viewer/SidebarColors.h"
+#include "viewer/SourceTodayEvents.h"
 #include "viewer/SourceViewControllerDelegate.h"
+#include "viewer/SourceWeatherStrip.h"
 #include "viewer/WeatherNotifications.h"
-#include "weather/VLWeather.h"
+#include "viewer/ViewerTexts.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QThreadPool>
 #include <QScrollBar>
-#include <QTableWidget>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
-
-namespace {
-
-QString sidebarText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-QString sidebarApplicationText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-// A button shows "&" as the mark of a shortcut key; texts from outside show as they are.
-QString asButtonText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
-}
 
 SourceViewController::SourceViewController(QWidget *parent)
     : SourceViewController(NoteManager::shared(), parent)
@@ -117,7 +81,7 @@ void SourceViewController::viewDidLoad()
     };
 
     m_outlineView = new SourceOutlineView(m_containerView);
-    m_outlineView->setAccessibleName(sidebarText("journal-list.accessibility-label", "Journals"));
+    m_outlineView->setAccessibleName(ViewerTexts::viewer("journal-list.accessibility-label", "Journals"));
     m_cellView = new SourceTableCellView(m_outlineView);
     m_cellView->setListSize(m_listSize);
     m_model = new SourceOutlineModel(m_store, m_sortDescriptors, this);
@@ -150,9 +114,9 @@ void SourceViewController::viewDidLoad()
     small.setPointSizeF(small.pointSizeF() * 0.85);
     small.setBold(true);
     m_todayLabel->setFont(small);
-    setTextColor(m_todayLabel, StandardColors::gray50());
+    SidebarColors::setTextColor(m_todayLabel, StandardColors::gray50());
     updateTodayLabel();
-    makeEventTable();
+    m_todayEvents = new SourceTodayEvents(m_eventStore, this);
 
     m_scrollView = new FadingScrollView(m_containerView);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
@@ -168,11 +132,12 @@ void SourceViewController::viewDidLoad()
     auto *layout = new QVBoxLayout(m_containerView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(makeWeatherStrip());
+    m_weatherStrip = new SourceWeatherStrip(m_services.weather, this);
+    layout->addWidget(m_weatherStrip->weatherView());
     layout->addSpacing(8);
     layout->addWidget(m_scrollView, 1);
     layout->addWidget(m_todayLabel);
-    layout->addWidget(m_eventScrollView);
+    layout->addWidget(m_todayEvents->eventScrollView());
     layout->addWidget(m_miniCalendarView);
 
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
@@ -196,117 +161,14 @@ void SourceViewController::viewDidLoad()
         updateWeatherUI();
         updateTodayLabel();
     });
-    // Today changes at midnight, after a wake and with the clock or the time zone.
-    m_dayTimer = new ClockTimer(this);
-    m_dayTimer->setSingleShot(true);
-    connect(m_dayTimer, &ClockTimer::timeout, this, &SourceViewController::updateEventUI);
-    for (const QString &name : { SystemEventNotifications::TimeZoneDidChange, SystemEventNotifications::ClockDidChange,
-             SystemEventNotifications::DidWake })
-        center.addObserver(this, name, [this](const Notification &) { updateEventUI(); });
-
-    // Access is always granted; the calendars' changes are followed from then on.
-    QPointer<SourceViewController> self(this);
-    m_eventStore.requestAccess(this, [self](bool) {
-        if (!self)
-            return;
-        self->updateEventUI();
-        NotificationCenter::defaultCenter().addObserver(
-            self, EventStoreNotifications::EventStoreChanged, [self](const Notification &) {
-                if (self)
-                    self->updateEventUI();
-            });
-    });
-}
-
-VLWeather &SourceViewController::weather() const
-{
-    return m_services.weather ? *m_services.weather : VLWeather::sharedWeather();
-}
-
-QWidget *SourceViewController::makeWeatherStrip()
-{
-    m_weatherView = new FlexibleBackgroundView(this);
-    m_weatherView->setObjectName(QStringLiteral("weatherView"));
-    m_weatherView->useSolidColorAppearanceWithColor(Qt::transparent);
-    const auto makeButton = [this](const QString &name, const QString &accessibleName) {
-        auto *button = new CursorButton(m_weatherView);
-        button->setObjectName(name);
-        button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0px; }"));
-        button->setButtonCursor(QCursor(Qt::PointingHandCursor));
-        button->setAccessibleName(accessibleName);
-        connect(button, &QPushButton::clicked, this, &SourceViewController::openWeatherPopover);
-        return button;
-    };
-    m_weatherImageButton = makeButton(
-        QStringLiteral("weatherImageButton"), sidebarText("weather-strip.icon.accessibility-label", "Today's weather"));
-    m_weatherImageButton->setIconSize(QSize(32, 32));
-    m_weatherImageButton->setFixedSize(36, 36);
-    m_weather1Button = makeButton(QStringLiteral("weather1Button"),
-        sidebarText("weather-strip.figures.accessibility-label", "Today's temperatures"));
-    m_weather2Button = makeButton(
-        QStringLiteral("weather2Button"), sidebarText("weather-strip.summary.accessibility-label", "Today's forecast"));
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    // The two text buttons share the column's width; their texts never widen it.
-    for (CursorButton *button : { m_weather1Button, m_weather2Button }) {
-        button->setFont(small);
-        setTextColor(button, StandardColors::gray85());
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-    m_weather2Button->installEventFilter(this);
-    m_weatherView->installEventFilter(this);
-    m_weatherView->setCursor(Qt::PointingHandCursor);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(m_weather1Button);
-    texts->addWidget(m_weather2Button);
-    auto *strip = new QHBoxLayout(m_weatherView);
-    strip->setContentsMargins(10, 6, 10, 4);
-    strip->setSpacing(6);
-    strip->addWidget(m_weatherImageButton);
-    strip->addLayout(texts, 1);
-
-    weather();
-    updateWeatherUI();
-    return m_weatherView;
-}
-
-void SourceViewController::makeEventTable()
-{
-    m_eventTableView = new QTableWidget(0, 1, this);
-    m_eventTableView->setObjectName(QStringLiteral("eventTableView"));
-    m_eventTableView->setAccessibleName(sidebarText("events-table.accessibility-label", "Today's events"));
-    m_eventTableView->horizontalHeader()->hide();
-    m_eventTableView->horizontalHeader()->setStretchLastSection(true);
-    m_eventTableView->verticalHeader()->hide();
-    m_eventTableView->setShowGrid(false);
-    m_eventTableView->setFrameShape(QFrame::NoFrame);
-    m_eventTableView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_eventTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_eventTableView->setFocusPolicy(Qt::NoFocus);
-    m_eventTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_eventTableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    QPalette colours = m_eventTableView->palette();
-    colours.setColor(QPalette::Base, StandardColors::gray13());
-    m_eventTableView->setPalette(colours);
-    m_eventTableView->setFixedHeight(0);
-    m_eventScrollView = new FadingScrollView(this);
-    m_eventScrollView->setObjectName(QStringLiteral("eventScrollView"));
-    m_eventScrollView->setFrameShape(QFrame::NoFrame);
-    m_eventScrollView->setScrollArea(m_eventTableView);
-    m_eventScrollView->setTopFadeColor(StandardColors::gray13());
-    m_eventScrollView->setBottomFadeColor(StandardColors::gray13());
-    m_eventScrollView->setFixedHeight(0);
+    m_todayEvents->start();
 }
 
 void SourceViewController::chooseScrollers()
 {
     const bool legacy = TransparentScroller::stylePrefersLegacyScrollers(m_outlineView);
     const std::pair<QAbstractScrollArea *, FadingScrollView *> areas[]
-        = { { m_eventTableView, m_eventScrollView }, { m_outlineView, m_scrollView } };
+        = { { m_todayEvents->eventTableView(), m_todayEvents->eventScrollView() }, { m_outlineView, m_scrollView } };
     for (const auto &[area, frame] : areas) {
         if (legacy == bool(qobject_cast<TransparentScroller *>(area->verticalScrollBar())))
             continue;
@@ -420,15 +282,15 @@ void SourceViewController::deleteAction()
     // One pass, so that format marks inside the name stay as typed.
     const QLocale locale;
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(sidebarText("delete-journal-sheet.question",
+    alert.setMessageText(LongStoreJob::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question",
                                                       "Delete the journal '%@' containing %ld subjournal(s) and %ld "
                                                       "entry(s)?"),
         { folder->name, locale.toString(qint64(descendants.size())), locale.toString(entries) }));
-    alert.setInformativeText(sidebarText("delete-journal-sheet.information",
+    alert.setInformativeText(ViewerTexts::viewer("delete-journal-sheet.information",
         "Deleting a journal permanently deletes the journal, deletes its subjournals, and moves all of the entries "
         "contained therein to the Trash. This action cannot be undone."));
-    alert.addButton(sidebarText("delete-journal-sheet.button.delete", "Delete Journal"));
-    alert.addButton(sidebarApplicationText("generic.button.cancel", "Cancel"));
+    alert.addButton(ViewerTexts::viewer("delete-journal-sheet.button.delete", "Delete Journal"));
+    alert.addButton(ViewerTexts::application("generic.button.cancel", "Cancel"));
     QPointer<SourceViewController> self(this);
     alert.beginSheetModal(window(), [self, identifier](int response) {
         if (self && response == Alert::FirstButton)
@@ -452,8 +314,8 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
 
     LongStoreJob job(this, QStringLiteral("Deleting Folder"));
     if (entries > deletionSheetThreshold) {
-        job.setSheet(
-            sidebarText("deleting-journal-progress-sheet.title", "Deleting selected journal and its contents\u2026"),
+        job.setSheet(ViewerTexts::viewer(
+                         "deleting-journal-progress-sheet.title", "Deleting selected journal and its contents\u2026"),
             deletion.size(), LongStoreJob::Units::OneByOne);
     }
     QPointer<SourceViewController> self(this);
@@ -486,8 +348,8 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
 
     Alert alert;
     alert.setMessageText(LongStoreJob::fillFormat(
-        sidebarText("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
-    alert.setInformativeText(sidebarText("deleting-journal-failed-alert.information",
+        ViewerTexts::viewer("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
+    alert.setInformativeText(ViewerTexts::viewer("deleting-journal-failed-alert.information",
         "The journal library did not take the change. No journal was deleted and no entry was moved."));
     alert.beginSheetModal(window(), {});
     return false;
@@ -579,70 +441,47 @@ void SourceViewController::notesDeletedObserver(const Notification &)
 
 void SourceViewController::updateWeatherUI()
 {
-    const std::optional<QVariantMap> today = weather().weatherDict();
-    if (!today) {
-        // No forecast for today (no network, no place yet): say so where it would be.
-        m_weatherImageButton->setIcon(QIcon());
-        m_weather1Button->setText(QString());
-        m_weather1Button->setAccessibleDescription(QString());
-        m_weatherSummaryStr.reset();
-        const QString unavailable = sidebarText("weather-strip.unavailable", "Weather unavailable");
-        m_weather2Button->setText(asButtonText(unavailable));
-        m_weather2Button->setAccessibleDescription(unavailable);
-        return;
-    }
-    const QVariant icon = today->value(VLWeatherSummaryKeys::icon);
-    if (icon.metaType() == QMetaType::fromType<QImage>() && !icon.value<QImage>().isNull())
-        m_weatherImageButton->setIcon(QIcon(QPixmap::fromImage(icon.value<QImage>())));
-    const QVariant data = today->value(VLWeatherSummaryKeys::data);
-    if (data.metaType() == QMetaType::fromType<QString>()) {
-        m_weather1Button->setText(asButtonText(data.toString()));
-        m_weather1Button->setAccessibleDescription(data.toString());
-    }
-    const QVariant summary = today->value(VLWeatherSummaryKeys::summary);
-    if (summary.metaType() == QMetaType::fromType<QString>()) {
-        m_weatherSummaryStr = summary.toString();
-        truncateWeatherButtonTitle();
-    }
+    m_weatherStrip->updateWeatherUI();
 }
 
 void SourceViewController::truncateWeatherButtonTitle()
 {
-    if (!m_weatherSummaryStr)
-        return;
-    const qreal room = m_weather1Button->width() - 10.0;
-    m_weather2Button->setText(
-        asButtonText(truncateStringToWidth(*m_weatherSummaryStr, m_weather2Button->font(), room)));
-    m_weather2Button->setAccessibleDescription(*m_weatherSummaryStr);
+    m_weatherStrip->truncateWeatherButtonTitle();
+}
+
+void SourceViewController::openWeatherPopover()
+{
+    m_weatherStrip->openWeatherPopover();
 }
 
 QString SourceViewController::truncateStringToWidth(const QString &text, const QFont &font, qreal width)
 {
-    const QFontMetricsF metrics(font);
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    // The places where a character ends, so that a cut never splits one.
-    QList<qsizetype> ends;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
-        ends.append(at);
-    if (ends.size() < 2)
-        return text;
-    const QString ellipsis(QChar(0x2026));
-    // Each step drops one more character; the widths grow with the length, so search.
-    qsizetype low = 0;
-    qsizetype high = ends.size() - 2; // keeping all but the last character
-    qsizetype kept = -1;
-    while (low <= high) {
-        const qsizetype middle = (low + high) / 2;
-        if (metrics.horizontalAdvance(text.left(ends[middle]) + ellipsis) <= width) {
-            kept = middle;
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return kept < 0 ? ellipsis : text.left(ends[kept]) + ellipsis;
+    return SourceWeatherStrip::truncateStringToWidth(text, font, width);
+}
+
+std::optional<QString> SourceViewController::weatherSummaryStr() const
+{
+    return m_weatherStrip->weatherSummaryStr();
+}
+
+FlexibleBackgroundView *SourceViewController::weatherView() const
+{
+    return m_weatherStrip->weatherView();
+}
+
+CursorButton *SourceViewController::weatherImageButton() const
+{
+    return m_weatherStrip->weatherImageButton();
+}
+
+CursorButton *SourceViewController::weather1Button() const
+{
+    return m_weatherStrip->weather1Button();
+}
+
+CursorButton *SourceViewController::weather2Button() const
+{
+    return m_weatherStrip->weather2Button();
 }
 
 void SourceViewController::updateTodayLabel()
@@ -653,28 +492,8 @@ void SourceViewController::updateTodayLabel()
         + QLatin1Char(' ') + QString::number(today.day()));
 }
 
-void SourceViewController::openWeatherPopover()
-{
-    const QRect bounds = m_weatherImageButton->rect();
-    const QVariantMap userInfo {
-        { VLWeatherUserInfoKeys::weatherDate, startOfDay(Clock::shared().now()) },
-        { VLWeatherUserInfoKeys::weatherRect, stringFromRect(bounds) },
-        { VLWeatherUserInfoKeys::parentView, QVariant::fromValue<QObject *>(m_weatherImageButton) },
-    };
-    NotificationCenter::defaultCenter().post(WeatherNotifications::OpenWeatherPopover, this, userInfo);
-}
-
 bool SourceViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_weather2Button && event->type() == QEvent::Resize)
-        truncateWeatherButtonTitle();
-    // The whole band opens the popover, its margins too.
-    if (watched == m_weatherView && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-        && m_weatherView->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-        openWeatherPopover();
-        return true;
-    }
     // A press or a key on the calendar goes by the marks as they are, not as they will be painted.
     if (watched == m_miniCalendarView && m_assignedDatesPending
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
@@ -689,120 +508,47 @@ bool SourceViewController::eventFilter(QObject *watched, QEvent *event)
 
 void SourceViewController::updateEventUI()
 {
-    // Today runs to the start of the next day, which is not always 24 hours later.
-    const QDateTime start = startOfDay(Clock::shared().now());
-    const QDateTime end = startOfDay(start.addSecs(36 * 3600));
-    if (start.isValid() && end.isValid()) {
-        const quint64 query = ++m_eventQuery;
-        QPointer<SourceViewController> self(this);
-        m_eventStore.eventsMatching(start, end, this, [self, query](const QList<CalendarEvent> &events) {
-            if (!self || query != self->m_eventQuery)
-                return;
-            self->alignEventRows(self->m_events.value_or(QList<CalendarEvent>()), events);
-            self->m_events = events;
-            self->reloadEventTable();
-        });
-        m_dayTimer->start(std::max<qint64>(1, Clock::shared().now().msecsTo(end)));
-    }
+    m_todayEvents->updateEventUI();
+}
+
+std::optional<QList<CalendarEvent>> SourceViewController::events() const
+{
+    return m_todayEvents->events();
 }
 
 int SourceViewController::numberOfRowsInTableView() const
 {
-    return m_events && !m_events->isEmpty() ? int(m_events->size()) + 2 : 0;
+    return m_todayEvents->numberOfRowsInTableView();
 }
 
 qreal SourceViewController::tableViewHeightOfRow(int row) const
 {
-    return row == 0 || row == numberOfRowsInTableView() - 1 ? Constants::eventEndRowHeight : Constants::eventRowHeight;
+    return m_todayEvents->tableViewHeightOfRow(row);
 }
 
 EventCellView *SourceViewController::tableViewViewForRow(int row, EventCellView *reusable) const
 {
-    EventCellView *cell = reusable;
-    if (!cell) {
-        cell = new EventCellView;
-        setTextColor(cell->eventTitle(), StandardColors::gray85());
-        setTextColor(cell->eventTime(), StandardColors::teal());
-    }
-    const int rows = numberOfRowsInTableView();
-    if (row <= 0 || row >= rows - 1) {
-        if (reusable) {
-            cell->eventTitle()->clear();
-            cell->eventTime()->clear();
-            cell->setAccessibleName(QString());
-        }
-        return cell;
-    }
-    const CalendarEvent &event = m_events->at(row - 1);
-    cell->eventTitle()->setText(event.title);
-    const QString time
-        = event.allDay ? QString() : QLocale().toString(event.startDate.toLocalTime().time(), QLocale::ShortFormat);
-    cell->eventTime()->setText(time);
-    cell->setAccessibleName(time.isEmpty() ? event.title : event.title + QStringLiteral(", ") + time);
-    return cell;
+    return m_todayEvents->tableViewViewForRow(row, reusable);
 }
 
-bool SourceViewController::tableViewShouldSelectRow(int) const
+bool SourceViewController::tableViewShouldSelectRow(int row) const
 {
-    return false;
+    return m_todayEvents->tableViewShouldSelectRow(row);
 }
 
-void SourceViewController::alignEventRows(const QList<CalendarEvent> &shown, const QList<CalendarEvent> &now)
+QTableWidget *SourceViewController::eventTableView() const
 {
-    // Without events there are no spacer rows either: the reload sets the rows up.
-    if (shown.isEmpty() || now.isEmpty() || m_eventTableView->rowCount() != int(shown.size()) + 2)
-        return;
-    const qsizetype common = std::min(shown.size(), now.size());
-    qsizetype prefix = 0;
-    while (prefix < common && shown.at(prefix) == now.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < common - prefix && shown.at(shown.size() - 1 - suffix) == now.at(now.size() - 1 - suffix))
-        ++suffix;
-    const int removed = int(shown.size() - prefix - suffix);
-    const int added = int(now.size() - prefix - suffix);
-    // Row 0 is a spacer; the rows between the kept ends are reused, the difference inserted or removed.
-    const int first = int(prefix) + 1 + std::min(removed, added);
-    for (int row = 0; row < added - removed; ++row)
-        m_eventTableView->insertRow(first);
-    for (int row = 0; row < removed - added; ++row)
-        m_eventTableView->removeRow(first);
+    return m_todayEvents->eventTableView();
 }
 
-void SourceViewController::reloadEventTable()
+FadingScrollView *SourceViewController::eventScrollView() const
 {
-    const int rows = numberOfRowsInTableView();
-    // Rows keep their cells between reloads; only what they show changes.
-    m_eventTableView->setRowCount(rows);
-    for (int row = 0; row < rows; ++row) {
-        const bool spacer = row == 0 || row == rows - 1;
-        const int rowHeight = int(std::lround(tableViewHeightOfRow(row) + (spacer ? 0.0 : eventIntercellSpacing)));
-        if (m_eventTableView->rowHeight(row) != rowHeight)
-            m_eventTableView->setRowHeight(row, rowHeight);
-        auto *reusable = qobject_cast<EventCellView *>(m_eventTableView->cellWidget(row, 0));
-        EventCellView *cell = tableViewViewForRow(row, reusable);
-        if (!reusable)
-            m_eventTableView->setCellWidget(row, 0, cell);
-        QTableWidgetItem *item = m_eventTableView->item(row, 0);
-        if (!item) {
-            item = new QTableWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled);
-            m_eventTableView->setItem(row, 0, item);
-        }
-        if (item->data(Qt::AccessibleTextRole).toString() != cell->accessibleName())
-            item->setData(Qt::AccessibleTextRole, cell->accessibleName());
-    }
-    const qsizetype count = m_events ? m_events->size() : 0;
-    qreal height = 0;
-    if (count > 0) {
-        height
-            = (eventIntercellSpacing + Constants::eventRowHeight) * qreal(count) + Constants::eventEndRowHeight + 8.0;
-        height = std::min(height, Constants::eventTableMaximumHeight);
-    }
-    m_eventTableHeight = height;
-    m_eventScrollView->setFixedHeight(int(std::lround(height)));
-    m_eventTableView->setFixedHeight(int(std::lround(height)));
-    m_eventScrollView->updateShadows();
+    return m_todayEvents->eventScrollView();
+}
+
+qreal SourceViewController::eventTableHeight() const
+{
+    return m_todayEvents->eventTableHeight();
 }
 
 void SourceViewController::controlTextDidEndEditing(const QModelIndex &index, const QString &text)
@@ -811,7 +557,8 @@ void SourceViewController::controlTextDidEndEditing(const QModelIndex &index, co
     if (!folder || folder->type == FolderType::All || folder->type == FolderType::Smart
         || folder->type == FolderType::Trash)
         return;
-    if (text == folder->name)
+    // A blank name is refused: the row keeps the stored one.
+    if (text == folder->name || text.trimmed().isEmpty())
         return;
     const QString identifier = folder->identifier;
     SaveRequest request;

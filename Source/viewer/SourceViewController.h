@@ -6,6 +6,7 @@
 #include "platform/SortDescriptor.h"
 #include "shared/ListSize.h"
 #include "store/Folder.h"
+#include "viewer/SourceTodayEvents.h"
 #include "viewer/MiniCalendarViewDelegate.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class ClockTimer;
 class CursorButton;
 class EventCellView;
 class EventStore;
@@ -34,6 +34,7 @@ class SourceOutlineModel;
 class SourceOutlineView;
 class SourceTableCellView;
 class SourceViewControllerDelegate;
+class SourceWeatherStrip;
 
 // The services the sidebar reads besides the store; each one left null is the program's shared one.
 struct SourceViewServices
@@ -55,9 +56,9 @@ public:
     struct Constants
     {
         // The today's-events table.
-        static constexpr qreal eventEndRowHeight = 4.0;
-        static constexpr qreal eventRowHeight = 17.0;
-        static constexpr qreal eventTableMaximumHeight = 100.0;
+        static constexpr qreal eventEndRowHeight = SourceTodayEvents::eventEndRowHeight;
+        static constexpr qreal eventRowHeight = SourceTodayEvents::eventRowHeight;
+        static constexpr qreal eventTableMaximumHeight = SourceTodayEvents::eventTableMaximumHeight;
     };
     // Drag types.
     struct SourceViewUTI
@@ -149,30 +150,30 @@ public:
     static QString truncateStringToWidth(const QString &text, const QFont &font, qreal width);
     // "TODAY  |  MARCH 5" for the current day.
     void updateTodayLabel();
-    std::optional<QString> weatherSummaryStr() const { return m_weatherSummaryStr; }
-    FlexibleBackgroundView *weatherView() const { return m_weatherView; }
-    CursorButton *weatherImageButton() const { return m_weatherImageButton; }
-    CursorButton *weather1Button() const { return m_weather1Button; }
-    CursorButton *weather2Button() const { return m_weather2Button; }
+    std::optional<QString> weatherSummaryStr() const;
+    FlexibleBackgroundView *weatherView() const;
+    CursorButton *weatherImageButton() const;
+    CursorButton *weather1Button() const;
+    CursorButton *weather2Button() const;
     QLabel *todayLabel() const { return m_todayLabel; }
 
     // Today's events: read again when a calendar changes, at the start of each day, after a wake and
     // after a change of the clock or the time zone. The table grows with the events up to
     // eventTableMaximumHeight and then scrolls; it has no rows and no height on a day without events.
     void updateEventUI();
-    std::optional<QList<CalendarEvent>> events() const { return m_events; }
+    std::optional<QList<CalendarEvent>> events() const;
     int numberOfRowsInTableView() const;
     qreal tableViewHeightOfRow(int row) const;
     // The cell for a row: the reusable cell filled in, or a new one without it. The spacer rows above
     // and below the events get an empty one.
     EventCellView *tableViewViewForRow(int row, EventCellView *reusable = nullptr) const;
     bool tableViewShouldSelectRow(int row) const;
-    QTableWidget *eventTableView() const { return m_eventTableView; }
-    FadingScrollView *eventScrollView() const { return m_eventScrollView; }
+    QTableWidget *eventTableView() const;
+    FadingScrollView *eventScrollView() const;
     // The height given to the events table.
-    qreal eventTableHeight() const { return m_eventTableHeight; }
+    qreal eventTableHeight() const;
     // The gap between two event rows.
-    static constexpr qreal eventIntercellSpacing = 2.0;
+    static constexpr qreal eventIntercellSpacing = SourceTodayEvents::eventIntercellSpacing;
 
     // A finished edit of a journal's name: saved when it differs from the stored name.
     void controlTextDidEndEditing(const QModelIndex &index, const QString &text);
@@ -187,13 +188,6 @@ private:
     void viewDidLoad();
     // A transparent scroller where the style's scroll bars always show, the style's own otherwise.
     void chooseScrollers();
-    QWidget *makeWeatherStrip();
-    void makeEventTable();
-    void reloadEventTable();
-    // Lines the table's rows up with a new answer: the events kept at either end keep their rows,
-    // and rows are inserted or removed between them, so that a reload rewrites only what changed.
-    void alignEventRows(const QList<CalendarEvent> &shown, const QList<CalendarEvent> &now);
-    VLWeather &weather() const;
     void setUpDragAndDrop();
     void outlineViewSelectionDidChange();
     void outlineViewItemDidExpandOrCollapse();
@@ -227,20 +221,9 @@ private:
     SourceTableCellView *m_cellView = nullptr;
     MiniCalendarView *m_miniCalendarView = nullptr;
 
-    FlexibleBackgroundView *m_weatherView = nullptr;
-    CursorButton *m_weatherImageButton = nullptr;
-    CursorButton *m_weather1Button = nullptr;
-    CursorButton *m_weather2Button = nullptr;
+    SourceWeatherStrip *m_weatherStrip = nullptr;
     QLabel *m_todayLabel = nullptr;
-    std::optional<QString> m_weatherSummaryStr;
-
-    QTableWidget *m_eventTableView = nullptr;
-    FadingScrollView *m_eventScrollView = nullptr;
-    qreal m_eventTableHeight = 0;
-    std::optional<QList<CalendarEvent>> m_events;
-    // Answers of earlier queries that arrive late are dropped.
-    quint64 m_eventQuery = 0;
-    ClockTimer *m_dayTimer = nullptr;
+    SourceTodayEvents *m_todayEvents = nullptr;
     FlexibleBackgroundView *m_containerView = nullptr;
     FadingScrollView *m_scrollView = nullptr;
 };

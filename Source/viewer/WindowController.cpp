@@ -5,36 +5,28 @@
 #include "editor/WindowCover.h"
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
-#include "platform/LocalizedStrings.h"
+#include "library/DateFormatter.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserDefaultsKeys.h"
-#include "platform/widgets/Alert.h"
-#include "platform/widgets/ModalDialog.h"
-#include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
 #include "store/NoteManager.h"
-#include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
-#include "viewer/NewFolderViewController.h"
-#include "viewer/NoteExport.h"
-#include "viewer/NoteImport.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
-#include "viewer/PrintNoteView.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/ViewerStoryboard.h"
+#include "viewer/ViewerTexts.h"
+#include "viewer/WindowCommands.h"
 #include "weather/VLWeather.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocale>
-#include <QPrinter>
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QWindow>
 
@@ -48,63 +40,21 @@ QPoint cascadePoint;
 // How far each new window cascades from the one before.
 constexpr int CascadeOffset = 22;
 
-// Emptying a larger Trash shows a progress sheet.
-constexpr qint64 EmptyTrashSheetThreshold = 100;
+// Room beside the widest date so that rounding never cuts its last letter.
+constexpr int DateLineSlack = 4;
 
-QString applicationText(const char *key, const char *defaultText)
+// The layout, among layout and those nested in it, that holds the widget itself.
+QLayout *layoutHolding(QLayout *layout, QWidget *widget)
 {
-    return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-QString viewerText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-// A localised format with its one "%ld" replaced by the count in the user's locale.
-QString withCount(const QString &format, qint64 count)
-{
-    const qsizetype at = format.indexOf(QLatin1String("%ld"));
-    return at < 0 ? format : format.left(at) + QLocale().toString(count) + format.mid(at + 3);
-}
-
-// A localised format with each "%@" replaced by the next argument, in one pass, so that "%@" inside
-// an argument stays as it is.
-QString fillFormat(const QString &format, const QStringList &arguments)
-{
-    QString text;
-    qsizetype from = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
-        if (at < 0)
-            break;
-        text += format.mid(from, at - from) + argument;
-        from = at + 2;
+    if (!layout)
+        return nullptr;
+    if (layout->indexOf(widget) >= 0)
+        return layout;
+    for (int index = 0; index < layout->count(); ++index) {
+        if (QLayout *found = layoutHolding(layout->itemAt(index)->layout(), widget))
+            return found;
     }
-    return text + format.mid(from);
-}
-
-QString failureText(NoteImport::Failure failure)
-{
-    switch (failure) {
-    case NoteImport::Failure::Unreadable:
-        return viewerText("import-files-failed-alert.reason.unreadable", "the file could not be read");
-    case NoteImport::Failure::NotText:
-        return viewerText("import-files-failed-alert.reason.not-text", "not a text file");
-    case NoteImport::Failure::TooLarge:
-        return viewerText("import-files-failed-alert.reason.too-large", "too large");
-    case NoteImport::Failure::Damaged:
-        return viewerText("import-files-failed-alert.reason.damaged", "damaged");
-    case NoteImport::Failure::NotStored:
-        return viewerText("import-files-failed-alert.reason.not-stored", "the journal library did not take it");
-    }
-    return QString();
-}
-
-QString jobRefusedInformation()
-{
-    return viewerText("entries-job-failed-alert.information",
-        "The journal library did not take the change. Nothing was changed; try again in a moment.");
+    return nullptr;
 }
 
 PlacardViewController *makePlacard(const QString &imageName, const QString &label)
@@ -149,6 +99,7 @@ WindowController::WindowController(ViewerHost *host, QWidget *parent)
     : QMainWindow(parent)
     , m_host(host)
     , m_shieldCover(host ? host->makeWindowCover(this) : nullptr)
+    , m_commands(std::make_unique<WindowCommands>(*this))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -245,11 +196,11 @@ void WindowController::swapNoteViewSplitPaneAccordingly()
 {
     if (!m_noSelectionViewController) {
         m_noSelectionViewController = makePlacard(
-            QStringLiteral("NoSelectionIcon"), viewerText("no-selection-placard.label", "No Entry Selected"));
+            QStringLiteral("NoSelectionIcon"), ViewerTexts::viewer("no-selection-placard.label", "No Entry Selected"));
     }
     if (!m_multipleSelectionViewController) {
         m_multipleSelectionViewController = makePlacard(QStringLiteral("MultipleSelectionIcon"),
-            viewerText("multiple-selection-placard.label", "Multiple Entries Selected"));
+            ViewerTexts::viewer("multiple-selection-placard.label", "Multiple Entries Selected"));
     }
     if (!m_noSelectionViewController || !m_multipleSelectionViewController)
         return;
@@ -269,11 +220,12 @@ void WindowController::swapNoteViewSplitPaneAccordingly()
 void WindowController::placeWindow()
 {
     const QSizeF size = defaultViewerWindowSize();
-    const QSize windowSize(qRound(size.width()), qRound(size.height()));
+    QSize windowSize(qRound(size.width()), qRound(size.height()));
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, windowSize.width(), windowSize.height());
     // Positions go to the frame (move), sizes to the content (resize): under a window manager the
     // title bar then lands inside the area instead of above it.
+    windowSize.setWidth(std::min(visible.width(), std::max(windowSize.width(), widthForFullDateLine())));
     resize(windowSize);
     if (firstWindow) {
         // The top left corner of the available area: its own x, so that the window stays clear of a
@@ -291,6 +243,32 @@ void WindowController::placeWindow()
         move(topLeft);
     }
     cascadePoint = pos() + QPoint(CascadeOffset, CascadeOffset);
+}
+
+int WindowController::widthForFullDateLine() const
+{
+    QLabel *dateLine = m_noteViewController ? m_noteViewController->dateAssignedTextField() : nullptr;
+    QLayout *header = dateLine ? layoutHolding(dateLine->parentWidget()->layout(), dateLine) : nullptr;
+    if (!header)
+        return 0;
+    // The widest date of this year as the line writes it: weekday and month names differ in width.
+    const DateFormatter formatter = DateFormatter::dateFormatterWithCalendarDateStyleTimeStyle(
+        std::nullopt, DateFormatter::Style::Full, DateFormatter::Style::None);
+    const QFontMetrics metrics(dateLine->font());
+    const int year = Clock::shared().now().toLocalTime().date().year();
+    int text = 0;
+    for (QDate day(year, 1, 1); day.year() == year; day = day.addDays(1))
+        text = std::max(text, metrics.horizontalAdvance(formatter.stringFromDate(QDateTime(day, QTime(12, 0)))));
+    const QMargins margins = dateLine->contentsMargins();
+    // The header's buttons and margins, the line itself taking no room of its own.
+    int width = header->minimumSize().width() + text + margins.left() + margins.right() + 2 * dateLine->margin()
+        + DateLineSlack;
+    const SplitViewControllerBase *splits[] = { m_splitViewController, m_noteSplitViewController };
+    for (const SplitViewControllerBase *split : splits) {
+        for (const int pane : split->openingWidths())
+            width += pane + split->dividerWidth();
+    }
+    return width;
 }
 
 std::optional<QString> WindowController::selectedFolderIdentifier() const
@@ -588,31 +566,6 @@ SplitViewItem *WindowController::sourceSplitViewItem() const
                                  : nullptr;
 }
 
-void WindowController::newFolderAction(QObject *sender)
-{
-    Q_UNUSED(sender);
-    QObject *made = ViewerStoryboard::instantiateController(
-        ViewerStoryboard::Viewer, NewFolderViewController::StoryboardIdentifier, m_host);
-    auto *sheet = qobject_cast<NewFolderViewController *>(made);
-    if (!sheet) {
-        delete made;
-        return;
-    }
-    sheet->setSelectedFolderIdentifier(m_sourceViewController->selectedFolderIdentifier());
-    sheet->presentAsSheetOnPane(m_splitViewController);
-}
-
-void WindowController::toggleFolderListAction(QObject *sender)
-{
-    Q_UNUSED(sender);
-    SplitViewItem *item = sourceSplitViewItem();
-    if (!item)
-        return;
-    item->setCollapsed(!item->isCollapsed(), true);
-    NotificationCenter::defaultCenter().post(FolderListNotifications::VisibilityChanged, this,
-        { { FolderListVisibilityUserInfoKeys::State, item->isCollapsed() } });
-}
-
 void WindowController::moveSelectedNotesToFolderWithIdentifier(const QString &folderIdentifier)
 {
     m_listViewController->moveSelectedNotesToFolderWithIdentifier(folderIdentifier);
@@ -623,299 +576,71 @@ void WindowController::copySelectedNotesToFolderWithIdentifier(const QString &fo
     m_listViewController->copySelectedNotesToFolderWithIdentifier(folderIdentifier);
 }
 
-void WindowController::deleteAction(QObject *sender)
+// Commands
+
+void WindowController::newFolderAction(QObject *sender)
 {
-    Q_UNUSED(sender);
-    const QWidget *focus = focusWidget();
-    if (focus && m_sourceViewController->isAncestorOf(focus))
-        m_sourceViewController->deleteAction();
-    else
-        m_listViewController->deleteAction();
+    m_commands->newFolderAction(sender);
 }
 
-void WindowController::setBulkHooks(LongStoreJob &job)
+void WindowController::toggleFolderListAction(QObject *sender)
 {
-    QPointer<ListViewController> list(m_listViewController);
-    job.setBulkHooks(
-        [list] {
-            if (list)
-                list->optimizeForBulkDatabaseJob();
-        },
-        [list] {
-            if (list)
-                list->deOptimizeForBulkDatabaseJob();
-        });
-}
-
-void WindowController::emptyTrashAction(QObject *sender)
-{
-    Q_UNUSED(sender);
-    const qint64 count = store().trashNoteCount();
-    if (count <= 0)
-        return;
-    // Asked unless switched off: the registered default is on.
-    const QVariant ask = UserDefaults::standard().value(UserDefaultsKeys::ShowEmptyTrashConfirmation);
-    if (ask.isValid() && !ask.toBool()) {
-        emptyTrash();
-        return;
-    }
-    Alert alert;
-    alert.setMessageText(withCount(
-        viewerText("empty-trash-alert.question", "Are you sure you want to empty the %ld entry(s) in the Trash?"),
-        count));
-    alert.setInformativeText(viewerText("empty-trash-alert.information",
-        "All of the entries in the Trash will be permanently deleted. This action cannot be undone."));
-    alert.addButton(viewerText("empty-trash-alert.button.empty", "Empty Trash"));
-    alert.addButton(applicationText("generic.button.cancel", "Cancel"));
-    alert.setShowsSuppressionButton(true);
-    alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowEmptyTrashConfirmation);
-    QPointer<WindowController> self(this);
-    alert.beginSheetModal(this, [self](int response) {
-        // The Trash is counted again: entries put there while the question was up go too.
-        if (response == Alert::FirstButton && self)
-            self->emptyTrash();
-    });
-}
-
-void WindowController::emptyTrash()
-{
-    NoteManager &store = this->store();
-    const qint64 count = store.trashNoteCount();
-    LongStoreJob job(this, QStringLiteral("Emptying Trash"));
-    if (count > EmptyTrashSheetThreshold)
-        job.setSheet(viewerText("empty-trash-progress-sheet.title", "Emptying Trash\u2026"), count);
-    setBulkHooks(job);
-    const bool emptied = job.run([&store] {
-        SaveRequest request;
-        request.emptyTrash();
-        return store.executeSaveRequest(request);
-    });
-    if (emptied)
-        return;
-    Alert alert;
-    alert.setMessageText(viewerText("empty-trash-failed-alert.message", "The Trash could not be emptied."));
-    alert.setInformativeText(jobRefusedInformation());
-    alert.beginSheetModal(this, {});
-}
-
-void WindowController::importAction(QObject *sender)
-{
-    Q_UNUSED(sender);
-    OpenPanel panel(this);
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    // What the text system reads; an .rtfd package is a folder here and is chosen as one item.
-    panel.setNameFilters({ viewerText("import-files-panel.filter.text", "Text files (*.txt *.md *.rtf *.rtfd *.html *.htm)"),
-        viewerText("import-files-panel.filter.all", "All files (*)") });
-    panel.setPackageExtensions({ QStringLiteral("rtfd") });
-    panel.setPrompt(viewerText("import-files-panel.button.import", "Import"));
-    panel.setWindowTitle(viewerText("import-files-panel.title", "Import Files"));
-    panel.setMessage(viewerText("import-files-panel.message", "Select one or more text files to import."));
-    if (ModalDialog::run(panel) != 1)
-        return;
-    importFiles(panel.selectedFiles());
-}
-
-void WindowController::importFiles(const QStringList &paths)
-{
-    NoteManager &store = this->store();
-    // The selected journal when it is a regular one, else Unfiled.
-    std::optional<QString> target;
-    if (const std::optional<QString> selected = selectedFolderIdentifier()) {
-        if (const std::optional<Folder> folder = store.folder(*selected); folder && folder->type == FolderType::Regular)
-            target = folder->identifier;
-    }
-    if (!target)
-        target = store.unfiledFolderIdentifier();
-    if (!target || paths.isEmpty())
-        return;
-
-    NoteImport import(store, *target);
-    LongStoreJob job(this, QStringLiteral("Importing Notes"));
-    job.setSheet(viewerText("import-files-progress-sheet.title", "Importing Files\u2026"), paths.size());
-    setBulkHooks(job);
-    job.run([&import, &paths] {
-        import.run(paths);
-        return std::none_of(import.skipped().cbegin(), import.skipped().cend(),
-            [](const NoteImport::Skipped &skipped) { return skipped.reason == NoteImport::Failure::NotStored; });
-    });
-
-    const QList<NoteImport::Skipped> &skipped = import.skipped();
-    if (skipped.isEmpty())
-        return;
-    Alert alert;
-    const bool refused = import.importedIdentifiers().isEmpty()
-        && std::all_of(skipped.cbegin(), skipped.cend(),
-            [](const NoteImport::Skipped &file) { return file.reason == NoteImport::Failure::NotStored; });
-    if (refused) {
-        alert.setMessageText(viewerText("import-files-refused-alert.message", "The files could not be imported."));
-        alert.setInformativeText(jobRefusedInformation());
-    } else {
-        alert.setMessageText(withCount(
-            viewerText("import-files-failed-alert.message", "%ld file(s) could not be imported."), skipped.size()));
-        QStringList lines;
-        for (const NoteImport::Skipped &file : skipped) {
-            lines << fillFormat(viewerText("import-files-failed-alert.line", "\u201c%@\u201d: %@"),
-                { QFileInfo(file.path).fileName(), failureText(file.reason) });
-        }
-        alert.setInformativeText(lines.join(QLatin1Char('\n')));
-    }
-    alert.beginSheetModal(this, {});
-}
-
-void WindowController::exportAction(QObject *sender)
-{
-    Q_UNUSED(sender);
-    OpenPanel panel(this);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.setPrompt(applicationText("generic.button.choose", "Choose"));
-    panel.setWindowTitle(viewerText("export-files-panel.title", "Export Files"));
-    panel.setMessage(viewerText(
-        "export-files-panel.message", "Choose the folder where you would like the selected entries exported."));
-    if (ModalDialog::run(panel) != 1)
-        return;
-    const QStringList chosen = panel.selectedFiles();
-    if (chosen.isEmpty())
-        return;
-    exportNotes(m_listViewController->selectedNoteIdentifiers(), chosen.first());
-}
-
-void WindowController::exportNotes(const QStringList &noteIdentifiers, const QString &folder)
-{
-    NoteExport exporter(store());
-    LongStoreJob job(this, QStringLiteral("Exporting Notes"));
-    if (!noteIdentifiers.isEmpty())
-        job.setSheet(viewerText("export-files-progress-sheet.title", "Exporting Files\u2026"), noteIdentifiers.size());
-    setBulkHooks(job);
-    job.run([&exporter, &noteIdentifiers, &folder] {
-        exporter.run(noteIdentifiers, folder);
-        return true;
-    });
-    if (exporter.failedCount() == 0 && exporter.leftOutPictureCount() == 0)
-        return;
-    Alert alert;
-    const QString pictures = withCount(viewerText("export-files-pictures-left-out-alert.message",
-                                           "%ld attached picture(s) were left out of the exported files."),
-        exporter.leftOutPictureCount());
-    if (exporter.failedCount() > 0) {
-        alert.setMessageText(
-            withCount(viewerText("export-files-failed-alert.message", "%ld entry(s) could not be exported."),
-                exporter.failedCount()));
-        QString information = viewerText("export-files-failed-alert.information",
-            "Their text could not be read, or their file could not be written in the chosen folder.");
-        if (exporter.leftOutPictureCount() > 0)
-            information += u'\n' + pictures;
-        alert.setInformativeText(information);
-    } else {
-        alert.setMessageText(pictures);
-        alert.setInformativeText(viewerText("export-files-pictures-left-out-alert.information",
-            "Their files could not be read, or they are not pictures an exported text can hold."));
-    }
-    alert.beginSheetModal(this, {});
-}
-
-bool WindowController::printSelectedNotes(QPrinter &printer)
-{
-    const QStringList identifiers = selectedNoteIdentifiers();
-    if (identifiers.isEmpty())
-        return false;
-    PrintNoteView view(identifiers, printer, store());
-    return view.print();
+    m_commands->toggleFolderListAction(sender);
 }
 
 void WindowController::saveNoteAction(QObject *sender)
 {
-    Q_UNUSED(sender);
-    saveEditor();
+    m_commands->saveNoteAction(sender);
 }
 
 void WindowController::sortByAction(const QAction *sender)
 {
-    const int tag = sender ? sender->data().toInt() : 0;
-    SortField field = m_listViewController->selectedSortField();
-    SortDirection direction = m_listViewController->selectedSortDirection();
-    if (const std::optional<SortField> chosen = sortFieldFromRawValue(tag))
-        field = *chosen;
-    else if (const std::optional<SortDirection> chosenDirection = sortDirectionFromRawValue(tag))
-        direction = *chosenDirection;
-    m_listViewController->setSortFieldDirection(field, direction);
-    NotificationCenter::defaultCenter().post(
-        SortingNotifications::SortingChanged, this, { { SortingUserInfoKeys::SortTag, tag } });
+    m_commands->sortByAction(sender);
+}
+
+void WindowController::deleteAction(QObject *sender)
+{
+    m_commands->deleteAction(sender);
+}
+
+void WindowController::emptyTrashAction(QObject *sender)
+{
+    m_commands->emptyTrashAction(sender);
+}
+
+void WindowController::importAction(QObject *sender)
+{
+    m_commands->importAction(sender);
+}
+
+void WindowController::exportAction(QObject *sender)
+{
+    m_commands->exportAction(sender);
+}
+
+void WindowController::importFiles(const QStringList &paths)
+{
+    m_commands->importFiles(paths);
+}
+
+void WindowController::exportNotes(const QStringList &noteIdentifiers, const QString &folder)
+{
+    m_commands->exportNotes(noteIdentifiers, folder);
+}
+
+bool WindowController::printSelectedNotes(QPrinter &printer)
+{
+    return m_commands->printSelectedNotes(printer);
 }
 
 bool WindowController::validateMenuItem(QAction *item)
 {
-    if (privacyShieldsShowing())
-        return false;
-    const QString action = item->objectName();
-    if (action == QLatin1String("toggleFolderListAction")) {
-        if (const SplitViewItem *source = sourceSplitViewItem()) {
-            item->setText(source->isCollapsed()
-                    ? applicationText("menu-bar.show-journal-list-menu-item.title", "Show Journal List")
-                    : applicationText("menu-bar.hide-journal-list-menu-item.title", "Hide Journal List"));
-        }
-        return true;
-    }
-    if (action == QLatin1String("saveNoteAction"))
-        return isWindowModified();
-    if (action == QLatin1String("newNoteAction"))
-        return true;
-    if (action == QLatin1String("deleteAction")) {
-        // The command reaches the pane that has the focus.
-        const QWidget *focus = focusWidget();
-        if (focus && m_sourceViewController->isAncestorOf(focus))
-            return m_sourceViewController->validateUserInterfaceItem(item->objectName());
-        return focus && m_listViewController->isAncestorOf(focus) && m_listViewController->validateMenuItem(item);
-    }
-    if (action == QLatin1String("newFolderAction"))
-        return true;
-    if (action == QLatin1String("emptyTrashAction"))
-        return store().trashNoteCount() > 0;
-    if (action == QLatin1String("sortByAction")) {
-        // One field item and one direction item carry the check mark.
-        const qint64 tag = item->data().toLongLong();
-        item->setCheckable(true);
-        item->setChecked(tag == rawValue(m_listViewController->selectedSortField())
-            || tag == rawValue(m_listViewController->selectedSortDirection()));
-        return true;
-    }
-    if (action == QLatin1String("noteInfoAction"))
-        return numberOfSelectedNotes() == 1;
-    if (action == QLatin1String("importAction"))
-        return true;
-    if (action == QLatin1String("exportAction"))
-        return numberOfSelectedNotes() > 0;
-    return false;
+    return m_commands->validateMenuItem(item);
 }
 
 bool WindowController::performMenuItem(QAction *item)
 {
-    if (!validateMenuItem(item))
-        return false;
-    const QString action = item->objectName();
-    if (action == QLatin1String("toggleFolderListAction"))
-        toggleFolderListAction(item);
-    else if (action == QLatin1String("saveNoteAction"))
-        saveNoteAction(item);
-    else if (action == QLatin1String("newFolderAction"))
-        newFolderAction(item);
-    else if (action == QLatin1String("sortByAction"))
-        sortByAction(item);
-    else if (action == QLatin1String("deleteAction"))
-        deleteAction(item);
-    else if (action == QLatin1String("newNoteAction"))
-        m_listViewController->newNoteAction();
-    else if (action == QLatin1String("emptyTrashAction"))
-        emptyTrashAction(item);
-    else if (action == QLatin1String("importAction"))
-        importAction(item);
-    else if (action == QLatin1String("exportAction"))
-        exportAction(item);
-    else if (action == QLatin1String("noteInfoAction") && m_noteViewController)
-        m_noteViewController->noteInfoAction();
-    else
-        return false;
-    return true;
+    return m_commands->performMenuItem(item);
 }
 
 void WindowController::closeEvent(QCloseEvent *event)

@@ -15,7 +15,6 @@
 #include <optional>
 
 class ListViewController;
-class LongStoreJob;
 class NoteSplitViewController;
 class PlacardViewController;
 class QAction;
@@ -24,6 +23,7 @@ class SplitViewController;
 class SourceViewController;
 class SplitViewItem;
 class ViewerHost;
+class WindowCommands;
 class WindowCover;
 class WindowController;
 
@@ -130,29 +130,19 @@ public:
     // The window's state changed: it is written again soon.
     void invalidateRestorableState();
 
-    // Commands. A command's menu item carries its name as object name and its tag as data.
+    // Commands and their validation, run by WindowCommands (which says what each one does).
     void newFolderAction(QObject *sender);
     void toggleFolderListAction(QObject *sender);
     void saveNoteAction(QObject *sender);
     void sortByAction(const QAction *sender);
-    // Deletes the entries selected in the list, when the list has the focus.
     void deleteAction(QObject *sender);
-    // Empties the Trash after asking (unless the question was switched off).
     void emptyTrashAction(QObject *sender);
-    // New entries from text files chosen in an open panel.
     void importAction(QObject *sender);
-    // The selected entries written to rich-text files in a folder chosen in an open panel.
     void exportAction(QObject *sender);
-    // The jobs behind Import and Export, for files or a folder already chosen. A file not imported
-    // and an entry not exported are reported in one alert after the job.
     void importFiles(const QStringList &paths);
     void exportNotes(const QStringList &noteIdentifiers, const QString &folder);
-    // Prints the entries selected in the list, on the printer's paper within its margins (Page Setup's);
-    // false when nothing was printed. For the Print command.
     bool printSelectedNotes(QPrinter &printer);
-    // Whether the item is enabled; sets the title or check mark of the items that have them.
     bool validateMenuItem(QAction *item);
-    // Runs the item's command when it validates.
     bool performMenuItem(QAction *item);
 
     // The sidebar's split item; none when the window has no sidebar.
@@ -170,6 +160,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The commands reach the window's panes, its store and its editor.
+    friend class WindowCommands;
+
     // Window delegate.
     bool windowShouldClose();
     void windowWillClose();
@@ -177,12 +170,9 @@ private:
     void windowDidResignKey();
     void windowWillMiniaturize();
 
-    // Empties the Trash as one long job, with a progress sheet for more than 100 entries.
-    void emptyTrash();
-    // The window's entry list in bulk mode around a long job.
-    void setBulkHooks(LongStoreJob &job);
-
     void placeWindow();
+    // The width that shows the editor's date line whole beside the sidebar and the list as they open.
+    int widthForFullDateLine() const;
     void restoreFocus(FirstResponderOptions focus);
     void sourceCollapsedChanged(bool collapsed);
     // The editor saves the entry it shows.
@@ -203,6 +193,7 @@ private:
     bool m_closed = false;
 
     std::unique_ptr<WindowCover> m_shieldCover;
+    std::unique_ptr<WindowCommands> m_commands;
     std::optional<KeyedArchive> m_coveredState;
     QPointer<QWidget> m_coveredFocus;
     std::optional<FirstResponderOptions> m_focusAfterUncovering;

@@ -365,11 +365,15 @@ private Q_SLOTS:
         QCOMPARE(dragged, QStringList { ids[2] });
         QCOMPARE(list->numberOfSelectedNotes(), 1);
         QVERIFY(!picture.isEmpty());
+        const QSize single = picture;
 
         list->selectNotesWithIdentifiersScrollSelectionToVisible({ ids[3], ids[1] }, false);
         drag(1);
         QCOMPARE(dragged, (QStringList { ids[3], ids[1] }));
         QVERIFY(!picture.isEmpty());
+        // Several entries show as a stack, larger than the one row.
+        QVERIFY2(picture.width() > single.width() && picture.height() > single.height(),
+            qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
 
         // The month header drags nothing.
         drag(0);

@@ -487,8 +487,9 @@ private Q_SLOTS:
         QVERIFY(window->close());
     }
 
-    // The first entry window of a run sits at the top left of the available area with the default
-    // size; the next one keeps the size and goes where the first one's cascade pointed.
+    // The first entry window of a run sits in the middle of the available area with the default
+    // size, clear of the viewer's top left; the next one keeps the size and goes where the first
+    // one's cascade pointed.
     void entryWindowPlacement()
     {
         Run run;
@@ -498,7 +499,11 @@ private Q_SLOTS:
         NoteWindowController *second = run.delegate.makeNoteWindowController();
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QSizeF size = defaultNoteWindowSize();
-        QCOMPARE(first->geometry(), QRect(available.topLeft(), QSize(qRound(size.width()), qRound(size.height()))));
+        const QSize windowSize(qRound(size.width()), qRound(size.height()));
+        QCOMPARE(first->geometry(),
+            QRect(available.center() - QPoint(windowSize.width() / 2, windowSize.height() / 2), windowSize));
+        QVERIFY(first->geometry().topLeft() != available.topLeft());
+        QVERIFY(available.contains(first->geometry()));
         QCOMPARE(second->geometry().size(), first->geometry().size());
         QCOMPARE(second->geometry().topLeft(), first->geometry().topLeft() + QPoint(22, 22));
         first->close();

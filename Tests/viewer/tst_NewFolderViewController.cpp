@@ -123,7 +123,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet);
     }
 
-    // Confirming without typing makes a journal with an empty name; Cancel and Escape store nothing.
+    // A journal is not made without a name that shows: Create stays off and Return does nothing, the
+    // sheet staying open; Cancel and Escape store nothing.
     void emptyNameAndCancel()
     {
         QPointer<NewFolderViewController> cancelled = present(std::nullopt);
@@ -137,9 +138,31 @@ private Q_SLOTS:
 
         QPointer<NewFolderViewController> empty = present(std::nullopt);
         QCOMPARE(empty->folderName(), QString());
+        QVERIFY(!empty->createButton()->isEnabled());
+        QTest::keyClick(empty->nameField(), Qt::Key_Return);
+        QVERIFY(empty && empty->isVisible());
+        QVERIFY(userJournals().isEmpty());
+        QTest::keyClicks(empty->nameField(), QStringLiteral("   "));
+        QVERIFY(!empty->createButton()->isEnabled());
+        empty->newFolderAction();
+        QVERIFY(empty && empty->isVisible());
+        QVERIFY(userJournals().isEmpty());
+        QTest::keyClicks(empty->nameField(), QStringLiteral("x"));
+        QVERIFY(empty->createButton()->isEnabled());
         QTest::keyClick(empty->nameField(), Qt::Key_Return);
         QCOMPARE(userJournals().size(), 1);
-        QCOMPARE(userJournals().first().name, QString());
+        QCOMPARE(userJournals().first().name, QStringLiteral("   x"));
+    }
+
+    // The line names the parent as typed: markup in its name shows as text.
+    void informationLineIsPlainText()
+    {
+        const QString marked = TestSupport::addFolder(store(), QStringLiteral("<b>Bold</b>"));
+        QPointer<NewFolderViewController> sheet = present(marked);
+        QCOMPARE(sheet->informationTextField()->textFormat(), Qt::PlainText);
+        QVERIFY(sheet->informationTextField()->text().contains(QStringLiteral("'<b>Bold</b>'")));
+        QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet);
     }
 
     // A save the store refuses leaves no sheet and tells the user.

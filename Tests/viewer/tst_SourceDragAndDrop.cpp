@@ -11,10 +11,12 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
+#include <QDrag>
 #include <QListView>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -139,6 +141,11 @@ private Q_SLOTS:
         QTest::newRow("smart journal dragged") << QStringList { "S" } << "B" << -1 << false;
         QTest::newRow("between rows") << QStringList { "B" } << "A" << 0 << false;
         QTest::newRow("on no row") << QStringList { "B" } << QString() << -1 << false;
+        QTest::newRow("subjournal on no row") << QStringList { "A1" } << QString() << -1 << true;
+        QTest::newRow("subjournal onto All Journals") << QStringList { "A1x" } << "All" << -1 << true;
+        QTest::newRow("top-level with a subjournal on no row") << QStringList { "B", "A1" } << QString() << -1 << true;
+        QTest::newRow("special journal on no row") << QStringList { "Unfiled" } << QString() << -1 << false;
+        QTest::newRow("subjournal between top-level rows") << QStringList { "A1" } << QString() << 0 << false;
         QTest::newRow("unknown identifier passed over") << QStringList { "Folder-gone", "B" } << "A" << -1 << true;
     }
     void journalDropRules()
@@ -261,6 +268,60 @@ private Q_SLOTS:
         QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("B") }, &again));
         QCOMPARE(dragAndDrop(again, centreOf("A1x")), std::make_pair(false, false));
         QCOMPARE(m_library->store().folder(id("B"))->parentIdentifier.value_or(QString()), QString());
+    }
+
+    // Dragging a journal out of the tree shows its row as the drag picture and carries its identifier.
+    void journalDragShowsPicture()
+    {
+        std::optional<QStringList> dragged;
+        QSize picture;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *running = m_sidebar->outlineView()->findChild<QDrag *>()) {
+                dragged = KeyedArchive::unarchiveStringList(running->mimeData()->data(JournalType));
+                picture = running->pixmap().size();
+            }
+            QDrag::cancel();
+        });
+        const QPoint from = centreOf("B");
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
+        // The view goes into its dragging state on a first move and starts the drag on the next.
+        for (const int step : { 1, 3 })
+            QTest::mouseMove(viewport(), from + QPoint(0, step * QApplication::startDragDistance()));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, from);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(dragged, QStringList(id("B")));
+        QVERIFY(!picture.isEmpty());
+        QCOMPARE(picture.height(), m_sidebar->outlineView()->visualRect(indexOf("B")).height());
+    }
+
+    // A subjournal dropped on the empty space below the journals, or on All Journals, becomes a
+    // top-level journal with its own subjournals; entries dropped there are refused.
+    void journalDraggedToTopLevel()
+    {
+        QCOMPARE(m_library->store().folder(id("A1x"))->parentIdentifier, id("A1"));
+        const QPoint below(20, viewport()->height() - 4);
+        QVERIFY(!m_sidebar->outlineView()->indexAt(below).isValid());
+
+        QMimeData entries;
+        entries.setData(ListViewUTI::noteIdentifiers, KeyedArchive::archiveList(QStringList { "Note-1" }));
+        QCOMPARE(dragAndDrop(entries, below), std::make_pair(false, false));
+
+        QMimeData deepest;
+        QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("A1x") }, &deepest));
+        QCOMPARE(dragAndDrop(deepest, below), std::make_pair(true, true));
+        QVERIFY(m_library->store().folder(id("A1x"))->parentIdentifier.value_or(QString()).isEmpty());
+        QCOMPARE(indexOf("A1x").parent(), QModelIndex());
+        // Already at the top level: nothing to do there.
+        QCOMPARE(dragAndDrop(deepest, below), std::make_pair(false, false));
+
+        m_library->addEntries({ { id("A1"), "kept", QString(), QDateTime(QDate(2016, 2, 1), QTime(9, 0), Qt::UTC) } });
+        QMimeData middle;
+        QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("A1") }, &middle));
+        QCOMPARE(dragAndDrop(middle, centreOf("All")), std::make_pair(true, true));
+        QVERIFY(m_library->store().folder(id("A1"))->parentIdentifier.value_or(QString()).isEmpty());
+        QCOMPARE(indexOf("A1").parent(), QModelIndex());
+        QCOMPARE(m_library->store().noteCount(id("A1")), 1);
     }
 
     // Entries dragged from the list onto a journal of the sidebar are moved there by the list; on

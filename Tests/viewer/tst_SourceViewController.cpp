@@ -281,8 +281,10 @@ private Q_SLOTS:
                                    << QStringList { "alpha", "beta", "gamma" };
         QTest::newRow("letter case") << QStringLiteral("Beta") << false << QStringLiteral("Beta")
                                      << QStringList { "alpha", "Beta", "gamma" };
-        QTest::newRow("empty") << QStringLiteral("") << false << QStringLiteral("")
-                               << QStringList { "", "alpha", "gamma" };
+        QTest::newRow("empty refused") << QStringLiteral("") << false << QStringLiteral("beta")
+                                       << QStringList { "alpha", "beta", "gamma" };
+        QTest::newRow("blank refused") << QStringLiteral(" \t ") << false << QStringLiteral("beta")
+                                       << QStringList { "alpha", "beta", "gamma" };
         QTest::newRow("sorts elsewhere") << QStringLiteral("zeta") << false << QStringLiteral("zeta")
                                          << QStringList { "alpha", "gamma", "zeta" };
         QTest::newRow("refused by the store")
@@ -316,13 +318,43 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor);
         NotificationCenter::defaultCenter().removeObserver(this);
 
-        QCOMPARE(updates, (typed == QStringLiteral("beta") || refuse) ? 0 : 1);
+        QCOMPARE(updates, shown == QStringLiteral("beta") ? 0 : 1);
         QCOMPARE(indexOf(beta).data().toString(), shown);
         QCOMPARE(m_store->folder(beta)->name, shown);
         QCOMPARE(names(indexOf(parent)), order);
         // The row keeps its selection and its expanded state wherever it went.
         QCOMPARE(m_sidebar->selectedFolderIdentifier(), beta);
         QVERIFY(m_sidebar->outlineView()->isExpanded(indexOf(beta)));
+    }
+
+    // The name being renamed is readable: selected as the edit starts, it shows in colours that
+    // differ from the field's own, and the field shows more than its background.
+    void renameEditorReadable()
+    {
+        const QString journal = addFolder(QStringLiteral("Holidays"));
+        makeSidebar();
+        m_sidebar->selectFolderWithIdentifier(journal);
+        QLineEdit *editor = startEditing(journal);
+        QVERIFY(editor);
+        QCOMPARE(editor->selectedText(), QStringLiteral("Holidays"));
+        const QPalette palette = editor->palette();
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+            const QColor highlight = palette.color(group, QPalette::Highlight);
+            QCOMPARE(highlight.alpha(), 255);
+            QVERIFY(highlight != palette.color(group, QPalette::Base));
+            QVERIFY(palette.color(group, QPalette::HighlightedText) != highlight);
+            QVERIFY(palette.color(group, QPalette::Text) != palette.color(group, QPalette::Base));
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(m_sidebar.get()));
+        const QImage shot = editor->grab().toImage();
+        const QRgb background = palette.color(QPalette::Base).rgb();
+        int others = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                others += shot.pixel(x, y) != background;
+        }
+        QVERIFY2(others > shot.width() * shot.height() / 10, qPrintable(QString::number(others)));
+        QTest::keyClick(editor, Qt::Key_Escape);
     }
 
     // A journal renamed elsewhere shows its new name in every sidebar.

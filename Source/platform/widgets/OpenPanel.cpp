@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/OpenPanel.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTreeView>
+
+#include <algorithm>
 
 OpenPanel::OpenPanel(QWidget *parent)
     : QFileDialog(parent)
@@ -13,6 +18,26 @@ OpenPanel::OpenPanel(QWidget *parent)
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setWordWrap(true);
     m_message->hide();
+    setDirectory(QDir::homePath());
+    resize(std::max(width(), DefaultWidth), std::max(height(), DefaultHeight));
+    fitColumns();
+}
+
+QString OpenPanel::startingDirectory(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void OpenPanel::fitColumns()
+{
+    auto *details = findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 void OpenPanel::setPrompt(const QString &prompt)

@@ -151,3 +151,8 @@ void SplitViewControllerBase::applyCollapsed(SplitViewItem *item, bool animated)
     });
     m_animation->start();
 }
+
+int SplitViewControllerBase::dividerWidth() const
+{
+    return m_splitter->handleWidth();
+}

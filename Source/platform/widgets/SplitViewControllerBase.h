@@ -35,6 +35,10 @@ public:
     // The widths of the leading panes when the split view is first shown; the last pane takes the
     // rest. (Sizes given to a splitter earlier only set proportions.)
     void setOpeningWidths(const QList<int> &widths) { m_openingWidths = widths; }
+    // Empty once the split view was first shown.
+    QList<int> openingWidths() const { return m_openingWidths; }
+    // The width of one divider between panes.
+    int dividerWidth() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// The viewer's localized texts, from the "Viewer" and "Application" tables.
-namespace ViewerText {
+// The viewer's localised texts, from the "Viewer" and "Application" tables.
+namespace ViewerTexts {
 
 inline QString viewer(const char *key, const char *defaultText)
 {

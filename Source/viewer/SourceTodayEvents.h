@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/CalendarEvent.h"
+
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+class ClockTimer;
+class EventCellView;
+class EventStore;
+class FadingScrollView;
+class QTableWidget;
+class QWidget;
+
+// The sidebar's table of today's calendar events: read again when a calendar changes, at the start of
+// each day, after a wake and after a change of the clock or the time zone. The table grows with the
+// events up to eventTableMaximumHeight and then scrolls; it has no rows and no height on a day without
+// events.
+class SourceTodayEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qreal eventEndRowHeight = 4.0;
+    static constexpr qreal eventRowHeight = 17.0;
+    static constexpr qreal eventTableMaximumHeight = 100.0;
+    // The gap between two event rows.
+    static constexpr qreal eventIntercellSpacing = 2.0;
+
+    // The table and its scroller are made as children of owner.
+    SourceTodayEvents(EventStore &eventStore, QWidget *owner);
+    ~SourceTodayEvents() override;
+
+    // Asks for access to the calendars, then reads today's events and follows the calendars' changes.
+    void start();
+    void updateEventUI();
+    std::optional<QList<CalendarEvent>> events() const { return m_events; }
+    int numberOfRowsInTableView() const;
+    qreal tableViewHeightOfRow(int row) const;
+    // The cell for a row: the reusable cell filled in, or a new one without it. The spacer rows above
+    // and below the events get an empty one.
+    EventCellView *tableViewViewForRow(int row, EventCellView *reusable = nullptr) const;
+    bool tableViewShouldSelectRow(int row) const;
+    QTableWidget *eventTableView() const { return m_eventTableView; }
+    FadingScrollView *eventScrollView() const { return m_eventScrollView; }
+    // The height given to the events table.
+    qreal eventTableHeight() const { return m_eventTableHeight; }
+
+private:
+    void reloadEventTable();
+    // Lines the table's rows up with a new answer: the events kept at either end keep their rows,
+    // and rows are inserted or removed between them, so that a reload rewrites only what changed.
+    void alignEventRows(const QList<CalendarEvent> &shown, const QList<CalendarEvent> &now);
+
+    EventStore &m_eventStore;
+    QWidget *m_owner;
+    QTableWidget *m_eventTableView = nullptr;
+    FadingScrollView *m_eventScrollView = nullptr;
+    qreal m_eventTableHeight = 0;
+    std::optional<QList<CalendarEvent>> m_events;
+    // Answers of earlier queries that arrive late are dropped.
+    quint64 m_eventQuery = 0;
+    ClockTimer *m_dayTimer = nullptr;
+};
