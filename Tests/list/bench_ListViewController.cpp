@@ -3,9 +3,11 @@
 // 50,000 entries unless counts are given): the load until the window can show the list (for a large
 // library the outline of every entry) and until every row has all its fields, re-sorts, and search
 // keystrokes, narrow and broad ("l", "li", "lig" over every entry). Prints medians in milliseconds,
-// and the resident memory the rows hold.
+// and the resident memory the rows hold. Each count runs over both kinds of library texts, made-up
+// words and dictionary words (realistic), unless --texts made-up or --texts dictionary picks one.
 //
-// With --library N it only makes sure the N-entry library exists and prints its data directory; with
+// With --library N [KIND] it only makes sure the N-entry library of that kind (made-up unless named)
+// exists and prints its data directory; with
 // --quiet-launch CONFIG_DIR it writes the program's settings there so that a launch asks no question
 // about updates (both for Tools/measure-list).
 #include "list/ListViewController.h"
@@ -67,9 +69,9 @@ void waitForAllFields(ListViewController &list)
         QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(120000);
 }
 
-void run(int entries)
+void run(int entries, BenchmarkLibrary::Texts texts)
 {
-    const QString fixture = BenchmarkLibrary::dataHome(entries);
+    const QString fixture = BenchmarkLibrary::dataHome(entries, texts);
     QTemporaryDir home;
     if (fixture.isEmpty() || !copyTree(fixture, home.path())) {
         std::printf("%d entries: the library could not be made\n", entries);
@@ -83,7 +85,7 @@ void run(int entries)
         std::printf("%d entries: the library does not open\n", entries);
         return;
     }
-    std::printf("%d entries\n", entries);
+    std::printf("%d entries, %s texts\n", entries, qPrintable(BenchmarkLibrary::textsName(texts)));
     const QString all = HardcodedFolderIdentifiers::all();
 
     report("store read, one entry at a time", BenchmarkTiming::medianMilliseconds(3, [&] {
@@ -174,17 +176,34 @@ int main(int argc, char **argv)
         defaults.setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         return 0;
     }
-    if (argc == 3 && QByteArray(argv[1]) == "--library") {
-        const QString path = BenchmarkLibrary::dataHome(QByteArray(argv[2]).toInt());
+    if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--library") {
+        const auto texts = argc == 4 ? BenchmarkLibrary::textsFromName(QString::fromLocal8Bit(argv[3]))
+                                     : BenchmarkLibrary::Texts::MadeUp;
+        if (!texts) {
+            std::fprintf(stderr, "unknown kind of texts: %s\n", argv[3]);
+            return 2;
+        }
+        const QString path = BenchmarkLibrary::dataHome(QByteArray(argv[2]).toInt(), *texts);
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
     }
     QList<int> counts;
+    QList<BenchmarkLibrary::Texts> kinds { BenchmarkLibrary::Texts::MadeUp, BenchmarkLibrary::Texts::Dictionary };
     for (int i = 1; i < argc; ++i) {
-        if (const int count = QByteArray(argv[i]).toInt(); count > 0)
+        if (QByteArray(argv[i]) == "--texts" && i + 1 < argc) {
+            const auto texts = BenchmarkLibrary::textsFromName(QString::fromLocal8Bit(argv[++i]));
+            if (!texts) {
+                std::fprintf(stderr, "unknown kind of texts: %s (made-up or dictionary)\n", argv[i]);
+                return 2;
+            }
+            kinds = { *texts };
+        } else if (const int count = QByteArray(argv[i]).toInt(); count > 0) {
             counts.append(count);
+        }
     }
-    for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts)
-        run(entries);
+    for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts) {
+        for (const BenchmarkLibrary::Texts texts : kinds)
+            run(entries, texts);
+    }
     return 0;
 }
