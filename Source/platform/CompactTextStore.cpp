@@ -162,12 +162,24 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     made->piece = piece.toByteArray();
     if (known)
         made->flags = known->flags;
+    // A word without a part of the piece (the last piece typed, as a rule) is without the piece: only
+    // the words that hold the longest such part are searched.
+    std::shared_ptr<const PieceFlags> part;
+    for (const std::shared_ptr<const PieceFlags> &flags : m_recentFlags) {
+        if (flags->piece.size() < piece.size() && piece.contains(flags->piece)
+            && (!part || flags->piece.size() > part->piece.size()))
+            part = flags;
+    }
     const quint32 total = std::max(count, wordCount());
     const std::string_view needle = view(piece);
     made->flags.reserve(total);
     for (quint32 code = quint32(made->flags.size()); code < total; ++code) {
-        const Word part = word(code);
-        made->flags.push_back(std::string_view(part.data, part.size).find(needle) != std::string_view::npos);
+        if (part && code < part->flags.size() && !part->flags[code]) {
+            made->flags.push_back(false);
+            continue;
+        }
+        const Word stored = word(code);
+        made->flags.push_back(std::string_view(stored.data, stored.size).find(needle) != std::string_view::npos);
     }
     if (m_recentFlags.size() >= RecentPieces)
         m_recentFlags.erase(m_recentFlags.begin());
