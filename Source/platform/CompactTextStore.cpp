@@ -99,13 +99,37 @@ quint32 CompactTextStore::addWord(QByteArrayView text)
 quint32 CompactTextStore::codeOf(QByteArrayView text)
 {
     const std::string_view key = view(text);
-    Shard &shard = m_shards[std::hash<std::string_view>()(key) % ShardCount];
-    std::lock_guard lock(shard.mutex);
-    if (const auto it = shard.codes.find(key); it != shard.codes.end())
-        return it->second;
-    const quint32 code = addWord(text);
-    const Word stored = word(code);
-    shard.codes.emplace(std::string_view(stored.data, stored.size), code);
+    const size_t hash = std::hash<std::string_view>()(key);
+    // The words this thread met last, by hash: the common words of a text are found here without a
+    // lock or a walk through the shard's nodes.
+    struct Recent
+    {
+        quint64 storeSerial = 0;
+        size_t hash = 0;
+        Word word;
+        quint32 code = 0;
+    };
+    constexpr size_t RecentWords = 4096;
+    thread_local std::unique_ptr<Recent[]> recent;
+    if (!recent)
+        recent = std::make_unique<Recent[]>(RecentWords);
+    Recent &slot = recent[(hash / ShardCount) % RecentWords];
+    if (slot.storeSerial == m_serial && slot.hash == hash && std::string_view(slot.word.data, slot.word.size) == key)
+        return slot.code;
+
+    Shard &shard = m_shards[hash % ShardCount];
+    quint32 code = 0;
+    {
+        std::lock_guard lock(shard.mutex);
+        if (const auto it = shard.codes.find(key); it != shard.codes.end()) {
+            code = it->second;
+        } else {
+            code = addWord(text);
+            const Word stored = word(code);
+            shard.codes.emplace(std::string_view(stored.data, stored.size), code);
+        }
+    }
+    slot = Recent { m_serial, hash, word(code), code };
     return code;
 }
 

@@ -29,7 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -43,6 +45,13 @@ long residentKib()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+double processCpuMilliseconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
 }
 
 bool copyTree(const QString &from, const QString &to)
@@ -99,12 +108,17 @@ void run(int entries, BenchmarkLibrary::Texts texts)
         list.setRepresentedFolderIdentifier(all);
         list.updateFilterPredicateForFolderWithIdentifier(all, true);
     }));
+    QList<double> cpu;
     report("load until every row has all its fields", BenchmarkTiming::medianMilliseconds(3, [&] {
+        const double before = processCpuMilliseconds();
         ListViewController list(store);
         list.setRepresentedFolderIdentifier(all);
         list.updateFilterPredicateForFolderWithIdentifier(all, true);
         waitForAllFields(list);
+        cpu << processCpuMilliseconds() - before;
     }));
+    std::sort(cpu.begin(), cpu.end());
+    report("  its CPU time over every thread (median)", cpu.at(cpu.size() / 2));
 
     const long before = residentKib();
     auto list = std::make_unique<ListViewController>(store);
@@ -141,7 +155,8 @@ void run(int entries, BenchmarkLibrary::Texts texts)
             const double filtered = double(timer.nsecsElapsed()) / 1e6;
             list->repaint();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
-            std::printf("  (filter %.2f ms, paint %.2f ms)\n", filtered, ms - filtered);
+            std::printf("  (filter %.2f ms, paint %.2f ms, %lld rows tested)\n", filtered, ms - filtered,
+                qint64(list->arrayController().lastFilterTestCount()));
             const QByteArray name = QStringLiteral("keystroke to '%1' and paint (%2 entries shown)")
                                         .arg(query)
                                         .arg(list->arrangedObjects().size() - list->groupRowCount())
