@@ -247,12 +247,8 @@ private Q_SLOTS:
     {
         ArrayController controller;
         QAbstractItemModelTester tester(&controller);
-        const RowPointer a = row("a", 1);
-        const RowPointer b = row("b", 2, false);
-        const RowPointer c = row("c", 3);
-        const RowPointer d = row("d", 4);
-        controller.setSortDescriptors({ { QStringLiteral("rank"), true } });
-        controller.setContent({ a, b, c, d });
+        const RowPointer hidden = row("b", 2, false);
+        controller.setContent({ row("a", 1), hidden, row("c", 3), row("d", 4) });
         // Shown, and none of the names given.
         const auto shownBut = [](const QStringList &names) {
             QString format = QStringLiteral("(%K == %@)");
@@ -278,7 +274,7 @@ private Q_SLOTS:
 
         // A key changed while rearranging was off: the arrangement is stale, so every object.
         controller.setAutomaticallyRearrangesObjects(false);
-        b->setShown(true);
+        hidden->setShown(true);
         controller.setAutomaticallyRearrangesObjects(true);
         controller.setFilterPredicate(shownBut({ "d" }), ArrayController::FilterChange::Narrower);
         QCOMPARE(controller.lastFilterTestCount(), 4);
