@@ -7,6 +7,7 @@
 #include "platform/ArrayController.h"
 #include "platform/FilterPredicate.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/TextFolding.h"
 #include "store/NoteManager.h"
 
 #include <QLineEdit>
@@ -54,9 +55,27 @@ std::optional<std::pair<QString, QString>> ListSearchFilter::journalCase(
     return std::pair { QStringLiteral("=="), folder->identifier };
 }
 
-void ListSearchFilter::applyFilterPredicate(const QString &format, const QVariantList &arguments)
+bool ListSearchFilter::eachWithin(const QList<QByteArray> &pieces, const QList<QByteArray> &words)
 {
-    m_list.m_arrayController->setFilterPredicate(FilterPredicate::predicateWithFormat(format, arguments));
+    return std::all_of(pieces.cbegin(), pieces.cend(), [&](const QByteArray &piece) {
+        return std::any_of(words.cbegin(), words.cend(), [&](const QByteArray &word) { return word.contains(piece); });
+    });
+}
+
+void ListSearchFilter::applyFilterPredicate(const QString &format, const QVariantList &arguments, std::optional<Tests> tests)
+{
+    // A row's search text holds a word when it holds one the word lies within ('*' and '?' included:
+    // a match of the longer pattern holds a match of the shorter), so a query whose words take in the
+    // last one's words passes only rows passed before, and the other way round.
+    auto change = ArrayController::FilterChange::Any;
+    if (tests && m_applied && tests->journal == m_applied->journal && tests->favorites == m_applied->favorites) {
+        if (eachWithin(m_applied->words, tests->words))
+            change = ArrayController::FilterChange::Narrower;
+        else if (eachWithin(tests->words, m_applied->words))
+            change = ArrayController::FilterChange::Wider;
+    }
+    m_applied = std::move(tests);
+    m_list.m_arrayController->setFilterPredicate(FilterPredicate::predicateWithFormat(format, arguments), change);
     m_list.updateGroupRows();
     m_list.updateNoteCount();
 }
@@ -78,13 +97,16 @@ void ListSearchFilter::updateFilterPredicateForFolderWithIdentifier(
         return;
     }
     const auto &[op, folder] = *journal;
+    const Tests tests { *journal, m_list.m_filterFavorites, {} };
     if (!m_list.m_filterFavorites) {
         applyFilterPredicate(QStringLiteral("(%K %1 %@ OR %K == %@)").arg(op),
-            { InterfaceNote::Keys::folderIdentifier, folder, InterfaceNote::Keys::identifier, InterfaceNote::groupRowIdentifier });
+            { InterfaceNote::Keys::folderIdentifier, folder, InterfaceNote::Keys::identifier, InterfaceNote::groupRowIdentifier },
+            tests);
         return;
     }
     applyFilterPredicate(QStringLiteral("((%K %1 %@) AND (%K == %@)) OR (%K == %@)").arg(op),
-        { InterfaceNote::Keys::folderIdentifier, folder, InterfaceNote::Keys::favorite, true, InterfaceNote::Keys::identifier, InterfaceNote::groupRowIdentifier });
+        { InterfaceNote::Keys::folderIdentifier, folder, InterfaceNote::Keys::favorite, true, InterfaceNote::Keys::identifier, InterfaceNote::groupRowIdentifier },
+        tests);
 }
 
 QStringList ListSearchFilter::searchWords(const QString &text)
@@ -114,9 +136,11 @@ void ListSearchFilter::updateSearchPredicateWithQuery(const QString &text)
     const auto &[op, folder] = *journal;
     QString format = QStringLiteral("((%K %1 %@)").arg(op);
     QVariantList arguments { InterfaceNote::Keys::folderIdentifier, folder };
+    Tests tests { *journal, m_list.m_filterFavorites, {} };
     for (const QString &word : searchWords(text)) {
         format += QStringLiteral(" AND (%K LIKE[cd] %@)");
         arguments << InterfaceNote::Keys::searchable << QString(QLatin1Char('*') + word + QLatin1Char('*'));
+        tests.words << TextFolding::fold(word);
     }
     if (m_list.m_filterFavorites) {
         format += QStringLiteral(" AND (%K == %@)");
@@ -124,7 +148,7 @@ void ListSearchFilter::updateSearchPredicateWithQuery(const QString &text)
     }
     format += QStringLiteral(") OR (%K == %@)");
     arguments << InterfaceNote::Keys::identifier << InterfaceNote::groupRowIdentifier;
-    applyFilterPredicate(format, arguments);
+    applyFilterPredicate(format, arguments, tests);
 }
 
 void ListSearchFilter::updateFilterAction()

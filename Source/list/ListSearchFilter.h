@@ -39,8 +39,22 @@ public:
     bool passesTagFilter(const QString &noteIdentifier) const;
 
 private:
-    void applyFilterPredicate(const QString &format, const QVariantList &arguments);
+    // What a list predicate tests: rows of the journal (operator, identifier), favourites only or
+    // not, whose search text holds every word (folded).
+    struct Tests
+    {
+        std::pair<QString, QString> journal;
+        bool favorites = false;
+        QList<QByteArray> words;
+    };
+
+    // tests: what the predicate tests, when it is a journal's (with or without words); it tells a
+    // narrowing or widening change from the last one, so that only the rows that can change are tested.
+    void applyFilterPredicate(const QString &format, const QVariantList &arguments, std::optional<Tests> tests = {});
     static QStringList searchWords(const QString &text);
+    // Whether every piece lies within one of the words.
+    static bool eachWithin(const QList<QByteArray> &pieces, const QList<QByteArray> &words);
 
     ListViewController &m_list;
+    std::optional<Tests> m_applied; // what the predicate in force tests, when known
 };

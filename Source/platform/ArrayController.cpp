@@ -256,10 +256,10 @@ void ArrayController::removeObjects(const QList<Object> &objects)
         Q_EMIT selectionChanged();
 }
 
-void ArrayController::setFilterPredicate(const std::optional<FilterPredicate> &predicate)
+void ArrayController::setFilterPredicate(const std::optional<FilterPredicate> &predicate, FilterChange change)
 {
     m_filter = predicate;
-    rearrange();
+    rearrange(true, m_arrangementStale ? FilterChange::Any : change);
 }
 
 void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptors)
@@ -350,15 +350,28 @@ void ArrayController::sortContent()
         m_sorted[i] = entries[i].info;
 }
 
-void ArrayController::evaluateFilter()
+void ArrayController::evaluateFilter(FilterChange change)
 {
-    const auto evaluate = [this](size_t first, size_t last) {
+    // The objects whose answer can change: a narrower filter can only drop arranged objects, a wider
+    // one only add the others.
+    std::vector<Info *> tested;
+    const std::vector<Info *> *objects = &m_sorted;
+    if (change != FilterChange::Any) {
+        const bool arranged = change == FilterChange::Narrower;
+        for (Info *info : m_sorted) {
+            if (info->arranged == arranged)
+                tested.push_back(info);
+        }
+        objects = &tested;
+    }
+    const auto evaluate = [&](size_t first, size_t last) {
         for (size_t i = first; i < last; ++i)
-            m_sorted[i]->arranged = passes(*m_sorted[i]->object);
+            (*objects)[i]->arranged = passes(*(*objects)[i]->object);
     };
     // Below this many objects a thread costs more than it saves.
     constexpr size_t ConcurrentMinimum = 4096;
-    const size_t count = m_sorted.size();
+    const size_t count = objects->size();
+    m_lastFilterTestCount = qsizetype(count);
     const int parts = m_filtersConcurrently && m_filter && count >= ConcurrentMinimum
         ? qBound(1, QThread::idealThreadCount(), 4)
         : 1;
@@ -373,14 +386,14 @@ void ArrayController::evaluateFilter()
     });
 }
 
-void ArrayController::rearrange(bool evaluate)
+void ArrayController::rearrange(bool evaluate, FilterChange change)
 {
     if (!m_sortedValid) {
         // Sorted once for every filter to come, until a sort key or the content changes.
         sortContent();
     }
     if (evaluate)
-        evaluateFilter();
+        evaluateFilter(change);
     QList<Object> arranged;
     arranged.reserve(m_content.size());
     for (const Info *info : m_sorted) {

@@ -46,8 +46,16 @@ public:
     // Objects not held are ignored.
     void removeObjects(const QList<Object> &objects);
 
+    // How a new filter predicate relates to the one in force, as its caller knows it: Narrower, every
+    // object it passes passed the old one (only arranged objects are tested); Wider, every object the
+    // old one passed passes it (only the others are tested). While the arrangement is stale every
+    // object is tested.
+    enum class FilterChange { Any, Narrower, Wider };
+
     const std::optional<FilterPredicate> &filterPredicate() const { return m_filter; }
-    void setFilterPredicate(const std::optional<FilterPredicate> &predicate);
+    void setFilterPredicate(const std::optional<FilterPredicate> &predicate, FilterChange change = FilterChange::Any);
+    // How many objects the last filter test of the content tested.
+    qsizetype lastFilterTestCount() const { return m_lastFilterTestCount; }
     const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
     void setSortDescriptors(const QList<SortDescriptor> &descriptors);
 
@@ -123,8 +131,9 @@ private:
     void release(KeyValueObject *object);
     void computeSortKeys(KeyValueObject *object, Info &info) const;
     bool passes(const KeyValueObject &object) const;
-    // Tests every content object against the filter (on several threads when allowed).
-    void evaluateFilter();
+    // Tests the content objects against the filter (on several threads when allowed): all, or only
+    // the arranged ones (Narrower) or the others (Wider).
+    void evaluateFilter(FilterChange change = FilterChange::Any);
     // The value of a sort key for comparing with one that is not a number.
     QVariant sortValue(const Info &info, qsizetype key) const;
     // Makes m_sorted from the content.
@@ -138,7 +147,7 @@ private:
     void removeFromSorted(const QSet<const KeyValueObject *> &objects);
     // Arranges the content in the order of m_sorted. evaluate: test every object against the filter;
     // otherwise the objects keep whether they passed (the filter and their keys did not change).
-    void rearrange(bool evaluate = true);
+    void rearrange(bool evaluate = true, FilterChange change = FilterChange::Any);
     void dropUnarrangedFromSelection();
 
     QList<Object> m_content;
@@ -157,4 +166,5 @@ private:
     bool m_automaticallyRearranges = true;
     bool m_arrangementStale = false; // a key changed while rearranging was off
     bool m_filtersConcurrently = false;
+    qsizetype m_lastFilterTestCount = 0;
 };

@@ -99,13 +99,37 @@ quint32 CompactTextStore::addWord(QByteArrayView text)
 quint32 CompactTextStore::codeOf(QByteArrayView text)
 {
     const std::string_view key = view(text);
-    Shard &shard = m_shards[std::hash<std::string_view>()(key) % ShardCount];
-    std::lock_guard lock(shard.mutex);
-    if (const auto it = shard.codes.find(key); it != shard.codes.end())
-        return it->second;
-    const quint32 code = addWord(text);
-    const Word stored = word(code);
-    shard.codes.emplace(std::string_view(stored.data, stored.size), code);
+    const size_t hash = std::hash<std::string_view>()(key);
+    // The words this thread met last, by hash: the common words of a text are found here without a
+    // lock or a walk through the shard's nodes.
+    struct Recent
+    {
+        quint64 storeSerial = 0;
+        size_t hash = 0;
+        Word word;
+        quint32 code = 0;
+    };
+    constexpr size_t RecentWords = 4096;
+    thread_local std::unique_ptr<Recent[]> recent;
+    if (!recent)
+        recent = std::make_unique<Recent[]>(RecentWords);
+    Recent &slot = recent[(hash / ShardCount) % RecentWords];
+    if (slot.storeSerial == m_serial && slot.hash == hash && std::string_view(slot.word.data, slot.word.size) == key)
+        return slot.code;
+
+    Shard &shard = m_shards[hash % ShardCount];
+    quint32 code = 0;
+    {
+        std::lock_guard lock(shard.mutex);
+        if (const auto it = shard.codes.find(key); it != shard.codes.end()) {
+            code = it->second;
+        } else {
+            code = addWord(text);
+            const Word stored = word(code);
+            shard.codes.emplace(std::string_view(stored.data, stored.size), code);
+        }
+    }
+    slot = Recent { m_serial, hash, word(code), code };
     return code;
 }
 
@@ -162,12 +186,24 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     made->piece = piece.toByteArray();
     if (known)
         made->flags = known->flags;
+    // A word without a part of the piece (the last piece typed, as a rule) is without the piece: only
+    // the words that hold the longest such part are searched.
+    std::shared_ptr<const PieceFlags> part;
+    for (const std::shared_ptr<const PieceFlags> &flags : m_recentFlags) {
+        if (flags->piece.size() < piece.size() && piece.contains(flags->piece)
+            && (!part || flags->piece.size() > part->piece.size()))
+            part = flags;
+    }
     const quint32 total = std::max(count, wordCount());
     const std::string_view needle = view(piece);
     made->flags.reserve(total);
     for (quint32 code = quint32(made->flags.size()); code < total; ++code) {
-        const Word part = word(code);
-        made->flags.push_back(std::string_view(part.data, part.size).find(needle) != std::string_view::npos);
+        if (part && code < part->flags.size() && !part->flags[code]) {
+            made->flags.push_back(false);
+            continue;
+        }
+        const Word stored = word(code);
+        made->flags.push_back(std::string_view(stored.data, stored.size).find(needle) != std::string_view::npos);
     }
     if (m_recentFlags.size() >= RecentPieces)
         m_recentFlags.erase(m_recentFlags.begin());

@@ -3,9 +3,11 @@
 // 50,000 entries unless counts are given): the load until the window can show the list (for a large
 // library the outline of every entry) and until every row has all its fields, re-sorts, and search
 // keystrokes, narrow and broad ("l", "li", "lig" over every entry). Prints medians in milliseconds,
-// and the resident memory the rows hold.
+// and the resident memory the rows hold. Each count runs over both kinds of library texts, made-up
+// words and dictionary words (realistic), unless --texts made-up or --texts dictionary picks one.
 //
-// With --library N it only makes sure the N-entry library exists and prints its data directory; with
+// With --library N [KIND] it only makes sure the N-entry library of that kind (made-up unless named)
+// exists and prints its data directory; with
 // --quiet-launch CONFIG_DIR it writes the program's settings there so that a launch asks no question
 // about updates (both for Tools/measure-list).
 #include "list/ListViewController.h"
@@ -27,7 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -41,6 +45,13 @@ long residentKib()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+double processCpuMilliseconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
 }
 
 bool copyTree(const QString &from, const QString &to)
@@ -67,9 +78,9 @@ void waitForAllFields(ListViewController &list)
         QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(120000);
 }
 
-void run(int entries)
+void run(int entries, BenchmarkLibrary::Texts texts)
 {
-    const QString fixture = BenchmarkLibrary::dataHome(entries);
+    const QString fixture = BenchmarkLibrary::dataHome(entries, texts);
     QTemporaryDir home;
     if (fixture.isEmpty() || !copyTree(fixture, home.path())) {
         std::printf("%d entries: the library could not be made\n", entries);
@@ -83,7 +94,7 @@ void run(int entries)
         std::printf("%d entries: the library does not open\n", entries);
         return;
     }
-    std::printf("%d entries\n", entries);
+    std::printf("%d entries, %s texts\n", entries, qPrintable(BenchmarkLibrary::textsName(texts)));
     const QString all = HardcodedFolderIdentifiers::all();
 
     report("store read, one entry at a time", BenchmarkTiming::medianMilliseconds(3, [&] {
@@ -97,12 +108,17 @@ void run(int entries)
         list.setRepresentedFolderIdentifier(all);
         list.updateFilterPredicateForFolderWithIdentifier(all, true);
     }));
+    QList<double> cpu;
     report("load until every row has all its fields", BenchmarkTiming::medianMilliseconds(3, [&] {
+        const double before = processCpuMilliseconds();
         ListViewController list(store);
         list.setRepresentedFolderIdentifier(all);
         list.updateFilterPredicateForFolderWithIdentifier(all, true);
         waitForAllFields(list);
+        cpu << processCpuMilliseconds() - before;
     }));
+    std::sort(cpu.begin(), cpu.end());
+    report("  its CPU time over every thread (median)", cpu.at(cpu.size() / 2));
 
     const long before = residentKib();
     auto list = std::make_unique<ListViewController>(store);
@@ -139,7 +155,8 @@ void run(int entries)
             const double filtered = double(timer.nsecsElapsed()) / 1e6;
             list->repaint();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
-            std::printf("  (filter %.2f ms, paint %.2f ms)\n", filtered, ms - filtered);
+            std::printf("  (filter %.2f ms, paint %.2f ms, %lld rows tested)\n", filtered, ms - filtered,
+                qint64(list->arrayController().lastFilterTestCount()));
             const QByteArray name = QStringLiteral("keystroke to '%1' and paint (%2 entries shown)")
                                         .arg(query)
                                         .arg(list->arrangedObjects().size() - list->groupRowCount())
@@ -174,17 +191,34 @@ int main(int argc, char **argv)
         defaults.setValue(UserDefaultsKeys::VLUpdateFrequency, 0);
         return 0;
     }
-    if (argc == 3 && QByteArray(argv[1]) == "--library") {
-        const QString path = BenchmarkLibrary::dataHome(QByteArray(argv[2]).toInt());
+    if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--library") {
+        const auto texts = argc == 4 ? BenchmarkLibrary::textsFromName(QString::fromLocal8Bit(argv[3]))
+                                     : BenchmarkLibrary::Texts::MadeUp;
+        if (!texts) {
+            std::fprintf(stderr, "unknown kind of texts: %s\n", argv[3]);
+            return 2;
+        }
+        const QString path = BenchmarkLibrary::dataHome(QByteArray(argv[2]).toInt(), *texts);
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
     }
     QList<int> counts;
+    QList<BenchmarkLibrary::Texts> kinds { BenchmarkLibrary::Texts::MadeUp, BenchmarkLibrary::Texts::Dictionary };
     for (int i = 1; i < argc; ++i) {
-        if (const int count = QByteArray(argv[i]).toInt(); count > 0)
+        if (QByteArray(argv[i]) == "--texts" && i + 1 < argc) {
+            const auto texts = BenchmarkLibrary::textsFromName(QString::fromLocal8Bit(argv[++i]));
+            if (!texts) {
+                std::fprintf(stderr, "unknown kind of texts: %s (made-up or dictionary)\n", argv[i]);
+                return 2;
+            }
+            kinds = { *texts };
+        } else if (const int count = QByteArray(argv[i]).toInt(); count > 0) {
             counts.append(count);
+        }
     }
-    for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts)
-        run(entries);
+    for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts) {
+        for (const BenchmarkLibrary::Texts texts : kinds)
+            run(entries, texts);
+    }
     return 0;
 }

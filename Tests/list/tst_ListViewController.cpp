@@ -476,6 +476,43 @@ private Q_SLOTS:
             QStringLiteral("%1 entry(s)").arg(rows.isEmpty() ? 0 : rows.count('|') + 1 - list.groupRowCount()));
     }
 
+    // A keystroke that narrows the query tests only the rows shown, one that widens it only the rows
+    // hidden; either way the list shows what a list searching afresh shows.
+    void typingTestsOnlyRowsThatCanChange()
+    {
+        addExampleEntries();
+        m_library->addEntries({ { m_journal, "elsewhere", "red fox", local(2016, 3, 9) } });
+        ListViewController list(m_library->store());
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        enum Tested { Shown, Hidden, All };
+        const QList<std::pair<QString, Tested>> keystrokes { { "f", Shown }, { "fo", Shown }, { "fox", Shown },
+            { "fox r", Shown }, { "fox", Hidden }, { "fo x", Hidden }, { "f", Hidden }, { "", Hidden },
+            { "caf", Shown }, { "café", Shown }, { "CAFE", Shown }, { "wolf", All }, { "w?lf", All },
+            { "red", All }, { "red*", Shown }, { "", Hidden } };
+        for (const auto &[query, tested] : keystrokes) {
+            const qsizetype rows = list.arrayController().content().size();
+            const qsizetype shownBefore = list.arrayController().arrangedObjects().size();
+            list.searchTextField()->setText(query);
+            list.updateFilterAction();
+            const qsizetype expected = tested == Shown ? shownBefore : tested == Hidden ? rows - shownBefore : rows;
+            QVERIFY2(list.arrayController().lastFilterTestCount() == expected, qPrintable(query));
+
+            ListViewController fresh(m_library->store());
+            fresh.setRepresentedFolderIdentifier(Unfiled);
+            fresh.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+            fresh.searchTextField()->setText(query);
+            fresh.updateFilterAction();
+            QCOMPARE(shown(list), shown(fresh));
+        }
+        // The favourites button changes what is tested: every row again.
+        list.searchTextField()->setText(QStringLiteral("red"));
+        list.updateFilterAction();
+        list.favoriteAction();
+        QCOMPARE(list.arrayController().lastFilterTestCount(), list.arrayController().content().size());
+        QCOMPARE(shown(list), "MARCH 2016 | march two");
+    }
+
     void searchLifecycle()
     {
         addExampleEntries();

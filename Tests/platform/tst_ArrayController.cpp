@@ -241,6 +241,46 @@ private Q_SLOTS:
         QCOMPARE(names(arranged.last(3)), QStringLiteral("b a d"));
     }
 
+    // A narrower filter tests only the arranged objects, a wider one only the others; after keys
+    // changed in bulk mode, every object.
+    void narrowerAndWiderFiltersTestOnlyWhatCanChange()
+    {
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        const RowPointer hidden = row("b", 2, false);
+        controller.setContent({ row("a", 1), hidden, row("c", 3), row("d", 4) });
+        // Shown, and none of the names given.
+        const auto shownBut = [](const QStringList &names) {
+            QString format = QStringLiteral("(%K == %@)");
+            QVariantList arguments { QStringLiteral("shown"), true };
+            for (const QString &name : names) {
+                format += QStringLiteral(" AND (%K != %@)");
+                arguments << QStringLiteral("name") << name;
+            }
+            return *FilterPredicate::predicateWithFormat(format, arguments);
+        };
+        controller.setFilterPredicate(shownOnly());
+        QCOMPARE(controller.lastFilterTestCount(), 4);
+
+        controller.setFilterPredicate(shownBut({ "d" }), ArrayController::FilterChange::Narrower);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a c"));
+        QCOMPARE(controller.lastFilterTestCount(), 3);
+        controller.setFilterPredicate(shownBut({ "d", "c" }), ArrayController::FilterChange::Narrower);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a"));
+        QCOMPARE(controller.lastFilterTestCount(), 2);
+        controller.setFilterPredicate(shownBut({}), ArrayController::FilterChange::Wider);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a c d"));
+        QCOMPARE(controller.lastFilterTestCount(), 3);
+
+        // A key changed while rearranging was off: the arrangement is stale, so every object.
+        controller.setAutomaticallyRearrangesObjects(false);
+        hidden->setShown(true);
+        controller.setAutomaticallyRearrangesObjects(true);
+        controller.setFilterPredicate(shownBut({ "d" }), ArrayController::FilterChange::Narrower);
+        QCOMPARE(controller.lastFilterTestCount(), 4);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a b c"));
+    }
+
     // Most keystrokes of a search keep the same rows: then views are told nothing and keep their
     // selection; a filter that changes the rows resets them once.
     void filterKeepingTheRowsTellsViewsNothing()

@@ -59,6 +59,28 @@ private Q_SLOTS:
         QCOMPARE(store.matches(later, glob), glob.matches("sunlightsunlight river\xc3\xa9xtra zzz"));
     }
 
+    // A piece typed a letter at a time: each piece's word marks start from the last piece's, and words
+    // that came after those marks, or hold the shorter piece only, get answers of their own.
+    void growingPieceReusesMarks()
+    {
+        CompactTextStore store;
+        const QList<QByteArray> texts { "a ligature here", "the light on", "sunlight", "nothing at all", "gilt" };
+        QList<QByteArray> codes;
+        for (const QByteArray &text : texts)
+            codes << store.encode(text);
+        const QList<QByteArray> pieces { "l", "li", "lig", "ligh", "light", "lighted", "ligh", "igh", "gh" };
+        for (qsizetype step = 0; step < pieces.size(); ++step) {
+            const GlobPattern glob('*' + pieces[step] + '*');
+            if (step == 3) {
+                // New words after the shorter pieces' marks were made.
+                codes << store.encode("slighted ligament");
+            }
+            const QList<QByteArray> all = texts + QList<QByteArray> { "slighted ligament" };
+            for (qsizetype i = 0; i < codes.size(); ++i)
+                QVERIFY2(store.matches(codes[i], glob) == glob.matches(all[i]), pieces[step] + " in " + all[i]);
+        }
+    }
+
     // Texts are encoded and tested on several threads at once.
     void concurrentUse()
     {

@@ -17,7 +17,9 @@
 #include <QRandomGenerator>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -42,17 +44,75 @@ QStringList makeVocabulary(QRandomGenerator &random)
     return words;
 }
 
+constexpr auto DictionaryPath = "/usr/share/hunspell/en_US.dic";
+
+// The dictionary's words (without their affix flags, and without those holding digits) in a fixed
+// pseudo-random order; empty when the dictionary cannot be read.
+QStringList dictionaryWords()
+{
+    QFile file(QString::fromLatin1(DictionaryPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("  the word list %s cannot be read (package hunspell-en-us)\n", DictionaryPath);
+        return {};
+    }
+    QStringList words;
+    // The first line holds the count of words.
+    file.readLine();
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        const QString word = QString::fromUtf8(line.left(line.indexOf('/')));
+        if (!word.isEmpty() && std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); }))
+            words << word;
+    }
+    QRandomGenerator order(45);
+    for (qsizetype i = words.size() - 1; i > 0; --i)
+        words.swapItemsAt(i, order.bounded(i + 1));
+    return words;
+}
+
+// Picks word indexes with the chances of the texts' kind.
+class WordPicker
+{
+public:
+    WordPicker(BenchmarkLibrary::Texts texts, qsizetype words)
+        : m_texts(texts)
+        , m_words(words)
+    {
+        if (texts != BenchmarkLibrary::Texts::Dictionary)
+            return;
+        // Zipf's law: the word of rank r is drawn with a weight of 1/r.
+        m_cumulative.reserve(size_t(words));
+        double sum = 0;
+        for (qsizetype rank = 1; rank <= words; ++rank)
+            m_cumulative.push_back(sum += 1.0 / double(rank));
+    }
+
+    qsizetype pick(QRandomGenerator &random) const
+    {
+        if (m_texts == BenchmarkLibrary::Texts::MadeUp) {
+            // Common words far more often than rare ones.
+            return random.bounded(100) < 45 ? random.bounded(28) : random.bounded(int(m_words));
+        }
+        const double at = random.generateDouble() * m_cumulative.back();
+        const auto it = std::upper_bound(m_cumulative.cbegin(), m_cumulative.cend(), at);
+        return std::min<qsizetype>(it - m_cumulative.cbegin(), m_words - 1);
+    }
+
+private:
+    BenchmarkLibrary::Texts m_texts;
+    qsizetype m_words;
+    std::vector<double> m_cumulative;
+};
+
 // A text of 1,000 to 2,000 characters: sentences of common and rare words, a few paragraphs.
-QString makeText(QRandomGenerator &random, const QStringList &vocabulary)
+QString makeText(QRandomGenerator &random, const QStringList &vocabulary, const WordPicker &picker)
 {
     const int length = 1000 + random.bounded(1001);
     QString text;
     text.reserve(length + 64);
     bool sentenceStart = true;
     while (text.size() < length) {
-        // Common words far more often than rare ones.
-        const int pick = random.bounded(100) < 45 ? random.bounded(28) : random.bounded(vocabulary.size());
-        QString word = vocabulary.at(pick);
+        QString word = vocabulary.at(picker.pick(random));
         if (sentenceStart && !word.isEmpty())
             word[0] = word[0].toUpper();
         text += word;
@@ -65,7 +125,7 @@ QString makeText(QRandomGenerator &random, const QStringList &vocabulary)
     return text;
 }
 
-bool build(const QString &dataHome, int entries)
+bool build(const QString &dataHome, int entries, BenchmarkLibrary::Texts texts)
 {
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     // The password stays out of every keychain: the program asks for it.
@@ -75,7 +135,11 @@ bool build(const QString &dataHome, int entries)
     if (!store.createDatabase(BenchmarkLibrary::password()))
         return false;
     QRandomGenerator random(static_cast<quint32>(entries));
-    const QStringList vocabulary = makeVocabulary(random);
+    const QStringList vocabulary
+        = texts == BenchmarkLibrary::Texts::Dictionary ? dictionaryWords() : makeVocabulary(random);
+    if (vocabulary.isEmpty())
+        return false;
+    const WordPicker picker(texts, vocabulary.size());
     QStringList journals { HardcodedFolderIdentifiers::unfiled() };
     for (const QString &name : { "Travels", "Work", "Family", "Reading" })
         journals << TestSupport::addFolder(store, name, std::nullopt, FolderType::Regular);
@@ -96,7 +160,7 @@ bool build(const QString &dataHome, int entries)
     int inRequest = 0;
     for (int i = 0; i < entries; ++i) {
         TextDocument document;
-        QTextCursor(&document).insertText(makeText(random, vocabulary));
+        QTextCursor(&document).insertText(makeText(random, vocabulary, picker));
         const std::optional<ContentParts> parts = attributedContentParts(document);
         if (!parts)
             return false;
@@ -133,18 +197,34 @@ QString password()
     return QStringLiteral("benchmark library password");
 }
 
-QString dataHome(int entries)
+QString textsName(Texts texts)
+{
+    return texts == Texts::Dictionary ? QStringLiteral("dictionary") : QStringLiteral("made-up");
+}
+
+std::optional<Texts> textsFromName(QStringView name)
+{
+    for (const Texts texts : { Texts::MadeUp, Texts::Dictionary }) {
+        if (name == textsName(texts))
+            return texts;
+    }
+    return std::nullopt;
+}
+
+QString dataHome(int entries, Texts texts)
 {
     const QString root = QStringLiteral(LARKWAY_BINARY_DIR "/benchmark-libraries");
-    const QString name = QStringLiteral("%1-entries-format-%2").arg(entries).arg(Format);
+    // The made-up kind keeps the name it had before there were two kinds.
+    const QString kind = texts == Texts::Dictionary ? QStringLiteral("dictionary-") : QString();
+    const QString name = QStringLiteral("%1-entries-%2format-%3").arg(entries).arg(kind).arg(Format);
     const QString path = root + QLatin1Char('/') + name;
     if (QFile::exists(path + QStringLiteral("/complete")))
         return path;
-    // Earlier formats and broken attempts go.
+    // Earlier formats and broken attempts of the same kind go.
     QDir rootDir(root);
-    for (const QString &old : rootDir.entryList({ QStringLiteral("%1-entries-*").arg(entries) }, QDir::Dirs))
+    for (const QString &old : rootDir.entryList({ QStringLiteral("%1-entries-%2format-*").arg(entries).arg(kind) }, QDir::Dirs))
         QDir(rootDir.filePath(old)).removeRecursively();
-    if (!QDir().mkpath(path) || !build(path, entries)) {
+    if (!QDir().mkpath(path) || !build(path, entries, texts)) {
         QDir(path).removeRecursively();
         return {};
     }
