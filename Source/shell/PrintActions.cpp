@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "shell/PrintActions.h"
+
+#include "editor/NoteWindowController.h"
+#include "platform/widgets/ModalDialog.h"
+#include "shell/AppDelegate.h"
+#include "viewer/PrintNoteView.h"
+#include "viewer/WindowController.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+
+PrintActions::PrintActions(AppDelegate &delegate)
+    : m_delegate(delegate)
+{ }
+
+QPrinter &PrintActions::sharedPrintInfo()
+{
+    // Kept for the run, so that Page Setup's choices reach the next print.
+    static QPrinter *printer = new QPrinter;
+    return *printer;
+}
+
+void PrintActions::printAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (NoteWindowController *note
+        = m_delegate.privacyShieldsShowing() ? nullptr : m_delegate.frontNoteWindowController()) {
+        // The printout reads the stored entry: the latest edits are saved first.
+        note->saveNoteAction();
+        if (!note->representedNoteIdentifier())
+            return;
+        QPrintDialog dialog(&sharedPrintInfo(), note);
+        if (ModalDialog::run(dialog) == 1)
+            note->printNote(sharedPrintInfo());
+        return;
+    }
+    WindowController *front = m_delegate.privacyShieldsShowing() ? nullptr : m_delegate.frontWindowController();
+    if (!front)
+        return;
+    // The printout reads the stored entries: the editor's latest edits are saved first.
+    front->saveNoteAction(&m_delegate);
+    if (front->selectedNoteIdentifiers().isEmpty())
+        return;
+    QPrinter &printer = sharedPrintInfo();
+    printer.setPageMargins(QMarginsF(72.0, 72.0, 72.0, 72.0), QPageLayout::Point);
+    QPrintDialog dialog(&printer, front);
+    if (ModalDialog::run(dialog) != 1)
+        return;
+    // The pages are laid out for the paper chosen in the dialog.
+    front->printSelectedNotes(printer);
+}
+
+void PrintActions::printInfoAction(QObject *sender)
+{
+    Q_UNUSED(sender);
+    QPageSetupDialog dialog(&sharedPrintInfo(), m_delegate.frontWindowController());
+    ModalDialog::run(dialog);
+}
+
+bool PrintActions::printNotes(const QStringList &noteIdentifiers, QPrinter &printer)
+{
+    PrintNoteView view(noteIdentifiers, printer, m_delegate.store());
+    return view.print();
+}
+
+std::optional<QString> PrintActions::helpDocumentPath()
+{
+    // The program runs from bin/ (installed, or in the build tree); the guide lies in share/larkway.
+    const QString path
+        = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/larkway/Help.pdf"));
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+void PrintActions::showHelp(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (const std::optional<QString> path = helpDocumentPath())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+}
