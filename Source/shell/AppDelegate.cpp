@@ -45,8 +45,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QPrinter>
 #include <QSettings>
 
@@ -321,6 +323,7 @@ WindowController *AppDelegate::makeWindowController(const std::optional<QString>
     controller->setObjectName(identifier.value_or(newViewerWindowIdentifier()));
     WindowRestoration::shared().setRestorable(controller, restorationClass, controller);
     m_windowControllers.append(controller);
+    controller->installEventFilter(this);
     // Made while the shields show (restored at launch, or reopened): covered before it is shown.
     if (m_privacyShieldsShowing)
         controller->showPrivacyShield();
@@ -524,10 +527,32 @@ void AppDelegate::notesSavedInHelperApplicationObserver()
 void AppDelegate::quitAfterLastWindowClosed()
 {
     // A window made meanwhile (a second launch, New Window) keeps the program running.
-    if (!m_windowControllers.isEmpty())
-        return;
-    if (Application *application = Application::shared())
+    Application *application = Application::shared();
+    if (m_windowControllers.isEmpty() && application)
         application->terminate();
+    if (!(application && application->isTerminating()))
+        WindowRestoration::shared().releaseWindowsForQuit();
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the last viewer window quits: the windows are kept as they are now, the closing one
+    // included, and its editor is saved first, as a quit does.
+    if (event->type() == QEvent::Close && !m_privacyShieldsShowing && m_windowControllers.size() == 1
+        && m_windowControllers.first() == watched) {
+        saveAllNotes();
+        WindowRestoration::shared().keepWindowsForQuit();
+        // A refused close leaves the window open, and the program runs on.
+        QPointer<QObject> window(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [this, window] {
+                if (window && m_windowControllers.contains(static_cast<WindowController *>(window.data())))
+                    WindowRestoration::shared().releaseWindowsForQuit();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool AppDelegate::runUnsavedEntriesAlert()

@@ -216,6 +216,9 @@ public:
     PrefsWindowController *preferencesWindowController();
     void openPreferencesWindowAction(QObject *sender);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The helper's quick-entry announcements and the update checker's request to stop the helper.
     void observeHelperNotifications();
