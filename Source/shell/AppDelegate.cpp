@@ -3,6 +3,7 @@
 
 #include "shell/ApplicationMenus.h"
 #include "shell/DockClock.h"
+#include "shell/HelpActions.h"
 #include "shell/HelperLoginItem.h"
 #include "shell/LibraryUnlock.h"
 #include "shell/PasswordChange.h"
@@ -137,6 +138,7 @@ AppDelegate::AppDelegate(NoteManager *store, QObject *parent)
     , m_applicationMenus(std::make_unique<ApplicationMenus>(*this))
     , m_printActions(std::make_unique<PrintActions>(*this))
     , m_updateChecks(std::make_unique<UpdateChecks>(*this))
+    , m_helpActions(new HelpActions(this))
     , m_dockClock(new DockClock(this))
     , m_helperLoginItem(std::make_unique<HelperLoginItem>())
 {
@@ -659,7 +661,17 @@ void AppDelegate::printInfoAction(QObject *sender)
 
 void AppDelegate::showHelp(QObject *sender)
 {
-    m_printActions->showHelp(sender);
+    m_helpActions->showHelp(sender);
+}
+
+void AppDelegate::orderFrontStandardAboutPanel(QObject *sender)
+{
+    m_helpActions->orderFrontStandardAboutPanel(sender);
+}
+
+void AppDelegate::setHelpLauncher(const QString &program)
+{
+    m_helpActions->setHelpLauncher(program);
 }
 
 QPrinter &AppDelegate::sharedPrintInfo()
@@ -674,7 +686,7 @@ bool AppDelegate::printNotes(const QStringList &noteIdentifiers, QPrinter &print
 
 std::optional<QString> AppDelegate::helpDocumentPath()
 {
-    return PrintActions::helpDocumentPath();
+    return HelpActions::helpDocumentPath();
 }
 
 void AppDelegate::checkForUpdatesAction(QObject *sender)

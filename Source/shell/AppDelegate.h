@@ -18,6 +18,7 @@ class ApplicationMenus;
 class ClockTimer;
 class DockClock;
 class DockTileView;
+class HelpActions;
 class HelperLoginItem;
 class LibraryUnlock;
 class LoginItem;
@@ -87,10 +88,15 @@ public:
     // Replaces the library's encryption password after asking for the old and the new one.
     void changeEncryptionPassword(QObject *sender);
 
-    // Printing and help.
+    // Printing, help and the About panel.
     void printAction(QObject *sender);
     void printInfoAction(QObject *sender);
     void showHelp(QObject *sender);
+    // Help > About Larkway: the program's name and version.
+    void orderFrontStandardAboutPanel(QObject *sender);
+    // The program that opens the guide: "xdg-open" unless another is given (tests); empty for the
+    // desktop services' own choice.
+    void setHelpLauncher(const QString &program);
     // The page set-up that every print uses.
     static QPrinter &sharedPrintInfo();
     // The stored entries printed as the viewer prints them.
@@ -251,6 +257,7 @@ private:
     std::unique_ptr<ApplicationMenus> m_applicationMenus;
     std::unique_ptr<PrintActions> m_printActions;
     std::unique_ptr<UpdateChecks> m_updateChecks;
+    HelpActions *m_helpActions;
     DockClock *m_dockClock;
     std::unique_ptr<HelperLoginItem> m_helperLoginItem;
 };

@@ -11,8 +11,6 @@
 #include <QAction>
 #include <QMenu>
 
-using ShellDialogs::applicationText;
-
 ApplicationMenus::ApplicationMenus(AppDelegate &delegate)
     : m_delegate(delegate)
 { }
@@ -39,12 +37,13 @@ bool ApplicationMenus::validateMenuItem(QAction *item) const
         return frontWindowOffersSelectedEntries();
     if (action == QLatin1String("changePrivacyShieldMode")) {
         item->setText(m_delegate.privacyShieldModeEnabled()
-                ? applicationText("menu-bar.disable-privacy-shield-mode.title", "Deactivate Privacy…")
-                : applicationText("menu-bar.enable-privacy-shield-mode.title", "Activate Privacy…"));
+                ? ShellDialogs::applicationText("menu-bar.disable-privacy-shield-mode.title", "Deactivate Privacy…")
+                : ShellDialogs::applicationText("menu-bar.enable-privacy-shield-mode.title", "Activate Privacy…"));
         return true;
     }
     return action == QLatin1String("openPreferencesWindowAction") || action == QLatin1String("checkForUpdatesAction")
-        || action == QLatin1String("showHelp") || action == QLatin1String("terminate");
+        || action == QLatin1String("showHelp") || action == QLatin1String("orderFrontStandardAboutPanel")
+        || action == QLatin1String("terminate");
 }
 
 bool ApplicationMenus::performMenuItem(QAction *item)
@@ -60,6 +59,8 @@ bool ApplicationMenus::performMenuItem(QAction *item)
         m_delegate.printInfoAction(item);
     else if (action == QLatin1String("showHelp"))
         m_delegate.showHelp(item);
+    else if (action == QLatin1String("orderFrontStandardAboutPanel"))
+        m_delegate.orderFrontStandardAboutPanel(item);
     else if (action == QLatin1String("changeEncryptionPassword"))
         m_delegate.changeEncryptionPassword(item);
     else if (action == QLatin1String("changePrivacyShieldMode"))
@@ -98,7 +99,8 @@ void ApplicationMenus::menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu)
 
 void ApplicationMenus::addNoSelectedEntryItem(QMenu *menu)
 {
-    menu->addAction(applicationText("menu-bar.move-to-or-copy-to-empty-submenu-item.title", "(no selected entry)"))
+    menu->addAction(ShellDialogs::applicationText(
+                        "menu-bar.move-to-or-copy-to-empty-submenu-item.title", "(no selected entry)"))
         ->setEnabled(false);
 }
 

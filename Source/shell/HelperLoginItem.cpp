@@ -8,9 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 
-using ShellDialogs::applicationText;
-using ShellDialogs::runAlert;
-
 namespace {
 
 // The helper's autostart entry and its name on the session bus.
@@ -19,11 +16,12 @@ const QString helperIdentifier = QStringLiteral("com.vestrel.LarkwayHelper");
 // A question about Larkway Helper, answered Yes (true) or No; informationKey names its explanation.
 bool askAboutHelper(const QString &question, const char *informationKey)
 {
-    return runAlert(question,
-               applicationText(informationKey,
+    return ShellDialogs::runAlert(question,
+               ShellDialogs::applicationText(informationKey,
                    "Larkway Helper runs in the background and lets you create journal entries from the menu bar "
                    "even when Larkway isn't running."),
-               { applicationText("generic.button.yes", "Yes"), applicationText("generic.button.no", "No") })
+               { ShellDialogs::applicationText("generic.button.yes", "Yes"),
+                   ShellDialogs::applicationText("generic.button.no", "No") })
         == Alert::FirstButton;
 }
 
@@ -43,14 +41,14 @@ bool HelperLoginItem::enableHelperApplicationLoginItem()
     if (result == LoginItem::Result::Switched)
         return true;
     const QString information = result == LoginItem::Result::ProgramUnusable
-        ? applicationText("helper-application-login-item-failed.missing-helper.information",
+        ? ShellDialogs::applicationText("helper-application-login-item-failed.missing-helper.information",
             "The program \"larkway-helper\" is missing beside Larkway, or cannot be started from where it is. "
             "Reinstall Larkway to get it back.")
-        : applicationText("helper-application-login-item-failed.not-written.information",
+        : ShellDialogs::applicationText("helper-application-login-item-failed.not-written.information",
             "The file \"%1\" could not be written. Check that the folder belongs to you and can be written to.")
               .arg(QDir::toNativeSeparators(item.entryPath()));
-    runAlert(applicationText(
-                 "helper-application-login-item-failed.question", "Larkway Helper could not be set to start at login."),
+    ShellDialogs::runAlert(ShellDialogs::applicationText("helper-application-login-item-failed.question",
+                               "Larkway Helper could not be set to start at login."),
         information);
     UserDefaults::standard().setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, false);
     return false;
@@ -63,14 +61,14 @@ bool HelperLoginItem::disableHelperApplicationLoginItem()
 
 bool HelperLoginItem::shouldEnableHelperApplicationLoginItem()
 {
-    return askAboutHelper(applicationText("should-enable-helper-application-login-item.question",
+    return askAboutHelper(ShellDialogs::applicationText("should-enable-helper-application-login-item.question",
                               "Would you like to launch Larkway Helper?"),
         "should-enable-helper-application-login-item.information");
 }
 
 bool HelperLoginItem::shouldDisableHelperApplicationLoginItem()
 {
-    return askAboutHelper(applicationText("should-disable-helper-application-login-item.question",
+    return askAboutHelper(ShellDialogs::applicationText("should-disable-helper-application-login-item.question",
                               "Would you like to quit Larkway Helper?"),
         "should-disable-helper-application-login-item.information");
 }

@@ -13,8 +13,6 @@
 
 #include <QDir>
 
-using ShellDialogs::runAlert;
-
 namespace {
 
 QString folderText(const std::optional<QString> &path)
@@ -54,8 +52,8 @@ void LibraryUnlock::showWrongPasswordAlert(int refusals)
     // A wrong password and a flipped bit in the key file look the same; after a few refusals the
     // second is as likely as the first.
     if (refusals >= 3) {
-        runAlert(encryptionString("wrong-encryption-password-or-damaged-key-file.question",
-                     "The encryption password is not correct, or the key file is damaged."),
+        ShellDialogs::runAlert(encryptionString("wrong-encryption-password-or-damaged-key-file.question",
+                                   "The encryption password is not correct, or the key file is damaged."),
             encryptionString("wrong-encryption-password-or-damaged-key-file.information",
                 "The password was refused %1 times. If you are sure that it is right, the key file \"%2\" may "
                 "be damaged: quit, and put the key file back from a backup. Nothing has been changed.")
@@ -63,7 +61,8 @@ void LibraryUnlock::showWrongPasswordAlert(int refusals)
                 .arg(folderText(m_store.encryptionKeyFilePath())));
         return;
     }
-    runAlert(encryptionString("wrong-encryption-password.question", "The encryption password is not correct."),
+    ShellDialogs::runAlert(
+        encryptionString("wrong-encryption-password.question", "The encryption password is not correct."),
         encryptionString("wrong-encryption-password.information",
             "The password that you entered or the password obtained from the Keychain is not correct. Please "
             "enter the correct password."));
@@ -75,7 +74,8 @@ void LibraryUnlock::showLibraryProblemAlert(const NoteManager::OpenProblem &prob
     const QString reason = problem.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(problem.reason);
     switch (problem.failure) {
     case NoteManager::OpenFailure::KeyFileDamaged:
-        runAlert(encryptionString("damaged-key-file.question", "The key file of your journal library is damaged."),
+        ShellDialogs::runAlert(
+            encryptionString("damaged-key-file.question", "The key file of your journal library is damaged."),
             encryptionString("damaged-key-file.information",
                 "\"%1\" is not a key file that Larkway can read, so the library cannot be unlocked. Nothing has "
                 "been changed. Put the key file back from a backup, then open Larkway again.")
@@ -83,7 +83,7 @@ void LibraryUnlock::showLibraryProblemAlert(const NoteManager::OpenProblem &prob
         return;
     case NoteManager::OpenFailure::DatabaseMissing:
     case NoteManager::OpenFailure::DatabaseDamaged:
-        runAlert(encryptionString("damaged-database.question", "Your journal library is damaged."),
+        ShellDialogs::runAlert(encryptionString("damaged-database.question", "Your journal library is damaged."),
             encryptionString("damaged-database.information",
                 "The library file \"%1\" is missing, empty or cannot be read with the library's key%2. Nothing "
                 "has been changed or created. Put the library folder back from a backup, then open Larkway "
@@ -91,7 +91,8 @@ void LibraryUnlock::showLibraryProblemAlert(const NoteManager::OpenProblem &prob
                 .arg(path, reason));
         return;
     default:
-        runAlert(encryptionString("inaccessible-library.question", "Larkway can't open your journal library."),
+        ShellDialogs::runAlert(
+            encryptionString("inaccessible-library.question", "Larkway can't open your journal library."),
             encryptionString("inaccessible-library.information",
                 "\"%1\" cannot be read or written%2. Nothing has been changed. Make sure that the library "
                 "folder and its files belong to you and can be read and written, then open Larkway again.")
@@ -102,7 +103,8 @@ void LibraryUnlock::showLibraryProblemAlert(const NoteManager::OpenProblem &prob
 
 void LibraryUnlock::showMissingKeyFileAlert()
 {
-    runAlert(encryptionString("missing-encryption-key-file.question", "Larkway can't open your journal library."),
+    ShellDialogs::runAlert(
+        encryptionString("missing-encryption-key-file.question", "Larkway can't open your journal library."),
         encryptionString("missing-encryption-key-file.information",
             "The key file \"Database.mutex\" is missing from the library folder \"%1\", so the library cannot be "
             "unlocked. Nothing has been changed or deleted. Put the key file back from a backup, or move the "
@@ -112,7 +114,8 @@ void LibraryUnlock::showMissingKeyFileAlert()
 
 void LibraryUnlock::showCreationFailedAlert()
 {
-    runAlert(encryptionString("database-creation-failed.question", "Larkway couldn't create your journal library."),
+    ShellDialogs::runAlert(
+        encryptionString("database-creation-failed.question", "Larkway couldn't create your journal library."),
         encryptionString("database-creation-failed.information",
             "The new encrypted library could not be made in the folder \"%1\". Nothing of it was kept, so the "
             "setup starts again at the next launch. Check that the disk has free space and that the folder can "
@@ -125,7 +128,7 @@ void LibraryUnlock::showDamagedLibraryAlert()
     const std::optional<NoteManager::Damage> &damage = m_store.damage();
     if (!damage)
         return;
-    runAlert(encryptionString("damaged-library.question", "Your journal library is damaged."),
+    ShellDialogs::runAlert(encryptionString("damaged-library.question", "Your journal library is damaged."),
         encryptionString("damaged-library.information",
             "Part of the library file \"%1\" cannot be read (%2). Larkway shows what could be read and "
             "writes nothing more to the library until it quits, so that nothing more is lost. Keep a copy of "
@@ -135,8 +138,9 @@ void LibraryUnlock::showDamagedLibraryAlert()
 
 void LibraryUnlock::showQuickEntriesNotImportedAlert(int count)
 {
-    runAlert(localizedString(QStringLiteral("Application"), QStringLiteral("quick-entries-not-imported.question"),
-                 QStringLiteral("Some quick entries could not be taken into the journal.")),
+    ShellDialogs::runAlert(
+        localizedString(QStringLiteral("Application"), QStringLiteral("quick-entries-not-imported.question"),
+            QStringLiteral("Some quick entries could not be taken into the journal.")),
         localizedString(QStringLiteral("Application"), QStringLiteral("quick-entries-not-imported.information"),
             QStringLiteral("%1 quick entries written with Larkway Helper could not be imported: they were sealed "
                            "with another password, are damaged, or could not be saved. They are kept where they "

@@ -9,11 +9,6 @@
 #include "shell/ShellDialogs.h"
 #include "shell/Storyboard.h"
 
-using ShellDialogs::cancelButton;
-using ShellDialogs::okButton;
-using ShellDialogs::runAlert;
-using ShellDialogs::wipeField;
-
 PasswordChange::PasswordChange(AppDelegate &delegate)
     : m_delegate(delegate)
 { }
@@ -35,26 +30,26 @@ void PasswordChange::changeEncryptionPassword(QObject *sender)
         QString newPassword = dialog->newPassword();
         bool done = false;
         if (!store.verifyPassword(oldPassword)) {
-            done = runAlert(encryptionString("wrong-old-encryption-password.question",
-                                "The old password is not correct. Would you like to enter it again?"),
+            done = ShellDialogs::runAlert(encryptionString("wrong-old-encryption-password.question",
+                                              "The old password is not correct. Would you like to enter it again?"),
                        encryptionString("wrong-old-encryption-password.information",
                            "The old password that you entered was not entered correctly. You may try entering it "
                            "again."),
                        { encryptionString("wrong-old-encryption-password.button.try-again", "Try Again"),
-                           cancelButton() })
+                           ShellDialogs::cancelButton() })
                 == Alert::SecondButton;
         } else if (!store.changePassword(oldPassword, newPassword)) {
-            runAlert(
+            ShellDialogs::runAlert(
                 encryptionString("encryption-password-not-changed.question", "Your password could not be changed."),
                 encryptionString("encryption-password-not-changed.information",
                     "The journal library could not store the new password. Your old password still holds."),
-                { okButton() });
+                { ShellDialogs::okButton() });
         } else {
             std::optional<QString> kept = store.readKeychainPassword();
             const bool inKeychain = kept && *kept == newPassword;
             if (kept)
                 wipeString(*kept);
-            runAlert(
+            ShellDialogs::runAlert(
                 encryptionString("encryption-password-changed.question", "Your password was successfully changed."),
                 inKeychain ? encryptionString("encryption-password-changed.information",
                     "Your new password is now in effect. Please use this new password whenever the "
@@ -64,7 +59,7 @@ void PasswordChange::changeEncryptionPassword(QObject *sender)
                                "Your new password is now in effect. Please use this new password whenever the "
                                "software prompts. It could not be saved to your Keychain, so Larkway will ask for "
                                "it when it next opens your journals."),
-                { okButton() });
+                { ShellDialogs::okButton() });
             done = true;
         }
         wipeString(oldPassword);
@@ -72,7 +67,7 @@ void PasswordChange::changeEncryptionPassword(QObject *sender)
         if (done)
             break;
     }
-    wipeField(dialog->oldPasswordTextField());
-    wipeField(dialog->newPasswordTextField());
-    wipeField(dialog->verifyTextField());
+    ShellDialogs::wipeField(dialog->oldPasswordTextField());
+    ShellDialogs::wipeField(dialog->newPasswordTextField());
+    ShellDialogs::wipeField(dialog->verifyTextField());
 }

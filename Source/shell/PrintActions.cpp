@@ -7,14 +7,9 @@
 #include "viewer/PrintNoteView.h"
 #include "viewer/WindowController.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QUrl>
 
 PrintActions::PrintActions(AppDelegate &delegate)
     : m_delegate(delegate)
@@ -68,21 +63,4 @@ bool PrintActions::printNotes(const QStringList &noteIdentifiers, QPrinter &prin
 {
     PrintNoteView view(noteIdentifiers, printer, m_delegate.store());
     return view.print();
-}
-
-std::optional<QString> PrintActions::helpDocumentPath()
-{
-    // The program runs from bin/ (installed, or in the build tree); the guide lies in share/larkway.
-    const QString path
-        = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/larkway/Help.pdf"));
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    return path;
-}
-
-void PrintActions::showHelp(QObject *sender)
-{
-    Q_UNUSED(sender);
-    if (const std::optional<QString> path = helpDocumentPath())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
 }

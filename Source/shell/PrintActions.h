@@ -3,13 +3,11 @@
 
 #include <QStringList>
 
-#include <optional>
-
 class AppDelegate;
 class QObject;
 class QPrinter;
 
-// Printing the front window's entries with the page set-up every print shares, and the user's guide.
+// Printing the front window's entries with the page set-up every print shares.
 class PrintActions
 {
 public:
@@ -17,13 +15,10 @@ public:
 
     void printAction(QObject *sender);
     void printInfoAction(QObject *sender);
-    void showHelp(QObject *sender);
     // The page set-up that every print uses.
     static QPrinter &sharedPrintInfo();
     // The stored entries printed as the viewer prints them.
     bool printNotes(const QStringList &noteIdentifiers, QPrinter &printer);
-    // The installed "Help.pdf" (share/larkway beside the program's bin folder); none when missing.
-    static std::optional<QString> helpDocumentPath();
 
 private:
     AppDelegate &m_delegate;

@@ -16,11 +16,6 @@
 #include "store/SettingsValues.h"
 #include "viewer/WindowController.h"
 
-using ShellDialogs::cancelButton;
-using ShellDialogs::okButton;
-using ShellDialogs::runAlert;
-using ShellDialogs::wipeField;
-
 namespace {
 
 // Runs the privacy window until the password typed into it opens the library's key file (true) or the
@@ -41,7 +36,7 @@ bool askForPrivacyPassword(NoteManager &store, const QString &identifier, const 
         if (!right && !tryAgain())
             break;
     }
-    wipeField(dialog->passwordTextField());
+    ShellDialogs::wipeField(dialog->passwordTextField());
     return right;
 }
 
@@ -123,29 +118,30 @@ bool PrivacyShields::storePrivacySetting(bool enabled)
     request.putSetting(Setting { Settings::privacyEnabled(), enabled ? SettingsValues::yes() : SettingsValues::no() });
     if (m_delegate.store().executeSaveRequest(request))
         return true;
-    runAlert(encryptionString("privacy-mode-not-stored.question", "Privacy could not be changed."),
+    ShellDialogs::runAlert(encryptionString("privacy-mode-not-stored.question", "Privacy could not be changed."),
         encryptionString("privacy-mode-not-stored.information",
             "The journal library did not store the change, so privacy stays as it was. Try again in a moment."),
-        { okButton() });
+        { ShellDialogs::okButton() });
     return false;
 }
 
 bool PrivacyShields::shouldEnterPrivacyShieldsPasswordAgain()
 {
-    return runAlert(encryptionString("wrong-privacy-shield-password.question",
-                        "The password you entered is not correct. Would you like to try again?"),
+    return ShellDialogs::runAlert(encryptionString("wrong-privacy-shield-password.question",
+                                      "The password you entered is not correct. Would you like to try again?"),
                encryptionString("wrong-privacy-shield-password.information",
                    "The password that you entered was not entered correctly. You may try entering it again."),
-               { encryptionString("wrong-privacy-shield-password.button.try-again", "Try Again"), cancelButton() })
+               { encryptionString("wrong-privacy-shield-password.button.try-again", "Try Again"),
+                   ShellDialogs::cancelButton() })
         == Alert::FirstButton;
 }
 
 void PrivacyShields::announcePrivacyShieldModeActivated()
 {
-    runAlert(encryptionString("privacy-mode-activated.question", "Privacy activated."),
+    ShellDialogs::runAlert(encryptionString("privacy-mode-activated.question", "Privacy activated."),
         encryptionString("privacy-mode-activated.information",
             "The next time you launch Larkway, your journals will be hidden until you enter your password."),
-        { okButton() });
+        { ShellDialogs::okButton() });
 }
 
 void PrivacyShields::readPrivacySetting()
