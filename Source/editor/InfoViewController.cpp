@@ -16,7 +16,7 @@
 
 namespace {
 
-QString text(const char *key, const char *defaultText)
+QString infoText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("NoteView"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
@@ -43,7 +43,7 @@ InfoViewController::InfoViewController(QWidget *parent)
     setObjectName(QStringLiteral("InfoViewController"));
     m_folderButton = new QComboBox(this);
     m_folderButton->setObjectName(QStringLiteral("folderButton"));
-    m_folderButton->setAccessibleName(text("info-popover.journal.label", "Journal"));
+    m_folderButton->setAccessibleName(infoText("info-popover.journal.label", "Journal"));
     m_dateCreatedTextField = new QLabel(this);
     m_dateCreatedTextField->setObjectName(QStringLiteral("dateCreatedTextField"));
     m_dateEditedTextField = new QLabel(this);
@@ -51,15 +51,15 @@ InfoViewController::InfoViewController(QWidget *parent)
     m_dateAssignedPicker = new QDateTimeEdit(this);
     m_dateAssignedPicker->setObjectName(QStringLiteral("dateAssignedPicker"));
     m_dateAssignedPicker->setCalendarPopup(true);
-    m_dateAssignedPicker->setAccessibleName(text("info-popover.date.label", "Date"));
-    m_deleteButton = new QPushButton(text("info-popover.button.delete", "Delete"), this);
+    m_dateAssignedPicker->setAccessibleName(infoText("info-popover.date.label", "Date"));
+    m_deleteButton = new QPushButton(infoText("info-popover.button.delete", "Delete"), this);
     m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
 
     auto *form = new QFormLayout;
-    form->addRow(text("info-popover.journal.label", "Journal"), m_folderButton);
-    form->addRow(text("info-popover.created.label", "Created"), m_dateCreatedTextField);
-    form->addRow(text("info-popover.edited.label", "Edited"), m_dateEditedTextField);
-    form->addRow(text("info-popover.date.label", "Date"), m_dateAssignedPicker);
+    form->addRow(infoText("info-popover.journal.label", "Journal"), m_folderButton);
+    form->addRow(infoText("info-popover.created.label", "Created"), m_dateCreatedTextField);
+    form->addRow(infoText("info-popover.edited.label", "Edited"), m_dateEditedTextField);
+    form->addRow(infoText("info-popover.date.label", "Date"), m_dateAssignedPicker);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_deleteButton, 0, Qt::AlignRight);

@@ -3,6 +3,8 @@
 
 #include "editor/AttachmentReader.h"
 #include "editor/InfoViewController.h"
+#include "editor/NoteAttachmentStrip.h"
+#include "editor/NoteCommands.h"
 #include "editor/Slide.h"
 #include "editor/TagViewControllerDelegate.h"
 #include "location/widgets/LocationViewControllerDelegate.h"
@@ -13,13 +15,9 @@
 #include "store/TagAssignmentLog.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QPointer>
-#include <QSet>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,11 +28,10 @@ class EditorHost;
 class GeocoderGuru;
 class LocationGuru;
 class NoteManager;
+class NoteStoreObserver;
 class NoteViewController;
 class Popover;
-class PreparedSideFiles;
 class QAction;
-class QFile;
 class QLabel;
 class QToolButton;
 class SaveRequest;
@@ -125,7 +122,7 @@ public:
     QLabel *unreadableNotice() const { return m_unreadableNotice; }
     // Shown above the text once a load's check on a worker found attachments whose picture or
     // thumbnail file is missing, unreadable or damaged, naming each.
-    QLabel *attachmentNotice() const { return m_attachmentNotice; }
+    QLabel *attachmentNotice() const { return m_strip->attachmentNotice(); }
     void specifyRepresentedNoteIdentifier(const QString &identifier);
     // Turns into a blank new entry, unsaved edits dropped; without force an unsaved new entry
     // stays as it is.
@@ -159,8 +156,8 @@ public:
     void tagViewControllerTagAssignmentsChanged(TagViewController *) override { tagAssignmentsChanged(); }
     // The tags line's popover, in AssignToNote mode over the entry's log; none for an entry whose
     // text cannot be read. Loading or clearing an entry closes it.
-    TagViewController *showTags();
-    Popover *tagPopover() const;
+    TagViewController *showTags() { return m_commands->showTags(); }
+    Popover *tagPopover() const { return m_commands->tagPopover(); }
     // A location chosen by the user ((0, 0) removes it): dirty, no stamp. A new entry keeps it at
     // its first save instead of taking the current location.
     void changeLocation(double latitude, double longitude);
@@ -177,21 +174,21 @@ public:
 
     // The strip follows the attachments: kept items stay where they are, new ones are appended,
     // removed and Deleted ones go; it opens with the first item and closes with the last.
-    QImage stripImage(const QByteArray &thumbnailData) const;
-    void rebuildSlides();
-    void updateSlideStripLayout();
-    const QList<Slide> &slides() const { return m_slides; }
-    SlideCollectionView *collectionView() const { return m_collectionView; }
-    int stripHeight() const { return m_stripHeight; }
+    QImage stripImage(const QByteArray &thumbnailData) const { return m_strip->stripImage(thumbnailData); }
+    void rebuildSlides() { m_strip->rebuildSlides(); }
+    void updateSlideStripLayout() { m_strip->updateSlideStripLayout(); }
+    const QList<Slide> &slides() const { return m_strip->slides(); }
+    SlideCollectionView *collectionView() const { return m_strip->collectionView(); }
+    int stripHeight() const { return m_strip->stripHeight(); }
     // Asks for picture files and attaches them.
-    void addAttachmentsAction();
+    void addAttachmentsAction() { m_strip->addAttachmentsAction(); }
     // Reads the files and makes their thumbnails on a worker, under a progress sheet that can
     // cancel them, then attaches them in the order given. Files that are no picture, too large or
     // unreadable are named in one alert. attachmentsRead() follows, also when nothing was added.
-    void addAttachmentFiles(const QStringList &paths);
+    void addAttachmentFiles(const QStringList &paths) { m_strip->addAttachmentFiles(paths); }
     // Marks the attachments of the selected items Deleted; the next save removes them. Counts as
     // an edit even with nothing selected.
-    void deleteAttachmentsAction();
+    void deleteAttachmentsAction() { m_strip->deleteAttachmentsAction(); }
     // The JPEG thumbnail and the type of a picture file's bytes; none for anything else.
     static std::optional<std::pair<QByteArray, QString>> makeAttachmentThumbnail(const QByteArray &data)
     {
@@ -201,28 +198,39 @@ public:
     // The entry commands. Moving is an edit that the next save stores; copying saves first and then
     // copies the stored entry (a refused save or copy is reported on the window). Nothing happens for
     // the entry's own journal.
-    void moveToFolderWithIdentifier(const QString &folderIdentifier);
-    void copyToFolderWithIdentifier(const QString &folderIdentifier);
+    void moveToFolderWithIdentifier(const QString &folderIdentifier)
+    {
+        m_commands->moveToFolderWithIdentifier(folderIdentifier);
+    }
+    void copyToFolderWithIdentifier(const QString &folderIdentifier)
+    {
+        m_commands->copyToFolderWithIdentifier(folderIdentifier);
+    }
     // Moves the entry to the Trash after the question that fits (unsaved edits are discarded, never
     // stored); needs a window for the question. An entry whose text cannot be read goes too, its
     // files untouched. When the store refuses the move, the user is told and the host is not.
-    void deleteAction();
+    void deleteAction() { m_commands->deleteAction(); }
     // Opens the information popover below the date line.
-    void noteInfoAction();
+    void noteInfoAction() { m_commands->noteInfoAction(); }
     // Opens the location picker below the information line.
-    void locationAction();
+    void locationAction() { m_commands->locationAction(); }
     // The information command is enabled while the privacy shields are down; every other item is not.
-    bool validateMenuItem(const QAction *item) const;
+    bool validateMenuItem(const QAction *item) const { return m_commands->validateMenuItem(item); }
+    // The Entry menu's items that open the tag popover and the location picker (NoteCommands).
+    bool validateEntryLineItem(const QAction *item) const { return m_commands->validateEntryLineItem(item); }
+    bool performEntryLineItem(const QAction *item) { return m_commands->performEntryLineItem(item); }
     // The popover the editor shows, while one is open.
-    Popover *popover() const { return m_popover; }
+    Popover *popover() const { return m_commands->popover(); }
 
     // The information popover's reports.
-    void infoViewControllerMoveToFolderWithIdentifier(InfoViewController *popover, const QString &folderIdentifier) override;
+    void infoViewControllerMoveToFolderWithIdentifier(
+        InfoViewController *popover, const QString &folderIdentifier) override;
     void infoViewControllerDeleteAction(InfoViewController *popover) override;
     // A date on another day becomes the entry's, time included; a new time on the same day is dropped.
     void infoViewControllerDateAssignedChanged(InfoViewController *popover, const QDateTime &date) override;
     // The location picker's report; (0, 0) removes the location.
-    void locationViewControllerChangedToLocation(LocationViewController *picker, const QGeoCoordinate &location) override;
+    void locationViewControllerChangedToLocation(
+        LocationViewController *picker, const QGeoCoordinate &location) override;
 
     // The entry's values.
     QDateTime currentDateCreated() const { return m_dateCreated; }
@@ -240,7 +248,10 @@ public:
     // The data of the attachment with this identifier: the item's own bytes, else the stored ones
     // read at the entry's load (still there when the stored entry has since been deleted); none
     // when neither opens.
-    std::optional<QByteArray> paperclipData(const QString &identifier) const;
+    std::optional<QByteArray> paperclipData(const QString &identifier) const
+    {
+        return m_strip->paperclipData(identifier);
+    }
     TagAssignmentLog &currentTagAssignmentLog() { return m_tagAssignmentLog; }
 
     QDateTime editStamp(EditStamp stamp) const { return m_stamps[size_t(stamp)]; }
@@ -268,6 +279,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend class NoteAttachmentStrip;
+    friend class NoteCommands;
+    friend class NoteStoreObserver;
+
     NoteManager &store() const;
     LocationGuru &location() const;
     WeatherWrapper &weather() const;
@@ -278,18 +293,7 @@ private:
     bool ownsWindow();
 
     void buildView();
-    void closePopover();
-    void attachmentFilesRead(const AttachmentReader::Result &result);
-    // Trashes the entry shown; with discard, stored edits are dropped first. A never-stored entry is
-    // cleared instead. The host is told either way, unless the store refused the move.
-    void deleteRepresentedNote(bool discard);
-    // Moves the stored entry to the Trash at once; false, with the entry left where it was, when the
-    // store refused. An entry whose text cannot be read moves without being saved.
-    bool moveRepresentedNoteToTrash(const QString &trashIdentifier);
-    void showMoveToTrashFailedAlert(const QString &trashIdentifier);
-    void showCopyFailedAlert(const QString &folderIdentifier);
     void viewDidLoad();
-    void observeNotifications();
     void applyTitleRule();
 
     // The edit rule, after the value is stored.
@@ -301,25 +305,13 @@ private:
     void reportFailedAutosave();
     void textDidChange();
 
-    // Pictures inserted as images in the changed range are encoded on a worker, so that the next
-    // save finds their PNG bytes kept by the text document instead of encoding them itself.
-    void encodeInsertedImages(int position, int added);
-    void imageEncoded(qint64 cacheKey, const QByteArray &png);
-
     // Replaces the body text without counting it as typing; false when data is no readable text.
     bool showText(const QByteArray &rtfdData);
     void showNoText();
     // With a reason, the notice in place of the text and no edits; without, the text again.
     void showUnreadableNotice(const std::optional<QString> &reason);
-    // Reads the entry's attachments (their data still sealed) and opens its text and their
-    // thumbnails side by side, as the key derivations dominate a load; the opened text, none
-    // when it does not open.
-    std::optional<QByteArray> loadContentAndPaperclips(const QString &identifier);
-    // Checks the files of the attachments (identifier, file name) on a worker; the notice follows
-    // when one of them cannot be read whole.
-    void checkAttachments(const QList<std::pair<QString, QString>> &attachments);
-    // Without problems the notice goes, and a check still running is given up.
-    void showAttachmentNotice(const QStringList &problems);
+    // Without problems the attachment notice goes, and a check still running is given up.
+    void showAttachmentNotice(const QStringList &problems) { m_strip->showAttachmentNotice(problems); }
     void loadTagAssignments(const QString &identifier);
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh
     // identifiers, so that adding it never reuses what belongs to the stored entry.
@@ -331,33 +323,19 @@ private:
     // Runs the request that stores note. In a save of large new attachments their files are sealed and
     // written on a worker first, while the event loop turns.
     bool executeSaveRequest(SaveRequest &request, const Note &note);
-    // None when a file could not be sealed or written.
-    std::shared_ptr<PreparedSideFiles> writeAttachmentsAhead(const Paperclips &paperclips);
-
-    void notesUpdated(const Notification &notification);
-    void notesDeleted(const Notification &notification);
-    void tagDeleted(const Notification &notification);
-    void placemarkFound(const Notification &notification);
-    // The represented entry is named by the notification.
-    bool namesRepresentedNote(const Notification &notification) const;
 
     Services m_services;
     NoteViewControllerDelegate *m_delegate = nullptr;
+    std::unique_ptr<NoteAttachmentStrip> m_strip;
+    std::unique_ptr<NoteCommands> m_commands;
+    std::unique_ptr<NoteStoreObserver> m_storeObserver;
 
     ContentTextView *m_contentTextView = nullptr;
     QLabel *m_dateAssignedTextField = nullptr;
     ClickableTextField *m_assignedTagsTextField = nullptr;
-    QPointer<Popover> m_tagPopover;
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
     QLabel *m_unreadableNotice = nullptr;
-    QLabel *m_attachmentNotice = nullptr;
-    std::shared_ptr<std::atomic_bool> m_attachmentCheckCancelled;
-    QToolButton *m_addAttachmentsButton = nullptr;
-    SlideCollectionView *m_collectionView = nullptr;
-    QList<Slide> m_slides;
-    // The strip's height; it alternates between 0 (closed) and one step (open).
-    int m_stripHeight = 0;
     // Counts loads and clears, so that files read for an entry are not given to the next one.
     quint64 m_generation = 0;
 
@@ -371,9 +349,6 @@ private:
     double m_latitude = 0;
     double m_longitude = 0;
     Paperclips m_paperclips;
-    // The loaded attachments' sealed data files, open, by identifier: reading and opening them costs
-    // time and key derivations, so it waits until the data is needed.
-    QHash<QString, std::shared_ptr<QFile>> m_sealedAttachmentData;
     TagAssignmentLog m_tagAssignmentLog;
 
     std::array<QDateTime, 6> m_stamps;
@@ -400,7 +375,4 @@ private:
     // The RTFD data the body text was read from or last saved as, while the text is unchanged
     // since: a load of the same bytes then needs no fresh RTFD of the shown text to compare.
     std::optional<QByteArray> m_shownTextData;
-    QPointer<Popover> m_popover;
-    // Cache keys of inserted images being encoded on a worker.
-    QSet<qint64> m_encodingImages;
 };

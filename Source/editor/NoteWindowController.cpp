@@ -8,6 +8,7 @@
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/TextFormatActions.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -53,6 +54,13 @@ NoteWindowController::NoteWindowController(NoteViewController *editor, EditorHos
     setAttribute(Qt::WA_DeleteOnClose, false);
     setCentralWidget(editor);
     buildMenus();
+    // The editor titles the window with the entry's date; the edited mark goes in front of it, where
+    // the desktop's " — Larkway" after the title does not part them.
+    connect(this, &QWidget::windowTitleChanged, this, [this](const QString &title) {
+        if (!title.contains(QLatin1String("[*]")))
+            setWindowTitle(QStringLiteral("[*]") + title);
+    });
+    setWindowTitle(QStringLiteral("[*]"));
 }
 
 NoteWindowController::~NoteWindowController()
@@ -111,13 +119,17 @@ void NoteWindowController::buildMenus()
             m_host->addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
+    // Ctrl+I is Italic.
     add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info"),
-        QKeySequence(QStringLiteral("Ctrl+I")));
+        QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    NoteCommands::addEntryLineItems(entry, [this] { return m_noteViewController; });
     add(entry, QStringLiteral("addAttachmentsAction"),
         menuText("menu-bar.add-attachments-menu-item.title", "Add Attachments\u2026"),
         QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     add(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-entry-menu-item.title", "Delete Entry"),
         QKeySequence(QStringLiteral("Ctrl+Backspace")));
+
+    TextFormatActions::addFormatMenu(menuBar(), this);
 }
 
 void NoteWindowController::windowDidLoad()
@@ -234,6 +246,8 @@ bool NoteWindowController::validateMenuItem(QAction *item)
         return !privacyShieldsShowing();
     if (action == QLatin1String("noteInfoAction"))
         return m_noteViewController->validateMenuItem(item);
+    if (item->property("editorCommand").toBool())
+        return m_noteViewController->validateEntryLineItem(item);
     if (action == QLatin1String("deleteAction"))
         return !privacyShieldsShowing();
     // An entry whose text cannot be read takes no edit.
@@ -302,8 +316,7 @@ void NoteWindowController::changeEvent(QEvent *event)
         saveEditor();
         if (m_shieldCover)
             m_shieldCover->hideControls();
-    }
-    else if (event->type() == QEvent::WindowStateChange && isMinimized())
+    } else if (event->type() == QEvent::WindowStateChange && isMinimized())
         saveEditor();
 }
 

@@ -26,7 +26,7 @@ QString viewerText(const char *key, const char *defaultText)
 }
 
 // A Boolean setting; the registered default when nothing is stored or registered.
-bool boolSetting(const QString &key, bool registeredDefault)
+bool entryCommandSetting(const QString &key, bool registeredDefault)
 {
     const QVariant value = UserDefaults::standard().value(key);
     return value.isValid() ? value.toBool() : registeredDefault;
@@ -44,7 +44,7 @@ void ListEntryCommands::deleteAction()
     const QStringList identifiers = m_list.selectedNoteIdentifiers();
     if (identifiers.isEmpty())
         return;
-    if (!boolSetting(UserDefaultsKeys::ShowNoteDeletionConfirmation, true)) {
+    if (!entryCommandSetting(UserDefaultsKeys::ShowNoteDeletionConfirmation, true)) {
         if (const std::optional<QString> trash = m_list.m_store.trashFolderIdentifier())
             m_list.moveNotesToFolderWithIdentifier(identifiers, *trash);
         return;

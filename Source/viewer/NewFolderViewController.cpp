@@ -17,12 +17,12 @@
 
 namespace {
 
-QString viewerText(const char *key, const char *defaultText)
+QString newFolderText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-QString applicationText(const char *key, const char *defaultText)
+QString newFolderApplicationText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
@@ -34,14 +34,14 @@ NewFolderViewController::NewFolderViewController(NoteManager &store, QWidget *pa
     , m_store(store)
 {
     setObjectName(StoryboardIdentifier);
-    setWindowTitle(viewerText("add-journal-sheet.title", "New Journal"));
+    setWindowTitle(newFolderText("add-journal-sheet.title", "New Journal"));
     m_informationTextField = new QLabel(this);
     m_informationTextField->setWordWrap(true);
     m_nameField = new QLineEdit(this);
-    m_nameField->setAccessibleName(viewerText("add-journal-sheet.name-field.accessibility-label", "Journal name"));
-    m_createButton = new QPushButton(viewerText("add-journal-sheet.button.create", "Create"), this);
+    m_nameField->setAccessibleName(newFolderText("add-journal-sheet.name-field.accessibility-label", "Journal name"));
+    m_createButton = new QPushButton(newFolderText("add-journal-sheet.button.create", "Create"), this);
     m_createButton->setDefault(true);
-    m_cancelButton = new QPushButton(applicationText("generic.button.cancel", "Cancel"), this);
+    m_cancelButton = new QPushButton(newFolderApplicationText("generic.button.cancel", "Cancel"), this);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
@@ -92,13 +92,13 @@ void NewFolderViewController::viewDidLoad()
     if (m_selectedFolderIdentifier)
         parent = m_store.folder(*m_selectedFolderIdentifier);
     if (parent && parent->type == FolderType::Regular) {
-        m_informationTextField->setText(LongStoreJob::fillFormat(viewerText("add-journal-sheet.information.option-2",
+        m_informationTextField->setText(LongStoreJob::fillFormat(newFolderText("add-journal-sheet.information.option-2",
                                                                      "Enter name for the new journal to be created "
                                                                      "inside the '%@' journal."),
             parent->name));
     } else {
         m_selectedFolderIdentifier.reset();
-        m_informationTextField->setText(viewerText("add-journal-sheet.information.option-1",
+        m_informationTextField->setText(newFolderText("add-journal-sheet.information.option-1",
             "Enter name for the new journal to be created at the top journal level."));
     }
     m_nameField->setFocus(Qt::OtherFocusReason);
@@ -128,8 +128,8 @@ void NewFolderViewController::newFolderAction()
         return;
     Alert alert;
     alert.setMessageText(LongStoreJob::fillFormat(
-        viewerText("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
-    alert.setInformativeText(viewerText(
+        newFolderText("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
+    alert.setInformativeText(newFolderText(
         "add-journal-failed-alert.information", "The journal library did not take the change; try again in a moment."));
     alert.beginSheetModal(window, {});
 }

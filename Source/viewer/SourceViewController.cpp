@@ -53,12 +53,12 @@
 
 namespace {
 
-QString viewerText(const char *key, const char *defaultText)
+QString sidebarText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-QString applicationText(const char *key, const char *defaultText)
+QString sidebarApplicationText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
@@ -117,7 +117,7 @@ void SourceViewController::viewDidLoad()
     };
 
     m_outlineView = new SourceOutlineView(m_containerView);
-    m_outlineView->setAccessibleName(viewerText("journal-list.accessibility-label", "Journals"));
+    m_outlineView->setAccessibleName(sidebarText("journal-list.accessibility-label", "Journals"));
     m_cellView = new SourceTableCellView(m_outlineView);
     m_cellView->setListSize(m_listSize);
     m_model = new SourceOutlineModel(m_store, m_sortDescriptors, this);
@@ -240,13 +240,13 @@ QWidget *SourceViewController::makeWeatherStrip()
         return button;
     };
     m_weatherImageButton = makeButton(
-        QStringLiteral("weatherImageButton"), viewerText("weather-strip.icon.accessibility-label", "Today's weather"));
+        QStringLiteral("weatherImageButton"), sidebarText("weather-strip.icon.accessibility-label", "Today's weather"));
     m_weatherImageButton->setIconSize(QSize(32, 32));
     m_weatherImageButton->setFixedSize(36, 36);
     m_weather1Button = makeButton(QStringLiteral("weather1Button"),
-        viewerText("weather-strip.figures.accessibility-label", "Today's temperatures"));
+        sidebarText("weather-strip.figures.accessibility-label", "Today's temperatures"));
     m_weather2Button = makeButton(
-        QStringLiteral("weather2Button"), viewerText("weather-strip.summary.accessibility-label", "Today's forecast"));
+        QStringLiteral("weather2Button"), sidebarText("weather-strip.summary.accessibility-label", "Today's forecast"));
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     // The two text buttons share the column's width; their texts never widen it.
@@ -278,7 +278,7 @@ void SourceViewController::makeEventTable()
 {
     m_eventTableView = new QTableWidget(0, 1, this);
     m_eventTableView->setObjectName(QStringLiteral("eventTableView"));
-    m_eventTableView->setAccessibleName(viewerText("events-table.accessibility-label", "Today's events"));
+    m_eventTableView->setAccessibleName(sidebarText("events-table.accessibility-label", "Today's events"));
     m_eventTableView->horizontalHeader()->hide();
     m_eventTableView->horizontalHeader()->setStretchLastSection(true);
     m_eventTableView->verticalHeader()->hide();
@@ -420,15 +420,15 @@ void SourceViewController::deleteAction()
     // One pass, so that format marks inside the name stay as typed.
     const QLocale locale;
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(viewerText("delete-journal-sheet.question",
+    alert.setMessageText(LongStoreJob::fillFormat(sidebarText("delete-journal-sheet.question",
                                                       "Delete the journal '%@' containing %ld subjournal(s) and %ld "
                                                       "entry(s)?"),
         { folder->name, locale.toString(qint64(descendants.size())), locale.toString(entries) }));
-    alert.setInformativeText(viewerText("delete-journal-sheet.information",
+    alert.setInformativeText(sidebarText("delete-journal-sheet.information",
         "Deleting a journal permanently deletes the journal, deletes its subjournals, and moves all of the entries "
         "contained therein to the Trash. This action cannot be undone."));
-    alert.addButton(viewerText("delete-journal-sheet.button.delete", "Delete Journal"));
-    alert.addButton(applicationText("generic.button.cancel", "Cancel"));
+    alert.addButton(sidebarText("delete-journal-sheet.button.delete", "Delete Journal"));
+    alert.addButton(sidebarApplicationText("generic.button.cancel", "Cancel"));
     QPointer<SourceViewController> self(this);
     alert.beginSheetModal(window(), [self, identifier](int response) {
         if (self && response == Alert::FirstButton)
@@ -453,7 +453,7 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
     LongStoreJob job(this, QStringLiteral("Deleting Folder"));
     if (entries > deletionSheetThreshold) {
         job.setSheet(
-            viewerText("deleting-journal-progress-sheet.title", "Deleting selected journal and its contents\u2026"),
+            sidebarText("deleting-journal-progress-sheet.title", "Deleting selected journal and its contents\u2026"),
             deletion.size(), LongStoreJob::Units::OneByOne);
     }
     QPointer<SourceViewController> self(this);
@@ -486,8 +486,8 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
 
     Alert alert;
     alert.setMessageText(LongStoreJob::fillFormat(
-        viewerText("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
-    alert.setInformativeText(viewerText("deleting-journal-failed-alert.information",
+        sidebarText("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
+    alert.setInformativeText(sidebarText("deleting-journal-failed-alert.information",
         "The journal library did not take the change. No journal was deleted and no entry was moved."));
     alert.beginSheetModal(window(), {});
     return false;
@@ -586,7 +586,7 @@ void SourceViewController::updateWeatherUI()
         m_weather1Button->setText(QString());
         m_weather1Button->setAccessibleDescription(QString());
         m_weatherSummaryStr.reset();
-        const QString unavailable = viewerText("weather-strip.unavailable", "Weather unavailable");
+        const QString unavailable = sidebarText("weather-strip.unavailable", "Weather unavailable");
         m_weather2Button->setText(asButtonText(unavailable));
         m_weather2Button->setAccessibleDescription(unavailable);
         return;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/ViewerStoryboard.h"
 
+#include "editor/NoteCommands.h"
 #include "editor/NoteViewController.h"
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/LocalizedStrings.h"
+#include "shared/widgets/TextFormatActions.h"
 #include "store/NoteManager.h"
 #include "viewer/NewFolderViewController.h"
 #include "viewer/NoteSplitViewController.h"
@@ -55,6 +57,9 @@ QMenu *validated(QMenu *menu, WindowController *window)
                 item->setEnabled(true);
             } else if (item->property("application").toBool()) {
                 item->setEnabled(window->host() && window->host()->validateMenuItem(item));
+            } else if (item->property("editorCommand").toBool()) {
+                const NoteViewController *editor = window->noteViewController();
+                item->setEnabled(editor && editor->validateEntryLineItem(item));
             } else {
                 item->setEnabled(window->validateMenuItem(item));
             }
@@ -157,8 +162,12 @@ void buildMenus(WindowController *window)
             host->addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
+    NoteCommands::addEntryLineItems(entry, [window] { return window->noteViewController(); });
+    entry->addSeparator();
     addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
         QKeySequence::Delete);
+
+    TextFormatActions::addFormatMenu(bar, window);
 
     QMenu *view = validated(bar->addMenu(menuText("menu-bar.view-menu.title", "&View")), window);
     addItem(view, QStringLiteral("toggleFolderListAction"),

@@ -204,8 +204,9 @@ void WindowController::windowDidLoad()
     if (m_noteViewController)
         m_noteViewController->setDelegate(this);
 
-    // The title shows only the edited mark; the program's name stands in for the hidden title.
-    setWindowTitle(QStringLiteral("Larkway[*]"));
+    // The title shows only the edited mark, in front of the program's name: the desktop adds its
+    // " — Larkway" to any title that does not end with the name.
+    setWindowTitle(QStringLiteral("[*]Larkway"));
 
     if (m_noteViewController)
         connect(m_noteViewController, &NoteViewController::dirtyChanged, this, &QWidget::setWindowModified);

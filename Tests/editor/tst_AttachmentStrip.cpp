@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -416,6 +417,22 @@ private Q_SLOTS:
         QVERIFY(read.wait(20000));
         QCOMPARE(editor.currentPaperclips().count(), 0);
         QVERIFY(!editor.dirty());
+    }
+
+    // Once the pictures are read, the typing goes on in the entry's text, not in the control that
+    // took the focus meanwhile (the viewer's search field).
+    void focusReturnsToTheTextAfterAttaching()
+    {
+        Windowed windowed(m_world->services());
+        auto *search = new QLineEdit(&windowed.window);
+        windowed.window.layout()->addWidget(search);
+        windowed.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&windowed.window));
+        search->setFocus();
+        QTRY_COMPARE(windowed.window.focusWidget(), search);
+        windowed.add({ writeFile(m_files, "focus.png", encoded(filled(6, 6, Qt::blue), "png")) });
+        QCOMPARE(windowed.editor->currentPaperclips().count(), 1);
+        QTRY_COMPARE(windowed.window.focusWidget(), windowed.editor->contentTextView());
     }
 
     // What a paste or drop brings into the body: pictures keep their own bytes; anything else that is

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/InfoViewController.h"
 #include "editor/NoteViewController.h"
+#include "location/widgets/LocationViewController.h"
 #include "editor/SlideCollectionView.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QMouseEvent>
 #include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -510,6 +512,85 @@ private Q_SLOTS:
         report(0, 0);
         QVERIFY(editor.dirty());
         QCOMPARE(editor.currentLatitude(), 0.0);
+    }
+
+    // An entry without tags or place shows where to add them; the whole placeholder opens the popover.
+    void emptyLinesShowWhereToAddTagsAndPlace()
+    {
+        m_world->clearWeather();
+        m_world->locationSource->fix(0, 0);
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.clearRepresentedNoteWithForceForNewNote(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&windowed.window));
+        auto *tags = qobject_cast<ClickableTextField *>(editor.assignedTagsTextField());
+        auto *info = qobject_cast<ClickableTextField *>(editor.infoTextField());
+        QVERIFY(tags && info);
+        QCOMPARE(tags->text(), QString());
+        QCOMPARE(info->text(), QString());
+        QCOMPARE(tags->placeholderText(), QString("Add Tags\u2026"));
+        QCOMPARE(info->placeholderText(), QString("Add Location\u2026"));
+        QCOMPARE(tags->accessibleName(), QString("Tags"));
+        QCOMPARE(info->accessibleName(), QString("Weather and Location"));
+        QCOMPARE(info->focusPolicy(), Qt::TabFocus);
+        for (ClickableTextField *line : { tags, info }) {
+            QVERIFY(line->isShowingPlaceholder());
+            QVERIFY(line->height() >= line->fontMetrics().height());
+        }
+
+        // Clicked at the end of the placeholder, far beyond the margins of an empty text.
+        const auto endOf = [](ClickableTextField *line) {
+            return QPoint(line->highlightBounds().right() - 3, line->height() / 2);
+        };
+        QVERIFY(endOf(tags).x() > 40);
+        QTest::mouseClick(tags, Qt::LeftButton, {}, endOf(tags));
+        QVERIFY(editor.tagPopover());
+        editor.tagPopover()->close();
+        QTest::mouseClick(info, Qt::LeftButton, {}, endOf(info));
+        QVERIFY(editor.popover());
+        QVERIFY(qobject_cast<LocationViewController *>(editor.popover()->contentWidget()));
+        editor.popover()->close();
+
+        // Return on the focused line opens its popover too.
+        info->setFocus();
+        QTest::keyClick(info, Qt::Key_Return);
+        QVERIFY(editor.popover() && editor.popover()->isVisible());
+        editor.popover()->close();
+    }
+
+    void popoversPointAtTheirLineAndClearItsHighlight_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("date") << "dateAssignedTextField";
+        QTest::newRow("tags") << "assignedTagsTextField";
+        QTest::newRow("information") << "infoTextField";
+    }
+    void popoversPointAtTheirLineAndClearItsHighlight()
+    {
+        QFETCH(QString, line);
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        windowed.window.resize(900, 500);
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(m_journalA, "Pointed at.", 0, { m_world->addTag("walk " + line) }));
+        editor.changeLocation(52.5, 13.4);
+        windowed.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&windowed.window));
+        auto *field = editor.findChild<ClickableTextField *>(line);
+        QVERIFY(field);
+        const QPoint onText(field->highlightBounds().center());
+        QMouseEvent move(QEvent::MouseMove, onText, field->mapToGlobal(onText), Qt::NoButton, {}, {});
+        QApplication::sendEvent(field, &move);
+        QVERIFY(field->highlightColor().alpha() > 0);
+
+        QTest::mousePress(field, Qt::LeftButton, {}, onText);
+        Popover *popover = line == "assignedTagsTextField" ? editor.tagPopover() : editor.popover();
+        QVERIFY(popover);
+        QCOMPARE(popover->host(), field);
+        // The arrow points at the line's text, not at the middle of the line's width.
+        QCOMPARE(popover->anchorRect(), field->highlightBounds());
+        QVERIFY(field->highlightBounds().width() < field->width() / 2);
+        popover->close();
+        QCOMPARE(field->highlightColor().alpha(), 0);
     }
 };
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "editor/NoteViewController.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
@@ -21,11 +22,14 @@
 #include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 
+#include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using TestSupport::makeViewerWindow;
@@ -269,6 +273,48 @@ private Q_SLOTS:
         delegate.setPrivacyShieldsShowing(true);
         QVERIFY(!window->validateMenuItem(menuItem.get()));
         QVERIFY(!window->performMenuItem(menuItem.get()));
+    }
+
+    // The title shows only the edited mark, before the program's name: the desktop then adds no
+    // second " — Larkway" to it.
+    void theTitleShowsTheEditedMark()
+    {
+        auto window = makeViewerWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->windowHandle()->title(), QString("Larkway"));
+        window->setWindowModified(true);
+        QCOMPARE(window->windowHandle()->title(), QString("*Larkway"));
+        QVERIFY(window->windowHandle()->title().endsWith(QString("Larkway")));
+    }
+
+    // The Format menu and the Entry menu's tag and place items are there, and no key runs two items.
+    void menusHaveFormattingAndUniqueKeys()
+    {
+        auto window = makeViewerWindow();
+        QVERIFY(window->menuBar()->findChild<QMenu *>("formatMenu"));
+        QHash<QKeySequence, QString> seen;
+        QStringList names;
+        std::function<void(const QList<QAction *> &)> visit = [&](const QList<QAction *> &items) {
+            for (QAction *action : items) {
+                names.append(action->objectName());
+                if (action->menu())
+                    visit(action->menu()->actions());
+                if (action->shortcut().isEmpty())
+                    continue;
+                QVERIFY2(!seen.contains(action->shortcut()),
+                    qPrintable(action->objectName() + " and " + seen.value(action->shortcut())));
+                seen.insert(action->shortcut(), action->objectName());
+            }
+        };
+        visit(window->menuBar()->actions());
+        for (const char *name : { "boldAction", "alignCenterAction", "plainTextAction", "showTagsAction", "locationAction" })
+            QVERIFY2(names.contains(name), name);
+        // Without an entry shown the editor takes neither of its items.
+        for (QAction *action : window->menuBar()->findChildren<QAction *>()) {
+            if (action->property("editorCommand").toBool())
+                QVERIFY(!window->noteViewController() || !window->noteViewController()->validateEntryLineItem(action));
+        }
     }
 
     // Empty Trash follows what the Trash holds.

@@ -295,7 +295,12 @@ void Popover::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_backgroundColor);
-    painter.drawPath(outlinePath());
+    const QPainterPath outline = outlinePath();
+    painter.drawPath(outline);
+    // A thin frame sets the popover off from a window of the same colour; the mask keeps the inner
+    // half of the pen.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(outline, QPen(frameColor, 2));
 }
 
 void Popover::childEvent(QChildEvent *event)

@@ -40,6 +40,8 @@ public:
     static constexpr int arrowLength = 9;
     static constexpr int arrowWidth = 18;
     static constexpr int cornerRadius = 6;
+    // The frame drawn along the outline.
+    static inline const QColor frameColor = QColor(0, 0, 0, 90);
 
     // The parent (usually the host) keeps the popover alive; a popover without one may be deleted on close.
     explicit Popover(QWidget *parent = nullptr);

@@ -40,6 +40,8 @@ void ClickableTextField::setSideMargin(qreal margin)
 
 qreal ClickableTextField::textWidth() const
 {
+    if (isShowingPlaceholder())
+        return fontMetrics().horizontalAdvance(m_placeholderText);
     if (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()))) {
         QTextDocument document;
         document.setDefaultFont(font());
@@ -100,12 +102,14 @@ void ClickableTextField::mousePressEvent(QMouseEvent *event)
     if (!highlightBounds().contains(event->position().toPoint()))
         return;
     setTextColor(QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+    m_pressed = true;
     Q_EMIT clicked();
 }
 
 void ClickableTextField::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
+    m_pressed = false;
     setTextColor(StandardColors::gray20());
 }
 
@@ -117,6 +121,12 @@ void ClickableTextField::paintEvent(QPaintEvent *event)
         QPainterPath highlight;
         highlight.addRoundedRect(QRectF(highlightBounds()), 3.0, 3.0);
         painter.fillPath(highlight, m_highlightColor);
+    }
+    if (isShowingPlaceholder()) {
+        QPainter painter(this);
+        painter.setPen(StandardColors::systemGray());
+        painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, m_placeholderText);
+        return;
     }
     if (!m_elidesText) {
         QLabel::paintEvent(event);
@@ -141,10 +151,41 @@ QString ClickableTextField::shownText() const
 
 QSize ClickableTextField::minimumSizeHint() const
 {
-    const QSize hint = QLabel::minimumSizeHint();
+    QSize hint = QLabel::minimumSizeHint();
+    if (isShowingPlaceholder())
+        hint.setHeight(qMax(hint.height(), sizeHint().height()));
     if (!m_elidesText)
         return hint;
     // As narrow as the ellipsis: the text gives way instead of widening the layout.
-    return QSize(contentsMargins().left() + contentsMargins().right() + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")),
+    return QSize(contentsMargins().left() + contentsMargins().right()
+            + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")),
         hint.height());
+}
+
+QSize ClickableTextField::sizeHint() const
+{
+    const QSize hint = QLabel::sizeHint();
+    if (!isShowingPlaceholder())
+        return hint;
+    // As tall and as wide as the placeholder: an empty line is still a line to click.
+    const QMargins margins = contentsMargins();
+    return QSize(qMax(hint.width(), int(std::ceil(textWidth())) + margins.left() + margins.right() + 2 * margin()),
+        qMax(hint.height(), fontMetrics().height() + margins.top() + margins.bottom() + 2 * margin()));
+}
+
+void ClickableTextField::setPlaceholderText(const QString &placeholder)
+{
+    m_placeholderText = placeholder;
+    setAccessibleDescription(placeholder);
+    updateGeometry();
+    update();
+}
+
+void ClickableTextField::clearHighlight()
+{
+    // What a leave and a release would have done.
+    setHovering(false);
+    if (m_pressed)
+        setTextColor(StandardColors::gray20());
+    m_pressed = false;
 }

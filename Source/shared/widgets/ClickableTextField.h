@@ -8,6 +8,8 @@
 // shows behind the text and the pointer becomes a pointing hand; a press on the text greys it and sends
 // `clicked`. The hover and click area follows the text (its width plus margins), never the whole field.
 // The text starts `sideMargin` in from the left. Plain text shows as plain text, never as markup.
+// While the text is empty a grey placeholder shows in its place, and the placeholder's area is the
+// hover and click area; text() stays empty.
 class ClickableTextField : public QLabel
 {
     Q_OBJECT
@@ -29,6 +31,15 @@ public:
     // What is drawn at the present width.
     QString shownText() const;
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+    QString placeholderText() const { return m_placeholderText; }
+    void setPlaceholderText(const QString &placeholder);
+    // Whether the placeholder shows: there is one and the text is empty.
+    bool isShowingPlaceholder() const { return text().isEmpty() && !m_placeholderText.isEmpty(); }
+    // Takes the hover highlight and the pressed look away; for when a click opened something that
+    // took the pointer, so that no leave or release event comes.
+    void clearHighlight();
 
 Q_SIGNALS:
     void clicked();
@@ -49,4 +60,7 @@ private:
     QColor m_highlightColor = Qt::transparent;
     bool m_hovering = false;
     bool m_elidesText = false;
+    QString m_placeholderText;
+    // Pressed and not released yet.
+    bool m_pressed = false;
 };

@@ -7,11 +7,14 @@
 #include "platform/text/TextDocument.h"
 #include "platform/text/TextLimits.h"
 #include "shared/StandardColors.h"
+#include "shared/widgets/TextFormatActions.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextCursor>
@@ -112,8 +115,8 @@ ContentTextView::Pictures ContentTextView::picturesFromMimeData(const QMimeData 
     }
     if (source->hasImage()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
-        pictures.kind = !image.isNull() && take(RichText::pngData(image)) ? Pictures::Kind::Pictures
-                                                                           : Pictures::Kind::Refused;
+        pictures.kind
+            = !image.isNull() && take(RichText::pngData(image)) ? Pictures::Kind::Pictures : Pictures::Kind::Refused;
     }
     return pictures;
 }
@@ -151,4 +154,26 @@ void ContentTextView::insertFromMimeData(const QMimeData *source)
     }
     cursor.endEditBlock();
     setTextCursor(cursor);
+}
+
+QMenu *ContentTextView::makeContextMenu(const QPoint &position)
+{
+    QMenu *menu = createStandardContextMenu(position);
+    if (!m_allowsFormatting)
+        return menu;
+    menu->addSeparator();
+    QMenu *format = menu->addMenu(localizedString(
+        QStringLiteral("Viewer"), QStringLiteral("menu-bar.format-menu.title"), QStringLiteral("F&ormat")));
+    format->setObjectName(QStringLiteral("formatMenu"));
+    auto *actions = new TextFormatActions([this] { return this; }, menu);
+    actions->addToMenu(format);
+    actions->update();
+    return menu;
+}
+
+void ContentTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = makeContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }

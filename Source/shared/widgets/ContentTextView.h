@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTextEdit>
 
+class QMenu;
 class TextDocument;
 
 // The text view in which an entry's body is written. It keeps the text away from the left and right
@@ -71,10 +72,19 @@ public:
     };
     static Pictures picturesFromMimeData(const QMimeData *source);
 
+    // Whether the formatting commands act on this view and show in its context menu (the journal's
+    // editor).
+    bool allowsFormatting() const { return m_allowsFormatting; }
+    void setAllowsFormatting(bool allows) { m_allowsFormatting = allows; }
+    // The context menu: the edit items and, where formatting is allowed, a Format submenu with
+    // the Format menu's items.
+    QMenu *makeContextMenu(const QPoint &position);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // Repaints where the placeholder stands when the text turns empty or stops being empty.
@@ -88,4 +98,5 @@ private:
     bool m_usesFindBar = true;
     bool m_usesFindPanel = false;
     bool m_acceptsPictures = false;
+    bool m_allowsFormatting = false;
 };

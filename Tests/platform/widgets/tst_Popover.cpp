@@ -197,6 +197,25 @@ private Q_SLOTS:
         image = popover.grab().toImage();
         QCOMPARE(image.pixelColor(arrow), QColor(200, 0, 0));
     }
+
+    // A frame runs along the outline, so that the popover stands apart from a window of its colour.
+    void drawsAFrameAlongItsOutline()
+    {
+        Host host;
+        Popover popover(&host.window);
+        popover.setBackgroundColor(QColor(240, 240, 240));
+        popover.setContentWidget(content(QSize(100, 60)));
+        popover.contentWidget()->setAttribute(Qt::WA_TranslucentBackground);
+        popover.showRelativeTo(host.anchor->rect(), host.anchor, Edge::Below);
+        const QImage image = popover.grab().toImage();
+        const QRect body = popover.bodyRect();
+        QCOMPARE(image.pixelColor(body.center()), QColor(240, 240, 240));
+        for (const QPoint edge : { QPoint(body.center().x(), body.bottom()), QPoint(body.left(), body.center().y()),
+                 QPoint(body.right(), body.center().y()) }) {
+            const QColor pixel = image.pixelColor(edge);
+            QVERIFY2(pixel.lightness() < 220, qPrintable(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y())));
+        }
+    }
 };
 
 QTEST_MAIN(tst_Popover)

@@ -94,6 +94,66 @@ private Q_SLOTS:
         QCOMPARE(field->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(textColor(*field), StandardColors::gray20());
     }
+
+    // An empty field shows its placeholder in grey, is as large as the placeholder and takes clicks on
+    // all of it; its text stays empty.
+    void placeholderOfAnEmptyField()
+    {
+        QWidget window;
+        auto *field = new ClickableTextField(&window);
+        const QString placeholder = QStringLiteral("Add Tags\u2026");
+        field->setPlaceholderText(placeholder);
+        QVERIFY(field->isShowingPlaceholder());
+        QVERIFY(field->text().isEmpty());
+        const int placeholderWidth = field->fontMetrics().horizontalAdvance(placeholder);
+        QVERIFY(field->sizeHint().height() >= field->fontMetrics().height());
+        QVERIFY(field->sizeHint().width() >= placeholderWidth + 5);
+        field->setGeometry(0, 0, 300, field->sizeHint().height());
+        QCOMPARE(field->highlightBounds().width(), placeholderWidth + 13);
+
+        QSignalSpy clicked(field, &ClickableTextField::clicked);
+        QTest::mousePress(field, Qt::LeftButton, {}, QPoint(placeholderWidth, 5));
+        QCOMPARE(clicked.count(), 1);
+        QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(placeholderWidth, 5));
+        QTest::mousePress(field, Qt::LeftButton, {}, QPoint(placeholderWidth + 40, 5));
+        QCOMPARE(clicked.count(), 1);
+
+        // Grey ink where the placeholder stands, none beyond it.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = field->grab().toImage();
+        const QRgb background = image.pixel(field->width() - 2, image.height() / 2);
+        bool inked = false;
+        for (int x = 5; x < 5 + placeholderWidth; ++x) {
+            for (int y = 0; y < image.height(); ++y)
+                inked = inked || image.pixel(x, y) != background;
+        }
+        QVERIFY(inked);
+
+        field->setText(QStringLiteral("zebra"));
+        QVERIFY(!field->isShowingPlaceholder());
+        QCOMPARE(field->highlightBounds().width(), field->fontMetrics().horizontalAdvance("zebra") + 13);
+        QCOMPARE(field->accessibleDescription(), placeholder);
+    }
+
+    // A click that opened a popup gets neither a leave nor a release: clearing takes the highlight
+    // and the pressed look away as they would have.
+    void clearHighlightUndoesHoverAndPress()
+    {
+        QWidget window;
+        auto *field = new ClickableTextField(QStringLiteral("Tags"), &window);
+        field->setGeometry(0, 0, 200, 20);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        moveTo(field, QPoint(5, 10));
+        QTest::mousePress(field, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(textColor(*field), QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+        field->clearHighlight();
+        QCOMPARE(field->highlightColor().alpha(), 0);
+        QCOMPARE(field->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(textColor(*field), StandardColors::gray20());
+    }
 };
 
 QTEST_MAIN(tst_ClickableTextField)

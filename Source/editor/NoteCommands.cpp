@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: MIT
+#include "editor/NoteCommands.h"
+
+#include "editor/EditorHost.h"
+#include "editor/FolderMenuBuilder.h"
+#include "editor/InfoViewController.h"
+#include "editor/NoteViewController.h"
+#include "editor/TagViewController.h"
+#include "library/StringExtensions.h"
+#include "location/widgets/LocationViewController.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
+#include "platform/widgets/Alert.h"
+#include "platform/widgets/Popover.h"
+#include "shared/widgets/ClickableTextField.h"
+#include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+
+QString entryCommandText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// The arrow points at the line's text (or placeholder), not at the middle of the line's width; the
+// line's hover highlight goes when the popover closes, as the pointer left it for the popover.
+void showBelowLine(Popover *popover, QLabel *label)
+{
+    auto *line = qobject_cast<ClickableTextField *>(label);
+    if (!line) {
+        popover->showRelativeTo(label->rect(), label, Popover::Edge::Below);
+        return;
+    }
+    QObject::connect(popover, &Popover::didClose, line, &ClickableTextField::clearHighlight);
+    popover->showRelativeTo(line->highlightBounds(), line, Popover::Edge::Below);
+}
+
+bool showsDeletionConfirmation()
+{
+    const UserDefaults &defaults = UserDefaults::standard();
+    return !defaults.contains(UserDefaultsKeys::ShowNoteDeletionConfirmation)
+        || defaults.boolValue(UserDefaultsKeys::ShowNoteDeletionConfirmation);
+}
+
+}
+
+NoteCommands::NoteCommands(NoteViewController &editor)
+    : m_editor(editor)
+{ }
+
+void NoteCommands::closePopover()
+{
+    if (m_popover)
+        m_popover->close();
+    m_popover = nullptr;
+}
+
+void NoteCommands::closePopovers()
+{
+    if (m_tagPopover)
+        m_tagPopover->close();
+    closePopover();
+}
+
+void NoteCommands::moveToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    m_editor.moveRepresentedNoteToFolderWithIdentifier(folderIdentifier, false);
+}
+
+void NoteCommands::copyToFolderWithIdentifier(const QString &folderIdentifier)
+{
+    if (folderIdentifier == m_editor.m_folderIdentifier)
+        return;
+    // The store copies the stored entry: it must hold the latest edits first.
+    m_editor.saveRepresentedNote();
+    if (m_editor.m_dirty) {
+        showCopyFailedAlert(folderIdentifier);
+        return;
+    }
+    if (!m_editor.m_representedNoteIdentifier)
+        return;
+    SaveRequest request;
+    request.copyNotes({ *m_editor.m_representedNoteIdentifier }, folderIdentifier);
+    if (!m_editor.store().executeSaveRequest(request))
+        showCopyFailedAlert(folderIdentifier);
+}
+
+void NoteCommands::showCopyFailedAlert(const QString &folderIdentifier)
+{
+    const std::optional<Folder> folder = m_editor.store().folder(folderIdentifier);
+    Alert alert;
+    alert.setMessageText(StringExtensions::fillFormat(
+        entryCommandText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
+        folder ? folder->name : QString()));
+    alert.setInformativeText(entryCommandText("entries-job-failed-alert.information",
+        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    if (QWidget *window = m_editor.hostWindow())
+        alert.beginSheetModal(window, {});
+    else
+        alert.runModal();
+}
+
+void NoteCommands::deleteAction()
+{
+    closePopover();
+    QWidget *window = m_editor.hostWindow();
+    if (!window)
+        return;
+    const bool discard = m_editor.m_dirty;
+    if (!discard && !showsDeletionConfirmation()) {
+        deleteRepresentedNote(false);
+        return;
+    }
+    Alert alert;
+    if (discard) {
+        alert.setMessageText(entryCommandText(
+            "delete-dirty-entry-sheet.question", "Discard the changes you've made to this entry and then delete it?"));
+        alert.setInformativeText(entryCommandText("delete-dirty-entry-sheet.information",
+            "Your changes will be lost and the entry will be moved to the Trash. The entry can be dragged out of "
+            "the Trash if you change your mind."));
+        alert.addButton(entryCommandText("delete-dirty-entry-sheet.button.discard-and-delete", "Discard & Delete"));
+    } else {
+        alert.setMessageText(entryCommandText("delete-entry-sheet.question", "Delete this entry?"));
+        alert.setInformativeText(entryCommandText("delete-entry-sheet.information",
+            "The entry will be moved to the Trash. The entry can be dragged out of the Trash if you change your "
+            "mind."));
+        alert.addButton(entryCommandText("delete-entry-sheet.button.delete", "Delete"));
+        alert.setShowsSuppressionButton(true);
+        alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowNoteDeletionConfirmation);
+    }
+    alert.addButton(localizedString(
+        QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
+    alert.beginSheetModal(window, [editor = QPointer(&m_editor), discard](int response) {
+        if (editor && response == Alert::FirstButton)
+            editor->m_commands->deleteRepresentedNote(discard);
+    });
+}
+
+void NoteCommands::deleteRepresentedNote(bool discard)
+{
+    const std::optional<QString> trash = m_editor.store().trashFolderIdentifier();
+    if (!trash)
+        return;
+    // The unsaved edits are thrown away, never stored in the Trash.
+    if (discard && m_editor.m_representedNoteIdentifier)
+        m_editor.specifyRepresentedNoteIdentifier(*m_editor.m_representedNoteIdentifier);
+    if (!m_editor.m_representedNoteIdentifier) {
+        // Nothing stored to trash: the entry just goes away.
+        m_editor.clearRepresentedNoteWithForceForNewNote(true);
+    } else if (m_editor.m_folderIdentifier != *trash && !moveRepresentedNoteToTrash(*trash)) {
+        // The entry stays where it is, and the window with it.
+        showMoveToTrashFailedAlert(*trash);
+        return;
+    }
+    if (NoteViewControllerDelegate *delegate = m_editor.delegate())
+        delegate->noteViewControllerDidDeleteNote(&m_editor);
+}
+
+bool NoteCommands::moveRepresentedNoteToTrash(const QString &trashIdentifier)
+{
+    if (m_editor.m_textUnreadable) {
+        // Only its record moves: its files are left exactly as they are.
+        SaveRequest request;
+        request.moveNotes({ *m_editor.m_representedNoteIdentifier }, trashIdentifier);
+        return m_editor.store().executeSaveRequest(request);
+    }
+    const QString folderIdentifier = m_editor.m_folderIdentifier;
+    const bool wasDirty = m_editor.m_dirty;
+    m_editor.moveRepresentedNoteToFolderWithIdentifier(trashIdentifier, true);
+    if (!m_editor.m_dirty)
+        return true;
+    // Refused: the move is taken back, so that no later save puts the entry in the Trash unasked.
+    m_editor.m_folderIdentifier = folderIdentifier;
+    if (!wasDirty) {
+        m_editor.setDirty(false);
+        m_editor.stopAutosaveTimer();
+    }
+    return false;
+}
+
+void NoteCommands::showMoveToTrashFailedAlert(const QString &trashIdentifier)
+{
+    const std::optional<Folder> trash = m_editor.store().folder(trashIdentifier);
+    Alert alert;
+    alert.setMessageText(StringExtensions::fillFormat(
+        entryCommandText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
+        trash ? trash->name : QString()));
+    alert.setInformativeText(entryCommandText("entries-job-failed-alert.information",
+        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    if (QWidget *window = m_editor.hostWindow())
+        alert.beginSheetModal(window, {});
+    else
+        alert.runModal();
+}
+
+void NoteCommands::noteInfoAction()
+{
+    closePopover();
+    auto *info = new InfoViewController;
+    info->setDelegate(&m_editor);
+    info->setCurrentFolderIdentifier(m_editor.m_folderIdentifier);
+    info->setDateCreated(m_editor.m_dateCreated);
+    info->setDateEdited(m_editor.m_dateEdited);
+    info->setDateAssigned(m_editor.m_dateAssigned);
+    EditorHost *host = m_editor.m_services.host;
+    const std::unique_ptr<FolderMenuBuilder> builder = host ? host->makeFolderMenuBuilder(m_editor.store()) : nullptr;
+    info->viewDidLoad(builder.get());
+    // An entry that cannot be read takes no edit; it can still go to the Trash.
+    info->folderButton()->setEnabled(!m_editor.m_textUnreadable);
+    info->dateAssignedPicker()->setEnabled(!m_editor.m_textUnreadable);
+
+    auto *popover = new Popover(&m_editor);
+    popover->setContentWidget(info);
+    QObject::connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
+    m_popover = popover;
+    showBelowLine(popover, m_editor.m_dateAssignedTextField);
+}
+
+void NoteCommands::locationAction()
+{
+    closePopover();
+    auto *picker = new LocationViewController;
+    picker->setDelegate(&m_editor);
+    picker->setAssignedLatitude(m_editor.m_latitude);
+    picker->setAssignedLongitude(m_editor.m_longitude);
+
+    auto *popover = new Popover(&m_editor);
+    popover->setContentWidget(picker);
+    QObject::connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
+    m_popover = popover;
+    showBelowLine(popover, m_editor.m_infoTextField);
+}
+
+bool NoteCommands::validateMenuItem(const QAction *item) const
+{
+    if (item->objectName() != QLatin1String("noteInfoAction"))
+        return false;
+    EditorHost *host = m_editor.m_services.host;
+    return !host || !host->privacyShieldsShowing();
+}
+
+TagViewController *NoteCommands::showTags()
+{
+    if (m_editor.m_textUnreadable)
+        return nullptr;
+    if (m_tagPopover)
+        m_tagPopover->close();
+    auto *popover = new Popover(&m_editor);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setObjectName(QStringLiteral("tagPopover"));
+    auto *controller = new TagViewController(m_editor.store());
+    controller->setMode(TagViewControllerMode::AssignToNote);
+    controller->setDelegate(&m_editor);
+    if (m_editor.m_representedNoteIdentifier)
+        controller->setRepresentedNoteIdentifier(*m_editor.m_representedNoteIdentifier);
+    controller->setCurrentTagAssignmentLog(m_editor.m_tagAssignmentLog);
+    controller->loadViewIfNeeded();
+    popover->setContentWidget(controller);
+    m_tagPopover = popover;
+    showBelowLine(popover, m_editor.m_assignedTagsTextField);
+    return controller;
+}
+
+QList<QAction *> NoteCommands::addEntryLineItems(QMenu *menu, std::function<NoteViewController *()> editor)
+{
+    const struct
+    {
+        const char *name;
+        const char *key;
+        const char *title;
+        const char *shortcut;
+    } items[] = {
+        { "showTagsAction", "menu-bar.tags-menu-item.title", "Tags\u2026", "Ctrl+T" },
+        { "locationAction", "menu-bar.location-menu-item.title", "Location\u2026", "Ctrl+Shift+L" },
+    };
+    QList<QAction *> actions;
+    for (const auto &item : items) {
+        QAction *action = menu->addAction(entryCommandText(item.key, item.title));
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+        action->setProperty("editorCommand", true);
+        QObject::connect(action, &QAction::triggered, action, [action, editor] {
+            if (NoteViewController *target = editor ? editor() : nullptr;
+                target && target->validateEntryLineItem(action))
+                target->performEntryLineItem(action);
+        });
+        actions.append(action);
+    }
+    return actions;
+}
+
+bool NoteCommands::validateEntryLineItem(const QAction *item) const
+{
+    const QString action = item->objectName();
+    if (action != QLatin1String("showTagsAction") && action != QLatin1String("locationAction"))
+        return false;
+    EditorHost *host = m_editor.m_services.host;
+    return m_editor.isVisible() && !m_editor.m_textUnreadable && !(host && host->privacyShieldsShowing());
+}
+
+bool NoteCommands::performEntryLineItem(const QAction *item)
+{
+    if (!validateEntryLineItem(item))
+        return false;
+    if (item->objectName() == QLatin1String("showTagsAction"))
+        showTags();
+    else
+        locationAction();
+    return true;
+}

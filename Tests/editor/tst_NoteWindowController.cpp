@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "editor/NoteViewController.h"
+#include "editor/NoteWindowController.h"
+#include "location/widgets/LocationViewController.h"
+#include "platform/Clock.h"
+#include "platform/widgets/Popover.h"
+#include "shared/widgets/ClickableTextField.h"
+#include "shared/widgets/ContentTextView.h"
+#include "shared/widgets/TextFormatActions.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "support/EditorFixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QDateTime Start(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC);
+
+// Every item of the menu and its submenus.
+QList<QAction *> allItems(const QList<QAction *> &items)
+{
+    QList<QAction *> all;
+    for (QAction *item : items) {
+        if (item->isSeparator())
+            continue;
+        all.append(item);
+        if (item->menu())
+            all.append(allItems(item->menu()->actions()));
+    }
+    return all;
+}
+
+QAction *item(NoteWindowController &window, const QString &name)
+{
+    for (QAction *action : allItems(window.menuBar()->actions())) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+}
+
+class tst_NoteWindowController : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<EditorWorld> m_world;
+
+    std::unique_ptr<NoteWindowController> makeWindow()
+    {
+        auto window = std::make_unique<NoteWindowController>(new NoteViewController(m_world->services()));
+        window->windowDidLoad();
+        window->noteViewController()->specifyRepresentedNoteIdentifier(m_world->addEntry(Unfiled, "Windowed words."));
+        window->show();
+        window->activateWindow();
+        return window;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        Clock::shared().freeze(Start);
+        m_world = std::make_unique<EditorWorld>();
+        QVERIFY(m_world->isReady());
+    }
+    void cleanupTestCase()
+    {
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
+
+    // The entry window shows the edited mark while the editor holds unsaved edits, and the title
+    // stays the entry's date.
+    void theTitleShowsTheEditedMark()
+    {
+        const auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        NoteViewController &editor = *window->noteViewController();
+        QVERIFY(window->windowTitle().contains("[*]"));
+        QCOMPARE(window->windowHandle()->title(), QString("March 14, 2026"));
+
+        editor.contentTextView()->textCursor().insertText("More ");
+        QVERIFY(editor.dirty());
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(window->windowHandle()->title(), QString("*March 14, 2026"));
+        editor.saveRepresentedNote();
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(window->windowHandle()->title(), QString("March 14, 2026"));
+    }
+
+    // One key, one command: a shortcut given twice runs neither.
+    void everyShortcutIsUnique()
+    {
+        const auto window = makeWindow();
+        QHash<QKeySequence, QString> seen;
+        for (QAction *action : allItems(window->menuBar()->actions())) {
+            if (action->shortcut().isEmpty())
+                continue;
+            QVERIFY2(!seen.contains(action->shortcut()),
+                qPrintable(action->objectName() + " and " + seen.value(action->shortcut())));
+            seen.insert(action->shortcut(), action->objectName());
+        }
+        QCOMPARE(seen.value(QKeySequence("Ctrl+I")), QString("italicAction"));
+        QCOMPARE(seen.value(QKeySequence("Ctrl+Shift+I")), QString("noteInfoAction"));
+    }
+
+    // The Format menu's keys reach the entry's text, and a change counts as an edit.
+    void formattingIsAnEdit()
+    {
+        const auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        NoteViewController &editor = *window->noteViewController();
+        QVERIFY(window->menuBar()->findChild<QMenu *>("formatMenu"));
+        editor.makeContentTextViewFirstResponder();
+        QTRY_COMPARE(window->focusWidget(), editor.contentTextView());
+        editor.contentTextView()->selectAll();
+        QTest::keyClick(window.get(), Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(TextFormatActions::isChecked(editor.contentTextView(), TextFormatActions::Command::Bold));
+        QVERIFY(editor.dirty());
+        QVERIFY(editor.saveRepresentedNote());
+        editor.specifyRepresentedNoteIdentifier(*editor.representedNoteIdentifier());
+        editor.contentTextView()->selectAll();
+        QVERIFY(TextFormatActions::isChecked(editor.contentTextView(), TextFormatActions::Command::Bold));
+    }
+
+    // The Entry menu opens the tag popover and the location picker of the shown entry.
+    void theEntryMenuOpensTheTagsAndThePlace()
+    {
+        const auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        NoteViewController &editor = *window->noteViewController();
+        QAction *tags = item(*window, "showTagsAction");
+        QAction *place = item(*window, "locationAction");
+        QVERIFY(tags && place);
+        QCOMPARE(tags->text(), QString("Tags\u2026"));
+        QCOMPARE(place->text(), QString("Location\u2026"));
+        QVERIFY(window->validateMenuItem(tags));
+        QVERIFY(window->validateMenuItem(place));
+
+        tags->trigger();
+        QVERIFY(editor.tagPopover() && editor.tagPopover()->isVisible());
+        QCOMPARE(editor.tagPopover()->host(), editor.assignedTagsTextField());
+        editor.tagPopover()->close();
+        QTRY_VERIFY(!editor.tagPopover());
+        place->trigger();
+        QVERIFY(editor.popover() && editor.popover()->isVisible());
+        QVERIFY(qobject_cast<LocationViewController *>(editor.popover()->contentWidget()));
+        editor.popover()->close();
+
+        // Hidden with its window, the editor takes neither.
+        window->hide();
+        QVERIFY(!window->validateMenuItem(tags));
+        tags->trigger();
+        QVERIFY(!editor.tagPopover());
+    }
+};
+
+QTEST_MAIN(tst_NoteWindowController)
+#include "tst_NoteWindowController.moc"
