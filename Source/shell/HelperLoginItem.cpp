@@ -18,7 +18,7 @@ bool askAboutHelper(const QString &question, const char *informationKey)
 {
     return ShellDialogs::runAlert(question,
                ShellDialogs::applicationText(informationKey,
-                   "Larkway Helper runs in the background and lets you create journal entries from the menu bar "
+                   "Larkway Helper runs in the background and lets you create journal entries from the panel's tray "
                    "even when Larkway isn't running."),
                { ShellDialogs::applicationText("generic.button.yes", "Yes"),
                    ShellDialogs::applicationText("generic.button.no", "No") })

@@ -64,7 +64,7 @@ void LibraryUnlock::showWrongPasswordAlert(int refusals)
     ShellDialogs::runAlert(
         encryptionString("wrong-encryption-password.question", "The encryption password is not correct."),
         encryptionString("wrong-encryption-password.information",
-            "The password that you entered or the password obtained from the Keychain is not correct. Please "
+            "The password that you entered or the password obtained from the keyring is not correct. Please "
             "enter the correct password."));
 }
 

@@ -54,10 +54,10 @@ void PasswordChange::changeEncryptionPassword(QObject *sender)
                 inKeychain ? encryptionString("encryption-password-changed.information",
                     "Your new password is now in effect. Please use this new password whenever the "
                     "software prompts. For your convenience, the new password has also been saved to "
-                    "your Keychain.")
+                    "the keyring.")
                            : encryptionString("encryption-password-changed-not-in-keychain.information",
                                "Your new password is now in effect. Please use this new password whenever the "
-                               "software prompts. It could not be saved to your Keychain, so Larkway will ask for "
+                               "software prompts. It could not be saved to the keyring, so Larkway will ask for "
                                "it when it next opens your journals."),
                 { ShellDialogs::okButton() });
             done = true;
