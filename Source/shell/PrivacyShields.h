@@ -13,15 +13,13 @@ class PrivacyShields
 public:
     explicit PrivacyShields(AppDelegate &delegate);
 
+    // What AppDelegate's methods of the same names do.
     void showPrivacyShields();
     void hidePrivacyShields();
-    // True when the password opens the library's key file; the shields are gone then.
     bool hidePrivacyShieldsIfValidPassword(const QString &password);
-    // Switches privacy mode on (from the next launch) or off (at once) after asking for the password.
     void changePrivacyShieldMode(QObject *sender);
     void enablePrivacyShieldMode();
     void disablePrivacyShieldMode();
-    // Privacy mode follows the library's setting.
     void readPrivacySetting();
 
 private:

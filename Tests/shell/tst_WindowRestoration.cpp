@@ -90,6 +90,15 @@ QString writeNewEntry(WindowController &window, const QString &text)
     return window.noteViewController()->representedNoteIdentifier().value_or(QString());
 }
 
+// The first viewer window, holding a new entry that the library now refuses to store.
+WindowController *unsavedEntryWindow(Run &run)
+{
+    WindowController *window = run.delegate.windowControllers().first();
+    writeNewEntry(*window, "Not stored yet.");
+    run.store.refuseSaves = true;
+    return window;
+}
+
 // The password dialog at launch: the password is typed and OK pressed.
 void answerPasswordDialog(ModalDialog::Script &script)
 {
@@ -303,9 +312,7 @@ private Q_SLOTS:
     {
         {
             Run run;
-            WindowController *window = run.delegate.windowControllers().first();
-            writeNewEntry(*window, "Not stored yet.");
-            run.store.refuseSaves = true;
+            WindowController *window = unsavedEntryWindow(run);
             Alert::Script alerts;
             alerts.answer(Alert::SecondButton);
             QVERIFY(!window->close());
@@ -354,9 +361,7 @@ private Q_SLOTS:
     void quitWithEditsThatCannotBeSaved()
     {
         Run run;
-        WindowController *window = run.delegate.windowControllers().first();
-        writeNewEntry(*window, "Not stored yet.");
-        run.store.refuseSaves = true;
+        WindowController *window = unsavedEntryWindow(run);
         Alert::Script alerts;
         alerts.answer(Alert::SecondButton);
         run.quit();
