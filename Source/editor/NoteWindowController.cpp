@@ -201,8 +201,6 @@ bool NoteWindowController::printNote(QPrinter &printer)
     const std::optional<QString> identifier = representedNoteIdentifier();
     if (!identifier)
         return false;
-    constexpr double margin = 72;
-    printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
     return m_host && m_host->printNotes({ *identifier }, printer);
 }
 

@@ -47,7 +47,7 @@ public:
     void moveNoteToFolderWithIdentifier(const QString &folderIdentifier);
     void copyNoteToFolderWithIdentifier(const QString &folderIdentifier);
     void saveNoteAction();
-    // Prints the stored entry; false when there is none yet.
+    // Prints the stored entry within the printer's margins; false when there is none yet.
     bool printNote(QPrinter &printer);
 
     // The privacy shield takes the editor out of the window until it is hidden again.

@@ -98,6 +98,38 @@ QString componentsJoinedByStringCutOffAfterCountFormattedCutoffString(
     return text;
 }
 
+namespace {
+
+QVariant deepMutableCopyOfValue(const QVariant &value)
+{
+    if (isList(value))
+        return deepMutableCopy(value.toList());
+    if (isMap(value))
+        return deepMutableCopy(value.toMap());
+    return value;
+}
+
+}
+
+QVariantList deepMutableCopy(const QVariantList &list)
+{
+    QVariantList copy;
+    copy.reserve(list.size());
+    for (const QVariant &element : list) {
+        if (element.isValid())
+            copy.append(deepMutableCopyOfValue(element));
+    }
+    return copy;
+}
+
+QVariantMap deepMutableCopy(const QVariantMap &map)
+{
+    QVariantMap copy;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        copy.insert(it.key(), deepMutableCopyOfValue(*it));
+    return copy;
+}
+
 void mergeObjectsFromArray(QVariantList &list, const QVariantList &other)
 {
     const QVariantList others = other; // list may be other itself, and grows below

@@ -171,6 +171,11 @@ template <class T> void replaceObjectWithObject(QList<T> &list, const T &old, co
         list[at] = replacement;
 }
 
+// Copies that share no storage with the original: nested lists and maps are copied the same way, all the way
+// down. Empty (invalid) list elements are left out.
+QVariantList deepMutableCopy(const QVariantList &list);
+QVariantMap deepMutableCopy(const QVariantMap &map);
+
 // Recursive merges of property-list-like values: nested maps merge key by key, nested lists element by
 // element; other values of the other side win (maps) or are appended when new (lists).
 void mergeObjectsFromArray(QVariantList &list, const QVariantList &other);

@@ -54,6 +54,13 @@ std::optional<QDateTime> dateWithISO8601DateStringCalendarTimeZoneOfDate(
     return inZone.dateFromComponents(*components);
 }
 
+std::optional<QDateTime> dateFromCalendarDate(const std::optional<CalendarDate> &date)
+{
+    if (!date)
+        return std::nullopt;
+    return date->date();
+}
+
 std::optional<QDateTime> dateWithRFC1123DateStringCalendar(const QString &text, const std::optional<Calendar> &)
 {
     DateFormatter formatter;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "library/Calendar.h"
+#include "library/CalendarDate.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,6 +26,9 @@ QString ISO8601DateStringWithCalendarIncludeTimeUseGMT(
 // given, receives the text's zone or an invalid zone.
 std::optional<QDateTime> dateWithISO8601DateStringCalendarTimeZoneOfDate(
     const QString &text, const std::optional<Calendar> &calendar, QTimeZone *timeZoneOfDate = nullptr);
+
+// The instant of a calendar date; none for none.
+std::optional<QDateTime> dateFromCalendarDate(const std::optional<CalendarDate> &date);
 
 // The date of a text of the pattern "EEE, dd MM yyyy HH:mm:ss zzz" (a two-digit month number) in a Gregorian
 // calendar; the calendar argument is not consulted. None when the text does not match.

@@ -4,7 +4,7 @@
 #include "list/InterfaceNote.h"
 #include "shared/StandardColors.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 
@@ -41,9 +41,13 @@ namespace {
 // The longest beginning of the text that fits the width: up to a space where one does (the whole
 // text when it fits), else as many characters of the first word as fit. Widths grow with the length,
 // so the ends are found by halving rather than by shaping the text once for every word.
-qsizetype fittingLength(const QFontMetrics &metrics, QStringView text, int width)
+qsizetype fittingLength(const QFontMetricsF &metrics, QStringView text, qreal width)
 {
-    const auto fits = [&](qsizetype length) { return metrics.horizontalAdvance(text.first(length).toString()) <= width; };
+    // The width drawing takes, which can pass the advance by a glyph's overhang.
+    const auto fits = [&](qsizetype length) {
+        const QString part = text.first(length).toString();
+        return metrics.boundingRect(QRectF(0, 0, width, 0), Qt::AlignLeft | Qt::AlignTop, part).width() <= width;
+    };
     if (fits(text.size()))
         return text.size();
     QList<qsizetype> ends;
@@ -82,16 +86,27 @@ qsizetype fittingLength(const QFontMetrics &metrics, QStringView text, int width
 
 QString ListTableCellView::summaryLines(const QString &summary, const QFont &font, const QSize &box)
 {
-    // Plain text, never read as markup; a few lines' worth is all a row can show.
-    const QFontMetrics metrics(font);
-    const int lines = qMax(1, box.height() / metrics.lineSpacing());
+    // Plain text, never read as markup; a few lines' worth is all a row can show. Lines and widths are
+    // measured as drawing lays text out: rounded metrics let a fractional size (the large text size) run
+    // past the box, where the row cuts the last line.
+    const QFontMetricsF metrics(font);
+    const QRectF area(QPointF(0, 0), QSizeF(box));
+    const auto drawnSize
+        = [&](const QString &text) { return metrics.boundingRect(area, Qt::AlignLeft | Qt::AlignTop, text).size(); };
+    int lines = 1;
+    for (QString probe = QStringLiteral("x\nx"); drawnSize(probe).height() <= box.height();
+         probe += QStringLiteral("\nx"))
+        ++lines;
     QString shown = summary.left(InterfaceNote::shownSummaryCharacters);
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString elided;
     QStringView rest(shown);
     for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
         if (line == lines - 1) {
-            elided += metrics.elidedText(rest.toString(), Qt::ElideRight, box.width());
+            QString last = metrics.elidedText(rest.toString(), Qt::ElideRight, box.width());
+            for (qreal width = box.width() - 1; width > 0 && drawnSize(last).width() > box.width(); --width)
+                last = metrics.elidedText(rest.toString(), Qt::ElideRight, width);
+            elided += last;
             break;
         }
         const qsizetype fit = fittingLength(metrics, rest, box.width());
@@ -139,7 +154,8 @@ void ListTableCellView::paint(QPainter &painter, const QRect &rect) const
     const int weekdayHeight = QFontMetrics(font).height();
     painter.drawText(box.adjusted(0, 0, -4, -weekdayHeight), Qt::AlignCenter, day);
     painter.setFont(font);
-    painter.drawText(box.adjusted(0, box.height() - weekdayHeight - 2, -4, 0), Qt::AlignHCenter | Qt::AlignTop, weekday);
+    painter.drawText(
+        box.adjusted(0, box.height() - weekdayHeight - 2, -4, 0), Qt::AlignHCenter | Qt::AlignTop, weekday);
     dateBoxView.draw(painter, box);
 
     const QFont lineFont = summaryFont(font);

@@ -20,4 +20,7 @@ struct DatabaseConfiguration
     bool readOnly = false;
     // False: a missing file fails the open instead of being made.
     bool createIfMissing = true;
+    // False: the tables the file lacks are not made at the open, which then writes nothing; they are
+    // made by makeMissingTables(). A table that differs from its class still fails the open.
+    bool createsMissingTables = true;
 };

@@ -26,3 +26,20 @@ bool DatabaseError::meansDamage() const
         return false;
     }
 }
+
+bool DatabaseError::isTransient() const
+{
+    if (code >= UnknownProperty)
+        return false;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_INTERRUPT:
+    case SQLITE_NOMEM:
+        return true;
+    case SQLITE_IOERR:
+        return code == SQLITE_IOERR_NOMEM;
+    default:
+        return false;
+    }
+}

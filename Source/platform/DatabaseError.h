@@ -27,4 +27,7 @@ struct DatabaseError
     // The file is damaged or cannot be read: a page that fails its check, a file that is no database
     // (any more), or an input/output error. Busy files, full disks and the layer's own refusals are not.
     bool meansDamage() const;
+    // Busy, locked, interrupted or short of memory: no fault of the file, and the same work may
+    // succeed later.
+    bool isTransient() const;
 };

@@ -159,10 +159,20 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
     if (configuration.readOnly)
         return true;
 
+    return prepareSchemas(configuration.createsMissingTables);
+}
+
+bool ObjectDatabase::makeMissingTables()
+{
+    return prepareSchemas(true);
+}
+
+bool ObjectDatabase::prepareSchemas(bool createsMissing)
+{
     if (!exec("BEGIN IMMEDIATE"))
         return false;
     for (const RecordSchema *schema : std::as_const(m_schema)) {
-        if (!prepareSchema(*schema)) {
+        if (!prepareSchema(*schema, createsMissing)) {
             const DatabaseError cause = m_lastError;
             exec("ROLLBACK");
             m_lastError = cause;
@@ -176,7 +186,7 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
     return true;
 }
 
-bool ObjectDatabase::prepareSchema(const RecordSchema &schema)
+bool ObjectDatabase::prepareSchema(const RecordSchema &schema, bool createsMissing)
 {
     const QByteArray table = quoted(schema.className());
     QList<QByteArray> expected;
@@ -197,6 +207,8 @@ bool ObjectDatabase::prepareSchema(const RecordSchema &schema)
             return failFromSqlite();
     }
 
+    if (found.isEmpty() && !createsMissing)
+        return true; // made later, with its indexes
     if (found.isEmpty()) {
         QByteArray sql = "CREATE TABLE " + table + " (";
         for (int i = 0; i < schema.properties().size(); ++i)
@@ -252,24 +264,31 @@ void ObjectDatabase::reportDamage(const DatabaseError &error) const
         m_damaged(error);
 }
 
-std::optional<QStringList> ObjectDatabase::integrityProblems() const
+std::optional<QStringList> ObjectDatabase::integrityProblems(IntegrityCheck depth) const
 {
-    Statement check;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &check.handle, nullptr) != SQLITE_OK) {
-        failFromSqlite();
-        return std::nullopt;
-    }
     QStringList problems;
-    int result;
-    while ((result = sqlite3_step(check.handle)) == SQLITE_ROW) {
-        const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.handle, 0)));
-        if (line != QLatin1String("ok"))
-            problems << line;
+    Statement check;
+    int result = sqlite3_prepare_v2(m_db,
+        depth == IntegrityCheck::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check", -1, &check.handle, nullptr);
+    if (result == SQLITE_OK) {
+        while ((result = sqlite3_step(check.handle)) == SQLITE_ROW) {
+            // One row may hold several problems, one a line, under a "*** in database main ***" line.
+            const QString text
+                = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.handle, 0)));
+            for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("*** ")))
+                    problems << line;
+            }
+        }
     }
-    if (result != SQLITE_DONE) {
-        failFromSqlite();
+    if (result == SQLITE_DONE)
+        return problems;
+    failFromSqlite();
+    // SQLCipher answers a page that fails its authentication with a plain SQLITE_ERROR as often as
+    // with SQLITE_CORRUPT: whatever stops the check, but a busy file and the like, is damage.
+    if (m_lastError.isTransient())
         return std::nullopt;
-    }
+    problems << m_lastError.message;
     return problems;
 }
 

@@ -36,6 +36,8 @@ public:
     ObjectDatabase &operator=(const ObjectDatabase &) = delete;
 
     const QString &path() const { return m_path; }
+    // Makes the tables (and their indexes) that an open without createsMissingTables left out.
+    bool makeMissingTables();
     const DatabaseError &lastError() const { return m_lastError; }
 
     template<class T>
@@ -58,9 +60,20 @@ public:
     template<class T>
     qint64 setText(const Query<T> &query, const QString &property, const QString &value);
 
-    // Reads every page of every table and index and checks them; the problems found, none when the
-    // file is whole. None also when the check itself could not run: see lastError().
-    std::optional<QStringList> integrityProblems() const;
+    // How deep integrityProblems looks. Quick reads and checks every page and record of every table
+    // and index; Full also checks that each index holds exactly the rows of its table, which takes
+    // far longer on a large file.
+    enum class IntegrityCheck
+    {
+        Quick,
+        Full
+    };
+    // Reads every page of every table and index and checks them: the problems found, empty when the
+    // file is whole. A check that stops on an error found its last problem there (the error's
+    // words), since a page that cannot be read is damage. None only when the check could not run to
+    // its end for a reason that is no fault of the file (DatabaseError::isTransient, such as the file
+    // being busy): see lastError(). SQLite cannot interrupt a check once it runs.
+    std::optional<QStringList> integrityProblems(IntegrityCheck depth = IntegrityCheck::Full) const;
 
     // BEGIN IMMEDIATE. Beginning while a write transaction is open is a programming error and stops
     // the program. False when the database is busy beyond the busy timeout.
@@ -86,7 +99,8 @@ private:
 
     ObjectDatabase() = default;
     bool configure(const DatabaseConfiguration &configuration);
-    bool prepareSchema(const RecordSchema &schema);
+    bool prepareSchemas(bool createsMissing);
+    bool prepareSchema(const RecordSchema &schema, bool createsMissing);
     bool exec(const char *sql);
     bool fail(int code, const QString &message) const;
     bool failFromSqlite() const;

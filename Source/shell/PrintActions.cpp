@@ -17,8 +17,12 @@ PrintActions::PrintActions(AppDelegate &delegate)
 
 QPrinter &PrintActions::sharedPrintInfo()
 {
-    // Kept for the run, so that Page Setup's choices reach the next print.
-    static QPrinter *printer = new QPrinter;
+    // Kept for the run, so that Page Setup's choices reach the next print; margins start at an inch.
+    static QPrinter *printer = [] {
+        auto *made = new QPrinter;
+        made->setPageMargins(QMarginsF(72.0, 72.0, 72.0, 72.0), QPageLayout::Point);
+        return made;
+    }();
     return *printer;
 }
 
@@ -44,7 +48,6 @@ void PrintActions::printAction(QObject *sender)
     if (front->selectedNoteIdentifiers().isEmpty())
         return;
     QPrinter &printer = sharedPrintInfo();
-    printer.setPageMargins(QMarginsF(72.0, 72.0, 72.0, 72.0), QPageLayout::Point);
     QPrintDialog dialog(&printer, front);
     if (ModalDialog::run(dialog) != 1)
         return;

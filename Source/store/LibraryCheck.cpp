@@ -50,6 +50,8 @@ QString kindName(Finding::Kind kind)
         return QStringLiteral("damaged");
     case Finding::Kind::Missing:
         return QStringLiteral("missing");
+    case Finding::Kind::Unchecked:
+        return QStringLiteral("unchecked");
     case Finding::Kind::Unreferenced:
         break;
     }
@@ -67,6 +69,9 @@ Result run(NoteManager &manager)
     if (const std::optional<QStringList> problems = realm->realm()->integrityProblems()) {
         for (const QString &problem : *problems)
             result.findings.append({ Finding::Kind::Damaged, QStringLiteral("\"%1\": %2").arg(store, problem) });
+    } else {
+        result.findings.append(
+            { Finding::Kind::Unchecked, QStringLiteral("\"%1\": %2").arg(store, realm->realm()->lastError().message) });
     }
 
     if (!realm->setting(QStringLiteral("blobPassword")))

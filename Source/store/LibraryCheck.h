@@ -17,7 +17,8 @@ struct Finding
     {
         Damaged,
         Missing,
-        Unreferenced
+        Unreferenced,
+        Unchecked // could not be read to its end for a reason that is no damage (a busy file)
     };
     Kind kind;
     QString what;
@@ -33,7 +34,7 @@ struct Result
 
 Result run(NoteManager &manager);
 
-// "damaged", "missing" or "unreferenced".
+// "damaged", "missing", "unreferenced" or "unchecked".
 QString kindName(Finding::Kind kind);
 
 }

@@ -2,21 +2,22 @@
 #include "store/NoteManager.h"
 
 #include "store/ImportLock.h"
+#include "store/LibraryPageCheck.h"
 #include "store/QuickEntryImport.h"
 #include "store/RealmShare.h"
 #include "store/SampleLibrary.h"
+#include "store/SaveNotification.h"
+#include "store/SaveTransactionApplier.h"
 
 #include "library/FileManagerExtensions.h"
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
 #include "platform/LocalizedStrings.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
+#include "store/EarlierPasswords.h"
 #include "store/EncryptedContainer.h"
 #include "store/LibraryBundle.h"
-#include "store/NoteManagerNotifications.h"
-#include "store/NoteManagerUserInfoKeys.h"
 #include "store/RealmManager.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +48,7 @@ struct Constants
     static QString encryptionKeyFileName() { return QStringLiteral("Database.mutex"); }
     static QString temporaryEncryptionKeyFileName() { return QStringLiteral("Database.mutext"); }
     static QString realmStoreName() { return QStringLiteral("Database.realm"); }
+    static QString earlierPasswordsFileName() { return QStringLiteral("Share.mutex"); }
     static QString keychainGeneric() { return QStringLiteral("com.vestrel.LarkwayEncryptionPassword"); }
     static QString keychainLabel() { return QStringLiteral("Larkway Encryption"); }
     static constexpr qsizetype databaseKeyLength = 64;
@@ -97,25 +100,23 @@ QString createdDateText(const QDateTime &moment)
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
 }
 
-bool isSpecialFolderType(qint64 type)
-{
-    return type == rawValue(FolderType::All) || type == rawValue(FolderType::Unfiled)
-        || type == rawValue(FolderType::Trash);
-}
-
 }
 
 struct NoteManager::ImportPass
 {
     std::unique_ptr<ImportLock> lock;
     std::unique_ptr<RealmShare> share;
+    QString password; // the keychain's, which the helper seals under
     qint64 lastRowId = 0;
     ImportReport report;
 };
 
 NoteManager::NoteManager() = default;
 
-NoteManager::~NoteManager() = default;
+NoteManager::~NoteManager()
+{
+    setEarlierPasswords({});
+}
 
 NoteManager &NoteManager::shared()
 {
@@ -135,7 +136,7 @@ const std::optional<NoteManager::Location> &NoteManager::location()
                 bundle.filePath(Constants::attachmentDirectoryName()),
                 bundle.filePath(Constants::encryptionKeyFileName()),
                 bundle.filePath(Constants::temporaryEncryptionKeyFileName()),
-                bundle.filePath(Constants::realmStoreName()) };
+                bundle.filePath(Constants::realmStoreName()), bundle.filePath(Constants::earlierPasswordsFileName()) };
         }
     }
     return m_location;
@@ -175,6 +176,11 @@ std::optional<QString> NoteManager::temporaryEncryptionKeyFilePath()
 std::optional<QString> NoteManager::realmStorePath()
 {
     return locationPath(&Location::store);
+}
+
+std::optional<QString> NoteManager::earlierPasswordsFilePath()
+{
+    return locationPath(&Location::earlierPasswords);
 }
 
 bool NoteManager::isConnected() const
@@ -256,17 +262,169 @@ void NoteManager::applyKeychainRule(const QString &password)
         updateKeychainPassword(password);
 }
 
+void NoteManager::bringKeychainUpToDate(const QString &password)
+{
+    std::optional<QString> stored = readKeychainPassword();
+    m_keychainAgreed = stored && *stored == password;
+    if (!stored || m_keychainAgreed) {
+        applyKeychainRule(password);
+        return;
+    }
+    // The helper has sealed quick entries under the keychain's password: it is kept for them before
+    // the keychain changes. Where it cannot be kept (or a check that only reads opened the library),
+    // the keychain stays as it is and entries go on being sealed under a password the import knows.
+    bool kept = m_mendsAtOpen;
+    if (kept && !m_earlierPasswords.contains(*stored)) {
+        QStringList earlier = m_earlierPasswords;
+        earlier << *stored;
+        kept = writeEarlierPasswords({ { password, earlier } });
+        setEarlierPasswords(earlier);
+        keyStepReached(KeyStep::EarlierPasswordsKept);
+    }
+    wipeString(*stored);
+    if (!kept)
+        return;
+    applyKeychainRule(password);
+    keyStepReached(KeyStep::KeychainUpdated);
+}
+
+QStringList NoteManager::readEarlierPasswords(const QString &password)
+{
+    const std::optional<QString> path = earlierPasswordsFilePath();
+    QFile file(path.value_or(QString()));
+    if (!path || !file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    QStringList passwords = EarlierPasswords::decode(bytes, password);
+    passwords.removeAll(password);
+    return passwords;
+}
+
+bool NoteManager::writeEarlierPasswords(const QList<std::pair<QString, QStringList>> &lists)
+{
+    const std::optional<QString> path = earlierPasswordsFilePath();
+    if (!path)
+        return false;
+    QList<EarlierPasswords::SealedList> sealed;
+    for (const auto &[sealingPassword, passwords] : lists)
+        sealed.append({ sealingPassword, passwords });
+    const std::optional<QByteArray> bytes = EarlierPasswords::encode(sealed);
+    return bytes && writeFileAtomically(*path, *bytes);
+}
+
+void NoteManager::setEarlierPasswords(const QStringList &passwords)
+{
+    for (QString &password : m_earlierPasswords)
+        wipeString(password);
+    m_earlierPasswords = passwords;
+}
+
+bool NoteManager::keyFileIsAsOpened()
+{
+    QFile file(encryptionKeyFilePath().value_or(QString()));
+    return !m_keyFileAtOpen.isEmpty() && file.open(QIODevice::ReadOnly) && file.readAll() == m_keyFileAtOpen;
+}
+
+void NoteManager::removeUnfinishedPasswordChange()
+{
+    // A change stopped before its rename leaves the new key file under its temporary name; the key
+    // file that opened is the one in force.
+    const std::optional<QString> temporaryPath = temporaryEncryptionKeyFilePath();
+    struct stat status;
+    if (!temporaryPath || ::lstat(QFile::encodeName(*temporaryPath).constData(), &status) != 0
+        || !S_ISREG(status.st_mode))
+        return;
+    if (::unlink(QFile::encodeName(*temporaryPath).constData()) == 0)
+        syncDirectory(*databaseBundlePath());
+}
+
 void NoteManager::watchForDamage(RealmManager &realmManager)
 {
     const QString storePath = realmManager.storePath();
     realmManager.realm()->setDamageHandler([this, storePath](const DatabaseError &error) {
-        if (m_damage)
-            return;
-        m_damage = Damage { error.path.isEmpty() ? storePath : error.path, error.message };
-        qWarning().noquote() << "NoteManager: the library is damaged; nothing more is written to it:"
-                             << error.description();
-        Q_EMIT libraryDamaged();
+        markDamaged(error.path.isEmpty() ? storePath : error.path, error.message, error.description());
     });
+}
+
+void NoteManager::markDamaged(const QString &path, const QString &reason, const QString &description)
+{
+    if (m_damage)
+        return;
+    m_damage = Damage { path, reason };
+    qWarning().noquote() << "NoteManager: the library is damaged; nothing more is written to it:" << description;
+    Q_EMIT libraryDamaged();
+}
+
+namespace {
+
+// How soon a read of every page that the file's being busy stopped is tried again.
+constexpr int PageCheckRetryMSecs = 1000;
+
+}
+
+void NoteManager::startPageCheck()
+{
+    if (!m_realmManager || m_foundWhole || m_damage || m_pageCheck)
+        return;
+    m_pageCheck = std::make_unique<LibraryPageCheck>(m_realmManager->detachedPageCheck());
+    const LibraryPageCheck *started = m_pageCheck.get();
+    connect(started, &LibraryPageCheck::finished, this, [this, started] {
+        if (m_pageCheck.get() == started)
+            settlePageCheck();
+    });
+}
+
+void NoteManager::settlePageCheck()
+{
+    const LibraryPageCheck::Result result = m_pageCheck->wait();
+    // Its finished() may still be on its way.
+    m_pageCheck.release()->deleteLater();
+    if (m_damage) {
+        m_importAfterPageCheck = false;
+        return; // found meanwhile by a read of the library
+    }
+    if (result.problems && result.problems->isEmpty()) {
+        m_foundWhole = true;
+        if (!m_realmManager->finishSideFileChanges())
+            qWarning().noquote() << "NoteManager: pending side-file changes could not be forgotten:"
+                                 << m_realmManager->realm()->lastError().description();
+        Q_EMIT libraryFoundWhole();
+        // Not from inside a save request that waited for the check.
+        if (m_importAfterPageCheck) {
+            QTimer::singleShot(0, this, [this] {
+                if (std::exchange(m_importAfterPageCheck, false))
+                    importSharedNotes();
+            });
+        }
+        return;
+    }
+    const QString store = m_realmManager->storePath();
+    if (result.problems || (result.ran && !result.error.isTransient()))
+        m_importAfterPageCheck = false;
+    if (result.problems) {
+        markDamaged(store, result.problems->first(),
+            QStringLiteral("the read of every page of \"%1\" found: %2")
+                .arg(store, result.problems->join(QLatin1String("; "))));
+        return;
+    }
+    if (result.ran && !result.error.isTransient()) {
+        // The file no longer opens, or cannot be read.
+        markDamaged(store, result.error.message, result.error.description());
+        return;
+    }
+    QTimer::singleShot(PageCheckRetryMSecs, this, &NoteManager::startPageCheck);
+}
+
+bool NoteManager::waitUntilFoundWhole()
+{
+    if (!m_realmManager || m_damage)
+        return false;
+    if (m_foundWhole)
+        return true;
+    startPageCheck();
+    if (m_pageCheck)
+        settlePageCheck();
+    return m_foundWhole && !m_damage;
 }
 
 // Opening and password change
@@ -292,6 +450,7 @@ std::optional<SecureBytes> NoteManager::openKeyFile(const QString &password)
         openFailed(OpenFailure::KeyFileUnreadable, *path, file.errorString());
         return std::nullopt;
     }
+    m_keyFileRead = container;
     // A key file holds one container of the 64-byte key and nothing else, so it has one size.
     if (container.size() != Constants::keyFileLength || !EncryptedContainer::isWellFormed(container)) {
         openFailed(OpenFailure::KeyFileDamaged, *path);
@@ -387,6 +546,8 @@ bool NoteManager::openDatabase(const QString &password)
     std::unique_ptr<RealmManager> realmManager
         = makeRealmManager(*key, paths->store, paths->content, paths->attachment);
     realmManager->setCreatesDatabase(false);
+    // Nothing is written before the library has been read whole.
+    realmManager->setWritesAtConnect(false);
     if (!realmManager->connect()) {
         const DatabaseError &error = realmManager->connectError();
         if (error.meansDamage() || error.code == DatabaseError::SchemaMismatch)
@@ -401,11 +562,20 @@ bool NoteManager::openDatabase(const QString &password)
     watchForDamage(*realmManager);
     if (const std::optional<QString> blobPassword = realmManager->setting(Settings::blobPassword()))
         realmManager->setBlobPassword(*blobPassword);
-    applyKeychainRule(password);
+    setEarlierPasswords(readEarlierPasswords(password));
+    bringKeychainUpToDate(password);
     m_encryptionKey = *key;
+    m_keyFileAtOpen = m_keyFileRead;
+    m_pageCheck.reset();
+    m_foundWhole = false;
+    m_importAfterPageCheck = false;
     m_realmManager = std::move(realmManager);
     if (m_mendsAtOpen) {
+        startPageCheck();
         removeUnfinishedCreations();
+        removeUnfinishedPasswordChange();
+        m_realmManager->removeStrayThumbnails();
+        // Writes only what is missing, and then waits for the page check first.
         createDefaults();
     }
     return true;
@@ -417,17 +587,38 @@ bool NoteManager::changePassword(const QString &oldPassword, const QString &newP
     const std::optional<QString> keyFilePath = encryptionKeyFilePath();
     if (!temporaryPath || !keyFilePath || newPassword.isEmpty() || m_damage)
         return false;
+    if (isConnected() && !waitUntilFoundWhole())
+        return false;
     const std::optional<SecureBytes> key = openKeyFile(oldPassword);
     if (!key)
         return false;
-    // Quick entries are sealed under the password the helper read from the keychain: take in those
-    // waiting now, before the key file changes.
-    importSharedNotes(oldPassword);
+    // Importers forget earlier passwords under the import lock, so the change holds it too: the
+    // program's own pass lends its lock; another process's pass is never waited for.
+    std::unique_ptr<ImportLock> ownLock;
+    if (!m_importPass) {
+        ownLock = ImportLock::acquire(ImportLock::Wait::No);
+        if (!ownLock)
+            return false;
+    }
+    keyStepReached(KeyStep::KeyFileOpened);
     if (!databaseBundleExists() && !QDir().mkpath(*databaseBundlePath()))
         return false;
+
+    // Quick entries sealed under the old password (by the helper, until the keychain changes) open
+    // with it later: it is kept, sealed under the new one. Both lists are written before the key file
+    // changes, so that whichever password the key file opens with finds its own.
+    QStringList earlier = m_earlierPasswords;
+    earlier.removeAll(newPassword);
+    if (!earlier.contains(oldPassword))
+        earlier << oldPassword;
+    if (!writeEarlierPasswords({ { oldPassword, m_earlierPasswords }, { newPassword, earlier } }))
+        return false;
+    keyStepReached(KeyStep::EarlierPasswordsKept);
+
     const std::optional<QByteArray> sealed = EncryptedContainer::seal(key->view(), newPassword);
     if (!sealed || !writeFileAtomically(*temporaryPath, *sealed))
         return false;
+    keyStepReached(KeyStep::NewKeyFileWritten);
     // rename(2) replaces the key file in one step: at every moment the file opens with the old
     // password or with the new one, and no backup is ever left behind.
     if (std::rename(QFile::encodeName(*temporaryPath).constData(), QFile::encodeName(*keyFilePath).constData()) != 0) {
@@ -435,10 +626,34 @@ bool NoteManager::changePassword(const QString &oldPassword, const QString &newP
         return false;
     }
     syncDirectory(*databaseBundlePath());
+    keyStepReached(KeyStep::KeyFileReplaced);
+    setEarlierPasswords(earlier);
+    m_keychainAgreed = false;
     applyKeychainRule(newPassword);
-    // The helper may have sealed one more under the old password until the keychain changed; then the
-    // journal list it reads is sealed again under the new one.
-    importSharedNotes(oldPassword);
+    keyStepReached(KeyStep::KeychainUpdated);
+    // The old password opens nothing more, not even the list. When this write fails the list under
+    // both stays, which is still right.
+    writeEarlierPasswords({ { newPassword, earlier } });
+    keyStepReached(KeyStep::EarlierPasswordsSettled);
+
+    // The waiting quick entries, under either password, are taken in now; the journal list the helper
+    // reads is sealed again under the new one.
+    if (m_importPass) {
+        m_importPass->password = newPassword;
+        m_importPass->share->setEncryptionPassword(newPassword);
+        m_importPass->share->setEarlierPasswords(m_earlierPasswords);
+        if (!m_executing) {
+            while (m_importPass && !m_executing) {
+                if (runImportBatch(std::numeric_limits<qint64>::max()))
+                    finishImport();
+            }
+        }
+    } else if (m_executing) {
+        ownLock.reset();
+        importSharedNotes();
+    } else if (const std::unique_ptr<RealmShare> share = openShareForImport(newPassword)) {
+        settleAfterImport(QuickEntryImport::runPass(*this, *share), *share, newPassword);
+    }
     mirrorSharedFolders(newPassword);
     return true;
 }
@@ -555,6 +770,8 @@ bool NoteManager::buildLibraryIn(
     // The new library's requests run through the ordinary save path, with the staged database as
     // the open one for the while; the library open before (if any) comes back afterwards.
     std::unique_ptr<RealmManager> previousManager = std::exchange(m_realmManager, std::move(realmManager));
+    std::unique_ptr<LibraryPageCheck> previousCheck = std::move(m_pageCheck);
+    const bool previouslyWhole = std::exchange(m_foundWhole, true);
     SaveRequest request;
     request.putSetting(Setting { Settings::blobPassword(), blobPassword });
     bool filled = executeSaveRequest(request);
@@ -563,6 +780,8 @@ bool NoteManager::buildLibraryIn(
         filled = createDefaults();
     }
     m_realmManager = std::move(previousManager);
+    m_pageCheck = std::move(previousCheck);
+    m_foundWhole = previouslyWhole;
     if (!filled)
         return false;
     syncDirectory(staging.filePath(Constants::contentDirectoryName()));
@@ -588,10 +807,21 @@ bool NoteManager::openNewLibrary(const SecureBytes &key, const QString &password
         return false;
     watchForDamage(*realmManager);
     realmManager->setBlobPassword(blobPassword);
+    m_pageCheck.reset();
+    // Made whole in this run.
+    m_foundWhole = true;
+    m_importAfterPageCheck = false;
     m_realmManager = std::move(realmManager);
     m_encryptionKey = key;
     // The password goes to the keychain only once the library is in place, whole.
     applyKeychainRule(password);
+    setEarlierPasswords({});
+    m_keychainAgreed = true;
+    if (const std::optional<QString> keyFile = encryptionKeyFilePath()) {
+        QFile file(*keyFile);
+        if (file.open(QIODevice::ReadOnly))
+            m_keyFileAtOpen = file.readAll();
+    }
     m_newlyCreated = true;
     // The helper reads the journal list; the staged library had no exchange store to write it to.
     mirrorSharedFolders(password);
@@ -646,7 +876,7 @@ bool changesJournals(SaveTransactionType type)
 
 bool NoteManager::executeSaveRequest(SaveRequest &request)
 {
-    if (!m_realmManager || m_executing || m_damage)
+    if (!m_realmManager || m_executing || m_damage || !waitUntilFoundWhole())
         return false;
 
     bool committed = false;
@@ -654,7 +884,8 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
         m_executing = true;
         m_realmManager->setPreparedSideFiles(request.preparedSideFiles());
         WriteTransaction write(*m_realmManager->realm());
-        committed = write.isActive() && applySaveTransactions(request) && write.commit();
+        committed = write.isActive() && SaveTransactionApplier(*m_realmManager).applySaveTransactions(request)
+            && write.commit();
         // Leaving the scope rolls back whatever did not commit.
     }
     m_realmManager->setPreparedSideFiles({});
@@ -671,7 +902,7 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
     bool journalsChanged = false;
     for (qint64 i = 0; i < request.transactionCount(); ++i) {
         const SaveTransaction &transaction = request.transaction(i);
-        postNotification(transaction);
+        SaveNotification::post(transaction, this);
         journalsChanged = journalsChanged || changesJournals(transaction.type);
     }
     // The helper reads the journal list from the exchange store; only journal changes rewrite it.
@@ -705,6 +936,14 @@ void NoteManager::importSharedNotes()
 {
     if (!isConnected() || m_damage)
         return;
+    if (!m_foundWhole) {
+        // No quick entry leaves the exchange store for a library that may be damaged.
+        m_importAfterPageCheck = true;
+        startPageCheck();
+        return;
+    }
+    // This pass, or the one running, takes what an import asked for during the check.
+    m_importAfterPageCheck = false;
     if (m_importPass)
         return; // the running pass reads on to the last entry, the new ones included
     if (m_executing) {
@@ -712,10 +951,13 @@ void NoteManager::importSharedNotes()
         // once the request is over.
         if (!m_importPending) {
             m_importPending = true;
-            connect(this, &NoteManager::saveRequestEnded, this, [this] {
-                m_importPending = false;
-                importSharedNotes();
-            }, Qt::SingleShotConnection);
+            connect(
+                this, &NoteManager::saveRequestEnded, this,
+                [this] {
+                    m_importPending = false;
+                    importSharedNotes();
+                },
+                Qt::SingleShotConnection);
         }
         return;
     }
@@ -734,12 +976,13 @@ void NoteManager::importSharedNotes()
         }
         return;
     }
-    auto share = std::make_unique<RealmShare>(*password);
-    if (!share->openShare())
+    std::unique_ptr<RealmShare> share = openShareForImport(*password);
+    if (!share)
         return;
     m_importPass = std::make_unique<ImportPass>();
     m_importPass->lock = std::move(lock);
     m_importPass->share = std::move(share);
+    m_importPass->password = *password;
     m_importPass->report.ran = true;
     continueImport();
 }
@@ -753,20 +996,29 @@ void NoteManager::continueImport()
         connect(this, &NoteManager::saveRequestEnded, this, &NoteManager::continueImport, Qt::SingleShotConnection);
         return;
     }
-    const QuickEntryImport::Batch batch
-        = QuickEntryImport::importBatch(*this, *m_importPass->share, m_importPass->lastRowId, ImportBatchMSecs);
-    m_importPass->lastRowId = batch.lastRowId;
-    m_importPass->report.imported += batch.imported;
-    m_importPass->report.notImported += batch.notImported;
-    if (batch.finished)
+    if (runImportBatch(ImportBatchMSecs))
         finishImport();
     else
         QTimer::singleShot(0, this, &NoteManager::continueImport);
 }
 
+bool NoteManager::runImportBatch(qint64 budgetMSecs)
+{
+    const QuickEntryImport::Batch batch
+        = QuickEntryImport::importBatch(*this, *m_importPass->share, m_importPass->lastRowId, budgetMSecs);
+    ImportReport &report = m_importPass->report;
+    m_importPass->lastRowId = batch.lastRowId;
+    report.imported += batch.imported;
+    report.notImported += batch.notImported;
+    report.sealedUnderEarlierPassword += batch.sealedUnderEarlierPassword;
+    report.failed = report.failed || batch.failed;
+    return batch.finished;
+}
+
 void NoteManager::finishImport()
 {
     const ImportReport report = m_importPass->report;
+    settleAfterImport(report, *m_importPass->share, m_importPass->password);
     m_importPass.reset();
     if (report.notImported > 0 && !m_importProblemReported && !m_damage) {
         m_importProblemReported = true;
@@ -777,278 +1029,70 @@ void NoteManager::finishImport()
 
 NoteManager::ImportReport NoteManager::importSharedNotesNow()
 {
-    if (!isConnected() || m_damage)
+    if (!isConnected() || m_damage || !waitUntilFoundWhole())
         return {};
-    const std::optional<QString> password = keychainPassword();
+    std::optional<QString> password = keychainPassword();
     if (!password)
         return {};
-    return QuickEntryImport::run(*this, *password);
+    const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
+    const std::unique_ptr<RealmShare> share = lock ? openShareForImport(*password) : nullptr;
+    if (!share) {
+        wipeString(*password);
+        return {};
+    }
+    const ImportReport report = QuickEntryImport::runPass(*this, *share);
+    settleAfterImport(report, *share, *password);
+    wipeString(*password);
+    return report;
 }
 
-void NoteManager::importSharedNotes(const QString &password)
+std::unique_ptr<RealmShare> NoteManager::openShareForImport(const QString &password) const
 {
-    QuickEntryImport::run(*this, password);
+    auto share = std::make_unique<RealmShare>(password);
+    if (!share->openShare())
+        return nullptr;
+    share->setEarlierPasswords(m_earlierPasswords);
+    return share;
+}
+
+void NoteManager::settleAfterImport(const ImportReport &report, RealmShare &share, const QString &password)
+{
+    if (!report.ran || report.failed || !m_realmManager || m_damage)
+        return;
+    // No waiting entry needed an earlier password, and the helper has sealed under the library's own
+    // since before this run (the keychain held it when the library opened and holds it still, and
+    // the key file has not changed since): none will.
+    const std::optional<QString> path = earlierPasswordsFilePath();
+    if (m_keychainAgreed && report.sealedUnderEarlierPassword == 0 && path
+        && (!m_earlierPasswords.isEmpty() || QFileInfo::exists(*path))) {
+        std::optional<QString> keychain = keychainPassword();
+        m_keychainAgreed = keychain == password && keyFileIsAsOpened();
+        if (keychain)
+            wipeString(*keychain);
+        if (m_keychainAgreed && (QFile::remove(*path) || !QFileInfo::exists(*path))) {
+            syncDirectory(*databaseBundlePath());
+            setEarlierPasswords({});
+        }
+    }
+    // The record of an imported quick entry is needed while it still waits.
+    if (m_executing || !m_realmManager->hasImportedQuickEntries())
+        return;
+    const std::optional<QSet<QString>> waiting = share.sharedNoteIdentifiers();
+    if (!waiting)
+        return;
+    WriteTransaction write(*m_realmManager->realm());
+    if (write.isActive() && m_realmManager->forgetImportedQuickEntriesExcept(*waiting))
+        write.commit();
+}
+
+std::optional<bool> NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+{
+    return m_realmManager ? m_realmManager->isQuickEntryImported(exchangeIdentifier) : std::nullopt;
 }
 
 void NoteManager::createSampleData()
 {
     SampleLibrary::create([this](SaveRequest &request) { return executeSaveRequest(request); });
-}
-
-bool NoteManager::applySaveTransactions(SaveRequest &request)
-{
-    const SaveRequest::TransactionStep &step = request.transactionStep();
-    for (qint64 i = 0; i < request.transactionCount(); ++i) {
-        SaveTransaction &transaction = request.transaction(i);
-        bool applied = false;
-        const auto apply = [this, &transaction, &applied] {
-            applied = m_realmManager && applySaveTransaction(transaction);
-            return applied;
-        };
-        // A step that skips the transaction or reports a failure fails the request.
-        transaction.executeSuccessful = step ? step(transaction, apply) && applied : apply();
-        if (!transaction.executeSuccessful)
-            return false;
-    }
-    return true;
-}
-
-bool NoteManager::acceptsEntriesInto(const QString &folderIdentifier) const
-{
-    const std::optional<RealmFolder> target = m_realmManager->realmFolder(folderIdentifier);
-    return target && target->type != rawValue(FolderType::All) && target->type != rawValue(FolderType::Smart);
-}
-
-bool NoteManager::applySaveTransaction(SaveTransaction &transaction)
-{
-    RealmManager &realm = *m_realmManager;
-    switch (transaction.type) {
-    case SaveTransactionType::AddFolder: {
-        if (!transaction.folder)
-            return false;
-        const Folder &folder = *transaction.folder;
-        // A parent that names no stored journal makes a top-level journal.
-        std::optional<RealmFolder> parent;
-        if (folder.parentIdentifier && !folder.parentIdentifier->isEmpty())
-            parent = realm.realmFolder(*folder.parentIdentifier);
-        return realm.addFolder(folder.identifier, folder.name, parent, folder.type).has_value();
-    }
-    case SaveTransactionType::DeleteFolder: {
-        if (!transaction.identifier)
-            return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
-        if (!folder || isSpecialFolderType(folder->type))
-            return false;
-        return realm.deleteFolder(*transaction.identifier);
-    }
-    case SaveTransactionType::RenameFolder: {
-        if (!transaction.identifier || !transaction.newName)
-            return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
-        if (!folder || folder->type == rawValue(FolderType::All) || folder->type == rawValue(FolderType::Smart)
-            || folder->type == rawValue(FolderType::Trash))
-            return false;
-        return realm.renameFolder(*transaction.identifier, *transaction.newName);
-    }
-    case SaveTransactionType::AssignFolderToNewParent: {
-        if (!transaction.identifier)
-            return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
-        if (!folder || isSpecialFolderType(folder->type))
-            return false;
-        std::optional<QString> parent = transaction.identifier2;
-        if (parent && parent->isEmpty())
-            parent.reset();
-        // A journal moved under a parent that is not stored would drop out of the tree.
-        if (parent && !realm.realmFolder(*parent))
-            return false;
-        return realm.setFolderParent(*transaction.identifier, parent);
-    }
-    case SaveTransactionType::PutSetting:
-        return transaction.setting && realm.putSetting(transaction.setting->value, transaction.setting->key);
-    case SaveTransactionType::AddTag:
-        return transaction.tag && realm.addTag(transaction.tag->identifier, transaction.tag->name).has_value();
-    case SaveTransactionType::DeleteTag: {
-        if (!transaction.identifier)
-            return false;
-        const bool deleted = realm.deleteTag(*transaction.identifier);
-        realm.deleteTagAssignments(*transaction.identifier);
-        return deleted;
-    }
-    case SaveTransactionType::RenameTag:
-        return transaction.identifier && transaction.newName
-            && realm.renameTag(*transaction.identifier, *transaction.newName);
-    case SaveTransactionType::CopyNotes: {
-        if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
-            return false;
-        std::optional<QList<RealmManager::NoteObjects>> copies
-            = realm.copyNotes(*transaction.identifiers, *transaction.identifier);
-        if (!copies)
-            return false;
-        for (RealmManager::NoteObjects &copy : *copies) {
-            if (!addNoteObjects(copy))
-                return false;
-            transaction.returnedNoteIdentifiers << copy.note.identifier;
-        }
-        return true;
-    }
-    case SaveTransactionType::MoveNotes: {
-        if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
-            return false;
-        for (RealmNote &record : realm.moveNotes(*transaction.identifiers, *transaction.identifier)) {
-            if (!realm.realm()->add(record, true))
-                return false;
-        }
-        return true;
-    }
-    case SaveTransactionType::MoveFolderContents: {
-        if (!transaction.identifier || !transaction.identifier2 || !acceptsEntriesInto(*transaction.identifier2))
-            return false;
-        const std::optional<QList<RealmNote>> moved
-            = realm.moveAllNotes(*transaction.identifier, *transaction.identifier2);
-        if (!moved)
-            return false;
-        for (const RealmNote &record : *moved)
-            transaction.returnedNoteIdentifiers << record.identifier;
-        return true;
-    }
-    case SaveTransactionType::EmptyTrash: {
-        const std::optional<QString> trash = trashFolderIdentifier();
-        if (!trash)
-            return false;
-        transaction.returnedNoteIdentifiers = realm.noteIdentifiers(*trash);
-        return realm.emptyTrash();
-    }
-    case SaveTransactionType::AddNote: {
-        if (!transaction.note)
-            return false;
-        std::optional<RealmManager::NoteObjects> objects = realm.makeNoteObjects(*transaction.note);
-        return objects && addNoteObjects(*objects);
-    }
-    case SaveTransactionType::UpdateNote:
-        return transaction.note && applyUpdateNote(*transaction.note);
-    }
-    return false;
-}
-
-bool NoteManager::addNoteObjects(RealmManager::NoteObjects &objects)
-{
-    ObjectDatabase &database = *m_realmManager->realm();
-    if (!database.add(objects.content) || !database.add(objects.note))
-        return false;
-    for (RealmAttachment &attachment : objects.attachments) {
-        if (!database.add(attachment))
-            return false;
-    }
-    for (RealmTagAssignment &assignment : objects.tagAssignments) {
-        if (!database.add(assignment))
-            return false;
-    }
-    return true;
-}
-
-bool NoteManager::applyUpdateNote(const Note &note)
-{
-    RealmManager::NoteUpdate update = m_realmManager->updateNote(note);
-    if (!update.content || !update.note)
-        return false;
-    ObjectDatabase &database = *m_realmManager->realm();
-    if (!database.add(*update.content, true) || !database.add(*update.note, true))
-        return false;
-    for (RealmAttachment &attachment : update.attachmentsToAdd) {
-        if (!database.add(attachment))
-            return false;
-    }
-    for (const RealmAttachment &attachment : update.attachmentsToRemove) {
-        if (!database.remove(attachment))
-            return false;
-    }
-    for (RealmTagAssignment &assignment : update.tagAssignmentsToAdd) {
-        if (!database.add(assignment))
-            return false;
-    }
-    for (const RealmTagAssignment &assignment : update.tagAssignmentsToRemove) {
-        if (!database.remove(assignment))
-            return false;
-    }
-    return true;
-}
-
-void NoteManager::postNotification(const SaveTransaction &transaction)
-{
-    QString name;
-    QString key;
-    QVariant value;
-    const auto one = [](const std::optional<QString> &identifier) { return QVariant(identifier.value_or(QString())); };
-    switch (transaction.type) {
-    case SaveTransactionType::AddFolder:
-        name = NoteManagerNotifications::folderAdded();
-        key = NoteManagerUserInfoKeys::folderIdentifier();
-        value = transaction.folder ? transaction.folder->identifier : QString();
-        break;
-    case SaveTransactionType::DeleteFolder:
-        name = NoteManagerNotifications::folderDeleted();
-        key = NoteManagerUserInfoKeys::folderIdentifier();
-        value = one(transaction.identifier);
-        break;
-    case SaveTransactionType::RenameFolder:
-    case SaveTransactionType::AssignFolderToNewParent:
-        name = NoteManagerNotifications::folderUpdated();
-        key = NoteManagerUserInfoKeys::folderIdentifier();
-        value = one(transaction.identifier);
-        break;
-    case SaveTransactionType::CopyNotes:
-        name = NoteManagerNotifications::notesAdded();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = transaction.returnedNoteIdentifiers;
-        break;
-    case SaveTransactionType::MoveNotes:
-        name = NoteManagerNotifications::notesUpdated();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = transaction.identifiers.value_or(QStringList());
-        break;
-    case SaveTransactionType::MoveFolderContents:
-        name = NoteManagerNotifications::notesUpdated();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = transaction.returnedNoteIdentifiers;
-        break;
-    case SaveTransactionType::EmptyTrash:
-        name = NoteManagerNotifications::notesDeleted();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = transaction.returnedNoteIdentifiers;
-        break;
-    case SaveTransactionType::AddNote:
-        name = NoteManagerNotifications::notesAdded();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = QStringList { transaction.note ? transaction.note->identifier : QString() };
-        break;
-    case SaveTransactionType::UpdateNote:
-        name = NoteManagerNotifications::notesUpdated();
-        key = NoteManagerUserInfoKeys::noteIdentifiers();
-        value = QStringList { transaction.note ? transaction.note->identifier : QString() };
-        break;
-    case SaveTransactionType::PutSetting:
-        name = NoteManagerNotifications::settingPut();
-        key = NoteManagerUserInfoKeys::settingKey();
-        value = transaction.setting ? transaction.setting->key : QString();
-        break;
-    case SaveTransactionType::AddTag:
-        name = NoteManagerNotifications::tagAdded();
-        key = NoteManagerUserInfoKeys::tagIdentifier();
-        value = transaction.tag ? transaction.tag->identifier : QString();
-        break;
-    case SaveTransactionType::DeleteTag:
-        name = NoteManagerNotifications::tagDeleted();
-        key = NoteManagerUserInfoKeys::tagIdentifier();
-        value = one(transaction.identifier);
-        break;
-    case SaveTransactionType::RenameTag:
-        name = NoteManagerNotifications::tagUpdated();
-        key = NoteManagerUserInfoKeys::tagIdentifier();
-        value = one(transaction.identifier);
-        break;
-    }
-    NotificationCenter::defaultCenter().post(name, this, QVariantMap { { key, value } });
 }
 
 // Reads
@@ -1229,7 +1273,8 @@ NoteManager::DetachedNoteRead NoteManager::detachedNoteRead() const
     if (!read)
         return {};
     return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
-        return read(slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
+        return read(
+            slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
     };
 }
 

@@ -22,6 +22,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+class LibraryPageCheck;
 
 // The store facade: the one object the rest of the program asks about the journal library. It
 // knows where the library lives, creates it under an encryption password, opens it, verifies and
@@ -31,6 +34,8 @@
 //
 // Main thread only. Reads answer none, empty, 0 or false while no library is open; nothing here
 // reports errors other than by its result, and no password, key or blob password is ever logged.
+class RealmShare;
+
 class NoteManager : public QObject
 {
     Q_OBJECT
@@ -49,6 +54,9 @@ public:
     std::optional<QString> encryptionKeyFilePath();
     std::optional<QString> temporaryEncryptionKeyFilePath();
     std::optional<QString> realmStorePath();
+    // "Share.mutex": the earlier passwords that waiting quick entries may be sealed under
+    // (EarlierPasswords), sealed under the password of the key file.
+    std::optional<QString> earlierPasswordsFilePath();
 
     bool isConnected() const;
 
@@ -63,6 +71,17 @@ public:
     };
     const std::optional<Damage> &damage() const { return m_damage; }
     bool isDamaged() const { return m_damage.has_value(); }
+
+    // Whether the open library has been read whole since it was opened. Nothing is written to it
+    // before: from the open on, a read of every page runs on a worker thread while the library is
+    // read as usual; save requests and password changes wait for it, the quick-entry import starts
+    // once it is over, and a page it finds damaged marks the library damaged. A library made in this
+    // run counts as whole. libraryFoundWhole() is emitted when the read found no damage.
+    bool isFoundWhole() const { return m_foundWhole; }
+    // Blocks until that read is over (starting it when none runs); true when the library was found
+    // whole, false when it is damaged, closed, or could not be read for a passing reason (a busy
+    // file: then it is read again shortly).
+    bool waitUntilFoundWhole();
     bool newlyCreated() const { return m_newlyCreated; }
     void setNewlyCreated(bool newlyCreated) { m_newlyCreated = newlyCreated; }
 
@@ -86,6 +105,9 @@ public:
     // wrong password leaves the facade and the keychain as they were. An existing library is only
     // ever opened: a database file that is missing, empty or does not open with the key file's key
     // is reported (lastOpenProblem) and nothing is made or written.
+    //
+    // A keychain that holds another password is brought up to date, after that password is kept
+    // among the earlier passwords: the helper may have sealed quick entries under it.
     bool openDatabase(const QString &password);
 
     // Why the last openDatabase answered false, for the message that tells the user.
@@ -115,8 +137,11 @@ public:
     // Without a password: KeyFileMissing when nothing is at the key file's path, KeyFileUnreadable
     // when the bundle or the key file cannot be reached or read, None when it can be read.
     OpenProblem keyFileProblem();
-    // Seals the database key under newPassword (not empty) in place of the key file. Only the key
-    // file and the keychain item change; on failure the key file still opens with oldPassword.
+    // Seals the database key under newPassword (not empty) in place of the key file, keeps
+    // oldPassword among the earlier passwords for the quick entries sealed under it, updates the
+    // keychain and imports the waiting quick entries. On failure the key file still opens with
+    // oldPassword. Never waits: while another process imports quick entries it answers false and
+    // changes nothing; the program's own import pass is finished on the way.
     bool changePassword(const QString &oldPassword, const QString &newPassword);
     // Whether the key file opens with password; works whether or not a library is open.
     bool verifyPassword(const QString &password);
@@ -153,17 +178,23 @@ public:
     // short batches and lets the event loop run between them, so a long backlog never blocks the
     // windows; each entry is committed before it leaves the exchange store.
     void importSharedNotes();
-    bool isImporting() const { return m_importPass != nullptr; }
+    // A pass runs, or waits for the library to be found whole.
+    bool isImporting() const { return m_importPass != nullptr || m_importAfterPageCheck; }
     struct ImportReport
     {
         int imported = 0;
         int notImported = 0; // waiting entries that do not open, or whose save failed
         bool ran = false; // false: no library, no keychain password or no exchange store
+        int sealedUnderEarlierPassword = 0; // waiting entries that opened with an earlier password only
+        bool failed = false; // the exchange store or the library could not be read to the end
     };
     // A whole pass at once, waiting for another importer to finish first: for the developer tool.
     ImportReport importSharedNotesNow();
     // Fills the open library with sample journals, tags and entries: a developer command.
     void createSampleData();
+    // Whether the quick entry with this exchange identifier (RealmShare::exchangeIdentifier) became an
+    // entry; none when no library is open or it could not be read.
+    std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
 
     // Reads.
     QList<Folder> allFolders() const;
@@ -254,10 +285,24 @@ Q_SIGNALS:
     void saveRequestEnded();
     // The library was found damaged; see damage().
     void libraryDamaged();
+    // The open library was read whole; see isFoundWhole().
+    void libraryFoundWhole();
     // An import pass left waiting quick entries that it could not import; emitted once per facade.
     void quickEntriesNotImported(int count);
 
 protected:
+    // The steps of a password change, and of an open that brings the keychain up to date, in order;
+    // tests stop the program at each.
+    enum class KeyStep
+    {
+        KeyFileOpened,
+        EarlierPasswordsKept,
+        NewKeyFileWritten,
+        KeyFileReplaced,
+        KeychainUpdated,
+        EarlierPasswordsSettled,
+    };
+    virtual void keyStepReached(KeyStep step) { Q_UNUSED(step); }
     // Seams for fault injection in tests.
     virtual std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
         const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
@@ -273,6 +318,7 @@ private:
         QString keyFile;
         QString temporaryKeyFile;
         QString store;
+        QString earlierPasswords;
     };
     const std::optional<Location> &location();
     std::optional<QString> locationPath(QString Location::*member);
@@ -283,8 +329,26 @@ private:
     std::optional<SecureBytes> openKeyFile(const QString &password);
     bool openFailed(OpenFailure failure, const QString &path, const QString &reason = QString());
     void applyKeychainRule(const QString &password);
+    // At open: keeps a differing keychain password among the earlier passwords, then applies the
+    // keychain rule.
+    void bringKeychainUpToDate(const QString &password);
+    QStringList readEarlierPasswords(const QString &password);
+    bool writeEarlierPasswords(const QList<std::pair<QString, QStringList>> &lists);
+    void setEarlierPasswords(const QStringList &passwords);
+    // After a whole import pass under the lock, with the keychain password it used: forgets the
+    // earlier passwords once no waiting entry needs them, and the imported quick entries that no
+    // longer wait.
+    void settleAfterImport(const ImportReport &report, RealmShare &share, const QString &password);
+    bool keyFileIsAsOpened();
+    // Removes the new key file of a change stopped before its rename.
+    void removeUnfinishedPasswordChange();
     // Marks the library damaged when a read or write of the realm manager's database shows damage.
     void watchForDamage(RealmManager &realmManager);
+    void markDamaged(const QString &path, const QString &reason, const QString &description);
+    // The read of every page of the open library: started once per open library (unless it was
+    // found whole or damaged, or one runs), and its result taken in.
+    void startPageCheck();
+    void settlePageCheck();
     bool connectLibrary(const SecureBytes &key, bool readBlobPassword);
     // Removes the staging folders of creations that did not finish (a crash, a kill).
     void removeUnfinishedCreations();
@@ -293,16 +357,13 @@ private:
     bool moveLibraryIntoPlace(const QString &staging, const QString &bundle);
     bool openNewLibrary(const SecureBytes &key, const QString &password, const QString &blobPassword);
 
-    bool applySaveTransactions(SaveRequest &request);
-    bool applySaveTransaction(SaveTransaction &transaction);
-    bool addNoteObjects(RealmManager::NoteObjects &objects);
-    bool applyUpdateNote(const Note &note);
-    bool acceptsEntriesInto(const QString &folderIdentifier) const;
-    void postNotification(const SaveTransaction &transaction);
-    void importSharedNotes(const QString &password);
+    // The exchange store opened for an import with the keychain's password and the earlier ones.
+    std::unique_ptr<RealmShare> openShareForImport(const QString &password) const;
     struct ImportPass;
     // Runs the import pass's next batch, then schedules the one after, or ends the pass.
     void continueImport();
+    // One batch of the running pass; true when the pass has read every entry.
+    bool runImportBatch(qint64 budgetMSecs);
     void finishImport();
     // Rewrites the journal list that the helper reads, sealed under password.
     void mirrorSharedFolders(const QString &password);
@@ -317,7 +378,16 @@ private:
     OpenProblem m_openProblem;
     bool m_mendsAtOpen = true;
     std::optional<Damage> m_damage;
+    std::unique_ptr<LibraryPageCheck> m_pageCheck;
+    bool m_foundWhole = false;
+    bool m_importAfterPageCheck = false;
     std::unique_ptr<ImportPass> m_importPass;
     bool m_importRetryPending = false;
     bool m_importProblemReported = false;
+    QStringList m_earlierPasswords;
+    // The keychain held the password of the key file when the library opened, and has since.
+    bool m_keychainAgreed = false;
+    // The key file's bytes as the last open read them, and as the open library's open read them.
+    QByteArray m_keyFileRead;
+    QByteArray m_keyFileAtOpen;
 };

@@ -3,7 +3,6 @@
 
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
-#include "store/ImportLock.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 
@@ -28,14 +27,30 @@ QString targetJournal(const NoteManager &manager, const QString &chosen, const s
     return unfiled.value_or(chosen);
 }
 
-// Adds the quick entry as a new entry; false when it was not saved (it stays where it is).
-bool importOne(NoteManager &manager, RealmShare &share, const SmallNote &quickEntry)
+enum class Outcome
 {
+    Imported,
+    ImportedBefore, // an entry already: only its removal from the exchange store was left to do
+    NotImported, // it stays where it is
+    ReadFailed, // the library could not tell whether it was imported before; it stays
+};
+
+// Adds the quick entry as a new entry, once.
+Outcome importOne(NoteManager &manager, RealmShare &share, const SmallNote &quickEntry)
+{
+    const QString exchangeIdentifier = RealmShare::exchangeIdentifier(quickEntry.shareArchive);
+    const std::optional<bool> importedBefore = manager.isQuickEntryImported(exchangeIdentifier);
+    if (!importedBefore)
+        return Outcome::ReadFailed;
+    if (*importedBefore) {
+        share.deleteSharedNote(quickEntry);
+        return Outcome::ImportedBefore;
+    }
     TextDocument document;
     document.setPlainText(quickEntry.plainText);
     const std::optional<QByteArray> content = RichText::rtfdData(document);
     if (!content)
-        return false;
+        return Outcome::NotImported;
     const Paperclips noAttachments;
     const TagAssignmentLog noTags;
     const Note note = Note::initWithNewIdentifier(
@@ -44,11 +59,12 @@ bool importOne(NoteManager &manager, RealmShare &share, const SmallNote &quickEn
         quickEntry.timeZoneIdentifier, quickEntry.favorite, quickEntry.weather, quickEntry.latitude,
         quickEntry.longitude, content, noAttachments, noTags);
     SaveRequest request;
-    request.addNote(note);
+    request.addImportedNote(note, exchangeIdentifier);
     if (!manager.executeSaveRequest(request))
-        return false;
+        return Outcome::NotImported;
+    // When this fails the entry is met again and only removed then.
     share.deleteSharedNote(quickEntry);
-    return true;
+    return Outcome::Imported;
 }
 }
 
@@ -68,12 +84,25 @@ Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qi
         batch.lastRowId = read.lastRowId;
         batch.notImported += read.unreadable;
         for (const SmallNote &quickEntry : read.notes) {
-            if (importOne(manager, share, quickEntry))
+            if (quickEntry.sealedUnderEarlierPassword)
+                ++batch.sealedUnderEarlierPassword;
+            switch (importOne(manager, share, quickEntry)) {
+            case Outcome::Imported:
                 ++batch.imported;
-            else
+                break;
+            case Outcome::ImportedBefore:
+                break;
+            case Outcome::ReadFailed:
+                batch.failed = true;
                 ++batch.notImported;
+                break;
+            case Outcome::NotImported:
+                ++batch.notImported;
+                break;
+            }
         }
         if (read.failed || read.notes.size() + read.unreadable < ReadAtOnce) {
+            batch.failed = batch.failed || read.failed;
             batch.finished = true;
             break;
         }
@@ -81,14 +110,10 @@ Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qi
     return batch;
 }
 
-NoteManager::ImportReport run(NoteManager &manager, const QString &password)
+NoteManager::ImportReport runPass(NoteManager &manager, RealmShare &share)
 {
     NoteManager::ImportReport report;
-    if (!manager.isConnected() || manager.isDamaged() || password.isEmpty())
-        return report;
-    const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
-    RealmShare share(password);
-    if (!lock || !share.openShare())
+    if (!manager.isConnected() || manager.isDamaged() || !share.isOpen() || !manager.waitUntilFoundWhole())
         return report;
     report.ran = true;
     Batch batch;
@@ -96,6 +121,8 @@ NoteManager::ImportReport run(NoteManager &manager, const QString &password)
         batch = importBatch(manager, share, batch.lastRowId, std::numeric_limits<qint64>::max());
         report.imported += batch.imported;
         report.notImported += batch.notImported;
+        report.sealedUnderEarlierPassword += batch.sealedUnderEarlierPassword;
+        report.failed = report.failed || batch.failed;
     }
     return report;
 }

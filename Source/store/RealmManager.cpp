@@ -7,8 +7,10 @@
 #include "shared/StartOfDayFinder.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/ImportedQuickEntry.h"
 #include "store/RealmSchema.h"
 #include "store/RealmSetting.h"
+#include "store/SideFileReader.h"
 
 #include <QDebug>
 #include <QDir>
@@ -22,19 +24,21 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Every record class, and the journal of side-file changes that only this file holds.
+// Every record class, and the journal of side-file changes and the record of imported quick entries
+// that only this file holds.
 DatabaseConfiguration storeConfiguration(const QString &path, const SecureBytes &key)
 {
-    return { path, key, RealmSchema::recordClasses() << &PendingFileChange::recordClass() };
+    return { path, key,
+        RealmSchema::recordClasses() << &PendingFileChange::recordClass() << &ImportedQuickEntry::recordClass() };
 }
 
 // The identifiers of a query's records, in its order; only that property is read.
-template<class T>
-QStringList identifiersOf(const Query<T> &query)
+template <class T> QStringList identifiersOf(const Query<T> &query)
 {
     QStringList identifiers;
     query.only({ QStringLiteral("identifier") }).forEach([&](const T &record) {
@@ -47,14 +51,13 @@ QStringList identifiersOf(const Query<T> &query)
 }
 
 RealmManager::RealmManager(const SecureBytes &encryptionKey, const QString &storePath,
-                           const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+    const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
     : m_encryptionKey(encryptionKey)
     , m_storePath(storePath)
     , m_contentDirectoryPath(contentDirectoryPath)
     , m_attachmentDirectoryPath(attachmentDirectoryPath)
     , m_sideFiles(contentDirectoryPath, attachmentDirectoryPath)
-{
-}
+{ }
 
 RealmManager::~RealmManager() = default;
 
@@ -64,6 +67,7 @@ bool RealmManager::connect()
     error = {};
     DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
     configuration.createIfMissing = m_createsDatabase;
+    configuration.createsMissingTables = m_writesAtConnect;
     std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(configuration, &error);
     if (!database) {
         const QByteArray line = "Error connecting to database: " + error.description().toUtf8() + '\n';
@@ -73,11 +77,55 @@ bool RealmManager::connect()
     }
     m_sideFiles.setDatabase(database.get());
     m_realm = std::move(database);
-    // Side-file changes of transactions that committed just before the program stopped.
-    if (!m_sideFiles.rollForward())
+    // Side-file changes of transactions that committed just before the program stopped. The scan of
+    // the attachment files on the way also finds the thumbnails whose attachment file is gone.
+    const QByteArray thumbnailSuffix = QFile::encodeName(SideFileReader::thumbnailName(QString()));
+    QSet<QByteArray> attachmentFiles;
+    QList<QByteArray> thumbnails;
+    const auto visit = [&](SideFileJournal::Directory directory, const QByteArray &name) {
+        if (directory != SideFileJournal::Directory::Attachment)
+            return;
+        if (name.endsWith(thumbnailSuffix))
+            thumbnails << name;
+        else
+            attachmentFiles.insert(name);
+    };
+    const bool rolledForward
+        = m_writesAtConnect ? m_sideFiles.rollForward(visit) : m_sideFiles.carryOutRecordedChanges(visit);
+    m_strayThumbnails.clear();
+    for (const QByteArray &thumbnail : std::as_const(thumbnails)) {
+        if (!attachmentFiles.contains(thumbnail.chopped(thumbnailSuffix.size())))
+            m_strayThumbnails << thumbnail;
+    }
+    if (!rolledForward)
         qWarning().noquote() << "RealmManager: pending side-file changes could not be finished:"
                              << m_realm->lastError().description();
     return true;
+}
+
+bool RealmManager::finishSideFileChanges()
+{
+    return m_realm && m_realm->makeMissingTables() && m_sideFiles.forgetCarriedOutChanges();
+}
+
+RealmManager::DetachedPageCheck RealmManager::detachedPageCheck() const
+{
+    if (!m_realm)
+        return {};
+    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
+    configuration.readOnly = true;
+    return [configuration](DatabaseError *error) -> std::optional<QStringList> {
+        DatabaseError failure;
+        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration, &failure);
+        std::optional<QStringList> problems;
+        if (reader) {
+            problems = reader->integrityProblems(ObjectDatabase::IntegrityCheck::Quick);
+            failure = reader->lastError();
+        }
+        if (!problems && error)
+            *error = failure;
+        return problems;
+    };
 }
 
 // Settings
@@ -117,8 +165,8 @@ std::optional<RealmFolder> RealmManager::realmFolder(const QString &identifier) 
     return m_realm->objects<RealmFolder>().where(Predicate::equal(RealmFolderKeys::identifier, identifier)).first();
 }
 
-QList<RealmFolder> RealmManager::childRealmFolders(const std::optional<RealmFolder> &parent,
-                                                   const QList<SortDescriptor> &descriptors) const
+QList<RealmFolder> RealmManager::childRealmFolders(
+    const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const
 {
     const QList<RecordSortDescriptor> converted = realmSortDescriptors(descriptors);
     if (!parent)
@@ -159,8 +207,9 @@ QStringList RealmManager::descendantFolderIdentifiers(const QString &identifier)
     // One read of the tree, then an explicit stack: a damaged tree (a cycle, or a very deep chain)
     // neither hangs the walk nor overflows the call stack.
     QHash<QString, QStringList> children;
-    for (const RealmFolder &folder : m_realm->objects<RealmFolder>().only(
-             { RealmFolderKeys::identifier, RealmFolderKeys::parentIdentifier }).toList())
+    for (const RealmFolder &folder : m_realm->objects<RealmFolder>()
+                                         .only({ RealmFolderKeys::identifier, RealmFolderKeys::parentIdentifier })
+                                         .toList())
         children[folder.parentIdentifier].append(folder.identifier);
 
     QStringList descendants;
@@ -187,8 +236,8 @@ QStringList RealmManager::descendantFolderIdentifiers(const QString &identifier)
     return descendants;
 }
 
-std::optional<RealmFolder> RealmManager::addFolder(const QString &identifier, const QString &name,
-                                                   const std::optional<RealmFolder> &parent, FolderType type)
+std::optional<RealmFolder> RealmManager::addFolder(
+    const QString &identifier, const QString &name, const std::optional<RealmFolder> &parent, FolderType type)
 {
     RealmFolder folder;
     folder.identifier = identifier;
@@ -510,9 +559,7 @@ QList<RealmNote> RealmManager::realmNotesWithTags(const QStringList &tagIdentifi
     }
     if (common->isEmpty())
         return {};
-    return m_realm->objects<RealmNote>()
-        .where(Predicate::in(RealmNoteKeys::identifier, common->values()))
-        .toList();
+    return m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, common->values())).toList();
 }
 
 namespace {
@@ -577,8 +624,8 @@ RealmManager::DetachedDatesRead RealmManager::detachedAssignedDates(const QStrin
         return {};
     DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
     configuration.readOnly = true;
-    return [configuration, folderIdentifier, all = *allIdentifier, trash = trashFolderIdentifier()]()
-               -> std::optional<QMap<QDateTime, bool>> {
+    return [configuration, folderIdentifier, all = *allIdentifier,
+               trash = trashFolderIdentifier()]() -> std::optional<QMap<QDateTime, bool>> {
         const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
         if (!reader)
             return std::nullopt;
@@ -652,11 +699,6 @@ void RealmManager::deleteTagAssignments(const QString &tagIdentifier)
 
 namespace {
 
-QString thumbnailName(const QString &attachmentIdentifier)
-{
-    return attachmentIdentifier + QStringLiteral(".thumb");
-}
-
 bool carriesItsParts(const Note &note)
 {
     return note.convenienceContentData && note.conveniencePaperclips && note.convenienceTagAssignmentLog;
@@ -700,8 +742,7 @@ class BulkProgress
 public:
     explicit BulkProgress(qint64 total)
         : m_progress(total)
-    {
-    }
+    { }
     ~BulkProgress() { m_progress.setCompletedUnitCount(m_progress.totalUnitCount()); }
     void entryDone()
     {
@@ -781,8 +822,8 @@ bool RealmManager::appendAttachmentPair(const Paperclip &paperclip, QList<Sealed
         return false;
     }
     files.append({ SideFileJournal::Directory::Attachment, paperclip.identifier, *paperclip.data });
-    files.append({ SideFileJournal::Directory::Attachment, thumbnailName(paperclip.identifier),
-                   *paperclip.thumbnailData });
+    files.append({ SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(paperclip.identifier),
+        *paperclip.thumbnailData });
     return true;
 }
 
@@ -792,7 +833,7 @@ bool RealmManager::stageAttachmentPairRemoval(const QString &attachmentIdentifie
     if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
         return true;
     return m_sideFiles.stageRemoval(SideFileJournal::Directory::Attachment, attachmentIdentifier,
-                                    thumbnailName(attachmentIdentifier));
+        SideFileReader::thumbnailName(attachmentIdentifier));
 }
 
 std::optional<RealmManager::NoteObjects> RealmManager::makeNoteObjects(const Note &note)
@@ -810,7 +851,7 @@ std::optional<RealmManager::NoteObjects> RealmManager::makeNoteObjects(const Not
     objects.content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
     objects.content.noteIdentifier = note.identifier;
     QList<SealedWrite> files { { SideFileJournal::Directory::Content, objects.content.identifier,
-                                 *note.convenienceContentData } };
+        *note.convenienceContentData } };
     bool written = true;
     for (const Paperclip &paperclip : *note.conveniencePaperclips) {
         if (!written)
@@ -857,7 +898,7 @@ RealmManager::NoteUpdate RealmManager::updateNote(const Note &note)
     const qsizetype mark = m_sideFiles.mark();
     NoteUpdate update;
     QList<SealedWrite> files { { SideFileJournal::Directory::Content, content->identifier,
-                                 *note.convenienceContentData } };
+        *note.convenienceContentData } };
     bool written = true;
     for (const Paperclip &paperclip : *note.conveniencePaperclips) {
         if (!written)
@@ -924,136 +965,55 @@ bool RealmManager::deleteNote(const RealmNote &record)
     return m_realm->remove(record) && deleted;
 }
 
-std::optional<QByteArray> RealmManager::readSideFile(SideFileJournal::Directory directory,
-                                                     const QString &fileName) const
+std::optional<QByteArray> RealmManager::readSideFile(
+    SideFileJournal::Directory directory, const QString &fileName) const
 {
-    const QString &path = m_sideFiles.directoryPath(directory);
-    if (m_blobPassword.isEmpty() || path.isEmpty())
-        return std::nullopt;
-    QFile file(QDir(path).filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray sealed = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return sealed;
+    return SideFileReader(m_sideFiles, m_blobPassword).read(directory, fileName);
 }
 
-std::optional<QByteArray> RealmManager::readSealedSideFile(SideFileJournal::Directory directory,
-                                                           const QString &fileName) const
+std::optional<QByteArray> RealmManager::readSealedSideFile(
+    SideFileJournal::Directory directory, const QString &fileName) const
 {
-    std::optional<QByteArray> sealed = readSideFile(directory, fileName);
-    if (!sealed || !EncryptedContainer::isWellFormed(*sealed))
-        return std::nullopt;
-    return sealed;
+    return SideFileReader(m_sideFiles, m_blobPassword).readSealed(directory, fileName);
 }
 
 std::optional<QByteArray> RealmManager::sealedAttachmentData(const QString &attachmentIdentifier) const
 {
-    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-        return std::nullopt;
-    return readSealedSideFile(SideFileJournal::Directory::Attachment, attachmentIdentifier);
+    return SideFileReader(m_sideFiles, m_blobPassword).sealedAttachmentData(attachmentIdentifier);
 }
 
 std::optional<QByteArray> RealmManager::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-        return std::nullopt;
-    return readSealedSideFile(SideFileJournal::Directory::Attachment, thumbnailName(attachmentIdentifier));
+    return SideFileReader(m_sideFiles, m_blobPassword).sealedAttachmentThumbnailData(attachmentIdentifier);
 }
 
 std::optional<QByteArray> RealmManager::sealedContentData(const QString &noteIdentifier) const
 {
     if (m_blobPassword.isEmpty())
         return std::nullopt;
-    const std::optional<RealmContent> content = realmContent(noteIdentifier);
-    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
-        return std::nullopt;
-    return readSealedSideFile(SideFileJournal::Directory::Content, content->identifier);
+    return SideFileReader(m_sideFiles, m_blobPassword).sealedContentData(realmContent(noteIdentifier));
 }
 
 std::optional<QByteArray> RealmManager::openSealedData(const QByteArray &sealed) const
 {
-    if (m_blobPassword.isEmpty())
-        return std::nullopt;
-    return EncryptedContainer::open(sealed, m_blobPassword).plaintext;
+    return SideFileReader(m_sideFiles, m_blobPassword).openSealedData(sealed);
 }
 
 QList<std::optional<QByteArray>> RealmManager::openSealedDataList(const QList<QByteArray> &sealed) const
 {
-    QList<std::optional<QByteArray>> opened(sealed.size());
-    if (m_blobPassword.isEmpty())
-        return opened;
-    const QList<EncryptedContainer::OpenResult> results = EncryptedContainer::openAll(sealed, m_blobPassword);
-    for (qsizetype i = 0; i < results.size(); ++i)
-        opened[i] = results.at(i).plaintext;
-    return opened;
+    return SideFileReader(m_sideFiles, m_blobPassword).openSealedDataList(sealed);
 }
 
 std::optional<QString> RealmManager::contentProblem(const QString &noteIdentifier) const
 {
     if (m_blobPassword.isEmpty())
-        return QStringLiteral("The library holds no password for its text files.");
-    const std::optional<RealmContent> content = realmContent(noteIdentifier);
-    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Content);
-    if (!content || directory.isEmpty()
-        || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
-        return QStringLiteral("The library holds no record of its text file.");
-    const QString path = QDir(directory).filePath(content->identifier);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return QStringLiteral("Its text file \"%1\" is missing.").arg(QDir::toNativeSeparators(path));
-        return QStringLiteral("Its text file \"%1\" cannot be read: %2.")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    }
-    const QByteArray sealed = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("Its text file \"%1\" cannot be read: %2.")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    if (!EncryptedContainer::open(sealed, m_blobPassword).ok())
-        return QStringLiteral("Its text file \"%1\" is damaged: it fails its check.")
-            .arg(QDir::toNativeSeparators(path));
-    return std::nullopt;
-}
-
-namespace {
-
-// Why the sealed file cannot be read whole, in words for the user; none when it opens with password.
-std::optional<QString> sealedFileProblem(const QString &path, const QString &what, const QString &password)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown);
-        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
-    }
-    const std::optional<bool> authentic = EncryptedContainer::isAuthentic(file, password);
-    if (!authentic)
-        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
-    if (!*authentic)
-        return QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
-    return std::nullopt;
-}
-
+        return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(std::nullopt);
+    return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(realmContent(noteIdentifier));
 }
 
 RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() const
 {
-    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
-    if (m_blobPassword.isEmpty() || directory.isEmpty())
-        return {};
-    return [directory = QDir(directory), password = m_blobPassword](
-               const QString &attachmentIdentifier) -> std::optional<QString> {
-        if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-            return QStringLiteral("The library holds no file name for it.");
-        if (std::optional<QString> problem
-            = sealedFileProblem(directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password))
-            return problem;
-        return sealedFileProblem(
-            directory.filePath(thumbnailName(attachmentIdentifier)), QStringLiteral("thumbnail file"), password);
-    };
+    return SideFileReader(m_sideFiles, m_blobPassword).detachedAttachmentCheck();
 }
 
 std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifier) const
@@ -1083,14 +1043,14 @@ std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &iden
 
 QStringList RealmManager::realmAttachments(const QString &noteIdentifier) const
 {
-    return identifiersOf(
-        m_realm->objects<RealmAttachment>().where(Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)));
+    return identifiersOf(m_realm->objects<RealmAttachment>().where(
+        Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)));
 }
 
 // Bulk operations
 
-QList<RealmNote> RealmManager::moveNotes(const Query<RealmNote> &notes, qint64 extraUnits,
-                                         const QString &toFolderIdentifier)
+QList<RealmNote> RealmManager::moveNotes(
+    const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier)
 {
     // The entries that match now: moving them changes what the query would find.
     QList<RealmNote> moved = notes.toList();
@@ -1117,12 +1077,12 @@ std::optional<QList<RealmNote>> RealmManager::moveAllNotes(
 
 QList<RealmNote> RealmManager::moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
-    return moveNotes(m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)),
-                     0, toFolderIdentifier);
+    return moveNotes(m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)), 0,
+        toFolderIdentifier);
 }
 
-std::optional<QList<RealmManager::NoteObjects>> RealmManager::copyNotes(const QStringList &noteIdentifiers,
-                                                                       const QString &toFolderIdentifier)
+std::optional<QList<RealmManager::NoteObjects>> RealmManager::copyNotes(
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
     const QList<RealmNote> sources
         = m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)).toList();
@@ -1140,18 +1100,14 @@ std::optional<QList<RealmManager::NoteObjects>> RealmManager::copyNotes(const QS
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
 
         Paperclips paperclips;
-        const QList<RealmAttachment> attachments = m_realm->objects<RealmAttachment>()
-                                                       .where(Predicate::equal(RealmAttachmentKeys::noteIdentifier,
-                                                                               source.identifier))
-                                                       .toList();
+        const QList<RealmAttachment> attachments
+            = m_realm->objects<RealmAttachment>()
+                  .where(Predicate::equal(RealmAttachmentKeys::noteIdentifier, source.identifier))
+                  .toList();
         for (const RealmAttachment &record : attachments) {
             // An attachment whose files do not open is left out of the copy.
-            Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
-                                  record.filename,
-                                  record.type,
-                                  attachmentData(record.identifier),
-                                  std::nullopt,
-                                  PaperclipStatus::New };
+            Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record.filename,
+                record.type, attachmentData(record.identifier), std::nullopt, PaperclipStatus::New };
             if (!paperclip.data)
                 continue;
             paperclip.thumbnailData = attachmentThumbnailData(record.identifier);
@@ -1161,13 +1117,13 @@ std::optional<QList<RealmManager::NoteObjects>> RealmManager::copyNotes(const QS
         TagAssignmentLog tags;
         for (const RealmTagAssignment &assignment : realmTagAssignments(source.identifier))
             tags.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), assignment.tagIdentifier,
-                       copyIdentifier, TagAssignmentStatus::NewlyAssigned });
+                copyIdentifier, TagAssignmentStatus::NewlyAssigned });
 
         // A copy starts as last edited when its source was made.
-        std::optional<NoteObjects> objects = makeNoteObjects(Note::initWithIdentifier(
-            copyIdentifier, toFolderIdentifier, source.summary, source.searchable, source.dateCreated,
-            source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite, source.weather,
-            source.latitude, source.longitude, content, paperclips, tags));
+        std::optional<NoteObjects> objects = makeNoteObjects(
+            Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, source.searchable,
+                source.dateCreated, source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite,
+                source.weather, source.latitude, source.longitude, content, paperclips, tags));
         if (!objects)
             return false;
         copies.append(std::move(*objects));
@@ -1214,7 +1170,7 @@ bool RealmManager::emptyTrash()
         for (const QString &attachment : attachmentsOf.values(note)) {
             if (IdentifierPrefixes::isIdentifier(attachment, IdentifierPrefixes::attachment())
                 && !m_sideFiles.stageBackgroundRemoval(
-                    SideFileJournal::Directory::Attachment, attachment, thumbnailName(attachment)))
+                    SideFileJournal::Directory::Attachment, attachment, SideFileReader::thumbnailName(attachment)))
                 return false;
         }
         progress.entryDone();
@@ -1222,18 +1178,89 @@ bool RealmManager::emptyTrash()
 
     return m_realm->remove(
                m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, notes)))
-            >= 0
+        >= 0
         && m_realm->remove(
                m_realm->objects<RealmAttachment>().where(Predicate::in(RealmAttachmentKeys::noteIdentifier, notes)))
-            >= 0
+        >= 0
         && m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
                Predicate::in(RealmTagAssignmentKeys::noteIdentifier, notes)))
-            >= 0
-        && m_realm->remove(m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, *trash)))
-            >= 0;
+        >= 0
+        && m_realm->remove(
+               m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, *trash)))
+        >= 0;
 }
 
 void RealmManager::waitForSideFileRemovals()
 {
     m_sideFiles.waitForBackgroundRemovals();
+}
+
+// Imported quick entries
+
+std::optional<bool> RealmManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+{
+    bool found = false;
+    const bool read = m_realm->objects<ImportedQuickEntry>()
+                          .where(Predicate::equal(ImportedQuickEntryKeys::exchangeIdentifier, exchangeIdentifier))
+                          .forEach([&](const ImportedQuickEntry &) {
+                              found = true;
+                              return false;
+                          });
+    return read ? std::optional(found) : std::nullopt;
+}
+
+bool RealmManager::recordImportedQuickEntry(const QString &exchangeIdentifier)
+{
+    ImportedQuickEntry record;
+    record.exchangeIdentifier = exchangeIdentifier;
+    return m_realm->add(record);
+}
+
+bool RealmManager::forgetImportedQuickEntriesExcept(const QSet<QString> &waiting)
+{
+    QStringList gone;
+    const bool read = m_realm->objects<ImportedQuickEntry>().forEach([&](const ImportedQuickEntry &record) {
+        if (!waiting.contains(record.exchangeIdentifier))
+            gone << record.exchangeIdentifier;
+        return true;
+    });
+    if (!read)
+        return false;
+    return gone.isEmpty()
+        || m_realm->remove(m_realm->objects<ImportedQuickEntry>().where(
+               Predicate::in(ImportedQuickEntryKeys::exchangeIdentifier, gone)))
+        >= 0;
+}
+
+bool RealmManager::hasImportedQuickEntries() const
+{
+    bool found = false;
+    const bool read = m_realm->objects<ImportedQuickEntry>().forEach([&](const ImportedQuickEntry &) {
+        found = true;
+        return false;
+    });
+    return found || !read;
+}
+
+int RealmManager::removeStrayThumbnails()
+{
+    const QByteArray suffix = QFile::encodeName(SideFileReader::thumbnailName(QString()));
+    const QDir attachments(m_attachmentDirectoryPath);
+    int removed = 0;
+    for (const QByteArray &thumbnail : std::exchange(m_strayThumbnails, {})) {
+        const QString identifier = QFile::decodeName(thumbnail.chopped(suffix.size()));
+        if (m_attachmentDirectoryPath.isEmpty()
+            || !IdentifierPrefixes::isIdentifier(identifier, IdentifierPrefixes::attachment()))
+            continue;
+        bool recorded = false;
+        const bool read = m_realm->objects<RealmAttachment>()
+                              .where(Predicate::equal(RealmAttachmentKeys::identifier, identifier))
+                              .forEach([&](const RealmAttachment &) {
+                                  recorded = true;
+                                  return false;
+                              });
+        if (read && !recorded && QFile::remove(attachments.filePath(QFile::decodeName(thumbnail))))
+            ++removed;
+    }
+    return removed;
 }

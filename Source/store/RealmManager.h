@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,21 @@ public:
     const DatabaseError &connectError() const { return m_connectError; }
     // False: connect opens an existing database file only, and never makes one.
     void setCreatesDatabase(bool creates) { m_createsDatabase = creates; }
+    // False: connect writes nothing to the database. It still carries out the side-file changes of
+    // transactions that committed just before the program stopped, but leaves their records, and
+    // the temporaries of transactions that never committed, and the tables the file lacks, to
+    // finishSideFileChanges.
+    void setWritesAtConnect(bool writes) { m_writesAtConnect = writes; }
+    // Makes the missing tables, forgets what connect carried out and deletes leftover temporaries;
+    // false when that failed.
+    bool finishSideFileChanges();
+
+    // A read of every page of the database (ObjectDatabase::integrityProblems, Quick) for another
+    // thread, on a read-only connection of its own. None, with the cause in *error, when it could
+    // not run to its end or the connection did not open (then *error may well mean damage). Empty
+    // when no library is open.
+    using DetachedPageCheck = std::function<std::optional<QStringList>(DatabaseError *error)>;
+    virtual DetachedPageCheck detachedPageCheck() const;
 
     const QString &storePath() const { return m_storePath; }
     const QString &contentDirectoryPath() const { return m_contentDirectoryPath; }
@@ -246,6 +262,19 @@ public:
     // Blocks until the files of emptied entries are gone.
     void waitForSideFileRemovals();
 
+    // Quick entries already made entries (ImportedQuickEntry): whether the one with this exchange
+    // identifier is among them; none when the database could not be read.
+    std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
+    bool recordImportedQuickEntry(const QString &exchangeIdentifier); // W, fails when it is recorded
+    // W. Forgets those whose quick entry no longer waits; false when the database refused.
+    bool forgetImportedQuickEntriesExcept(const QSet<QString> &waiting);
+    // Whether any is recorded; true when the database could not be read.
+    bool hasImportedQuickEntries() const;
+
+    // Removes the thumbnail files whose attachment had neither its file (when connect looked) nor
+    // has a record: left by a removal that an earlier version cut short. The number removed.
+    int removeStrayThumbnails();
+
     // Tests inject failing side-file writes, and slow removals for the worker, here.
     void setSideFileWriter(SideFileJournal::FileWriter writer) { m_sideFiles.setFileWriter(std::move(writer)); }
     void setSideFileRemover(SideFileJournal::FileRemover remover)
@@ -281,7 +310,10 @@ private:
     QString m_attachmentDirectoryPath;
     QString m_blobPassword;
     DatabaseError m_connectError;
+    // Thumbnails without their attachment file, as connect found them.
+    QList<QByteArray> m_strayThumbnails;
     bool m_createsDatabase = true;
+    bool m_writesAtConnect = true;
     std::shared_ptr<PreparedSideFiles> m_prepared;
     // Declared after the handle, so that it lets go of the handle before the handle closes.
     SideFileJournal m_sideFiles;

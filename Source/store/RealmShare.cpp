@@ -14,6 +14,7 @@
 #include "store/ShareNote.h"
 #include "store/ShareNoteKeys.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTimeZone>
 
@@ -64,6 +65,11 @@ RealmShare::~RealmShare() = default;
 void RealmShare::setEncryptionPassword(const QString &password)
 {
     m_encryptionPassword = password;
+}
+
+void RealmShare::setEarlierPasswords(const QStringList &passwords)
+{
+    m_earlierPasswords = passwords;
 }
 
 bool RealmShare::openShare()
@@ -195,6 +201,13 @@ bool RealmShare::writeSharedNote(const QString &plainText, const QString &folder
 std::optional<SmallNote> RealmShare::smallNote(const QByteArray &payload) const
 {
     std::optional<QByteArray> opened = openPayload(payload, m_encryptionPassword, maximumNotePayload);
+    bool earlier = false;
+    for (qsizetype i = 0; !opened && i < m_earlierPasswords.size(); ++i) {
+        if (m_earlierPasswords.at(i) != m_encryptionPassword && !m_earlierPasswords.at(i).isEmpty()) {
+            opened = openPayload(payload, m_earlierPasswords.at(i), maximumNotePayload);
+            earlier = opened.has_value();
+        }
+    }
     if (!opened)
         return std::nullopt;
     const std::optional<KeyedArchive> archive = decodePayload(*opened, maximumNotePayload);
@@ -211,6 +224,7 @@ std::optional<SmallNote> RealmShare::smallNote(const QByteArray &payload) const
     note.weather = archive->string(ShareNoteKeys::weather);
     note.latitude = archive->real(ShareNoteKeys::latitude);
     note.longitude = archive->real(ShareNoteKeys::longitude);
+    note.sealedUnderEarlierPassword = earlier;
     return note;
 }
 
@@ -277,4 +291,22 @@ bool RealmShare::deleteSharedNote(const SmallNote &note)
 qint64 RealmShare::sharedNoteCount() const
 {
     return m_realm ? m_realm->objects<ShareNote>().count() : 0;
+}
+
+std::optional<QSet<QString>> RealmShare::sharedNoteIdentifiers() const
+{
+    if (!m_realm)
+        return std::nullopt;
+    QSet<QString> identifiers;
+    const bool read = m_realm->objects<ShareNote>().forEach([&](const ShareNote &record) {
+        if (record.noteArchive)
+            identifiers.insert(exchangeIdentifier(*record.noteArchive));
+        return true;
+    });
+    return read ? std::optional(identifiers) : std::nullopt;
+}
+
+QString RealmShare::exchangeIdentifier(const QByteArray &payload)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
 }

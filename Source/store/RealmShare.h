@@ -6,7 +6,9 @@
 #include "store/SmallNote.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -38,6 +40,9 @@ public:
 
     // The open handle stays.
     void setEncryptionPassword(const QString &password);
+    // Passwords that quick entries written before a password change may be sealed under: tried in
+    // order on a payload that does not open with the encryption password. Writes never use them.
+    void setEarlierPasswords(const QStringList &passwords);
 
     // Opens the file in the shared container's library bundle. The location is worked out on the
     // first call and kept, also when there was no container. Never makes a directory: false until
@@ -77,6 +82,13 @@ public:
     bool deleteSharedNote(const SmallNote &note);
     // Waiting quick-entry records, opened or not; 0 when the store is not open.
     qint64 sharedNoteCount() const;
+    // The exchange identifiers of every waiting quick-entry record, opened or not; none when the store
+    // is not open or cannot be read.
+    std::optional<QSet<QString>> sharedNoteIdentifiers() const;
+
+    // What tells one stored quick entry from every other: a digest of its sealed payload, which holds
+    // fresh random salts, so that no two quick entries share it and the same one always gives it.
+    static QString exchangeIdentifier(const QByteArray &payload);
 
 private:
     bool isUsable() const { return m_realm && !m_encryptionPassword.isEmpty(); }
@@ -85,6 +97,7 @@ private:
 
     std::unique_ptr<ObjectDatabase> m_realm;
     QString m_encryptionPassword;
+    QStringList m_earlierPasswords;
     std::optional<QString> m_storePath;
     bool m_storePathWorkedOut = false;
     QString m_openFailure;

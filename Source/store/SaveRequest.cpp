@@ -90,6 +90,13 @@ void SaveRequest::addNote(const Note &note)
     append(SaveTransactionType::AddNote).note = note;
 }
 
+void SaveRequest::addImportedNote(const Note &note, const QString &exchangeIdentifier)
+{
+    SaveTransaction &added = append(SaveTransactionType::AddNote);
+    added.note = note;
+    added.exchangeIdentifier = exchangeIdentifier;
+}
+
 void SaveRequest::updateNote(const Note &note)
 {
     append(SaveTransactionType::UpdateNote).note = note;

@@ -30,6 +30,9 @@ public:
     void moveFolderContents(const QString &sourceFolderIdentifier, const QString &targetFolderIdentifier);
     void emptyTrash();
     void addNote(const Note &note);
+    // Adds the entry made from the quick entry with this exchange identifier; the request fails when
+    // that quick entry was imported before.
+    void addImportedNote(const Note &note, const QString &exchangeIdentifier);
     void updateNote(const Note &note);
     void putSetting(const Setting &setting);
     void addTag(const Tag &tag);

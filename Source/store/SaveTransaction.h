@@ -62,6 +62,8 @@ struct SaveTransaction
     std::optional<Setting> setting;
     std::optional<QString> newName;
     std::optional<Tag> tag;
+    // AddNote of a quick entry: its exchange identifier, recorded with the entry (ImportedQuickEntry).
+    std::optional<QString> exchangeIdentifier;
 
     bool operator==(const SaveTransaction &) const = default;
 };

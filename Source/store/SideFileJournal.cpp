@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -201,14 +202,14 @@ void SideFileJournal::writeEnded(bool committed)
             continue;
         }
         // A change that could not be carried out keeps its record and is tried again at the next open.
-        if (apply(change, touched))
+        if (apply(change, touched, false))
             m_settled << change.identifier;
     }
     syncDirectories(touched);
     m_remover->enqueue(removals);
 }
 
-bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touchedDirectories) const
+bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touchedDirectories, bool again) const
 {
     const QString &path = directoryPath(SideFileJournal::Directory(change.directory));
     if (path.isEmpty())
@@ -224,8 +225,12 @@ bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touche
         return std::rename(temporary.constData(), QFile::encodeName(directory.filePath(change.fileName)).constData())
             == 0;
     }
-    // A missing file is a failed removal, which also keeps the companion, as at the first try.
-    if (QFile::remove(directory.filePath(change.fileName)) && !change.companionName.isEmpty())
+    // At the first try a missing file is a failed removal, which also keeps the companion. Carried out
+    // again after the program stopped, a missing file was removed by the try that was cut short
+    // before it reached the companion: the companion goes now.
+    const QByteArray file = QFile::encodeName(directory.filePath(change.fileName));
+    const bool removed = ::unlink(file.constData()) == 0 || (again && errno == ENOENT);
+    if (removed && !change.companionName.isEmpty())
         QFile::remove(directory.filePath(change.companionName));
     return true;
 }
@@ -251,10 +256,11 @@ void SideFileJournal::syncDirectories(const QStringList &directories)
 
 namespace {
 
-// The names of the files in a directory that contain the text. Read with readdir: QDir's wildcard
-// filter matches a pattern and makes a file info for every name, which tells in a directory of
-// tens of thousands of entries.
-QStringList fileNamesContaining(const QString &path, const QString &text)
+// The names of the files in a directory that contain the text; every other file's name goes to
+// visitOther. Read with readdir: QDir's wildcard filter matches a pattern and makes a file info for
+// every name, which tells in a directory of tens of thousands of entries.
+QStringList fileNamesContaining(
+    const QString &path, const QString &text, const std::function<void(const QByteArray &name)> &visitOther)
 {
     QStringList names;
     DIR *directory = opendir(QFile::encodeName(path).constData());
@@ -266,6 +272,8 @@ QStringList fileNamesContaining(const QString &path, const QString &text)
             continue;
         if (std::strstr(entry->d_name, needle.constData()))
             names << QFile::decodeName(entry->d_name);
+        else if (visitOther)
+            visitOther(QByteArray(entry->d_name));
     }
     closedir(directory);
     return names;
@@ -273,41 +281,72 @@ QStringList fileNamesContaining(const QString &path, const QString &text)
 
 }
 
-bool SideFileJournal::rollForward()
+bool SideFileJournal::rollForward(const NameVisitor &visitName)
 {
+    return carryOutRecordedChanges(visitName) && forgetCarriedOutChanges();
+}
+
+bool SideFileJournal::carryOutRecordedChanges(const NameVisitor &visitName)
+{
+    m_carriedOut.clear();
+    m_carryOutRan = false;
     if (!m_database)
         return false;
     const QList<PendingFileChange> recorded = m_database->objects<PendingFileChange>().toList();
+    m_carryOutRan = true;
 
-    QStringList applied;
-    QSet<QString> kept;
     QStringList touched;
-    for (const PendingFileChange &change : recorded) {
-        if (apply(change, touched))
-            applied << change.identifier;
-        else
-            kept.insert(change.temporaryName);
+    for (const PendingFileChange &change : std::as_const(recorded)) {
+        if (apply(change, touched, true))
+            m_carriedOut << change.identifier;
     }
     syncDirectories(touched);
+    // The temporaries there are now are what a stop left behind; those made later (a save's files
+    // written ahead of its transaction) are not.
+    for (const Directory kind : { Directory::Content, Directory::Attachment }) {
+        const QString &path = directoryPath(kind);
+        QStringList &leftovers = m_leftoverTemporaries[int(kind)];
+        leftovers.clear();
+        if (path.isEmpty())
+            continue;
+        const auto visitOther = [&](const QByteArray &name) {
+            if (visitName)
+                visitName(kind, name);
+        };
+        leftovers = fileNamesContaining(path, temporaryMarker(), visitOther);
+    }
+    return true;
+}
 
-    if (!applied.isEmpty()) {
+bool SideFileJournal::forgetCarriedOutChanges()
+{
+    if (!m_database || !m_carryOutRan || m_database->isInWriteTransaction())
+        return false;
+    if (!m_carriedOut.isEmpty()) {
         WriteTransaction transaction(*m_database);
         if (!transaction.isActive()
             || m_database->remove(m_database->objects<PendingFileChange>().where(
-                   Predicate::in(PendingFileChangeKeys::identifier, applied)))
+                   Predicate::in(PendingFileChangeKeys::identifier, m_carriedOut)))
                 < 0
             || !transaction.commit())
             return false;
+        m_carriedOut.clear();
     }
 
-    // Only now: a temporary of a committed change may be the only copy of an entry's new text.
-    for (const QString &path : m_directories) {
-        if (path.isEmpty())
-            continue;
-        const QDir directory(path);
-        for (const QString &name : fileNamesContaining(path, temporaryMarker())) {
-            if (!kept.contains(name))
-                QFile::remove(directory.filePath(name));
+    // Only now, and only those that no record names: a temporary of a committed change may be the
+    // only copy of an entry's new text.
+    QSet<QString> named;
+    if (!m_database->objects<PendingFileChange>().forEach([&named](const PendingFileChange &change) {
+            if (!change.temporaryName.isEmpty())
+                named.insert(change.temporaryName);
+            return true;
+        }))
+        return false;
+    for (int directory = 0; directory < 2; ++directory) {
+        const QDir folder(m_directories[directory]);
+        for (const QString &name : std::exchange(m_leftoverTemporaries[directory], {})) {
+            if (!named.contains(name))
+                QFile::remove(folder.filePath(name));
         }
     }
     return true;

@@ -68,8 +68,17 @@ public:
 
     // At open, outside a write transaction: carries out the changes that committed transactions
     // recorded, forgets them, and then deletes every temporary that no remaining record names.
-    // False when the records could not be read or forgotten (the temporaries then stay).
-    bool rollForward();
+    // False when the records could not be read or forgotten (the temporaries then stay). visitName,
+    // when given, is shown the name of every other file of the directories on the way.
+    using NameVisitor = std::function<void(Directory directory, const QByteArray &name)>;
+    bool rollForward(const NameVisitor &visitName = {});
+    // rollForward in two steps, for a library that must not be written before it has been read
+    // whole: the first carries out the recorded changes and writes nothing to the database; the
+    // second, outside a write transaction, forgets them and then deletes the temporaries that were
+    // there at the first and that no remaining record names. The second answers false when the
+    // records could not be read or forgotten (the temporaries then stay).
+    bool carryOutRecordedChanges(const NameVisitor &visitName = {});
+    bool forgetCarriedOutChanges();
 
     // Tests inject failing writes here.
     void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
@@ -86,7 +95,8 @@ public:
 private:
     void writeEnded(bool committed);
     bool forgetSettled();
-    bool apply(const PendingFileChange &change, QStringList &touchedDirectories) const;
+    // again: the change is carried out once more, at open, after the program stopped.
+    bool apply(const PendingFileChange &change, QStringList &touchedDirectories, bool again) const;
     void deleteTemporary(const PendingFileChange &change) const;
     static void syncDirectories(const QStringList &directories);
 
@@ -100,5 +110,10 @@ private:
     QStringList m_forgetting;
     // The staged removals that the worker carries out.
     QSet<QString> m_background;
+    // What carryOutRecordedChanges found, until forgetCarriedOutChanges: the records it carried out
+    // and the temporaries in each directory.
+    QStringList m_carriedOut;
+    QStringList m_leftoverTemporaries[2];
+    bool m_carryOutRan = false;
     std::unique_ptr<BackgroundFileRemover> m_remover;
 };

@@ -25,4 +25,6 @@ struct SmallNote
     // the stored row and its payload (0 and empty for a value made here).
     qint64 shareRowId = 0;
     QByteArray shareArchive;
+    // It opened with one of the exchange store's earlier passwords only.
+    bool sealedUnderEarlierPassword = false;
 };

@@ -1,22 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/MiniCalendarViewAccessible.h"
 
-#include "platform/LocalizedStrings.h"
 #include "viewer/MiniCalendarView.h"
+#include "viewer/ViewerText.h"
 
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
-
-namespace {
-
-QString viewerText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-}
 
 // One painted day, found by its place in the grid so that it follows the month shown.
 class MiniCalendarViewAccessible::Day : public QAccessibleInterface, public QAccessibleActionInterface
@@ -49,9 +40,10 @@ public:
             return QLocale().toString(shown->date.date(), QLocale::LongFormat);
         case QAccessible::Description:
             if (!shown->status.hasNotes)
-                return viewerText("mini-calendar.day.no-entries", "No entries");
-            return shown->status.hasFavorite ? viewerText("mini-calendar.day.favorite", "Entries, a favourite among them")
-                                             : viewerText("mini-calendar.day.entries", "Entries");
+                return ViewerText::viewer("mini-calendar.day.no-entries", "No entries");
+            return shown->status.hasFavorite
+                ? ViewerText::viewer("mini-calendar.day.favorite", "Entries, a favourite among them")
+                : ViewerText::viewer("mini-calendar.day.entries", "Entries");
         default:
             return {};
         }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/NewFolderViewController.h"
 
-#include "platform/LocalizedStrings.h"
 #include "platform/widgets/Alert.h"
 #include "store/Folder.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
+#include "viewer/ViewerText.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -15,33 +15,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString newFolderText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-QString newFolderApplicationText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-}
-
 NewFolderViewController::NewFolderViewController(NoteManager &store, QWidget *parent)
     : QDialog(parent)
     , m_store(store)
 {
     setObjectName(StoryboardIdentifier);
-    setWindowTitle(newFolderText("add-journal-sheet.title", "New Journal"));
+    setWindowTitle(ViewerText::viewer("add-journal-sheet.title", "New Journal"));
     m_informationTextField = new QLabel(this);
     m_informationTextField->setWordWrap(true);
     m_nameField = new QLineEdit(this);
-    m_nameField->setAccessibleName(newFolderText("add-journal-sheet.name-field.accessibility-label", "Journal name"));
-    m_createButton = new QPushButton(newFolderText("add-journal-sheet.button.create", "Create"), this);
+    m_nameField->setAccessibleName(
+        ViewerText::viewer("add-journal-sheet.name-field.accessibility-label", "Journal name"));
+    m_createButton = new QPushButton(ViewerText::viewer("add-journal-sheet.button.create", "Create"), this);
     m_createButton->setDefault(true);
-    m_cancelButton = new QPushButton(newFolderApplicationText("generic.button.cancel", "Cancel"), this);
+    m_cancelButton = new QPushButton(ViewerText::application("generic.button.cancel", "Cancel"), this);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
@@ -92,13 +79,14 @@ void NewFolderViewController::viewDidLoad()
     if (m_selectedFolderIdentifier)
         parent = m_store.folder(*m_selectedFolderIdentifier);
     if (parent && parent->type == FolderType::Regular) {
-        m_informationTextField->setText(LongStoreJob::fillFormat(newFolderText("add-journal-sheet.information.option-2",
-                                                                     "Enter name for the new journal to be created "
-                                                                     "inside the '%@' journal."),
-            parent->name));
+        m_informationTextField->setText(
+            LongStoreJob::fillFormat(ViewerText::viewer("add-journal-sheet.information.option-2",
+                                         "Enter name for the new journal to be created "
+                                         "inside the '%@' journal."),
+                parent->name));
     } else {
         m_selectedFolderIdentifier.reset();
-        m_informationTextField->setText(newFolderText("add-journal-sheet.information.option-1",
+        m_informationTextField->setText(ViewerText::viewer("add-journal-sheet.information.option-1",
             "Enter name for the new journal to be created at the top journal level."));
     }
     m_nameField->setFocus(Qt::OtherFocusReason);
@@ -128,8 +116,8 @@ void NewFolderViewController::newFolderAction()
         return;
     Alert alert;
     alert.setMessageText(LongStoreJob::fillFormat(
-        newFolderText("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
-    alert.setInformativeText(newFolderText(
+        ViewerText::viewer("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
+    alert.setInformativeText(ViewerText::viewer(
         "add-journal-failed-alert.information", "The journal library did not take the change; try again in a moment."));
     alert.beginSheetModal(window, {});
 }

@@ -4,6 +4,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/text/RichText.h"
 #include "store/NoteManager.h"
+#include "viewer/AttachedPictures.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
@@ -23,6 +24,10 @@ namespace {
 
 // The separator between two entries: three empty paragraphs' breaks, without attributes.
 constexpr int SeparatorBreaks = 3;
+// How far inside a page's edges its text is clipped, in device pixels.
+constexpr double PageEdgeInset = 0.5;
+// Image sizes count in pixels of a 96-dpi screen, scaled to the printer's resolution.
+constexpr double ImageUnitsPerPoint = 96.0 / 72.0;
 
 QTextTable *firstTable(QTextFrame *frame)
 {
@@ -95,21 +100,28 @@ double PrintNoteView::deviceScale() const
 void PrintNoteView::loadContent(const QStringList &noteIdentifiers, NoteManager &store)
 {
     QList<QByteArray> sealed;
+    QStringList sealedIdentifiers;
     for (const QString &identifier : noteIdentifiers) {
         const std::optional<QByteArray> content
             = store.note(identifier) ? store.sealedContentData(identifier) : std::nullopt;
-        if (content)
+        if (content) {
             sealed << *content;
+            sealedIdentifiers << identifier;
+        }
     }
     const QList<std::optional<QByteArray>> contents = store.openSealedDataList(sealed);
 
     QTextCursor cursor(&m_textStorage);
     cursor.beginEditBlock();
     int appended = 0;
-    for (const std::optional<QByteArray> &content : contents) {
+    // Attached pictures print after their entry's text, no wider than the page.
+    const qreal pictureWidth = m_pageSize.width() * ImageUnitsPerPoint;
+    for (qsizetype i = 0; i < contents.size(); ++i) {
+        const std::optional<QByteArray> &content = contents.at(i);
         TextDocument entry;
         if (!content || RichText::readRtfdData(*content, &entry) != TextReadResult::Ok)
             continue;
+        AttachedPictures::append(entry, AttachedPictures::read(store, sealedIdentifiers.at(i)), pictureWidth);
         moveImagesInto(entry, appended, m_textStorage);
         if (appended > 0) {
             for (int i = 0; i < SeparatorBreaks; ++i)
@@ -191,7 +203,11 @@ bool PrintNoteView::print()
         painter.translate(0, -clip.top());
         painter.setClipRect(clip);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
+        // The layout draws every line that touches its clip, and the first line of the next page starts
+        // exactly at this page's end: clipped away for the eye, it would still be written into the page's
+        // text, seen twice by copying, search and screen readers. A clip a hair inside the page leaves
+        // out the lines that only touch it.
+        context.clip = clip.adjusted(0, PageEdgeInset, 0, -PageEdgeInset);
         context.palette.setColor(QPalette::Text, Qt::black);
         m_textStorage.documentLayout()->draw(&painter, context);
         painter.restore();

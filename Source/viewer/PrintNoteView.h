@@ -10,11 +10,12 @@
 class NoteManager;
 class QPrinter;
 
-// The printout of one or more entries: their texts one after another, three line feeds between
-// two of them, laid out once, whole, on pages of the printer's paper less its margins. Tables and
-// other block layouts print as plain paragraphs, and no paragraph keeps a minimum line height. The
-// view is as tall as its pages stacked (in points), and shows them for a preview; print() sends them
-// to the printer, one page each. It holds the entries as they were stored when it was made.
+// The printout of one or more entries: their texts one after another, each followed by its attached
+// pictures, three line feeds between two of them, laid out once, whole, on pages of the printer's paper
+// less its margins. Tables and other block layouts print as plain paragraphs, and no paragraph keeps a
+// minimum line height. The view is as tall as its pages stacked (in points), and shows them for a
+// preview; print() sends them to the printer, one page each. It holds the entries as they were stored
+// when it was made.
 class PrintNoteView : public QWidget
 {
     Q_OBJECT

@@ -51,9 +51,6 @@ constexpr int CascadeOffset = 22;
 // Emptying a larger Trash shows a progress sheet.
 constexpr qint64 EmptyTrashSheetThreshold = 100;
 
-// Points on each side of a printed page.
-constexpr double PrintMargin = 72;
-
 QString applicationText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
@@ -794,13 +791,26 @@ void WindowController::exportNotes(const QStringList &noteIdentifiers, const QSt
         exporter.run(noteIdentifiers, folder);
         return true;
     });
-    if (exporter.failedCount() == 0)
+    if (exporter.failedCount() == 0 && exporter.leftOutPictureCount() == 0)
         return;
     Alert alert;
-    alert.setMessageText(withCount(
-        viewerText("export-files-failed-alert.message", "%ld entry(s) could not be exported."), exporter.failedCount()));
-    alert.setInformativeText(viewerText("export-files-failed-alert.information",
-        "Their text could not be read, or their file could not be written in the chosen folder."));
+    const QString pictures = withCount(viewerText("export-files-pictures-left-out-alert.message",
+                                           "%ld attached picture(s) were left out of the exported files."),
+        exporter.leftOutPictureCount());
+    if (exporter.failedCount() > 0) {
+        alert.setMessageText(
+            withCount(viewerText("export-files-failed-alert.message", "%ld entry(s) could not be exported."),
+                exporter.failedCount()));
+        QString information = viewerText("export-files-failed-alert.information",
+            "Their text could not be read, or their file could not be written in the chosen folder.");
+        if (exporter.leftOutPictureCount() > 0)
+            information += u'\n' + pictures;
+        alert.setInformativeText(information);
+    } else {
+        alert.setMessageText(pictures);
+        alert.setInformativeText(viewerText("export-files-pictures-left-out-alert.information",
+            "Their files could not be read, or they are not pictures an exported text can hold."));
+    }
     alert.beginSheetModal(this, {});
 }
 
@@ -809,7 +819,6 @@ bool WindowController::printSelectedNotes(QPrinter &printer)
     const QStringList identifiers = selectedNoteIdentifiers();
     if (identifiers.isEmpty())
         return false;
-    printer.setPageMargins(QMarginsF(PrintMargin, PrintMargin, PrintMargin, PrintMargin), QPageLayout::Point);
     PrintNoteView view(identifiers, printer, store());
     return view.print();
 }

@@ -147,8 +147,8 @@ public:
     // and an entry not exported are reported in one alert after the job.
     void importFiles(const QStringList &paths);
     void exportNotes(const QStringList &noteIdentifiers, const QString &folder);
-    // Prints the entries selected in the list, on the printer's paper with 72-point margins (the
-    // printer's margins are set so); false when nothing was printed. For the Print command.
+    // Prints the entries selected in the list, on the printer's paper within its margins (Page Setup's);
+    // false when nothing was printed. For the Print command.
     bool printSelectedNotes(QPrinter &printer);
     // Whether the item is enabled; sets the title or check mark of the items that have them.
     bool validateMenuItem(QAction *item);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "library/ArrayExtensions.h"
+#include "library/ObjectExtensions.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -178,6 +179,37 @@ private Q_SLOTS:
         QCOMPARE(indexOfDictionaryWithObjectForKey(list, 4, "id"), NotFound);
         QCOMPARE(searchForDictionaryWithObjectForKey(list, 2, "id"), std::optional(QVariantMap { { "id", 2 } }));
         QCOMPARE(searchForDictionaryWithObjectForKey(list, "x", "name"), std::nullopt);
+    }
+
+    void deepCopies()
+    {
+        const QVariantMap inner { { "width", 800 }, { "tags", QVariantList { "a", QVariant(), "b" } } };
+        const QVariantList list { 1, QVariant(), inner, QVariantList { QVariantList { "x" } } };
+        const QVariantList copy = deepMutableCopy(list);
+        // Empty elements go from lists at every depth; map values stay as they are.
+        QCOMPARE(copy,
+            (QVariantList { 1, QVariantMap { { "width", 800 }, { "tags", QVariantList { "a", "b" } } },
+                QVariantList { QVariantList { "x" } } }));
+        // Nested containers are copies of their own, not shared with the original.
+        QVERIFY(!copy[1].toMap().isSharedWith(list[2].toMap()));
+        QVERIFY(!copy[2].toList()[0].toList().isSharedWith(list[3].toList()[0].toList()));
+
+        const QVariantMap map { { "inner", inner }, { "empty", QVariant() } };
+        const QVariantMap mapCopy = deepMutableCopy(map);
+        QCOMPARE(mapCopy.keys(), map.keys());
+        QVERIFY(!mapCopy.value("empty").isValid());
+        QVERIFY(!mapCopy.value("inner").toMap().isSharedWith(inner));
+        QCOMPARE(mapCopy.value("inner").toMap().value("tags"), (QVariantList { "a", "b" }));
+        QCOMPARE(deepMutableCopy(QVariantList {}), QVariantList {});
+    }
+
+    void compareWithoutOrder()
+    {
+        QCOMPARE(ObjectExtensions::compare(QStringLiteral("a"), QStringLiteral("a")), 0);
+        QCOMPARE(ObjectExtensions::compare(QStringLiteral("a"), QStringLiteral("b")), 1);
+        QCOMPARE(ObjectExtensions::compare(QStringLiteral("b"), QStringLiteral("a")), 1);
+        QCOMPARE(
+            ObjectExtensions::compare(QVariant(QVariantMap { { "k", 1 } }), QVariant(QVariantMap { { "k", 1 } })), 0);
     }
 
     void merges()

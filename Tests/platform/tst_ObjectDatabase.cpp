@@ -4,6 +4,7 @@
 #include "platform/WriteTransaction.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <sqlcipher/sqlite3.h>
 #include <QTemporaryDir>
@@ -248,6 +249,47 @@ private Q_SLOTS:
         QVERIFY(!ObjectDatabase::open({ path, SecureBytes(key('k')), { &BookWithSubtitle::recordClass() } }, &error));
         QCOMPARE(error.code, int(DatabaseError::SchemaMismatch));
         QVERIFY(ObjectDatabase::open(configuration(path)));
+    }
+
+    // An open that may not write yet changes nothing in the file: a class's missing table waits for
+    // makeMissingTables.
+    void missingTablesWaitForMakeMissingTables()
+    {
+        const QString path = newPath();
+        store(*ObjectDatabase::open({ path, SecureBytes(key('k')), { &Book::recordClass() } }),
+            { book(QStringLiteral("b1"), QStringLiteral("t")) });
+        const auto bytes = [&path] {
+            QByteArray all;
+            for (const QString &name : { path, path + QStringLiteral("-wal") }) {
+                QFile file(name);
+                if (file.open(QIODevice::ReadOnly))
+                    all += file.readAll();
+            }
+            return all;
+        };
+        const QByteArray before = bytes();
+
+        DatabaseConfiguration quiet = configuration(path);
+        quiet.createsMissingTables = false;
+        const std::unique_ptr<ObjectDatabase> db = ObjectDatabase::open(quiet);
+        QVERIFY(db);
+        QCOMPARE(db->objects<Book>().count(), 1);
+        QVERIFY(!db->objects<Parcel>().first());
+        QVERIFY2(db->lastError().message.contains(QStringLiteral("no such table")), qPrintable(db->lastError().message));
+        QCOMPARE(bytes(), before);
+
+        QVERIFY(db->makeMissingTables());
+        Parcel parcel;
+        QVERIFY(db->beginWrite() && db->add(parcel) && db->commitWrite());
+        QCOMPARE(db->objects<Parcel>().count(), 1);
+        QVERIFY(bytes() != before);
+
+        // A differing table still fails such an open.
+        DatabaseError error;
+        QVERIFY(!ObjectDatabase::open({ path, SecureBytes(key('k')), { &BookWithSubtitle::recordClass() }, 5000, false,
+                                          true, false },
+            &error));
+        QCOMPARE(error.code, int(DatabaseError::SchemaMismatch));
     }
 
     void valuesRoundTrip()

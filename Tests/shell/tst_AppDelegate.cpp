@@ -493,24 +493,10 @@ private Q_SLOTS:
     // Damage found while the windows read: one alert naming the file, and nothing more is written.
     void damageFoundWhileRunningIsReportedOnce()
     {
-        NoteManager maker;
-        QVERIFY(maker.createDatabase(Password));
-        SaveRequest request;
-        for (int i = 0; i < 120; ++i) {
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            const QString text = QStringLiteral("entry %1 ").arg(i) + QString(1500, QLatin1Char('a' + i % 26));
-            request.addNote(Note::initWithNewIdentifier(*maker.unfiledFolderIdentifier(), text.left(30), text, now, now,
-                now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
-        }
-        QVERIFY(maker.executeSaveRequest(request));
-        const QString database = *maker.realmStorePath();
-        {
-            QFile file(database);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            const qint64 offset = (file.size() / 4096 * 2 / 3) * 4096 + 2000;
-            char byte = 0;
-            QVERIFY(file.seek(offset) && file.getChar(&byte) && file.seek(offset) && file.putChar(char(byte ^ 0x10)));
-        }
+        QString database;
+        makeLibraryWithADamagedPage(database);
+        if (QTest::currentTestFailed())
+            return;
 
         Launch launch;
         launch.answerAlert();
@@ -530,6 +516,34 @@ private Q_SLOTS:
         later.addFolder(Folder::initWithNewIdentifier("Later", std::nullopt, FolderType::Regular));
         QVERIFY(!launch.store.executeSaveRequest(later));
         QCOMPARE(launch.terminated.count(), 0);
+    }
+
+    // A damaged page that the unlock's own reads pass over: the window shows at once, the read of
+    // every page finds the damage before anything is written, so the waiting quick entries stay in
+    // the exchange store, and one alert names the file.
+    void damagedLibraryKeepsTheWaitingQuickEntries()
+    {
+        QString database;
+        makeLibraryWithADamagedPage(database);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(leaveQuickEntry(QStringLiteral("Left while closed")));
+        QVERIFY(leaveQuickEntry(QStringLiteral("And another")));
+
+        Launch launch;
+        launch.answerAlert();
+        launch.run();
+        QVERIFY(launch.store.isConnected());
+        QCOMPARE(launch.delegate.windowControllers().size(), 1);
+        QTRY_COMPARE(launch.alerts.records().size(), 1);
+        const Alert::Script::Record alert = launch.alerts.records().first();
+        QCOMPARE(alert.messageText, QStringLiteral("Your journal library is damaged."));
+        QVERIFY2(alert.informativeText.contains(database), qPrintable(alert.informativeText));
+        launch.delegate.notesSavedInHelperApplicationObserver();
+        QCoreApplication::processEvents();
+        QCOMPARE(waitingQuickEntries(), 2);
+        QVERIFY(!launch.store.isFoundWhole());
+        QCOMPARE(launch.alerts.records().size(), 1);
     }
 
     // No dock brings a window back: closing the last viewer window quits, one left open keeps the
@@ -736,6 +750,27 @@ private:
     {
         NoteManager store;
         QVERIFY(store.createDatabase(Password));
+    }
+
+    // Such a library with 120 entries and a bit flipped in a page two thirds into its database file.
+    void makeLibraryWithADamagedPage(QString &database)
+    {
+        NoteManager maker;
+        QVERIFY(maker.createDatabase(Password));
+        SaveRequest request;
+        for (int i = 0; i < 120; ++i) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const QString text = QStringLiteral("entry %1 ").arg(i) + QString(1500, QLatin1Char('a' + i % 26));
+            request.addNote(Note::initWithNewIdentifier(*maker.unfiledFolderIdentifier(), text.left(30), text, now, now,
+                now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
+        }
+        QVERIFY(maker.executeSaveRequest(request));
+        database = *maker.realmStorePath();
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 offset = (file.size() / 4096 * 2 / 3) * 4096 + 2000;
+        char byte = 0;
+        QVERIFY(file.seek(offset) && file.getChar(&byte) && file.seek(offset) && file.putChar(char(byte ^ 0x10)));
     }
 
     std::unique_ptr<QTemporaryDir> m_data;

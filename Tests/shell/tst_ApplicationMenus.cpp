@@ -27,6 +27,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -226,9 +227,9 @@ private Q_SLOTS:
         QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
     }
 
-    // Print saves the front editor first, sets the margins back to 72 points whatever Page Setup
-    // chose, and prints after the print dialog; while it is disabled its shortcut does nothing.
-    void printSavesAndSetsTheMargins()
+    // Print saves the front editor first and prints after the print dialog within the margins Page Setup
+    // chose; while it is disabled its shortcut does nothing.
+    void printSavesAndKeepsTheMargins()
     {
         Run run;
         WindowController *viewer = run.delegate.windowControllers().first();
@@ -274,10 +275,21 @@ private Q_SLOTS:
         QCOMPARE(dialogs.pendingAnswers(), 0);
         QVERIFY(!viewer->isWindowModified());
         QVERIFY(run.store.note(entry)->searchable.contains(QStringLiteral("morning walk")));
-        QCOMPARE(margins(), QMarginsF(72, 72, 72, 72));
+        QCOMPARE(margins(), QMarginsF(20, 20, 20, 20));
         QFile printed(pdf);
         QVERIFY(printed.open(QIODevice::ReadOnly));
         QVERIFY(printed.read(5) == "%PDF-");
+        // The text starts at Page Setup's margins.
+        QProcess boxes;
+        boxes.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+        QVERIFY(boxes.waitForFinished(30000));
+        const QString words = QString::fromUtf8(boxes.readAllStandardOutput());
+        const QRegularExpressionMatch word
+            = QRegularExpression(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>morning</word>"))
+                  .match(words);
+        QVERIFY2(word.hasMatch(), qPrintable(words));
+        QVERIFY2(qAbs(word.captured(1).toDouble() - 20) < 2, qPrintable(word.captured(0)));
+        QVERIFY2(qAbs(word.captured(2).toDouble() - 20) < 4, qPrintable(word.captured(0)));
     }
 
     // The guide is made at build time and found beside the program; Help opens it.

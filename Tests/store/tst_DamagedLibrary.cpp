@@ -6,7 +6,9 @@
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/LibraryCheck.h"
 #include "store/NoteManager.h"
+#include "store/PreparedSideFiles.h"
 #include "store/RealmFolder.h"
 #include "store/RealmManager.h"
 #include "store/RealmSetting.h"
@@ -15,10 +17,19 @@
 #include "support/StandardOutputCapture.h"
 #include "support/TemporaryDataHome.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
-#include <QSignalSpy>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -89,6 +100,60 @@ Note entryWithText(const QString &text)
         QStringLiteral("UTC"), false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog());
 }
 
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList entries
+        = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+qint64 waitingQuickEntries()
+{
+    RealmShare share(Password);
+    return share.openShare() ? share.sharedNoteCount() : -1;
+}
+
+// A RealmManager whose read of every page waits until the test lets it go (or gives up waiting).
+class HeldPageCheckRealmManager : public RealmManager
+{
+public:
+    using RealmManager::RealmManager;
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+
+    DetachedPageCheck detachedPageCheck() const override
+    {
+        DetachedPageCheck check = RealmManager::detachedPageCheck();
+        return [check, released = released](DatabaseError *error) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!released->load() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return check(error);
+        };
+    }
+};
+
+class HeldPageCheckNoteManager : public NoteManager
+{
+public:
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+
+protected:
+    std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath) override
+    {
+        auto manager = std::make_unique<HeldPageCheckRealmManager>(
+            key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+        manager->released = released;
+        return manager;
+    }
+};
 }
 
 class tst_DamagedLibrary : public QObject
@@ -99,6 +164,7 @@ class tst_DamagedLibrary : public QObject
     MemoryKeychain m_keychain;
     std::unique_ptr<ScopedKeychain> m_scopedKeychain;
     QString m_bundle;
+    std::unique_ptr<TestSupport::TemporaryDataHome> m_pagesFixture;
 
     QString inBundle(const QString &name) const { return m_bundle + QLatin1Char('/') + name; }
     // Everything next to the bundle too, so that a new folder beside it would show.
@@ -122,6 +188,49 @@ class tst_DamagedLibrary : public QObject
         QVERIFY(settle.openDatabase(Password));
     }
 
+    // A small library in a data directory of its own, whose database file holds no free page (nothing
+    // was ever deleted from it): every page belongs to a table or an index. Its texts run over many
+    // pages; it has tags, an attachment and a waiting quick entry, and the records of its last save's
+    // file changes, which the next open forgets once it may write.
+    void makePagesFixture()
+    {
+        m_pagesFixture = std::make_unique<TestSupport::TemporaryDataHome>();
+        QVERIFY(m_pagesFixture->isValid());
+        {
+            NoteManager creator;
+            QVERIFY(creator.createDatabase(Password));
+            SaveRequest request;
+            QStringList tags;
+            for (const QString &name : { QStringLiteral("red"), QStringLiteral("blue"), QStringLiteral("green") }) {
+                const Tag tag = Tag::initWithNewIdentifier(name);
+                request.addTag(tag);
+                tags << tag.identifier;
+            }
+            for (int i = 0; i < 6; ++i) {
+                const QString text = QStringLiteral("Entry %1 ").arg(i) + QString(12000, QLatin1Char('a' + i));
+                const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+                TagAssignmentLog log;
+                for (int t = 0; t <= i % 3; ++t)
+                    log.add(TagAssignmentEntry { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()),
+                        tags.at(t), identifier, TagAssignmentStatus::NewlyAssigned });
+                Paperclips paperclips;
+                if (i == 0)
+                    paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                        QStringLiteral("photo.png"), QStringLiteral("public.png"), QByteArray(3000, 'p'),
+                        QByteArray(300, 't'), PaperclipStatus::New });
+                const QDateTime now = QDateTime::currentDateTimeUtc();
+                request.addNote(Note::initWithIdentifier(identifier, HardcodedFolderIdentifiers::unfiled(),
+                    text.left(40), text, now, now, now, QStringLiteral("UTC"), i % 2 == 0, QString(), 0, 0,
+                    text.toUtf8(), paperclips, log));
+            }
+            QVERIFY(creator.executeSaveRequest(request));
+            QCOMPARE(creator.allNotes().size(), 6);
+        }
+        RealmShare helper(Password);
+        QVERIFY(helper.openShare());
+        QVERIFY(helper.writeSharedNote(QStringLiteral("waiting"), QString(), false, QString(), 0, 0));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -132,6 +241,98 @@ private Q_SLOTS:
     }
 
     void cleanup() { m_scopedKeychain.reset(); }
+
+    // A bit flipped in any page of the database file, from the first to the last: before anything
+    // is written the read of every page that follows the open finds it (or the open refuses the
+    // file), so the waiting quick entry stays where it is and no file changes; and the check names
+    // the file.
+    void everyDamagedPageIsFound_data()
+    {
+        QTest::addColumn<qint64>("page");
+        makePagesFixture();
+        const QString database = m_pagesFixture->filePath(QStringLiteral(
+            "P7XK2RM5QT.com.vestrel.shared/Library/Application Support/Larkway/Library_1.lkdb/Database.realm"));
+        const qint64 size = QFileInfo(database).size();
+        QVERIFY2(size > 20 * 4096 && size % 4096 == 0, qPrintable(QString::number(size)));
+        for (qint64 page = 1; page <= size / 4096; ++page)
+            QTest::addRow("page %lld of %lld", page, size / 4096) << page;
+    }
+
+    void everyDamagedPageIsFound()
+    {
+        QFETCH(qint64, page);
+        QVERIFY(copyTree(m_pagesFixture->path(), m_dataHome->path()));
+        NoteManager probe;
+        m_bundle = *probe.databaseBundlePath();
+        const QString database = inBundle(QStringLiteral("Database.realm"));
+        QVERIFY(flipBit(database, (page - 1) * 4096 + 1000));
+        const QMap<QString, QByteArray> before = libraryFiles();
+
+        {
+            NoteManager manager;
+            QSignalSpy damaged(&manager, &NoteManager::libraryDamaged);
+            StandardOutputCapture capture; // a refused open prints its line
+            const bool opened = manager.openDatabase(Password);
+            capture.finish();
+            if (opened) {
+                manager.importSharedNotes();
+                SaveRequest request;
+                request.addNote(entryWithText(QStringLiteral("typed at once")));
+                QVERIFY(!manager.executeSaveRequest(request));
+                QVERIFY(!manager.waitUntilFoundWhole());
+                QVERIFY(manager.isDamaged());
+                QCOMPARE(manager.damage()->path, database);
+                QCOMPARE(damaged.count(), 1);
+            } else {
+                QCOMPARE(manager.lastOpenProblem().failure, Failure::DatabaseDamaged);
+            }
+        }
+        QCOMPARE(waitingQuickEntries(), 1);
+        QCOMPARE(changedFiles(before, libraryFiles()).join(QLatin1Char(' ')), QString());
+
+        NoteManager checker;
+        checker.setMendsAtOpen(false);
+        StandardOutputCapture capture;
+        const bool checkerOpened = checker.openDatabase(Password);
+        capture.finish();
+        if (!checkerOpened) {
+            QCOMPARE(checker.lastOpenProblem().failure, Failure::DatabaseDamaged);
+            return;
+        }
+        const LibraryCheck::Result result = LibraryCheck::run(checker);
+        QVERIFY(!result.whole());
+        const bool named = std::any_of(result.findings.cbegin(), result.findings.cend(), [&](const auto &finding) {
+            return finding.kind == LibraryCheck::Finding::Kind::Damaged && finding.what.contains(database);
+        });
+        QVERIFY(named);
+        QCOMPARE(changedFiles(before, libraryFiles()).join(QLatin1Char(' ')), QString());
+    }
+
+    // The open does not wait for the read of every page: the library reads at once, while the waiting
+    // quick entries, and every write, wait for that read to find it whole.
+    void writesWaitForTheReadOfEveryPage()
+    {
+        makeLibrary(3);
+        RealmShare helper(Password);
+        QVERIFY(helper.openShare());
+        QVERIFY(helper.writeSharedNote(QStringLiteral("waiting"), QString(), false, QString(), 0, 0));
+
+        HeldPageCheckNoteManager manager;
+        QSignalSpy foundWhole(&manager, &NoteManager::libraryFoundWhole);
+        QVERIFY(manager.openDatabase(Password));
+        QCOMPARE(manager.allNotes().size(), 3);
+        manager.importSharedNotes();
+        QCoreApplication::processEvents();
+        QVERIFY(!manager.isFoundWhole());
+        QCOMPARE(waitingQuickEntries(), 1);
+
+        *manager.released = true;
+        QVERIFY(foundWhole.wait());
+        QVERIFY(manager.isFoundWhole());
+        QTRY_COMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(manager.allNotes().size(), 4);
+        QCOMPARE(foundWhole.count(), 1);
+    }
 
     // A page that fails its check is not the end of the rows: the read fails, the library is marked
     // damaged once, and nothing more is written to it.
@@ -253,6 +454,41 @@ private Q_SLOTS:
         QVERIFY2(manager.lastOpenProblem().reason.contains(reason), qPrintable(manager.lastOpenProblem().reason));
         QCOMPARE(changedFiles(before, libraryFiles()).join(QLatin1Char(' ')), QString());
         QCOMPARE(m_keychain.addCalls, 0);
+    }
+
+    // Files that a save writes ahead while that read runs are the save's: once the library is found
+    // whole, only the temporaries that were there when it opened go as leftovers.
+    void filesWrittenAheadDuringTheReadAreKept()
+    {
+        makeLibrary(1);
+        const QString leftover = inBundle(QStringLiteral("Content/Content-left.pending-byastop"));
+        QVERIFY(writeFile(leftover, "left by a stop"));
+
+        HeldPageCheckNoteManager manager;
+        QSignalSpy foundWhole(&manager, &NoteManager::libraryFoundWhole);
+        QVERIFY(manager.openDatabase(Password));
+        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        Paperclips paperclips;
+        paperclips.add(Paperclip { attachment, QStringLiteral("photo.png"), QStringLiteral("public.png"),
+            QByteArray(5000, 'p'), QByteArray(500, 't'), PaperclipStatus::New });
+        const std::shared_ptr<PreparedSideFiles> prepared
+            = manager.detachedAttachmentPreparation()(paperclips, [](int, int) {});
+        QVERIFY(prepared);
+        QCOMPARE(prepared->count(), 2);
+
+        *manager.released = true;
+        QVERIFY(foundWhole.wait());
+        QVERIFY(!QFile::exists(leftover));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        SaveRequest request;
+        request.addNote(Note::initWithNewIdentifier(HardcodedFolderIdentifiers::unfiled(), QStringLiteral("picture"),
+            QStringLiteral("picture"), now, now, now, QStringLiteral("UTC"), false, QString(), 0, 0, "picture",
+            paperclips, TagAssignmentLog()));
+        request.setPreparedSideFiles(prepared);
+        QVERIFY(manager.executeSaveRequest(request));
+        QCOMPARE(prepared->count(), 0);
+        QCOMPARE(manager.attachmentData(attachment), QByteArray(5000, 'p'));
+        QCOMPARE(manager.attachmentThumbnailData(attachment), QByteArray(500, 't'));
     }
 
     // A library left without its special journals and first settings (an earlier build could stop

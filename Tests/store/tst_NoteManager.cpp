@@ -4,6 +4,7 @@
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/LibraryCheck.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
@@ -606,6 +607,103 @@ private Q_SLOTS:
         QCOMPARE(secretToolLookup(), Password);
         QVERIFY(!manager.changePassword(Password, QString()));
         QVERIFY(manager.verifyPassword(Password));
+    }
+
+    // A change stopped between writing the new key file and its rename leaves it under its temporary
+    // name: the next open removes it (a check that only reads leaves it).
+    void anUnfinishedPasswordChangeIsRemovedAtOpen()
+    {
+        createLibrary();
+        const QString temporary = inBundle(QStringLiteral("Database.mutext"));
+        const SecureBytes key = keyInFile(inBundle(QStringLiteral("Database.mutex")), Password).value();
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(EncryptedContainer::seal(key.view(), QStringLiteral("never in force")).value());
+        file.close();
+        {
+            NoteManager checker;
+            checker.setMendsAtOpen(false);
+            QVERIFY(checker.openDatabase(Password));
+            QVERIFY(QFileInfo::exists(temporary));
+        }
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(!QFileInfo::exists(temporary));
+        QVERIFY(manager.verifyPassword(Password));
+    }
+
+    // Empty Trash stopped after removing the attachment files but before their thumbnails (the
+    // removals' records stay, as after a kill): the next open removes the thumbnails too.
+    void emptyTrashCutShortIsFinishedAtOpen()
+    {
+        {
+            const std::unique_ptr<TestNoteManager> manager = openLibrary();
+            QVERIFY(manager);
+            SaveRequest add;
+            add.addNote(newEntry(Trash, QStringLiteral("Tag-none")));
+            add.addNote(newEntry(Trash, QStringLiteral("Tag-none")));
+            QVERIFY(manager->executeSaveRequest(add));
+            manager->realmManager()->setSideFileRemover([](const QString &path) {
+                return !path.endsWith(QLatin1String(".thumb")) && QFile::remove(path);
+            });
+            SaveRequest empty;
+            empty.emptyTrash();
+            QVERIFY(manager->executeSaveRequest(empty));
+            manager->realmManager()->waitForSideFileRemovals();
+        }
+        const QDir attachments(inBundle(QStringLiteral("Attachment")));
+        QCOMPARE(attachments.entryList(QDir::Files).size(), 2);
+        QVERIFY(attachments.entryList(QDir::Files).first().endsWith(QLatin1String(".thumb")));
+        // Finishing removals that committed is what even a check that only reads does.
+        NoteManager checker;
+        checker.setMendsAtOpen(false);
+        QVERIFY(checker.openDatabase(Password));
+        QCOMPARE(attachments.entryList(QDir::Files), QStringList());
+        QVERIFY(LibraryCheck::run(checker).whole());
+    }
+
+    // Thumbnails that neither an attachment file nor a record names (left by a removal that an earlier
+    // version cut short) are removed at open; a thumbnail whose attachment is recorded stays.
+    void strayThumbnailsAreRemovedAtOpen()
+    {
+        QString recorded;
+        {
+            const std::unique_ptr<TestNoteManager> manager = openLibrary();
+            QVERIFY(manager);
+            const Note entry = newEntry(Unfiled, QStringLiteral("Tag-none"));
+            SaveRequest add;
+            add.addNote(entry);
+            QVERIFY(manager->executeSaveRequest(add));
+            recorded = manager->attachments(entry.identifier).value(0);
+        }
+        const QDir attachments(inBundle(QStringLiteral("Attachment")));
+        const QString stray = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()) + ".thumb";
+        const QString foreign = QStringLiteral("notes.thumb");
+        for (const QString &name : { stray, foreign }) {
+            QFile file(attachments.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("thumbnail bytes");
+        }
+        {
+            NoteManager checker;
+            checker.setMendsAtOpen(false);
+            QVERIFY(checker.openDatabase(Password));
+            QVERIFY(QFileInfo::exists(attachments.filePath(stray)));
+        }
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(!QFileInfo::exists(attachments.filePath(stray)));
+        QVERIFY(QFileInfo::exists(attachments.filePath(recorded + ".thumb")));
+        // A file of another kind of name is no thumbnail of ours: the check names it, nothing removes it.
+        QVERIFY(QFileInfo::exists(attachments.filePath(foreign)));
+        QVERIFY(QFile::remove(attachments.filePath(foreign)));
+        QVERIFY(LibraryCheck::run(manager).whole());
+
+        // With its attachment file gone but its record there, the thumbnail stays for the check to report.
+        QVERIFY(QFile::remove(attachments.filePath(recorded)));
+        NoteManager again;
+        QVERIFY(again.openDatabase(Password));
+        QVERIFY(QFileInfo::exists(attachments.filePath(recorded + ".thumb")));
     }
 
     void readsWhileClosedAnswerEmpty()

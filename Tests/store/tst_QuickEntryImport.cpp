@@ -7,11 +7,13 @@
 #include "platform/text/TextDocument.h"
 #include "store/EncryptedContainer.h"
 #include "store/ImportLock.h"
+#include "store/PendingFileChange.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/RealmManager.h"
 #include "store/RealmSchema.h"
+#include "store/RealmSetting.h"
 #include "store/RealmShare.h"
 #include "store/Setting.h"
 #include "store/ShareNote.h"
@@ -22,9 +24,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 const QString Password = QStringLiteral("correct horse");
+const QString NewPassword = QStringLiteral("battery staple");
 
 // A facade whose save requests can be made to fail, and that can act as the helper in the middle of
 // a password change.
@@ -92,6 +98,26 @@ QList<Note> addedSince(const NoteManager &manager, const QList<Note> &before)
             added << note;
     }
     return added;
+}
+
+std::optional<QString> keychainPassword()
+{
+    return NoteManager().readKeychainPassword();
+}
+
+// The summaries of every entry of the library, sorted: each quick entry must be there once.
+QStringList sortedSummaries(const NoteManager &manager)
+{
+    QStringList summaries;
+    for (const Note &note : manager.allNotes())
+        summaries << note.summary;
+    summaries.sort();
+    return summaries;
+}
+
+QString bundleFile(const QString &name)
+{
+    return QDir(NoteManager().databaseBundlePath().value()).filePath(name);
 }
 
 }
@@ -325,6 +351,133 @@ private Q_SLOTS:
         QCOMPARE(m_manager->allNotes().size(), before.size() + 3);
     }
 
+    // The import meets a quick entry again, as it does when removing it from the exchange store
+    // failed after its save committed: it becomes one entry only, and its record goes once it no
+    // longer waits.
+    void aQuickEntryMetAgainIsImportedOnce()
+    {
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("first")));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("second")));
+        DatabaseConfiguration configuration;
+        configuration.path = bundleFile(QStringLiteral("Share.realm"));
+        configuration.schema = RealmSchema::recordClasses();
+        const std::unique_ptr<ObjectDatabase> exchange = ObjectDatabase::open(configuration);
+        QVERIFY(exchange);
+        // Each payload waiting when an entry is saved is stored once more.
+        QSet<QByteArray> copied;
+        QStringList identifiers;
+        NotificationCenter::defaultCenter().addObserver(this, NoteManagerNotifications::notesAdded(), m_manager.get(),
+            [&](const Notification &) {
+                WriteTransaction write(*exchange);
+                for (const ShareNote &record : exchange->objects<ShareNote>().toList()) {
+                    if (copied.contains(*record.noteArchive))
+                        continue;
+                    copied.insert(*record.noteArchive);
+                    identifiers << RealmShare::exchangeIdentifier(*record.noteArchive);
+                    ShareNote copy;
+                    copy.noteArchive = record.noteArchive;
+                    QVERIFY(exchange->add(copy));
+                }
+                QVERIFY(write.commit());
+            });
+        importAll(*m_manager);
+        NotificationCenter::defaultCenter().removeObserver(this);
+        QCOMPARE(sortedSummaries(*m_manager), (QStringList { "first", "second" }));
+        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(identifiers.size(), 2);
+        for (const QString &identifier : identifiers)
+            QCOMPARE(m_manager->isQuickEntryImported(identifier), false);
+
+        // A later import finds nothing more.
+        importAll(*m_manager);
+        QCOMPARE(m_manager->allNotes().size(), 2);
+    }
+
+    // A library made before imported quick entries were recorded opens, and imports each once.
+    void aLibraryWithoutTheRecordOfImportsOpensAndImports()
+    {
+        m_manager.reset();
+        m_dataHome = std::make_unique<TestSupport::TemporaryDataHome>();
+        const QString bundle = NoteManager().databaseBundlePath().value();
+        QVERIFY(QDir().mkpath(bundle));
+        const SecureBytes key = EncryptedContainer::randomBytes(64);
+        QFile keyFile(bundleFile(QStringLiteral("Database.mutex")));
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(EncryptedContainer::seal(key.view(), Password).value());
+        keyFile.close();
+        {
+            const std::unique_ptr<ObjectDatabase> database = ObjectDatabase::open(
+                { bundleFile(QStringLiteral("Database.realm")), key,
+                    RealmSchema::recordClasses() << &PendingFileChange::recordClass() });
+            QVERIFY(database);
+            WriteTransaction write(*database);
+            RealmSetting blobPassword;
+            blobPassword.theKey = QStringLiteral("blobPassword");
+            blobPassword.theValue = QString::fromLatin1(EncryptedContainer::randomBytes(32).toByteArray().toBase64());
+            QVERIFY(database->add(blobPassword));
+            QVERIFY(write.commit());
+        }
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("into an older library")));
+        importAll(manager);
+        QCOMPARE(sortedSummaries(manager), QStringList { "into an older library" });
+        QCOMPARE(waitingQuickEntries(), 0);
+    }
+
+    // The program's own import runs when the password changes: the change neither waits for the
+    // pass's lock nor leaves an entry behind.
+    void aPasswordChangeDuringAnImportNeitherWaitsNorStrands()
+    {
+        constexpr int backlog = 20;
+        {
+            RealmShare helper(Password);
+            QVERIFY(helper.openShare());
+            for (int i = 0; i < backlog; ++i)
+                QVERIFY(helper.writeSharedNote(QStringLiteral("backlog %1").arg(i), QString(), false, QString(), 0, 0));
+        }
+        m_manager->importSharedNotes();
+        QVERIFY(m_manager->isImporting());
+        std::atomic<bool> returned = false;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !returned; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!returned)
+                qFatal("the password change waits for the import");
+        });
+        const bool changed = m_manager->changePassword(Password, NewPassword);
+        returned = true;
+        watchdog.join();
+        QVERIFY(changed);
+        QVERIFY(!m_manager->isImporting());
+        QVERIFY(m_manager->verifyPassword(NewPassword));
+        QCOMPARE(keychainPassword(), NewPassword);
+        QStringList summaries = sortedSummaries(*m_manager);
+        QCOMPARE(summaries.size(), backlog);
+        QCOMPARE(QSet<QString>(summaries.cbegin(), summaries.cend()).size(), backlog);
+        QCOMPARE(waitingQuickEntries(), 0);
+    }
+
+    // Another process's import is not waited for either: the change is refused at once.
+    void aPasswordChangeWhileAnotherProcessImportsChangesNothing()
+    {
+        const QByteArray keyFile = [] {
+            QFile file(bundleFile(QStringLiteral("Database.mutex")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const std::unique_ptr<ImportLock> otherImporter = ImportLock::acquire(ImportLock::Wait::Yes);
+        QVERIFY(otherImporter);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!m_manager->changePassword(Password, NewPassword));
+        QVERIFY(elapsed.elapsed() < 5000);
+        QVERIFY(m_manager->verifyPassword(Password));
+        QCOMPARE(keychainPassword(), Password);
+        QFile file(bundleFile(QStringLiteral("Database.mutex")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), keyFile);
+    }
+
     void sampleLibrary()
     {
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1765700000000, Qt::UTC);
@@ -371,4 +524,5 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(tst_QuickEntryImport)
+
 #include "tst_QuickEntryImport.moc"

@@ -274,6 +274,93 @@ private Q_SLOTS:
         QCOMPARE(files(), before);
     }
 
+    // Every command that opens the library names the file that keeps it from opening, or the damaged
+    // page found in it, and fails; nothing is written, and a missing key file is no reason to make
+    // a new library.
+    void commandsNameTheDamagedFile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        for (const char *command : { "stats", "import", "sample" }) {
+            QTest::addRow("%s, database missing", command) << command << "remove database"
+                                                           << "missing: \"%1/Database.realm\"";
+            QTest::addRow("%s, database emptied", command) << command << "empty database"
+                                                           << "damaged: \"%1/Database.realm\": the file is empty";
+            QTest::addRow("%s, garbage key file", command) << command << "garbage key file"
+                                                           << "damaged: \"%1/Database.mutex\"";
+            QTest::addRow("%s, key file missing", command) << command << "remove key file"
+                                                           << "missing: \"%1/Database.mutex\"";
+            QTest::addRow("%s, page damaged", command) << command << "flip page"
+                                                       << "damaged: \"%1/Database.realm\": ";
+        }
+    }
+
+    void commandsNameTheDamagedFile()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QString bundle;
+        {
+            NoteManager manager;
+            QVERIFY(manager.createDatabase(Password));
+            bundle = *manager.databaseBundlePath();
+            SaveRequest request;
+            for (const QString &text : { QStringLiteral("first"), QStringLiteral("second") }) {
+                const QDateTime now = QDateTime::currentDateTimeUtc();
+                const QString searchable = text + QString(30000, QLatin1Char('x'));
+                request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text, searchable, now,
+                    now, now, "UTC", false, QString(), 0, 0, searchable.toUtf8(), Paperclips(), TagAssignmentLog()));
+            }
+            QVERIFY(manager.executeSaveRequest(request));
+            RealmShare helper(Password);
+            QVERIFY(helper.openShare() && helper.writeSharedNote("waiting", QString(), false, QString(), 0, 0));
+        }
+        {
+            NoteManager settle;
+            QVERIFY(settle.openDatabase(Password));
+            QVERIFY(settle.waitUntilFoundWhole());
+        }
+        const QString database = bundle + "/Database.realm";
+        const QString keyFile = bundle + "/Database.mutex";
+        if (damage == "remove database") {
+            QVERIFY(QFile::remove(database));
+        } else if (damage == "empty database") {
+            QVERIFY(QFile::resize(database, 0));
+        } else if (damage == "garbage key file") {
+            QFile file(keyFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QByteArray(146, 'x')) == 146);
+        } else if (damage == "remove key file") {
+            QVERIFY(QFile::remove(keyFile));
+        } else if (damage == "flip page") {
+            QFile file(database);
+            const qint64 offset = file.size() / 4096 / 2 * 4096 + 1000;
+            char byte = 0;
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset) && file.getChar(&byte) && file.seek(offset)
+                && file.putChar(char(byte ^ 4)));
+        }
+        const auto files = [&bundle] {
+            QMap<QString, QByteArray> contents;
+            for (QDirIterator it(bundle, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+                QFile file(it.next());
+                contents.insert(file.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-"));
+            }
+            return contents;
+        };
+        const QMap<QString, QByteArray> before = files();
+
+        const Run run = runTool({ command }, Password.toUtf8() + "\n");
+        QCOMPARE(run.exitCode, 1);
+        // The tool's own line comes last, after the store's warning.
+        QVERIFY2(run.errors.trimmed().split('\n').last().startsWith("larkway-devtool: " + message.arg(bundle)),
+            qPrintable(run.errors));
+        QVERIFY2(!run.errors.contains("create") && !run.errors.contains("does not open with that password"),
+            qPrintable(run.errors));
+        QCOMPARE(run.output, QString());
+        QCOMPARE(files(), before);
+    }
+
     // Helpers in other processes write and announce quick entries while this process imports on
     // every announcement: each entry arrives exactly once.
     void quickEntriesFromOtherProcessesArriveExactlyOnce()

@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlockFormat>
@@ -86,6 +87,16 @@ Run run(const QString &program, const QStringList &arguments)
     return { process.exitCode(), process.readAllStandardOutput() };
 }
 
+// Letter paper with inch margins, printing to the PDF file at path when one is given.
+void setUpLetterPdf(QPrinter &printer, const QString &path = QString())
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    if (!path.isEmpty())
+        printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+}
+
 int modeOf(const QString &path)
 {
     struct stat info;
@@ -130,6 +141,19 @@ class tst_ViewerJobs : public QObject
     }
 
     std::optional<QString> storedText(const QString &identifier) { return m_world->storedText(identifier); }
+
+    // A new entry of the plain text with the attachments, assigned to TheDay; empty when it was not saved.
+    QString addNoteWithText(const QString &folder, const QString &text, const Paperclips &paperclips = Paperclips())
+    {
+        TextDocument document;
+        document.setPlainText(text);
+        const std::optional<ContentParts> parts = attributedContentParts(document);
+        const Note note = Note::initWithNewIdentifier(folder, parts->summary, parts->searchable, TheDay, TheDay,
+            TheDay, "Europe/Berlin", false, QString(), 0, 0, parts->contentData, paperclips, TagAssignmentLog());
+        SaveRequest request;
+        request.addNote(note);
+        return store().executeSaveRequest(request) ? note.identifier : QString();
+    }
 
     // The entry's stored text as a document.
     std::unique_ptr<TextDocument> storedDocument(const QString &identifier)
@@ -586,7 +610,8 @@ private Q_SLOTS:
             QCOMPARE(modeOf(dir.filePath(name)), 0600);
         QCOMPARE(modeOf(dir.filePath("3-5-24.rtfd")), 0700);
         const QString package = dir.filePath("3-5-24.rtfd");
-        QCOMPARE(namesIn(package).size(), 2);
+        // The text, its image and the picture attached with the paperclip.
+        QCOMPARE(namesIn(package).size(), 3);
         QVERIFY(namesIn(package).contains("TXT.rtf"));
         for (const QString &name : namesIn(package))
             QCOMPARE(modeOf(QDir(package).filePath(name)), 0600);
@@ -682,6 +707,7 @@ private Q_SLOTS:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
         const mode_t mask = ::umask(0);
         const bool done = window->printSelectedNotes(printer);
         ::umask(mask);
@@ -718,26 +744,107 @@ private Q_SLOTS:
     void longTextMakesPages()
     {
         const QString journal = addFolder(store(), "Long");
-        TextDocument document;
         QStringList lines;
         for (int i = 0; i < 200; ++i)
             lines << QStringLiteral("line %1").arg(i);
-        document.setPlainText(lines.join('\n'));
-        const std::optional<ContentParts> parts = attributedContentParts(document);
-        const Note note = Note::initWithNewIdentifier(journal, parts->summary, parts->searchable, TheDay, TheDay, TheDay,
-            "Europe/Berlin", false, QString(), 0, 0, parts->contentData, Paperclips(), TagAssignmentLog());
-        SaveRequest request;
-        request.addNote(note);
-        QVERIFY(store().executeSaveRequest(request));
+        const QString entry = addNoteWithText(journal, lines.join('\n'));
+        QVERIFY(!entry.isEmpty());
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
-        PrintNoteView view({ note.identifier }, printer, store());
+        setUpLetterPdf(printer);
+        PrintNoteView view({ entry }, printer, store());
         QVERIFY(view.numberOfPages() > 2);
         QCOMPARE(view.height(), view.numberOfPages() * 648);
         PrintNoteView nothing({ QStringLiteral("Note-unknown") }, printer, store());
         QCOMPARE(nothing.numberOfPages(), 1);
+    }
+
+    // Pictures attached with the paperclip follow the text: the export's .rtfd package holds them (the text
+    // refers to them) and the printout draws them. One that is no picture is left out, and the export says so.
+    void exportAndPrintIncludeAttachedPictures()
+    {
+        const QString journal = addFolder(store(), "Pictures");
+        const QByteArray red = TestSupport::pngImage(64, 48, Qt::red);
+        const QByteArray blue = TestSupport::pngImage(32, 32, Qt::blue);
+        Paperclips paperclips;
+        for (const QByteArray &data : { red, blue, QByteArray("not a picture") }) {
+            paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                QStringLiteral("photo.png"), QStringLiteral("public.png"), data, TestSupport::pngImage(8, 8, Qt::red),
+                PaperclipStatus::New });
+        }
+        const QString entry = addNoteWithText(journal, QStringLiteral("holiday by the sea"), paperclips);
+        QCOMPARE(store().attachments(entry).size(), 3);
+
+        QTemporaryDir out;
+        auto window = makeViewerWindow(m_delegate.get());
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        window->exportNotes({ entry }, out.path());
+        QCOMPARE(namesIn(out.path()), QStringList { "3-5-24.rtfd" });
+        const QString package = QDir(out.path()).filePath("3-5-24.rtfd");
+        QCOMPARE(namesIn(package).size(), 3);
+        QStringList pictureFiles = namesIn(package);
+        pictureFiles.removeAll("TXT.rtf");
+        QList<QByteArray> written;
+        for (const QString &name : std::as_const(pictureFiles)) {
+            QFile file(QDir(package).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written << file.readAll();
+        }
+        QVERIFY(written.contains(red));
+        QVERIFY(written.contains(blue));
+        TextDocument read;
+        QCOMPARE(RichText::readRtfdDirectory(package, &read), TextReadResult::Ok);
+        QVERIFY(read.toPlainText().startsWith(QStringLiteral("holiday by the sea")));
+        QVERIFY(RichText::containsImages(read));
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText,
+            QStringLiteral("1 attached picture(s) were left out of the exported files."));
+
+        const QString pdf = QDir(out.path()).filePath("pictures.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        setUpLetterPdf(printer, pdf);
+        PrintNoteView view({ entry }, printer, store());
+        QVERIFY(view.print());
+        const Run text = run("pdftotext", { pdf, "-" });
+        QVERIFY2(text.output.contains("holiday by the sea"), text.output.constData());
+        const Run images = run("pdfimages", { "-list", pdf });
+        const QStringList imageLines = QString::fromUtf8(images.output).split('\n', Qt::SkipEmptyParts);
+        // Two header lines, then one line per image drawn.
+        QCOMPARE(imageLines.size(), 2 + 2);
+        QVERIFY2(imageLines.at(2).contains(QRegularExpression("\\s64\\s+48\\s")), images.output.constData());
+        QVERIFY2(imageLines.at(3).contains(QRegularExpression("\\s32\\s+32\\s")), images.output.constData());
+    }
+
+    // Each page's text holds its own lines only: the first line of the next page, clipped away for the eye,
+    // is not in the page's text as well.
+    void printedTextHoldsEveryLineOnce()
+    {
+        const QString journal = addFolder(store(), "Long lines");
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        const QString entry = addNoteWithText(journal, lines.join('\n'));
+        QVERIFY(!entry.isEmpty());
+        QTemporaryDir out;
+        const QString pdf = QDir(out.path()).filePath("long.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        setUpLetterPdf(printer, pdf);
+        PrintNoteView view({ entry }, printer, store());
+        QVERIFY(view.numberOfPages() > 2);
+        QVERIFY(view.print());
+
+        QStringList printed;
+        for (int page = 1; page <= view.numberOfPages(); ++page) {
+            const Run text = run("pdftotext", { "-f", QString::number(page), "-l", QString::number(page), pdf, "-" });
+            QCOMPARE(text.exitCode, 0);
+            const QStringList pageLines = QString::fromUtf8(text.output).split('\n', Qt::SkipEmptyParts);
+            QVERIFY2(!pageLines.isEmpty(), qPrintable(QStringLiteral("page %1 is empty").arg(page)));
+            for (const QString &line : pageLines) {
+                if (line.startsWith(QStringLiteral("line ")))
+                    printed << line.trimmed();
+            }
+        }
+        QCOMPARE(printed, lines);
     }
 
     // Tables print as their cells' paragraphs; a minimum line height goes, the rest of the

@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 
 DevTool::DevTool(QTextStream &input, QTextStream &output, QTextStream &errors)
     : m_input(input)
@@ -59,10 +60,49 @@ std::optional<QString> DevTool::readPassword()
     return line;
 }
 
+QString DevTool::openProblemText(const NoteManager::OpenProblem &problem)
+{
+    QString kind = QStringLiteral("damaged");
+    switch (problem.failure) {
+    case NoteManager::OpenFailure::NoLocation:
+        return QStringLiteral("there is no data folder for the library");
+    case NoteManager::OpenFailure::WrongPassword:
+        return QStringLiteral("the library does not open with that password, or its key file is damaged");
+    case NoteManager::OpenFailure::KeyFileMissing:
+    case NoteManager::OpenFailure::DatabaseMissing:
+        kind = QStringLiteral("missing");
+        break;
+    case NoteManager::OpenFailure::KeyFileUnreadable:
+    case NoteManager::OpenFailure::DatabaseInaccessible:
+    case NoteManager::OpenFailure::FolderInaccessible:
+        kind = QStringLiteral("unreadable");
+        break;
+    default:
+        break;
+    }
+    QString text = QStringLiteral("%1: \"%2\"").arg(kind, QDir::toNativeSeparators(problem.path));
+    if (!problem.reason.isEmpty())
+        text += QStringLiteral(": ") + problem.reason;
+    return text;
+}
+
+int DevTool::failOnDamage(const NoteManager &manager, const QString &consequence)
+{
+    const NoteManager::Damage &damage = *manager.damage();
+    return fail(QStringLiteral("damaged: \"%1\": %2; %3")
+                    .arg(QDir::toNativeSeparators(damage.path), damage.reason, consequence));
+}
+
 bool DevTool::openLibrary(NoteManager &manager)
 {
-    if (!manager.databaseBundleExists() || !manager.encryptionKeyFileExists()) {
+    if (!manager.databaseBundleExists()) {
         fail(QStringLiteral("there is no library; make one with 'create'"));
+        return false;
+    }
+    // A library without its key file is still a library: it is not made again.
+    const NoteManager::OpenProblem keyFile = manager.keyFileProblem();
+    if (keyFile.failure != NoteManager::OpenFailure::None) {
+        fail(openProblemText(keyFile) + QStringLiteral("; the library does not open"));
         return false;
     }
     std::optional<QString> password = manager.keychainPassword();
@@ -73,7 +113,10 @@ bool DevTool::openLibrary(NoteManager &manager)
         return false;
     }
     if (!manager.openDatabase(*password)) {
-        fail(QStringLiteral("the library does not open with that password"));
+        const NoteManager::OpenProblem &problem = manager.lastOpenProblem();
+        fail(problem.failure == NoteManager::OpenFailure::WrongPassword
+                ? openProblemText(problem)
+                : openProblemText(problem) + QStringLiteral("; the library does not open"));
         return false;
     }
     return true;
@@ -101,6 +144,8 @@ int DevTool::sample()
     const qsizetype before = manager.allNotes().size();
     manager.createSampleData();
     const qsizetype added = manager.allNotes().size() - before;
+    if (manager.isDamaged())
+        return failOnDamage(manager, QStringLiteral("nothing more is written to it"));
     if (added <= 0)
         return fail(QStringLiteral("the sample library could not be added"));
     m_output << "added sample library: " << added << " entries" << Qt::endl;
@@ -152,6 +197,10 @@ int DevTool::importQuickEntries()
     if (!openLibrary(manager))
         return 1;
     const NoteManager::ImportReport report = manager.importSharedNotesNow();
+    if (manager.isDamaged())
+        return failOnDamage(manager, QStringLiteral("nothing was imported into it, the quick entries wait"));
+    if (!manager.isFoundWhole())
+        return fail(QStringLiteral("the library could not be read whole (it is busy); nothing was imported"));
     if (!report.ran)
         return fail(QStringLiteral("the waiting quick entries could not be read: the exchange store does not open"));
     m_output << "imported " << report.imported << " quick entries" << Qt::endl;
@@ -173,27 +222,10 @@ int DevTool::check()
     if (!password)
         return fail(QStringLiteral("no password in the keychain and none on standard input"));
     if (!manager.openDatabase(*password)) {
-        const NoteManager::OpenProblem problem = manager.lastOpenProblem();
-        QString kind = QStringLiteral("damaged");
-        switch (problem.failure) {
-        case NoteManager::OpenFailure::WrongPassword:
-            return fail(QStringLiteral("the library does not open with that password, or its key file is damaged"));
-        case NoteManager::OpenFailure::KeyFileMissing:
-        case NoteManager::OpenFailure::DatabaseMissing:
-            kind = QStringLiteral("missing");
-            break;
-        case NoteManager::OpenFailure::KeyFileUnreadable:
-        case NoteManager::OpenFailure::DatabaseInaccessible:
-        case NoteManager::OpenFailure::FolderInaccessible:
-            kind = QStringLiteral("unreadable");
-            break;
-        default:
-            break;
-        }
-        m_output << kind << ": \"" << problem.path << '"';
-        if (!problem.reason.isEmpty())
-            m_output << ": " << problem.reason;
-        m_output << Qt::endl << "the library does not open" << Qt::endl;
+        const NoteManager::OpenProblem &problem = manager.lastOpenProblem();
+        if (problem.failure == NoteManager::OpenFailure::WrongPassword)
+            return fail(openProblemText(problem));
+        m_output << openProblemText(problem) << Qt::endl << "the library does not open" << Qt::endl;
         return 1;
     }
     const LibraryCheck::Result result = LibraryCheck::run(manager);
@@ -215,9 +247,16 @@ int DevTool::stats()
     const std::optional<QString> password = manager.keychainPassword();
     RealmShare share(password.value_or(QString()));
     const qint64 waiting = share.openShare() ? share.sharedNoteCount() : 0;
-    m_output << "journals " << manager.allFolders().size() << Qt::endl;
-    m_output << "entries " << manager.allNotes().size() << Qt::endl;
-    m_output << "tags " << manager.allTags().size() << Qt::endl;
+    const qsizetype journals = manager.allFolders().size();
+    const qsizetype entries = manager.allNotes().size();
+    const qsizetype tags = manager.allTags().size();
+    // Counts read past a damaged page would pass for the library's; every page is read first.
+    manager.waitUntilFoundWhole();
+    if (manager.isDamaged())
+        return failOnDamage(manager, QStringLiteral("its counts cannot be told"));
+    m_output << "journals " << journals << Qt::endl;
+    m_output << "entries " << entries << Qt::endl;
+    m_output << "tags " << tags << Qt::endl;
     m_output << "waiting quick entries " << waiting << Qt::endl;
     return 0;
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/NoteManager.h"
+
 #include <QStringList>
 #include <QTextStream>
 
 #include <optional>
-
-class NoteManager;
 
 // The developer tool's commands over the real store, keychain and XDG_DATA_HOME. A password is
 // read from standard input, one line, never from the command line. Each result is one plain line
@@ -29,8 +29,13 @@ private:
     int check();
 
     // Opens the library with the keychain password, or with one read from standard input when the
-    // keychain holds none.
+    // keychain holds none. A library that does not open is named with its fault.
     bool openLibrary(NoteManager &manager);
+    // "damaged: "<file>": <reason>", "missing: ..." or "unreadable: ...", or the words for a refused
+    // password.
+    static QString openProblemText(const NoteManager::OpenProblem &problem);
+    // Names the damaged file and the fault on standard error, then what it means for the command.
+    int failOnDamage(const NoteManager &manager, const QString &consequence);
     std::optional<QString> readPassword();
     int fail(const QString &message);
     int usage();

@@ -84,6 +84,26 @@ int keptWithin(int origin, int length, int start, int available)
     return qMax(start, qMin(origin, start + available - length));
 }
 
+// The frame line along the popover's outline, drawn above the content, which fills the body; the
+// popover's mask keeps the inner half of the pen.
+class PopoverFrameLine : public QWidget
+{
+public:
+    explicit PopoverFrameLine(Popover *popover)
+        : QWidget(popover)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.strokePath(static_cast<Popover *>(parentWidget())->outlinePath(), QPen(Popover::frameColor, 2));
+    }
+};
+
 }
 
 Popover::Popover(QWidget *parent)
@@ -91,6 +111,7 @@ Popover::Popover(QWidget *parent)
     , m_backgroundColor(palette().color(QPalette::Window))
 {
     setObjectName(QStringLiteral("Popover"));
+    m_frameLine = new PopoverFrameLine(this);
 }
 
 Popover::~Popover()
@@ -280,6 +301,8 @@ void Popover::layoutContent()
 {
     if (m_content)
         m_content->setGeometry(bodyRect());
+    m_frameLine->setGeometry(rect());
+    m_frameLine->raise();
     setMask(QRegion(outlinePath().toFillPolygon().toPolygon()));
     update();
 }
@@ -295,12 +318,7 @@ void Popover::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_backgroundColor);
-    const QPainterPath outline = outlinePath();
-    painter.drawPath(outline);
-    // A thin frame sets the popover off from a window of the same colour; the mask keeps the inner
-    // half of the pen.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(outline, QPen(frameColor, 2));
+    painter.drawPath(outlinePath());
 }
 
 void Popover::childEvent(QChildEvent *event)

@@ -40,7 +40,7 @@ public:
     static constexpr int arrowLength = 9;
     static constexpr int arrowWidth = 18;
     static constexpr int cornerRadius = 6;
-    // The frame drawn along the outline.
+    // A thin frame along the outline sets the popover off from a window of its colour.
     static inline const QColor frameColor = QColor(0, 0, 0, 90);
 
     // The parent (usually the host) keeps the popover alive; a popover without one may be deleted on close.
@@ -97,6 +97,8 @@ private:
     void finishClosing();
 
     QPointer<QWidget> m_content;
+    // Draws the frame along the outline, above the content.
+    QWidget *m_frameLine = nullptr;
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_hostWindow;
     QRect m_anchor;

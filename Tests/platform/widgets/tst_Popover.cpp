@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), 2);
     }
 
-    // The frame paints body and arrow in its background colour.
+    // The frame paints body and arrow in its background colour, with a darker line along the outline.
     void paintsItsBackground()
     {
         Host host;
@@ -193,28 +193,27 @@ private Q_SLOTS:
         QImage image = popover.grab().toImage();
         QCOMPARE(image.pixelColor(arrow), QColor(10, 200, 30));
         QCOMPARE(image.pixelColor(popover.bodyRect().center()), QColor(10, 200, 30));
+        // A frame runs along the outline, so that the popover stands apart from a window of its colour.
+        const QRect body = popover.bodyRect();
+        for (const QPoint edge : { QPoint(body.center().x(), body.bottom()), QPoint(body.left(), body.center().y()),
+                 QPoint(body.right(), body.center().y()) })
+            QVERIFY(image.pixelColor(edge) != QColor(10, 200, 30));
+        // Also where the content paints the whole body.
+        auto *opaque = new QWidget;
+        opaque->setFixedSize(100, 60);
+        opaque->setAutoFillBackground(true);
+        QPalette white = opaque->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        opaque->setPalette(white);
+        popover.setContentWidget(opaque);
+        const QImage covered = popover.grab().toImage();
+        QCOMPARE(covered.pixelColor(body.center()), QColor(Qt::white));
+        QVERIFY(covered.pixelColor(QPoint(body.center().x(), body.bottom())) != QColor(Qt::white));
+        popover.setContentWidget(content(QSize(100, 60)));
+        popover.contentWidget()->setAttribute(Qt::WA_TranslucentBackground);
         popover.setBackgroundColor(QColor(200, 0, 0));
         image = popover.grab().toImage();
         QCOMPARE(image.pixelColor(arrow), QColor(200, 0, 0));
-    }
-
-    // A frame runs along the outline, so that the popover stands apart from a window of its colour.
-    void drawsAFrameAlongItsOutline()
-    {
-        Host host;
-        Popover popover(&host.window);
-        popover.setBackgroundColor(QColor(240, 240, 240));
-        popover.setContentWidget(content(QSize(100, 60)));
-        popover.contentWidget()->setAttribute(Qt::WA_TranslucentBackground);
-        popover.showRelativeTo(host.anchor->rect(), host.anchor, Edge::Below);
-        const QImage image = popover.grab().toImage();
-        const QRect body = popover.bodyRect();
-        QCOMPARE(image.pixelColor(body.center()), QColor(240, 240, 240));
-        for (const QPoint edge : { QPoint(body.center().x(), body.bottom()), QPoint(body.left(), body.center().y()),
-                 QPoint(body.right(), body.center().y()) }) {
-            const QColor pixel = image.pixelColor(edge);
-            QVERIFY2(pixel.lightness() < 220, qPrintable(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y())));
-        }
     }
 };
 

@@ -93,6 +93,16 @@ private Q_SLOTS:
         QCOMPARE(field->highlightColor().alpha(), 0);
         QCOMPARE(field->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(textColor(*field), StandardColors::gray20());
+
+        // A click that opened a popup gets neither a leave nor a release: clearing takes the
+        // highlight and the pressed look away as they would have.
+        moveTo(field, QPoint(5, 10));
+        QTest::mousePress(field, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(textColor(*field), QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+        field->clearHighlight();
+        QCOMPARE(field->highlightColor().alpha(), 0);
+        QCOMPARE(field->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(textColor(*field), StandardColors::gray20());
     }
 
     // An empty field shows its placeholder in grey, is as large as the placeholder and takes clicks on
@@ -134,25 +144,6 @@ private Q_SLOTS:
         QVERIFY(!field->isShowingPlaceholder());
         QCOMPARE(field->highlightBounds().width(), field->fontMetrics().horizontalAdvance("zebra") + 13);
         QCOMPARE(field->accessibleDescription(), placeholder);
-    }
-
-    // A click that opened a popup gets neither a leave nor a release: clearing takes the highlight
-    // and the pressed look away as they would have.
-    void clearHighlightUndoesHoverAndPress()
-    {
-        QWidget window;
-        auto *field = new ClickableTextField(QStringLiteral("Tags"), &window);
-        field->setGeometry(0, 0, 200, 20);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        moveTo(field, QPoint(5, 10));
-        QTest::mousePress(field, Qt::LeftButton, {}, QPoint(5, 10));
-        QCOMPARE(textColor(*field), QColor::fromRgbF(0.4f, 0.4f, 0.4f));
-        field->clearHighlight();
-        QCOMPARE(field->highlightColor().alpha(), 0);
-        QCOMPARE(field->cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(textColor(*field), StandardColors::gray20());
     }
 };
 

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+#include "store/SaveTransactionApplier.h"
+
+#include "platform/ObjectDatabase.h"
+#include "store/FolderType.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/SaveRequest.h"
+
+namespace {
+
+bool isSpecialFolderType(qint64 type)
+{
+    return type == rawValue(FolderType::All) || type == rawValue(FolderType::Unfiled)
+        || type == rawValue(FolderType::Trash);
+}
+
+}
+
+SaveTransactionApplier::SaveTransactionApplier(RealmManager &realm)
+    : m_realm(realm)
+{ }
+
+bool SaveTransactionApplier::applySaveTransactions(SaveRequest &request)
+{
+    const SaveRequest::TransactionStep &step = request.transactionStep();
+    for (qint64 i = 0; i < request.transactionCount(); ++i) {
+        SaveTransaction &transaction = request.transaction(i);
+        bool applied = false;
+        const auto apply = [this, &transaction, &applied] {
+            applied = applySaveTransaction(transaction);
+            return applied;
+        };
+        // A step that skips the transaction or reports a failure fails the request.
+        transaction.executeSuccessful = step ? step(transaction, apply) && applied : apply();
+        if (!transaction.executeSuccessful)
+            return false;
+    }
+    return true;
+}
+
+bool SaveTransactionApplier::acceptsEntriesInto(const QString &folderIdentifier) const
+{
+    const std::optional<RealmFolder> target = m_realm.realmFolder(folderIdentifier);
+    return target && target->type != rawValue(FolderType::All) && target->type != rawValue(FolderType::Smart);
+}
+
+bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
+{
+    RealmManager &realm = m_realm;
+    switch (transaction.type) {
+    case SaveTransactionType::AddFolder: {
+        if (!transaction.folder)
+            return false;
+        const Folder &folder = *transaction.folder;
+        // A parent that names no stored journal makes a top-level journal.
+        std::optional<RealmFolder> parent;
+        if (folder.parentIdentifier && !folder.parentIdentifier->isEmpty())
+            parent = realm.realmFolder(*folder.parentIdentifier);
+        return realm.addFolder(folder.identifier, folder.name, parent, folder.type).has_value();
+    }
+    case SaveTransactionType::DeleteFolder: {
+        if (!transaction.identifier)
+            return false;
+        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        if (!folder || isSpecialFolderType(folder->type))
+            return false;
+        return realm.deleteFolder(*transaction.identifier);
+    }
+    case SaveTransactionType::RenameFolder: {
+        if (!transaction.identifier || !transaction.newName)
+            return false;
+        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        if (!folder || folder->type == rawValue(FolderType::All) || folder->type == rawValue(FolderType::Smart)
+            || folder->type == rawValue(FolderType::Trash))
+            return false;
+        return realm.renameFolder(*transaction.identifier, *transaction.newName);
+    }
+    case SaveTransactionType::AssignFolderToNewParent: {
+        if (!transaction.identifier)
+            return false;
+        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        if (!folder || isSpecialFolderType(folder->type))
+            return false;
+        std::optional<QString> parent = transaction.identifier2;
+        if (parent && parent->isEmpty())
+            parent.reset();
+        // A journal moved under a parent that is not stored would drop out of the tree.
+        if (parent && !realm.realmFolder(*parent))
+            return false;
+        return realm.setFolderParent(*transaction.identifier, parent);
+    }
+    case SaveTransactionType::PutSetting:
+        return transaction.setting && realm.putSetting(transaction.setting->value, transaction.setting->key);
+    case SaveTransactionType::AddTag:
+        return transaction.tag && realm.addTag(transaction.tag->identifier, transaction.tag->name).has_value();
+    case SaveTransactionType::DeleteTag: {
+        if (!transaction.identifier)
+            return false;
+        const bool deleted = realm.deleteTag(*transaction.identifier);
+        realm.deleteTagAssignments(*transaction.identifier);
+        return deleted;
+    }
+    case SaveTransactionType::RenameTag:
+        return transaction.identifier && transaction.newName
+            && realm.renameTag(*transaction.identifier, *transaction.newName);
+    case SaveTransactionType::CopyNotes: {
+        if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
+            return false;
+        std::optional<QList<RealmManager::NoteObjects>> copies
+            = realm.copyNotes(*transaction.identifiers, *transaction.identifier);
+        if (!copies)
+            return false;
+        for (RealmManager::NoteObjects &copy : *copies) {
+            if (!addNoteObjects(copy))
+                return false;
+            transaction.returnedNoteIdentifiers << copy.note.identifier;
+        }
+        return true;
+    }
+    case SaveTransactionType::MoveNotes: {
+        if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
+            return false;
+        for (RealmNote &record : realm.moveNotes(*transaction.identifiers, *transaction.identifier)) {
+            if (!realm.realm()->add(record, true))
+                return false;
+        }
+        return true;
+    }
+    case SaveTransactionType::MoveFolderContents: {
+        if (!transaction.identifier || !transaction.identifier2 || !acceptsEntriesInto(*transaction.identifier2))
+            return false;
+        const std::optional<QList<RealmNote>> moved
+            = realm.moveAllNotes(*transaction.identifier, *transaction.identifier2);
+        if (!moved)
+            return false;
+        for (const RealmNote &record : *moved)
+            transaction.returnedNoteIdentifiers << record.identifier;
+        return true;
+    }
+    case SaveTransactionType::EmptyTrash: {
+        transaction.returnedNoteIdentifiers = realm.noteIdentifiers(HardcodedFolderIdentifiers::trash());
+        return realm.emptyTrash();
+    }
+    case SaveTransactionType::AddNote: {
+        if (!transaction.note)
+            return false;
+        std::optional<RealmManager::NoteObjects> objects = realm.makeNoteObjects(*transaction.note);
+        return objects && addNoteObjects(*objects)
+            && (!transaction.exchangeIdentifier || realm.recordImportedQuickEntry(*transaction.exchangeIdentifier));
+    }
+    case SaveTransactionType::UpdateNote:
+        return transaction.note && applyUpdateNote(*transaction.note);
+    }
+    return false;
+}
+
+bool SaveTransactionApplier::addNoteObjects(RealmManager::NoteObjects &objects)
+{
+    ObjectDatabase &database = *m_realm.realm();
+    if (!database.add(objects.content) || !database.add(objects.note))
+        return false;
+    for (RealmAttachment &attachment : objects.attachments) {
+        if (!database.add(attachment))
+            return false;
+    }
+    for (RealmTagAssignment &assignment : objects.tagAssignments) {
+        if (!database.add(assignment))
+            return false;
+    }
+    return true;
+}
+
+bool SaveTransactionApplier::applyUpdateNote(const Note &note)
+{
+    RealmManager::NoteUpdate update = m_realm.updateNote(note);
+    if (!update.content || !update.note)
+        return false;
+    ObjectDatabase &database = *m_realm.realm();
+    if (!database.add(*update.content, true) || !database.add(*update.note, true))
+        return false;
+    for (RealmAttachment &attachment : update.attachmentsToAdd) {
+        if (!database.add(attachment))
+            return false;
+    }
+    for (const RealmAttachment &attachment : update.attachmentsToRemove) {
+        if (!database.remove(attachment))
+            return false;
+    }
+    for (RealmTagAssignment &assignment : update.tagAssignmentsToAdd) {
+        if (!database.add(assignment))
+            return false;
+    }
+    for (const RealmTagAssignment &assignment : update.tagAssignmentsToRemove) {
+        if (!database.remove(assignment))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "store/SideFileReader.h"
+
+#include "store/EncryptedContainer.h"
+#include "store/IdentifierPrefixes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+SideFileReader::SideFileReader(const SideFileJournal &sideFiles, const QString &blobPassword)
+    : m_contentDirectoryPath(sideFiles.directoryPath(SideFileJournal::Directory::Content))
+    , m_attachmentDirectoryPath(sideFiles.directoryPath(SideFileJournal::Directory::Attachment))
+    , m_blobPassword(blobPassword)
+{ }
+
+QString SideFileReader::thumbnailName(const QString &attachmentIdentifier)
+{
+    return attachmentIdentifier + QStringLiteral(".thumb");
+}
+
+std::optional<QByteArray> SideFileReader::read(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    const QString &path
+        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
+    if (m_blobPassword.isEmpty() || path.isEmpty())
+        return std::nullopt;
+    QFile file(QDir(path).filePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray sealed = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return sealed;
+}
+
+std::optional<QByteArray> SideFileReader::readSealed(
+    SideFileJournal::Directory directory, const QString &fileName) const
+{
+    std::optional<QByteArray> sealed = read(directory, fileName);
+    if (!sealed || !EncryptedContainer::isWellFormed(*sealed))
+        return std::nullopt;
+    return sealed;
+}
+
+std::optional<QByteArray> SideFileReader::sealedAttachmentData(const QString &attachmentIdentifier) const
+{
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return std::nullopt;
+    return readSealed(SideFileJournal::Directory::Attachment, attachmentIdentifier);
+}
+
+std::optional<QByteArray> SideFileReader::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
+{
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return std::nullopt;
+    return readSealed(SideFileJournal::Directory::Attachment, thumbnailName(attachmentIdentifier));
+}
+
+std::optional<QByteArray> SideFileReader::sealedContentData(const std::optional<RealmContent> &content) const
+{
+    if (m_blobPassword.isEmpty())
+        return std::nullopt;
+    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return std::nullopt;
+    return readSealed(SideFileJournal::Directory::Content, content->identifier);
+}
+
+std::optional<QByteArray> SideFileReader::openSealedData(const QByteArray &sealed) const
+{
+    if (m_blobPassword.isEmpty())
+        return std::nullopt;
+    return EncryptedContainer::open(sealed, m_blobPassword).plaintext;
+}
+
+QList<std::optional<QByteArray>> SideFileReader::openSealedDataList(const QList<QByteArray> &sealed) const
+{
+    QList<std::optional<QByteArray>> opened(sealed.size());
+    if (m_blobPassword.isEmpty())
+        return opened;
+    const QList<EncryptedContainer::OpenResult> results = EncryptedContainer::openAll(sealed, m_blobPassword);
+    for (qsizetype i = 0; i < results.size(); ++i)
+        opened[i] = results.at(i).plaintext;
+    return opened;
+}
+
+std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmContent> &content) const
+{
+    if (m_blobPassword.isEmpty())
+        return QStringLiteral("The library holds no password for its text files.");
+    const QString &directory = m_contentDirectoryPath;
+    if (!content || directory.isEmpty()
+        || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return QStringLiteral("The library holds no record of its text file.");
+    const QString path = QDir(directory).filePath(content->identifier);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return QStringLiteral("Its text file \"%1\" is missing.").arg(QDir::toNativeSeparators(path));
+        return QStringLiteral("Its text file \"%1\" cannot be read: %2.")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    }
+    const QByteArray sealed = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Its text file \"%1\" cannot be read: %2.")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    if (!EncryptedContainer::open(sealed, m_blobPassword).ok())
+        return QStringLiteral("Its text file \"%1\" is damaged: it fails its check.")
+            .arg(QDir::toNativeSeparators(path));
+    return std::nullopt;
+}
+
+namespace {
+
+// Why the sealed file cannot be read whole, in words for the user; none when it opens with password.
+std::optional<QString> sealedFileProblem(const QString &path, const QString &what, const QString &password)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown);
+        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+    }
+    const std::optional<bool> authentic = EncryptedContainer::isAuthentic(file, password);
+    if (!authentic)
+        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+    if (!*authentic)
+        return QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
+    return std::nullopt;
+}
+
+}
+
+RealmManager::DetachedAttachmentCheck SideFileReader::detachedAttachmentCheck() const
+{
+    const QString &directory = m_attachmentDirectoryPath;
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory = QDir(directory), password = m_blobPassword](
+               const QString &attachmentIdentifier) -> std::optional<QString> {
+        if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+            return QStringLiteral("The library holds no file name for it.");
+        if (std::optional<QString> problem
+            = sealedFileProblem(directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password))
+            return problem;
+        return sealedFileProblem(
+            directory.filePath(thumbnailName(attachmentIdentifier)), QStringLiteral("thumbnail file"), password);
+    };
+}

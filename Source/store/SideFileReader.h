@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/RealmContent.h"
+#include "store/RealmManager.h"
+#include "store/SideFileJournal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Reads the sealed side files of the open library (entry texts, attachments and their thumbnails)
+// and opens them with the library's password for them; the checks that say why one cannot be read.
+class SideFileReader
+{
+public:
+    SideFileReader(const SideFileJournal &sideFiles, const QString &blobPassword);
+
+    // The name of an attachment's thumbnail file.
+    static QString thumbnailName(const QString &attachmentIdentifier);
+
+    // The file's bytes; none when the library holds no password for its files or it cannot be read.
+    std::optional<QByteArray> read(SideFileJournal::Directory directory, const QString &fileName) const;
+    // read, when the bytes have a container's shape.
+    std::optional<QByteArray> readSealed(SideFileJournal::Directory directory, const QString &fileName) const;
+
+    std::optional<QByteArray> sealedAttachmentData(const QString &attachmentIdentifier) const;
+    std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
+    // The text file that the content record names.
+    std::optional<QByteArray> sealedContentData(const std::optional<RealmContent> &content) const;
+    std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
+    QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
+
+    // Why the text file of the content record cannot be read, in words for the user; none when it reads.
+    std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
+    RealmManager::DetachedAttachmentCheck detachedAttachmentCheck() const;
+
+private:
+    QString m_contentDirectoryPath;
+    QString m_attachmentDirectoryPath;
+    QString m_blobPassword;
+};
