@@ -133,6 +133,14 @@ void StatusViewController::buildLayout()
     weatherLayout->addWidget(m_weatherImageButton);
     for (QPushButton *button : { m_weatherImageButton, m_weather1Button, m_weather2Button })
         connect(button, &QPushButton::clicked, this, &StatusViewController::openWeatherPopover);
+    // Screen readers name each control; the weather buttons say what they show and where they lead.
+    m_weatherImageButton->setAccessibleName(
+        localizedString(stringTable, QStringLiteral("weather-image.accessibility-name"), QStringLiteral("Weather")));
+    const QString forecast = localizedString(stringTable, QStringLiteral("weather.accessibility-description"),
+        QStringLiteral("Opens the forecast"));
+    for (QPushButton *button : { m_weatherImageButton, m_weather1Button, m_weather2Button })
+        button->setAccessibleDescription(forecast);
+    nameWeatherButtons();
 
     m_dateTextField = new QLabel(this);
     QFont dateFont = m_dateTextField->font();
@@ -144,6 +152,8 @@ void StatusViewController::buildLayout()
     m_textView = new EntryTextView(this);
     m_textView->setAcceptRichText(false);
     m_textView->setMinimumHeight(140);
+    m_textView->setAccessibleName(
+        localizedString(stringTable, QStringLiteral("text.accessibility-name"), QStringLiteral("Entry text")));
     connect(m_textView, &QTextEdit::textChanged, this, &StatusViewController::textDidChange);
     m_messageField = new QLabel(this);
     m_messageField->setWordWrap(true);
@@ -158,11 +168,15 @@ void StatusViewController::buildLayout()
     m_folderButton->setMinimumWidth(120);
     m_folderButton->setMaximumWidth(170);
     m_folderButton->setIconSize(QSize(14, 14));
+    m_folderButton->setAccessibleName(
+        localizedString(stringTable, QStringLiteral("journal.accessibility-name"), QStringLiteral("Journal")));
     m_favoriteButton = new QPushButton(bottomBar);
     m_favoriteButton->setCheckable(true);
     m_favoriteButton->setFlat(true);
     m_favoriteButton->setIconSize(QSize(16, 16));
     m_favoriteButton->setIcon(QIcon(QStringLiteral(":/helper/Favorite.svg")));
+    m_favoriteButton->setAccessibleName(
+        localizedString(stringTable, QStringLiteral("favorite.accessibility-name"), QStringLiteral("Favorite")));
     m_actionButton = new ActionButton(bottomBar);
     auto *actionMenu = new QMenu(m_actionButton);
     m_openLarkwayItem = actionMenu->addAction(
@@ -172,6 +186,8 @@ void StatusViewController::buildLayout()
     connect(m_openLarkwayItem, &QAction::triggered, this, &StatusViewController::openLarkwayAction);
     connect(m_quitItem, &QAction::triggered, this, &StatusViewController::quitLarkwayAction);
     m_actionButton->setMenu(actionMenu);
+    m_actionButton->setAccessibleName(
+        localizedString(stringTable, QStringLiteral("action.accessibility-name"), QStringLiteral("More")));
     m_saveButton = new SolidColorButton(
         localizedString(stringTable, QStringLiteral("save.button"), QStringLiteral("Save")), bottomBar);
     m_saveButton->setFixedSize(64, 24);
@@ -253,7 +269,7 @@ void StatusViewController::viewWillAppear()
     QString problem;
     if (!password) {
         problem = localizedString(stringTable, QStringLiteral("no-password.message"),
-            QStringLiteral("Quick entries cannot be saved: the journal's password is not in the keychain. Open "
+            QStringLiteral("Quick entries cannot be saved: the journal's password is not in the keyring. Open "
                            "Larkway and unlock the journal once."));
     } else if (!m_realmShare) {
         auto share = std::make_unique<RealmShare>(*password);
@@ -337,6 +353,7 @@ void StatusViewController::updateWeatherUI()
         setTextColor(m_weather2Button, StandardColors::gray85());
         m_weather2Button->setToolTip(unavailable);
         m_weather2Button->setText(unavailable);
+        nameWeatherButtons();
         return;
     }
     const QVariant icon = today->value(VLWeatherSummaryKeys::icon);
@@ -356,6 +373,20 @@ void StatusViewController::updateWeatherUI()
         m_weather2Button->setText(
             QFontMetrics(small).elidedText(summary.toString(), Qt::ElideMiddle, weatherSummaryWidth));
     }
+    nameWeatherButtons();
+}
+
+void StatusViewController::nameWeatherButtons()
+{
+    // The summary's whole text, not the cut one shown.
+    const QString temperature
+        = localizedString(stringTable, QStringLiteral("temperature.accessibility-name"), QStringLiteral("Temperature"));
+    const QString summary
+        = localizedString(stringTable, QStringLiteral("forecast.accessibility-name"), QStringLiteral("Forecast"));
+    const QString shown = m_weather1Button->text();
+    m_weather1Button->setAccessibleName(shown.isEmpty() ? temperature : temperature + QStringLiteral(": ") + shown);
+    const QString whole = m_weather2Button->toolTip();
+    m_weather2Button->setAccessibleName(whole.isEmpty() ? summary : summary + QStringLiteral(": ") + whole);
 }
 
 void StatusViewController::buildFolderMenu()

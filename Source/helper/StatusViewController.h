@@ -95,6 +95,8 @@ public:
     QLabel *messageField() const { return m_messageField; }
 
 private:
+    // The weather buttons' names for screen readers, with what they show.
+    void nameWeatherButtons();
     void buildLayout();
     void addFolderItems(const QString &parentIdentifier, int depth, QSet<QString> &listed);
     void setFormUsable(bool usable);

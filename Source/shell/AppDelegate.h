@@ -14,9 +14,18 @@
 #include <memory>
 #include <optional>
 
+class ApplicationMenus;
 class ClockTimer;
+class DockClock;
 class DockTileView;
+class HelpActions;
+class HelperLoginItem;
+class LibraryUnlock;
 class LoginItem;
+class PasswordChange;
+class PrintActions;
+class PrivacyShields;
+class UpdateChecks;
 class PrefsWindowController;
 class QAction;
 class QMenu;
@@ -79,10 +88,15 @@ public:
     // Replaces the library's encryption password after asking for the old and the new one.
     void changeEncryptionPassword(QObject *sender);
 
-    // Printing and help.
+    // Printing, help and the About panel.
     void printAction(QObject *sender);
     void printInfoAction(QObject *sender);
     void showHelp(QObject *sender);
+    // Help > About Larkway: the program's name and version.
+    void orderFrontStandardAboutPanel(QObject *sender);
+    // The program that opens the guide: "xdg-open" unless another is given (tests); empty for the
+    // desktop services' own choice.
+    void setHelpLauncher(const QString &program);
     // The page set-up that every print uses.
     static QPrinter &sharedPrintInfo();
     // The stored entries printed as the viewer prints them.
@@ -180,13 +194,13 @@ public:
     // full and half hour, and at once after the clock or the time zone changed or the computer woke.
     // Launch installs it, observes those events and starts the timer.
     void startDockTile();
-    DockTileView *dockTileView() const { return m_dockTileView.get(); }
+    DockTileView *dockTileView() const;
     // The timer's firing: redraws and arms the timer for the next full or half hour.
     void updateDockTile();
     // After a clock, time-zone or wake event: redraws and realigns the timer.
     void updateDockTileTimer();
     void resetDockTileTimer();
-    ClockTimer *dockTileTimer() const { return m_updateDockTileTimer; }
+    ClockTimer *dockTileTimer() const;
 
     // Larkway Helper at login. Switching on writes its autostart entry and starts it; when that
     // cannot be done an alert says so, "EnableHelperApplicationLoginItem" is stored false and the
@@ -200,7 +214,7 @@ public:
     // An update is about to replace the helper: it stops, the preferences stay as they are.
     void quitHelperAppsNotification();
     // The helper program: "larkway-helper" beside this program unless another is given (tests).
-    void setHelperProgramPath(const QString &path) { m_helperProgramPath = path; }
+    void setHelperProgramPath(const QString &path);
     LoginItem helperLoginItem() const;
 
     // The one preferences window, made on first use and kept for the run; none when it could not
@@ -208,37 +222,19 @@ public:
     PrefsWindowController *preferencesWindowController();
     void openPreferencesWindowAction(QObject *sender);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The helper's quick-entry announcements and the update checker's request to stop the helper.
     void observeHelperNotifications();
     // At quit, in this order: the helper's, the update checker's, then the clock's, the time zone's
     // and the wake observers.
     void removeObservers();
-    // Tells the application to terminate and answers false.
-    bool quit();
     // Quits when the last viewer window has closed and none came since.
     void quitAfterLastWindowClosed();
     // Privacy mode follows the library's setting.
     void readPrivacySetting();
-    // Runs the "Encryption" window with this identifier application-modally and reads the password
-    // typed into it; none when it was cancelled or could not be made.
-    template <typename Controller> std::optional<QString> runPasswordWindow(const QString &identifier);
-
-    // The front window is a viewer window with selected entries, and no shield shows.
-    bool frontWindowOffersSelectedEntries() const;
-    // Stores the privacy setting; false (after telling the user) when it was not stored.
-    bool storePrivacySetting(bool enabled);
-    bool shouldEnterPrivacyShieldsPasswordAgain();
-    void announcePrivacyShieldModeActivated();
-
-    // refusals: how many passwords in a row the key file refused.
-    void showWrongPasswordAlert(int refusals);
-    // Opening failed for another reason than the password.
-    void showLibraryProblemAlert(const NoteManager::OpenProblem &problem);
-    void showMissingKeyFileAlert();
-    void showCreationFailedAlert();
-    void showDamagedLibraryAlert();
-    void showQuickEntriesNotImportedAlert(int count);
     // True to quit although some edits could not be saved.
     bool runUnsavedEntriesAlert();
 
@@ -252,9 +248,16 @@ private:
     bool m_observingHelperNotifications = false;
     bool m_privacyShieldModeEnabled = false;
     bool m_privacyShieldsShowing = false;
-    std::unique_ptr<DockTileView> m_dockTileView;
-    ClockTimer *m_updateDockTileTimer = nullptr;
     PrefsWindowController *m_preferencesWindowController = nullptr;
     bool m_preferencesWindowControllerMade = false;
-    std::optional<QString> m_helperProgramPath;
+    // The jobs, each in a class of its own.
+    std::unique_ptr<LibraryUnlock> m_libraryUnlock;
+    std::unique_ptr<PasswordChange> m_passwordChange;
+    std::unique_ptr<PrivacyShields> m_privacyShields;
+    std::unique_ptr<ApplicationMenus> m_applicationMenus;
+    std::unique_ptr<PrintActions> m_printActions;
+    std::unique_ptr<UpdateChecks> m_updateChecks;
+    HelpActions *m_helpActions;
+    DockClock *m_dockClock;
+    std::unique_ptr<HelperLoginItem> m_helperLoginItem;
 };

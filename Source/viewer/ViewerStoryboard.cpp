@@ -203,6 +203,9 @@ void buildMenus(WindowController *window)
         QKeySequence::HelpContents, host);
     addApplicationItem(help, QStringLiteral("checkForUpdatesAction"),
         menuText("menu-bar.check-for-updates-menu-item.title", "Check for Updates…"), {}, host);
+    help->addSeparator();
+    addApplicationItem(help, QStringLiteral("orderFrontStandardAboutPanel"),
+        menuText("menu-bar.about-menu-item.title", "About Larkway"), {}, host);
 }
 
 WindowController *makeWindowController(ViewerHost *host)

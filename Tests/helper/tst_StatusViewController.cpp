@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "weather/VLWeather.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -174,7 +175,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bundle");
         QTest::addColumn<bool>("journals");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no keychain password") << false << true << true << "password is not in the keychain";
+        QTest::newRow("no keychain password") << false << true << true << "password is not in the keyring";
         QTest::newRow("no exchange store yet") << true << false << false << "Open Larkway to make one";
         QTest::newRow("no mirrored journal list") << true << true << false << "list of journals cannot be read";
         QTest::newRow("exchange store unreadable") << true << false << false << "Share.realm\" cannot be opened (";
@@ -389,6 +390,34 @@ private Q_SLOTS:
             QCOMPARE(button->buttonCursor()->shape(), Qt::PointingHandCursor);
             QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
         }
+    }
+
+    // Every control of the form has a name for screen readers; the weather buttons' names carry what
+    // they show (the summary whole, not cut), or say what they are while nothing is shown.
+    void controlsHaveAccessibleNames()
+    {
+        auto name = [](QWidget *widget) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            return accessible ? accessible->text(QAccessible::Name) : QString();
+        };
+        open();
+        QCOMPARE(name(m_form->weatherImageButton()), QStringLiteral("Weather"));
+        QCOMPARE(name(m_form->favoriteButton()), QStringLiteral("Favorite"));
+        QCOMPARE(name(m_form->actionButton()), QStringLiteral("More"));
+        QCOMPARE(name(m_form->textView()), QStringLiteral("Entry text"));
+        QCOMPARE(name(m_form->folderButton()), QStringLiteral("Journal"));
+        QCOMPARE(name(m_form->saveButton()), QStringLiteral("Save"));
+
+        m_source->fix(52.52, 13.405);
+        QTRY_COMPARE(name(m_form->weather1Button()), QStringLiteral("Temperature: 2°/-4° (60%)"));
+        const QString summary = m_form->weather2Button()->toolTip();
+        QVERIFY(summary.startsWith(QStringLiteral("Snow")));
+        QVERIFY(!summary.contains(QChar(0x2026)));
+        QCOMPARE(name(m_form->weather2Button()), QStringLiteral("Forecast: ") + summary);
+        for (QWidget *button : { static_cast<QWidget *>(m_form->weatherImageButton()),
+                 static_cast<QWidget *>(m_form->weather1Button()), static_cast<QWidget *>(m_form->weather2Button()) })
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description),
+                QStringLiteral("Opens the forecast"));
     }
 
     void larkwayIsFoundBesideTheHelperThenOnPath()

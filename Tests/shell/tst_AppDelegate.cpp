@@ -34,7 +34,7 @@ const QString WrongPasswordMessage = QStringLiteral("The encryption password is 
 const QString WrongOrDamagedMessage
     = QStringLiteral("The encryption password is not correct, or the key file is damaged.");
 const QString WrongPasswordInformation = QStringLiteral(
-    "The password that you entered or the password obtained from the Keychain is not correct. Please enter the "
+    "The password that you entered or the password obtained from the keyring is not correct. Please enter the "
     "correct password.");
 
 using TestSupport::secretTool;

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
+#include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/widgets/ContentTextView.h"
@@ -301,12 +302,88 @@ private Q_SLOTS:
         QVERIFY(guide.read(5) == "%PDF-");
 
         Run run;
+        // The desktop services' choice, which the catcher stands in for.
+        run.delegate.setHelpLauncher(QString());
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         QAction *help = item(*run.delegate.windowControllers().first(), QStringLiteral("showHelp"));
         help->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(catcher.urls, QList<QUrl> { QUrl::fromLocalFile(*path) });
+    }
+
+    void helpSaysWhenTheGuideCannotBeOpened_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("alerted");
+        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no program for PDF documents") << 3 << true;
+        QTest::newRow("launcher failed") << 4 << true;
+    }
+
+    // The launcher is handed the guide; when it finds nothing to show it with, an alert says so and
+    // names the guide's file.
+    void helpSaysWhenTheGuideCannotBeOpened()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, alerted);
+        const std::optional<QString> path = AppDelegate::helpDocumentPath();
+        QVERIFY(path);
+        QTemporaryDir scripts;
+        const QString handed = scripts.filePath(QStringLiteral("handed"));
+        const QString launcher = scripts.filePath(QStringLiteral("launcher"));
+        QFile script(launcher);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(handed).arg(exitCode).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        Run run;
+        run.delegate.setHelpLauncher(launcher);
+        Alert::Script alerts;
+        alerts.answer(Alert::FirstButton);
+        item(*run.delegate.windowControllers().first(), QStringLiteral("showHelp"))->trigger();
+        QTRY_VERIFY(QFile::exists(handed));
+        QTRY_VERIFY(!run.delegate.findChild<QProcess *>());
+        QFile argument(handed);
+        QVERIFY(argument.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(argument.readAll()), *path);
+        QTRY_COMPARE(alerts.records().size(), alerted ? 1 : 0);
+        if (alerted) {
+            QCOMPARE(alerts.records().first().messageText, QStringLiteral("The Larkway guide could not be opened."));
+            QVERIFY(alerts.records().first().informativeText.contains(*path));
+        }
+    }
+
+    // A launcher that cannot be started is a guide not opened as well.
+    void helpWithoutALauncherSaysSo()
+    {
+        Run run;
+        run.delegate.setHelpLauncher(QStringLiteral("/nonexistent/xdg-open"));
+        Alert::Script alerts;
+        alerts.answer(Alert::FirstButton);
+        item(*run.delegate.windowControllers().first(), QStringLiteral("showHelp"))->trigger();
+        QTRY_COMPARE(alerts.records().size(), 1);
+        QCOMPARE(alerts.records().first().messageText, QStringLiteral("The Larkway guide could not be opened."));
+    }
+
+    // Help > About Larkway names the program and its version, also while the shields show.
+    void aboutShowsTheVersion()
+    {
+        Run run;
+        WindowController *viewer = run.delegate.windowControllers().first();
+        QAction *about = item(*viewer, QStringLiteral("orderFrontStandardAboutPanel"));
+        QVERIFY(about);
+        QCOMPARE(about->text(), QStringLiteral("About Larkway"));
+        QCOMPARE(about->parent()->objectName(), QStringLiteral("helpMenu"));
+        run.delegate.showPrivacyShields();
+        QVERIFY(enabledWhenShown(*viewer, about->objectName()));
+        Alert::Script alerts;
+        alerts.answer(Alert::FirstButton);
+        about->trigger();
+        QCOMPARE(alerts.records().size(), 1);
+        QCOMPARE(alerts.records().first().messageText, QStringLiteral("Larkway"));
+        QVERIFY(alerts.records().first().informativeText.startsWith(QStringLiteral("Version " LARKWAY_VERSION "\n")));
     }
 };
 

@@ -162,7 +162,7 @@ private Q_SLOTS:
         run.delegate.changeEncryptionPassword(nullptr);
         QCOMPARE(dialogs.pendingAnswers(), 0);
         QCOMPARE(alertMessages(alerts), QStringList({ WrongOld, Success }));
-        QVERIFY(alerts.records().last().informativeText.contains(QStringLiteral("has also been saved to your Keychain")));
+        QVERIFY(alerts.records().last().informativeText.contains(QStringLiteral("has also been saved to the keyring")));
         QCOMPARE(m_keychain.items.first().password, NewPassword);
 
         const QMap<QString, QByteArray> contentsAfter = filesBelow(*run.store.contentDirectoryPath());
@@ -236,7 +236,7 @@ private Q_SLOTS:
         alerts.answer(Alert::FirstButton);
         run.delegate.changeEncryptionPassword(nullptr);
         QCOMPARE(alertMessages(alerts), QStringList { Success });
-        QVERIFY(!alerts.records().first().informativeText.contains(QStringLiteral("has also been saved to your Keychain")));
+        QVERIFY(!alerts.records().first().informativeText.contains(QStringLiteral("has also been saved to the keyring")));
         QVERIFY(run.store.verifyPassword(NewPassword));
     }
 };

@@ -90,6 +90,15 @@ QString writeNewEntry(WindowController &window, const QString &text)
     return window.noteViewController()->representedNoteIdentifier().value_or(QString());
 }
 
+// The first viewer window, holding a new entry that the library now refuses to store.
+WindowController *unsavedEntryWindow(Run &run)
+{
+    WindowController *window = run.delegate.windowControllers().first();
+    writeNewEntry(*window, "Not stored yet.");
+    run.store.refuseSaves = true;
+    return window;
+}
+
 // The password dialog at launch: the password is typed and OK pressed.
 void answerPasswordDialog(ModalDialog::Script &script)
 {
@@ -241,6 +250,87 @@ private Q_SLOTS:
         QVERIFY(!second->isWindowModified());
     }
 
+    void closingTheLastWindowKeepsItAsAQuitDoes_data()
+    {
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("quit") << false;
+        QTest::newRow("close button") << true;
+    }
+
+    // Closing the last viewer window quits the program and keeps that window as a quit does: its
+    // sort, expanded and selected journals and selected entries come back, with the entry window
+    // that was open beside it.
+    void closingTheLastWindowKeepsItAsAQuitDoes()
+    {
+        QFETCH(bool, closeButton);
+        QString viewer;
+        QString parent;
+        QString child;
+        QString walk;
+        {
+            Run run;
+            parent = addJournal(run.store, "Travels");
+            child = addJournal(run.store, "Norway", parent);
+            QVERIFY(!addJournal(run.store, "Tromsø", child).isEmpty());
+            walk = addTextEntry(run.store, child, "fjord walk");
+            addTextEntry(run.store, child, "harbour");
+
+            WindowController *window = run.delegate.windowControllers().first();
+            viewer = window->objectName();
+            window->sourceViewController()->restoreExpandedStateWithFolderIdentifiers({ parent, child });
+            window->selectFolderWithIdentifier(child);
+            window->listViewController()->setSortFieldDirection(SortField::DateEdited, SortDirection::Ascending);
+            window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ walk }, false);
+            run.delegate.openWindowForNoteWithIdentifier(walk);
+            QCOMPARE(run.delegate.noteWindowControllers().size(), 1);
+            if (closeButton) {
+                QVERIFY(window->close());
+                QTRY_VERIFY(run.application.isTerminating());
+                // Nothing written after the quit drops the closed window again.
+                QTest::qWait(WindowRestoration::SaveDelay + 200);
+            } else {
+                run.quit();
+            }
+        }
+
+        Run next;
+        QVERIFY(next.restorationErrors.isEmpty());
+        QCOMPARE(identifiers(next.delegate.windowControllers()), QStringList { viewer });
+        WindowController *window = next.delegate.windowControllers().first();
+        QCOMPARE(window->listViewController()->selectedSortField(), SortField::DateEdited);
+        QCOMPARE(window->listViewController()->selectedSortDirection(), SortDirection::Ascending);
+        QCOMPARE(window->sourceViewController()->expandedFolderIdentifiers(), QStringList({ parent, child }));
+        QCOMPARE(window->selectedFolderIdentifier(), child);
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { walk });
+        QCOMPARE(next.delegate.noteWindowControllers().size(), 1);
+        QCOMPARE(next.delegate.noteWindowControllers().first()->representedNoteIdentifier(), walk);
+    }
+
+    // A last window that stays open (its edits could not be saved and the user kept it) is written
+    // as it goes on to change.
+    void refusedCloseOfTheLastWindowKeepsWriting()
+    {
+        {
+            Run run;
+            WindowController *window = unsavedEntryWindow(run);
+            Alert::Script alerts;
+            alerts.answer(Alert::SecondButton);
+            QVERIFY(!window->close());
+            QCOMPARE(alerts.records().size(), 1);
+            QTest::qWait(0);
+            QVERIFY(!run.application.isTerminating());
+
+            window->listViewController()->setSortFieldDirection(SortField::DateCreated, SortDirection::Ascending);
+            alerts.answer(Alert::FirstButton);
+            run.quit();
+            QVERIFY(run.application.isTerminating());
+        }
+        Run next;
+        QCOMPARE(next.delegate.windowControllers().size(), 1);
+        QCOMPARE(next.delegate.windowControllers().first()->listViewController()->selectedSortDirection(),
+            SortDirection::Ascending);
+    }
+
     void hidingOrLeavingSavesEveryEditor_data()
     {
         QTest::addColumn<Qt::ApplicationState>("state");
@@ -271,9 +361,7 @@ private Q_SLOTS:
     void quitWithEditsThatCannotBeSaved()
     {
         Run run;
-        WindowController *window = run.delegate.windowControllers().first();
-        writeNewEntry(*window, "Not stored yet.");
-        run.store.refuseSaves = true;
+        WindowController *window = unsavedEntryWindow(run);
         Alert::Script alerts;
         alerts.answer(Alert::SecondButton);
         run.quit();

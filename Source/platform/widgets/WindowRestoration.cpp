@@ -60,6 +60,8 @@ void WindowRestoration::setRestorable(QWidget *window, const QString &restoratio
 {
     if (!window)
         return;
+    // A window made since means the program runs on.
+    releaseWindowsForQuit();
     if (!m_windows.contains(window)) {
         window->installEventFilter(this);
         connect(window, &QObject::destroyed, this, [this](QObject *object) { forget(object); });
@@ -113,9 +115,22 @@ QString WindowRestoration::stateFilePath() const
     return state + QLatin1Char('/') + UserDefaults::programName() + QStringLiteral("/Windows.cbor");
 }
 
-bool WindowRestoration::saveNow()
+bool WindowRestoration::keepWindowsForQuit()
 {
-    m_saveTimer.stop();
+    m_keptForQuit = encodeWindows();
+    return saveNow();
+}
+
+void WindowRestoration::releaseWindowsForQuit()
+{
+    if (!m_keptForQuit)
+        return;
+    m_keptForQuit.reset();
+    m_saveTimer.start();
+}
+
+QByteArray WindowRestoration::encodeWindows() const
+{
     QVariantList windows;
     for (QWidget *window : WindowList::orderedWindows()) {
         const auto found = m_windows.constFind(window);
@@ -144,7 +159,13 @@ bool WindowRestoration::saveNow()
         }
         windows.append(entry);
     }
+    return KeyedArchive::archive({ { WindowsKey, windows } });
+}
 
+bool WindowRestoration::saveNow()
+{
+    m_saveTimer.stop();
+    const QByteArray bytes = m_keptForQuit ? *m_keptForQuit : encodeWindows();
     const QString path = stateFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -153,7 +174,6 @@ bool WindowRestoration::saveNow()
         return false;
     // What the user looked at is theirs alone.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = KeyedArchive::archive({ { WindowsKey, windows } });
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -65,6 +65,12 @@ public:
     QList<ErrorInfo> restoreWindows();
     // At quit: the windows are written when kept, else the file is removed.
     void applicationWillTerminate(bool keepWindows);
+    // A quit is coming as a window closes: the windows as they are now, that one included, are
+    // written at once and are what every later write keeps, until released or a window is made
+    // restorable.
+    bool keepWindowsForQuit();
+    // The quit did not come: writes follow the open windows again.
+    void releaseWindowsForQuit();
 
     // Milliseconds between a change and the write it causes.
     static constexpr int SaveDelay = 1000;
@@ -80,6 +86,8 @@ private:
         RestorableStateOwner *owner = nullptr;
     };
     void forget(const QObject *window);
+    // The file's bytes for the open restorable windows.
+    QByteArray encodeWindows() const;
 
     QHash<const QObject *, Entry> m_windows;
     QHash<QString, RestorationClass> m_classes;
@@ -88,4 +96,5 @@ private:
     QString m_path;
     QTimer m_saveTimer;
     bool m_restoring = false;
+    std::optional<QByteArray> m_keptForQuit;
 };
