@@ -95,11 +95,16 @@ void NoteCommands::copyToFolderWithIdentifier(const QString &folderIdentifier)
 
 void NoteCommands::showCopyFailedAlert(const QString &folderIdentifier)
 {
+    showJobFailedAlert(
+        entryCommandText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
+        folderIdentifier);
+}
+
+void NoteCommands::showJobFailedAlert(const QString &format, const QString &folderIdentifier)
+{
     const std::optional<Folder> folder = m_editor.store().folder(folderIdentifier);
     Alert alert;
-    alert.setMessageText(StringExtensions::fillFormat(
-        entryCommandText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
-        folder ? folder->name : QString()));
+    alert.setMessageText(StringExtensions::fillFormat(format, folder ? folder->name : QString()));
     alert.setInformativeText(entryCommandText("entries-job-failed-alert.information",
         "The journal library did not take the change. Nothing was changed; try again in a moment."));
     if (QWidget *window = m_editor.hostWindow())
@@ -188,17 +193,9 @@ bool NoteCommands::moveRepresentedNoteToTrash(const QString &trashIdentifier)
 
 void NoteCommands::showMoveToTrashFailedAlert(const QString &trashIdentifier)
 {
-    const std::optional<Folder> trash = m_editor.store().folder(trashIdentifier);
-    Alert alert;
-    alert.setMessageText(StringExtensions::fillFormat(
+    showJobFailedAlert(
         entryCommandText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
-        trash ? trash->name : QString()));
-    alert.setInformativeText(entryCommandText("entries-job-failed-alert.information",
-        "The journal library did not take the change. Nothing was changed; try again in a moment."));
-    if (QWidget *window = m_editor.hostWindow())
-        alert.beginSheetModal(window, {});
-    else
-        alert.runModal();
+        trashIdentifier);
 }
 
 void NoteCommands::noteInfoAction()

@@ -53,6 +53,8 @@ private:
     bool moveRepresentedNoteToTrash(const QString &trashIdentifier);
     void showMoveToTrashFailedAlert(const QString &trashIdentifier);
     void showCopyFailedAlert(const QString &folderIdentifier);
+    // The alert of a move or copy the library refused; format names the journal with "%@".
+    void showJobFailedAlert(const QString &format, const QString &folderIdentifier);
 
     NoteViewController &m_editor;
     QPointer<Popover> m_popover;
