@@ -388,6 +388,9 @@ void NoteManager::settlePageCheck()
         if (!m_realmManager->finishSideFileChanges())
             qWarning().noquote() << "NoteManager: pending side-file changes could not be forgotten:"
                                  << m_realmManager->realm()->lastError().description();
+        // Thumbnails no record names go only once the records were read whole.
+        if (m_mendsAtOpen)
+            m_realmManager->removeStrayThumbnails();
         Q_EMIT libraryFoundWhole();
         // Not from inside a save request that waited for the check.
         if (m_importAfterPageCheck) {
@@ -574,7 +577,6 @@ bool NoteManager::openDatabase(const QString &password)
         startPageCheck();
         removeUnfinishedCreations();
         removeUnfinishedPasswordChange();
-        m_realmManager->removeStrayThumbnails();
         // Writes only what is missing, and then waits for the page check first.
         createDefaults();
     }

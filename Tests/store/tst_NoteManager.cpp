@@ -692,6 +692,10 @@ private Q_SLOTS:
         }
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
+        // Nothing goes before the library has been read whole.
+        QVERIFY(!manager.isFoundWhole());
+        QVERIFY(QFileInfo::exists(attachments.filePath(stray)));
+        QVERIFY(manager.waitUntilFoundWhole());
         QVERIFY(!QFileInfo::exists(attachments.filePath(stray)));
         QVERIFY(QFileInfo::exists(attachments.filePath(recorded + ".thumb")));
         // A file of another kind of name is no thumbnail of ours: the check names it, nothing removes it.
@@ -703,6 +707,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(attachments.filePath(recorded)));
         NoteManager again;
         QVERIFY(again.openDatabase(Password));
+        QVERIFY(again.waitUntilFoundWhole());
         QVERIFY(QFileInfo::exists(attachments.filePath(recorded + ".thumb")));
     }
 
