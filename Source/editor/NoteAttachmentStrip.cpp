@@ -6,6 +6,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/Progress.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
@@ -335,21 +336,21 @@ void NoteAttachmentStrip::addAttachmentsAction()
     if (m_editor.m_textUnreadable)
         return;
     const QString table = QStringLiteral("NoteView");
-    QFileDialog panel(m_editor.hostWindow(),
+    OpenPanel panel(m_editor.hostWindow());
+    panel.setWindowTitle(
         localizedString(table, QStringLiteral("add-attachments-panel.title"), QStringLiteral("Add Attachments")));
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setDirectory(OpenPanel::startingDirectory(QStandardPaths::PicturesLocation));
-    panel.setLabelText(QFileDialog::Accept,
+    panel.setPrompt(
         localizedString(table, QStringLiteral("add-attachments-panel.button.choose"), QStringLiteral("Choose")));
-    panel.setLabelText(QFileDialog::LookIn,
-        localizedString(table, QStringLiteral("add-attachments-panel.message"),
-            QStringLiteral("Select one or more photo files to attach.")));
+    panel.setMessage(localizedString(table, QStringLiteral("add-attachments-panel.message"),
+        QStringLiteral("Select one or more photo files to attach.")));
     // A filter for browsing only: what is taken is decided by the files' bytes.
     panel.setNameFilter(
         localizedString(table, QStringLiteral("add-attachments-panel.filter"), QStringLiteral("Pictures"))
         + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.PNG *.JPG *.JPEG *.GIF *.BMP *.TIF "
                          "*.TIFF *.WEBP)"));
-    if (panel.exec() != QDialog::Accepted)
+    if (ModalDialog::run(panel) != QDialog::Accepted)
         return;
     addAttachmentFiles(panel.selectedFiles());
 }

@@ -5,6 +5,8 @@
 #include "editor/SlideView.h"
 #include "platform/Clock.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/ModalDialog.h"
+#include "platform/widgets/OpenPanel.h"
 #include "shared/StandardColors.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
@@ -18,6 +20,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -433,6 +437,35 @@ private Q_SLOTS:
         windowed.add({ writeFile(m_files, "focus.png", encoded(filled(6, 6, Qt::blue), "png")) });
         QCOMPARE(windowed.editor->currentPaperclips().count(), 1);
         QTRY_COMPARE(windowed.window.focusWidget(), windowed.editor->contentTextView());
+    }
+
+    // The paperclip's panel starts in the Pictures folder (or home), fits its columns like every open
+    // panel, and attaches what is chosen.
+    void thePaperclipPanel()
+    {
+        Windowed windowed(m_world->services());
+        const QString path = writeFile(m_files, "chosen.png", encoded(filled(6, 6, Qt::blue), "png"));
+        ModalDialog::Script script;
+        script.answer([&](QDialog &dialog) {
+            auto *panel = qobject_cast<OpenPanel *>(&dialog);
+            [&] {
+                QVERIFY(panel);
+                QCOMPARE(panel->fileMode(), QFileDialog::ExistingFiles);
+                QCOMPARE(QDir(panel->directory()).absolutePath(),
+                    QDir(OpenPanel::startingDirectory(QStandardPaths::PicturesLocation)).absolutePath());
+                QCOMPARE(panel->message(), QStringLiteral("Select one or more photo files to attach."));
+            }();
+            if (!panel)
+                return 0;
+            panel->setDirectory(QFileInfo(path).absolutePath());
+            panel->selectFile(path);
+            panel->accept();
+            return panel->result();
+        });
+        windowed.editor->addAttachmentsAction();
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().windowTitle, QStringLiteral("Add Attachments"));
+        QTRY_COMPARE(windowed.editor->currentPaperclips().count(), 1);
     }
 
     // What a paste or drop brings into the body: pictures keep their own bytes; anything else that is
