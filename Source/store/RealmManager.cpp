@@ -736,6 +736,9 @@ RealmTagAssignment tagAssignmentRecord(const TagAssignmentEntry &entry)
     return record;
 }
 
+// Entries an Empty Trash deletes between two progress reports.
+constexpr qsizetype EmptyTrashSlice = 100;
+
 // Publishes a bulk operation's progress every 100 entries, and completes it at the end.
 class BulkProgress
 {
@@ -1149,45 +1152,53 @@ bool RealmManager::emptyTrash()
     if (notes.isEmpty())
         return true;
 
-    // The side files of all entries at once, grouped by entry, rather than two lookups per entry.
-    QHash<QString, QString> contentOf;
-    const QList<RealmContent> contents
-        = m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, notes)).toList();
-    for (const RealmContent &content : contents)
-        contentOf.insert(content.noteIdentifier, content.identifier);
-    QMultiHash<QString, QString> attachmentsOf;
-    const QList<RealmAttachment> attachments
-        = m_realm->objects<RealmAttachment>().where(Predicate::in(RealmAttachmentKeys::noteIdentifier, notes)).toList();
-    for (const RealmAttachment &attachment : attachments)
-        attachmentsOf.insert(attachment.noteIdentifier, attachment.identifier);
+    // A slice of entries at a time, in the caller's one transaction: each slice's side files are
+    // looked up together, their removals staged for the worker to carry out after the commit, and
+    // the slice's records deleted set-wise; the progress that follows each slice lets the sheet draw
+    // however large the Trash is.
+    for (qsizetype start = 0; start < notes.size(); start += EmptyTrashSlice) {
+        const QStringList slice = notes.mid(start, EmptyTrashSlice);
+        QHash<QString, QString> contentOf;
+        const QList<RealmContent> contents
+            = m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, slice)).toList();
+        for (const RealmContent &content : contents)
+            contentOf.insert(content.noteIdentifier, content.identifier);
+        QMultiHash<QString, QString> attachmentsOf;
+        const QList<RealmAttachment> attachments = m_realm->objects<RealmAttachment>()
+                                                       .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
+                                                       .toList();
+        for (const RealmAttachment &attachment : attachments)
+            attachmentsOf.insert(attachment.noteIdentifier, attachment.identifier);
 
-    // The removals are staged first, for the worker to carry out after the commit.
-    for (const QString &note : notes) {
-        const QString content = contentOf.value(note);
-        if (IdentifierPrefixes::isIdentifier(content, IdentifierPrefixes::content())
-            && !m_sideFiles.stageBackgroundRemoval(SideFileJournal::Directory::Content, content, QString()))
-            return false;
-        for (const QString &attachment : attachmentsOf.values(note)) {
-            if (IdentifierPrefixes::isIdentifier(attachment, IdentifierPrefixes::attachment())
-                && !m_sideFiles.stageBackgroundRemoval(
-                    SideFileJournal::Directory::Attachment, attachment, SideFileReader::thumbnailName(attachment)))
+        for (const QString &note : slice) {
+            const QString content = contentOf.value(note);
+            if (IdentifierPrefixes::isIdentifier(content, IdentifierPrefixes::content())
+                && !m_sideFiles.stageBackgroundRemoval(SideFileJournal::Directory::Content, content, QString()))
                 return false;
+            for (const QString &attachment : attachmentsOf.values(note)) {
+                if (IdentifierPrefixes::isIdentifier(attachment, IdentifierPrefixes::attachment())
+                    && !m_sideFiles.stageBackgroundRemoval(SideFileJournal::Directory::Attachment, attachment,
+                        SideFileReader::thumbnailName(attachment)))
+                    return false;
+            }
         }
-        progress.entryDone();
-    }
 
-    return m_realm->remove(
-               m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, notes)))
-        >= 0
-        && m_realm->remove(
-               m_realm->objects<RealmAttachment>().where(Predicate::in(RealmAttachmentKeys::noteIdentifier, notes)))
-        >= 0
-        && m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
-               Predicate::in(RealmTagAssignmentKeys::noteIdentifier, notes)))
-        >= 0
-        && m_realm->remove(
-               m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, *trash)))
-        >= 0;
+        if (m_realm->remove(
+                m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, slice)))
+                < 0
+            || m_realm->remove(
+                   m_realm->objects<RealmAttachment>().where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice)))
+                < 0
+            || m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
+                   Predicate::in(RealmTagAssignmentKeys::noteIdentifier, slice)))
+                < 0
+            || m_realm->remove(m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, slice)))
+                < 0)
+            return false;
+        for (qsizetype i = 0; i < slice.size(); ++i)
+            progress.entryDone();
+    }
+    return true;
 }
 
 void RealmManager::waitForSideFileRemovals()

@@ -616,6 +616,34 @@ private Q_SLOTS:
         QVERIFY(job.isFinished());
     }
 
+    // Emptying a large Trash deletes the records a slice at a time inside its one transaction: when
+    // its progress moves, the entries counted are gone and the others still there, so the window
+    // can draw between slices however many entries there are.
+    void emptyingTheTrashDeletesSliceBySlice()
+    {
+        addTrash();
+        QVERIFY(m_manager->realm()->beginWrite());
+        for (int i = 0; i < 250; ++i) {
+            RealmNote note;
+            note.identifier = newNote();
+            note.folderIdentifier = Trash;
+            QVERIFY(m_manager->realm()->add(note));
+        }
+        QVERIFY(m_manager->realm()->commitWrite());
+        QVERIFY(m_manager->realm()->beginWrite());
+        Progress job(1);
+        QList<qint64> left;
+        connect(&job, &Progress::changed, this, [&] { left << m_manager->noteCount(Trash); });
+        job.becomeCurrent(1);
+        QVERIFY(m_manager->emptyTrash());
+        job.resignCurrent();
+        left.erase(std::unique(left.begin(), left.end()), left.end());
+        QCOMPARE(left, (QList<qint64> { 150, 50, 0 }));
+        // Still one transaction: a rollback keeps every entry.
+        m_manager->realm()->cancelWrite();
+        QCOMPARE(m_manager->noteCount(Trash), 250);
+    }
+
     void movingEntries()
     {
         QVERIFY(m_manager->realm()->beginWrite());

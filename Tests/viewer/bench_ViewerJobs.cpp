@@ -5,7 +5,8 @@
 // without drawing the sheet, and how long after the notifications the files were gone. Import of
 // 1,000 small text files and export of 1,000 entries, each beside its floor measured in the same
 // run: reading and converting the files plus the store's add; opening the content files plus
-// writing and syncing the exported files.
+// writing and syncing the exported files. Given Trash sizes (bench_ViewerJobs 1000 10000), only
+// Empty Trash of each is measured: the longest the sheet goes undrawn and the event loop stalls.
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Progress.h"
@@ -20,6 +21,7 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
+#include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "support/MemoryKeychain.h"
 #include "support/StoreFolders.h"
@@ -35,8 +37,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -73,13 +77,13 @@ QString paragraph(int i)
 }
 
 // Fills the Trash with entries that each have one attachment: three files an entry.
-void fillTrash(NoteManager &store)
+void fillTrash(NoteManager &store, int entries = Entries)
 {
     const QByteArray data = png(64, 48), thumbnail = png(16, 12);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int start = 0; start < Entries; start += 100) {
+    for (int start = 0; start < entries; start += 100) {
         SaveRequest request;
-        for (int i = start; i < start + 100; ++i) {
+        for (int i = start; i < std::min(entries, start + 100); ++i) {
             Paperclips paperclips;
             paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
                 QStringLiteral("photo.png"), QStringLiteral("public.png"), data, thumbnail, PaperclipStatus::New });
@@ -178,6 +182,58 @@ void emptyTrash(NoteManager &store, WindowController &window, int unlinkMillisec
     store.realmManager()->setSideFileRemover([](const QString &path) {
         return ::unlink(QFile::encodeName(path).constData()) == 0;
     });
+}
+
+// Empty Trash of a large Trash: the longest the sheet went undrawn and the longest the event loop
+// went without turning (a 0-ms timer's lateness). The Trash is filled without syncing each file.
+void emptyLargeTrash(NoteManager &store, WindowController &window, int entries)
+{
+    store.realmManager()->setSideFileWriter([](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(bytes) == bytes.size();
+    });
+    fillTrash(store, entries);
+    SheetPaints paints;
+    qApp->installEventFilter(&paints);
+    // A 0-ms timer: each firing is a turn of the event loop.
+    qint64 lastTurn = 0, longestTurn = 0;
+    qint64 jobStart = 0, jobEnd = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 now = paints.clock.nsecsElapsed();
+        longestTurn = std::max(longestTurn, now - lastTurn);
+        lastTurn = now;
+    });
+    paints.clock.start();
+    turns.start();
+    bool done = false;
+    QTimer::singleShot(0, &window, [&] {
+        jobStart = paints.clock.nsecsElapsed();
+        window.emptyTrashAction(nullptr);
+        jobEnd = paints.clock.nsecsElapsed();
+        done = true;
+    });
+    // Until the loop turned once after the job.
+    while (!done || lastTurn <= jobEnd)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (store.trashNoteCount() != 0)
+        qFatal("the Trash was not emptied");
+    turns.stop();
+    qApp->removeEventFilter(&paints);
+
+    qint64 stall = 0, last = 0;
+    for (qint64 time : paints.times + QList<qint64> { jobEnd }) {
+        stall = std::max(stall, time - last);
+        last = time;
+    }
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("empty a Trash of %d entries with one picture each: the job %.0f ms, longest without drawing the "
+                "sheet %.0f ms (target under 100), longest event-loop gap %.0f ms, load %.1f\n",
+        entries, (jobEnd - jobStart) / 1e6, stall / 1e6, longestTurn / 1e6, load[0]);
+    std::fflush(stdout);
+    store.realmManager()->waitForSideFileRemovals();
 }
 
 void import(NoteManager &store, WindowController &window)
@@ -283,10 +339,16 @@ int main(int argc, char **argv)
     auto window = TestSupport::makeViewerWindow(&delegate);
     window->show();
 
-    emptyTrash(store, *window, 0);
-    emptyTrash(store, *window, 3);
-    import(store, *window);
-    exportEntries(store, *window);
+    // Given Trash sizes, only Empty Trash of each is measured.
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i)
+            emptyLargeTrash(store, *window, std::atoi(argv[i]));
+    } else {
+        emptyTrash(store, *window, 0);
+        emptyTrash(store, *window, 3);
+        import(store, *window);
+        exportEntries(store, *window);
+    }
     window.reset();
     UserDefaults::standard().remove(UserDefaultsKeys::ShowEmptyTrashConfirmation);
     return 0;
