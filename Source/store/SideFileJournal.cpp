@@ -115,6 +115,12 @@ bool SideFileJournal::stageWrite(Directory directory, const QString &fileName, c
 
 bool SideFileJournal::stageWritten(Directory directory, const QString &fileName, const QString &temporaryName)
 {
+    return stageRecord(directory, fileName, temporaryName, QString());
+}
+
+bool SideFileJournal::stageRecord(
+    Directory directory, const QString &fileName, const QString &temporaryName, const QString &companionName)
+{
     if (!m_database || directoryPath(directory).isEmpty() || !forgetSettled())
         return false;
     PendingFileChange change;
@@ -122,6 +128,7 @@ bool SideFileJournal::stageWritten(Directory directory, const QString &fileName,
     change.directory = qint64(directory);
     change.fileName = fileName;
     change.temporaryName = temporaryName;
+    change.companionName = companionName;
     if (!m_database->add(change))
         return false;
     m_staged.append(change);
@@ -154,17 +161,7 @@ void SideFileJournal::waitForBackgroundRemovals()
 
 bool SideFileJournal::stageRemoval(Directory directory, const QString &fileName, const QString &companionName)
 {
-    if (!m_database || directoryPath(directory).isEmpty() || !forgetSettled())
-        return false;
-    PendingFileChange change;
-    change.identifier = IdentifierPrefixes::newUuidString();
-    change.directory = qint64(directory);
-    change.fileName = fileName;
-    change.companionName = companionName;
-    if (!m_database->add(change))
-        return false;
-    m_staged.append(change);
-    return true;
+    return stageRecord(directory, fileName, QString(), companionName);
 }
 
 void SideFileJournal::discardSince(qsizetype mark)

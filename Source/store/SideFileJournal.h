@@ -95,6 +95,9 @@ public:
 private:
     void writeEnded(bool committed);
     bool forgetSettled();
+    // Records a change whose temporary (if any) is already written; no temporary means a removal.
+    bool stageRecord(
+        Directory directory, const QString &fileName, const QString &temporaryName, const QString &companionName);
     // again: the change is carried out once more, at open, after the program stopped.
     bool apply(const PendingFileChange &change, QStringList &touchedDirectories, bool again) const;
     void deleteTemporary(const PendingFileChange &change) const;

@@ -91,14 +91,7 @@ void WeatherDayView::build(QWidget *container)
     details->setHorizontalSpacing(8);
     details->setVerticalSpacing(2);
     const auto addDetail = [&](int index, const QString &title, const QString &name) {
-        QLabel *heading = Kit::label(m_view, name + QStringLiteral("Title"));
-        heading->setText(title);
-        heading->setForegroundRole(QPalette::PlaceholderText);
-        QLabel *value = Kit::label(m_view, name);
-        value->setAccessibleDescription(title);
-        details->addWidget(heading, index % 4, (index / 4) * 2);
-        details->addWidget(value, index % 4, (index / 4) * 2 + 1);
-        return value;
+        return Kit::detail(m_view, details, index, 4, title, name);
     };
     m_apparentTempText = addDetail(0, tr("Feels like"), QStringLiteral("apparentTempText"));
     m_windText = addDetail(1, tr("Wind"), QStringLiteral("windText"));

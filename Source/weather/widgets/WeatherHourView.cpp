@@ -90,14 +90,7 @@ WeatherHourView::WeatherHourView(VLWeather &weather, QWidget *container, Weather
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
     const auto addDetail = [&](int index, const QString &title, const QString &name) {
-        QLabel *heading = Kit::label(m_view, name + QStringLiteral("Title"));
-        heading->setText(title);
-        heading->setForegroundRole(QPalette::PlaceholderText);
-        QLabel *value = Kit::label(m_view, name);
-        value->setAccessibleDescription(title);
-        grid->addWidget(heading, index % 3, (index / 3) * 2);
-        grid->addWidget(value, index % 3, (index / 3) * 2 + 1);
-        return value;
+        return Kit::detail(m_view, grid, index, 3, title, name);
     };
     m_apparentTempText2 = addDetail(0, tr("Feels like"), QStringLiteral("apparentTempText2"));
     m_popText2 = addDetail(1, tr("Precipitation"), QStringLiteral("popText2"));

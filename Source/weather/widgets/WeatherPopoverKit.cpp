@@ -5,6 +5,7 @@
 #include "platform/LocalizedStrings.h"
 #include "weather/VLWeather.h"
 
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QToolButton>
@@ -152,6 +153,19 @@ QLabel *WeatherPopoverKit::label(QWidget *parent, const QString &name, int point
         text->setFont(font);
     }
     return text;
+}
+
+QLabel *WeatherPopoverKit::detail(
+    QWidget *parent, QGridLayout *grid, int index, int rows, const QString &title, const QString &name)
+{
+    QLabel *heading = label(parent, name + QStringLiteral("Title"));
+    heading->setText(title);
+    heading->setForegroundRole(QPalette::PlaceholderText);
+    QLabel *value = label(parent, name);
+    value->setAccessibleDescription(title);
+    grid->addWidget(heading, index % rows, (index / rows) * 2);
+    grid->addWidget(value, index % rows, (index / rows) * 2 + 1);
+    return value;
 }
 
 QToolButton *WeatherPopoverKit::arrowButton(QWidget *parent, Qt::ArrowType arrow, const QString &name)

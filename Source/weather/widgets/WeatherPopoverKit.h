@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QGridLayout;
 class QImage;
 class QLabel;
 class QToolButton;
@@ -46,6 +47,10 @@ public:
     static QString cloudWord(double cover);
 
     static QLabel *label(QWidget *parent, const QString &name, int pointSize = 0, bool bold = false);
+    // A detail's grey heading and its value label, placed at index of a grid filled column pair by
+    // column pair, rows high; the value answers screen readers with the heading.
+    static QLabel *detail(QWidget *parent, QGridLayout *grid, int index, int rows, const QString &title,
+        const QString &name);
     static QToolButton *arrowButton(QWidget *parent, Qt::ArrowType arrow, const QString &name);
     // The image scaled into a square of the side; none for a null image.
     static QPixmap pixmapOf(const QImage &image, int side);
