@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/CalendarEvent.h"
+#include "platform/CalendarFile.h"
 
 #include <QList>
 #include <QObject>
@@ -33,11 +34,11 @@ class EventStore : public QObject
     Q_OBJECT
 public:
     static inline const QString CalendarFilesKey = QStringLiteral("CalendarFiles");
-    static constexpr qint64 maximumFileSize = 16 * 1024 * 1024;
+    static constexpr qint64 maximumFileSize = CalendarFile::maximumFileSize;
     // Quiet time after the last change in a watched folder before the files are read again.
     static constexpr int changeSettleMSecs = 200;
     // Occurrences one recurrence rule may step through for one query.
-    static constexpr int maximumRecurrenceSteps = 20000;
+    static constexpr int maximumRecurrenceSteps = CalendarFile::maximumRecurrenceSteps;
 
     struct Sources
     {
