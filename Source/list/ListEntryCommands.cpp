@@ -3,8 +3,11 @@
 
 #include "editor/StoreJob.h"
 #include "library/StringExtensions.h"
+#include "list/ListTableView.h"
+#include "list/ListTypes.h"
 #include "list/ListViewController.h"
 #include "list/ListViewControllerDelegate.h"
+#include "platform/KeyedArchive.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -12,7 +15,9 @@
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 
+#include <QAction>
 #include <QLocale>
+#include <QMimeData>
 #include <QPointer>
 #include <QVariant>
 
@@ -37,6 +42,27 @@ bool entryCommandSetting(const QString &key, bool registeredDefault)
 ListEntryCommands::ListEntryCommands(ListViewController &list)
     : m_list(list)
 {
+}
+
+void ListEntryCommands::newNoteAction()
+{
+    if (entryCommandSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true)) {
+        if (m_list.m_delegate)
+            m_list.m_delegate->listViewControllerNewNote(&m_list);
+    } else if (m_list.m_delegate) {
+        // With the setting off the new entry gets a window of its own.
+        m_list.m_delegate->listViewControllerNewNoteInOwnWindow(&m_list);
+    }
+}
+
+void ListEntryCommands::openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows)
+{
+    if (!m_list.m_delegate || rows.isEmpty() || !rows.first())
+        return;
+    const QString identifier = rows.first()->identifier();
+    if (identifier == InterfaceNote::groupRowIdentifier)
+        return;
+    m_list.m_delegate->listViewControllerOpenWindowForNoteWithIdentifier(&m_list, identifier);
 }
 
 void ListEntryCommands::deleteAction()
@@ -119,4 +145,36 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
     alert.setInformativeText(viewerText("entries-job-failed-alert.information",
         "The journal library did not take the change. Nothing was changed; try again in a moment."));
     alert.beginSheetModal(m_list.window(), {});
+}
+
+bool ListEntryCommands::tableViewWriteRowsWithIndexesToPasteboard(
+    const QAbstractItemView *table, const QList<int> &rows, QMimeData *pasteboard) const
+{
+    Q_UNUSED(rows); // the selection is what is dragged, in list order
+    if (table != m_list.m_tableView || !pasteboard)
+        return false;
+    pasteboard->clear();
+    pasteboard->setData(ListViewUTI::noteIdentifiers, KeyedArchive::archiveList(m_list.selectedNoteIdentifiers()));
+    return true;
+}
+
+bool ListEntryCommands::validateMenuItem(QAction *item) const
+{
+    if (!item)
+        return false;
+    const QString action = item->objectName();
+    if (action == QLatin1String("deleteAction")) {
+        if (m_list.numberOfSelectedNotes() < 1)
+            return false;
+        if (!m_list.m_representedFolderIdentifier)
+            return true;
+        return !m_list.m_store.isTrashFolder(*m_list.m_representedFolderIdentifier)
+            && !m_list.m_store.isSmartFolder(*m_list.m_representedFolderIdentifier);
+    }
+    if (action == QLatin1String("updateFilterOptionsAction")) {
+        item->setCheckable(true);
+        item->setChecked(m_list.isFilterOptionChecked(item->data().toLongLong()));
+        return true;
+    }
+    return false;
 }

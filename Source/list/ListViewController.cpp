@@ -14,7 +14,6 @@
 #include "list/ListTableView.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/ArrayController.h"
-#include "platform/KeyedArchive.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/TextFolding.h"
@@ -51,37 +50,6 @@ namespace {
 // clear of the window's own controls there.
 constexpr int HiddenFolderListButtonOffset = 65;
 
-}
-
-ListViewController::GroupRowTuple ListViewController::groupRowTupleForDate(const QDateTime &date)
-{
-    GroupRowTuple tuple;
-    tuple.date = date;
-    const QDate day = date.toLocalTime().date();
-    if (day.isValid()) {
-        tuple.month = day.month();
-        tuple.year = day.year();
-    }
-    return tuple;
-}
-
-QDateTime ListViewController::endOfMonthForDate(const QDateTime &date)
-{
-    const QDate day = date.toLocalTime().date();
-    if (!day.isValid())
-        return date;
-    const QDateTime first(QDate(day.year(), day.month(), 1), QTime(0, 0), Qt::LocalTime);
-    const QDateTime last = first.addMonths(1).addSecs(-1);
-    return last.isValid() ? last.toUTC() : date;
-}
-
-QString ListViewController::headerTextForGroupRow(const InterfaceNote &row)
-{
-    const QLocale locale;
-    const QString month = row.groupRowMonth() >= 1 && row.groupRowMonth() <= 12
-        ? locale.monthName(int(row.groupRowMonth()), QLocale::LongFormat)
-        : QString();
-    return locale.toUpper(month + QLatin1Char(' ') + QString::number(row.groupRowYear()));
 }
 
 ListViewController::ListViewController(QWidget *parent)
@@ -173,7 +141,7 @@ void ListViewController::buildInterface()
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_cellDelegate = new ListTableCellDelegate(m_tableView);
     m_tableView->setItemDelegate(m_cellDelegate);
-    m_tableView->setShortRowsProvider([this] { return groupRowPositions(); });
+    m_tableView->setShortRowsProvider([this] { return m_groupRows.groupRowPositions(); });
     m_tableView->setRowsAboutToBePainted([this](int first, int last) { m_rowLoader->loadFieldsOfRows(first, last); });
     m_tableView->setModel(m_arrayController);
 
@@ -242,30 +210,6 @@ QListView *ListViewController::tableView() const
     return m_tableView;
 }
 
-std::vector<int> ListViewController::groupRowPositions() const
-{
-    std::vector<int> rows;
-    rows.reserve(size_t(m_groupRowCount));
-    if (m_arrayController->arrangementIsStale()) {
-        const QList<ArrayController::Object> &arranged = m_arrayController->arrangedObjects();
-        for (qsizetype row = 0; row < arranged.size(); ++row) {
-            if (InterfaceNote::of(arranged[row])->isGroupRow())
-                rows.push_back(int(row));
-        }
-        return rows;
-    }
-    const QList<ArrayController::Object> &content = m_arrayController->content();
-    // Headers are added last and few: walk the content from its end while the order is current.
-    for (qsizetype i = content.size() - 1; i >= 0 && qsizetype(rows.size()) < m_groupRowCount; --i) {
-        if (!InterfaceNote::of(content[i])->isGroupRow())
-            continue;
-        if (const qsizetype row = m_arrayController->rowOfObject(content[i].get()); row >= 0)
-            rows.push_back(int(row));
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 void ListViewController::viewDidLoad()
 {
     if (m_viewLoaded)
@@ -294,87 +238,9 @@ void ListViewController::viewDidLoad()
     setUpEntryCommands();
 }
 
-InterfaceNotePointer ListViewController::makeGroupRow(const GroupRowTuple &tuple) const
-{
-    auto row = std::make_shared<InterfaceNote>();
-    row->setIdentifier(InterfaceNote::groupRowIdentifier);
-    row->setDateAssigned(tuple.date);
-    row->setGroupRowMonth(tuple.month);
-    row->setGroupRowYear(tuple.year);
-    return row;
-}
-
 void ListViewController::reloadDataSource(bool firstLoad)
 {
     m_rowLoader->reloadDataSource(firstLoad);
-}
-
-QList<ListViewController::GroupRowTuple> ListViewController::groupRowTuplesForRows(
-    const QList<InterfaceNotePointer> &rows) const
-{
-    QList<GroupRowTuple> tuples;
-    if (m_selectedSortField != SortField::DateAssigned)
-        return tuples;
-    QSet<qint64> seen;
-    for (const InterfaceNotePointer &row : rows) {
-        if (row->isGroupRow())
-            continue;
-        if (seen.contains(row->monthIndex()))
-            continue;
-        seen.insert(row->monthIndex());
-        GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
-        tuple.date = endOfMonthForDate(row->dateAssigned());
-        tuples.append(tuple);
-    }
-    return tuples;
-}
-
-void ListViewController::updateGroupRows()
-{
-    // The months that already have a header.
-    QSet<qint64> present;
-    const QList<ArrayController::Object> &content = m_arrayController->content();
-    for (const ArrayController::Object &object : content) {
-        if (const InterfaceNote *row = InterfaceNote::of(object); row->isGroupRow())
-            present.insert(row->monthIndex());
-    }
-    // The months of the arranged entries, and a header for each that has none, in the order the
-    // months first appear (as groupRowTuplesForRows gives them). Sorted rows come month by month, so
-    // most rows only compare with the one before.
-    QSet<qint64> neededMonths;
-    QList<ArrayController::Object> missing;
-    if (m_selectedSortField == SortField::DateAssigned) {
-        std::optional<qint64> previous;
-        for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
-            const InterfaceNote *row = InterfaceNote::of(object);
-            if (row->isGroupRow() || row->monthIndex() == previous)
-                continue;
-            previous = row->monthIndex();
-            if (neededMonths.contains(*previous))
-                continue;
-            neededMonths.insert(*previous);
-            if (present.contains(*previous))
-                continue;
-            GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
-            tuple.date = endOfMonthForDate(row->dateAssigned());
-            missing.append(makeGroupRow(tuple));
-        }
-    }
-
-    QList<ArrayController::Object> stale;
-    for (qsizetype i = content.size() - 1; i >= 0; --i) {
-        const InterfaceNote *row = InterfaceNote::of(content[i]);
-        if (row->isGroupRow() && !neededMonths.contains(row->monthIndex()))
-            stale.append(content[i]);
-    }
-    if (!stale.isEmpty()) {
-        m_arrayController->removeObjects(stale);
-        m_groupRowCount -= stale.size();
-    }
-    if (!missing.isEmpty()) {
-        m_arrayController->addObjects(missing);
-        m_groupRowCount += missing.size();
-    }
 }
 
 void ListViewController::updateNoteCount()
@@ -742,17 +608,6 @@ QString ListViewController::accessibleTextOfRow(qsizetype row)
 
 // Entry commands
 
-namespace {
-
-// A Boolean setting; the registered default when nothing is stored or registered.
-bool boolSetting(const QString &key, bool registeredDefault)
-{
-    const QVariant value = UserDefaults::standard().value(key);
-    return value.isValid() ? value.toBool() : registeredDefault;
-}
-
-}
-
 void ListViewController::setUpEntryCommands()
 {
     new EntryDragSource(this, m_tableView);
@@ -822,23 +677,12 @@ void ListViewController::prepareListSettingsViewController(ListSettingsViewContr
 
 void ListViewController::newNoteAction()
 {
-    if (boolSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true)) {
-        if (m_delegate)
-            m_delegate->listViewControllerNewNote(this);
-    } else if (m_delegate) {
-        // With the setting off the new entry gets a window of its own.
-        m_delegate->listViewControllerNewNoteInOwnWindow(this);
-    }
+    m_entryCommands->newNoteAction();
 }
 
 void ListViewController::openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows)
 {
-    if (!m_delegate || rows.isEmpty() || !rows.first())
-        return;
-    const QString identifier = rows.first()->identifier();
-    if (identifier == InterfaceNote::groupRowIdentifier)
-        return;
-    m_delegate->listViewControllerOpenWindowForNoteWithIdentifier(this, identifier);
+    m_entryCommands->openNoteInOwnWindowAction(rows);
 }
 
 void ListViewController::deleteAction()
@@ -916,31 +760,10 @@ bool ListViewController::isNoteIdentifierInList(const QString &identifier)
 bool ListViewController::tableViewWriteRowsWithIndexesToPasteboard(
     const QAbstractItemView *table, const QList<int> &rows, QMimeData *pasteboard) const
 {
-    Q_UNUSED(rows); // the selection is what is dragged, in list order
-    if (table != m_tableView || !pasteboard)
-        return false;
-    pasteboard->clear();
-    pasteboard->setData(ListViewUTI::noteIdentifiers, KeyedArchive::archiveList(selectedNoteIdentifiers()));
-    return true;
+    return m_entryCommands->tableViewWriteRowsWithIndexesToPasteboard(table, rows, pasteboard);
 }
 
 bool ListViewController::validateMenuItem(QAction *item) const
 {
-    if (!item)
-        return false;
-    const QString action = item->objectName();
-    if (action == QLatin1String("deleteAction")) {
-        if (numberOfSelectedNotes() < 1)
-            return false;
-        if (!m_representedFolderIdentifier)
-            return true;
-        return !m_store.isTrashFolder(*m_representedFolderIdentifier)
-            && !m_store.isSmartFolder(*m_representedFolderIdentifier);
-    }
-    if (action == QLatin1String("updateFilterOptionsAction")) {
-        item->setCheckable(true);
-        item->setChecked(isFilterOptionChecked(item->data().toLongLong()));
-        return true;
-    }
-    return false;
+    return m_entryCommands->validateMenuItem(item);
 }

@@ -3,6 +3,7 @@
 
 #include "editor/TagViewControllerDelegate.h"
 #include "list/InterfaceNote.h"
+#include "list/ListGroupRows.h"
 #include "list/ListSettingsViewControllerDelegate.h"
 #include "list/ListTypes.h"
 #include "shared/ListSize.h"
@@ -46,28 +47,16 @@ class ListViewController : public QWidget, public ListSettingsViewControllerDele
 {
     Q_OBJECT
 public:
-    // One month group while the groups are worked out.
-    struct GroupRowTuple
-    {
-        QDateTime date; // the group row's dateAssigned: the last second of the month
-        qint64 month = 0;
-        qint64 year = 0;
-        bool describesSameGroup(const GroupRowTuple &other) const
-        {
-            return month == other.month && year == other.year;
-        }
-    };
+    using GroupRowTuple = ListGroupRows::GroupRowTuple;
     struct Constants
     {
         static inline const QString groupRowIdentifier = InterfaceNote::groupRowIdentifier;
     };
 
-    // The month and year of the date in the current time zone; date is the given date.
-    static GroupRowTuple groupRowTupleForDate(const QDateTime &date);
-    // 23:59:59 local time on the last day of the date's month; the date itself when that fails.
-    static QDateTime endOfMonthForDate(const QDateTime &date);
-    // "MARCH 2016": the month's name in the user's locale and the year, upper-cased.
-    static QString headerTextForGroupRow(const InterfaceNote &row);
+    // The month headers' own work (see ListGroupRows).
+    static GroupRowTuple groupRowTupleForDate(const QDateTime &date) { return ListGroupRows::groupRowTupleForDate(date); }
+    static QDateTime endOfMonthForDate(const QDateTime &date) { return ListGroupRows::endOfMonthForDate(date); }
+    static QString headerTextForGroupRow(const InterfaceNote &row) { return ListGroupRows::headerTextForGroupRow(row); }
 
     // The store is the program's NoteManager::shared() unless a test gives its own.
     explicit ListViewController(QWidget *parent = nullptr);
@@ -92,8 +81,11 @@ public:
     // content is empty and the groups and count wait for the host's first journal selection.
     void reloadDataSource(bool firstLoad);
     void setSortFieldDirection(SortField field, SortDirection direction);
-    QList<GroupRowTuple> groupRowTuplesForRows(const QList<InterfaceNotePointer> &rows) const;
-    void updateGroupRows();
+    QList<GroupRowTuple> groupRowTuplesForRows(const QList<InterfaceNotePointer> &rows) const
+    {
+        return m_groupRows.groupRowTuplesForRows(rows);
+    }
+    void updateGroupRows() { m_groupRows.updateGroupRows(); }
     void updateNoteCount();
 
     // Selection and services for the host.
@@ -212,6 +204,7 @@ protected:
 private:
     friend class ListChangeFeed;
     friend class ListEntryCommands;
+    friend class ListGroupRows;
     friend class ListRowLoader;
     friend class ListSearchFilter;
 
@@ -227,9 +220,7 @@ private:
     void syncControllerSelectionFromView();
     void setButtonImage(QToolButton *button, const QString &name);
     InterfaceNotePointer rowForIdentifier(const QString &identifier) const;
-    InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const;
-    // The arranged rows of the month headers, ascending.
-    std::vector<int> groupRowPositions() const;
+    InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const { return ListGroupRows::makeGroupRow(tuple); }
     void addRows(const QList<InterfaceNotePointer> &rows);
     void removeRows(const QList<InterfaceNotePointer> &rows);
     // What a screen reader reads for a row: the month of a header, else the summary and the date.
@@ -240,6 +231,7 @@ private:
     std::unique_ptr<ListSearchFilter> m_searchFilter;
     std::unique_ptr<ListChangeFeed> m_changeFeed;
     std::unique_ptr<ListEntryCommands> m_entryCommands;
+    ListGroupRows m_groupRows { *this };
     ArrayController *m_arrayController = nullptr;
     FlexibleBackgroundView *m_headerView = nullptr;
     ListTableView *m_tableView = nullptr;

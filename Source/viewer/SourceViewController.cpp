@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cmath>

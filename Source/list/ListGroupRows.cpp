@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "list/ListGroupRows.h"
+
+#include "list/ListViewController.h"
+#include "platform/ArrayController.h"
+
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+
+ListGroupRows::ListGroupRows(ListViewController &list)
+    : m_list(list)
+{
+}
+
+ListGroupRows::GroupRowTuple ListGroupRows::groupRowTupleForDate(const QDateTime &date)
+{
+    GroupRowTuple tuple;
+    tuple.date = date;
+    const QDate day = date.toLocalTime().date();
+    if (day.isValid()) {
+        tuple.month = day.month();
+        tuple.year = day.year();
+    }
+    return tuple;
+}
+
+QDateTime ListGroupRows::endOfMonthForDate(const QDateTime &date)
+{
+    const QDate day = date.toLocalTime().date();
+    if (!day.isValid())
+        return date;
+    const QDateTime first(QDate(day.year(), day.month(), 1), QTime(0, 0), Qt::LocalTime);
+    const QDateTime last = first.addMonths(1).addSecs(-1);
+    return last.isValid() ? last.toUTC() : date;
+}
+
+QString ListGroupRows::headerTextForGroupRow(const InterfaceNote &row)
+{
+    const QLocale locale;
+    const QString month = row.groupRowMonth() >= 1 && row.groupRowMonth() <= 12
+        ? locale.monthName(int(row.groupRowMonth()), QLocale::LongFormat)
+        : QString();
+    return locale.toUpper(month + QLatin1Char(' ') + QString::number(row.groupRowYear()));
+}
+
+InterfaceNotePointer ListGroupRows::makeGroupRow(const GroupRowTuple &tuple)
+{
+    auto row = std::make_shared<InterfaceNote>();
+    row->setIdentifier(InterfaceNote::groupRowIdentifier);
+    row->setDateAssigned(tuple.date);
+    row->setGroupRowMonth(tuple.month);
+    row->setGroupRowYear(tuple.year);
+    return row;
+}
+
+QList<ListGroupRows::GroupRowTuple> ListGroupRows::groupRowTuplesForRows(
+    const QList<InterfaceNotePointer> &rows) const
+{
+    QList<GroupRowTuple> tuples;
+    if (m_list.m_selectedSortField != SortField::DateAssigned)
+        return tuples;
+    QSet<qint64> seen;
+    for (const InterfaceNotePointer &row : rows) {
+        if (row->isGroupRow())
+            continue;
+        if (seen.contains(row->monthIndex()))
+            continue;
+        seen.insert(row->monthIndex());
+        GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
+        tuple.date = endOfMonthForDate(row->dateAssigned());
+        tuples.append(tuple);
+    }
+    return tuples;
+}
+
+void ListGroupRows::updateGroupRows()
+{
+    // The months that already have a header.
+    QSet<qint64> present;
+    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
+    for (const ArrayController::Object &object : content) {
+        if (const InterfaceNote *row = InterfaceNote::of(object); row->isGroupRow())
+            present.insert(row->monthIndex());
+    }
+    // The months of the arranged entries, and a header for each that has none, in the order the
+    // months first appear (as groupRowTuplesForRows gives them). Sorted rows come month by month, so
+    // most rows only compare with the one before.
+    QSet<qint64> neededMonths;
+    QList<ArrayController::Object> missing;
+    if (m_list.m_selectedSortField == SortField::DateAssigned) {
+        std::optional<qint64> previous;
+        for (const ArrayController::Object &object : m_list.m_arrayController->arrangedObjects()) {
+            const InterfaceNote *row = InterfaceNote::of(object);
+            if (row->isGroupRow() || row->monthIndex() == previous)
+                continue;
+            previous = row->monthIndex();
+            if (neededMonths.contains(*previous))
+                continue;
+            neededMonths.insert(*previous);
+            if (present.contains(*previous))
+                continue;
+            GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
+            tuple.date = endOfMonthForDate(row->dateAssigned());
+            missing.append(makeGroupRow(tuple));
+        }
+    }
+
+    QList<ArrayController::Object> stale;
+    for (qsizetype i = content.size() - 1; i >= 0; --i) {
+        const InterfaceNote *row = InterfaceNote::of(content[i]);
+        if (row->isGroupRow() && !neededMonths.contains(row->monthIndex()))
+            stale.append(content[i]);
+    }
+    if (!stale.isEmpty()) {
+        m_list.m_arrayController->removeObjects(stale);
+        m_list.m_groupRowCount -= stale.size();
+    }
+    if (!missing.isEmpty()) {
+        m_list.m_arrayController->addObjects(missing);
+        m_list.m_groupRowCount += missing.size();
+    }
+}
+
+std::vector<int> ListGroupRows::groupRowPositions() const
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(m_list.m_groupRowCount));
+    if (m_list.m_arrayController->arrangementIsStale()) {
+        const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
+        for (qsizetype row = 0; row < arranged.size(); ++row) {
+            if (InterfaceNote::of(arranged[row])->isGroupRow())
+                rows.push_back(int(row));
+        }
+        return rows;
+    }
+    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
+    // Headers are added last and few: walk the content from its end while the order is current.
+    for (qsizetype i = content.size() - 1; i >= 0 && qsizetype(rows.size()) < m_list.m_groupRowCount; --i) {
+        if (!InterfaceNote::of(content[i])->isGroupRow())
+            continue;
+        if (const qsizetype row = m_list.m_arrayController->rowOfObject(content[i].get()); row >= 0)
+            rows.push_back(int(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "list/InterfaceNote.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+class ListViewController;
+
+// The list's month headers: while the list is sorted by assigned date, one group row heads each
+// month of the listed entries. Works out the months that need a header, adds and drops header rows
+// as the listed entries change, and names a header's month. Main thread only.
+class ListGroupRows
+{
+public:
+    // One month group while the groups are worked out.
+    struct GroupRowTuple
+    {
+        QDateTime date; // the group row's dateAssigned: the last second of the month
+        qint64 month = 0;
+        qint64 year = 0;
+        bool describesSameGroup(const GroupRowTuple &other) const
+        {
+            return month == other.month && year == other.year;
+        }
+    };
+
+    // The month and year of the date in the current time zone; date is the given date.
+    static GroupRowTuple groupRowTupleForDate(const QDateTime &date);
+    // 23:59:59 local time on the last day of the date's month; the date itself when that fails.
+    static QDateTime endOfMonthForDate(const QDateTime &date);
+    // "MARCH 2016": the month's name in the user's locale and the year, upper-cased.
+    static QString headerTextForGroupRow(const InterfaceNote &row);
+    static InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple);
+
+    explicit ListGroupRows(ListViewController &list);
+
+    // One tuple per month of the entry rows, in the order the months first appear; none unless the
+    // list is sorted by assigned date.
+    QList<GroupRowTuple> groupRowTuplesForRows(const QList<InterfaceNotePointer> &rows) const;
+    // Adds a header for each month of the arranged entries that has none and drops the headers of
+    // months with no entry left.
+    void updateGroupRows();
+    // The arranged rows of the month headers, ascending.
+    std::vector<int> groupRowPositions() const;
+
+private:
+    ListViewController &m_list;
+};
