@@ -6,7 +6,7 @@
 #include "store/EncryptedContainer.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
-#include "store/RealmShare.h"
+#include "support/QuickEntries.h"
 #include "support/TemporaryDataHome.h"
 
 #include <QApplication>
@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdio>
 
+using namespace TestSupport;
+
 namespace {
 
 const QString Password = QStringLiteral("correct horse");
@@ -25,44 +27,6 @@ const QString NewPassword = QStringLiteral("battery staple");
 // A child process plays the program in one of these roles and is stopped (SIGKILL) at its n-th stop.
 constexpr char RoleVariable[] = "LARKWAY_INTERRUPTED_ROLE";
 constexpr char StopVariable[] = "LARKWAY_INTERRUPTED_STOP";
-
-bool writeQuickEntry(const QString &password, const QString &text)
-{
-    RealmShare helper(password);
-    return helper.openShare() && helper.writeSharedNote(text, QString(), false, QString(), 0, 0);
-}
-
-qint64 waitingQuickEntries()
-{
-    RealmShare share(Password);
-    return share.openShare() ? share.sharedNoteCount() : -1;
-}
-
-void importAll(NoteManager &manager)
-{
-    manager.importSharedNotes();
-    QTRY_VERIFY_WITH_TIMEOUT(!manager.isImporting(), 30000);
-}
-
-std::optional<QString> keychainPassword()
-{
-    return NoteManager().readKeychainPassword();
-}
-
-// The summaries of every entry of the library, sorted: each quick entry must be there once.
-QStringList sortedSummaries(const NoteManager &manager)
-{
-    QStringList summaries;
-    for (const Note &note : manager.allNotes())
-        summaries << note.summary;
-    summaries.sort();
-    return summaries;
-}
-
-QString bundleFile(const QString &name)
-{
-    return QDir(NoteManager().databaseBundlePath().value()).filePath(name);
-}
 
 // The program in a child process, stopped at a chosen point: after each key step (each follows one
 // change on disk or in the keychain) and, when asked, after each imported entry's commit (before it
@@ -186,7 +150,7 @@ class tst_InterruptedChanges : public QObject
             importAll(manager);
             QVERIFY2(sortedSummaries(manager) == expected,
                 qPrintable(when + QStringLiteral(": ") + sortedSummaries(manager).join(QStringLiteral(", "))));
-            QVERIFY2(waitingQuickEntries() == 0, qPrintable(when));
+            QVERIFY2(waitingQuickEntries(Password) == 0, qPrintable(when));
             QVERIFY2(!QFileInfo::exists(bundleFile(QStringLiteral("Database.mutext"))), qPrintable(when));
         }
         NoteManager later;

@@ -18,6 +18,7 @@
 #include "store/Setting.h"
 #include "store/ShareNote.h"
 #include "support/MemoryKeychain.h"
+#include "support/QuickEntries.h"
 #include "support/TemporaryDataHome.h"
 
 #include <QTimeZone>
@@ -26,6 +27,8 @@
 
 #include <atomic>
 #include <thread>
+
+using namespace TestSupport;
 
 namespace {
 
@@ -56,19 +59,6 @@ protected:
     }
 };
 
-bool writeQuickEntry(const QString &password, const QString &text, const QString &journal = QString(),
-                     bool favorite = false)
-{
-    RealmShare helper(password);
-    return helper.openShare() && helper.writeSharedNote(text, journal, favorite, QStringLiteral("Rain, 12°"), 51.5, -0.1);
-}
-
-qint64 waitingQuickEntries()
-{
-    RealmShare share(Password);
-    return share.openShare() ? share.sharedNoteCount() : -1;
-}
-
 QString contentText(const NoteManager &manager, const QString &noteIdentifier)
 {
     const std::optional<QByteArray> data = manager.contentData(noteIdentifier);
@@ -77,13 +67,6 @@ QString contentText(const NoteManager &manager, const QString &noteIdentifier)
     TextDocument document;
     RichText::readRtfdData(*data, &document);
     return RichText::plainText(document);
-}
-
-// Imports until the pass is over: after its first batch a pass goes on in the event loop.
-void importAll(NoteManager &manager)
-{
-    manager.importSharedNotes();
-    QTRY_VERIFY_WITH_TIMEOUT(!manager.isImporting(), 30000);
 }
 
 // The entries of the library that are not in before, in the order they were added.
@@ -98,26 +81,6 @@ QList<Note> addedSince(const NoteManager &manager, const QList<Note> &before)
             added << note;
     }
     return added;
-}
-
-std::optional<QString> keychainPassword()
-{
-    return NoteManager().readKeychainPassword();
-}
-
-// The summaries of every entry of the library, sorted: each quick entry must be there once.
-QStringList sortedSummaries(const NoteManager &manager)
-{
-    QStringList summaries;
-    for (const Note &note : manager.allNotes())
-        summaries << note.summary;
-    summaries.sort();
-    return summaries;
-}
-
-QString bundleFile(const QString &name)
-{
-    return QDir(NoteManager().databaseBundlePath().value()).filePath(name);
 }
 
 }
@@ -202,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(notes[2].folderIdentifier, unfiled);
         QCOMPARE(notes[3].folderIdentifier, unfiled);
 
-        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(waitingQuickEntries(Password), 0);
         importAll(*m_manager);
         QCOMPARE(m_manager->allNotes().size(), before.size() + 4);
     }
@@ -224,7 +187,7 @@ private Q_SLOTS:
         for (const Note &note : addedSince(*m_manager, before))
             summaries << note.summary;
         QCOMPARE(summaries, (QStringList { "first", "last" }));
-        QCOMPARE(waitingQuickEntries(), 2);
+        QCOMPARE(waitingQuickEntries(Password), 2);
         QCOMPARE(leftBehind.count(), 1);
         QCOMPARE(leftBehind.first().first().toInt(), 2);
 
@@ -235,7 +198,7 @@ private Q_SLOTS:
         for (const Note &note : addedSince(*m_manager, before))
             summaries << note.summary;
         QCOMPARE(summaries, (QStringList { "first", "last", "refused" }));
-        QCOMPARE(waitingQuickEntries(), 1);
+        QCOMPARE(waitingQuickEntries(Password), 1);
         QCOMPARE(leftBehind.count(), 1); // told once
     }
 
@@ -254,18 +217,18 @@ private Q_SLOTS:
         QVERIFY(otherImporter);
         m_manager->importSharedNotes();
         QVERIFY(!m_manager->isImporting());
-        QCOMPARE(waitingQuickEntries(), backlog);
+        QCOMPARE(waitingQuickEntries(Password), backlog);
         otherImporter.reset();
 
         QTRY_VERIFY(m_manager->isImporting()); // the retry after the lock was let go
-        QVERIFY(waitingQuickEntries() > 0);
+        QVERIFY(waitingQuickEntries(Password) > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!m_manager->isImporting(), 60000);
         QStringList summaries;
         for (const Note &note : m_manager->allNotes())
             summaries << note.summary;
         QCOMPARE(summaries.size(), backlog);
         QCOMPARE(QSet<QString>(summaries.cbegin(), summaries.cend()).size(), backlog);
-        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(waitingQuickEntries(Password), 0);
     }
 
     void withoutKeychainPasswordNothingIsImportedOrRemoved()
@@ -276,7 +239,7 @@ private Q_SLOTS:
         const qsizetype before = m_manager->allNotes().size();
         importAll(*m_manager);
         QCOMPARE(m_manager->allNotes().size(), before);
-        QCOMPARE(waitingQuickEntries(), 1);
+        QCOMPARE(waitingQuickEntries(Password), 1);
     }
 
     void journalChangesAreMirroredForTheHelper()
@@ -337,7 +300,7 @@ private Q_SLOTS:
         for (const Note &note : addedSince(*m_manager, before))
             summaries << note.summary;
         QCOMPARE(summaries, (QStringList { "before the change", "during the change" }));
-        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(waitingQuickEntries(Password), 0);
 
         RealmShare helper(newPassword);
         QVERIFY(helper.openShare());
@@ -383,7 +346,7 @@ private Q_SLOTS:
         importAll(*m_manager);
         NotificationCenter::defaultCenter().removeObserver(this);
         QCOMPARE(sortedSummaries(*m_manager), (QStringList { "first", "second" }));
-        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(waitingQuickEntries(Password), 0);
         QCOMPARE(identifiers.size(), 2);
         for (const QString &identifier : identifiers)
             QCOMPARE(m_manager->isQuickEntryImported(identifier), false);
@@ -422,7 +385,7 @@ private Q_SLOTS:
         QVERIFY(writeQuickEntry(Password, QStringLiteral("into an older library")));
         importAll(manager);
         QCOMPARE(sortedSummaries(manager), QStringList { "into an older library" });
-        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(waitingQuickEntries(Password), 0);
     }
 
     // The program's own import runs when the password changes: the change neither waits for the
@@ -455,7 +418,7 @@ private Q_SLOTS:
         QStringList summaries = sortedSummaries(*m_manager);
         QCOMPARE(summaries.size(), backlog);
         QCOMPARE(QSet<QString>(summaries.cbegin(), summaries.cend()).size(), backlog);
-        QCOMPARE(waitingQuickEntries(), 0);
+        QCOMPARE(waitingQuickEntries(Password), 0);
     }
 
     // Another process's import is not waited for either: the change is refused at once.
