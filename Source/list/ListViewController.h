@@ -54,7 +54,10 @@ public:
     };
 
     // The month headers' own work (see ListGroupRows).
-    static GroupRowTuple groupRowTupleForDate(const QDateTime &date) { return ListGroupRows::groupRowTupleForDate(date); }
+    static GroupRowTuple groupRowTupleForDate(const QDateTime &date)
+    {
+        return ListGroupRows::groupRowTupleForDate(date);
+    }
     static QDateTime endOfMonthForDate(const QDateTime &date) { return ListGroupRows::endOfMonthForDate(date); }
     static QString headerTextForGroupRow(const InterfaceNote &row) { return ListGroupRows::headerTextForGroupRow(row); }
 

@@ -12,7 +12,8 @@ namespace TestSupport {
 bool writeQuickEntry(const QString &password, const QString &text, const QString &journal, bool favorite)
 {
     RealmShare helper(password);
-    return helper.openShare() && helper.writeSharedNote(text, journal, favorite, QStringLiteral("Rain, 12°"), 51.5, -0.1);
+    return helper.openShare()
+        && helper.writeSharedNote(text, journal, favorite, QStringLiteral("Rain, 12°"), 51.5, -0.1);
 }
 
 qint64 waitingQuickEntries(const QString &password)
