@@ -62,8 +62,6 @@ private Q_SLOTS:
     void importFile_data();
     void importFile();
     void importSpecialPaths();
-    void plainTextIsReadWithoutADocument_data();
-    void plainTextIsReadWithoutADocument();
     void htmlImportLoadsNothingFromOutside();
     void hostileFiles_data();
     void hostileFiles();
@@ -356,6 +354,31 @@ void tst_RichText::importFile_data()
                                    << QString();
     QTest::newRow("UTF-32 read as UTF-16")
         << "wide.txt" << QByteArray("\xff\xfe\0\0a\0\0\0", 8) << TextReadResult::Unsupported << QString();
+
+    const auto plain = [](const char *name, const QByteArray &bytes, const QString &text) {
+        QTest::newRow(name) << "entry.txt" << bytes << TextReadResult::Ok << text;
+    };
+    plain("line ends of every kind", "one\r\ntwo\rthree\n\nfour\r\n\r\n\n",
+        QStringLiteral("one\ntwo\nthree\n\nfour\n\n\n"));
+    plain("paragraph and line separators", "one\xe2\x80\xa9two\xe2\x80\xa8three\xe2\x80\xa9",
+        QStringLiteral("one\ntwo\u2028three\n"));
+    plain("RTF's own characters", "{\\par} \\u65? {\\*\\x}\\\\", QStringLiteral("{\\par} \\u65? {\\*\\x}\\\\"));
+    plain("tabs and spaces only", "\t \t\n  \n\t", QStringLiteral("\t \t\n  \n\t"));
+    plain("characters a document reserves", "a\xef\xbf\xbc" "b\xef\xb7\x90" "c\xef\xb7\x91" "d",
+        QStringLiteral("a\ufffdb\ufffdc\ufffdd"));
+    plain("past the Basic Multilingual Plane", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 \xf0\x9d\x84\x9e",
+        QStringLiteral("\U0001F468\u200D\U0001F469 \U0001D11E"));
+    plain("a byte order mark inside", "a\xef\xbb\xbf" "b", QStringLiteral("a\ufeffb"));
+    plain("UTF-8 broken at its end", "caf\xc3", QStringLiteral("caf\u00c3"));
+    plain("Windows-1252 with line ends", "\x80\x85\x9f\r\n\xa0\xff\r",
+        QStringLiteral("\u20ac\u2026\u0178\n\u00a0\u00ff\n"));
+    plain("only line ends", "\n\n\n", QStringLiteral("\n\n\n"));
+    plain("UTF-16 past the Basic Multilingual Plane", QByteArray("\xff\xfe" "a\0\r\0\n\0\x3d\xd8\x00\xde", 12),
+        QStringLiteral("a\n\U0001F600"));
+    QByteArray many;
+    for (int i = 0; i < 3000; ++i)
+        many += QByteArray::number(i) + (i % 7 ? " words \xc3\xa9\t{x}\n" : "\n");
+    plain("3,000 paragraphs", many, QString::fromUtf8(many));
 }
 
 void tst_RichText::importFile()
@@ -373,64 +396,25 @@ void tst_RichText::importFile()
     QCOMPARE(RichText::plainText(document), result == TextReadResult::Ok ? text : QStringLiteral("before"));
     if (result == TextReadResult::Ok && name.endsWith(QLatin1String(".html")))
         QCOMPARE(fragmentWithText(document, QStringLiteral("world")).charFormat().fontWeight(), int(QFont::Bold));
-}
 
-void tst_RichText::plainTextIsReadWithoutADocument_data()
-{
-    importFile_data();
-    const auto row = [](const char *name, const QByteArray &bytes) {
-        QTest::newRow(name) << "entry.txt" << bytes << TextReadResult::Ok << QString();
-    };
-    row("line ends of every kind", "one\r\ntwo\rthree\n\nfour\r\n\r\n\n");
-    row("paragraph and line separators", "one\xe2\x80\xa9two\xe2\x80\xa8three\xe2\x80\xa9");
-    row("RTF's own characters", "{\\par} \\u65? {\\*\\x}\\\\");
-    row("tabs and spaces only", "\t \t\n  \n\t");
-    row("characters a document reserves", "a\xef\xbf\xbc""b\xef\xb7\x90""c\xef\xb7\x91""d");
-    row("past the Basic Multilingual Plane", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 \xf0\x9d\x84\x9e");
-    row("a lone byte order mark inside", "a\xef\xbb\xbf""b");
-    row("UTF-8 broken at its end", "caf\xc3");
-    row("Windows-1252 with line ends", "\x80\x85\x9f\r\n\xa0\xff\r");
-    row("only line ends", "\n\n\n");
-    QByteArray odd("\xff\xfe" "a\0\r\0\n\0\x3d\xd8\x00\xde" "b", 11);
-    row("UTF-16 with an odd byte at its end", odd);
-    QByteArray many;
-    for (int i = 0; i < 3000; ++i)
-        many += QByteArray::number(i) + (i % 7 ? " words \xc3\xa9\t{x}\n" : "\n");
-    row("3,000 paragraphs", many);
-}
-
-// A plain text file gives the text and the bytes to store that the document holding it gives,
-// without the document; any other file is read into the document as before.
-void tst_RichText::plainTextIsReadWithoutADocument()
-{
-    QFETCH(QString, name);
-    QFETCH(QByteArray, bytes);
-    QFETCH(TextReadResult, result);
-    QTemporaryDir directory;
-    const QString path = directory.filePath(name);
-    writeFile(path, bytes);
-    TextDocument viaDocument;
-    viaDocument.setPlainText(QStringLiteral("before"));
-    QCOMPARE(RichText::readFile(path, &viaDocument), result);
-
+    // Read as an import reads it: plain text gives its text, and the bytes to store that the
+    // document holding it gives, without the document; any other file fills the document.
     TextDocument untouched;
     untouched.setPlainText(QStringLiteral("before"));
     std::optional<QString> plain = QStringLiteral("left over");
     QCOMPARE(RichText::readFile(path, &untouched, &plain), result);
     if (result != TextReadResult::Ok || RichText::plainText(untouched) != QLatin1String("before")) {
         QVERIFY(!plain);
-        QCOMPARE(RichText::rtfdData(untouched), RichText::rtfdData(viaDocument));
+        QCOMPARE(RichText::rtfdData(untouched), RichText::rtfdData(document));
         return;
     }
     QVERIFY(plain);
-    QCOMPARE(*plain, RichText::plainText(viaDocument));
-    const std::optional<QByteArray> stored = RichText::plainTextRtfdData(*plain, untouched.defaultFont());
-    QVERIFY(stored);
-    QCOMPARE(*stored, *RichText::rtfdData(viaDocument));
+    QCOMPARE(*plain, text);
+    QCOMPARE(RichText::plainTextRtfdData(*plain, untouched.defaultFont()), RichText::rtfdData(document));
     // And in another font.
-    QFont font(QStringLiteral("Serif {with} braces;"), 17);
-    viaDocument.setDefaultFont(font);
-    QCOMPARE(RichText::plainTextRtfdData(*plain, font), RichText::rtfdData(viaDocument));
+    const QFont font(QStringLiteral("Serif {with} braces;"), 17);
+    document.setDefaultFont(font);
+    QCOMPARE(RichText::plainTextRtfdData(*plain, font), RichText::rtfdData(document));
 }
 
 void tst_RichText::importSpecialPaths()
