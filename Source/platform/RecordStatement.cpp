@@ -8,10 +8,20 @@
 void RecordStatement::bindText(int parameter, const QString &value)
 {
     // Encoded straight into memory that SQLite takes over: a text of megabytes is not copied again.
+    // A surrogate out of its pair is written as toUtf8() writes it ("?"), unlike the encoder.
     qsizetype bound = 1;
-    for (QChar c : value)
-        bound += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
-    char *utf8 = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(bound)));
+    bool paired = true;
+    for (qsizetype i = 0; i < value.size() && paired; ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            bound += 4;
+            ++i;
+        } else {
+            paired = !c.isSurrogate();
+            bound += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        }
+    }
+    char *utf8 = paired ? static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(bound))) : nullptr;
     if (!utf8) {
         const QByteArray copy = value.toUtf8();
         sqlite3_bind_text64(

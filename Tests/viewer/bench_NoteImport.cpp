@@ -63,7 +63,6 @@ int importOne(const QString &path)
     std::printf("%lld %lld %s\n", qlonglong(elapsed), qlonglong(peak / 1024), outcome);
     return 0;
 }
-
 }
 
 int main(int argc, char *argv[])
@@ -97,7 +96,8 @@ int main(int argc, char *argv[])
         } else {
             const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
             if (child.exitCode() != 0 || answer.size() < 3) {
-                std::printf("%-36s %7.2f MB  failed (%d)\n", qPrintable(shape.description), megabytes, child.exitCode());
+                std::printf(
+                    "%-36s %7.2f MB  failed (%d)\n", qPrintable(shape.description), megabytes, child.exitCode());
             } else {
                 const double peak = answer.at(1).toLongLong() / 1024.0;
                 std::printf("%-36s %7.2f MB %9lld ms %8.1f MB %3.1fx  %s\n", qPrintable(shape.description), megabytes,

@@ -8,8 +8,8 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
-#include "platform/text/TextLimits.h"
 #include "platform/text/TextDocument.h"
+#include "platform/text/TextLimits.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
@@ -530,8 +530,8 @@ private Q_SLOTS:
         if (memory < 0)
             qWarning("the peak of the resident memory cannot be measured here");
         else
-            QVERIFY2(memory < size * 7 / 2,
-                qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));
+            QVERIFY2(
+                memory < size * 7 / 2, qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -539,7 +539,8 @@ private Q_SLOTS:
         const Note note = *store().note(import.importedIdentifiers().first());
         QVERIFY(note.searchable == text.left(searchableCharacterLimit));
         QCOMPARE(note.summary, text.left(summaryCharacterLimit));
-        QVERIFY(store().contentData(note.identifier) == RichText::plainTextRtfdData(text, TextDocument().defaultFont()));
+        QVERIFY(
+            store().contentData(note.identifier) == RichText::plainTextRtfdData(text, TextDocument().defaultFont()));
     }
 
     // Past the bound on converted text, the entries made so far are stored and a further request

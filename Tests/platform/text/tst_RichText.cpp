@@ -45,7 +45,6 @@ QStringList words(const QString &text)
 {
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
-
 }
 
 class tst_RichText : public QObject
@@ -364,16 +363,26 @@ void tst_RichText::importFile_data()
         QStringLiteral("one\ntwo\u2028three\n"));
     plain("RTF's own characters", "{\\par} \\u65? {\\*\\x}\\\\", QStringLiteral("{\\par} \\u65? {\\*\\x}\\\\"));
     plain("tabs and spaces only", "\t \t\n  \n\t", QStringLiteral("\t \t\n  \n\t"));
-    plain("characters a document reserves", "a\xef\xbf\xbc" "b\xef\xb7\x90" "c\xef\xb7\x91" "d",
+    plain("characters a document reserves",
+        "a\xef\xbf\xbc"
+        "b\xef\xb7\x90"
+        "c\xef\xb7\x91"
+        "d",
         QStringLiteral("a\ufffdb\ufffdc\ufffdd"));
     plain("past the Basic Multilingual Plane", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 \xf0\x9d\x84\x9e",
         QStringLiteral("\U0001F468\u200D\U0001F469 \U0001D11E"));
-    plain("a byte order mark inside", "a\xef\xbb\xbf" "b", QStringLiteral("a\ufeffb"));
+    plain("a byte order mark inside",
+        "a\xef\xbb\xbf"
+        "b",
+        QStringLiteral("a\ufeffb"));
     plain("UTF-8 broken at its end", "caf\xc3", QStringLiteral("caf\u00c3"));
     plain("Windows-1252 with line ends", "\x80\x85\x9f\r\n\xa0\xff\r",
         QStringLiteral("\u20ac\u2026\u0178\n\u00a0\u00ff\n"));
     plain("only line ends", "\n\n\n", QStringLiteral("\n\n\n"));
-    plain("UTF-16 past the Basic Multilingual Plane", QByteArray("\xff\xfe" "a\0\r\0\n\0\x3d\xd8\x00\xde", 12),
+    plain("UTF-16 past the Basic Multilingual Plane",
+        QByteArray("\xff\xfe"
+                   "a\0\r\0\n\0\x3d\xd8\x00\xde",
+            12),
         QStringLiteral("a\n\U0001F600"));
     QByteArray many;
     for (int i = 0; i < 3000; ++i)
@@ -479,25 +488,28 @@ void tst_RichText::hostileFiles_data()
     QTest::addColumn<qint64>("allowance");
 
     // First, while the process is small: the picture is the largest of them.
-    QTest::newRow("data: picture in a 12 MB page")
-        << "picture-12m.html" << "picture.html" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("20,000 nested div") << "divs-20k.html" << "deep.html" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("200,000 nested div")
-        << "divs-200k.html" << "deeper.htm" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("20,000 nested tables")
-        << "tables-20k.html" << "tables.html" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("5,000 style rules, 20,000 p")
-        << "styled.html" << "styled.html" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("100,000 table rows")
-        << "rows-100k.html" << "rows.html" << TextReadResult::TooLarge << 3 << qint64(8e6);
-    QTest::newRow("program named .html")
-        << "program.html" << "program.html" << TextReadResult::Unsupported << 3 << qint64(8e6);
-    QTest::newRow("RTF header, random bytes")
-        << "random.rtf" << "noise.rtf" << TextReadResult::Unsupported << 3 << qint64(8e6);
+    QTest::newRow("data: picture in a 12 MB page") << "picture-12m.html"
+                                                   << "picture.html" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("20,000 nested div") << "divs-20k.html"
+                                       << "deep.html" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("200,000 nested div") << "divs-200k.html"
+                                        << "deeper.htm" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("20,000 nested tables") << "tables-20k.html"
+                                          << "tables.html" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("5,000 style rules, 20,000 p") << "styled.html"
+                                                 << "styled.html" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("100,000 table rows") << "rows-100k.html"
+                                        << "rows.html" << TextReadResult::TooLarge << 3 << qint64(8e6);
+    QTest::newRow("program named .html") << "program.html"
+                                         << "program.html" << TextReadResult::Unsupported << 3 << qint64(8e6);
+    QTest::newRow("RTF header, random bytes") << "random.rtf"
+                                              << "noise.rtf" << TextReadResult::Unsupported << 3 << qint64(8e6);
     // The largest text taken: the decoded text and its RTF, never a document besides.
-    QTest::newRow("16 MB text") << "text-16m.txt" << "text.txt" << TextReadResult::Ok << 3 << qint64(8e6);
+    QTest::newRow("16 MB text") << "text-16m.txt"
+                                << "text.txt" << TextReadResult::Ok << 3 << qint64(8e6);
     // Refused before it is read.
-    QTest::newRow("250 MB text") << "huge.txt" << "huge.txt" << TextReadResult::TooLarge << 0 << qint64(8e6);
+    QTest::newRow("250 MB text") << "huge.txt"
+                                 << "huge.txt" << TextReadResult::TooLarge << 0 << qint64(8e6);
 }
 
 void tst_RichText::hostileFiles()
