@@ -1,12 +1,36 @@
 // SPDX-License-Identifier: MIT
 #include "platform/RecordStatement.h"
 
+#include <QStringEncoder>
+
 #include <sqlcipher/sqlite3.h>
 
 void RecordStatement::bindText(int parameter, const QString &value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    sqlite3_bind_text(m_statement, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    // Encoded straight into memory that SQLite takes over: a text of megabytes is not copied again.
+    // A surrogate out of its pair is written as toUtf8() writes it ("?"), unlike the encoder.
+    qsizetype bound = 1;
+    bool paired = true;
+    for (qsizetype i = 0; i < value.size() && paired; ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            bound += 4;
+            ++i;
+        } else {
+            paired = !c.isSurrogate();
+            bound += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        }
+    }
+    char *utf8 = paired ? static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(bound))) : nullptr;
+    if (!utf8) {
+        const QByteArray copy = value.toUtf8();
+        sqlite3_bind_text64(
+            m_statement, parameter, copy.constData(), sqlite3_uint64(copy.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const char *end = encoder.appendToBuffer(utf8, value);
+    sqlite3_bind_text64(m_statement, parameter, utf8, sqlite3_uint64(end - utf8), sqlite3_free, SQLITE_UTF8);
 }
 
 void RecordStatement::bindDate(int parameter, const QDateTime &value)

@@ -116,14 +116,45 @@ bool isReplacedInFileNames(QChar c)
 
 }
 
-QString truncatedToCharacters(const QString &text, qsizetype n)
+namespace {
+
+// The code units of the text's first n characters.
+qsizetype unitsOfCharacters(QStringView text, qsizetype n)
 {
     // A code unit is at most one character, so a text of at most n units is kept whole.
     if (text.size() <= n)
-        return text;
+        return text.size();
     Graphemes characters(text);
     for (qsizetype i = 0; i < n && !characters.next().isEmpty(); ++i) { }
-    return text.left(characters.position());
+    return characters.position();
+}
+
+}
+
+QString truncatedToCharacters(const QString &text, qsizetype n)
+{
+    return text.left(unitsOfCharacters(text, n));
+}
+
+namespace {
+
+// The searchable text and the summary of plain.
+void addTextParts(ContentParts &parts, QString plain)
+{
+    if (plain.isEmpty())
+        return;
+    if (plain.size() > searchableCharacterLimit) {
+        // Cut in place: a copy of a text of many megabytes would sit beside it.
+        plain.truncate(unitsOfCharacters(plain, searchableCharacterLimit));
+        plain.squeeze();
+    }
+    parts.searchable = std::move(plain);
+    // Cut before trimming: white space past the first 4,096 characters never reaches the summary.
+    const QString head
+        = trimmed(truncatedToCharacters(parts.searchable, summaryWindowCharacters), isWhitespaceOrNewline);
+    parts.summary = truncatedToCharacters(head, summaryCharacterLimit);
+}
+
 }
 
 std::optional<ContentParts> attributedContentParts(const QTextDocument &text)
@@ -133,14 +164,18 @@ std::optional<ContentParts> attributedContentParts(const QTextDocument &text)
         return std::nullopt;
     ContentParts parts;
     parts.contentData = std::move(*data);
-    const QString plain = RichText::plainText(text);
-    if (!plain.isEmpty()) {
-        parts.searchable = truncatedToCharacters(plain, searchableCharacterLimit);
-        // Cut before trimming: white space past the first 4,096 characters never reaches the summary.
-        const QString head
-            = trimmed(truncatedToCharacters(parts.searchable, summaryWindowCharacters), isWhitespaceOrNewline);
-        parts.summary = truncatedToCharacters(head, summaryCharacterLimit);
-    }
+    addTextParts(parts, RichText::plainText(text));
+    return parts;
+}
+
+std::optional<ContentParts> plainTextContentParts(QString text, const QFont &defaultFont)
+{
+    std::optional<QByteArray> data = RichText::plainTextRtfdData(text, defaultFont);
+    if (!data)
+        return std::nullopt;
+    ContentParts parts;
+    parts.contentData = std::move(*data);
+    addTextParts(parts, std::move(text));
     return parts;
 }
 

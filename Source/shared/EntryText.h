@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QFont;
 class QTextDocument;
 
 // Counts and cuts here are in user-perceived characters (extended grapheme clusters): a letter with
@@ -26,6 +27,9 @@ struct ContentParts
 
 // None when the text system gives no RTFD data for the text.
 std::optional<ContentParts> attributedContentParts(const QTextDocument &text);
+// The parts of a document that setPlainText(text) would fill in defaultFont, made from the text
+// itself; the text's buffer becomes the searchable text, cut in place.
+std::optional<ContentParts> plainTextContentParts(QString text, const QFont &defaultFont);
 
 // The text up to the end of its n-th character (all of it when it has fewer); never splits one.
 QString truncatedToCharacters(const QString &text, qsizetype n);

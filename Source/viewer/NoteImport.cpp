@@ -76,9 +76,12 @@ void NoteImport::run(const QStringList &paths)
     for (const QString &chosen : paths) {
         const QString path = packagePath(chosen);
         TextDocument text;
-        const TextReadResult read = RichText::readFile(path, &text);
+        std::optional<QString> plain;
+        const TextReadResult read = RichText::readFile(path, &text, &plain);
         std::optional<ContentParts> parts;
-        if (read == TextReadResult::Ok)
+        if (read == TextReadResult::Ok && plain)
+            parts = plainTextContentParts(std::move(*plain), text.defaultFont());
+        else if (read == TextReadResult::Ok)
             parts = attributedContentParts(text);
         if (read != TextReadResult::Ok) {
             m_skipped.append({ chosen, failureOf(read) });

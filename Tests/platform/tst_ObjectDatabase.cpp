@@ -304,14 +304,22 @@ private Q_SLOTS:
         empty.payload = QByteArray();
         full.payload = QByteArray("\x00\x01\xff", 3);
 
+        // A surrogate out of its pair is stored as "?".
+        Book unpaired
+            = book(QStringLiteral("b2"), QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b") + QChar(0xdc00));
+
         QVERIFY(db->beginWrite());
         QVERIFY(db->add(b));
+        QVERIFY(db->add(unpaired));
         QVERIFY(!none.isStored());
         QVERIFY(db->add(none) && db->add(empty) && db->add(full));
         QVERIFY(none.isStored());
         QVERIFY(db->commitWrite());
 
-        const Book read = *db->objects<Book>().first();
+        const QList<Book> books = db->objects<Book>().toList();
+        QCOMPARE(books.size(), 2);
+        QCOMPARE(books.at(1).title, QStringLiteral("a?b?"));
+        const Book read = books.first();
         QCOMPARE(read.title, b.title);
         QCOMPARE(read.published, b.published);
         QCOMPARE(read.favorite, true);

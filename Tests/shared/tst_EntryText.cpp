@@ -53,6 +53,9 @@ void tst_EntryText::contentParts_data()
     const QString letters = repeated(QStringLiteral("a"), 10'000'000);
     QTest::newRow("empty") << QString() << QString() << QString();
     QTest::newRow("ten million letters") << letters << letters.left(8'286'208) << letters.left(1024);
+    const QString nearlyAll = letters.left(8'286'208 - 1);
+    QTest::newRow("the last character kept is a sequence of units")
+        << nearlyAll + family + accented + QStringLiteral("more") << nearlyAll + family << letters.left(1024);
     QTest::newRow("letters with combining accents")
         << repeated(accented, 1500) << repeated(accented, 1500) << repeated(accented, 1024);
     QTest::newRow("emoji sequences are not split")
@@ -87,6 +90,13 @@ void tst_EntryText::contentParts()
         qPrintable(QStringLiteral("searchable has %1 characters").arg(characterCount(parts->searchable))));
     QVERIFY2(parts->summary == summary,
         qPrintable(QStringLiteral("summary has %1 characters").arg(characterCount(parts->summary))));
+
+    // The same parts from the text alone, without the document.
+    const std::optional<ContentParts> fromText = plainTextContentParts(text, document.defaultFont());
+    QVERIFY(fromText);
+    QVERIFY(fromText->contentData == parts->contentData);
+    QVERIFY(fromText->searchable == searchable);
+    QCOMPARE(fromText->summary, summary);
 }
 
 // The content data is RTFD that reads back to the same text and formatting.

@@ -8,8 +8,8 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
-#include "platform/text/TextLimits.h"
 #include "platform/text/TextDocument.h"
+#include "platform/text/TextLimits.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
@@ -18,6 +18,8 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "support/EditorFixture.h"
+#include "support/HostileFiles.h"
+#include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/NoteImport.h"
@@ -509,6 +511,36 @@ private Q_SLOTS:
         QCOMPARE(seen.at(2), 1.0);
         QCOMPARE(storedWhenSeen, (QList<qint64> { 0, 0, 0 }));
         QCOMPARE(store().noteCount(journal), 250);
+    }
+
+    // The largest text file taken is read, converted and stored within about three times its size:
+    // no document is built for plain text, and its parts are the ones the text gives.
+    void importOfTheLargestTextStaysWithinThreeTimesItsSize()
+    {
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("diary.txt"));
+        QVERIFY(HostileFiles::write(QStringLiteral("text-16m.txt"), path));
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(size > TextLimits::maxImportBytes - 100);
+        const QString journal = addFolder(store(), "Large");
+        NoteImport import(store(), journal);
+        const qint64 memory = PeakMemory::growth([&] { import.run({ path }); });
+        QVERIFY(import.skipped().isEmpty());
+        QCOMPARE(import.importedIdentifiers().size(), 1);
+        if (memory < 0)
+            qWarning("the peak of the resident memory cannot be measured here");
+        else
+            QVERIFY2(
+                memory < size * 7 / 2, qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        const Note note = *store().note(import.importedIdentifiers().first());
+        QVERIFY(note.searchable == text.left(searchableCharacterLimit));
+        QCOMPARE(note.summary, text.left(summaryCharacterLimit));
+        QVERIFY(
+            store().contentData(note.identifier) == RichText::plainTextRtfdData(text, TextDocument().defaultFont()));
     }
 
     // Past the bound on converted text, the entries made so far are stored and a further request

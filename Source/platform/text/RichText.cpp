@@ -88,7 +88,8 @@ bool hasBinarySignature(const QByteArray &bytes)
     return false;
 }
 
-TextReadResult readPlainText(QByteArray bytes, QTextDocument *into)
+// The text of a plain text file, its paragraphs ended by "\n".
+TextReadResult decodePlainText(QByteArray bytes, QString *out)
 {
     QString text;
     if (bytes.startsWith("\xef\xbb\xbf")) {
@@ -100,8 +101,10 @@ TextReadResult readPlainText(QByteArray bytes, QTextDocument *into)
     } else {
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         text = utf8.decode(bytes);
-        if (utf8.hasError())
+        if (utf8.hasError()) {
+            text = QString(); // not beside the second decoding
             text = TextCodec::decodeWindows1252(bytes);
+        }
     }
     bytes = QByteArray();
     if (looksBinary(text))
@@ -109,19 +112,18 @@ TextReadResult readPlainText(QByteArray bytes, QTextDocument *into)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     // Line ends and paragraph separators end paragraphs; the other reserved characters are no text.
+    qsizetype paragraphEnds = 0;
     for (QChar &c : text) {
-        if (RtfFormat::isReservedCharacter(c) && c != u'\n' && c.unicode() != 0x2029)
+        if (c.unicode() == 0x2029)
+            c = u'\n';
+        if (c == u'\n')
+            ++paragraphEnds;
+        else if (RtfFormat::isReservedCharacter(c))
             c = QChar::ReplacementCharacter;
     }
-    if (text.size() > TextLimits::maxTextUnits
-        || text.count(u'\n') + text.count(QChar(0x2029)) >= TextLimits::maxParagraphs)
+    if (text.size() > TextLimits::maxTextUnits || paragraphEnds >= TextLimits::maxParagraphs)
         return TextReadResult::TooLarge;
-    const bool undo = into->isUndoRedoEnabled();
-    into->setUndoRedoEnabled(false);
-    into->clear();
-    into->setPlainText(text);
-    into->setUndoRedoEnabled(undo);
-    into->setModified(false);
+    *out = std::move(text);
     return TextReadResult::Ok;
 }
 
@@ -233,8 +235,9 @@ TextReadResult readRtfdDirectory(const QString &path, QTextDocument *into)
     });
 }
 
-TextReadResult readFile(const QString &path, QTextDocument *into)
+TextReadResult readFile(const QString &path, QTextDocument *into, std::optional<QString> *plainText)
 {
+    plainText->reset();
     const QFileInfo info(path);
     if (!info.exists())
         return TextReadResult::Unreadable;
@@ -254,7 +257,34 @@ TextReadResult readFile(const QString &path, QTextDocument *into)
         return TextReadResult::Malformed;
     if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
         return readHtml(std::move(bytes), into);
-    return readPlainText(std::move(bytes), into);
+    QString text;
+    const TextReadResult decoded = decodePlainText(std::move(bytes), &text);
+    if (decoded == TextReadResult::Ok)
+        *plainText = std::move(text);
+    return decoded;
+}
+
+TextReadResult readFile(const QString &path, QTextDocument *into)
+{
+    std::optional<QString> plain;
+    const TextReadResult read = readFile(path, into, &plain);
+    if (read != TextReadResult::Ok || !plain)
+        return read;
+    const bool undo = into->isUndoRedoEnabled();
+    into->setUndoRedoEnabled(false);
+    into->clear();
+    into->setPlainText(*plain);
+    into->setUndoRedoEnabled(undo);
+    into->setModified(false);
+    return read;
+}
+
+std::optional<QByteArray> plainTextRtfdData(QStringView text, const QFont &defaultFont)
+{
+    std::optional<QByteArray> rtf = RtfWriter::writePlainText(text, defaultFont);
+    if (!rtf)
+        return std::nullopt;
+    return RtfdPackage::pack(std::move(*rtf), {});
 }
 
 QByteArray pngData(const QImage &image)

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
+class QFont;
 class QImage;
 class QTextDocument;
 
@@ -36,6 +38,14 @@ TextReadResult readRtfdDirectory(const QString &path, QTextDocument *into);
 // is loaded) or plain text (UTF-8, UTF-16 with a byte order mark, otherwise Windows-1252; .md and
 // other text files are read as plain text). Binary data is Unsupported.
 TextReadResult readFile(const QString &path, QTextDocument *into);
+// The same, except that a plain text file is not built into a document (which takes several
+// times the text's memory): its text goes to plainText, paragraphs ended by "\n", and into is
+// left untouched. Every other file is read into into and leaves plainText empty.
+TextReadResult readFile(const QString &path, QTextDocument *into, std::optional<QString> *plainText);
+
+// The RTFD data rtfdData gives for a document holding text as setPlainText puts it there (its
+// paragraphs ended by "\n"), in defaultFont, without building the document. None past the limits.
+std::optional<QByteArray> plainTextRtfdData(QStringView text, const QFont &defaultFont);
 
 // The image as PNG bytes, as the text system stores pictures. Safe on any thread.
 QByteArray pngData(const QImage &image);

@@ -54,6 +54,14 @@ public:
         appendNumber(value);
     }
     qsizetype size() const { return m_size; }
+    // Room for total bytes in all, so that appending up to them never moves the buffer.
+    void expect(qsizetype total)
+    {
+        if (total > m_bytes.size()) {
+            m_bytes.reserve(total); // exactly: resize() alone would round the allocation up
+            m_bytes.resize(total);
+        }
+    }
 
     // The bytes with prefix in front, moved within the buffer rather than copied to a new one, with
     // room for spare more bytes after them.
@@ -122,11 +130,77 @@ public:
         bool first = true;
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
             if (!first)
-                m_body.append("\\par\n");
+                m_body.append(paragraphEnd);
             first = false;
             ++m_units;
             writeBlock(block);
         }
+        return finish();
+    }
+
+    // The document as setPlainText(text) fills it: every paragraph in the first block's formats.
+    std::optional<QByteArray> runPlain(QStringView text)
+    {
+        m_plain = true;
+        const qsizetype paragraphs = text.count(u'\n') + 1;
+        if (text.size() > TextLimits::maxTextUnits || paragraphs > TextLimits::maxParagraphs)
+            return std::nullopt;
+        const QTextBlock block = m_document.begin();
+        const RtfFormat::ParagraphStyle paragraph = RtfFormat::paragraphStyle(block.blockFormat(), m_document);
+        const RtfFormat::CharacterStyle character = RtfFormat::characterStyle(block.charFormat(), m_document);
+        // The exact size of the body, then of the header at most, so that the buffer never grows.
+        Output opening(64);
+        std::swap(opening, m_body);
+        writeParagraph(paragraph);
+        const qsizetype paragraphBytes = m_body.size();
+        switchTo(character);
+        const qsizetype styleBytes = m_body.size() - paragraphBytes;
+        m_hasStyle = false;
+        std::swap(opening, m_body);
+        qsizetype bytes
+            = styleBytes + paragraphBytes + (paragraphs - 1) * (qsizetype(std::strlen(paragraphEnd)) + paragraphBytes);
+        for (QChar c : text)
+            bytes += textBytes(c);
+        m_body.expect(bytes + 1 + headerBytes(character.family));
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype end = text.indexOf(u'\n', start);
+            writeParagraph(paragraph);
+            switchTo(character);
+            appendText(text.sliced(start, (end < 0 ? text.size() : end) - start));
+            ++m_units;
+            if (end < 0)
+                break;
+            m_body.append(paragraphEnd);
+            start = end + 1;
+        }
+        return finish();
+    }
+
+private:
+    static constexpr const char *paragraphEnd = "\\par\n";
+
+    // What appendText writes for c.
+    static qsizetype textBytes(QChar c)
+    {
+        const ushort u = c.unicode();
+        if (u >= 0x20 && u < 0x7f)
+            return u == '\\' || u == '{' || u == '}' ? 2 : 1;
+        if (u == '\t')
+            return 5;
+        if (u == 0x2028)
+            return 6;
+        if (RtfFormat::isReservedCharacter(c))
+            return 0;
+        char digits[8];
+        return 3 + (std::to_chars(digits, digits + sizeof digits, qint16(u)).ptr - digits);
+    }
+
+    // The most the header takes with one font and no colours, spare for the package included.
+    static qsizetype headerBytes(const QString &family) { return 256 + family.size() * 9; }
+
+    std::optional<QByteArray> finish()
+    {
         if (m_units > TextLimits::maxTextUnits || m_fileBytes > TextLimits::maxPackageBytes
             || m_files.size() > TextLimits::maxImages)
             return std::nullopt;
@@ -158,7 +232,7 @@ public:
         }
         QByteArray headerBytes = header.takeWithPrefix({});
         // Room for the images after the text, so that packing them does not copy the text again.
-        const qsizetype spare = m_images ? m_fileBytes + m_files.size() * 300 + 64 : 0;
+        const qsizetype spare = m_images || m_plain ? m_fileBytes + m_files.size() * 300 + 64 : 0;
         return m_body.takeWithPrefix(headerBytes, spare);
     }
 
@@ -472,6 +546,7 @@ private:
     int m_generated = 0;
     qsizetype m_units = 0; // as the reader counts them: characters, images and paragraph ends
     qsizetype m_fileBytes = 0;
+    bool m_plain = false;
 };
 
 }
@@ -479,4 +554,11 @@ private:
 std::optional<QByteArray> RtfWriter::write(const QTextDocument &document, QList<RtfdPackage::File> *images)
 {
     return Writer(document, images).run();
+}
+
+std::optional<QByteArray> RtfWriter::writePlainText(QStringView text, const QFont &defaultFont)
+{
+    TextDocument style;
+    style.setDefaultFont(defaultFont);
+    return Writer(style, nullptr).runPlain(text);
 }

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringView>
 
 #include <optional>
 
+class QFont;
 class QTextDocument;
 
 // Writes a QTextDocument as RTF 1.x: fonts, sizes, bold, italic, underline, strike-through,
@@ -24,4 +26,8 @@ public:
     // None when the document is beyond a limit of TextLimits, so could not be read back. With
     // images, the result has spare capacity for RtfdPackage::pack to add them without a copy.
     static std::optional<QByteArray> write(const QTextDocument &document, QList<RtfdPackage::File> *images = nullptr);
+    // What write() gives for a document in defaultFont that setPlainText(text) filled (paragraphs
+    // ended by "\n"), written from the text itself into one buffer of the exact size, with room
+    // for RtfdPackage::pack to add its header without a copy.
+    static std::optional<QByteArray> writePlainText(QStringView text, const QFont &defaultFont);
 };

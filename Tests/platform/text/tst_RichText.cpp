@@ -4,13 +4,13 @@
 #include "platform/text/TextDocument.h"
 
 #include "platform/text/TextFixtures.h"
+#include "support/HostileFiles.h"
+#include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImageWriter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,9 +20,6 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 
-#include <cmath>
-#include <functional>
-#include <malloc.h>
 #include <sys/stat.h>
 
 using namespace TextFixtures;
@@ -48,90 +45,6 @@ QStringList words(const QString &text)
 {
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
-
-qint64 statusBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// How far the resident memory rose above its level before run, at its highest; -1 where that cannot
-// be measured.
-qint64 peakGrowth(const std::function<void()> &run)
-{
-    ::malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
-    clear.close();
-    const qint64 before = statusBytes("VmRSS:");
-    run();
-    const qint64 peak = statusBytes("VmHWM:");
-    return reset && before >= 0 && peak >= 0 ? peak - before : -1;
-}
-
-// A picture of noise, which does not compress: about the given number of bytes as PNG.
-QByteArray noisePng(qint64 bytes)
-{
-    const int side = int(std::sqrt(double(bytes) / 4));
-    QImage image(side, side, QImage::Format_ARGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < side; ++y)
-        random.fillRange(reinterpret_cast<quint32 *>(image.scanLine(y)), side);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setCompression(1);
-    writer.write(image);
-    return png;
-}
-
-void writeShape(const QString &shape, const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    const auto nested = [&file](const QByteArray &open, const QByteArray &close, int depth) {
-        file.write(open.repeated(depth) + "deep inside" + close.repeated(depth));
-    };
-    if (shape == QLatin1String("divs")) {
-        nested("<div>", "</div>", 20000);
-    } else if (shape == QLatin1String("many divs")) {
-        nested("<div>", "</div>", 200000);
-    } else if (shape == QLatin1String("tables")) {
-        nested("<table><tr><td>", "</td></tr></table>", 20000);
-    } else if (shape == QLatin1String("picture")) {
-        file.write("<p>A picture:</p><img src=\"data:image/png;base64,");
-        file.write(noisePng(9 * 1024 * 1024).toBase64());
-        file.write("\"><p>deep inside</p>");
-    } else if (shape == QLatin1String("styled")) {
-        file.write("<style>");
-        for (int i = 0; i < 5000; ++i)
-            file.write(QStringLiteral(".c%1 { color: #%2 }\n").arg(i).arg(i, 6, 16, QLatin1Char('0')).toLatin1());
-        file.write("</style>");
-        for (int i = 0; i < 20000; ++i)
-            file.write(QStringLiteral("<p class=c%1>deep inside</p>\n").arg(i % 5000).toLatin1());
-    } else if (shape == QLatin1String("rows")) {
-        file.write("<table>" + QByteArray("<tr><td>a cell</td><td>another</td></tr>\n").repeated(100000));
-    } else if (shape == QLatin1String("program")) {
-        QFile program(QCoreApplication::applicationFilePath());
-        QVERIFY(program.open(QIODevice::ReadOnly));
-        file.write(program.read(1024 * 1024));
-    } else if (shape == QLatin1String("noise")) {
-        QByteArray noise(1024 * 1024, Qt::Uninitialized);
-        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
-        file.write("{\\rtf1" + noise);
-    } else if (shape == QLatin1String("huge")) {
-        // Sparse: the size is refused before a byte is read.
-        QVERIFY(file.resize(qint64(250) * 1024 * 1024));
-    }
-}
-
 }
 
 class tst_RichText : public QObject
@@ -440,6 +353,41 @@ void tst_RichText::importFile_data()
                                    << QString();
     QTest::newRow("UTF-32 read as UTF-16")
         << "wide.txt" << QByteArray("\xff\xfe\0\0a\0\0\0", 8) << TextReadResult::Unsupported << QString();
+
+    const auto plain = [](const char *name, const QByteArray &bytes, const QString &text) {
+        QTest::newRow(name) << "entry.txt" << bytes << TextReadResult::Ok << text;
+    };
+    plain("line ends of every kind", "one\r\ntwo\rthree\n\nfour\r\n\r\n\n",
+        QStringLiteral("one\ntwo\nthree\n\nfour\n\n\n"));
+    plain("paragraph and line separators", "one\xe2\x80\xa9two\xe2\x80\xa8three\xe2\x80\xa9",
+        QStringLiteral("one\ntwo\u2028three\n"));
+    plain("RTF's own characters", "{\\par} \\u65? {\\*\\x}\\\\", QStringLiteral("{\\par} \\u65? {\\*\\x}\\\\"));
+    plain("tabs and spaces only", "\t \t\n  \n\t", QStringLiteral("\t \t\n  \n\t"));
+    plain("characters a document reserves",
+        "a\xef\xbf\xbc"
+        "b\xef\xb7\x90"
+        "c\xef\xb7\x91"
+        "d",
+        QStringLiteral("a\ufffdb\ufffdc\ufffdd"));
+    plain("past the Basic Multilingual Plane", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 \xf0\x9d\x84\x9e",
+        QStringLiteral("\U0001F468\u200D\U0001F469 \U0001D11E"));
+    plain("a byte order mark inside",
+        "a\xef\xbb\xbf"
+        "b",
+        QStringLiteral("a\ufeffb"));
+    plain("UTF-8 broken at its end", "caf\xc3", QStringLiteral("caf\u00c3"));
+    plain("Windows-1252 with line ends", "\x80\x85\x9f\r\n\xa0\xff\r",
+        QStringLiteral("\u20ac\u2026\u0178\n\u00a0\u00ff\n"));
+    plain("only line ends", "\n\n\n", QStringLiteral("\n\n\n"));
+    plain("UTF-16 past the Basic Multilingual Plane",
+        QByteArray("\xff\xfe"
+                   "a\0\r\0\n\0\x3d\xd8\x00\xde",
+            12),
+        QStringLiteral("a\n\U0001F600"));
+    QByteArray many;
+    for (int i = 0; i < 3000; ++i)
+        many += QByteArray::number(i) + (i % 7 ? " words \xc3\xa9\t{x}\n" : "\n");
+    plain("3,000 paragraphs", many, QString::fromUtf8(many));
 }
 
 void tst_RichText::importFile()
@@ -457,6 +405,25 @@ void tst_RichText::importFile()
     QCOMPARE(RichText::plainText(document), result == TextReadResult::Ok ? text : QStringLiteral("before"));
     if (result == TextReadResult::Ok && name.endsWith(QLatin1String(".html")))
         QCOMPARE(fragmentWithText(document, QStringLiteral("world")).charFormat().fontWeight(), int(QFont::Bold));
+
+    // Read as an import reads it: plain text gives its text, and the bytes to store that the
+    // document holding it gives, without the document; any other file fills the document.
+    TextDocument untouched;
+    untouched.setPlainText(QStringLiteral("before"));
+    std::optional<QString> plain = QStringLiteral("left over");
+    QCOMPARE(RichText::readFile(path, &untouched, &plain), result);
+    if (result != TextReadResult::Ok || RichText::plainText(untouched) != QLatin1String("before")) {
+        QVERIFY(!plain);
+        QCOMPARE(RichText::rtfdData(untouched), RichText::rtfdData(document));
+        return;
+    }
+    QVERIFY(plain);
+    QCOMPARE(*plain, text);
+    QCOMPARE(RichText::plainTextRtfdData(*plain, untouched.defaultFont()), RichText::rtfdData(document));
+    // And in another font.
+    const QFont font(QStringLiteral("Serif {with} braces;"), 17);
+    document.setDefaultFont(font);
+    QCOMPARE(RichText::plainTextRtfdData(*plain, font), RichText::rtfdData(document));
 }
 
 void tst_RichText::importSpecialPaths()
@@ -514,28 +481,35 @@ void tst_RichText::htmlImportLoadsNothingFromOutside()
 // fixed allowance covers small files).
 void tst_RichText::hostileFiles_data()
 {
-    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("shape"); // a file of HostileFiles
     QTest::addColumn<QString>("name");
     QTest::addColumn<TextReadResult>("result");
     QTest::addColumn<int>("times"); // the memory allowed: times the file's size, plus the allowance
     QTest::addColumn<qint64>("allowance");
 
     // First, while the process is small: the picture is the largest of them.
-    QTest::newRow("data: picture in a 12 MB page")
-        << "picture" << "picture.html" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("20,000 nested div") << "divs" << "deep.html" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("200,000 nested div") << "many divs" << "deeper.htm" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("20,000 nested tables") << "tables" << "tables.html" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("5,000 style rules, 20,000 p") << "styled"
-                                                << "styled.html" << TextReadResult::Ok << 3 << qint64(48e6);
-    QTest::newRow("100,000 table rows") << "rows"
+    QTest::newRow("data: picture in a 12 MB page") << "picture-12m.html"
+                                                   << "picture.html" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("20,000 nested div") << "divs-20k.html"
+                                       << "deep.html" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("200,000 nested div") << "divs-200k.html"
+                                        << "deeper.htm" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("20,000 nested tables") << "tables-20k.html"
+                                          << "tables.html" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("5,000 style rules, 20,000 p") << "styled.html"
+                                                 << "styled.html" << TextReadResult::Ok << 3 << qint64(48e6);
+    QTest::newRow("100,000 table rows") << "rows-100k.html"
                                         << "rows.html" << TextReadResult::TooLarge << 3 << qint64(8e6);
-    QTest::newRow("program named .html")
-        << "program" << "program.html" << TextReadResult::Unsupported << 3 << qint64(8e6);
-    QTest::newRow("RTF header, random bytes")
-        << "noise" << "noise.rtf" << TextReadResult::Unsupported << 3 << qint64(8e6);
+    QTest::newRow("program named .html") << "program.html"
+                                         << "program.html" << TextReadResult::Unsupported << 3 << qint64(8e6);
+    QTest::newRow("RTF header, random bytes") << "random.rtf"
+                                              << "noise.rtf" << TextReadResult::Unsupported << 3 << qint64(8e6);
+    // The largest text taken: the decoded text and its RTF, never a document besides.
+    QTest::newRow("16 MB text") << "text-16m.txt"
+                                << "text.txt" << TextReadResult::Ok << 3 << qint64(8e6);
     // Refused before it is read.
-    QTest::newRow("250 MB text") << "huge" << "huge.txt" << TextReadResult::TooLarge << 0 << qint64(8e6);
+    QTest::newRow("250 MB text") << "huge.txt"
+                                 << "huge.txt" << TextReadResult::TooLarge << 0 << qint64(8e6);
 }
 
 void tst_RichText::hostileFiles()
@@ -547,8 +521,7 @@ void tst_RichText::hostileFiles()
     QFETCH(qint64, allowance);
     QTemporaryDir directory;
     const QString path = directory.filePath(name);
-    writeShape(shape, path);
-    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(HostileFiles::write(shape, path));
     const qint64 size = QFileInfo(path).size();
 
     TextReadResult read = TextReadResult::Unreadable;
@@ -556,12 +529,18 @@ void tst_RichText::hostileFiles()
     bool pictured = false;
     QElapsedTimer timer;
     timer.start();
-    const qint64 memory = peakGrowth([&] {
+    const qint64 memory = PeakMemory::growth([&] {
         TextDocument document;
-        read = RichText::readFile(path, &document);
+        std::optional<QString> plain;
+        read = RichText::readFile(path, &document, &plain);
         if (read != TextReadResult::Ok)
             return;
         // What an import keeps of it.
+        if (plain) {
+            QVERIFY(RichText::plainTextRtfdData(*plain, document.defaultFont()));
+            text = std::move(*plain);
+            return;
+        }
         QVERIFY(RichText::rtfdData(document));
         text = RichText::plainText(document);
         pictured = RichText::containsImages(document);
@@ -577,7 +556,7 @@ void tst_RichText::hostileFiles()
             qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));
     if (result == TextReadResult::Ok) {
         QVERIFY(text.contains(QLatin1String("deep inside")));
-        QCOMPARE(pictured, shape == QLatin1String("picture"));
+        QCOMPARE(pictured, shape.startsWith(QLatin1String("picture")));
     }
 }
 
