@@ -3,8 +3,8 @@
 
 #include "platform/Parallel.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QSet>
 
@@ -56,11 +56,20 @@ void BackgroundFileRemover::enqueue(const QList<Removal> &removals)
     m_wake.notify_one();
 }
 
+void BackgroundFileRemover::enqueue(std::function<QList<Removal>()> make)
+{
+    std::lock_guard lock(m_mutex);
+    m_makers.push_back(std::move(make));
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { work(); });
+    m_wake.notify_one();
+}
+
 void BackgroundFileRemover::waitForIdle()
 {
     {
         std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+        m_idle.wait(lock, [this] { return m_queue.empty() && m_makers.empty() && !m_busy; });
     }
     deliver();
 }
@@ -71,6 +80,7 @@ void BackgroundFileRemover::stop()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_queue.clear();
+        m_makers.clear();
         m_wake.notify_one();
     }
     if (m_thread.joinable())
@@ -85,20 +95,26 @@ void BackgroundFileRemover::stop()
 bool BackgroundFileRemover::isIdle() const
 {
     std::lock_guard lock(m_mutex);
-    return m_queue.empty() && !m_busy;
+    return m_queue.empty() && m_makers.empty() && !m_busy;
 }
 
 void BackgroundFileRemover::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty() || !m_makers.empty(); });
         if (m_stopping)
             return;
         std::deque<Removal> batch;
         batch.swap(m_queue);
+        std::vector<std::function<QList<Removal>()>> makers;
+        makers.swap(m_makers);
         m_busy = true;
         lock.unlock();
+        for (const std::function<QList<Removal>()> &make : makers) {
+            const QList<Removal> made = make();
+            batch.insert(batch.end(), made.begin(), made.end());
+        }
 
         // Several runs of removals side by side: much of an unlink's time is spent waiting.
         const qsizetype runs = (qsizetype(batch.size()) + RunLength - 1) / RunLength;
@@ -107,8 +123,9 @@ void BackgroundFileRemover::work()
             const qsizetype end = std::min(qsizetype(batch.size()), (run + 1) * RunLength);
             for (qsizetype i = run * RunLength; i < end && !m_stopping; ++i) {
                 const Removal &removal = batch[size_t(i)];
-                if (m_remove(removal.path) && !removal.companionPath.isEmpty())
-                    m_remove(removal.companionPath);
+                const QDir directory(removal.directoryPath);
+                if (m_remove(directory.filePath(removal.fileName)) && !removal.companionName.isEmpty())
+                    m_remove(directory.filePath(removal.companionName));
                 removed[size_t(i)] = 1;
             }
         });
@@ -118,7 +135,7 @@ void BackgroundFileRemover::work()
             if (!removed[i])
                 continue;
             done << batch[i].identifier;
-            directories.insert(QFileInfo(batch[i].path).path());
+            directories.insert(batch[i].directoryPath);
         }
         // The removals reach the disk with their directories before they are reported.
         for (const QString &directory : std::as_const(directories))
@@ -128,7 +145,7 @@ void BackgroundFileRemover::work()
         if (m_stopping)
             return;
         m_done += done;
-        m_busy = !m_queue.empty();
+        m_busy = !m_queue.empty() || !m_makers.empty();
         if (!m_busy)
             m_idle.notify_all();
         QMetaObject::invokeMethod(this, &BackgroundFileRemover::deliver, Qt::QueuedConnection);

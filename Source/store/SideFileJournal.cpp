@@ -186,24 +186,29 @@ void SideFileJournal::writeEnded(bool committed)
         return;
     }
     m_forgetting.clear();
-    QStringList touched;
-    QList<BackgroundFileRemover::Removal> removals;
-    for (const PendingFileChange &change : staged) {
-        if (background.contains(change.identifier)) {
-            const QString &path = directoryPath(SideFileJournal::Directory(change.directory));
-            const QDir directory(path);
-            if (!path.isEmpty()) {
-                removals.append({ change.identifier, directory.filePath(change.fileName),
-                    change.companionName.isEmpty() ? QString() : directory.filePath(change.companionName) });
-            }
-            continue;
+    if (background.size() < staged.size()) {
+        QStringList touched;
+        for (const PendingFileChange &change : staged) {
+            // A change that could not be carried out keeps its record and is tried again at the next open.
+            if (!background.contains(change.identifier) && apply(change, touched, false))
+                m_settled << change.identifier;
         }
-        // A change that could not be carried out keeps its record and is tried again at the next open.
-        if (apply(change, touched, false))
-            m_settled << change.identifier;
+        syncDirectories(touched);
     }
-    syncDirectories(touched);
-    m_remover->enqueue(removals);
+    if (background.isEmpty())
+        return;
+    // The worker turns the background removals into paths: tens of thousands of them would hold
+    // the commit.
+    m_remover->enqueue([staged, background, directories = QStringList { m_directories[0], m_directories[1] }] {
+        QList<BackgroundFileRemover::Removal> removals;
+        removals.reserve(background.size());
+        for (const PendingFileChange &change : staged) {
+            const QString path = directories.value(int(change.directory));
+            if (background.contains(change.identifier) && !path.isEmpty())
+                removals.append({ change.identifier, path, change.fileName, change.companionName });
+        }
+        return removals;
+    });
 }
 
 bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touchedDirectories, bool again) const
