@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <optional>
 
 namespace {
 
 // A word longer than this is kept in parts; a part that runs on into the next is marked, and a text
-// with such a mark is tested on its bytes.
+// with such a mark is tested on its bytes. Longer runs of spaces are cut the same way (a part of
+// only spaces needs no mark: no piece without a space matches across it).
 constexpr qsizetype LongestWord = 64;
-constexpr size_t ByteBlock = 256 * 1024;
 constexpr size_t RecentPieces = 8;
 
 std::atomic<quint64> nextSerial { 1 };
@@ -47,10 +47,39 @@ std::string_view view(QByteArrayView bytes)
 
 }
 
+// The codes of the shard's words, found by hash: an open-addressing table whose slots hold the upper
+// half of a word's hash over its code + 1 (0 for an empty slot).
 struct CompactTextStore::Shard
 {
     std::mutex mutex;
-    std::unordered_map<std::string_view, quint32> codes;
+    std::vector<quint64> slots;
+    size_t used = 0;
+
+    static quint32 tagOf(size_t hash) { return quint32(quint64(hash) >> 32); }
+
+    void insert(quint32 tag, quint32 code)
+    {
+        if ((used + 1) * 4 > slots.size() * 3) {
+            std::vector<quint64> old(std::max<size_t>(64, slots.size() * 2));
+            old.swap(slots);
+            for (const quint64 slot : old) {
+                if (slot)
+                    place(slot);
+            }
+        }
+        place((quint64(tag) << 32) | (quint64(code) + 1));
+        ++used;
+    }
+
+private:
+    void place(quint64 slot)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = size_t(slot >> 32) & mask;
+        while (slots[i])
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
 };
 
 struct CompactTextStore::PieceFlags
@@ -77,21 +106,24 @@ CompactTextStore &CompactTextStore::shared()
 quint32 CompactTextStore::addWord(QByteArrayView text)
 {
     std::lock_guard lock(m_addMutex);
-    if (m_bytesLeft < size_t(text.size())) {
-        m_bytes.push_back(std::make_unique<char[]>(ByteBlock));
-        m_nextByte = m_bytes.back().get();
-        m_bytesLeft = ByteBlock;
-    }
-    char *data = m_nextByte;
-    std::memcpy(data, text.data(), size_t(text.size()));
-    m_nextByte += text.size();
-    m_bytesLeft -= size_t(text.size());
-
+    const quint64 size = quint64(text.size());
+    // A word never crosses into the next block (the words are far smaller than a block).
+    quint64 offset = m_nextOffset;
+    if ((offset & (BlockSize - 1)) + size > BlockSize)
+        offset = (offset | (BlockSize - 1)) + 1;
     const quint32 code = m_count.load(std::memory_order_relaxed);
+    if ((offset >> BlockBits) >= MaxBlocks || code >= MaxChunks * ChunkSize)
+        qFatal("CompactTextStore: the vocabulary is full");
+    std::unique_ptr<char[]> &block = m_blocks[offset >> BlockBits];
+    if (!block)
+        block = std::make_unique<char[]>(BlockSize);
+    std::memcpy(block.get() + (offset & (BlockSize - 1)), text.data(), size);
+    m_nextOffset = offset + size;
+
     std::unique_ptr<Word[]> &chunk = m_chunks[code >> ChunkBits];
     if (!chunk)
         chunk = std::make_unique<Word[]>(ChunkSize);
-    chunk[code & (ChunkSize - 1)] = Word { data, quint32(text.size()) };
+    chunk[code & (ChunkSize - 1)] = Word { quint32(offset), quint32(size) };
     m_count.store(code + 1, std::memory_order_release);
     return code;
 }
@@ -106,7 +138,7 @@ quint32 CompactTextStore::codeOf(QByteArrayView text)
     {
         quint64 storeSerial = 0;
         size_t hash = 0;
-        Word word;
+        std::string_view word;
         quint32 code = 0;
     };
     constexpr size_t RecentWords = 4096;
@@ -114,22 +146,33 @@ quint32 CompactTextStore::codeOf(QByteArrayView text)
     if (!recent)
         recent = std::make_unique<Recent[]>(RecentWords);
     Recent &slot = recent[(hash / ShardCount) % RecentWords];
-    if (slot.storeSerial == m_serial && slot.hash == hash && std::string_view(slot.word.data, slot.word.size) == key)
+    if (slot.storeSerial == m_serial && slot.hash == hash && slot.word == key)
         return slot.code;
 
     Shard &shard = m_shards[hash % ShardCount];
+    const quint32 tag = Shard::tagOf(hash);
+    const auto find = [&]() -> std::optional<quint32> {
+        if (shard.slots.empty())
+            return std::nullopt;
+        const size_t mask = shard.slots.size() - 1;
+        for (size_t i = tag & mask; shard.slots[i]; i = (i + 1) & mask) {
+            const quint64 stored = shard.slots[i];
+            if (quint32(stored >> 32) == tag && bytesOf(quint32(stored) - 1) == key)
+                return quint32(stored) - 1;
+        }
+        return std::nullopt;
+    };
     quint32 code = 0;
     {
         std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.codes.find(key); it != shard.codes.end()) {
-            code = it->second;
+        if (const std::optional<quint32> known = find()) {
+            code = *known;
         } else {
             code = addWord(text);
-            const Word stored = word(code);
-            shard.codes.emplace(std::string_view(stored.data, stored.size), code);
+            shard.insert(tag, code);
         }
     }
-    slot = Recent { m_serial, hash, word(code), code };
+    slot = Recent { m_serial, hash, bytesOf(code), code };
     return code;
 }
 
@@ -149,7 +192,8 @@ QByteArray CompactTextStore::encode(QByteArrayView text)
                 --i;
             runsOn = true;
         } else {
-            while (i < text.size() && text[i] == ' ')
+            const qsizetype spaces = i;
+            while (i < text.size() && text[i] == ' ' && i - spaces < LongestWord)
                 ++i;
         }
         appendNumber(codes, (codeOf(text.sliced(start, i - start)) << 1) | (runsOn ? 1 : 0));
@@ -163,8 +207,8 @@ QByteArray CompactTextStore::decode(QByteArrayView codes) const
     QByteArray text;
     text.reserve(codes.size() * 4);
     for (qsizetype i = 0; i < codes.size();) {
-        const Word part = word(readNumber(codes, i) >> 1);
-        text.append(part.data, part.size);
+        const std::string_view part = bytesOf(readNumber(codes, i) >> 1);
+        text.append(part.data(), qsizetype(part.size()));
     }
     return text;
 }
@@ -202,8 +246,7 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
             made->flags.push_back(false);
             continue;
         }
-        const Word stored = word(code);
-        made->flags.push_back(std::string_view(stored.data, stored.size).find(needle) != std::string_view::npos);
+        made->flags.push_back(bytesOf(code).find(needle) != std::string_view::npos);
     }
     if (m_recentFlags.size() >= RecentPieces)
         m_recentFlags.erase(m_recentFlags.begin());

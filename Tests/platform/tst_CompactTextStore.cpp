@@ -20,6 +20,8 @@ private Q_SLOTS:
         QTest::newRow("only spaces") << QByteArray("     ");
         QTest::newRow("multi-byte") << QByteArray("caf\xc3\xa9 \xe6\x97\xa5\xe8\xa8\x98 na\xc3\xafve");
         QTest::newRow("words longer than a part") << longWord() + " end " + longWord();
+        // A word and the spaces after it are larger than the store's blocks of bytes.
+        QTest::newRow("a megabyte of spaces") << "word" + QByteArray(1 << 20, ' ') + "end" + QByteArray(1 << 20, ' ');
     }
     void roundTrip()
     {
@@ -40,7 +42,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("pattern");
         for (const char *pattern : { "*river*", "*rive*", "*iver *", "*er a*", "*r?a*", "*river*garden*", "river*",
                  "*garden", "*", "**", "*sunlightsunlight*", "*tx*", "*\xc3\xa9x*", "*\xc3\xa9*", "*xxxxx*", "*zzz*",
-                 "*?*", "*e\nl*", "*line*" })
+                 "*?*", "*e\nl*", "*line*", "*r   g*", "*r g*" })
             QTest::newRow(pattern) << QByteArray(pattern);
     }
     void matchesAsTheText()
@@ -48,7 +50,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, pattern);
         CompactTextStore store;
         const QList<QByteArray> texts { "the river and the garden", "a river", "garden", "", "rivers", "ar ab",
-            "two\nlines here", longWord(), "x " + longWord() + " garden" };
+            "two\nlines here", longWord(), "x " + longWord() + " garden", "river" + QByteArray(200, ' ') + "garden" };
         const GlobPattern glob(pattern);
         for (const QByteArray &text : texts) {
             const QByteArray codes = store.encode(text);
