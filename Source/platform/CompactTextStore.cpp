@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/CompactTextStore.h"
 
+#include "platform/TextFolding.h"
+
+#include <QString>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -86,7 +90,8 @@ struct CompactTextStore::PieceFlags
 {
     quint64 storeSerial = 0;
     QByteArray piece;
-    std::vector<char> flags; // one per word: whether it contains the piece
+    bool folded = false; // the flags tell of the words' folds
+    std::vector<char> flags; // one per word: whether it (or its fold) contains the piece
 };
 
 CompactTextStore::CompactTextStore()
@@ -103,7 +108,7 @@ CompactTextStore &CompactTextStore::shared()
     return store;
 }
 
-quint32 CompactTextStore::addWord(QByteArrayView text)
+quint32 CompactTextStore::addWord(QByteArrayView text, std::optional<quint32> folded)
 {
     std::lock_guard lock(m_addMutex);
     const quint64 size = quint64(text.size());
@@ -123,17 +128,32 @@ quint32 CompactTextStore::addWord(QByteArrayView text)
     std::unique_ptr<Word[]> &chunk = m_chunks[code >> ChunkBits];
     if (!chunk)
         chunk = std::make_unique<Word[]>(ChunkSize);
-    chunk[code & (ChunkSize - 1)] = Word { quint32(offset), quint32(size) };
+    chunk[code & (ChunkSize - 1)] = Word { quint32(offset), quint32(size), folded.value_or(code) };
     m_count.store(code + 1, std::memory_order_release);
     return code;
 }
 
-quint32 CompactTextStore::codeOf(QByteArrayView text)
+std::optional<quint32> CompactTextStore::knownCode(QByteArrayView text, size_t hash) const
+{
+    const Shard &shard = m_shards[hash % ShardCount];
+    if (shard.slots.empty())
+        return std::nullopt;
+    const quint32 tag = Shard::tagOf(hash);
+    const size_t mask = shard.slots.size() - 1;
+    for (size_t i = tag & mask; shard.slots[i]; i = (i + 1) & mask) {
+        const quint64 stored = shard.slots[i];
+        if (quint32(stored >> 32) == tag && bytesOf(quint32(stored) - 1) == view(text))
+            return quint32(stored) - 1;
+    }
+    return std::nullopt;
+}
+
+quint32 CompactTextStore::codeOf(QByteArrayView text, int depth)
 {
     const std::string_view key = view(text);
     const size_t hash = std::hash<std::string_view>()(key);
     // The words this thread met last, by hash: the common words of a text are found here without a
-    // lock or a walk through the shard's nodes.
+    // lock or a walk through the shard's slots.
     struct Recent
     {
         quint64 storeSerial = 0;
@@ -150,30 +170,30 @@ quint32 CompactTextStore::codeOf(QByteArrayView text)
         return slot.code;
 
     Shard &shard = m_shards[hash % ShardCount];
-    const quint32 tag = Shard::tagOf(hash);
-    const auto find = [&]() -> std::optional<quint32> {
-        if (shard.slots.empty())
-            return std::nullopt;
-        const size_t mask = shard.slots.size() - 1;
-        for (size_t i = tag & mask; shard.slots[i]; i = (i + 1) & mask) {
-            const quint64 stored = shard.slots[i];
-            if (quint32(stored >> 32) == tag && bytesOf(quint32(stored) - 1) == key)
-                return quint32(stored) - 1;
-        }
-        return std::nullopt;
-    };
-    quint32 code = 0;
+    std::optional<quint32> code;
     {
         std::lock_guard lock(shard.mutex);
-        if (const std::optional<quint32> known = find()) {
-            code = *known;
-        } else {
-            code = addWord(text);
-            shard.insert(tag, code);
+        code = knownCode(text, hash);
+    }
+    if (!code) {
+        // A new word: its fold first (outside the lock, as the fold may be new too). ASCII without
+        // capitals folds to itself.
+        const bool plain = std::all_of(key.cbegin(), key.cend(), [](char c) { return uchar(c) < 0x80 && !(c >= 'A' && c <= 'Z'); });
+        std::optional<quint32> folded;
+        if (!plain && depth < 4) {
+            const QByteArray fold = TextFolding::fold(QString::fromUtf8(text));
+            if (fold != text)
+                folded = codeOf(fold, depth + 1);
+        }
+        std::lock_guard lock(shard.mutex);
+        code = knownCode(text, hash); // another thread may have added it meanwhile
+        if (!code) {
+            code = addWord(text, folded);
+            shard.insert(Shard::tagOf(hash), *code);
         }
     }
-    slot = Recent { m_serial, hash, bytesOf(code), code };
-    return code;
+    slot = Recent { m_serial, hash, bytesOf(*code), *code };
+    return *code;
 }
 
 QByteArray CompactTextStore::encode(QByteArrayView text)
@@ -202,23 +222,23 @@ QByteArray CompactTextStore::encode(QByteArrayView text)
     return codes;
 }
 
-QByteArray CompactTextStore::decode(QByteArrayView codes) const
+QByteArray CompactTextStore::decode(QByteArrayView codes, qsizetype atLeast) const
 {
     QByteArray text;
-    text.reserve(codes.size() * 4);
-    for (qsizetype i = 0; i < codes.size();) {
+    text.reserve(atLeast >= 0 ? atLeast + 2 * LongestWord : codes.size() * 4);
+    for (qsizetype i = 0; i < codes.size() && (atLeast < 0 || text.size() < atLeast);) {
         const std::string_view part = bytesOf(readNumber(codes, i) >> 1);
         text.append(part.data(), qsizetype(part.size()));
     }
     return text;
 }
 
-std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(QByteArrayView piece, quint32 count) const
+std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(QByteArrayView piece, bool folded, quint32 count) const
 {
     std::lock_guard lock(m_flagsMutex);
     std::shared_ptr<const PieceFlags> known;
     auto it = std::find_if(m_recentFlags.begin(), m_recentFlags.end(),
-        [&](const std::shared_ptr<const PieceFlags> &flags) { return flags->piece == piece; });
+        [&](const std::shared_ptr<const PieceFlags> &flags) { return flags->folded == folded && flags->piece == piece; });
     if (it != m_recentFlags.end()) {
         if ((*it)->flags.size() >= count)
             return *it;
@@ -228,13 +248,14 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     auto made = std::make_shared<PieceFlags>();
     made->storeSerial = m_serial;
     made->piece = piece.toByteArray();
+    made->folded = folded;
     if (known)
         made->flags = known->flags;
     // A word without a part of the piece (the last piece typed, as a rule) is without the piece: only
     // the words that hold the longest such part are searched.
     std::shared_ptr<const PieceFlags> part;
     for (const std::shared_ptr<const PieceFlags> &flags : m_recentFlags) {
-        if (flags->piece.size() < piece.size() && piece.contains(flags->piece)
+        if (flags->folded == folded && flags->piece.size() < piece.size() && piece.contains(flags->piece)
             && (!part || flags->piece.size() > part->piece.size()))
             part = flags;
     }
@@ -246,7 +267,8 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
             made->flags.push_back(false);
             continue;
         }
-        made->flags.push_back(bytesOf(code).find(needle) != std::string_view::npos);
+        const Word stored = word(code);
+        made->flags.push_back(bytesOf(folded ? word(stored.folded) : stored).find(needle) != std::string_view::npos);
     }
     if (m_recentFlags.size() >= RecentPieces)
         m_recentFlags.erase(m_recentFlags.begin());
@@ -256,6 +278,16 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
 
 bool CompactTextStore::matches(QByteArrayView codes, const GlobPattern &pattern) const
 {
+    return matchesPiece(codes, pattern, false);
+}
+
+bool CompactTextStore::matchesFolded(QByteArrayView codes, const GlobPattern &pattern) const
+{
+    return matchesPiece(codes, pattern, true);
+}
+
+bool CompactTextStore::matchesPiece(QByteArrayView codes, const GlobPattern &pattern, bool folded) const
+{
     const QList<QByteArray> &pieces = pattern.pieces();
     const bool oneWord = !pattern.anchoredStart() && !pattern.anchoredEnd() && pieces.size() == 1
         && !pieces.first().contains('?') && !pieces.first().contains(' ');
@@ -263,8 +295,8 @@ bool CompactTextStore::matches(QByteArrayView codes, const GlobPattern &pattern)
         // The flags of the last piece this thread tested, so that most texts take no lock.
         thread_local std::shared_ptr<const PieceFlags> flags;
         const QByteArray &piece = pieces.first();
-        if (!flags || flags->storeSerial != m_serial || flags->piece != piece)
-            flags = flagsFor(piece, 0);
+        if (!flags || flags->storeSerial != m_serial || flags->folded != folded || flags->piece != piece)
+            flags = flagsFor(piece, folded, 0);
         bool whole = true;
         for (qsizetype i = 0; i < codes.size();) {
             const quint32 number = readNumber(codes, i);
@@ -274,12 +306,13 @@ bool CompactTextStore::matches(QByteArrayView codes, const GlobPattern &pattern)
             }
             const quint32 code = number >> 1;
             if (code >= flags->flags.size())
-                flags = flagsFor(piece, code + 1);
+                flags = flagsFor(piece, folded, code + 1);
             if (flags->flags[code])
                 return true;
         }
         if (whole)
             return false;
     }
-    return pattern.matches(decode(codes));
+    const QByteArray text = decode(codes);
+    return pattern.matches(folded ? TextFolding::fold(QString::fromUtf8(text)) : text);
 }

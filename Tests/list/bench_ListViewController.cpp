@@ -15,7 +15,6 @@
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
 #include "platform/CompactTextStore.h"
-#include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -74,48 +73,40 @@ double heapInUse()
 }
 
 // Where the heap bytes of the list's rows go, per entry: each part made alone from the library's
-// entries and held while the heap is measured.
+// entries and held while the heap is measured. Runs after the list was loaded once, so that the
+// shared vocabulary holds the library's words already.
 void memoryByItem(NoteManager &store, int entries)
 {
-    QList<Note> notes;
-    store.forEachNote([&](const Note &note) {
-        notes.append(note);
-        return true;
-    });
     const auto perEntry = [&](double bytes) { return bytes / entries; };
-    std::printf("  heap bytes an entry, by item (each made alone):\n");
-
-    double start = heapInUse();
-    QList<InterfaceNotePointer> rows;
-    {
+    const auto rowsOf = [&](InterfaceNote::Fields fields) {
+        QList<InterfaceNotePointer> rows;
         InterfaceNote::StringPool pool;
-        for (const Note &note : notes)
-            rows.append(std::make_shared<InterfaceNote>(note, &pool, InterfaceNote::Fields::Outline));
-    }
+        store.forEachNote([&](const Note &note) {
+            rows.append(std::make_shared<InterfaceNote>(note, &pool, fields));
+            return true;
+        });
+        return rows;
+    };
+    std::printf("  heap bytes an entry, by item (each made alone):\n");
+    double start = heapInUse();
+    const QList<InterfaceNotePointer> rows = rowsOf(InterfaceNote::Fields::Outline);
     const double outline = heapInUse() - start;
     std::printf("    %-54s %8.0f B\n", "row without its texts (object, identifier, dates)", perEntry(outline));
-
+    start = heapInUse();
+    {
+        const QList<InterfaceNotePointer> whole = rowsOf(InterfaceNote::Fields::All);
+        std::printf("    %-54s %8.0f B\n", "texts (search codes, summary)", perEntry(heapInUse() - start - outline));
+    }
     {
         CompactTextStore texts;
         start = heapInUse();
-        QList<QByteArray> search;
-        for (const Note &note : notes)
-            search.append(texts.encode(TextFolding::fold(note.searchable)));
-        const double searchWithWords = heapInUse() - start;
-        start = heapInUse();
-        QList<QByteArray> summaries;
-        for (const Note &note : notes)
-            summaries.append(texts.encode(QStringView(note.summary).left(InterfaceNote::shownSummaryCharacters).toUtf8()));
-        const double summaryWithWords = heapInUse() - start;
-        start = heapInUse();
-        search.clear();
-        summaries.clear();
-        const double codes = start - heapInUse();
-        const double words = searchWithWords + summaryWithWords - codes;
-        std::printf("    %-54s %8.0f B\n", "search and summary codes", perEntry(codes));
-        std::printf("    %-54s %8.0f B (%u words)\n", "vocabulary", perEntry(words), texts.wordCount());
+        store.forEachNote([&](const Note &note) {
+            texts.encode(note.searchable.toUtf8());
+            return true;
+        });
+        std::printf("    %-54s %8.0f B (%u words)\n", "vocabulary of the search texts", perEntry(heapInUse() - start),
+            texts.wordCount());
     }
-
     start = heapInUse();
     {
         ArrayController controller;
@@ -125,7 +116,7 @@ void memoryByItem(NoteManager &store, int entries)
     start = heapInUse();
     {
         QHash<QString, InterfaceNotePointer> byIdentifier;
-        for (const InterfaceNotePointer &row : std::as_const(rows))
+        for (const InterfaceNotePointer &row : rows)
             byIdentifier.insert(row->identifier(), row);
         std::printf("    %-54s %8.0f B\n", "rows by identifier", perEntry(heapInUse() - start));
     }
