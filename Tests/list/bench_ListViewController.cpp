@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -122,11 +123,14 @@ void memoryByItem(NoteManager &store, int entries)
     }
 }
 
+// File by file, without a list of a folder's files (tens of thousands of them would count in the
+// process's peak memory).
 bool copyTree(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo &info : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    QDirIterator files(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (files.hasNext()) {
+        const QFileInfo info = files.nextFileInfo();
         const QString target = to + QLatin1Char('/') + info.fileName();
         if (info.isDir() ? !copyTree(info.filePath(), target) : !QFile::copy(info.filePath(), target))
             return false;
