@@ -166,7 +166,7 @@ QString InterfaceNote::summary() const
     const CompactTextStore &store = CompactTextStore::shared();
     if (at == 0)
         return QString::fromUtf8(store.decode(QByteArrayView(m_texts).sliced(4, size)));
-    return QString::fromUtf8(store.decode(searchCodes(), at - 1 + size).sliced(at - 1, size));
+    return QString::fromUtf8(store.decode(searchCodes(), at - 1 + size).mid(at - 1, size));
 }
 
 void InterfaceNote::setSummary(const QString &value)
