@@ -268,7 +268,17 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
             continue;
         }
         const Word stored = word(code);
-        made->flags.push_back(bytesOf(folded ? word(stored.folded) : stored).find(needle) != std::string_view::npos);
+        if (folded && stored.folded != code) {
+            // A fold is a word of its own with a lower code, whose answer is known already when
+            // it is its own fold.
+            if (word(stored.folded).folded == stored.folded) {
+                made->flags.push_back(made->flags[stored.folded]);
+                continue;
+            }
+            made->flags.push_back(bytesOf(word(stored.folded)).find(needle) != std::string_view::npos);
+            continue;
+        }
+        made->flags.push_back(bytesOf(stored).find(needle) != std::string_view::npos);
     }
     if (m_recentFlags.size() >= RecentPieces)
         m_recentFlags.erase(m_recentFlags.begin());
