@@ -6,6 +6,8 @@
 #include "platform/TextFolding.h"
 #include "store/Note.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString SummaryKey = QStringLiteral("summary");
@@ -46,22 +48,81 @@ QString InterfaceNote::StringPool::shared(const QString &text)
     return text;
 }
 
-QByteArray InterfaceNote::summaryCodes(const QString &summary)
+namespace {
+
+// How far into the search text the summary is looked for (past white space that the summary leaves
+// out).
+constexpr qsizetype SummarySearchBytes = 16384;
+
+// As QString::toUtf8, but a lone surrogate becomes U+FFFD, as in TextFolding's form.
+QByteArray searchTextBytes(const QString &text)
 {
-    return CompactTextStore::shared().encode(QStringView(summary).left(shownSummaryCharacters).toUtf8());
+    const bool lone = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (!lone)
+        return text.toUtf8();
+    QString copy = text;
+    for (qsizetype i = 0; i < copy.size(); ++i) {
+        if (copy[i].isHighSurrogate() && i + 1 < copy.size() && copy[i + 1].isLowSurrogate())
+            ++i;
+        else if (copy[i].isSurrogate())
+            copy[i] = QChar::ReplacementCharacter;
+    }
+    return copy.toUtf8();
 }
 
-QByteArray InterfaceNote::searchCodes(const QString &searchable)
+quint16 number16(QByteArrayView bytes, qsizetype at)
 {
-    return CompactTextStore::shared().encode(TextFolding::fold(searchable));
+    return quint16(uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8));
+}
+
+void appendNumber16(QByteArray &out, quint16 value)
+{
+    out.append(char(value & 0xFF));
+    out.append(char(value >> 8));
+}
+
+}
+
+QByteArray InterfaceNote::packedTexts(const QByteArray &summary, QByteArrayView searchCodes, QByteArrayView searchText)
+{
+    QByteArray packed;
+    const qsizetype at = summary.isEmpty() ? 0 : searchText.first(std::min(searchText.size(), summary.size() + SummarySearchBytes)).indexOf(summary);
+    if (at >= 0 && at < 0xFFFF && summary.size() <= 0xFFFF) {
+        packed.reserve(4 + searchCodes.size());
+        appendNumber16(packed, quint16(at + 1));
+        appendNumber16(packed, quint16(summary.size()));
+    } else {
+        const QByteArray codes = CompactTextStore::shared().encode(summary);
+        packed.reserve(4 + codes.size() + searchCodes.size());
+        appendNumber16(packed, 0);
+        appendNumber16(packed, quint16(codes.size()));
+        packed.append(codes);
+    }
+    packed.append(searchCodes);
+    return packed;
+}
+
+QByteArray InterfaceNote::packedTexts(const QString &summary, const QString &searchable)
+{
+    // A summary of up to shownSummaryCharacters characters takes at most four bytes a character.
+    const QByteArray shown = QStringView(summary).left(shownSummaryCharacters).toUtf8();
+    const QByteArray text = searchTextBytes(searchable);
+    return packedTexts(shown, CompactTextStore::shared().encode(text), text);
+}
+
+QByteArrayView InterfaceNote::searchCodes() const
+{
+    if (m_texts.size() < 4)
+        return {};
+    const qsizetype start = number16(m_texts, 0) == 0 ? 4 + number16(m_texts, 2) : 4;
+    return QByteArrayView(m_texts).sliced(start);
 }
 
 InterfaceNote::InterfaceNote(const Note &note, StringPool *pool, Fields fields)
     : m_identifier(note.identifier)
     , m_isGroupRow(note.identifier == groupRowIdentifier)
     , m_folderIdentifier(pool ? pool->shared(note.folderIdentifier) : note.folderIdentifier)
-    , m_summary(fields == Fields::All ? summaryCodes(note.summary) : QByteArray())
-    , m_searchable(fields == Fields::All ? searchCodes(note.searchable) : QByteArray())
+    , m_texts(fields == Fields::All ? packedTexts(note.summary, note.searchable) : QByteArray())
     , m_timeZoneIdentifier(pool ? pool->shared(note.timeZoneIdentifier) : note.timeZoneIdentifier)
     , m_dateCreated(note.dateCreated)
     , m_dateEdited(note.dateEdited)
@@ -73,8 +134,7 @@ InterfaceNote::InterfaceNote(const Note &note, StringPool *pool, Fields fields)
 
 void InterfaceNote::takeRemainingFields(const InterfaceNote &whole)
 {
-    m_summary = whole.m_summary;
-    m_searchable = whole.m_searchable;
+    m_texts = whole.m_texts;
     m_timeZoneIdentifier = whole.m_timeZoneIdentifier;
     m_dateCreated = whole.m_dateCreated;
     m_dateEdited = whole.m_dateEdited;
@@ -99,24 +159,33 @@ void InterfaceNote::setFolderIdentifier(const QString &value)
 
 QString InterfaceNote::summary() const
 {
-    return QString::fromUtf8(CompactTextStore::shared().decode(m_summary));
+    if (m_texts.size() < 4)
+        return {};
+    const quint16 at = number16(m_texts, 0);
+    const quint16 size = number16(m_texts, 2);
+    const CompactTextStore &store = CompactTextStore::shared();
+    if (at == 0)
+        return QString::fromUtf8(store.decode(QByteArrayView(m_texts).sliced(4, size)));
+    return QString::fromUtf8(store.decode(searchCodes(), at - 1 + size).mid(at - 1, size));
 }
 
 void InterfaceNote::setSummary(const QString &value)
 {
-    if (!assign(m_summary, summaryCodes(value)))
+    const QByteArrayView codes = searchCodes();
+    const QByteArray shown = QStringView(value).left(shownSummaryCharacters).toUtf8();
+    if (!assign(m_texts, packedTexts(shown, codes, CompactTextStore::shared().decode(codes, shown.size() + SummarySearchBytes))))
         return;
     didChangeValueForKey(SummaryKey);
 }
 
 QString InterfaceNote::searchable() const
 {
-    return QString::fromUtf8(CompactTextStore::shared().decode(m_searchable));
+    return QString::fromUtf8(TextFolding::fold(QString::fromUtf8(CompactTextStore::shared().decode(searchCodes()))));
 }
 
 void InterfaceNote::setSearchable(const QString &value)
 {
-    if (!assign(m_searchable, searchCodes(value)))
+    if (!assign(m_texts, packedTexts(summary(), value)))
         return;
     didChangeValueForKey(InterfaceNote::Keys::searchable);
 }
@@ -336,5 +405,5 @@ std::optional<bool> InterfaceNote::foldedValueMatches(const QString &key, const 
 {
     if (key != InterfaceNote::Keys::searchable)
         return std::nullopt;
-    return CompactTextStore::shared().matches(m_searchable, pattern);
+    return CompactTextStore::shared().matchesFolded(searchCodes(), pattern);
 }

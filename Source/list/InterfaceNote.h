@@ -19,9 +19,10 @@ struct Note;
 // setter announces a real change to the row's observers (the list's ArrayController), so a changed
 // sort or filter key moves the row at once.
 //
-// A row keeps what the list draws, sorts and filters by, and no whole text: the summary up to what a
-// cell can show, and the search text only in its folded form, both as codes of the shared
-// CompactTextStore. "searchable" therefore reads back as the folded text.
+// A row keeps what the list draws, sorts and filters by, and no whole text: the search text as codes
+// of the shared CompactTextStore, and the summary up to what a cell can show, as a place in the
+// search text when it is found there (as it is when both come from an entry's text), as codes of
+// its own otherwise. "searchable" reads back as the folded text (TextFolding), which searches test.
 //
 // Besides the stored fields the row answers two derived keys for the list's order:
 // "groupRowMonthIndex" (year * 12 + month - 1 of the group, or of dateAssigned in the current time
@@ -140,14 +141,17 @@ public:
     void computeMonthIndex(MonthBoundaries &boundaries) const;
 
 private:
-    static QByteArray summaryCodes(const QString &summary);
-    static QByteArray searchCodes(const QString &searchable);
+    // The search text's codes with the summary's place in it (or the summary's codes) before them.
+    static QByteArray packedTexts(const QString &summary, const QString &searchable);
+    static QByteArray packedTexts(const QByteArray &summary, QByteArrayView searchCodes, QByteArrayView searchText);
+    QByteArrayView searchCodes() const;
 
     QString m_identifier;
     bool m_isGroupRow = false; // the identifier is groupRowIdentifier
     QString m_folderIdentifier;
-    QByteArray m_summary; // codes of the shown part, as UTF-8
-    QByteArray m_searchable; // codes of the folded search text
+    // Empty, or two numbers of 16 bits, S and N, then the search text's codes: with S > 0 the summary
+    // is the N bytes at S - 1 of the search text, with S == 0 the N bytes of its codes come first.
+    QByteArray m_texts;
     QString m_timeZoneIdentifier;
     QDateTime m_dateCreated;
     QDateTime m_dateEdited;

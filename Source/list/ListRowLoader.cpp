@@ -5,6 +5,7 @@
 #include "list/ListTableView.h"
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
+#include "platform/ProcessMemory.h"
 #include "store/NoteManager.h"
 
 #include <QSet>
@@ -321,6 +322,8 @@ void ListRowLoader::startLoadingRemainingFields()
             }
             batch.clear();
             tell();
+            // The notes read for the batch are freed among the rows' texts, which stay.
+            ProcessMemory::releaseFreePages();
         };
         const bool succeeded = read && read(LoadSlices, [&](int slice, const Note &note) {
             if (state->cancelled.load(std::memory_order_relaxed))
@@ -459,6 +462,8 @@ void ListRowLoader::takeLoadedFields()
     }
     applyTakenFields(taken);
     if (finished) {
+        ready = {}; // the whole rows read, freed before their pages go back
+        ProcessMemory::releaseFreePages();
         m_list.updateNoteCount();
         Q_EMIT m_list.searchTextsFoldingFinished();
     }

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "platform/CompactTextStore.h"
 
+#include "platform/TextFolding.h"
+
+#include <QString>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <optional>
 
 namespace {
 
 // A word longer than this is kept in parts; a part that runs on into the next is marked, and a text
-// with such a mark is tested on its bytes.
+// with such a mark is tested on its bytes. Longer runs of spaces are cut the same way (a part of
+// only spaces needs no mark: no piece without a space matches across it).
 constexpr qsizetype LongestWord = 64;
-constexpr size_t ByteBlock = 256 * 1024;
 constexpr size_t RecentPieces = 8;
 
 std::atomic<quint64> nextSerial { 1 };
@@ -47,17 +51,47 @@ std::string_view view(QByteArrayView bytes)
 
 }
 
+// The codes of the shard's words, found by hash: an open-addressing table whose slots hold the upper
+// half of a word's hash over its code + 1 (0 for an empty slot).
 struct CompactTextStore::Shard
 {
     std::mutex mutex;
-    std::unordered_map<std::string_view, quint32> codes;
+    std::vector<quint64> slots;
+    size_t used = 0;
+
+    static quint32 tagOf(size_t hash) { return quint32(quint64(hash) >> 32); }
+
+    void insert(quint32 tag, quint32 code)
+    {
+        if ((used + 1) * 4 > slots.size() * 3) {
+            std::vector<quint64> old(std::max<size_t>(64, slots.size() * 2));
+            old.swap(slots);
+            for (const quint64 slot : old) {
+                if (slot)
+                    place(slot);
+            }
+        }
+        place((quint64(tag) << 32) | (quint64(code) + 1));
+        ++used;
+    }
+
+private:
+    void place(quint64 slot)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = size_t(slot >> 32) & mask;
+        while (slots[i])
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
 };
 
 struct CompactTextStore::PieceFlags
 {
     quint64 storeSerial = 0;
     QByteArray piece;
-    std::vector<char> flags; // one per word: whether it contains the piece
+    bool folded = false; // the flags tell of the words' folds
+    std::vector<char> flags; // one per word: whether it (or its fold) contains the piece
 };
 
 CompactTextStore::CompactTextStore()
@@ -74,39 +108,57 @@ CompactTextStore &CompactTextStore::shared()
     return store;
 }
 
-quint32 CompactTextStore::addWord(QByteArrayView text)
+quint32 CompactTextStore::addWord(QByteArrayView text, std::optional<quint32> folded)
 {
     std::lock_guard lock(m_addMutex);
-    if (m_bytesLeft < size_t(text.size())) {
-        m_bytes.push_back(std::make_unique<char[]>(ByteBlock));
-        m_nextByte = m_bytes.back().get();
-        m_bytesLeft = ByteBlock;
-    }
-    char *data = m_nextByte;
-    std::memcpy(data, text.data(), size_t(text.size()));
-    m_nextByte += text.size();
-    m_bytesLeft -= size_t(text.size());
-
+    const quint64 size = quint64(text.size());
+    // A word never crosses into the next block (the words are far smaller than a block).
+    quint64 offset = m_nextOffset;
+    if ((offset & (BlockSize - 1)) + size > BlockSize)
+        offset = (offset | (BlockSize - 1)) + 1;
     const quint32 code = m_count.load(std::memory_order_relaxed);
+    if ((offset >> BlockBits) >= MaxBlocks || code >= MaxChunks * ChunkSize)
+        qFatal("CompactTextStore: the vocabulary is full");
+    std::unique_ptr<char[]> &block = m_blocks[offset >> BlockBits];
+    if (!block)
+        block = std::make_unique<char[]>(BlockSize);
+    std::memcpy(block.get() + (offset & (BlockSize - 1)), text.data(), size);
+    m_nextOffset = offset + size;
+
     std::unique_ptr<Word[]> &chunk = m_chunks[code >> ChunkBits];
     if (!chunk)
         chunk = std::make_unique<Word[]>(ChunkSize);
-    chunk[code & (ChunkSize - 1)] = Word { data, quint32(text.size()) };
+    chunk[code & (ChunkSize - 1)] = Word { quint32(offset), quint32(size), folded.value_or(code) };
     m_count.store(code + 1, std::memory_order_release);
     return code;
 }
 
-quint32 CompactTextStore::codeOf(QByteArrayView text)
+std::optional<quint32> CompactTextStore::knownCode(QByteArrayView text, size_t hash) const
+{
+    const Shard &shard = m_shards[hash % ShardCount];
+    if (shard.slots.empty())
+        return std::nullopt;
+    const quint32 tag = Shard::tagOf(hash);
+    const size_t mask = shard.slots.size() - 1;
+    for (size_t i = tag & mask; shard.slots[i]; i = (i + 1) & mask) {
+        const quint64 stored = shard.slots[i];
+        if (quint32(stored >> 32) == tag && bytesOf(quint32(stored) - 1) == view(text))
+            return quint32(stored) - 1;
+    }
+    return std::nullopt;
+}
+
+quint32 CompactTextStore::codeOf(QByteArrayView text, int depth)
 {
     const std::string_view key = view(text);
     const size_t hash = std::hash<std::string_view>()(key);
     // The words this thread met last, by hash: the common words of a text are found here without a
-    // lock or a walk through the shard's nodes.
+    // lock or a walk through the shard's slots.
     struct Recent
     {
         quint64 storeSerial = 0;
         size_t hash = 0;
-        Word word;
+        std::string_view word;
         quint32 code = 0;
     };
     constexpr size_t RecentWords = 4096;
@@ -114,23 +166,34 @@ quint32 CompactTextStore::codeOf(QByteArrayView text)
     if (!recent)
         recent = std::make_unique<Recent[]>(RecentWords);
     Recent &slot = recent[(hash / ShardCount) % RecentWords];
-    if (slot.storeSerial == m_serial && slot.hash == hash && std::string_view(slot.word.data, slot.word.size) == key)
+    if (slot.storeSerial == m_serial && slot.hash == hash && slot.word == key)
         return slot.code;
 
     Shard &shard = m_shards[hash % ShardCount];
-    quint32 code = 0;
+    std::optional<quint32> code;
     {
         std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.codes.find(key); it != shard.codes.end()) {
-            code = it->second;
-        } else {
-            code = addWord(text);
-            const Word stored = word(code);
-            shard.codes.emplace(std::string_view(stored.data, stored.size), code);
+        code = knownCode(text, hash);
+    }
+    if (!code) {
+        // A new word: its fold first (outside the lock, as the fold may be new too). ASCII without
+        // capitals folds to itself.
+        const bool plain = std::all_of(key.cbegin(), key.cend(), [](char c) { return uchar(c) < 0x80 && !(c >= 'A' && c <= 'Z'); });
+        std::optional<quint32> folded;
+        if (!plain && depth < 4) {
+            const QByteArray fold = TextFolding::fold(QString::fromUtf8(text));
+            if (fold != text)
+                folded = codeOf(fold, depth + 1);
+        }
+        std::lock_guard lock(shard.mutex);
+        code = knownCode(text, hash); // another thread may have added it meanwhile
+        if (!code) {
+            code = addWord(text, folded);
+            shard.insert(Shard::tagOf(hash), *code);
         }
     }
-    slot = Recent { m_serial, hash, word(code), code };
-    return code;
+    slot = Recent { m_serial, hash, bytesOf(*code), *code };
+    return *code;
 }
 
 QByteArray CompactTextStore::encode(QByteArrayView text)
@@ -149,7 +212,8 @@ QByteArray CompactTextStore::encode(QByteArrayView text)
                 --i;
             runsOn = true;
         } else {
-            while (i < text.size() && text[i] == ' ')
+            const qsizetype spaces = i;
+            while (i < text.size() && text[i] == ' ' && i - spaces < LongestWord)
                 ++i;
         }
         appendNumber(codes, (codeOf(text.sliced(start, i - start)) << 1) | (runsOn ? 1 : 0));
@@ -158,23 +222,23 @@ QByteArray CompactTextStore::encode(QByteArrayView text)
     return codes;
 }
 
-QByteArray CompactTextStore::decode(QByteArrayView codes) const
+QByteArray CompactTextStore::decode(QByteArrayView codes, qsizetype atLeast) const
 {
     QByteArray text;
-    text.reserve(codes.size() * 4);
-    for (qsizetype i = 0; i < codes.size();) {
-        const Word part = word(readNumber(codes, i) >> 1);
-        text.append(part.data, part.size);
+    text.reserve(atLeast >= 0 ? atLeast + 2 * LongestWord : codes.size() * 4);
+    for (qsizetype i = 0; i < codes.size() && (atLeast < 0 || text.size() < atLeast);) {
+        const std::string_view part = bytesOf(readNumber(codes, i) >> 1);
+        text.append(part.data(), qsizetype(part.size()));
     }
     return text;
 }
 
-std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(QByteArrayView piece, quint32 count) const
+std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(QByteArrayView piece, bool folded, quint32 count) const
 {
     std::lock_guard lock(m_flagsMutex);
     std::shared_ptr<const PieceFlags> known;
     auto it = std::find_if(m_recentFlags.begin(), m_recentFlags.end(),
-        [&](const std::shared_ptr<const PieceFlags> &flags) { return flags->piece == piece; });
+        [&](const std::shared_ptr<const PieceFlags> &flags) { return flags->folded == folded && flags->piece == piece; });
     if (it != m_recentFlags.end()) {
         if ((*it)->flags.size() >= count)
             return *it;
@@ -184,13 +248,14 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     auto made = std::make_shared<PieceFlags>();
     made->storeSerial = m_serial;
     made->piece = piece.toByteArray();
+    made->folded = folded;
     if (known)
         made->flags = known->flags;
     // A word without a part of the piece (the last piece typed, as a rule) is without the piece: only
     // the words that hold the longest such part are searched.
     std::shared_ptr<const PieceFlags> part;
     for (const std::shared_ptr<const PieceFlags> &flags : m_recentFlags) {
-        if (flags->piece.size() < piece.size() && piece.contains(flags->piece)
+        if (flags->folded == folded && flags->piece.size() < piece.size() && piece.contains(flags->piece)
             && (!part || flags->piece.size() > part->piece.size()))
             part = flags;
     }
@@ -203,7 +268,17 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
             continue;
         }
         const Word stored = word(code);
-        made->flags.push_back(std::string_view(stored.data, stored.size).find(needle) != std::string_view::npos);
+        if (folded && stored.folded != code) {
+            // A fold is a word of its own with a lower code, whose answer is known already when
+            // it is its own fold.
+            if (word(stored.folded).folded == stored.folded) {
+                made->flags.push_back(made->flags[stored.folded]);
+                continue;
+            }
+            made->flags.push_back(bytesOf(word(stored.folded)).find(needle) != std::string_view::npos);
+            continue;
+        }
+        made->flags.push_back(bytesOf(stored).find(needle) != std::string_view::npos);
     }
     if (m_recentFlags.size() >= RecentPieces)
         m_recentFlags.erase(m_recentFlags.begin());
@@ -213,6 +288,16 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
 
 bool CompactTextStore::matches(QByteArrayView codes, const GlobPattern &pattern) const
 {
+    return matchesPiece(codes, pattern, false);
+}
+
+bool CompactTextStore::matchesFolded(QByteArrayView codes, const GlobPattern &pattern) const
+{
+    return matchesPiece(codes, pattern, true);
+}
+
+bool CompactTextStore::matchesPiece(QByteArrayView codes, const GlobPattern &pattern, bool folded) const
+{
     const QList<QByteArray> &pieces = pattern.pieces();
     const bool oneWord = !pattern.anchoredStart() && !pattern.anchoredEnd() && pieces.size() == 1
         && !pieces.first().contains('?') && !pieces.first().contains(' ');
@@ -220,8 +305,8 @@ bool CompactTextStore::matches(QByteArrayView codes, const GlobPattern &pattern)
         // The flags of the last piece this thread tested, so that most texts take no lock.
         thread_local std::shared_ptr<const PieceFlags> flags;
         const QByteArray &piece = pieces.first();
-        if (!flags || flags->storeSerial != m_serial || flags->piece != piece)
-            flags = flagsFor(piece, 0);
+        if (!flags || flags->storeSerial != m_serial || flags->folded != folded || flags->piece != piece)
+            flags = flagsFor(piece, folded, 0);
         bool whole = true;
         for (qsizetype i = 0; i < codes.size();) {
             const quint32 number = readNumber(codes, i);
@@ -231,12 +316,13 @@ bool CompactTextStore::matches(QByteArrayView codes, const GlobPattern &pattern)
             }
             const quint32 code = number >> 1;
             if (code >= flags->flags.size())
-                flags = flagsFor(piece, code + 1);
+                flags = flagsFor(piece, folded, code + 1);
             if (flags->flags[code])
                 return true;
         }
         if (whole)
             return false;
     }
-    return pattern.matches(decode(codes));
+    const QByteArray text = decode(codes);
+    return pattern.matches(folded ? TextFolding::fold(QString::fromUtf8(text)) : text);
 }

@@ -6,12 +6,15 @@
 // and the resident memory the rows hold. Each count runs over both kinds of library texts, made-up
 // words and dictionary words (realistic), unless --texts made-up or --texts dictionary picks one.
 //
-// With --library N [KIND] it only makes sure the N-entry library of that kind (made-up unless named)
+// With --memory N --texts KIND it only loads the list once in a fresh process and prints the
+// process's memory and where the heap bytes of the rows go. With --library N [KIND] it only makes sure the N-entry library of that kind (made-up unless named)
 // exists and prints its data directory; with
 // --quiet-launch CONFIG_DIR it writes the program's settings there so that a launch asks no question
 // about updates (both for Tools/measure-list).
+#include "list/InterfaceNote.h"
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
+#include "platform/CompactTextStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -22,8 +25,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,19 +37,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
-long residentKib()
+// A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
+long statusKib(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+long residentKib()
+{
+    return statusKib("VmRSS:");
 }
 
 double processCpuMilliseconds()
@@ -54,11 +66,71 @@ double processCpuMilliseconds()
     return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
 }
 
+// Bytes the heap hands out now (every arena, and the blocks mapped on their own).
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
+// Where the heap bytes of the list's rows go, per entry: each part made alone from the library's
+// entries and held while the heap is measured. Runs after the list was loaded once, so that the
+// shared vocabulary holds the library's words already.
+void memoryByItem(NoteManager &store, int entries)
+{
+    const auto perEntry = [&](double bytes) { return bytes / entries; };
+    const auto rowsOf = [&](InterfaceNote::Fields fields) {
+        QList<InterfaceNotePointer> rows;
+        InterfaceNote::StringPool pool;
+        store.forEachNote([&](const Note &note) {
+            rows.append(std::make_shared<InterfaceNote>(note, &pool, fields));
+            return true;
+        });
+        return rows;
+    };
+    std::printf("  heap bytes an entry, by item (each made alone):\n");
+    double start = heapInUse();
+    const QList<InterfaceNotePointer> rows = rowsOf(InterfaceNote::Fields::Outline);
+    const double outline = heapInUse() - start;
+    std::printf("    %-54s %8.0f B\n", "row without its texts (object, identifier, dates)", perEntry(outline));
+    start = heapInUse();
+    {
+        const QList<InterfaceNotePointer> whole = rowsOf(InterfaceNote::Fields::All);
+        std::printf("    %-54s %8.0f B\n", "texts (search codes, summary)", perEntry(heapInUse() - start - outline));
+    }
+    {
+        CompactTextStore texts;
+        start = heapInUse();
+        store.forEachNote([&](const Note &note) {
+            texts.encode(note.searchable.toUtf8());
+            return true;
+        });
+        std::printf("    %-54s %8.0f B (%u words)\n", "vocabulary of the search texts", perEntry(heapInUse() - start),
+            texts.wordCount());
+    }
+    start = heapInUse();
+    {
+        ArrayController controller;
+        controller.setContent(InterfaceNote::objects(rows));
+        std::printf("    %-54s %8.0f B\n", "list arrangement (ArrayController)", perEntry(heapInUse() - start));
+    }
+    start = heapInUse();
+    {
+        QHash<QString, InterfaceNotePointer> byIdentifier;
+        for (const InterfaceNotePointer &row : rows)
+            byIdentifier.insert(row->identifier(), row);
+        std::printf("    %-54s %8.0f B\n", "rows by identifier", perEntry(heapInUse() - start));
+    }
+}
+
+// File by file, without a list of a folder's files (tens of thousands of them would count in the
+// process's peak memory).
 bool copyTree(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo &info : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    QDirIterator files(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (files.hasNext()) {
+        const QFileInfo info = files.nextFileInfo();
         const QString target = to + QLatin1Char('/') + info.fileName();
         if (info.isDir() ? !copyTree(info.filePath(), target) : !QFile::copy(info.filePath(), target))
             return false;
@@ -76,6 +148,44 @@ void waitForAllFields(ListViewController &list)
 {
     if (!list.searchTextsFolded())
         QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(120000);
+}
+
+// The process's memory once the list shows every row with all its fields, in a process that did
+// nothing before (--memory), and then where the heap bytes go.
+void measureMemory(int entries, BenchmarkLibrary::Texts texts)
+{
+    const QString fixture = BenchmarkLibrary::dataHome(entries, texts);
+    QTemporaryDir home;
+    if (fixture.isEmpty() || !copyTree(fixture, home.path())) {
+        std::printf("%d entries: the library could not be made\n", entries);
+        return;
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    MemoryKeychain keychain;
+    const ScopedKeychain scopedKeychain(keychain);
+    NoteManager store;
+    if (!store.openDatabase(BenchmarkLibrary::password())) {
+        std::printf("%d entries: the library does not open\n", entries);
+        return;
+    }
+    std::printf("%d entries, %s texts\n", entries, qPrintable(BenchmarkLibrary::textsName(texts)));
+    const double heapBefore = heapInUse();
+    {
+        const QString all = HardcodedFolderIdentifiers::all();
+        ListViewController list(store);
+        list.resize(320, 800);
+        list.show();
+        QTest::qWaitForWindowExposed(&list);
+        list.setRepresentedFolderIdentifier(all);
+        list.updateFilterPredicateForFolderWithIdentifier(all, true);
+        waitForAllFields(list);
+        QCoreApplication::processEvents();
+        const auto mib = [](long kib) { return double(kib) / 1024; };
+        std::printf("  %-56s %9.1f MiB\n", "resident memory with the list loaded", mib(residentKib()));
+        std::printf("  %-56s %9.1f MiB\n", "peak resident memory (VmHWM)", mib(statusKib("VmHWM:")));
+        std::printf("  %-56s %9.1f MiB\n", "heap bytes in use for the list", (heapInUse() - heapBefore) / 1048576);
+    }
+    memoryByItem(store, entries);
 }
 
 void run(int entries, BenchmarkLibrary::Texts texts)
@@ -121,6 +231,7 @@ void run(int entries, BenchmarkLibrary::Texts texts)
     report("  its CPU time over every thread (median)", cpu.at(cpu.size() / 2));
 
     const long before = residentKib();
+    const double heapBefore = heapInUse();
     auto list = std::make_unique<ListViewController>(store);
     list->resize(320, 800);
     list->show();
@@ -131,6 +242,8 @@ void run(int entries, BenchmarkLibrary::Texts texts)
     const long after = residentKib();
     std::printf("  %-56s %9.1f MiB (%.2f KiB an entry)\n", "resident memory of the loaded list", double(after - before) / 1024,
         double(after - before) / entries);
+    std::printf("  %-56s %9.1f MiB (%.2f KiB an entry)\n", "heap bytes of the loaded list", (heapInUse() - heapBefore) / 1048576,
+        (heapInUse() - heapBefore) / 1024 / entries);
 
     bool ascending = false;
     report("re-sort (direction change)", BenchmarkTiming::medianMilliseconds(9, [&] {
@@ -202,6 +315,7 @@ int main(int argc, char **argv)
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
     }
+    bool memoryOnly = false;
     QList<int> counts;
     QList<BenchmarkLibrary::Texts> kinds { BenchmarkLibrary::Texts::MadeUp, BenchmarkLibrary::Texts::Dictionary };
     for (int i = 1; i < argc; ++i) {
@@ -212,9 +326,19 @@ int main(int argc, char **argv)
                 return 2;
             }
             kinds = { *texts };
+        } else if (QByteArray(argv[i]) == "--memory") {
+            memoryOnly = true;
         } else if (const int count = QByteArray(argv[i]).toInt(); count > 0) {
             counts.append(count);
         }
+    }
+    if (memoryOnly) {
+        if (counts.size() != 1 || kinds.size() != 1) {
+            std::fprintf(stderr, "--memory takes one count and --texts KIND\n");
+            return 2;
+        }
+        measureMemory(counts.first(), kinds.first());
+        return 0;
     }
     for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts) {
         for (const BenchmarkLibrary::Texts texts : kinds)

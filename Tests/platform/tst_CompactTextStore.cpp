@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/CompactTextStore.h"
 #include "platform/Parallel.h"
+#include "platform/TextFolding.h"
 
 #include <QTest>
 
@@ -20,6 +21,8 @@ private Q_SLOTS:
         QTest::newRow("only spaces") << QByteArray("     ");
         QTest::newRow("multi-byte") << QByteArray("caf\xc3\xa9 \xe6\x97\xa5\xe8\xa8\x98 na\xc3\xafve");
         QTest::newRow("words longer than a part") << longWord() + " end " + longWord();
+        // A word and the spaces after it are larger than the store's blocks of bytes.
+        QTest::newRow("a megabyte of spaces") << "word" + QByteArray(1 << 20, ' ') + "end" + QByteArray(1 << 20, ' ');
     }
     void roundTrip()
     {
@@ -40,7 +43,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("pattern");
         for (const char *pattern : { "*river*", "*rive*", "*iver *", "*er a*", "*r?a*", "*river*garden*", "river*",
                  "*garden", "*", "**", "*sunlightsunlight*", "*tx*", "*\xc3\xa9x*", "*\xc3\xa9*", "*xxxxx*", "*zzz*",
-                 "*?*", "*e\nl*", "*line*" })
+                 "*?*", "*e\nl*", "*line*", "*r   g*", "*r g*" })
             QTest::newRow(pattern) << QByteArray(pattern);
     }
     void matchesAsTheText()
@@ -48,7 +51,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, pattern);
         CompactTextStore store;
         const QList<QByteArray> texts { "the river and the garden", "a river", "garden", "", "rivers", "ar ab",
-            "two\nlines here", longWord(), "x " + longWord() + " garden" };
+            "two\nlines here", longWord(), "x " + longWord() + " garden", "river" + QByteArray(200, ' ') + "garden" };
         const GlobPattern glob(pattern);
         for (const QByteArray &text : texts) {
             const QByteArray codes = store.encode(text);
@@ -57,6 +60,31 @@ private Q_SLOTS:
         // Words that join the vocabulary after a pattern was first tried are tested too.
         const QByteArray later = store.encode("sunlightsunlight river\xc3\xa9xtra zzz");
         QCOMPARE(store.matches(later, glob), glob.matches("sunlightsunlight river\xc3\xa9xtra zzz"));
+    }
+
+    // The folded test answers as GlobPattern on the fold of the whole text, and the plain test of the
+    // same codes still answers on the text itself.
+    void matchesFoldedAsTheFold_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        for (const char *pattern : { "*cafe*", "*caf*", "*e r*", "*naive*", "*river*", "*r?v*", "*cafe*river*", "cafe*",
+                 "*sunlight*", "*ee*", "*\xc3\xa9*", "*st*", "*Cafe*", "*x*" })
+            QTest::newRow(pattern) << QByteArray(pattern);
+    }
+    void matchesFoldedAsTheFold()
+    {
+        QFETCH(QByteArray, pattern);
+        CompactTextStore store;
+        const QList<QByteArray> texts { "Caf\xc3\xa9 RIVER", "cafe river", "NA\xc3\x8fVE  Caf\xc3\xa9\n",
+            "Cafe\xcc\x81 e\xcc\x81e", "\xc3\x89E", QByteArray("Sunlight").repeated(9) + "\xc3\x89x river",
+            "Stra\xc3\x9f" "e", "" };
+        const GlobPattern glob(pattern);
+        for (const QByteArray &text : texts) {
+            const QByteArray codes = store.encode(text);
+            const QByteArray fold = TextFolding::fold(QString::fromUtf8(text));
+            QVERIFY2(store.matchesFolded(codes, glob) == glob.matches(fold), text.constData());
+            QVERIFY2(store.matches(codes, glob) == glob.matches(text), text.constData());
+        }
     }
 
     // A piece typed a letter at a time: each piece's word marks start from the last piece's, and words
