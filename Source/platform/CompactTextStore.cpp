@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -47,10 +47,48 @@ std::string_view view(QByteArrayView bytes)
 
 }
 
+// The codes of the shard's words by hash: open addressing with linear probing in a table at most half
+// full, each slot holding what a lookup compares, so that finding a word touches one slot and the
+// word's bytes.
 struct CompactTextStore::Shard
 {
+    struct Slot
+    {
+        const char *data = nullptr; // none: an empty slot
+        quint32 size = 0;
+        quint32 code = 0;
+        size_t hash = 0;
+    };
+
     std::mutex mutex;
-    std::unordered_map<std::string_view, quint32> codes;
+    std::vector<Slot> slots;
+    size_t used = 0;
+
+    // The word's slot, or the empty slot where it belongs. The shard's share of the hash bits is
+    // left out: every word of a shard has the same.
+    Slot &find(std::string_view word, size_t hash)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = (hash / ShardCount) & mask;; i = (i + 1) & mask) {
+            Slot &slot = slots[i];
+            if (!slot.data || (slot.hash == hash && std::string_view(slot.data, slot.size) == word))
+                return slot;
+        }
+    }
+
+    void add(const Word &word, size_t hash, quint32 code)
+    {
+        if ((used + 1) * 2 > slots.size()) {
+            std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
+            old.swap(slots);
+            for (const Slot &slot : old) {
+                if (slot.data)
+                    find(std::string_view(slot.data, slot.size), slot.hash) = slot;
+            }
+        }
+        find(std::string_view(word.data, word.size), hash) = Slot { word.data, word.size, code, hash };
+        ++used;
+    }
 };
 
 struct CompactTextStore::PieceFlags
@@ -119,17 +157,19 @@ quint32 CompactTextStore::codeOf(QByteArrayView text)
 
     Shard &shard = m_shards[hash % ShardCount];
     quint32 code = 0;
+    Word stored;
     {
         std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.codes.find(key); it != shard.codes.end()) {
-            code = it->second;
+        if (const Shard::Slot *found = shard.slots.empty() ? nullptr : &shard.find(key, hash); found && found->data) {
+            code = found->code;
+            stored = Word { found->data, found->size };
         } else {
             code = addWord(text);
-            const Word stored = word(code);
-            shard.codes.emplace(std::string_view(stored.data, stored.size), code);
+            stored = word(code);
+            shard.add(stored, hash, code);
         }
     }
-    slot = Recent { m_serial, hash, word(code), code };
+    slot = Recent { m_serial, hash, stored, code };
     return code;
 }
 
