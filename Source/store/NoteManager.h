@@ -6,6 +6,7 @@
 #include "store/Attachment.h"
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/LibraryLocation.h"
 #include "store/Note.h"
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
@@ -25,6 +26,8 @@
 #include <utility>
 
 class LibraryPageCheck;
+class PasswordKeeper;
+class QuickEntryImportDriver;
 
 // The store facade: the one object the rest of the program asks about the journal library. It
 // knows where the library lives, creates it under an encryption password, opens it, verifies and
@@ -34,8 +37,6 @@ class LibraryPageCheck;
 //
 // Main thread only. Reads answer none, empty, 0 or false while no library is open; nothing here
 // reports errors other than by its result, and no password, key or blob password is ever logged.
-class RealmShare;
-
 class NoteManager : public QObject
 {
     Q_OBJECT
@@ -179,7 +180,7 @@ public:
     // windows; each entry is committed before it leaves the exchange store.
     void importSharedNotes();
     // A pass runs, or waits for the library to be found whole.
-    bool isImporting() const { return m_importPass != nullptr || m_importAfterPageCheck; }
+    bool isImporting() const;
     struct ImportReport
     {
         int imported = 0;
@@ -310,83 +311,42 @@ protected:
     virtual bool writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 private:
-    struct Location
-    {
-        QString bundle;
-        QString content;
-        QString attachment;
-        QString keyFile;
-        QString temporaryKeyFile;
-        QString store;
-        QString earlierPasswords;
-    };
-    const std::optional<Location> &location();
-    std::optional<QString> locationPath(QString Location::*member);
+    friend class LibraryCreation;
+    friend class LibraryPageCheckRunner;
+    friend class PasswordChange;
+    friend class PasswordKeeper;
+    friend class QuickEntryImportDriver;
+
+    const std::optional<LibraryLocation> &location();
+    std::optional<QString> locationPath(QString LibraryLocation::*member);
     static bool directoryExists(const std::optional<QString> &path);
     bool ensureDirectory(const std::optional<QString> &path);
     // The database key sealed in the key file, opened with password; none, with the reason in
     // m_openProblem, when it cannot be read, is no key file or does not open.
     std::optional<SecureBytes> openKeyFile(const QString &password);
     bool openFailed(OpenFailure failure, const QString &path, const QString &reason = QString());
-    void applyKeychainRule(const QString &password);
-    // At open: keeps a differing keychain password among the earlier passwords, then applies the
-    // keychain rule.
-    void bringKeychainUpToDate(const QString &password);
-    QStringList readEarlierPasswords(const QString &password);
-    bool writeEarlierPasswords(const QList<std::pair<QString, QStringList>> &lists);
-    void setEarlierPasswords(const QStringList &passwords);
-    // After a whole import pass under the lock, with the keychain password it used: forgets the
-    // earlier passwords once no waiting entry needs them, and the imported quick entries that no
-    // longer wait.
-    void settleAfterImport(const ImportReport &report, RealmShare &share, const QString &password);
     bool keyFileIsAsOpened();
-    // Removes the new key file of a change stopped before its rename.
-    void removeUnfinishedPasswordChange();
     // Marks the library damaged when a read or write of the realm manager's database shows damage.
     void watchForDamage(RealmManager &realmManager);
     void markDamaged(const QString &path, const QString &reason, const QString &description);
-    // The read of every page of the open library: started once per open library (unless it was
-    // found whole or damaged, or one runs), and its result taken in.
+    // Starts the read of every page of the open library (LibraryPageCheckRunner).
     void startPageCheck();
-    void settlePageCheck();
-    bool connectLibrary(const SecureBytes &key, bool readBlobPassword);
-    // Removes the staging folders of creations that did not finish (a crash, a kill).
-    void removeUnfinishedCreations();
-    bool buildLibraryIn(
-        const QString &directory, const SecureBytes &key, const QString &password, const QString &blobPassword);
-    bool moveLibraryIntoPlace(const QString &staging, const QString &bundle);
-    bool openNewLibrary(const SecureBytes &key, const QString &password, const QString &blobPassword);
-
-    // The exchange store opened for an import with the keychain's password and the earlier ones.
-    std::unique_ptr<RealmShare> openShareForImport(const QString &password) const;
-    struct ImportPass;
-    // Runs the import pass's next batch, then schedules the one after, or ends the pass.
-    void continueImport();
-    // One batch of the running pass; true when the pass has read every entry.
-    bool runImportBatch(qint64 budgetMSecs);
-    void finishImport();
     // Rewrites the journal list that the helper reads, sealed under password.
     void mirrorSharedFolders(const QString &password);
 
     bool m_locationResolved = false;
-    std::optional<Location> m_location;
+    std::optional<LibraryLocation> m_location;
     std::unique_ptr<RealmManager> m_realmManager;
     SecureBytes m_encryptionKey;
     bool m_newlyCreated = false;
     bool m_executing = false;
-    bool m_importPending = false;
     OpenProblem m_openProblem;
     bool m_mendsAtOpen = true;
     std::optional<Damage> m_damage;
     std::unique_ptr<LibraryPageCheck> m_pageCheck;
     bool m_foundWhole = false;
-    bool m_importAfterPageCheck = false;
-    std::unique_ptr<ImportPass> m_importPass;
-    bool m_importRetryPending = false;
-    bool m_importProblemReported = false;
-    QStringList m_earlierPasswords;
-    // The keychain held the password of the key file when the library opened, and has since.
-    bool m_keychainAgreed = false;
+    std::unique_ptr<PasswordKeeper> m_passwords;
+    std::unique_ptr<QuickEntryImportDriver> m_imports;
     // The key file's bytes as the last open read them, and as the open library's open read them.
     QByteArray m_keyFileRead;
     QByteArray m_keyFileAtOpen;

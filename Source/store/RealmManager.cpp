@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "store/RealmManager.h"
 
-#include "platform/Progress.h"
-#include "platform/RecordStatement.h"
 #include "platform/TextCollation.h"
-#include "shared/StartOfDayFinder.h"
-#include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/ImportedQuickEntry.h"
+#include "store/RealmBulkOperations.h"
+#include "store/RealmNoteReader.h"
+#include "store/RealmNoteWriter.h"
 #include "store/RealmSchema.h"
 #include "store/RealmSetting.h"
 #include "store/SideFileReader.h"
@@ -15,17 +14,12 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -108,13 +102,18 @@ bool RealmManager::finishSideFileChanges()
     return m_realm && m_realm->makeMissingTables() && m_sideFiles.forgetCarriedOutChanges();
 }
 
+DatabaseConfiguration RealmManager::readerConfiguration() const
+{
+    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
+    configuration.readOnly = true;
+    return configuration;
+}
+
 RealmManager::DetachedPageCheck RealmManager::detachedPageCheck() const
 {
     if (!m_realm)
         return {};
-    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
-    configuration.readOnly = true;
-    return [configuration](DatabaseError *error) -> std::optional<QStringList> {
+    return [configuration = readerConfiguration()](DatabaseError *error) -> std::optional<QStringList> {
         DatabaseError failure;
         const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration, &failure);
         std::optional<QStringList> problems;
@@ -362,161 +361,37 @@ bool RealmManager::forEachRealmNote(const std::function<bool(const RealmNote &)>
 bool RealmManager::forEachRealmNoteInSlices(
     int slices, const std::function<void(int slice, const RealmNote &)> &visit) const
 {
-    // A slice pays for a connection of its own (opening, the schema, the first pages), worth it only
-    // for a few thousand entries at least.
-    constexpr qint64 MinimumSliceRows = 2000;
-    const Query<RealmNote> notes = m_realm->objects<RealmNote>();
-    const auto visitSlice = [&](int slice) {
-        return [&visit, slice](const RealmNote &record) {
-            visit(slice, record);
-            return true;
-        };
-    };
-    const std::optional<std::pair<qint64, qint64>> bounds = notes.rowIdBounds();
-    if (!bounds) // no entries, or a failure that the plain read reports as well
-        return notes.forEach(visitSlice(0));
-    const qint64 rows = bounds->second - bounds->first + 1;
-    const int count = int(std::clamp<qint64>(std::min<qint64>(slices, rows / MinimumSliceRows), 1, 64));
-    // Another connection would not see what an open write transaction changed.
-    if (count == 1 || m_realm->isInWriteTransaction())
-        return notes.forEach(visitSlice(0));
-
-    // Slices by row id: each is read from its own part of the table.
-    const auto sliceBounds = [&](int slice) {
-        const qint64 first = bounds->first + rows * slice / count;
-        const qint64 last = bounds->first + rows * (slice + 1) / count - 1;
-        return std::pair { first, last };
-    };
-    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
-    configuration.readOnly = true;
-    std::vector<std::thread> workers;
-    std::vector<char> succeeded(size_t(count), 0);
-    std::vector<DatabaseError> failures(static_cast<size_t>(count));
-    for (int slice = 1; slice < count; ++slice) {
-        try {
-            workers.emplace_back([&, slice] {
-                const std::unique_ptr<ObjectDatabase> reader
-                    = ObjectDatabase::open(configuration, &failures[size_t(slice)]);
-                if (!reader)
-                    return;
-                const auto [first, last] = sliceBounds(slice);
-                const Query<RealmNote> part = reader->objects<RealmNote>().rowIdsBetween(first, last);
-                succeeded[size_t(slice)] = part.forEach(visitSlice(slice));
-                if (!succeeded[size_t(slice)])
-                    failures[size_t(slice)] = reader->lastError();
-            });
-        } catch (const std::system_error &) {
-            break; // the slices without a thread stay unread: the read fails and the caller reads again
-        }
-    }
-    const auto [first, last] = sliceBounds(0);
-    succeeded[0] = notes.rowIdsBetween(first, last).forEach(visitSlice(0));
-    for (std::thread &worker : workers)
-        worker.join();
-    // The workers' connections have no damage handler of their own.
-    for (const DatabaseError &failure : failures)
-        m_realm->reportDamage(failure);
-    return std::all_of(succeeded.cbegin(), succeeded.cend(), [](char ok) { return ok != 0; });
-}
-
-namespace {
-
-const QStringList &outlineKeys()
-{
-    static const QStringList keys { RealmNoteKeys::identifier, RealmNoteKeys::folderIdentifier,
-        RealmNoteKeys::dateAssigned, RealmNoteKeys::favorite };
-    return keys;
-}
-
+    return RealmNoteReader(*m_realm).forEachInSlices(readerConfiguration(), slices, visit);
 }
 
 bool RealmManager::forEachRealmNoteOutline(const std::function<bool(const RealmNote &)> &visit) const
 {
-    return m_realm->objects<RealmNote>().only(outlineKeys()).inAnyOrder().forEach(visit);
+    return RealmNoteReader(*m_realm).forEachOutline(visit);
 }
 
 bool RealmManager::forEachNewestRealmNoteOutline(qint64 count, const std::optional<QString> &folderIdentifier,
     const std::function<void(const RealmNote &)> &visit) const
 {
-    if (count <= 0)
-        return true;
-    Query<RealmNote> query = m_realm->objects<RealmNote>();
-    if (folderIdentifier)
-        query = query.where(Predicate::equal(RealmNoteKeys::folderIdentifier, *folderIdentifier));
-    qint64 left = count;
-    return query.only(outlineKeys()).sorted(RealmNoteKeys::dateAssigned, false).forEach([&](const RealmNote &record) {
-        visit(record);
-        return --left > 0;
-    });
+    return RealmNoteReader(*m_realm).forEachNewestOutline(count, folderIdentifier, visit);
 }
 
 RealmManager::DetachedOutlineRead RealmManager::detachedRealmNoteOutlineRead() const
 {
     if (!m_realm)
         return {};
-    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
-    configuration.readOnly = true;
-    return [configuration](const std::function<bool(const RealmNote &)> &visit) {
-        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
-        return reader && reader->objects<RealmNote>().only(outlineKeys()).inAnyOrder().forEach(visit);
-    };
+    return RealmNoteReader::detachedOutlineRead(readerConfiguration());
 }
 
 qint64 RealmManager::realmNoteCountBound() const
 {
-    const std::optional<std::pair<qint64, qint64>> bounds = m_realm->objects<RealmNote>().rowIdBounds();
-    return bounds ? bounds->second - bounds->first + 1 : 0;
+    return RealmNoteReader(*m_realm).countBound();
 }
 
 RealmManager::DetachedNoteRead RealmManager::detachedRealmNoteRead() const
 {
     if (!m_realm)
         return {};
-    const std::optional<std::pair<qint64, qint64>> bounds = m_realm->objects<RealmNote>().rowIdBounds();
-    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
-    configuration.readOnly = true;
-    return [configuration, bounds](int slices, const std::function<bool(int slice, const RealmNote &)> &visit) {
-        if (!bounds)
-            return true; // no entries
-        constexpr qint64 RowsPerStatement = 2000;
-        const qint64 rows = bounds->second - bounds->first + 1;
-        const int count = int(std::clamp<qint64>(slices, 1, 64));
-        std::atomic<bool> stopped { false };
-        std::vector<char> succeeded(size_t(count), 0);
-        const auto readSlice = [&](int slice) {
-            const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
-            if (!reader)
-                return;
-            const qint64 first = bounds->first + rows * slice / count;
-            const qint64 last = bounds->first + rows * (slice + 1) / count - 1;
-            for (qint64 from = first; from <= last; from += RowsPerStatement) {
-                const bool read = reader->objects<RealmNote>()
-                                      .rowIdsBetween(from, std::min(last, from + RowsPerStatement - 1))
-                                      .forEach([&](const RealmNote &record) {
-                                          if (stopped.load(std::memory_order_relaxed) || !visit(slice, record)) {
-                                              stopped = true;
-                                              return false;
-                                          }
-                                          return true;
-                                      });
-                if (!read || stopped)
-                    return;
-            }
-            succeeded[size_t(slice)] = 1;
-        };
-        std::vector<std::thread> workers;
-        for (int slice = 1; slice < count; ++slice) {
-            try {
-                workers.emplace_back(readSlice, slice);
-            } catch (const std::system_error &) {
-                break; // that slice stays unread: the read fails
-            }
-        }
-        readSlice(0);
-        for (std::thread &worker : workers)
-            worker.join();
-        return !stopped && std::all_of(succeeded.cbegin(), succeeded.cend(), [](char ok) { return ok != 0; });
-    };
+    return RealmNoteReader(*m_realm).detachedRead(readerConfiguration());
 }
 
 std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) const
@@ -562,56 +437,12 @@ QList<RealmNote> RealmManager::realmNotesWithTags(const QStringList &tagIdentifi
     return m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, common->values())).toList();
 }
 
-namespace {
-
-// The days of the entries of a journal (of every journal outside the Trash for All Journals); none
-// when the read failed.
-std::optional<QMap<QDateTime, bool>> readAssignedDates(const ObjectDatabase &database, const QString &folderIdentifier,
-    const QString &allIdentifier, const std::optional<QString> &trashIdentifier)
-{
-    Query<RealmNote> notes = database.objects<RealmNote>();
-    if (folderIdentifier == allIdentifier) {
-        // Without a Trash journal there is nothing to leave out.
-        if (trashIdentifier)
-            notes = notes.where(Predicate::notEqual(RealmNoteKeys::folderIdentifier, *trashIdentifier));
-    } else {
-        notes = notes.where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier));
-    }
-
-    // Entries come in date order, so most share the day of the entry before: the finder keeps that
-    // day, and the map grows at its end.
-    // The two columns are read straight from the rows: no record is made per entry.
-    QMap<QDateTime, bool> days;
-    StartOfDayFinder finder;
-    qint64 dayBegins = 0;
-    QMap<QDateTime, bool>::iterator day = days.end();
-    notes = notes.sorted(RealmNoteKeys::dateAssigned).only({ RealmNoteKeys::dateAssigned, RealmNoteKeys::favorite });
-    const int dateColumn = notes.description().loadedColumn(RealmNoteKeys::dateAssigned);
-    const int favoriteColumn = notes.description().loadedColumn(RealmNoteKeys::favorite);
-    const bool read = notes.forEachRow([&](const RecordStatement &row) {
-        const qint64 noteDayBegins = finder.startOfDay(row.integer(dateColumn));
-        const bool favorite = row.boolean(favoriteColumn);
-        if (day == days.end() || noteDayBegins != dayBegins) {
-            day = days.insert(days.end(), QDateTime::fromMSecsSinceEpoch(noteDayBegins, Qt::UTC), favorite);
-            dayBegins = noteDayBegins;
-        } else if (favorite) {
-            *day = true;
-        }
-        return true;
-    });
-    if (!read)
-        return std::nullopt;
-    return days;
-}
-
-}
-
 QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifier) const
 {
     const std::optional<QString> allIdentifier = allFolderIdentifier();
     if (!allIdentifier)
         return {};
-    return readAssignedDates(*m_realm, folderIdentifier, *allIdentifier, trashFolderIdentifier())
+    return RealmNoteReader::assignedDates(*m_realm, folderIdentifier, *allIdentifier, trashFolderIdentifier())
         .value_or(QMap<QDateTime, bool>());
 }
 
@@ -622,15 +453,8 @@ RealmManager::DetachedDatesRead RealmManager::detachedAssignedDates(const QStrin
     const std::optional<QString> allIdentifier = allFolderIdentifier();
     if (!allIdentifier)
         return {};
-    DatabaseConfiguration configuration = storeConfiguration(m_storePath, m_encryptionKey);
-    configuration.readOnly = true;
-    return [configuration, folderIdentifier, all = *allIdentifier,
-               trash = trashFolderIdentifier()]() -> std::optional<QMap<QDateTime, bool>> {
-        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
-        if (!reader)
-            return std::nullopt;
-        return readAssignedDates(*reader, folderIdentifier, all, trash);
-    };
+    return RealmNoteReader::detachedAssignedDates(
+        readerConfiguration(), folderIdentifier, *allIdentifier, trashFolderIdentifier());
 }
 
 // Tags
@@ -697,275 +521,24 @@ void RealmManager::deleteTagAssignments(const QString &tagIdentifier)
 
 // Entry records and side files
 
-namespace {
-
-bool carriesItsParts(const Note &note)
-{
-    return note.convenienceContentData && note.conveniencePaperclips && note.convenienceTagAssignmentLog;
-}
-
-void setFields(RealmNote &record, const Note &note)
-{
-    record.folderIdentifier = note.folderIdentifier;
-    record.summary = note.summary;
-    record.searchable = note.searchable;
-    record.dateAssigned = note.dateAssigned;
-    record.timeZoneIdentifier = note.timeZoneIdentifier;
-    record.favorite = note.favorite;
-    record.weather = note.weather;
-    record.latitude = note.latitude;
-    record.longitude = note.longitude;
-}
-
-RealmAttachment attachmentRecord(const Paperclip &paperclip, const QString &noteIdentifier)
-{
-    RealmAttachment record;
-    record.identifier = paperclip.identifier;
-    record.noteIdentifier = noteIdentifier;
-    record.filename = paperclip.filename;
-    record.type = paperclip.type;
-    return record;
-}
-
-RealmTagAssignment tagAssignmentRecord(const TagAssignmentEntry &entry)
-{
-    RealmTagAssignment record;
-    record.identifier = entry.identifier;
-    record.tagIdentifier = entry.tagIdentifier;
-    record.noteIdentifier = entry.noteIdentifier;
-    return record;
-}
-
-// Entries an Empty Trash deletes between two progress reports.
-constexpr qsizetype EmptyTrashSlice = 100;
-
-// Publishes a bulk operation's progress every 100 entries, and completes it at the end.
-class BulkProgress
-{
-public:
-    explicit BulkProgress(qint64 total)
-        : m_progress(total)
-    { }
-    ~BulkProgress() { m_progress.setCompletedUnitCount(m_progress.totalUnitCount()); }
-    void entryDone()
-    {
-        if (++m_done % 100 == 0)
-            m_progress.setCompletedUnitCount(m_done);
-    }
-
-private:
-    Progress m_progress;
-    qint64 m_done = 0;
-};
-
-}
-
-bool RealmManager::stageSealed(const QList<SealedWrite> &files)
-{
-    QList<SealedWrite> toSeal;
-    for (const SealedWrite &file : files) {
-        const std::optional<QString> temporary
-            = m_prepared ? m_prepared->take(file.directory, file.fileName, file.bytes) : std::nullopt;
-        if (!temporary) {
-            toSeal.append(file);
-        } else if (!m_sideFiles.stageWritten(file.directory, file.fileName, *temporary)) {
-            QFile::remove(QDir(m_sideFiles.directoryPath(file.directory)).filePath(*temporary));
-            return false;
-        }
-    }
-    QList<QByteArray> plaintexts;
-    plaintexts.reserve(toSeal.size());
-    for (const SealedWrite &file : std::as_const(toSeal))
-        plaintexts.append(file.bytes);
-    const QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(plaintexts, m_blobPassword);
-    for (qsizetype i = 0; i < toSeal.size(); ++i) {
-        if (!sealed.at(i) || !m_sideFiles.stageWrite(toSeal.at(i).directory, toSeal.at(i).fileName, *sealed.at(i)))
-            return false;
-    }
-    return true;
-}
-
 RealmManager::DetachedAttachmentPreparation RealmManager::detachedAttachmentPreparation() const
 {
-    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
-    if (m_blobPassword.isEmpty() || directory.isEmpty())
-        return {};
-    return [directory, password = m_blobPassword, write = m_sideFiles.fileWriter()](const Paperclips &paperclips,
-               const std::function<void(int done, int total)> &progress) -> std::shared_ptr<PreparedSideFiles> {
-        QList<SealedWrite> files;
-        for (const Paperclip &paperclip : paperclips) {
-            if (paperclip.status != PaperclipStatus::New || !paperclip.data || !paperclip.thumbnailData)
-                continue;
-            if (!appendAttachmentPair(paperclip, files))
-                return nullptr;
-        }
-        auto prepared = std::make_shared<PreparedSideFiles>();
-        for (const SealedWrite &file : std::as_const(files)) {
-            const std::optional<QByteArray> sealed = EncryptedContainer::seal(file.bytes, password);
-            if (!sealed)
-                return nullptr;
-            const QString temporary = SideFileJournal::newTemporaryName(file.fileName);
-            const QString path = QDir(directory).filePath(temporary);
-            if (!write(path, *sealed)) {
-                QFile::remove(path);
-                return nullptr;
-            }
-            prepared->add(file.directory, directory, file.fileName, file.bytes, temporary);
-            if (progress)
-                progress(int(prepared->count()), int(files.size()));
-        }
-        return prepared;
-    };
-}
-
-bool RealmManager::appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files)
-{
-    if (!IdentifierPrefixes::isIdentifier(paperclip.identifier, IdentifierPrefixes::attachment())) {
-        qWarning().noquote() << "RealmManager: refused an attachment identifier that is no file name";
-        return false;
-    }
-    files.append({ SideFileJournal::Directory::Attachment, paperclip.identifier, *paperclip.data });
-    files.append({ SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(paperclip.identifier),
-        *paperclip.thumbnailData });
-    return true;
-}
-
-bool RealmManager::stageAttachmentPairRemoval(const QString &attachmentIdentifier)
-{
-    // No file can be named by another identifier: nothing to remove.
-    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-        return true;
-    return m_sideFiles.stageRemoval(SideFileJournal::Directory::Attachment, attachmentIdentifier,
-        SideFileReader::thumbnailName(attachmentIdentifier));
+    return RealmNoteWriter::detachedAttachmentPreparation(m_sideFiles, m_blobPassword);
 }
 
 std::optional<RealmManager::NoteObjects> RealmManager::makeNoteObjects(const Note &note)
 {
-    if (!carriesItsParts(note)) {
-        qWarning().noquote() << "RealmManager: an entry to add must carry its content, attachments and tags";
-        return std::nullopt;
-    }
-    if (m_blobPassword.isEmpty()) {
-        qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
-        return std::nullopt;
-    }
-    const qsizetype mark = m_sideFiles.mark();
-    NoteObjects objects;
-    objects.content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
-    objects.content.noteIdentifier = note.identifier;
-    QList<SealedWrite> files { { SideFileJournal::Directory::Content, objects.content.identifier,
-        *note.convenienceContentData } };
-    bool written = true;
-    for (const Paperclip &paperclip : *note.conveniencePaperclips) {
-        if (!written)
-            break;
-        if (paperclip.status == PaperclipStatus::Deleted || !paperclip.data || !paperclip.thumbnailData)
-            continue;
-        written = appendAttachmentPair(paperclip, files);
-        objects.attachments.append(attachmentRecord(paperclip, note.identifier));
-    }
-    written = written && stageSealed(files);
-    if (!written) {
-        m_sideFiles.discardSince(mark);
-        return std::nullopt;
-    }
-    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
-        if (entry.status != TagAssignmentStatus::Unassigned)
-            objects.tagAssignments.append(tagAssignmentRecord(entry));
-    }
-    objects.note.identifier = note.identifier;
-    setFields(objects.note, note);
-    objects.note.dateCreated = note.dateCreated;
-    // A new entry was last edited when it was made.
-    objects.note.dateEdited = note.dateCreated;
-    return objects;
+    return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).makeNoteObjects(note);
 }
 
 RealmManager::NoteUpdate RealmManager::updateNote(const Note &note)
 {
-    if (!carriesItsParts(note)) {
-        qWarning().noquote() << "RealmManager: an entry to update must carry its content, attachments and tags";
-        return {};
-    }
-    if (m_blobPassword.isEmpty()) {
-        qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
-        return {};
-    }
-    std::optional<RealmNote> record = realmNote(note.identifier);
-    if (!record)
-        return {};
-    const std::optional<RealmContent> content = realmContent(note.identifier);
-    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
-        return {};
-
-    const qsizetype mark = m_sideFiles.mark();
-    NoteUpdate update;
-    QList<SealedWrite> files { { SideFileJournal::Directory::Content, content->identifier,
-        *note.convenienceContentData } };
-    bool written = true;
-    for (const Paperclip &paperclip : *note.conveniencePaperclips) {
-        if (!written)
-            break;
-        if (paperclip.status == PaperclipStatus::New) {
-            if (!paperclip.data || !paperclip.thumbnailData)
-                continue;
-            written = appendAttachmentPair(paperclip, files);
-            update.attachmentsToAdd.append(attachmentRecord(paperclip, note.identifier));
-        } else if (paperclip.status == PaperclipStatus::Deleted) {
-            written = stageAttachmentPairRemoval(paperclip.identifier);
-            if (const std::optional<RealmAttachment> stored = realmAttachment(paperclip.identifier))
-                update.attachmentsToRemove.append(*stored);
-        }
-    }
-    written = written && stageSealed(files);
-    if (!written) {
-        m_sideFiles.discardSince(mark);
-        return {};
-    }
-    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
-        if (entry.status == TagAssignmentStatus::NewlyAssigned) {
-            update.tagAssignmentsToAdd.append(tagAssignmentRecord(entry));
-        } else if (entry.status == TagAssignmentStatus::Unassigned) {
-            if (const std::optional<RealmTagAssignment> stored = realmTagAssignment(entry.identifier))
-                update.tagAssignmentsToRemove.append(*stored);
-        }
-    }
-    setFields(*record, note);
-    record->dateEdited = note.dateEdited;
-    update.content = content;
-    update.note = record;
-    return update;
+    return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).updateNote(note);
 }
 
 bool RealmManager::deleteNote(const RealmNote &record)
 {
-    const std::optional<RealmContent> content = realmContent(record.identifier);
-    const QStringList attachments = realmAttachments(record.identifier);
-
-    // The removals are staged first: when the database refuses them, nothing is deleted.
-    const qsizetype mark = m_sideFiles.mark();
-    bool staged = true;
-    if (content && IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
-        staged = m_sideFiles.stageRemoval(SideFileJournal::Directory::Content, content->identifier);
-    for (const QString &attachment : attachments) {
-        if (staged)
-            staged = stageAttachmentPairRemoval(attachment);
-    }
-    if (!staged) {
-        m_sideFiles.discardSince(mark);
-        return false;
-    }
-
-    bool deleted = !content || m_realm->remove(*content);
-    deleted = m_realm->remove(m_realm->objects<RealmAttachment>().where(
-                  Predicate::equal(RealmAttachmentKeys::noteIdentifier, record.identifier)))
-            >= 0
-        && deleted;
-    deleted = m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
-                  Predicate::equal(RealmTagAssignmentKeys::noteIdentifier, record.identifier)))
-            >= 0
-        && deleted;
-    return m_realm->remove(record) && deleted;
+    return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).deleteNote(record);
 }
 
 std::optional<QByteArray> RealmManager::readSideFile(
@@ -1052,153 +625,26 @@ QStringList RealmManager::realmAttachments(const QString &noteIdentifier) const
 
 // Bulk operations
 
-QList<RealmNote> RealmManager::moveNotes(
-    const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier)
-{
-    // The entries that match now: moving them changes what the query would find.
-    QList<RealmNote> moved = notes.toList();
-    BulkProgress progress(moved.size() + extraUnits);
-    for (RealmNote &note : moved) {
-        note.folderIdentifier = toFolderIdentifier;
-        progress.entryDone();
-    }
-    return moved;
-}
-
 std::optional<QList<RealmNote>> RealmManager::moveAllNotes(
     const QString &fromFolderIdentifier, const QString &toFolderIdentifier)
 {
-    const Query<RealmNote> notes
-        = m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier));
-    // The records are changed in memory first (with the progress), then their rows by one statement:
-    // rewriting each whole row costs several times as much.
-    QList<RealmNote> moved = moveNotes(notes, 1, toFolderIdentifier);
-    if (m_realm->setText(notes, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved.size())
-        return std::nullopt;
-    return moved;
+    return RealmBulkOperations(*this, m_sideFiles).moveAllNotes(fromFolderIdentifier, toFolderIdentifier);
 }
 
 QList<RealmNote> RealmManager::moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
-    return moveNotes(m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)), 0,
-        toFolderIdentifier);
+    return RealmBulkOperations(*this, m_sideFiles).moveNotes(noteIdentifiers, toFolderIdentifier);
 }
 
 std::optional<QList<RealmManager::NoteObjects>> RealmManager::copyNotes(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
-    const QList<RealmNote> sources
-        = m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)).toList();
-    BulkProgress progress(sources.size());
-    const qsizetype mark = m_sideFiles.mark();
-    QList<NoteObjects> copies;
-    // Copies one source; false when its side files could not be written.
-    auto copy = [&](const RealmNote &source) {
-        if (source.folderIdentifier == toFolderIdentifier)
-            return true;
-        // Without its text an entry is not copied, so its attachments are not even read.
-        const std::optional<QByteArray> content = contentData(source.identifier);
-        if (!content)
-            return true;
-        const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
-
-        Paperclips paperclips;
-        const QList<RealmAttachment> attachments
-            = m_realm->objects<RealmAttachment>()
-                  .where(Predicate::equal(RealmAttachmentKeys::noteIdentifier, source.identifier))
-                  .toList();
-        for (const RealmAttachment &record : attachments) {
-            // An attachment whose files do not open is left out of the copy.
-            Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record.filename,
-                record.type, attachmentData(record.identifier), std::nullopt, PaperclipStatus::New };
-            if (!paperclip.data)
-                continue;
-            paperclip.thumbnailData = attachmentThumbnailData(record.identifier);
-            if (paperclip.thumbnailData)
-                paperclips.add(paperclip);
-        }
-        TagAssignmentLog tags;
-        for (const RealmTagAssignment &assignment : realmTagAssignments(source.identifier))
-            tags.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), assignment.tagIdentifier,
-                copyIdentifier, TagAssignmentStatus::NewlyAssigned });
-
-        // A copy starts as last edited when its source was made.
-        std::optional<NoteObjects> objects = makeNoteObjects(
-            Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, source.searchable,
-                source.dateCreated, source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite,
-                source.weather, source.latitude, source.longitude, content, paperclips, tags));
-        if (!objects)
-            return false;
-        copies.append(std::move(*objects));
-        return true;
-    };
-    for (const RealmNote &source : sources) {
-        if (!copy(source)) {
-            m_sideFiles.discardSince(mark);
-            return std::nullopt;
-        }
-        progress.entryDone();
-    }
-    return copies;
+    return RealmBulkOperations(*this, m_sideFiles).copyNotes(noteIdentifiers, toFolderIdentifier);
 }
 
 bool RealmManager::emptyTrash()
 {
-    const std::optional<QString> trash = trashFolderIdentifier();
-    if (!trash)
-        return false;
-    const QStringList notes = noteIdentifiers(*trash);
-    BulkProgress progress(notes.size() + 1);
-    if (notes.isEmpty())
-        return true;
-
-    // A slice of entries at a time, in the caller's one transaction: each slice's side files are
-    // looked up together, their removals staged for the worker to carry out after the commit, and
-    // the slice's records deleted set-wise; the progress that follows each slice lets the sheet draw
-    // however large the Trash is.
-    for (qsizetype start = 0; start < notes.size(); start += EmptyTrashSlice) {
-        const QStringList slice = notes.mid(start, EmptyTrashSlice);
-        QHash<QString, QString> contentOf;
-        const QList<RealmContent> contents
-            = m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, slice)).toList();
-        for (const RealmContent &content : contents)
-            contentOf.insert(content.noteIdentifier, content.identifier);
-        QMultiHash<QString, QString> attachmentsOf;
-        const QList<RealmAttachment> attachments = m_realm->objects<RealmAttachment>()
-                                                       .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
-                                                       .toList();
-        for (const RealmAttachment &attachment : attachments)
-            attachmentsOf.insert(attachment.noteIdentifier, attachment.identifier);
-
-        for (const QString &note : slice) {
-            const QString content = contentOf.value(note);
-            if (IdentifierPrefixes::isIdentifier(content, IdentifierPrefixes::content())
-                && !m_sideFiles.stageBackgroundRemoval(SideFileJournal::Directory::Content, content, QString()))
-                return false;
-            for (const QString &attachment : attachmentsOf.values(note)) {
-                if (IdentifierPrefixes::isIdentifier(attachment, IdentifierPrefixes::attachment())
-                    && !m_sideFiles.stageBackgroundRemoval(SideFileJournal::Directory::Attachment, attachment,
-                        SideFileReader::thumbnailName(attachment)))
-                    return false;
-            }
-        }
-
-        if (m_realm->remove(
-                m_realm->objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, slice)))
-                < 0
-            || m_realm->remove(
-                   m_realm->objects<RealmAttachment>().where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice)))
-                < 0
-            || m_realm->remove(m_realm->objects<RealmTagAssignment>().where(
-                   Predicate::in(RealmTagAssignmentKeys::noteIdentifier, slice)))
-                < 0
-            || m_realm->remove(m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, slice)))
-                < 0)
-            return false;
-        for (qsizetype i = 0; i < slice.size(); ++i)
-            progress.entryDone();
-    }
-    return true;
+    return RealmBulkOperations(*this, m_sideFiles).emptyTrash();
 }
 
 void RealmManager::waitForSideFileRemovals()

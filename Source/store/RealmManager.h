@@ -284,24 +284,11 @@ public:
 
 private:
     std::optional<RealmFolder> folderOfType(FolderType type) const;
-    // A side file to seal and stage.
-    struct SealedWrite
-    {
-        SideFileJournal::Directory directory;
-        QString fileName;
-        QByteArray bytes;
-    };
-    // Seals the files side by side on worker threads (the key derivations dominate), then stages
-    // them in order, files written ahead first; false when a seal or a write fails (the caller
-    // discards what was staged).
-    bool stageSealed(const QList<SealedWrite> &files);
-    // The attachment's data and thumbnail files; false for an identifier that is no file name.
-    static bool appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files);
-    bool stageAttachmentPairRemoval(const QString &attachmentIdentifier);
+    // The store's configuration for a read-only connection of another thread.
+    DatabaseConfiguration readerConfiguration() const;
     std::optional<QByteArray> readSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
     // readSideFile, when the bytes have a container's shape.
     std::optional<QByteArray> readSealedSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
-    QList<RealmNote> moveNotes(const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);
 
     std::unique_ptr<ObjectDatabase> m_realm;
     SecureBytes m_encryptionKey;

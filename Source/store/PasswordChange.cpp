@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "store/PasswordChange.h"
+
+#include "platform/PrivateFiles.h"
+#include "platform/SecureBytes.h"
+#include "store/EncryptedContainer.h"
+#include "store/ImportLock.h"
+#include "store/NoteManager.h"
+#include "store/PasswordKeeper.h"
+#include "store/QuickEntryImport.h"
+#include "store/QuickEntryImportDriver.h"
+#include "store/RealmShare.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+PasswordChange::PasswordChange(NoteManager &manager)
+    : m_manager(manager)
+{ }
+
+bool PasswordChange::change(const QString &oldPassword, const QString &newPassword)
+{
+    const std::optional<QString> temporaryPath = m_manager.temporaryEncryptionKeyFilePath();
+    const std::optional<QString> keyFilePath = m_manager.encryptionKeyFilePath();
+    if (!temporaryPath || !keyFilePath || newPassword.isEmpty() || m_manager.m_damage)
+        return false;
+    if (m_manager.isConnected() && !m_manager.waitUntilFoundWhole())
+        return false;
+    const std::optional<SecureBytes> key = m_manager.openKeyFile(oldPassword);
+    if (!key)
+        return false;
+    QuickEntryImportDriver &imports = *m_manager.m_imports;
+    PasswordKeeper &passwords = *m_manager.m_passwords;
+    // Importers forget earlier passwords under the import lock, so the change holds it too: the
+    // program's own pass lends its lock; another process's pass is never waited for.
+    std::unique_ptr<ImportLock> ownLock;
+    if (!imports.isPassRunning()) {
+        ownLock = ImportLock::acquire(ImportLock::Wait::No);
+        if (!ownLock)
+            return false;
+    }
+    m_manager.keyStepReached(NoteManager::KeyStep::KeyFileOpened);
+    if (!m_manager.databaseBundleExists() && !QDir().mkpath(*m_manager.databaseBundlePath()))
+        return false;
+
+    // Quick entries sealed under the old password (by the helper, until the keychain changes) open
+    // with it later: it is kept, sealed under the new one. Both lists are written before the key file
+    // changes, so that whichever password the key file opens with finds its own.
+    QStringList earlier = passwords.earlierPasswords();
+    earlier.removeAll(newPassword);
+    if (!earlier.contains(oldPassword))
+        earlier << oldPassword;
+    if (!passwords.writeEarlierPasswords({ { oldPassword, passwords.earlierPasswords() }, { newPassword, earlier } }))
+        return false;
+    m_manager.keyStepReached(NoteManager::KeyStep::EarlierPasswordsKept);
+
+    const std::optional<QByteArray> sealed = EncryptedContainer::seal(key->view(), newPassword);
+    if (!sealed || !m_manager.writeFileAtomically(*temporaryPath, *sealed))
+        return false;
+    m_manager.keyStepReached(NoteManager::KeyStep::NewKeyFileWritten);
+    // rename(2) replaces the key file in one step: at every moment the file opens with the old
+    // password or with the new one, and no backup is ever left behind.
+    if (std::rename(QFile::encodeName(*temporaryPath).constData(), QFile::encodeName(*keyFilePath).constData()) != 0) {
+        QFile::remove(*temporaryPath);
+        return false;
+    }
+    PrivateFiles::syncDirectory(*m_manager.databaseBundlePath());
+    m_manager.keyStepReached(NoteManager::KeyStep::KeyFileReplaced);
+    passwords.setEarlierPasswords(earlier);
+    passwords.setKeychainAgreed(false);
+    passwords.applyKeychainRule(newPassword);
+    m_manager.keyStepReached(NoteManager::KeyStep::KeychainUpdated);
+    // The old password opens nothing more, not even the list. When this write fails the list under
+    // both stays, which is still right.
+    passwords.writeEarlierPasswords({ { newPassword, earlier } });
+    m_manager.keyStepReached(NoteManager::KeyStep::EarlierPasswordsSettled);
+
+    // The waiting quick entries, under either password, are taken in now; the journal list the helper
+    // reads is sealed again under the new one.
+    if (imports.isPassRunning()) {
+        imports.finishPassUnderPassword(newPassword);
+    } else if (m_manager.m_executing) {
+        ownLock.reset();
+        imports.importSharedNotes();
+    } else if (const std::unique_ptr<RealmShare> share = imports.openShareForImport(newPassword)) {
+        imports.settleAfterImport(QuickEntryImport::runPass(m_manager, *share), *share, newPassword);
+    }
+    m_manager.mirrorSharedFolders(newPassword);
+    return true;
+}
+
+void PasswordChange::removeUnfinished()
+{
+    // A change stopped before its rename leaves the new key file under its temporary name; the key
+    // file that opened is the one in force.
+    const std::optional<QString> temporaryPath = m_manager.temporaryEncryptionKeyFilePath();
+    struct stat status;
+    if (!temporaryPath || ::lstat(QFile::encodeName(*temporaryPath).constData(), &status) != 0
+        || !S_ISREG(status.st_mode))
+        return;
+    if (::unlink(QFile::encodeName(*temporaryPath).constData()) == 0)
+        PrivateFiles::syncDirectory(*m_manager.databaseBundlePath());
+}

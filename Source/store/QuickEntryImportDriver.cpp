@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+#include "store/QuickEntryImportDriver.h"
+
+#include "platform/SecureBytes.h"
+#include "platform/WriteTransaction.h"
+#include "store/ImportLock.h"
+#include "store/PasswordKeeper.h"
+#include "store/QuickEntryImport.h"
+#include "store/RealmManager.h"
+#include "store/RealmShare.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+// How long one import batch may hold the event loop.
+constexpr qint64 ImportBatchMSecs = 100;
+// How soon an import waiting for another process's pass tries again.
+constexpr int ImportRetryMSecs = 250;
+
+}
+
+struct QuickEntryImportDriver::Pass
+{
+    std::unique_ptr<ImportLock> lock;
+    std::unique_ptr<RealmShare> share;
+    QString password; // the keychain's, which the helper seals under
+    qint64 lastRowId = 0;
+    NoteManager::ImportReport report;
+};
+
+QuickEntryImportDriver::QuickEntryImportDriver(NoteManager &manager)
+    : m_manager(manager)
+{ }
+
+QuickEntryImportDriver::~QuickEntryImportDriver() = default;
+
+void QuickEntryImportDriver::importSharedNotes()
+{
+    if (!m_manager.isConnected() || m_manager.m_damage)
+        return;
+    if (!m_manager.m_foundWhole) {
+        // No quick entry leaves the exchange store for a library that may be damaged.
+        m_afterPageCheck = true;
+        m_manager.startPageCheck();
+        return;
+    }
+    // This pass, or the one running, takes what an import asked for during the check.
+    m_afterPageCheck = false;
+    if (m_pass)
+        return; // the running pass reads on to the last entry, the new ones included
+    if (m_manager.m_executing) {
+        // An announcement heard while a request runs (in a progress sheet's event loop) is taken up
+        // once the request is over.
+        if (!m_pending) {
+            m_pending = true;
+            connect(
+                &m_manager, &NoteManager::saveRequestEnded, this,
+                [this] {
+                    m_pending = false;
+                    importSharedNotes();
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
+    const std::optional<QString> password = m_manager.keychainPassword();
+    if (!password)
+        return;
+    std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::No);
+    if (!lock) {
+        // Another process is importing (or the bundle is gone): try again shortly.
+        if (!m_retryPending && m_manager.databaseBundleExists()) {
+            m_retryPending = true;
+            QTimer::singleShot(ImportRetryMSecs, this, [this] {
+                m_retryPending = false;
+                importSharedNotes();
+            });
+        }
+        return;
+    }
+    std::unique_ptr<RealmShare> share = openShareForImport(*password);
+    if (!share)
+        return;
+    m_pass = std::make_unique<Pass>();
+    m_pass->lock = std::move(lock);
+    m_pass->share = std::move(share);
+    m_pass->password = *password;
+    m_pass->report.ran = true;
+    continueImport();
+}
+
+void QuickEntryImportDriver::startAfterPageCheck()
+{
+    // Not from inside a save request that waited for the check.
+    if (m_afterPageCheck) {
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(m_afterPageCheck, false))
+                importSharedNotes();
+        });
+    }
+}
+
+void QuickEntryImportDriver::continueImport()
+{
+    if (!m_pass)
+        return;
+    if (m_manager.m_executing) {
+        // A request runs in a nested event loop; the pass goes on after it.
+        connect(&m_manager, &NoteManager::saveRequestEnded, this, &QuickEntryImportDriver::continueImport,
+            Qt::SingleShotConnection);
+        return;
+    }
+    if (runImportBatch(ImportBatchMSecs))
+        finishImport();
+    else
+        QTimer::singleShot(0, this, &QuickEntryImportDriver::continueImport);
+}
+
+bool QuickEntryImportDriver::runImportBatch(qint64 budgetMSecs)
+{
+    const QuickEntryImport::Batch batch
+        = QuickEntryImport::importBatch(m_manager, *m_pass->share, m_pass->lastRowId, budgetMSecs);
+    NoteManager::ImportReport &report = m_pass->report;
+    m_pass->lastRowId = batch.lastRowId;
+    report.imported += batch.imported;
+    report.notImported += batch.notImported;
+    report.sealedUnderEarlierPassword += batch.sealedUnderEarlierPassword;
+    report.failed = report.failed || batch.failed;
+    return batch.finished;
+}
+
+void QuickEntryImportDriver::finishImport()
+{
+    const NoteManager::ImportReport report = m_pass->report;
+    settleAfterImport(report, *m_pass->share, m_pass->password);
+    m_pass.reset();
+    if (report.notImported > 0 && !m_problemReported && !m_manager.m_damage) {
+        m_problemReported = true;
+        qWarning().noquote() << "NoteManager:" << report.notImported << "waiting quick entries could not be imported";
+        Q_EMIT m_manager.quickEntriesNotImported(report.notImported);
+    }
+}
+
+void QuickEntryImportDriver::finishPassUnderPassword(const QString &password)
+{
+    m_pass->password = password;
+    m_pass->share->setEncryptionPassword(password);
+    m_pass->share->setEarlierPasswords(m_manager.m_passwords->earlierPasswords());
+    while (m_pass && !m_manager.m_executing) {
+        if (runImportBatch(std::numeric_limits<qint64>::max()))
+            finishImport();
+    }
+}
+
+NoteManager::ImportReport QuickEntryImportDriver::importSharedNotesNow()
+{
+    if (!m_manager.isConnected() || m_manager.m_damage || !m_manager.waitUntilFoundWhole())
+        return {};
+    std::optional<QString> password = m_manager.keychainPassword();
+    if (!password)
+        return {};
+    const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
+    const std::unique_ptr<RealmShare> share = lock ? openShareForImport(*password) : nullptr;
+    if (!share) {
+        wipeString(*password);
+        return {};
+    }
+    const NoteManager::ImportReport report = QuickEntryImport::runPass(m_manager, *share);
+    settleAfterImport(report, *share, *password);
+    wipeString(*password);
+    return report;
+}
+
+std::unique_ptr<RealmShare> QuickEntryImportDriver::openShareForImport(const QString &password) const
+{
+    auto share = std::make_unique<RealmShare>(password);
+    if (!share->openShare())
+        return nullptr;
+    share->setEarlierPasswords(m_manager.m_passwords->earlierPasswords());
+    return share;
+}
+
+void QuickEntryImportDriver::settleAfterImport(
+    const NoteManager::ImportReport &report, RealmShare &share, const QString &password)
+{
+    RealmManager *realmManager = m_manager.m_realmManager.get();
+    if (!report.ran || report.failed || !realmManager || m_manager.m_damage)
+        return;
+    if (report.sealedUnderEarlierPassword == 0)
+        m_manager.m_passwords->forgetEarlierPasswordsWhenUnneeded(password);
+    // The record of an imported quick entry is needed while it still waits.
+    if (m_manager.m_executing || !realmManager->hasImportedQuickEntries())
+        return;
+    const std::optional<QSet<QString>> waiting = share.sharedNoteIdentifiers();
+    if (!waiting)
+        return;
+    WriteTransaction write(*realmManager->realm());
+    if (write.isActive() && realmManager->forgetImportedQuickEntriesExcept(*waiting))
+        write.commit();
+}

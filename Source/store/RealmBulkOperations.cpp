@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+#include "store/RealmBulkOperations.h"
+
+#include "platform/Progress.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/SideFileReader.h"
+
+#include <QHash>
+
+namespace {
+
+// Entries an Empty Trash deletes between two progress reports.
+constexpr qsizetype EmptyTrashSlice = 100;
+
+// Publishes a bulk operation's progress every 100 entries, and completes it at the end.
+class BulkProgress
+{
+public:
+    explicit BulkProgress(qint64 total)
+        : m_progress(total)
+    { }
+    ~BulkProgress() { m_progress.setCompletedUnitCount(m_progress.totalUnitCount()); }
+    void entryDone()
+    {
+        if (++m_done % 100 == 0)
+            m_progress.setCompletedUnitCount(m_done);
+    }
+
+private:
+    Progress m_progress;
+    qint64 m_done = 0;
+};
+
+}
+
+RealmBulkOperations::RealmBulkOperations(RealmManager &manager, SideFileJournal &sideFiles)
+    : m_manager(manager)
+    , m_realm(*manager.realm())
+    , m_sideFiles(sideFiles)
+{ }
+
+QList<RealmNote> RealmBulkOperations::moveNotes(
+    const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier)
+{
+    // The entries that match now: moving them changes what the query would find.
+    QList<RealmNote> moved = notes.toList();
+    BulkProgress progress(moved.size() + extraUnits);
+    for (RealmNote &note : moved) {
+        note.folderIdentifier = toFolderIdentifier;
+        progress.entryDone();
+    }
+    return moved;
+}
+
+std::optional<QList<RealmNote>> RealmBulkOperations::moveAllNotes(
+    const QString &fromFolderIdentifier, const QString &toFolderIdentifier)
+{
+    const Query<RealmNote> notes
+        = m_realm.objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier));
+    // The records are changed in memory first (with the progress), then their rows by one statement:
+    // rewriting each whole row costs several times as much.
+    QList<RealmNote> moved = moveNotes(notes, 1, toFolderIdentifier);
+    if (m_realm.setText(notes, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved.size())
+        return std::nullopt;
+    return moved;
+}
+
+QList<RealmNote> RealmBulkOperations::moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+{
+    return moveNotes(m_realm.objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)), 0,
+        toFolderIdentifier);
+}
+
+std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+{
+    const QList<RealmNote> sources
+        = m_realm.objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)).toList();
+    BulkProgress progress(sources.size());
+    const qsizetype mark = m_sideFiles.mark();
+    QList<RealmManager::NoteObjects> copies;
+    // Copies one source; false when its side files could not be written.
+    auto copy = [&](const RealmNote &source) {
+        if (source.folderIdentifier == toFolderIdentifier)
+            return true;
+        // Without its text an entry is not copied, so its attachments are not even read.
+        const std::optional<QByteArray> content = m_manager.contentData(source.identifier);
+        if (!content)
+            return true;
+        const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+
+        Paperclips paperclips;
+        const QList<RealmAttachment> attachments
+            = m_realm.objects<RealmAttachment>()
+                  .where(Predicate::equal(RealmAttachmentKeys::noteIdentifier, source.identifier))
+                  .toList();
+        for (const RealmAttachment &record : attachments) {
+            // An attachment whose files do not open is left out of the copy.
+            Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record.filename,
+                record.type, m_manager.attachmentData(record.identifier), std::nullopt, PaperclipStatus::New };
+            if (!paperclip.data)
+                continue;
+            paperclip.thumbnailData = m_manager.attachmentThumbnailData(record.identifier);
+            if (paperclip.thumbnailData)
+                paperclips.add(paperclip);
+        }
+        TagAssignmentLog tags;
+        for (const RealmTagAssignment &assignment : m_manager.realmTagAssignments(source.identifier))
+            tags.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), assignment.tagIdentifier,
+                copyIdentifier, TagAssignmentStatus::NewlyAssigned });
+
+        // A copy starts as last edited when its source was made.
+        std::optional<RealmManager::NoteObjects> objects = m_manager.makeNoteObjects(
+            Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, source.searchable,
+                source.dateCreated, source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite,
+                source.weather, source.latitude, source.longitude, content, paperclips, tags));
+        if (!objects)
+            return false;
+        copies.append(std::move(*objects));
+        return true;
+    };
+    for (const RealmNote &source : sources) {
+        if (!copy(source)) {
+            m_sideFiles.discardSince(mark);
+            return std::nullopt;
+        }
+        progress.entryDone();
+    }
+    return copies;
+}
+
+bool RealmBulkOperations::emptyTrash()
+{
+    const std::optional<QString> trash = m_manager.trashFolderIdentifier();
+    if (!trash)
+        return false;
+    const QStringList notes = m_manager.noteIdentifiers(*trash);
+    BulkProgress progress(notes.size() + 1);
+    if (notes.isEmpty())
+        return true;
+
+    // A slice of entries at a time, in the caller's one transaction: each slice's side files are
+    // looked up together, their removals staged for the worker to carry out after the commit, and
+    // the slice's records deleted set-wise; the progress that follows each slice lets the sheet draw
+    // however large the Trash is.
+    for (qsizetype start = 0; start < notes.size(); start += EmptyTrashSlice) {
+        const QStringList slice = notes.mid(start, EmptyTrashSlice);
+        QHash<QString, QString> contentOf;
+        const QList<RealmContent> contents
+            = m_realm.objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, slice)).toList();
+        for (const RealmContent &content : contents)
+            contentOf.insert(content.noteIdentifier, content.identifier);
+        QMultiHash<QString, QString> attachmentsOf;
+        const QList<RealmAttachment> attachments = m_realm.objects<RealmAttachment>()
+                                                       .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
+                                                       .toList();
+        for (const RealmAttachment &attachment : attachments)
+            attachmentsOf.insert(attachment.noteIdentifier, attachment.identifier);
+
+        for (const QString &note : slice) {
+            const QString content = contentOf.value(note);
+            if (IdentifierPrefixes::isIdentifier(content, IdentifierPrefixes::content())
+                && !m_sideFiles.stageBackgroundRemoval(SideFileJournal::Directory::Content, content, QString()))
+                return false;
+            for (const QString &attachment : attachmentsOf.values(note)) {
+                if (IdentifierPrefixes::isIdentifier(attachment, IdentifierPrefixes::attachment())
+                    && !m_sideFiles.stageBackgroundRemoval(
+                        SideFileJournal::Directory::Attachment, attachment, SideFileReader::thumbnailName(attachment)))
+                    return false;
+            }
+        }
+
+        if (m_realm.remove(
+                m_realm.objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, slice)))
+                < 0
+            || m_realm.remove(
+                   m_realm.objects<RealmAttachment>().where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice)))
+                < 0
+            || m_realm.remove(m_realm.objects<RealmTagAssignment>().where(
+                   Predicate::in(RealmTagAssignmentKeys::noteIdentifier, slice)))
+                < 0
+            || m_realm.remove(m_realm.objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, slice))) < 0)
+            return false;
+        for (qsizetype i = 0; i < slice.size(); ++i)
+            progress.entryDone();
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/ObjectDatabase.h"
+#include "store/RealmManager.h"
+#include "store/RealmNote.h"
+#include "store/SideFileJournal.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The changes of many entries at once inside the caller's write transaction: moves, copies and
+// Empty Trash, each reporting its progress. Reads and entry writes go through the manager;
+// RealmManager's bulk operations call it.
+class RealmBulkOperations
+{
+public:
+    // manager must have an open library.
+    RealmBulkOperations(RealmManager &manager, SideFileJournal &sideFiles);
+
+    std::optional<QList<RealmNote>> moveAllNotes(
+        const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
+    QList<RealmNote> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+    std::optional<QList<RealmManager::NoteObjects>> copyNotes(
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+    bool emptyTrash();
+
+private:
+    QList<RealmNote> moveNotes(const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);
+
+    RealmManager &m_manager;
+    ObjectDatabase &m_realm;
+    SideFileJournal &m_sideFiles;
+};

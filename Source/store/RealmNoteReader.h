@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/ObjectDatabase.h"
+#include "store/RealmManager.h"
+#include "store/RealmNote.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The reads of every entry of the open library: in slices on threads of their own, in outline (the
+// fields an index holds), on read-only connections for other threads, and the days that have entries.
+// A read on another thread opens its own connection with the readers' configuration it is given.
+class RealmNoteReader
+{
+public:
+    explicit RealmNoteReader(const ObjectDatabase &realm);
+
+    // RealmManager::forEachRealmNoteInSlices, its other slices on connections opened with readers.
+    bool forEachInSlices(const DatabaseConfiguration &readers, int slices,
+        const std::function<void(int slice, const RealmNote &)> &visit) const;
+    bool forEachOutline(const std::function<bool(const RealmNote &)> &visit) const;
+    bool forEachNewestOutline(qint64 count, const std::optional<QString> &folderIdentifier,
+        const std::function<void(const RealmNote &)> &visit) const;
+    static RealmManager::DetachedOutlineRead detachedOutlineRead(DatabaseConfiguration readers);
+    qint64 countBound() const;
+    RealmManager::DetachedNoteRead detachedRead(DatabaseConfiguration readers) const;
+
+    // The days of the entries of a journal (of every journal outside the Trash for the All journal);
+    // none when the read failed.
+    static std::optional<QMap<QDateTime, bool>> assignedDates(const ObjectDatabase &database,
+        const QString &folderIdentifier, const QString &allIdentifier, const std::optional<QString> &trashIdentifier);
+    static RealmManager::DetachedDatesRead detachedAssignedDates(DatabaseConfiguration readers,
+        const QString &folderIdentifier, const QString &allIdentifier, const std::optional<QString> &trashIdentifier);
+
+private:
+    const ObjectDatabase &m_realm;
+};

@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: MIT
+#include "store/RealmNoteWriter.h"
+
+#include "store/EncryptedContainer.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/SideFileReader.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+RealmNoteWriter::RealmNoteWriter(RealmManager &manager, SideFileJournal &sideFiles, PreparedSideFiles *prepared)
+    : m_manager(manager)
+    , m_sideFiles(sideFiles)
+    , m_prepared(prepared)
+{ }
+
+namespace {
+
+bool carriesItsParts(const Note &note)
+{
+    return note.convenienceContentData && note.conveniencePaperclips && note.convenienceTagAssignmentLog;
+}
+
+void setFields(RealmNote &record, const Note &note)
+{
+    record.folderIdentifier = note.folderIdentifier;
+    record.summary = note.summary;
+    record.searchable = note.searchable;
+    record.dateAssigned = note.dateAssigned;
+    record.timeZoneIdentifier = note.timeZoneIdentifier;
+    record.favorite = note.favorite;
+    record.weather = note.weather;
+    record.latitude = note.latitude;
+    record.longitude = note.longitude;
+}
+
+RealmAttachment attachmentRecord(const Paperclip &paperclip, const QString &noteIdentifier)
+{
+    RealmAttachment record;
+    record.identifier = paperclip.identifier;
+    record.noteIdentifier = noteIdentifier;
+    record.filename = paperclip.filename;
+    record.type = paperclip.type;
+    return record;
+}
+
+RealmTagAssignment tagAssignmentRecord(const TagAssignmentEntry &entry)
+{
+    RealmTagAssignment record;
+    record.identifier = entry.identifier;
+    record.tagIdentifier = entry.tagIdentifier;
+    record.noteIdentifier = entry.noteIdentifier;
+    return record;
+}
+
+}
+
+bool RealmNoteWriter::stageSealed(const QList<SealedWrite> &files)
+{
+    QList<SealedWrite> toSeal;
+    for (const SealedWrite &file : files) {
+        const std::optional<QString> temporary
+            = m_prepared ? m_prepared->take(file.directory, file.fileName, file.bytes) : std::nullopt;
+        if (!temporary) {
+            toSeal.append(file);
+        } else if (!m_sideFiles.stageWritten(file.directory, file.fileName, *temporary)) {
+            QFile::remove(QDir(m_sideFiles.directoryPath(file.directory)).filePath(*temporary));
+            return false;
+        }
+    }
+    QList<QByteArray> plaintexts;
+    plaintexts.reserve(toSeal.size());
+    for (const SealedWrite &file : std::as_const(toSeal))
+        plaintexts.append(file.bytes);
+    const QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(plaintexts, m_manager.blobPassword());
+    for (qsizetype i = 0; i < toSeal.size(); ++i) {
+        if (!sealed.at(i) || !m_sideFiles.stageWrite(toSeal.at(i).directory, toSeal.at(i).fileName, *sealed.at(i)))
+            return false;
+    }
+    return true;
+}
+
+RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentPreparation(
+    const SideFileJournal &sideFiles, const QString &blobPassword)
+{
+    const QString &directory = sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory, password = blobPassword, write = sideFiles.fileWriter()](const Paperclips &paperclips,
+               const std::function<void(int done, int total)> &progress) -> std::shared_ptr<PreparedSideFiles> {
+        QList<SealedWrite> files;
+        for (const Paperclip &paperclip : paperclips) {
+            if (paperclip.status != PaperclipStatus::New || !paperclip.data || !paperclip.thumbnailData)
+                continue;
+            if (!appendAttachmentPair(paperclip, files))
+                return nullptr;
+        }
+        auto prepared = std::make_shared<PreparedSideFiles>();
+        for (const SealedWrite &file : std::as_const(files)) {
+            const std::optional<QByteArray> sealed = EncryptedContainer::seal(file.bytes, password);
+            if (!sealed)
+                return nullptr;
+            const QString temporary = SideFileJournal::newTemporaryName(file.fileName);
+            const QString path = QDir(directory).filePath(temporary);
+            if (!write(path, *sealed)) {
+                QFile::remove(path);
+                return nullptr;
+            }
+            prepared->add(file.directory, directory, file.fileName, file.bytes, temporary);
+            if (progress)
+                progress(int(prepared->count()), int(files.size()));
+        }
+        return prepared;
+    };
+}
+
+bool RealmNoteWriter::appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files)
+{
+    if (!IdentifierPrefixes::isIdentifier(paperclip.identifier, IdentifierPrefixes::attachment())) {
+        qWarning().noquote() << "RealmManager: refused an attachment identifier that is no file name";
+        return false;
+    }
+    files.append({ SideFileJournal::Directory::Attachment, paperclip.identifier, *paperclip.data });
+    files.append({ SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(paperclip.identifier),
+        *paperclip.thumbnailData });
+    return true;
+}
+
+bool RealmNoteWriter::stageAttachmentPairRemoval(const QString &attachmentIdentifier)
+{
+    // No file can be named by another identifier: nothing to remove.
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return true;
+    return m_sideFiles.stageRemoval(SideFileJournal::Directory::Attachment, attachmentIdentifier,
+        SideFileReader::thumbnailName(attachmentIdentifier));
+}
+
+std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjects(const Note &note)
+{
+    if (!carriesItsParts(note)) {
+        qWarning().noquote() << "RealmManager: an entry to add must carry its content, attachments and tags";
+        return std::nullopt;
+    }
+    if (m_manager.blobPassword().isEmpty()) {
+        qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
+        return std::nullopt;
+    }
+    const qsizetype mark = m_sideFiles.mark();
+    RealmManager::NoteObjects objects;
+    objects.content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
+    objects.content.noteIdentifier = note.identifier;
+    QList<SealedWrite> files { { SideFileJournal::Directory::Content, objects.content.identifier,
+        *note.convenienceContentData } };
+    bool written = true;
+    for (const Paperclip &paperclip : *note.conveniencePaperclips) {
+        if (!written)
+            break;
+        if (paperclip.status == PaperclipStatus::Deleted || !paperclip.data || !paperclip.thumbnailData)
+            continue;
+        written = appendAttachmentPair(paperclip, files);
+        objects.attachments.append(attachmentRecord(paperclip, note.identifier));
+    }
+    written = written && stageSealed(files);
+    if (!written) {
+        m_sideFiles.discardSince(mark);
+        return std::nullopt;
+    }
+    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
+        if (entry.status != TagAssignmentStatus::Unassigned)
+            objects.tagAssignments.append(tagAssignmentRecord(entry));
+    }
+    objects.note.identifier = note.identifier;
+    setFields(objects.note, note);
+    objects.note.dateCreated = note.dateCreated;
+    // A new entry was last edited when it was made.
+    objects.note.dateEdited = note.dateCreated;
+    return objects;
+}
+
+RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
+{
+    if (!carriesItsParts(note)) {
+        qWarning().noquote() << "RealmManager: an entry to update must carry its content, attachments and tags";
+        return {};
+    }
+    if (m_manager.blobPassword().isEmpty()) {
+        qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
+        return {};
+    }
+    std::optional<RealmNote> record = m_manager.realmNote(note.identifier);
+    if (!record)
+        return {};
+    const std::optional<RealmContent> content = m_manager.realmContent(note.identifier);
+    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return {};
+
+    const qsizetype mark = m_sideFiles.mark();
+    RealmManager::NoteUpdate update;
+    QList<SealedWrite> files { { SideFileJournal::Directory::Content, content->identifier,
+        *note.convenienceContentData } };
+    bool written = true;
+    for (const Paperclip &paperclip : *note.conveniencePaperclips) {
+        if (!written)
+            break;
+        if (paperclip.status == PaperclipStatus::New) {
+            if (!paperclip.data || !paperclip.thumbnailData)
+                continue;
+            written = appendAttachmentPair(paperclip, files);
+            update.attachmentsToAdd.append(attachmentRecord(paperclip, note.identifier));
+        } else if (paperclip.status == PaperclipStatus::Deleted) {
+            written = stageAttachmentPairRemoval(paperclip.identifier);
+            if (const std::optional<RealmAttachment> stored = m_manager.realmAttachment(paperclip.identifier))
+                update.attachmentsToRemove.append(*stored);
+        }
+    }
+    written = written && stageSealed(files);
+    if (!written) {
+        m_sideFiles.discardSince(mark);
+        return {};
+    }
+    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
+        if (entry.status == TagAssignmentStatus::NewlyAssigned) {
+            update.tagAssignmentsToAdd.append(tagAssignmentRecord(entry));
+        } else if (entry.status == TagAssignmentStatus::Unassigned) {
+            if (const std::optional<RealmTagAssignment> stored = m_manager.realmTagAssignment(entry.identifier))
+                update.tagAssignmentsToRemove.append(*stored);
+        }
+    }
+    setFields(*record, note);
+    record->dateEdited = note.dateEdited;
+    update.content = content;
+    update.note = record;
+    return update;
+}
+
+bool RealmNoteWriter::deleteNote(const RealmNote &record)
+{
+    const std::optional<RealmContent> content = m_manager.realmContent(record.identifier);
+    const QStringList attachments = m_manager.realmAttachments(record.identifier);
+
+    // The removals are staged first: when the database refuses them, nothing is deleted.
+    const qsizetype mark = m_sideFiles.mark();
+    bool staged = true;
+    if (content && IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        staged = m_sideFiles.stageRemoval(SideFileJournal::Directory::Content, content->identifier);
+    for (const QString &attachment : attachments) {
+        if (staged)
+            staged = stageAttachmentPairRemoval(attachment);
+    }
+    if (!staged) {
+        m_sideFiles.discardSince(mark);
+        return false;
+    }
+
+    bool deleted = !content || m_manager.realm()->remove(*content);
+    deleted = m_manager.realm()->remove(m_manager.realm()->objects<RealmAttachment>().where(
+                  Predicate::equal(RealmAttachmentKeys::noteIdentifier, record.identifier)))
+            >= 0
+        && deleted;
+    deleted = m_manager.realm()->remove(m_manager.realm()->objects<RealmTagAssignment>().where(
+                  Predicate::equal(RealmTagAssignmentKeys::noteIdentifier, record.identifier)))
+            >= 0
+        && deleted;
+    return m_manager.realm()->remove(record) && deleted;
+}

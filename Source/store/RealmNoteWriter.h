@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/Note.h"
+#include "store/PreparedSideFiles.h"
+#include "store/RealmManager.h"
+#include "store/RealmNote.h"
+#include "store/SideFileJournal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Turns entries into their records and sealed side files, and deletes an entry's records, inside the
+// caller's write transaction: the side files are staged in the journal and the records' reads go
+// through the manager. RealmManager's entry writes call it.
+class RealmNoteWriter
+{
+public:
+    // prepared: files written ahead that the writes take instead of sealing the same bytes; may be null.
+    RealmNoteWriter(RealmManager &manager, SideFileJournal &sideFiles, PreparedSideFiles *prepared);
+
+    std::optional<RealmManager::NoteObjects> makeNoteObjects(const Note &note);
+    RealmManager::NoteUpdate updateNote(const Note &note);
+    bool deleteNote(const RealmNote &record);
+    static RealmManager::DetachedAttachmentPreparation detachedAttachmentPreparation(
+        const SideFileJournal &sideFiles, const QString &blobPassword);
+
+private:
+    // A side file to seal and stage.
+    struct SealedWrite
+    {
+        SideFileJournal::Directory directory;
+        QString fileName;
+        QByteArray bytes;
+    };
+    // Seals the files side by side on worker threads (the key derivations dominate), then stages
+    // them in order, files written ahead first; false when a seal or a write fails (the caller
+    // discards what was staged).
+    bool stageSealed(const QList<SealedWrite> &files);
+    // The attachment's data and thumbnail files; false for an identifier that is no file name.
+    static bool appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files);
+    bool stageAttachmentPairRemoval(const QString &attachmentIdentifier);
+
+    RealmManager &m_manager;
+    SideFileJournal &m_sideFiles;
+    PreparedSideFiles *m_prepared;
+};
