@@ -49,6 +49,9 @@ struct ListRowLoader::RemainingFieldsLoad
     bool told = false; // the window is told, or takes the next batch soon
     std::atomic<bool> cancelled { false };
     QThread *thread = nullptr;
+    std::mutex readHereMutex;
+    QSet<QString> readHere; // rows that read their fields on the main thread
+    std::atomic<bool> anyReadHere { false };
 
     // Main thread only.
     bool outlineTaken = false; // every entry has its row
@@ -252,7 +255,7 @@ bool ListRowLoader::isLoadingRemainingFields() const
 void ListRowLoader::startLoadingRemainingFields()
 {
     const NoteManager::DetachedOutlineRead readOutline = m_list.m_store.detachedNoteOutlineRead();
-    const NoteManager::DetachedNoteRead read = m_list.m_store.detachedNoteRead();
+    const NoteManager::DetachedNoteRead read = m_list.m_store.detachedRemainingFieldsRead();
     auto load = std::make_unique<RemainingFieldsLoad>();
     RemainingFieldsLoad *state = load.get();
     const auto tell = [this, state] {
@@ -290,7 +293,7 @@ void ListRowLoader::startLoadingRemainingFields()
             return a.assigned != b.assigned ? a.assigned > b.assigned : a.position < b.position;
         });
         // Handed over a few thousand rows at a time, so that the window takes them in small steps.
-        constexpr size_t OutlineBatchSize = 5000;
+        constexpr size_t OutlineBatchSize = 2000;
         for (size_t first = 0; outlineSucceeded && first < outline.size(); first += OutlineBatchSize) {
             std::vector<InterfaceNotePointer> batch;
             batch.reserve(std::min(OutlineBatchSize, outline.size() - first));
@@ -311,7 +314,8 @@ void ListRowLoader::startLoadingRemainingFields()
         state->outlineRead.notify_all();
         tell();
 
-        // Then every whole row, handed over as the outline is.
+        // Then what the outline did not bring, handed over as the outline is; rows that read it on the
+        // window's thread meanwhile are passed over.
         constexpr size_t BatchSize = 2000;
         std::vector<std::vector<InterfaceNotePointer>> batches(static_cast<size_t>(LoadSlices));
         std::vector<InterfaceNote::StringPool> pools(static_cast<size_t>(LoadSlices));
@@ -328,6 +332,11 @@ void ListRowLoader::startLoadingRemainingFields()
         const bool succeeded = read && read(LoadSlices, [&](int slice, const Note &note) {
             if (state->cancelled.load(std::memory_order_relaxed))
                 return false;
+            if (state->anyReadHere.load(std::memory_order_acquire)) {
+                std::lock_guard lock(state->readHereMutex);
+                if (state->readHere.contains(note.identifier))
+                    return true;
+            }
             std::vector<InterfaceNotePointer> &batch = batches[size_t(slice)];
             batch.push_back(std::make_shared<InterfaceNote>(note, &pools[size_t(slice)]));
             if (batch.size() >= BatchSize)
@@ -408,7 +417,7 @@ void ListRowLoader::takeOutlineRows(bool all)
     }
 }
 
-void ListRowLoader::takeLoadedFields()
+void ListRowLoader::takeLoadedFields(bool all)
 {
     if (!m_load)
         return;
@@ -429,15 +438,29 @@ void ListRowLoader::takeLoadedFields()
             QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
         return; // the fields follow the outline
     }
+    // A few thousand rows a turn, so that input and painting come in between however far the
+    // threads ran ahead.
+    constexpr size_t FieldsBatchSize = 2000;
     std::vector<InterfaceNotePointer> ready;
     bool finished = false;
     bool succeeded = false;
+    bool more = false;
     {
         std::lock_guard lock(m_load->mutex);
-        ready.swap(m_load->ready);
-        finished = m_load->finished;
+        if (all || m_load->ready.size() <= FieldsBatchSize) {
+            ready.swap(m_load->ready);
+        } else {
+            const auto end = m_load->ready.begin() + FieldsBatchSize;
+            ready.assign(std::make_move_iterator(m_load->ready.begin()), std::make_move_iterator(end));
+            m_load->ready.erase(m_load->ready.begin(), end);
+            more = true;
+            m_load->told = true;
+        }
+        finished = m_load->finished && !more;
         succeeded = m_load->succeeded;
     }
+    if (more)
+        QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
     QList<ArrayController::Object> taken;
     const auto take = [&](const InterfaceNote &whole) {
         const InterfaceNotePointer row = m_list.m_rowsByIdentifier.value(whole.identifier());
@@ -496,6 +519,9 @@ void ListRowLoader::loadFieldsOfRows(int first, int last)
         if (const std::optional<Note> note = m_list.m_store.note(outline->identifier())) {
             outline->takeRemainingFields(InterfaceNote(*note));
             taken.append(arranged[row]);
+            std::lock_guard lock(m_load->readHereMutex);
+            m_load->readHere.insert(outline->identifier());
+            m_load->anyReadHere.store(true, std::memory_order_release);
         }
     }
     // Not while the view paints.
@@ -509,7 +535,7 @@ void ListRowLoader::finishLoadingRemainingFields()
         return;
     m_load->thread->wait();
     takeOutlineRows(true);
-    takeLoadedFields();
+    takeLoadedFields(true);
 }
 
 void ListRowLoader::finishLoadingOutline()

@@ -57,7 +57,8 @@ private:
     // Takes the next batch of outline rows read on the other thread, or (all) waits for the whole
     // outline and takes it.
     void takeOutlineRows(bool all);
-    void takeLoadedFields();
+    // Takes what the threads read: a batch at a time, or (all) everything.
+    void takeLoadedFields(bool all = false);
     // Rows that took their remaining fields find their places.
     void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);
 

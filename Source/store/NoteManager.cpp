@@ -668,6 +668,21 @@ NoteManager::DetachedNoteRead NoteManager::detachedNoteRead() const
     };
 }
 
+NoteManager::DetachedNoteRead NoteManager::detachedRemainingFieldsRead() const
+{
+    if (!m_realmManager)
+        return {};
+    RealmManager::DetachedNoteRead read = m_realmManager->detachedRealmNoteRead({ RealmNoteKeys::identifier,
+        RealmNoteKeys::summary, RealmNoteKeys::searchable, RealmNoteKeys::timeZoneIdentifier,
+        RealmNoteKeys::dateCreated, RealmNoteKeys::dateEdited });
+    if (!read)
+        return {};
+    return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
+        return read(
+            slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
+    };
+}
+
 QList<Note> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
 {
     QList<Note> notes;

@@ -244,6 +244,9 @@ public:
     // RealmManager::detachedRealmNoteRead. Empty while no library is open.
     using DetachedNoteRead = std::function<bool(int slices, const std::function<bool(int slice, const Note &)> &visit)>;
     DetachedNoteRead detachedNoteRead() const;
+    // The same with only what an outline lacks: the identifier, summary, search text, time zone
+    // and the creation and edit dates (the other fields of the notes visited are left as made).
+    DetachedNoteRead detachedRemainingFieldsRead() const;
     QList<Note> notesWithTags(const QStringList &tagIdentifiers) const;
     std::optional<QString> setting(const QString &key) const;
     std::optional<Note> note(const QString &identifier) const;

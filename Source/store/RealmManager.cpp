@@ -387,11 +387,11 @@ qint64 RealmManager::realmNoteCountBound() const
     return RealmNoteReader(*m_realm).countBound();
 }
 
-RealmManager::DetachedNoteRead RealmManager::detachedRealmNoteRead() const
+RealmManager::DetachedNoteRead RealmManager::detachedRealmNoteRead(const QStringList &properties) const
 {
     if (!m_realm)
         return {};
-    return RealmNoteReader(*m_realm).detachedRead(readerConfiguration());
+    return RealmNoteReader(*m_realm).detachedRead(readerConfiguration(), properties);
 }
 
 std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) const

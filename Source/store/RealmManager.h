@@ -161,13 +161,14 @@ public:
     DetachedOutlineRead detachedRealmNoteOutlineRead() const;
     // One more than the highest row id of the entries less the lowest: at least the number of entries.
     qint64 realmNoteCountBound() const;
-    // A read of every entry that runs on other threads while this manager goes on being used: each of
-    // up to `slices` threads reads its part on a connection of its own, a few thousand rows per
-    // statement, so that writers never wait long. Stops when visit answers false (false then); false
-    // when a read failed. Empty when no library is open.
+    // A read of every entry, or of only the given properties of each, that runs on other threads
+    // while this manager goes on being used: each of up to `slices` threads reads on a connection of
+    // its own and takes the next run of rows when done with one (SlicedNoteRead), so that writers
+    // never wait long. Stops when visit answers false (false then); false when a read failed. Empty
+    // when no library is open.
     using DetachedNoteRead
         = std::function<bool(int slices, const std::function<bool(int slice, const RealmNote &)> &visit)>;
-    DetachedNoteRead detachedRealmNoteRead() const;
+    DetachedNoteRead detachedRealmNoteRead(const QStringList &properties = {}) const;
     virtual std::optional<RealmNote> realmNote(const QString &identifier) const;
     // The entries of those identifiers that exist, in one read, in database order.
     virtual QList<RealmNote> realmNotesWithIdentifiers(const QStringList &identifiers) const;

@@ -3,6 +3,7 @@
 
 #include "platform/RecordStatement.h"
 #include "shared/StartOfDayFinder.h"
+#include "store/SlicedNoteRead.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,52 +117,10 @@ qint64 RealmNoteReader::countBound() const
     return bounds ? bounds->second - bounds->first + 1 : 0;
 }
 
-RealmManager::DetachedNoteRead RealmNoteReader::detachedRead(DatabaseConfiguration readers) const
+RealmManager::DetachedNoteRead RealmNoteReader::detachedRead(
+    DatabaseConfiguration readers, const QStringList &properties) const
 {
-    const std::optional<std::pair<qint64, qint64>> bounds = m_realm.objects<RealmNote>().rowIdBounds();
-    return [readers = std::move(readers), bounds](
-               int slices, const std::function<bool(int slice, const RealmNote &)> &visit) {
-        if (!bounds)
-            return true; // no entries
-        constexpr qint64 RowsPerStatement = 2000;
-        const qint64 rows = bounds->second - bounds->first + 1;
-        const int count = int(std::clamp<qint64>(slices, 1, 64));
-        std::atomic<bool> stopped { false };
-        std::vector<char> succeeded(size_t(count), 0);
-        const auto readSlice = [&](int slice) {
-            const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers);
-            if (!reader)
-                return;
-            const qint64 first = bounds->first + rows * slice / count;
-            const qint64 last = bounds->first + rows * (slice + 1) / count - 1;
-            for (qint64 from = first; from <= last; from += RowsPerStatement) {
-                const bool read = reader->objects<RealmNote>()
-                                      .rowIdsBetween(from, std::min(last, from + RowsPerStatement - 1))
-                                      .forEach([&](const RealmNote &record) {
-                                          if (stopped.load(std::memory_order_relaxed) || !visit(slice, record)) {
-                                              stopped = true;
-                                              return false;
-                                          }
-                                          return true;
-                                      });
-                if (!read || stopped)
-                    return;
-            }
-            succeeded[size_t(slice)] = 1;
-        };
-        std::vector<std::thread> workers;
-        for (int slice = 1; slice < count; ++slice) {
-            try {
-                workers.emplace_back(readSlice, slice);
-            } catch (const std::system_error &) {
-                break; // that slice stays unread: the read fails
-            }
-        }
-        readSlice(0);
-        for (std::thread &worker : workers)
-            worker.join();
-        return !stopped && std::all_of(succeeded.cbegin(), succeeded.cend(), [](char ok) { return ok != 0; });
-    };
+    return SlicedNoteRead(std::move(readers), m_realm.objects<RealmNote>().rowIdBounds(), properties);
 }
 
 std::optional<QMap<QDateTime, bool>> RealmNoteReader::assignedDates(const ObjectDatabase &database,

@@ -28,7 +28,8 @@ public:
         const std::function<void(const RealmNote &)> &visit) const;
     static RealmManager::DetachedOutlineRead detachedOutlineRead(DatabaseConfiguration readers);
     qint64 countBound() const;
-    RealmManager::DetachedNoteRead detachedRead(DatabaseConfiguration readers) const;
+    // See SlicedNoteRead: every property of each record when properties is empty.
+    RealmManager::DetachedNoteRead detachedRead(DatabaseConfiguration readers, const QStringList &properties = {}) const;
 
     // The days of the entries of a journal (of every journal outside the Trash for the All journal);
     // none when the read failed.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The entry list over the benchmark libraries (written as the editor writes entries; 10,000 and
 // 50,000 entries unless counts are given): the load until the window can show the list (for a large
-// library the outline of every entry) and until every row has all its fields, re-sorts, and search
+// library the outline of every entry) and until every row has all its fields, the background read
+// between the two (wall and CPU time, and keystrokes and scrolls while it runs), re-sorts, and search
 // keystrokes, narrow and broad ("l", "li", "lig" over every entry). Prints medians in milliseconds,
 // and the resident memory the rows hold. Each count runs over both kinds of library texts, made-up
 // words and dictionary words (realistic), unless --texts made-up or --texts dictionary picks one.
@@ -30,9 +31,12 @@
 #include <QFile>
 #include <QHash>
 #include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -188,6 +192,68 @@ void measureMemory(int entries, BenchmarkLibrary::Texts texts)
     memoryByItem(store, entries);
 }
 
+// Search keystrokes and scrolls, each followed by a paint, while the rows read their remaining
+// fields in the background: the longest and the median of those that ran during the read, and the
+// longest time the event loop went without turning.
+void keystrokesDuringRead(NoteManager &store, const QString &all)
+{
+    ListViewController list(store);
+    list.resize(320, 800);
+    list.show();
+    QTest::qWaitForWindowExposed(&list);
+    list.setRepresentedFolderIdentifier(all);
+    list.updateFilterPredicateForFolderWithIdentifier(all, true);
+    const QStringList queries { QStringLiteral("l"), QStringLiteral("li"), QStringLiteral("lig"), QStringLiteral("ligh"),
+        QStringLiteral("light"), QStringLiteral("ligh"), QStringLiteral("lig"), QStringLiteral("li"),
+        QStringLiteral("l"), QString() };
+    QList<double> keys;
+    QList<double> scrolls;
+    double longestTurn = 0;
+    QElapsedTimer turn;
+    turn.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestTurn = std::max(longestTurn, double(turn.nsecsElapsed()) / 1e6);
+        turn.restart();
+    });
+    ticker.start(0);
+    QScrollBar *scroller = list.tableView()->verticalScrollBar();
+    for (int step = 0; !list.searchTextsFolded(); ++step) {
+        QElapsedTimer timer;
+        timer.start();
+        if (step % 3 == 2) {
+            scroller->setValue(scroller->value() + scroller->pageStep());
+            list.tableView()->viewport()->repaint();
+            scrolls << double(timer.nsecsElapsed()) / 1e6;
+        } else {
+            list.searchTextField()->setText(queries.at((step - step / 3) % queries.size()));
+            list.updateFilterAction();
+            list.repaint();
+            keys << double(timer.nsecsElapsed()) / 1e6;
+        }
+        // A person's next key comes a few frames later.
+        turn.restart();
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 50 && !list.searchTextsFolded())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ticker.stop();
+    const auto median = [](QList<double> times) {
+        std::sort(times.begin(), times.end());
+        return times.isEmpty() ? 0.0 : times.at(times.size() / 2);
+    };
+    const auto longest = [](const QList<double> &times) {
+        return times.isEmpty() ? 0.0 : *std::max_element(times.cbegin(), times.cend());
+    };
+    std::printf("  during the background read: %lld keystrokes, %lld scrolls\n", qint64(keys.size()), qint64(scrolls.size()));
+    report("  keystroke and paint during the read (median)", median(keys));
+    report("  keystroke and paint during the read (longest)", longest(keys));
+    report("  scroll by a page and paint during the read (median)", median(scrolls));
+    report("  scroll by a page and paint during the read (longest)", longest(scrolls));
+    report("  longest event loop turn during the read", longestTurn);
+}
+
 void run(int entries, BenchmarkLibrary::Texts texts)
 {
     const QString fixture = BenchmarkLibrary::dataHome(entries, texts);
@@ -229,6 +295,24 @@ void run(int entries, BenchmarkLibrary::Texts texts)
     }));
     std::sort(cpu.begin(), cpu.end());
     report("  its CPU time over every thread (median)", cpu.at(cpu.size() / 2));
+    QList<double> readWall;
+    QList<double> readCpu;
+    for (int i = 0; i < 3; ++i) {
+        ListViewController list(store);
+        list.setRepresentedFolderIdentifier(all);
+        list.updateFilterPredicateForFolderWithIdentifier(all, true);
+        const double before = processCpuMilliseconds();
+        QElapsedTimer timer;
+        timer.start();
+        waitForAllFields(list);
+        readWall << double(timer.nsecsElapsed()) / 1e6;
+        readCpu << processCpuMilliseconds() - before;
+    }
+    std::sort(readWall.begin(), readWall.end());
+    std::sort(readCpu.begin(), readCpu.end());
+    report("background read after the list can be shown (median)", readWall.at(1));
+    report("  its CPU time over every thread (median)", readCpu.at(1));
+    keystrokesDuringRead(store, all);
 
     const long before = residentKib();
     const double heapBefore = heapInUse();

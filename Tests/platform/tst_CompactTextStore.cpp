@@ -37,6 +37,25 @@ private Q_SLOTS:
         QCOMPARE(store.decode(store.encode(text + text)), text + text);
     }
 
+    // A vocabulary far larger than the words a thread keeps at hand: each word is found again, under
+    // its first code, after the store has grown many times over.
+    void largeVocabulary()
+    {
+        CompactTextStore store;
+        constexpr int Words = 100000;
+        const auto text = [](int i) { return "w" + QByteArray::number(i * 7919) + " x" + QByteArray::number(i); };
+        QList<QByteArray> codes;
+        for (int i = 0; i < Words; ++i)
+            codes << store.encode(text(i));
+        const quint32 words = store.wordCount();
+        QCOMPARE(words, quint32(2 * Words));
+        for (int i = Words - 1; i >= 0; --i) {
+            QCOMPARE(store.encode(text(i)), codes[i]);
+            QCOMPARE(store.decode(codes[i]), text(i));
+        }
+        QCOMPARE(store.wordCount(), words);
+    }
+
     // Whatever path a pattern takes, the answer is GlobPattern's on the text itself.
     void matchesAsTheText_data()
     {

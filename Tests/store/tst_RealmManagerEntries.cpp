@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -732,6 +733,76 @@ private Q_SLOTS:
         QCOMPARE(read.size(), qMax(0, entries - 1));
         if (inWrite)
             realm.cancelWrite();
+    }
+
+    // The read on other threads: every entry once, with the properties asked for, on up to the
+    // threads given; a visit that answers false stops it.
+    void detachedReadOfEntries_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<QStringList>("properties");
+        QTest::addColumn<int>("stopAfter");
+        const QStringList some { "identifier", "summary" };
+        QTest::newRow("no entries") << 0 << 4 << QStringList() << -1;
+        QTest::newRow("fewer entries than a run, whole") << 500 << 4 << QStringList() << -1;
+        QTest::newRow("many runs on four threads, some properties") << 4500 << 4 << some << -1;
+        QTest::newRow("many runs on one thread") << 4500 << 1 << some << -1;
+        QTest::newRow("stopped by the visit") << 4500 << 4 << some << 1200;
+    }
+
+    void detachedReadOfEntries()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, threads);
+        QFETCH(QStringList, properties);
+        QFETCH(int, stopAfter);
+        ObjectDatabase &realm = *m_manager->realm();
+        QVERIFY(realm.beginWrite());
+        for (int i = 0; i < entries; ++i) {
+            RealmNote note;
+            note.identifier = QStringLiteral("n%1").arg(i, 5, 10, QLatin1Char('0'));
+            note.summary = QStringLiteral("summary %1").arg(i);
+            note.searchable = QStringLiteral("text %1").arg(i);
+            QVERIFY(realm.add(note));
+        }
+        // A deleted entry leaves a gap in the row ids.
+        if (entries > 0)
+            QCOMPARE(realm.remove(realm.objects<RealmNote>().where(Predicate::equal("identifier", "n00001"))), 1);
+        QVERIFY(realm.commitWrite());
+        QStringList expected;
+        QVERIFY(m_manager->forEachRealmNote([&](const RealmNote &note) {
+            expected << note.identifier;
+            return true;
+        }));
+
+        const RealmManager::DetachedNoteRead read = m_manager->detachedRealmNoteRead(properties);
+        QVERIFY(read);
+        std::mutex mutex;
+        QStringList visited;
+        bool asked = true;
+        bool threadsInRange = true;
+        const bool finished = read(threads, [&](int thread, const RealmNote &note) {
+            std::lock_guard lock(mutex);
+            if (stopAfter >= 0 && visited.size() >= stopAfter)
+                return false;
+            visited << note.identifier;
+            threadsInRange = threadsInRange && thread >= 0 && thread < threads;
+            const QString number = QString::number(note.identifier.mid(1).toInt());
+            asked = asked && note.summary == QStringLiteral("summary ") + number
+                && note.searchable == (properties.isEmpty() ? QStringLiteral("text ") + number : QString());
+            return true;
+        });
+        QVERIFY(threadsInRange);
+        QVERIFY(asked);
+        if (stopAfter >= 0) {
+            QVERIFY(!finished);
+            QCOMPARE(visited.size(), stopAfter);
+            return;
+        }
+        QVERIFY(finished);
+        visited.sort();
+        QCOMPARE(visited, expected);
     }
 
     void copyingEntries()
