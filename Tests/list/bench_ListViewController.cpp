@@ -154,25 +154,44 @@ void waitForAllFields(ListViewController &list)
         QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(120000);
 }
 
+// A copy of the benchmark library in a home of its own, opened with a keychain of its own.
+struct OpenedLibrary
+{
+    OpenedLibrary(int entries, BenchmarkLibrary::Texts texts)
+        : made(copyInto(home, BenchmarkLibrary::dataHome(entries, texts)))
+    {
+        if (!made)
+            std::printf("%d entries: the library could not be made\n", entries);
+        else if (!(opened = store.openDatabase(BenchmarkLibrary::password())))
+            std::printf("%d entries: the library does not open\n", entries);
+        else
+            std::printf("%d entries, %s texts\n", entries, qPrintable(BenchmarkLibrary::textsName(texts)));
+    }
+
+    static bool copyInto(const QTemporaryDir &home, const QString &fixture)
+    {
+        if (fixture.isEmpty() || !copyTree(fixture, home.path()))
+            return false;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        return true;
+    }
+
+    QTemporaryDir home;
+    bool made = false;
+    MemoryKeychain keychain;
+    const ScopedKeychain scopedKeychain { keychain };
+    NoteManager store;
+    bool opened = false;
+};
+
 // The process's memory once the list shows every row with all its fields, in a process that did
 // nothing before (--memory), and then where the heap bytes go.
 void measureMemory(int entries, BenchmarkLibrary::Texts texts)
 {
-    const QString fixture = BenchmarkLibrary::dataHome(entries, texts);
-    QTemporaryDir home;
-    if (fixture.isEmpty() || !copyTree(fixture, home.path())) {
-        std::printf("%d entries: the library could not be made\n", entries);
+    OpenedLibrary library(entries, texts);
+    if (!library.opened)
         return;
-    }
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    MemoryKeychain keychain;
-    const ScopedKeychain scopedKeychain(keychain);
-    NoteManager store;
-    if (!store.openDatabase(BenchmarkLibrary::password())) {
-        std::printf("%d entries: the library does not open\n", entries);
-        return;
-    }
-    std::printf("%d entries, %s texts\n", entries, qPrintable(BenchmarkLibrary::textsName(texts)));
+    NoteManager &store = library.store;
     const double heapBefore = heapInUse();
     {
         const QString all = HardcodedFolderIdentifiers::all();
@@ -256,21 +275,10 @@ void keystrokesDuringRead(NoteManager &store, const QString &all)
 
 void run(int entries, BenchmarkLibrary::Texts texts)
 {
-    const QString fixture = BenchmarkLibrary::dataHome(entries, texts);
-    QTemporaryDir home;
-    if (fixture.isEmpty() || !copyTree(fixture, home.path())) {
-        std::printf("%d entries: the library could not be made\n", entries);
+    OpenedLibrary library(entries, texts);
+    if (!library.opened)
         return;
-    }
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    MemoryKeychain keychain;
-    const ScopedKeychain scopedKeychain(keychain);
-    NoteManager store;
-    if (!store.openDatabase(BenchmarkLibrary::password())) {
-        std::printf("%d entries: the library does not open\n", entries);
-        return;
-    }
-    std::printf("%d entries, %s texts\n", entries, qPrintable(BenchmarkLibrary::textsName(texts)));
+    NoteManager &store = library.store;
     const QString all = HardcodedFolderIdentifiers::all();
 
     report("store read, one entry at a time", BenchmarkTiming::medianMilliseconds(3, [&] {
