@@ -154,6 +154,17 @@ void waitForAllFields(ListViewController &list)
         QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(120000);
 }
 
+// The list on the screen, showing every entry of the library.
+void showAllEntries(ListViewController &list, const QString &all)
+{
+    list.resize(320, 800);
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list))
+        std::printf("the list was not shown\n");
+    list.setRepresentedFolderIdentifier(all);
+    list.updateFilterPredicateForFolderWithIdentifier(all, true);
+}
+
 // A copy of the benchmark library in a home of its own, opened with a keychain of its own.
 struct OpenedLibrary
 {
@@ -194,13 +205,8 @@ void measureMemory(int entries, BenchmarkLibrary::Texts texts)
     NoteManager &store = library.store;
     const double heapBefore = heapInUse();
     {
-        const QString all = HardcodedFolderIdentifiers::all();
         ListViewController list(store);
-        list.resize(320, 800);
-        list.show();
-        QTest::qWaitForWindowExposed(&list);
-        list.setRepresentedFolderIdentifier(all);
-        list.updateFilterPredicateForFolderWithIdentifier(all, true);
+        showAllEntries(list, HardcodedFolderIdentifiers::all());
         waitForAllFields(list);
         QCoreApplication::processEvents();
         const auto mib = [](long kib) { return double(kib) / 1024; };
@@ -217,11 +223,7 @@ void measureMemory(int entries, BenchmarkLibrary::Texts texts)
 void keystrokesDuringRead(NoteManager &store, const QString &all)
 {
     ListViewController list(store);
-    list.resize(320, 800);
-    list.show();
-    QTest::qWaitForWindowExposed(&list);
-    list.setRepresentedFolderIdentifier(all);
-    list.updateFilterPredicateForFolderWithIdentifier(all, true);
+    showAllEntries(list, all);
     const QStringList queries { QStringLiteral("l"), QStringLiteral("li"), QStringLiteral("lig"), QStringLiteral("ligh"),
         QStringLiteral("light"), QStringLiteral("ligh"), QStringLiteral("lig"), QStringLiteral("li"),
         QStringLiteral("l"), QString() };
@@ -325,11 +327,7 @@ void run(int entries, BenchmarkLibrary::Texts texts)
     const long before = residentKib();
     const double heapBefore = heapInUse();
     auto list = std::make_unique<ListViewController>(store);
-    list->resize(320, 800);
-    list->show();
-    QTest::qWaitForWindowExposed(list.get());
-    list->setRepresentedFolderIdentifier(all);
-    list->updateFilterPredicateForFolderWithIdentifier(all, true);
+    showAllEntries(*list, all);
     waitForAllFields(*list);
     const long after = residentKib();
     std::printf("  %-56s %9.1f MiB (%.2f KiB an entry)\n", "resident memory of the loaded list", double(after - before) / 1024,
