@@ -41,6 +41,19 @@ Run runTool(const QStringList &arguments, const QByteArray &input = {})
              QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
 }
 
+// Two entries with long texts, so that most pages of the database hold them.
+bool addLongEntries(NoteManager &manager)
+{
+    SaveRequest request;
+    for (const QString &text : { QStringLiteral("first"), QStringLiteral("second") }) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString searchable = text + QString(30000, QLatin1Char('x'));
+        request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text, searchable, now, now,
+            now, "UTC", false, QString(), 0, 0, searchable.toUtf8(), Paperclips(), TagAssignmentLog()));
+    }
+    return manager.executeSaveRequest(request);
+}
+
 }
 
 class tst_DevTool : public QObject
@@ -220,15 +233,7 @@ private Q_SLOTS:
             QVERIFY(manager.createDatabase(Password));
             contentDirectory = *manager.contentDirectoryPath();
             database = *manager.realmStorePath();
-            SaveRequest request;
-            // Long texts: most pages of the database hold them.
-            for (const QString &text : { QStringLiteral("first"), QStringLiteral("second") }) {
-                const QDateTime now = QDateTime::currentDateTimeUtc();
-                const QString searchable = text + QString(30000, QLatin1Char('x'));
-                request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text, searchable, now,
-                    now, now, "UTC", false, QString(), 0, 0, searchable.toUtf8(), Paperclips(), TagAssignmentLog()));
-            }
-            QVERIFY(manager.executeSaveRequest(request));
+            QVERIFY(addLongEntries(manager));
         }
         {
             // A library at rest: the next open has nothing left to finish.
@@ -306,14 +311,7 @@ private Q_SLOTS:
             NoteManager manager;
             QVERIFY(manager.createDatabase(Password));
             bundle = *manager.databaseBundlePath();
-            SaveRequest request;
-            for (const QString &text : { QStringLiteral("first"), QStringLiteral("second") }) {
-                const QDateTime now = QDateTime::currentDateTimeUtc();
-                const QString searchable = text + QString(30000, QLatin1Char('x'));
-                request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text, searchable, now,
-                    now, now, "UTC", false, QString(), 0, 0, searchable.toUtf8(), Paperclips(), TagAssignmentLog()));
-            }
-            QVERIFY(manager.executeSaveRequest(request));
+            QVERIFY(addLongEntries(manager));
             RealmShare helper(Password);
             QVERIFY(helper.openShare() && helper.writeSharedNote("waiting", QString(), false, QString(), 0, 0));
         }
