@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -721,12 +723,17 @@ private Q_SLOTS:
         if (TestSupport::isTestChild()) {
             auto db = openNew();
             QVERIFY(db && db->beginWrite());
+            qInfo().noquote() << "files in:" << m_dir.path();
             db->beginWrite();
             return;
         }
         const TestSupport::ChildRun run = TestSupport::runTestFunctionInChild(QTest::currentTestFunction());
         QVERIFY(run.crashed);
         QVERIFY2(run.output.contains("write transaction was begun inside another one"), run.output);
+        // The stopped child's files are gone with it.
+        const QRegularExpressionMatch folder = QRegularExpression("files in: (\\S+)").match(QString::fromUtf8(run.output));
+        QVERIFY2(folder.hasMatch(), run.output);
+        QVERIFY(!QFileInfo::exists(folder.captured(1)));
     }
 };
 
