@@ -419,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(query.error());
         QCOMPARE(query.error()->code, code);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
-        QCOMPARE(query.count(), 0);
+        QCOMPARE(query.count(), std::nullopt); // a failure, not "no rows"
         QCOMPARE(db->lastError().code, code);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
         QVERIFY(query.toList().isEmpty());
@@ -435,7 +435,7 @@ private Q_SLOTS:
         auto db = ObjectDatabase::open({ newPath(), SecureBytes(key('k')), { &Parcel::recordClass() } });
         QVERIFY(db);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
-        QCOMPARE(db->objects<Book>().count(), 0);
+        QCOMPARE(db->objects<Book>().count(), std::nullopt);
         QCOMPARE(db->lastError().code, int(DatabaseError::UnknownClass));
         QVERIFY(db->beginWrite());
         Book b = book("b1", "a");
@@ -569,13 +569,20 @@ private Q_SLOTS:
         QVERIFY(db->remove(book("b9", "")));
         QVERIFY(db->commitWrite());
 
-        const auto bounds = db->objects<Book>().rowIdBounds();
+        std::optional<std::pair<qint64, qint64>> bounds;
+        QVERIFY(db->objects<Book>().rowIdBounds(bounds));
         QVERIFY(bounds);
         QCOMPARE(bounds->second - bounds->first, 7); // b1..b8
-        const auto red = db->objects<Book>().where(Predicate::equal("shelf", "red")).rowIdBounds();
+        std::optional<std::pair<qint64, qint64>> red;
+        QVERIFY(db->objects<Book>().where(Predicate::equal("shelf", "red")).rowIdBounds(red));
         QVERIFY(red && red->first == bounds->first && red->second == bounds->second - 1); // b1..b7
-        QVERIFY(!db->objects<Book>().where(Predicate::equal("shelf", "green")).rowIdBounds());
-        QVERIFY(!db->objects<Book>().where(Predicate::equal("nothing", "x")).rowIdBounds());
+        // No rows is an answer; a query that fails is a failure.
+        std::optional<std::pair<qint64, qint64>> none = bounds;
+        QVERIFY(db->objects<Book>().where(Predicate::equal("shelf", "green")).rowIdBounds(none));
+        QVERIFY(!none);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
+        QVERIFY(!db->objects<Book>().where(Predicate::equal("nothing", "x")).rowIdBounds(none));
+        QCOMPARE(db->lastError().code, int(DatabaseError::UnknownProperty));
 
         // Slices in row order, each with the other conditions, read from a read-only connection.
         DatabaseConfiguration readOnly = configuration(db->path());
