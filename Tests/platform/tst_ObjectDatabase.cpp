@@ -611,6 +611,42 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(readOnly.path));
     }
 
+    // Reads of a file damaged under an open connection fail, and say so: a count, the row-id bounds
+    // and a read are no empty answers. Damage goes to the damage handler too.
+    void readsOfAFileSpoiltUnderTheConnectionFail_data()
+    {
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<bool>("damage");
+        QTest::newRow("garbage over every page") << false << true;
+        QTest::newRow("file emptied") << true << false;
+    }
+
+    void readsOfAFileSpoiltUnderTheConnectionFail()
+    {
+        QFETCH(bool, emptied);
+        QFETCH(bool, damage);
+        auto db = openNew();
+        store(*db, { book("b1", "a"), book("b2", "b") });
+        QCOMPARE(db->objects<Book>().count(), 2);
+        int damageReports = 0;
+        db->setDamageHandler([&](const DatabaseError &) { ++damageReports; });
+
+        QFile file(db->path());
+        const qint64 size = file.size();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(emptied || file.write(QByteArray(size, '\x5a')) == size);
+        file.close();
+
+        QCOMPARE(db->objects<Book>().count(), std::nullopt);
+        QVERIFY(db->lastError().code != 0);
+        std::optional<std::pair<qint64, qint64>> bounds;
+        QVERIFY(!db->objects<Book>().rowIdBounds(bounds));
+        QVERIFY(!bounds);
+        QVERIFY(!db->objects<Book>().forEach([](const Book &) { return true; }));
+        QCOMPARE(db->lastError().meansDamage(), damage);
+        QCOMPARE(damageReports > 0, damage);
+    }
+
     void namesSortWithTheNameCollation()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
