@@ -419,8 +419,10 @@ void ArrayController::rearrange(bool evaluate, FilterChange change)
     qsizetype old = 0;
     for (const Info *info : m_sorted) {
         const bool was = old < m_arranged.size() && std::as_const(m_arranged)[old].get() == info->object.get();
-        if (info->arranged)
-            arranged.append(was ? std::move(m_arranged[old]) : info->object);
+        if (info->arranged && was)
+            arranged.append(std::move(m_arranged[old]));
+        else if (info->arranged)
+            arranged.append(info->object);
         old += was ? 1 : 0;
     }
     m_arranged = std::move(arranged);

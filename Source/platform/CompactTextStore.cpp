@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/CompactTextStore.h"
 
+#include "platform/Parallel.h"
 #include "platform/TextFolding.h"
 
 #include <QString>
@@ -287,24 +288,27 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     }
     const quint32 total = std::max(count, wordCount());
     const std::string_view needle = view(piece);
-    made->flags.reserve(total);
-    for (quint32 code = quint32(made->flags.size()); code < total; ++code) {
-        if (part && code < part->flags.size() && !part->flags[code]) {
-            made->flags.push_back(false);
-            continue;
-        }
-        const Word stored = word(code);
-        if (folded && stored.folded != code) {
-            // A fold is a word of its own with a lower code, whose answer is known already when
-            // it is its own fold.
-            if (word(stored.folded).folded == stored.folded) {
-                made->flags.push_back(made->flags[stored.folded]);
+    const quint32 from = quint32(made->flags.size());
+    made->flags.resize(total);
+    char *const marks = made->flags.data();
+    const auto mark = [&](quint32 first, quint32 last) {
+        for (quint32 code = first; code < last; ++code) {
+            if (part && code < part->flags.size() && !part->flags[code])
                 continue;
-            }
-            made->flags.push_back(bytesOf(word(stored.folded)).find(needle) != std::string_view::npos);
-            continue;
+            // A word is tested by its fold when it has one.
+            const Word stored = word(code);
+            marks[code] = bytesOf(folded ? word(stored.folded) : stored).find(needle) != std::string_view::npos;
         }
-        made->flags.push_back(bytesOf(stored).find(needle) != std::string_view::npos);
+    };
+    // The first letters of a search mark most of a large vocabulary: in runs, on every core.
+    constexpr quint32 Run = 1 << 15;
+    if (total - from <= 2 * Run) {
+        mark(from, total);
+    } else {
+        Parallel::forEachIndex(qsizetype((total - from + Run - 1) / Run), [&](qsizetype run) {
+            const quint32 first = from + quint32(run) * Run;
+            mark(first, std::min(total, first + Run));
+        });
     }
     if (m_recentFlags.size() >= RecentPieces)
         m_recentFlags.erase(m_recentFlags.begin());

@@ -307,8 +307,9 @@ void searchKeystrokes(ListViewController &list, int rounds)
         return values.at(values.size() / 2);
     };
     for (qsizetype i = 0; i < queries.size(); ++i) {
-        std::printf("  (filter %.2f ms, paint %.2f ms, CPU %.2f ms, %lld rows tested)\n", median(filtered[i]),
-            median(painted[i]), median(cpu[i]), qint64(tested[i]));
+        std::printf("  (filter %.2f ms, paint %.2f ms, CPU %.2f ms, %lld rows tested; the first time %.2f ms)\n",
+            median(filtered[i]), median(painted[i]), median(cpu[i]), qint64(tested[i]),
+            filtered[i].first() + painted[i].first());
         const QByteArray name = QStringLiteral("keystroke to '%1' and paint (%2 entries shown)")
                                     .arg(queries[i])
                                     .arg(shown[i])
