@@ -27,6 +27,7 @@ void setFields(RealmNote &record, const Note &note)
     record.folderIdentifier = note.folderIdentifier;
     record.summary = note.summary;
     record.searchable = note.searchable;
+    record.searchableUtf8 = note.convenienceSearchableUtf8.value_or(QByteArray());
     record.dateAssigned = note.dateAssigned;
     record.timeZoneIdentifier = note.timeZoneIdentifier;
     record.favorite = note.favorite;

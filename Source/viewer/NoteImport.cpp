@@ -44,7 +44,8 @@ NoteImport::Failure failureOf(TextReadResult result)
 
 qsizetype bytesOf(const Note &note)
 {
-    return note.convenienceContentData->size() + (note.searchable.size() + note.summary.size()) * qsizetype(sizeof(QChar));
+    return note.convenienceContentData->size() + note.convenienceSearchableUtf8.value_or(QByteArray()).size()
+        + (note.searchable.size() + note.summary.size()) * qsizetype(sizeof(QChar));
 }
 
 }
@@ -76,7 +77,7 @@ void NoteImport::run(const QStringList &paths)
     for (const QString &chosen : paths) {
         const QString path = packagePath(chosen);
         TextDocument text;
-        std::optional<QString> plain;
+        std::optional<QByteArray> plain;
         const TextReadResult read = RichText::readFile(path, &text, &plain);
         std::optional<ContentParts> parts;
         if (read == TextReadResult::Ok && plain)
@@ -92,6 +93,8 @@ void NoteImport::run(const QStringList &paths)
             const QDateTime now = Clock::shared().now();
             Note note = Note::initWithNewIdentifier(m_folderIdentifier, parts->summary, parts->searchable, now, now,
                 now, timeZone, false, QString(), 0, 0, std::move(parts->contentData), Paperclips(), TagAssignmentLog());
+            if (!parts->searchableUtf8.isNull())
+                note.convenienceSearchableUtf8 = std::move(parts->searchableUtf8);
             const qsizetype bytes = bytesOf(note);
             if (!pending.isEmpty() && pendingBytes + bytes > m_requestByteLimit) {
                 store(pending);
