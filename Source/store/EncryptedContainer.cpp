@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 
+#include <cstring>
 #include <vector>
 
 namespace EncryptedContainer {
@@ -62,6 +63,37 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
     if (!Crypto::aes256CbcEncryptAppending(keys.encryption.view(), iv.view(), plaintext, container))
         return std::nullopt;
 
+    const SecureBytes hmac = Crypto::hmacSha256(keys.hmac.view(), container);
+    if (hmac.size() != hmacLength)
+        return std::nullopt;
+    container.append(hmac.view());
+    return container;
+}
+
+std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+    const SecureBytes encryptionSalt = Crypto::randomBytes(saltLength);
+    const SecureBytes hmacSalt = Crypto::randomBytes(saltLength);
+    const SecureBytes iv = Crypto::randomBytes(ivLength);
+    const Keys keys = deriveKeys(password, encryptionSalt.view(), hmacSalt.view());
+
+    const qsizetype size = plaintext.size();
+    const qsizetype ciphertextLength = size + Crypto::aesBlockLength - size % Crypto::aesBlockLength;
+    QByteArray container = std::move(plaintext);
+    // A shared buffer is copied here; one of its own grows where it lies where it can.
+    container.reserve(headerLength + ciphertextLength + hmacLength);
+    container.resize(headerLength + size);
+    std::memmove(container.data() + headerLength, container.constData(), size_t(size));
+    char *header = container.data();
+    header[0] = formatVersion;
+    header[1] = passwordOptions;
+    std::memcpy(header + 2, encryptionSalt.view().data(), saltLength);
+    std::memcpy(header + 2 + saltLength, hmacSalt.view().data(), saltLength);
+    std::memcpy(header + 2 + 2 * saltLength, iv.view().data(), ivLength);
+    if (!Crypto::aes256CbcEncryptInPlace(keys.encryption.view(), iv.view(), container, headerLength))
+        return std::nullopt;
     const SecureBytes hmac = Crypto::hmacSha256(keys.hmac.view(), container);
     if (hmac.size() != hmacLength)
         return std::nullopt;

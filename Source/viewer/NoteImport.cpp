@@ -114,15 +114,21 @@ void NoteImport::store(QList<Pending> &pending)
 {
     if (pending.isEmpty())
         return;
+    // The request takes the entries over and lets go of each one's text once it is sealed: a long
+    // text is not held beside its database record.
     SaveRequest request;
-    for (const Pending &entry : std::as_const(pending))
-        request.addNote(entry.note);
+    request.setReleasesSealedContent(true);
+    QStringList identifiers;
+    for (Pending &entry : pending) {
+        identifiers << entry.note.identifier;
+        request.addNote(std::move(entry.note));
+    }
     const bool stored = m_store.executeSaveRequest(request);
-    for (const Pending &entry : std::as_const(pending)) {
+    for (qsizetype i = 0; i < pending.size(); ++i) {
         if (stored)
-            m_imported << entry.note.identifier;
+            m_imported << identifiers.at(i);
         else
-            m_skipped.append({ entry.path, Failure::NotStored });
+            m_skipped.append({ pending.at(i).path, Failure::NotStored });
     }
     pending.clear();
 }
