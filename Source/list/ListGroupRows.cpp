@@ -77,12 +77,16 @@ QList<ListGroupRows::GroupRowTuple> ListGroupRows::groupRowTuplesForRows(
 
 void ListGroupRows::updateGroupRows()
 {
-    // The months that already have a header.
-    QSet<qint64> present;
+    // The headers there are, by month. They are few and mostly last in the content: the walk from
+    // its end stops once it has met them all.
     const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
-    for (const ArrayController::Object &object : content) {
-        if (const InterfaceNote *row = InterfaceNote::of(object); row->isGroupRow())
+    QList<std::pair<qint64, ArrayController::Object>> headers;
+    QSet<qint64> present;
+    for (qsizetype i = content.size() - 1; i >= 0 && headers.size() < m_list.m_groupRowCount; --i) {
+        if (const InterfaceNote *row = InterfaceNote::of(content[i]); row->isGroupRow()) {
+            headers.append({ row->monthIndex(), content[i] });
             present.insert(row->monthIndex());
+        }
     }
     // The months of the arranged entries, and a header for each that has none, in the order the
     // months first appear (as groupRowTuplesForRows gives them). Sorted rows come month by month, so
@@ -108,10 +112,9 @@ void ListGroupRows::updateGroupRows()
     }
 
     QList<ArrayController::Object> stale;
-    for (qsizetype i = content.size() - 1; i >= 0; --i) {
-        const InterfaceNote *row = InterfaceNote::of(content[i]);
-        if (row->isGroupRow() && !neededMonths.contains(row->monthIndex()))
-            stale.append(content[i]);
+    for (const auto &[month, header] : std::as_const(headers)) {
+        if (!neededMonths.contains(month))
+            stale.append(header);
     }
     if (!stale.isEmpty()) {
         m_list.m_arrayController->removeObjects(stale);

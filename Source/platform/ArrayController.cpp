@@ -204,6 +204,7 @@ void ArrayController::addObjects(const QList<Object> &objects)
             continue;
         // While arranging waits, the order is not sorted: new objects go last until it catches up.
         const qsizetype row = m_arrangementStale ? m_arranged.size() : insertionRow(info);
+        m_rowsKnown = false;
         beginInsertRows({}, int(row), int(row));
         m_arranged.insert(row, object);
         info.arranged = true;
@@ -231,6 +232,8 @@ void ArrayController::removeObjects(const QList<Object> &objects)
         return;
     removeFromSorted(removing);
 
+    if (arrangedCount > 0)
+        m_rowsKnown = false;
     if (arrangedCount > IncrementalLimit) {
         beginResetModel();
         m_arranged.removeIf([&](const Object &object) { return removing.contains(object.get()); });
@@ -368,21 +371,21 @@ void ArrayController::evaluateFilter(FilterChange change)
         for (size_t i = first; i < last; ++i)
             (*objects)[i]->arranged = passes(*(*objects)[i]->object);
     };
-    // Below this many objects a thread costs more than it saves.
+    // Below this many objects a thread costs more than it saves. Above it the objects go in runs,
+    // each thread taking the next run when done, so that threads whose runs test quickly (objects
+    // that pass early) take more of them.
     constexpr size_t ConcurrentMinimum = 4096;
+    constexpr size_t Run = 2048;
     const size_t count = objects->size();
     m_lastFilterTestCount = qsizetype(count);
-    const int parts = m_filtersConcurrently && m_filter && count >= ConcurrentMinimum
-        ? qBound(1, QThread::idealThreadCount(), 4)
-        : 1;
-    if (parts == 1) {
+    if (!m_filtersConcurrently || !m_filter || count < ConcurrentMinimum || QThread::idealThreadCount() < 2) {
         evaluate(0, count);
         return;
     }
-    // Each part sets only its own objects' flags; the objects only read themselves (their folded
+    // Each run sets only its own objects' flags; the objects only read themselves (their folded
     // texts, kept on first use, belong to the one thread that tests them).
-    Parallel::forEachIndex(parts, [&](qsizetype part) {
-        evaluate(count * size_t(part) / size_t(parts), count * size_t(part + 1) / size_t(parts));
+    Parallel::forEachIndex(qsizetype((count + Run - 1) / Run), [&](qsizetype run) {
+        evaluate(size_t(run) * Run, std::min(count, size_t(run + 1) * Run));
     });
 }
 
@@ -394,17 +397,32 @@ void ArrayController::rearrange(bool evaluate, FilterChange change)
     }
     if (evaluate)
         evaluateFilter(change);
-    QList<Object> arranged;
-    arranged.reserve(m_content.size());
-    for (const Info *info : m_sorted) {
-        if (info->arranged)
-            arranged.append(info->object);
-    }
     m_arrangementStale = false;
-    // A filter that keeps the same rows (most keystrokes in a search) leaves the views alone.
-    if (arranged == m_arranged)
+    // Whether the arrangement stays as it is (most keystrokes in a search), found without copying
+    // the objects; each arranged object learns its row on the way.
+    qint32 rows = 0;
+    bool same = true;
+    for (Info *info : m_sorted) {
+        if (!info->arranged)
+            continue;
+        same = same && rows < m_arranged.size() && std::as_const(m_arranged)[rows].get() == info->object.get();
+        info->row = rows++;
+    }
+    m_rowsKnown = true;
+    if (same && rows == m_arranged.size())
         return;
     beginResetModel();
+    // The objects that stay come in the same order as before (the order changes only with the sort
+    // keys): they move over from the old arrangement instead of being copied.
+    QList<Object> arranged;
+    arranged.reserve(rows);
+    qsizetype old = 0;
+    for (const Info *info : m_sorted) {
+        const bool was = old < m_arranged.size() && std::as_const(m_arranged)[old].get() == info->object.get();
+        if (info->arranged)
+            arranged.append(was ? std::move(m_arranged[old]) : info->object);
+        old += was ? 1 : 0;
+    }
     m_arranged = std::move(arranged);
     endResetModel();
     const qsizetype selectedBefore = m_selectedCount;
@@ -460,6 +478,7 @@ void ArrayController::observedValueDidChange(KeyValueObject *object, const QStri
     const bool nowArranged = passes(*object);
     const qsizetype oldRow = wasArranged ? rowOfObject(object) : -1;
     const Object shared = info.object;
+    m_rowsKnown = false;
     if (wasArranged && nowArranged) {
         // Moved as one row, so views keep its selection and current index.
         m_arranged.removeAt(oldRow);
@@ -510,6 +529,8 @@ qsizetype ArrayController::rowOfObject(const KeyValueObject *object) const
     const auto it = m_info.find(object);
     if (it == m_info.end() || !it->second.arranged)
         return -1;
+    if (m_rowsKnown)
+        return it->second.row;
     // While the order is current a binary search finds it; otherwise walk.
     if (!m_arrangementStale) {
         const auto found = std::lower_bound(m_arranged.cbegin(), m_arranged.cend(), it->second,

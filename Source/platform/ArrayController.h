@@ -123,6 +123,7 @@ private:
         QList<QVariant> values; // one per key when some key is not a number; empty otherwise
         bool arranged = false;
         bool selected = false;
+        qint32 row = -1; // the arranged row, while m_rowsKnown
     };
 
     const Info &infoOf(const KeyValueObject *object) const { return m_info.find(object)->second; }
@@ -166,5 +167,8 @@ private:
     bool m_automaticallyRearranges = true;
     bool m_arrangementStale = false; // a key changed while rearranging was off
     bool m_filtersConcurrently = false;
+    // Whether every arranged Info's row is its row in m_arranged: set by a rearrange, cleared by a
+    // change of single rows.
+    bool m_rowsKnown = false;
     qsizetype m_lastFilterTestCount = 0;
 };

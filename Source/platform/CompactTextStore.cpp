@@ -4,8 +4,10 @@
 #include "platform/TextFolding.h"
 
 #include <QString>
+#include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <optional>
@@ -29,18 +31,42 @@ void appendNumber(QByteArray &out, quint32 value)
     out.append(char(value));
 }
 
-// Reads one number at i and moves past it.
-quint32 readNumber(QByteArrayView codes, qsizetype &i)
+// Reads one number at at and moves past it.
+inline quint32 readNumber(const uchar *&at, const uchar *end)
 {
-    quint32 value = 0;
-    int shift = 0;
-    while (i < codes.size()) {
-        const uchar byte = uchar(codes[i++]);
+    quint32 value = *at++;
+    if (!(value & 0x80))
+        return value;
+    value &= 0x7F;
+    for (int shift = 7; at < end; shift += 7) {
+        const uchar byte = *at++;
         value |= quint32(byte & 0x7F) << shift;
         if (!(byte & 0x80))
             break;
-        shift += 7;
     }
+    return value;
+}
+
+// The same for a number that has at least four bytes to read at at, without a branch a byte: the
+// bytes that end numbers are found all at once.
+inline quint32 readNumberOfFour(const uchar *&at, const uchar *end)
+{
+    const quint32 word = qFromLittleEndian<quint32>(at);
+    const quint32 ends = ~word & 0x80808080u;
+    if (!ends)
+        return readNumber(at, end); // five bytes
+    const int bytes = (std::countr_zero(ends) >> 3) + 1;
+    const quint32 value = (word & 0x7Fu) | ((word >> 1) & 0x3F80u) | ((word >> 2) & 0x1FC000u) | ((word >> 3) & 0xFE00000u);
+    at += bytes;
+    return value & ((1u << (7 * bytes)) - 1);
+}
+
+quint32 readNumber(QByteArrayView codes, qsizetype &i)
+{
+    const auto *const begin = reinterpret_cast<const uchar *>(codes.data());
+    const uchar *at = begin + i;
+    const quint32 value = readNumber(at, begin + codes.size());
+    i = at - begin;
     return value;
 }
 
@@ -307,17 +333,25 @@ bool CompactTextStore::matchesPiece(QByteArrayView codes, const GlobPattern &pat
         const QByteArray &piece = pieces.first();
         if (!flags || flags->storeSerial != m_serial || flags->folded != folded || flags->piece != piece)
             flags = flagsFor(piece, folded, 0);
+        // The flags are read through plain pointers: the thread-local is costly to reach in a loop.
+        const char *marks = flags->flags.data();
+        size_t known = flags->flags.size();
+        const auto *at = reinterpret_cast<const uchar *>(codes.data());
+        const auto *const end = at + codes.size();
         bool whole = true;
-        for (qsizetype i = 0; i < codes.size();) {
-            const quint32 number = readNumber(codes, i);
+        while (at < end) {
+            const quint32 number = end - at >= 4 ? readNumberOfFour(at, end) : readNumber(at, end);
             if (number & 1) {
                 whole = false;
                 break;
             }
             const quint32 code = number >> 1;
-            if (code >= flags->flags.size())
+            if (code >= known) {
                 flags = flagsFor(piece, folded, code + 1);
-            if (flags->flags[code])
+                marks = flags->flags.data();
+                known = flags->flags.size();
+            }
+            if (marks[code])
                 return true;
         }
         if (whole)

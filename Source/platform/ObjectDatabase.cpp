@@ -620,14 +620,16 @@ bool ObjectDatabase::aggregateQuery(const QueryDescription &description, const Q
     return true;
 }
 
-qint64 ObjectDatabase::countQuery(const QueryDescription &description) const
+std::optional<qint64> ObjectDatabase::countQuery(const QueryDescription &description) const
 {
     qint64 count = 0;
-    aggregateQuery(description, "count(*)", [&](sqlite3_stmt *row) { count = sqlite3_column_int64(row, 0); });
+    if (!aggregateQuery(description, "count(*)", [&](sqlite3_stmt *row) { count = sqlite3_column_int64(row, 0); }))
+        return std::nullopt;
     return count;
 }
 
-std::optional<std::pair<qint64, qint64>> ObjectDatabase::rowIdBoundsQuery(const QueryDescription &description) const
+bool ObjectDatabase::rowIdBoundsQuery(
+    const QueryDescription &description, std::optional<std::pair<qint64, qint64>> &bounds) const
 {
     // One aggregate a query: SQLite finds a lone min() or max() of the row id at an end of the table,
     // but scans every row for both at once.
@@ -640,10 +642,16 @@ std::optional<std::pair<qint64, qint64>> ObjectDatabase::rowIdBoundsQuery(const 
                 value = sqlite3_column_int64(row, 0);
         };
     };
-    if (!aggregateQuery(description, "min(rowid)", read(first)) || !first
-        || !aggregateQuery(description, "max(rowid)", read(last)) || !last)
-        return std::nullopt;
-    return std::pair { *first, *last };
+    bounds.reset();
+    if (!aggregateQuery(description, "min(rowid)", read(first)))
+        return false;
+    if (!first)
+        return true; // no rows
+    if (!aggregateQuery(description, "max(rowid)", read(last)))
+        return false;
+    if (last) // none when another connection removed the rows in between
+        bounds = std::pair { *first, *last };
+    return true;
 }
 
 qint64 ObjectDatabase::setTextQuery(const QueryDescription &description, const QString &property, const QString &value)

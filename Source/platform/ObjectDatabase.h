@@ -22,7 +22,7 @@ struct sqlite3_stmt;
 // record, insertion order as the order of unsorted results and the last tie-breaker of every sort.
 // One thread only: the store's connection is the main thread's; a worker thread may open a
 // read-only connection of its own (DatabaseConfiguration::readOnly). Failures are results: false,
-// 0, none or an empty list, with the cause in lastError().
+// -1, none or an empty list, with the cause in lastError().
 class ObjectDatabase
 {
 public:
@@ -107,8 +107,8 @@ private:
     bool hasClass(const RecordSchema *schema) const { return m_schema.contains(schema); }
 
     bool runQuery(const QueryDescription &description, int limit, const RowVisitor &visit) const;
-    qint64 countQuery(const QueryDescription &description) const;
-    std::optional<std::pair<qint64, qint64>> rowIdBoundsQuery(const QueryDescription &description) const;
+    std::optional<qint64> countQuery(const QueryDescription &description) const;
+    bool rowIdBoundsQuery(const QueryDescription &description, std::optional<std::pair<qint64, qint64>> &bounds) const;
     // Runs "SELECT columns" over the query's rows, which must give one row, and hands it to read;
     // false when the query failed.
     bool aggregateQuery(const QueryDescription &description, const QByteArray &columns,
@@ -235,15 +235,15 @@ Query<T> Query<T>::rowIdsBetween(qint64 first, qint64 last) const
 }
 
 template<class T>
-qint64 Query<T>::count() const
+std::optional<qint64> Query<T>::count() const
 {
     return m_database->countQuery(m_description);
 }
 
 template<class T>
-std::optional<std::pair<qint64, qint64>> Query<T>::rowIdBounds() const
+bool Query<T>::rowIdBounds(std::optional<std::pair<qint64, qint64>> &bounds) const
 {
-    return m_database->rowIdBoundsQuery(m_description);
+    return m_database->rowIdBoundsQuery(m_description, bounds);
 }
 
 template<class T>

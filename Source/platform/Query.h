@@ -15,8 +15,8 @@ class RecordStatement;
 
 // A query over the records of class T, made by ObjectDatabase::objects<T>(). Building a query runs
 // nothing; count(), first(), toList() and forEach() each run it afresh. Results come in the order of
-// the sort keys, then in insertion order. A query with a bad key runs nothing: it answers 0, none or
-// an empty list, logs the failure and reports it through error() and the database's lastError().
+// the sort keys, then in insertion order. A query with a bad key runs nothing: it fails as a failed
+// read does, logs the failure and reports it through error() and the database's lastError().
 // A query must not outlive its database.
 template<class T>
 class Query
@@ -37,10 +37,14 @@ public:
     const std::optional<DatabaseError> &error() const { return m_description.error(); }
     const QueryDescription &description() const { return m_description; }
 
-    qint64 count() const;
-    // The smallest and the largest row id of the results; none when there are none or it failed.
-    std::optional<std::pair<qint64, qint64>> rowIdBounds() const;
+    // None when the query failed.
+    std::optional<qint64> count() const;
+    // Sets bounds to the smallest and the largest row id of the results, to none when there are
+    // none; false when the query failed.
+    bool rowIdBounds(std::optional<std::pair<qint64, qint64>> &bounds) const;
+    // None both when there are none and when the query failed (see lastError()).
     std::optional<T> first() const;
+    // Empty both when there are none and when the query failed (see lastError()).
     QList<T> toList() const;
     // Visits the results in order until visit answers false; false when the query failed.
     bool forEach(const std::function<bool(const T &)> &visit) const;

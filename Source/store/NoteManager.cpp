@@ -655,7 +655,7 @@ NoteManager::DetachedOutlineRead NoteManager::detachedNoteOutlineRead() const
     };
 }
 
-qint64 NoteManager::noteCountBound() const
+std::optional<qint64> NoteManager::noteCountBound() const
 {
     return m_realmManager ? m_realmManager->realmNoteCountBound() : 0;
 }

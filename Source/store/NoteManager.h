@@ -238,8 +238,9 @@ public:
     // forEachNoteOutline for another thread, on a connection of its own; empty while no library is open.
     using DetachedOutlineRead = std::function<bool(const std::function<bool(qint64 position, const Note &)> &visit)>;
     DetachedOutlineRead detachedNoteOutlineRead() const;
-    // At least the number of entries, found without counting them; 0 while no library is open.
-    qint64 noteCountBound() const;
+    // At least the number of entries, found without counting them; 0 while no library is open, none
+    // when the read failed.
+    std::optional<qint64> noteCountBound() const;
     // A read of every entry to run on other threads while the store goes on being used; see
     // RealmManager::detachedRealmNoteRead. Empty while no library is open.
     using DetachedNoteRead = std::function<bool(int slices, const std::function<bool(int slice, const Note &)> &visit)>;

@@ -190,12 +190,16 @@ qint64 RealmManager::childFolderCount(const std::optional<RealmFolder> &parent) 
         return rootFolderCount();
     return m_realm->objects<RealmFolder>()
         .where(Predicate::equal(RealmFolderKeys::parentIdentifier, parent->identifier))
-        .count();
+        .count()
+        .value_or(0);
 }
 
 qint64 RealmManager::rootFolderCount() const
 {
-    return m_realm->objects<RealmFolder>().where(Predicate::isEmpty(RealmFolderKeys::parentIdentifier)).count();
+    return m_realm->objects<RealmFolder>()
+        .where(Predicate::isEmpty(RealmFolderKeys::parentIdentifier))
+        .count()
+        .value_or(0);
 }
 
 QStringList RealmManager::descendantFolderIdentifiers(const QString &identifier) const
@@ -332,7 +336,8 @@ qint64 RealmManager::noteCount(const QString &folderIdentifier) const
 {
     return m_realm->objects<RealmNote>()
         .where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier))
-        .count();
+        .count()
+        .value_or(0);
 }
 
 QList<RealmNote> RealmManager::realmNotes(const QString &folderIdentifier) const
@@ -382,7 +387,7 @@ RealmManager::DetachedOutlineRead RealmManager::detachedRealmNoteOutlineRead() c
     return RealmNoteReader::detachedOutlineRead(readerConfiguration());
 }
 
-qint64 RealmManager::realmNoteCountBound() const
+std::optional<qint64> RealmManager::realmNoteCountBound() const
 {
     return RealmNoteReader(*m_realm).countBound();
 }

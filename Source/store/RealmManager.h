@@ -159,8 +159,9 @@ public:
     // library is open.
     using DetachedOutlineRead = std::function<bool(const std::function<bool(const RealmNote &)> &visit)>;
     DetachedOutlineRead detachedRealmNoteOutlineRead() const;
-    // One more than the highest row id of the entries less the lowest: at least the number of entries.
-    qint64 realmNoteCountBound() const;
+    // One more than the highest row id of the entries less the lowest: at least the number of entries;
+    // none when the read failed.
+    std::optional<qint64> realmNoteCountBound() const;
     // A read of every entry, or of only the given properties of each, that runs on other threads
     // while this manager goes on being used: each of up to `slices` threads reads on a connection of
     // its own and takes the next run of rows when done with one (SlicedNoteRead), so that writers

@@ -6,10 +6,6 @@
 #include "store/SlicedNoteRead.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 RealmNoteReader::RealmNoteReader(const ObjectDatabase &realm)
     : m_realm(realm)
@@ -22,54 +18,26 @@ bool RealmNoteReader::forEachInSlices(const DatabaseConfiguration &readers, int 
     // for a few thousand entries at least.
     constexpr qint64 MinimumSliceRows = 2000;
     const Query<RealmNote> notes = m_realm.objects<RealmNote>();
-    const auto visitSlice = [&](int slice) {
-        return [&visit, slice](const RealmNote &record) {
-            visit(slice, record);
-            return true;
-        };
-    };
-    const std::optional<std::pair<qint64, qint64>> bounds = notes.rowIdBounds();
-    if (!bounds) // no entries, or a failure that the plain read reports as well
-        return notes.forEach(visitSlice(0));
+    std::optional<std::pair<qint64, qint64>> bounds;
+    if (!notes.rowIdBounds(bounds))
+        return false;
+    if (!bounds)
+        return true; // no entries
     const qint64 rows = bounds->second - bounds->first + 1;
     const int count = int(std::clamp<qint64>(std::min<qint64>(slices, rows / MinimumSliceRows), 1, 64));
+    const auto visitSlice = [&visit](int slice, const RealmNote &record) {
+        visit(slice, record);
+        return true;
+    };
     // Another connection would not see what an open write transaction changed.
     if (count == 1 || m_realm.isInWriteTransaction())
-        return notes.forEach(visitSlice(0));
-
-    // Slices by row id: each is read from its own part of the table.
-    const auto sliceBounds = [&](int slice) {
-        const qint64 first = bounds->first + rows * slice / count;
-        const qint64 last = bounds->first + rows * (slice + 1) / count - 1;
-        return std::pair { first, last };
-    };
-    std::vector<std::thread> workers;
-    std::vector<char> succeeded(size_t(count), 0);
-    std::vector<DatabaseError> failures(static_cast<size_t>(count));
-    for (int slice = 1; slice < count; ++slice) {
-        try {
-            workers.emplace_back([&, slice] {
-                const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers, &failures[size_t(slice)]);
-                if (!reader)
-                    return;
-                const auto [first, last] = sliceBounds(slice);
-                const Query<RealmNote> part = reader->objects<RealmNote>().rowIdsBetween(first, last);
-                succeeded[size_t(slice)] = part.forEach(visitSlice(slice));
-                if (!succeeded[size_t(slice)])
-                    failures[size_t(slice)] = reader->lastError();
-            });
-        } catch (const std::system_error &) {
-            break; // the slices without a thread stay unread: the read fails and the caller reads again
-        }
-    }
-    const auto [first, last] = sliceBounds(0);
-    succeeded[0] = notes.rowIdsBetween(first, last).forEach(visitSlice(0));
-    for (std::thread &worker : workers)
-        worker.join();
-    // The workers' connections have no damage handler of their own.
-    for (const DatabaseError &failure : failures)
+        return notes.forEach([&](const RealmNote &record) { return visitSlice(0, record); });
+    DatabaseError failure;
+    const bool read = SlicedNoteRead(readers, bounds).inParts(count, visitSlice, &failure);
+    // The readers' connections have no damage handler of their own.
+    if (!read)
         m_realm.reportDamage(failure);
-    return std::all_of(succeeded.cbegin(), succeeded.cend(), [](char ok) { return ok != 0; });
+    return read;
 }
 
 namespace {
@@ -111,16 +79,21 @@ RealmManager::DetachedOutlineRead RealmNoteReader::detachedOutlineRead(DatabaseC
     };
 }
 
-qint64 RealmNoteReader::countBound() const
+std::optional<qint64> RealmNoteReader::countBound() const
 {
-    const std::optional<std::pair<qint64, qint64>> bounds = m_realm.objects<RealmNote>().rowIdBounds();
+    std::optional<std::pair<qint64, qint64>> bounds;
+    if (!m_realm.objects<RealmNote>().rowIdBounds(bounds))
+        return std::nullopt;
     return bounds ? bounds->second - bounds->first + 1 : 0;
 }
 
 RealmManager::DetachedNoteRead RealmNoteReader::detachedRead(
     DatabaseConfiguration readers, const QStringList &properties) const
 {
-    return SlicedNoteRead(std::move(readers), m_realm.objects<RealmNote>().rowIdBounds(), properties);
+    std::optional<std::pair<qint64, qint64>> bounds;
+    if (!m_realm.objects<RealmNote>().rowIdBounds(bounds))
+        return [](int, const std::function<bool(int, const RealmNote &)> &) { return false; }; // as the bounds did
+    return SlicedNoteRead(std::move(readers), bounds, properties);
 }
 
 std::optional<QMap<QDateTime, bool>> RealmNoteReader::assignedDates(const ObjectDatabase &database,

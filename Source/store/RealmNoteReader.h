@@ -27,7 +27,8 @@ public:
     bool forEachNewestOutline(qint64 count, const std::optional<QString> &folderIdentifier,
         const std::function<void(const RealmNote &)> &visit) const;
     static RealmManager::DetachedOutlineRead detachedOutlineRead(DatabaseConfiguration readers);
-    qint64 countBound() const;
+    // None when the read failed.
+    std::optional<qint64> countBound() const;
     // See SlicedNoteRead: every property of each record when properties is empty.
     RealmManager::DetachedNoteRead detachedRead(DatabaseConfiguration readers, const QStringList &properties = {}) const;
 

@@ -290,7 +290,7 @@ bool RealmShare::deleteSharedNote(const SmallNote &note)
 
 qint64 RealmShare::sharedNoteCount() const
 {
-    return m_realm ? m_realm->objects<ShareNote>().count() : 0;
+    return m_realm ? m_realm->objects<ShareNote>().count().value_or(0) : 0;
 }
 
 std::optional<QSet<QString>> RealmShare::sharedNoteIdentifiers() const

@@ -8,7 +8,8 @@
 // words and dictionary words (realistic), unless --texts made-up or --texts dictionary picks one.
 //
 // With --memory N --texts KIND it only loads the list once in a fresh process and prints the
-// process's memory and where the heap bytes of the rows go. With --library N [KIND] it only makes sure the N-entry library of that kind (made-up unless named)
+// process's memory and where the heap bytes of the rows go. With --keystrokes ROUNDS it only times
+// the search keystrokes, each the median of that many rounds. With --library N [KIND] it only makes sure the N-entry library of that kind (made-up unless named)
 // exists and prints its data directory; with
 // --quiet-launch CONFIG_DIR it writes the program's settings there so that a launch asks no question
 // about updates (both for Tools/measure-list).
@@ -275,6 +276,63 @@ void keystrokesDuringRead(NoteManager &store, const QString &all)
     report("  longest event loop turn during the read", longestTurn);
 }
 
+// Search keystrokes as a person types: the query grows by one letter, then shrinks again, and the
+// window paints before the next one. Each keystroke's figures are the medians of the rounds; the CPU
+// time is that of every thread (the filter runs on several).
+void searchKeystrokes(ListViewController &list, int rounds)
+{
+    const QStringList queries { QStringLiteral("l"), QStringLiteral("li"), QStringLiteral("lig"), QStringLiteral("ligh"),
+        QStringLiteral("light"), QStringLiteral("ligh"), QStringLiteral("lig"), QStringLiteral("li"),
+        QStringLiteral("l"), QString() };
+    QList<QList<double>> filtered(queries.size()), painted(queries.size()), cpu(queries.size());
+    QList<qsizetype> tested(queries.size()), shown(queries.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (qsizetype i = 0; i < queries.size(); ++i) {
+            const double cpuBefore = processCpuMilliseconds();
+            QElapsedTimer timer;
+            timer.start();
+            list.searchTextField()->setText(queries[i]);
+            list.updateFilterAction();
+            const double filter = double(timer.nsecsElapsed()) / 1e6;
+            list.repaint();
+            painted[i] << double(timer.nsecsElapsed()) / 1e6 - filter;
+            filtered[i] << filter;
+            cpu[i] << processCpuMilliseconds() - cpuBefore;
+            tested[i] = list.arrayController().lastFilterTestCount();
+            shown[i] = list.arrangedObjects().size() - list.groupRowCount();
+        }
+    }
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+        std::printf("  (filter %.2f ms, paint %.2f ms, CPU %.2f ms, %lld rows tested)\n", median(filtered[i]),
+            median(painted[i]), median(cpu[i]), qint64(tested[i]));
+        const QByteArray name = QStringLiteral("keystroke to '%1' and paint (%2 entries shown)")
+                                    .arg(queries[i])
+                                    .arg(shown[i])
+                                    .toUtf8();
+        QList<double> total;
+        for (qsizetype r = 0; r < filtered[i].size(); ++r)
+            total << filtered[i][r] + painted[i][r];
+        report(name.constData(), median(total));
+    }
+}
+
+// Only the search keystrokes, over a list whose rows have all their fields.
+void measureKeystrokes(int entries, BenchmarkLibrary::Texts texts, int rounds)
+{
+    OpenedLibrary library(entries, texts);
+    if (!library.opened)
+        return;
+    std::printf("  search keystrokes, medians of %d rounds\n", rounds);
+    ListViewController list(library.store);
+    showAllEntries(list, HardcodedFolderIdentifiers::all());
+    waitForAllFields(list);
+    searchKeystrokes(list, rounds);
+}
+
 void run(int entries, BenchmarkLibrary::Texts texts)
 {
     OpenedLibrary library(entries, texts);
@@ -347,29 +405,7 @@ void run(int entries, BenchmarkLibrary::Texts texts)
     }));
     list->setSortFieldDirection(SortField::DateAssigned, SortDirection::Descending);
 
-    // Each keystroke as a person types: the query grows by one letter, then shrinks again, and the
-    // window paints before the next one.
-    const auto keystrokes = [&](const QStringList &queries) {
-        for (const QString &query : queries) {
-            QElapsedTimer timer;
-            timer.start();
-            list->searchTextField()->setText(query);
-            list->updateFilterAction();
-            const double filtered = double(timer.nsecsElapsed()) / 1e6;
-            list->repaint();
-            const double ms = double(timer.nsecsElapsed()) / 1e6;
-            std::printf("  (filter %.2f ms, paint %.2f ms, %lld rows tested)\n", filtered, ms - filtered,
-                qint64(list->arrayController().lastFilterTestCount()));
-            const QByteArray name = QStringLiteral("keystroke to '%1' and paint (%2 entries shown)")
-                                        .arg(query)
-                                        .arg(list->arrangedObjects().size() - list->groupRowCount())
-                                        .toUtf8();
-            report(name.constData(), ms);
-        }
-    };
-    keystrokes({ QStringLiteral("l"), QStringLiteral("li"), QStringLiteral("lig"), QStringLiteral("ligh"),
-        QStringLiteral("light"), QStringLiteral("ligh"), QStringLiteral("lig"), QStringLiteral("li"),
-        QStringLiteral("l"), QString() });
+    searchKeystrokes(*list, 1);
     int step = 0;
     const QStringList queries { QStringLiteral("river caf"), QStringLiteral("river cafe"), QStringLiteral("garden naive") };
     report("keystroke, two words (median)", BenchmarkTiming::medianMilliseconds(9, [&] {
@@ -406,6 +442,7 @@ int main(int argc, char **argv)
         return path.isEmpty() ? 1 : 0;
     }
     bool memoryOnly = false;
+    int keystrokeRounds = 0;
     QList<int> counts;
     QList<BenchmarkLibrary::Texts> kinds { BenchmarkLibrary::Texts::MadeUp, BenchmarkLibrary::Texts::Dictionary };
     for (int i = 1; i < argc; ++i) {
@@ -418,6 +455,8 @@ int main(int argc, char **argv)
             kinds = { *texts };
         } else if (QByteArray(argv[i]) == "--memory") {
             memoryOnly = true;
+        } else if (QByteArray(argv[i]) == "--keystrokes" && i + 1 < argc) {
+            keystrokeRounds = std::max(1, QByteArray(argv[++i]).toInt());
         } else if (const int count = QByteArray(argv[i]).toInt(); count > 0) {
             counts.append(count);
         }
@@ -428,6 +467,13 @@ int main(int argc, char **argv)
             return 2;
         }
         measureMemory(counts.first(), kinds.first());
+        return 0;
+    }
+    if (keystrokeRounds > 0) {
+        for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts) {
+            for (const BenchmarkLibrary::Texts texts : kinds)
+                measureKeystrokes(entries, texts, keystrokeRounds);
+        }
         return 0;
     }
     for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts) {

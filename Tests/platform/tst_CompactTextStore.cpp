@@ -38,22 +38,35 @@ private Q_SLOTS:
     }
 
     // A vocabulary far larger than the words a thread keeps at hand: each word is found again, under
-    // its first code, after the store has grown many times over.
+    // its first code, after the store has grown many times over. Over a million words, so that codes
+    // take one to four bytes: the one-word test finds a text's words (and no other) whatever the
+    // length of their codes.
     void largeVocabulary()
     {
         CompactTextStore store;
-        constexpr int Words = 100000;
-        const auto text = [](int i) { return "w" + QByteArray::number(i * 7919) + " x" + QByteArray::number(i); };
+        constexpr int Words = 540000;
+        const auto text = [](int i) { return "w" + QByteArray::number(qint64(i) * 7919) + " x" + QByteArray::number(i); };
         QList<QByteArray> codes;
         for (int i = 0; i < Words; ++i)
             codes << store.encode(text(i));
         const quint32 words = store.wordCount();
         QCOMPARE(words, quint32(2 * Words));
+        QVERIFY(codes.last().size() >= 8);
         for (int i = Words - 1; i >= 0; --i) {
             QCOMPARE(store.encode(text(i)), codes[i]);
             QCOMPARE(store.decode(codes[i]), text(i));
         }
         QCOMPARE(store.wordCount(), words);
+        const QByteArray mixed = store.encode(text(0) + " " + text(70000) + " " + text(Words - 1) + " " + text(5));
+        for (const int i : { 0, 1, 63, 64, 8191, 8192, 70000, Words / 2, Words - 1 }) {
+            const QByteArray own = "*x" + QByteArray::number(i) + " *";
+            QVERIFY2(store.matches(codes[i] + store.encode(" "), GlobPattern(own)), own.constData());
+            QVERIFY(store.matches(codes[i], GlobPattern("*w" + QByteArray::number(qint64(i) * 7919) + "*")));
+            QVERIFY(!store.matches(codes[i], GlobPattern("*w" + QByteArray::number(qint64(i) * 7919) + "q*")));
+        }
+        QVERIFY(store.matches(mixed, GlobPattern("*x" + QByteArray::number(Words - 1) + "*")));
+        QVERIFY(store.matches(mixed, GlobPattern("*x5*")));
+        QVERIFY(!store.matches(mixed, GlobPattern("*x6*")));
     }
 
     // Whatever path a pattern takes, the answer is GlobPattern's on the text itself.

@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -417,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(query.error());
         QCOMPARE(query.error()->code, code);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
-        QCOMPARE(query.count(), 0);
+        QCOMPARE(query.count(), std::nullopt); // a failure, not "no rows"
         QCOMPARE(db->lastError().code, code);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
         QVERIFY(query.toList().isEmpty());
@@ -433,7 +435,7 @@ private Q_SLOTS:
         auto db = ObjectDatabase::open({ newPath(), SecureBytes(key('k')), { &Parcel::recordClass() } });
         QVERIFY(db);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
-        QCOMPARE(db->objects<Book>().count(), 0);
+        QCOMPARE(db->objects<Book>().count(), std::nullopt);
         QCOMPARE(db->lastError().code, int(DatabaseError::UnknownClass));
         QVERIFY(db->beginWrite());
         Book b = book("b1", "a");
@@ -567,13 +569,20 @@ private Q_SLOTS:
         QVERIFY(db->remove(book("b9", "")));
         QVERIFY(db->commitWrite());
 
-        const auto bounds = db->objects<Book>().rowIdBounds();
+        std::optional<std::pair<qint64, qint64>> bounds;
+        QVERIFY(db->objects<Book>().rowIdBounds(bounds));
         QVERIFY(bounds);
         QCOMPARE(bounds->second - bounds->first, 7); // b1..b8
-        const auto red = db->objects<Book>().where(Predicate::equal("shelf", "red")).rowIdBounds();
+        std::optional<std::pair<qint64, qint64>> red;
+        QVERIFY(db->objects<Book>().where(Predicate::equal("shelf", "red")).rowIdBounds(red));
         QVERIFY(red && red->first == bounds->first && red->second == bounds->second - 1); // b1..b7
-        QVERIFY(!db->objects<Book>().where(Predicate::equal("shelf", "green")).rowIdBounds());
-        QVERIFY(!db->objects<Book>().where(Predicate::equal("nothing", "x")).rowIdBounds());
+        // No rows is an answer; a query that fails is a failure.
+        std::optional<std::pair<qint64, qint64>> none = bounds;
+        QVERIFY(db->objects<Book>().where(Predicate::equal("shelf", "green")).rowIdBounds(none));
+        QVERIFY(!none);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ObjectDatabase: query not run"));
+        QVERIFY(!db->objects<Book>().where(Predicate::equal("nothing", "x")).rowIdBounds(none));
+        QCOMPARE(db->lastError().code, int(DatabaseError::UnknownProperty));
 
         // Slices in row order, each with the other conditions, read from a read-only connection.
         DatabaseConfiguration readOnly = configuration(db->path());
@@ -600,6 +609,42 @@ private Q_SLOTS:
         readOnly.path = newPath();
         QVERIFY(!ObjectDatabase::open(readOnly));
         QVERIFY(!QFile::exists(readOnly.path));
+    }
+
+    // Reads of a file damaged under an open connection fail, and say so: a count, the row-id bounds
+    // and a read are no empty answers. Damage goes to the damage handler too.
+    void readsOfAFileSpoiltUnderTheConnectionFail_data()
+    {
+        QTest::addColumn<bool>("emptied");
+        QTest::addColumn<bool>("damage");
+        QTest::newRow("garbage over every page") << false << true;
+        QTest::newRow("file emptied") << true << false;
+    }
+
+    void readsOfAFileSpoiltUnderTheConnectionFail()
+    {
+        QFETCH(bool, emptied);
+        QFETCH(bool, damage);
+        auto db = openNew();
+        store(*db, { book("b1", "a"), book("b2", "b") });
+        QCOMPARE(db->objects<Book>().count(), 2);
+        int damageReports = 0;
+        db->setDamageHandler([&](const DatabaseError &) { ++damageReports; });
+
+        QFile file(db->path());
+        const qint64 size = file.size();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(emptied || file.write(QByteArray(size, '\x5a')) == size);
+        file.close();
+
+        QCOMPARE(db->objects<Book>().count(), std::nullopt);
+        QVERIFY(db->lastError().code != 0);
+        std::optional<std::pair<qint64, qint64>> bounds;
+        QVERIFY(!db->objects<Book>().rowIdBounds(bounds));
+        QVERIFY(!bounds);
+        QVERIFY(!db->objects<Book>().forEach([](const Book &) { return true; }));
+        QCOMPARE(db->lastError().meansDamage(), damage);
+        QCOMPARE(damageReports > 0, damage);
     }
 
     void namesSortWithTheNameCollation()
@@ -721,12 +766,17 @@ private Q_SLOTS:
         if (TestSupport::isTestChild()) {
             auto db = openNew();
             QVERIFY(db && db->beginWrite());
+            qInfo().noquote() << "files in:" << m_dir.path();
             db->beginWrite();
             return;
         }
         const TestSupport::ChildRun run = TestSupport::runTestFunctionInChild(QTest::currentTestFunction());
         QVERIFY(run.crashed);
         QVERIFY2(run.output.contains("write transaction was begun inside another one"), run.output);
+        // The stopped child's files are gone with it.
+        const QRegularExpressionMatch folder = QRegularExpression("files in: (\\S+)").match(QString::fromUtf8(run.output));
+        QVERIFY2(folder.hasMatch(), run.output);
+        QVERIFY(!QFileInfo::exists(folder.captured(1)));
     }
 };
 

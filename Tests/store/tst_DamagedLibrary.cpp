@@ -456,6 +456,41 @@ private Q_SLOTS:
         QCOMPARE(m_keychain.addCalls, 0);
     }
 
+    // A read of every entry that fails under an open library is a failure, never an empty library:
+    // the bound the list chooses its way of reading by, the read in slices and the reads on other
+    // threads.
+    void failedReadsOfEveryEntryAreNoEmptyLibrary_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("garbage over the whole file") << "garbage";
+        QTest::newRow("file emptied") << "emptied";
+    }
+
+    void failedReadsOfEveryEntryAreNoEmptyLibrary()
+    {
+        QFETCH(QString, damage);
+        makeLibrary(30);
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(manager.waitUntilFoundWhole());
+        const std::optional<qint64> bound = manager.noteCountBound();
+        QVERIFY(bound && *bound >= 30);
+
+        const QString database = inBundle(QStringLiteral("Database.realm"));
+        const QByteArray garbage(QFileInfo(database).size(), '\x5a');
+        QVERIFY(damage == QLatin1String("emptied") ? QFile::resize(database, 0) : writeFile(database, garbage));
+
+        QCOMPARE(manager.noteCountBound(), std::nullopt);
+        std::atomic<int> visited = 0;
+        QVERIFY(!manager.forEachNoteInSlices(4, [&](int, const Note &) { ++visited; }));
+        for (const NoteManager::DetachedNoteRead &read :
+            { manager.detachedNoteRead(), manager.detachedRemainingFieldsRead() }) {
+            QVERIFY(read);
+            QVERIFY(!read(4, [&](int, const Note &) { return bool(++visited); }));
+        }
+        QCOMPARE(visited.load(), 0);
+    }
+
     // Files that a save writes ahead while that read runs are the save's: once the library is found
     // whole, only the temporaries that were there when it opened go as leftovers.
     void filesWrittenAheadDuringTheReadAreKept()

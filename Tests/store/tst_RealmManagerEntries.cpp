@@ -735,6 +735,39 @@ private Q_SLOTS:
             realm.cancelWrite();
     }
 
+    // A slice read on another connection that meets a damaged page fails the whole read, and the
+    // damage reaches the store's connection, whose handler the other connections lack.
+    void aDamagedSliceFailsTheReadAndIsReported()
+    {
+        ObjectDatabase &realm = *m_manager->realm();
+        QVERIFY(realm.beginWrite());
+        for (int i = 0; i < 4500; ++i) {
+            RealmNote note;
+            note.identifier = QStringLiteral("n%1").arg(i);
+            note.searchable = QString(100, QChar(u'a' + i % 26));
+            QVERIFY(realm.add(note));
+        }
+        QVERIFY(realm.commitWrite());
+        QList<DatabaseError> reported;
+        realm.setDamageHandler([&](const DatabaseError &error) { reported << error; });
+
+        // Every page but the first, which holds the schema, made garbage: the store's connection
+        // still has the ends of the table in its cache, the others read the pages afresh.
+        QFile file(realm.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        QVERIFY(file.seek(4096));
+        QCOMPARE(file.write(QByteArray(size - 4096, '\x5a')), size - 4096);
+        file.close();
+
+        QCOMPARE(m_manager->realmNoteCountBound(), 4500);
+        QVERIFY(reported.isEmpty());
+        QVERIFY(!m_manager->forEachRealmNoteInSlices(4, [](int, const RealmNote &) {}));
+        QVERIFY(!reported.isEmpty());
+        QVERIFY(reported.first().meansDamage());
+        QCOMPARE(reported.first().path, realm.path());
+    }
+
     // The read on other threads: every entry once, with the properties asked for, on up to the
     // threads given; a visit that answers false stops it.
     void detachedReadOfEntries_data()

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -30,6 +31,10 @@ ChildRun runTestFunctionInChild(const QString &function)
     environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
     // QtTest would otherwise attach a debugger to print the stack of the expected abort.
     environment.insert(QStringLiteral("QTEST_DISABLE_STACK_DUMP"), QStringLiteral("1"));
+    // The child stops without cleaning up: what it leaves in its temporary folder goes with this one.
+    QTemporaryDir temporary;
+    if (temporary.isValid())
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setChildProcessModifier([] {
