@@ -1089,17 +1089,19 @@ private Q_SLOTS:
     }
 
     // A request that gives up its entries' content once it is sealed (as an import's does) gets it
-    // back when it rolls back, whether the entry's own change or the commit fails, and stores the
-    // entry whole when executed again. No second name of a sealed file stays behind.
+    // back when it rolls back, whether its sealed file cannot be written, the entry's own change
+    // fails later or the commit fails, and stores the entry whole when executed again. No second
+    // name of a sealed file stays behind.
     void releasedContentComesBackAfterARollback_data()
     {
-        QTest::addColumn<bool>("failCommit");
-        QTest::newRow("the change fails after sealing") << false;
-        QTest::newRow("the commit fails") << true;
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the content file cannot be written") << "write";
+        QTest::newRow("the change fails after sealing") << "change";
+        QTest::newRow("the commit fails") << "commit";
     }
     void releasedContentComesBackAfterARollback()
     {
-        QFETCH(bool, failCommit);
+        QFETCH(QString, failure);
         const std::unique_ptr<TestNoteManager> manager = openLibrary();
         QVERIFY(manager);
         const QByteArray text = QByteArray("Dear diary,\nwe walked to the old bridge.\n").repeated(5000);
@@ -1113,17 +1115,24 @@ private Q_SLOTS:
         SaveRequest request;
         request.setReleasesSealedContent(true);
         request.addNote(entry);
-        int failures = failCommit ? 0 : 1;
+        int failures = failure == QLatin1String("change") ? 1 : 0;
         request.setTransactionStep([&](const SaveTransaction &transaction, const std::function<bool()> &apply) {
             const bool applied = apply();
-            // Given up once sealed.
-            [&] { QVERIFY(!transaction.note->convenienceContentData); }();
+            // Given up once sealed and staged.
+            if (applied)
+                [&] { QVERIFY(!transaction.note->convenienceContentData); }();
             return applied && failures-- <= 0;
+        });
+        int failedWrites = failure == QLatin1String("write") ? 1 : 0;
+        manager->realmManager()->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return failedWrites-- <= 0 && file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                && file.write(bytes) == bytes.size();
         });
         const QDir contents(*manager->contentDirectoryPath());
         const auto files = [&] { return contents.entryList(QDir::Files | QDir::Hidden); };
 
-        if (failCommit) {
+        if (failure == QLatin1String("commit")) {
             // A reader of the same file in the middle of its read: the commit cannot take the
             // file and fails once the wait for it is over.
             DatabaseConfiguration configuration;
