@@ -397,6 +397,11 @@ void tst_RichText::importFile_data()
     for (int i = 0; i < 3000; ++i)
         many += QByteArray::number(i) + (i % 7 ? " words \xc3\xa9\t{x}\n" : "\n");
     plain("3,000 paragraphs", many, QString::fromUtf8(many));
+    // Read a piece at a time: characters of two, three and four bytes fall on the pieces' edges.
+    QByteArray longer;
+    for (int i = 0; i < 20000; ++i)
+        longer += QByteArray::number(i) + " caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80{\\}\t" + QByteArray(i % 5, 'x') + "\n";
+    plain("20,000 paragraphs of many pieces", longer, QString::fromUtf8(longer));
 }
 
 void tst_RichText::importFile()
