@@ -213,6 +213,27 @@ bool aes256CbcEncryptAppending(QByteArrayView key, QByteArrayView iv, QByteArray
     return true;
 }
 
+bool aes256CbcEncryptInPlace(QByteArrayView key, QByteArrayView iv, QByteArray &buffer, qsizetype offset)
+{
+    const qsizetype size = buffer.size() - offset;
+    if (offset < 0 || size < 0 || !fitsInt(size))
+        return false;
+    CipherContext context = cbcContext(key, iv, true);
+    if (!context)
+        return false;
+    // OpenSSL takes an output that is the input itself: it never writes past what it has read.
+    const qsizetype length = size + aesBlockLength - size % aesBlockLength;
+    buffer.resize(offset + length);
+    auto *bytes = reinterpret_cast<unsigned char *>(buffer.data() + offset);
+    int written = 0;
+    int finalWritten = 0;
+    if (EVP_CipherUpdate(context.get(), bytes, &written, bytes, int(size)) != 1
+        || EVP_CipherFinal_ex(context.get(), bytes + written, &finalWritten) != 1)
+        return false;
+    Q_ASSERT(written + finalWritten == length);
+    return true;
+}
+
 std::optional<CbcDecryption> aes256CbcDecrypt(QByteArrayView key, QByteArrayView iv, QByteArrayView ciphertext)
 {
     if (!fitsInt(ciphertext.size()))

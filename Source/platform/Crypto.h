@@ -38,6 +38,9 @@ std::optional<QByteArray> aes256CbcEncrypt(QByteArrayView key, QByteArrayView iv
 // The same, appending the ciphertext to out (no separate buffer for large inputs); false, with out
 // unchanged, on failure.
 bool aes256CbcEncryptAppending(QByteArrayView key, QByteArrayView iv, QByteArrayView plaintext, QByteArray &out);
+// The same, encrypting the bytes of buffer from offset on where they lie, the padding appended;
+// false on failure, when those bytes may be lost.
+bool aes256CbcEncryptInPlace(QByteArrayView key, QByteArrayView iv, QByteArray &buffer, qsizetype offset);
 
 struct CbcDecryption
 {

@@ -40,6 +40,16 @@ public:
         m_members.append(member);
         return *this;
     }
+    // A text property written from utf8 instead while that holds bytes (is not null), so that text
+    // made as UTF-8 reaches the database without a UTF-16 copy; reads fill member alone.
+    RecordClass &property(
+        const QString &name, QString T::*member, QByteArray T::*utf8, TextOrder order = TextOrder::Binary)
+    {
+        property(name, member, order);
+        m_utf8Members.resize(m_members.size());
+        m_utf8Members.last() = utf8;
+        return *this;
+    }
     RecordClass &primaryKey(const QString &name)
     {
         setPrimaryKey(name);
@@ -53,6 +63,11 @@ public:
 
     void bind(const T &record, RecordStatement &statement, int parameter, int property) const
     {
+        if (property < m_utf8Members.size() && m_utf8Members.at(property)
+            && !(record.*m_utf8Members.at(property)).isNull()) {
+            statement.bindUtf8Text(parameter, record.*m_utf8Members.at(property));
+            return;
+        }
         std::visit(
             [&](auto member) {
                 using Value = std::remove_cvref_t<decltype(record.*member)>;
@@ -95,4 +110,5 @@ public:
 
 private:
     QList<Member> m_members;
+    QList<QByteArray T::*> m_utf8Members; // by property; null where the property has none
 };

@@ -33,6 +33,14 @@ void RecordStatement::bindText(int parameter, const QString &value)
     sqlite3_bind_text64(m_statement, parameter, utf8, sqlite3_uint64(end - utf8), sqlite3_free, SQLITE_UTF8);
 }
 
+void RecordStatement::bindUtf8Text(int parameter, const QByteArray &utf8)
+{
+    // Empty text is text, not NULL; SQLite needs a non-null pointer for that.
+    static const char empty = 0;
+    sqlite3_bind_text64(m_statement, parameter, utf8.isEmpty() ? &empty : utf8.constData(),
+        sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+}
+
 void RecordStatement::bindDate(int parameter, const QDateTime &value)
 {
     sqlite3_bind_int64(m_statement, parameter, value.isValid() ? value.toMSecsSinceEpoch() : 0);

@@ -21,6 +21,9 @@ public:
 
     // Parameters count from 1, columns from 0, as SQLite does.
     void bindText(int parameter, const QString &value);
+    // Text that is UTF-8 already, bound without a copy: the bytes must stay as they are until the
+    // statement is reset or its bindings cleared (ObjectDatabase does both after each step).
+    void bindUtf8Text(int parameter, const QByteArray &utf8);
     void bindDate(int parameter, const QDateTime &value);
     void bindBoolean(int parameter, bool value);
     void bindDouble(int parameter, double value);

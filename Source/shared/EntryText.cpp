@@ -5,6 +5,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace {
@@ -168,14 +170,75 @@ std::optional<ContentParts> attributedContentParts(const QTextDocument &text)
     return parts;
 }
 
-std::optional<ContentParts> plainTextContentParts(QString text, const QFont &defaultFont)
+namespace {
+
+// The bytes of the first n characters of valid UTF-8 text (all of it when it has fewer).
+qsizetype utf8BytesOfCharacters(QByteArrayView text, qsizetype n)
 {
-    std::optional<QByteArray> data = RichText::plainTextRtfdData(text, defaultFont);
+    // Below U+0300 (one byte, or two with a first byte up to 0xcb) every code unit but a CR is a
+    // character while the one after it is below U+0300 too.
+    const auto simple = [](uchar b) { return (b < 0x80 && b != '\r') || (b >= 0xc2 && b <= 0xcb); };
+    qsizetype units = 0;
+    qsizetype i = 0;
+    while (i < text.size() && simple(uchar(text[i]))) {
+        if (units == n)
+            return i;
+        ++units;
+        i += uchar(text[i]) < 0x80 ? 1 : 2;
+    }
+    if (i == text.size())
+        return i;
+    const QString wide = QString::fromUtf8(text);
+    const qsizetype kept = unitsOfCharacters(wide, n);
+    qsizetype bytes = 0;
+    for (qsizetype k = 0; k < kept; ++k) {
+        const char16_t u = wide[k].unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3; // a pair is 4 bytes
+    }
+    return bytes;
+}
+
+// The first n characters of valid UTF-8 text, decoded from as little of it as tells where they end.
+QString leadingCharacters(QByteArrayView text, qsizetype n)
+{
+    for (qsizetype bytes = 16 * 1024;; bytes *= 2) {
+        qsizetype end = std::min(bytes, text.size());
+        while (end < text.size() && (uchar(text[end]) & 0xc0) == 0x80)
+            ++end;
+        QString head = QString::fromUtf8(text.first(end));
+        const qsizetype units = unitsOfCharacters(head, n);
+        // A character that ends before the last code unit decoded ends there in the whole text too.
+        if (end == text.size() || units < head.size()) {
+            head.truncate(units);
+            return head;
+        }
+    }
+}
+
+}
+
+std::optional<ContentParts> plainTextContentParts(QByteArray utf8Text, const QFont &defaultFont)
+{
+    std::optional<QByteArray> data = RichText::plainTextRtfdData(utf8Text, defaultFont);
     if (!data)
         return std::nullopt;
     ContentParts parts;
     parts.contentData = std::move(*data);
-    addTextParts(parts, std::move(text));
+    if (utf8Text.isEmpty())
+        return parts;
+    // A character is at least one byte.
+    if (utf8Text.size() > searchableCharacterLimit) {
+        const qsizetype kept = utf8BytesOfCharacters(utf8Text, searchableCharacterLimit);
+        if (kept < utf8Text.size()) {
+            // Cut in place: a copy of a text of many megabytes would sit beside it.
+            utf8Text.truncate(kept);
+            utf8Text.squeeze();
+        }
+    }
+    // Cut before trimming: white space past the first 4,096 characters never reaches the summary.
+    const QString head = trimmed(leadingCharacters(utf8Text, summaryWindowCharacters), isWhitespaceOrNewline);
+    parts.summary = truncatedToCharacters(head, summaryCharacterLimit);
+    parts.searchableUtf8 = std::move(utf8Text);
     return parts;
 }
 

@@ -22,14 +22,16 @@ struct ContentParts
 {
     QByteArray contentData; // RTFD data of the whole text
     QString searchable; // at most the first 8,286,208 characters of the plain text
+    QByteArray searchableUtf8; // that text as UTF-8 instead, where the parts were made from UTF-8
     QString summary; // the first 4,096 characters, trimmed of white space and line ends, cut to 1,024
 };
 
 // None when the text system gives no RTFD data for the text.
 std::optional<ContentParts> attributedContentParts(const QTextDocument &text);
 // The parts of a document that setPlainText(text) would fill in defaultFont, made from the text
-// itself; the text's buffer becomes the searchable text, cut in place.
-std::optional<ContentParts> plainTextContentParts(QString text, const QFont &defaultFont);
+// itself, given as valid UTF-8: the text's buffer becomes searchableUtf8, cut in place, and
+// searchable stays empty.
+std::optional<ContentParts> plainTextContentParts(QByteArray utf8Text, const QFont &defaultFont);
 
 // The text up to the end of its n-th character (all of it when it has fewer); never splits one.
 QString truncatedToCharacters(const QString &text, qsizetype n);

@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 
+#include <cstring>
 #include <vector>
 
 namespace EncryptedContainer {
@@ -38,34 +39,80 @@ OpenResult failed(OpenFailure failure)
 
 }
 
+namespace {
+
+// A new container's salts and IV, drawn in this order, and the keys the password gives with them.
+struct Fresh
+{
+    SecureBytes encryptionSalt = Crypto::randomBytes(saltLength);
+    SecureBytes hmacSalt = Crypto::randomBytes(saltLength);
+    SecureBytes iv = Crypto::randomBytes(ivLength);
+    Keys keys;
+
+    explicit Fresh(const QString &password)
+        : keys(deriveKeys(password, encryptionSalt.view(), hmacSalt.view()))
+    { }
+
+    // Writes the header at the start of container, which holds at least headerLength bytes.
+    void writeHeader(QByteArray &container) const
+    {
+        char *header = container.data();
+        header[0] = formatVersion;
+        header[1] = passwordOptions;
+        std::memcpy(header + 2, encryptionSalt.view().data(), saltLength);
+        std::memcpy(header + 2 + saltLength, hmacSalt.view().data(), saltLength);
+        std::memcpy(header + 2 + 2 * saltLength, iv.view().data(), ivLength);
+    }
+
+    // Appends the HMAC of everything before it; false when it cannot be computed.
+    bool appendHmac(QByteArray &container) const
+    {
+        const SecureBytes hmac = Crypto::hmacSha256(keys.hmac.view(), container);
+        if (hmac.size() != hmacLength)
+            return false;
+        container.append(hmac.view());
+        return true;
+    }
+};
+
+qsizetype ciphertextLength(qsizetype plaintextLength)
+{
+    return plaintextLength + Crypto::aesBlockLength - plaintextLength % Crypto::aesBlockLength;
+}
+
+}
+
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password)
 {
     if (password.isEmpty())
         return std::nullopt;
-
-    // Drawn in this order: encryption salt, HMAC salt, IV.
-    const SecureBytes encryptionSalt = Crypto::randomBytes(saltLength);
-    const SecureBytes hmacSalt = Crypto::randomBytes(saltLength);
-    const SecureBytes iv = Crypto::randomBytes(ivLength);
-    const Keys keys = deriveKeys(password, encryptionSalt.view(), hmacSalt.view());
-
-    const qsizetype ciphertextLength
-        = plaintext.size() + Crypto::aesBlockLength - plaintext.size() % Crypto::aesBlockLength;
+    const Fresh fresh(password);
     QByteArray container;
-    container.reserve(headerLength + ciphertextLength + hmacLength);
-    container.append(formatVersion);
-    container.append(passwordOptions);
-    container.append(encryptionSalt.view());
-    container.append(hmacSalt.view());
-    container.append(iv.view());
+    container.reserve(headerLength + ciphertextLength(plaintext.size()) + hmacLength);
+    container.resize(headerLength);
+    fresh.writeHeader(container);
     // Encrypted straight into the container, so a large plaintext is not copied once more.
-    if (!Crypto::aes256CbcEncryptAppending(keys.encryption.view(), iv.view(), plaintext, container))
+    if (!Crypto::aes256CbcEncryptAppending(fresh.keys.encryption.view(), fresh.iv.view(), plaintext, container)
+        || !fresh.appendHmac(container))
         return std::nullopt;
+    return container;
+}
 
-    const SecureBytes hmac = Crypto::hmacSha256(keys.hmac.view(), container);
-    if (hmac.size() != hmacLength)
+std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &password)
+{
+    if (password.isEmpty())
         return std::nullopt;
-    container.append(hmac.view());
+    const Fresh fresh(password);
+    const qsizetype size = plaintext.size();
+    QByteArray container = std::move(plaintext);
+    // A shared buffer is copied here; one of its own grows where it lies where it can.
+    container.reserve(headerLength + ciphertextLength(size) + hmacLength);
+    container.resize(headerLength + size);
+    std::memmove(container.data() + headerLength, container.constData(), size_t(size));
+    fresh.writeHeader(container);
+    if (!Crypto::aes256CbcEncryptInPlace(fresh.keys.encryption.view(), fresh.iv.view(), container, headerLength)
+        || !fresh.appendHmac(container))
+        return std::nullopt;
     return container;
 }
 

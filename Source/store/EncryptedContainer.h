@@ -52,6 +52,11 @@ struct OpenResult
 // optional when the password is empty (refused rather than derived from) or the cipher fails.
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);
 
+// The same, made within plaintext's own buffer, which it takes: when the caller holds no other
+// reference to it, no copy of a large text sits beside its container. On failure the plaintext is
+// lost.
+std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &password);
+
 // Seals each plaintext as seal() does, side by side on worker threads; the results in the same order.
 QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, const QString &password);
 

@@ -19,7 +19,7 @@ Note Note::initWithIdentifier(const QString &identifier, const QString &folderId
 {
     return Note { identifier, folderIdentifier, summary, searchable, dateCreated, dateEdited, dateAssigned,
         timeZoneIdentifier, favorite, weather, latitude, longitude, convenienceContentData, conveniencePaperclips,
-        convenienceTagAssignmentLog };
+        convenienceTagAssignmentLog, std::nullopt };
 }
 
 Note Note::initWithNewIdentifier(const QString &folderIdentifier, const QString &summary, const QString &searchable,

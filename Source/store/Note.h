@@ -34,6 +34,9 @@ struct Note
     std::optional<QByteArray> convenienceContentData; // the body as RTFD data
     std::optional<Paperclips> conveniencePaperclips;
     std::optional<TagAssignmentLog> convenienceTagAssignmentLog;
+    // The searchable text as UTF-8, which an add or update stores in place of searchable: a long
+    // text made as UTF-8 reaches the database without a UTF-16 copy.
+    std::optional<QByteArray> convenienceSearchableUtf8;
 
     // The twelve stored fields of the record; the convenience fields absent.
     static Note initFromRealmNote(const RealmNote &record);

@@ -406,14 +406,19 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
         return false;
 
     bool committed = false;
+    SaveTransactionApplier applier(*m_realmManager);
     {
         m_executing = true;
         m_realmManager->setPreparedSideFiles(request.preparedSideFiles());
         WriteTransaction write(*m_realmManager->realm());
-        committed = write.isActive() && SaveTransactionApplier(*m_realmManager).applySaveTransactions(request)
-            && write.commit();
+        const bool applied = write.isActive() && applier.applySaveTransactions(request);
+        // While the staged files are there, applied or not: a rollback removes them.
+        applier.keepReleasedContents();
+        committed = applied && write.commit();
         // Leaving the scope rolls back whatever did not commit.
     }
+    if (!committed && !applier.restoreReleasedContents())
+        qWarning().noquote() << "NoteManager: a rolled-back entry could not get its content back";
     m_realmManager->setPreparedSideFiles({});
     m_executing = false;
 

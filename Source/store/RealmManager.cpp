@@ -531,6 +531,11 @@ RealmManager::DetachedAttachmentPreparation RealmManager::detachedAttachmentPrep
     return RealmNoteWriter::detachedAttachmentPreparation(m_sideFiles, m_blobPassword);
 }
 
+std::optional<RealmManager::NoteObjects> RealmManager::makeNoteObjectsTakingContent(Note &note)
+{
+    return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).makeNoteObjectsTakingContent(note);
+}
+
 std::optional<RealmManager::NoteObjects> RealmManager::makeNoteObjects(const Note &note)
 {
     return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).makeNoteObjects(note);

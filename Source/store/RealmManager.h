@@ -211,6 +211,8 @@ public:
 
     // W. The new entry's records, its side files staged.
     virtual std::optional<NoteObjects> makeNoteObjects(const Note &note);
+    // W. The same, taking the note's content (RealmNoteWriter::makeNoteObjectsTakingContent).
+    std::optional<NoteObjects> makeNoteObjectsTakingContent(Note &note);
     // W. Rewrites the content file, stages new attachments and the removal of deleted ones, and
     // sets the fields of the stored entry.
     virtual NoteUpdate updateNote(const Note &note);
@@ -236,6 +238,12 @@ public:
     // The same for the entry's content file and for the attachment's thumbnail file.
     virtual std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;
     virtual std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
+    // W. A second name for the content file staged in the open write transaction, which outlives
+    // its end (SideFileJournal::linkStagedWrite); the caller removes it.
+    std::optional<QString> linkStagedContent(const QString &contentIdentifier) const
+    {
+        return m_sideFiles.linkStagedWrite(SideFileJournal::Directory::Content, contentIdentifier);
+    }
     // Opens bytes read by the sealed… readers with blobPassword; none when they do not open.
     virtual std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
     // Opens each, side by side on worker threads (the key derivations dominate); the results in

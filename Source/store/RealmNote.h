@@ -4,6 +4,7 @@
 #include "platform/Record.h"
 #include "platform/RecordClass.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLatin1String>
 #include <QString>
@@ -36,6 +37,8 @@ public:
     QString folderIdentifier;
     QString summary;
     QString searchable;
+    // Written in place of searchable while it holds bytes; reads leave it null.
+    QByteArray searchableUtf8;
     QDateTime dateCreated;
     QDateTime dateEdited;
     QDateTime dateAssigned;

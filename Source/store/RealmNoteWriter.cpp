@@ -27,6 +27,7 @@ void setFields(RealmNote &record, const Note &note)
     record.folderIdentifier = note.folderIdentifier;
     record.summary = note.summary;
     record.searchable = note.searchable;
+    record.searchableUtf8 = note.convenienceSearchableUtf8.value_or(QByteArray());
     record.dateAssigned = note.dateAssigned;
     record.timeZoneIdentifier = note.timeZoneIdentifier;
     record.favorite = note.favorite;
@@ -138,6 +139,30 @@ bool RealmNoteWriter::stageAttachmentPairRemoval(const QString &attachmentIdenti
 
 std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjects(const Note &note)
 {
+    return makeObjects(note, nullptr);
+}
+
+std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjectsTakingContent(Note &note)
+{
+    return makeObjects(note, &note);
+}
+
+bool RealmNoteWriter::stageTakenContent(Note &note, const QString &fileName)
+{
+    const std::optional<QByteArray> sealed
+        = EncryptedContainer::sealInPlace(*std::exchange(note.convenienceContentData, std::nullopt), m_manager.blobPassword());
+    if (!sealed) {
+        qWarning().noquote() << "RealmManager: an entry's content could not be sealed";
+        return false;
+    }
+    if (m_sideFiles.stageWrite(SideFileJournal::Directory::Content, fileName, *sealed))
+        return true;
+    note.convenienceContentData = m_manager.openSealedData(*sealed);
+    return false;
+}
+
+std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note &note, Note *takeContentFrom)
+{
     if (!carriesItsParts(note)) {
         qWarning().noquote() << "RealmManager: an entry to add must carry its content, attachments and tags";
         return std::nullopt;
@@ -150,8 +175,9 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjects(const 
     RealmManager::NoteObjects objects;
     objects.content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
     objects.content.noteIdentifier = note.identifier;
-    QList<SealedWrite> files { { SideFileJournal::Directory::Content, objects.content.identifier,
-        *note.convenienceContentData } };
+    QList<SealedWrite> files;
+    if (!takeContentFrom)
+        files.append({ SideFileJournal::Directory::Content, objects.content.identifier, *note.convenienceContentData });
     bool written = true;
     for (const Paperclip &paperclip : *note.conveniencePaperclips) {
         if (!written)
@@ -161,7 +187,9 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjects(const 
         written = appendAttachmentPair(paperclip, files);
         objects.attachments.append(attachmentRecord(paperclip, note.identifier));
     }
-    written = written && stageSealed(files);
+    // A taken content goes last: nothing after it can fail and discard it.
+    written = written && stageSealed(files)
+        && (!takeContentFrom || stageTakenContent(*takeContentFrom, objects.content.identifier));
     if (!written) {
         m_sideFiles.discardSince(mark);
         return std::nullopt;

@@ -23,6 +23,9 @@ public:
     RealmNoteWriter(RealmManager &manager, SideFileJournal &sideFiles, PreparedSideFiles *prepared);
 
     std::optional<RealmManager::NoteObjects> makeNoteObjects(const Note &note);
+    // The same, taking the note's content: it is sealed within its own buffer and the note is left
+    // without it. When its file cannot be written the note gets it back; when sealing fails it is lost.
+    std::optional<RealmManager::NoteObjects> makeNoteObjectsTakingContent(Note &note);
     RealmManager::NoteUpdate updateNote(const Note &note);
     bool deleteNote(const RealmNote &record);
     static RealmManager::DetachedAttachmentPreparation detachedAttachmentPreparation(
@@ -43,6 +46,8 @@ private:
     // The attachment's data and thumbnail files; false for an identifier that is no file name.
     static bool appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files);
     bool stageAttachmentPairRemoval(const QString &attachmentIdentifier);
+    std::optional<RealmManager::NoteObjects> makeObjects(const Note &note, Note *takeContentFrom);
+    bool stageTakenContent(Note &note, const QString &fileName);
 
     RealmManager &m_manager;
     SideFileJournal &m_sideFiles;

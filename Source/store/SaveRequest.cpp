@@ -90,6 +90,11 @@ void SaveRequest::addNote(const Note &note)
     append(SaveTransactionType::AddNote).note = note;
 }
 
+void SaveRequest::addNote(Note &&note)
+{
+    append(SaveTransactionType::AddNote).note = std::move(note);
+}
+
 void SaveRequest::addImportedNote(const Note &note, const QString &exchangeIdentifier)
 {
     SaveTransaction &added = append(SaveTransactionType::AddNote);

@@ -30,6 +30,7 @@ public:
     void moveFolderContents(const QString &sourceFolderIdentifier, const QString &targetFolderIdentifier);
     void emptyTrash();
     void addNote(const Note &note);
+    void addNote(Note &&note);
     // Adds the entry made from the quick entry with this exchange identifier; the request fails when
     // that quick entry was imported before.
     void addImportedNote(const Note &note, const QString &exchangeIdentifier);
@@ -45,6 +46,15 @@ public:
     void setTransactionStep(TransactionStep step) { m_step = std::move(step); }
     const TransactionStep &transactionStep() const { return m_step; }
 
+    // With true, each new entry gives up its content (convenienceContentData): it is sealed within
+    // its own buffer and staged, so that a long text is held neither twice nor beside its database
+    // record. The sealed file is kept under a second name until the request ends; when the request
+    // rolls back, each entry gets its content back from it and the request can be executed again.
+    // After a commit the new entries carry no content. The rare entry whose content cannot be sealed,
+    // kept or read back again stays without it, and executing the request again then fails.
+    void setReleasesSealedContent(bool releases) { m_releasesSealedContent = releases; }
+    bool releasesSealedContent() const { return m_releasesSealedContent; }
+
     // Attachment files sealed and written ahead, off the main thread, that the request's entry
     // changes take instead of sealing the same bytes again.
     void setPreparedSideFiles(std::shared_ptr<PreparedSideFiles> files) { m_preparedFiles = std::move(files); }
@@ -59,4 +69,5 @@ private:
     std::vector<SaveTransaction> m_transactions;
     TransactionStep m_step;
     std::shared_ptr<PreparedSideFiles> m_preparedFiles;
+    bool m_releasesSealedContent = false;
 };

@@ -6,6 +6,8 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/SaveRequest.h"
 
+#include <QFile>
+
 namespace {
 
 bool isSpecialFolderType(qint64 type)
@@ -22,6 +24,7 @@ SaveTransactionApplier::SaveTransactionApplier(RealmManager &realm)
 
 bool SaveTransactionApplier::applySaveTransactions(SaveRequest &request)
 {
+    m_releasesContent = request.releasesSealedContent();
     const SaveRequest::TransactionStep &step = request.transactionStep();
     for (qint64 i = 0; i < request.transactionCount(); ++i) {
         SaveTransaction &transaction = request.transaction(i);
@@ -36,6 +39,38 @@ bool SaveTransactionApplier::applySaveTransactions(SaveRequest &request)
             return false;
     }
     return true;
+}
+
+SaveTransactionApplier::~SaveTransactionApplier()
+{
+    for (const Released &released : std::as_const(m_released)) {
+        if (!released.keptPath.isEmpty())
+            QFile::remove(released.keptPath);
+    }
+}
+
+void SaveTransactionApplier::keepReleasedContents()
+{
+    for (Released &released : m_released)
+        released.keptPath = m_realm.linkStagedContent(released.contentIdentifier).value_or(QString());
+}
+
+bool SaveTransactionApplier::restoreReleasedContents()
+{
+    bool restored = true;
+    for (Released &released : m_released) {
+        std::optional<QByteArray> content;
+        QFile file(released.keptPath);
+        if (!released.keptPath.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            const QByteArray sealed = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                content = m_realm.openSealedData(sealed);
+        }
+        if (content)
+            released.transaction->note->convenienceContentData = std::move(*content);
+        restored = restored && content;
+    }
+    return restored;
 }
 
 bool SaveTransactionApplier::acceptsEntriesInto(const QString &folderIdentifier) const
@@ -144,7 +179,11 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
     case SaveTransactionType::AddNote: {
         if (!transaction.note)
             return false;
-        std::optional<RealmManager::NoteObjects> objects = realm.makeNoteObjects(*transaction.note);
+        std::optional<RealmManager::NoteObjects> objects = m_releasesContent
+            ? realm.makeNoteObjectsTakingContent(*transaction.note)
+            : realm.makeNoteObjects(*transaction.note);
+        if (objects && m_releasesContent)
+            m_released.append({ &transaction, objects->content.identifier, QString() });
         return objects && addNoteObjects(*objects)
             && (!transaction.exchangeIdentifier || realm.recordImportedQuickEntry(*transaction.exchangeIdentifier));
     }

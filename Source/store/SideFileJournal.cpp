@@ -164,6 +164,21 @@ bool SideFileJournal::stageRemoval(Directory directory, const QString &fileName,
     return stageRecord(directory, fileName, QString(), companionName);
 }
 
+std::optional<QString> SideFileJournal::linkStagedWrite(Directory directory, const QString &fileName) const
+{
+    for (auto it = m_staged.crbegin(); it != m_staged.crend(); ++it) {
+        if (it->directory != qint64(directory) || it->fileName != fileName || it->temporaryName.isEmpty())
+            continue;
+        const QDir folder(directoryPath(directory));
+        const QString link = folder.filePath(newTemporaryName(fileName));
+        if (::link(QFile::encodeName(folder.filePath(it->temporaryName)).constData(), QFile::encodeName(link).constData())
+            != 0)
+            return std::nullopt;
+        return link;
+    }
+    return std::nullopt;
+}
+
 void SideFileJournal::discardSince(qsizetype mark)
 {
     while (m_staged.size() > mark) {

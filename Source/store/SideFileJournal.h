@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BackgroundFileRemover;
 class ObjectDatabase;
@@ -62,6 +63,12 @@ public:
     // Blocks until the worker has carried out every committed background removal.
     void waitForBackgroundRemovals();
 
+    // Inside the write transaction that staged it: the path of a second name (a fresh temporary of
+    // fileName, a hard link) for the temporary staged to replace fileName, which the end of the
+    // transaction leaves in place. The caller removes it; one that a crash leaves behind goes at the
+    // next open with the other unrecorded temporaries. None when there is no such temporary or the
+    // link fails.
+    std::optional<QString> linkStagedWrite(Directory directory, const QString &fileName) const;
     // An operation that fails part-way drops what it staged since its mark.
     qsizetype mark() const { return m_staged.size(); }
     void discardSince(qsizetype mark);

@@ -44,7 +44,8 @@ NoteImport::Failure failureOf(TextReadResult result)
 
 qsizetype bytesOf(const Note &note)
 {
-    return note.convenienceContentData->size() + (note.searchable.size() + note.summary.size()) * qsizetype(sizeof(QChar));
+    return note.convenienceContentData->size() + note.convenienceSearchableUtf8.value_or(QByteArray()).size()
+        + (note.searchable.size() + note.summary.size()) * qsizetype(sizeof(QChar));
 }
 
 }
@@ -76,7 +77,7 @@ void NoteImport::run(const QStringList &paths)
     for (const QString &chosen : paths) {
         const QString path = packagePath(chosen);
         TextDocument text;
-        std::optional<QString> plain;
+        std::optional<QByteArray> plain;
         const TextReadResult read = RichText::readFile(path, &text, &plain);
         std::optional<ContentParts> parts;
         if (read == TextReadResult::Ok && plain)
@@ -92,6 +93,8 @@ void NoteImport::run(const QStringList &paths)
             const QDateTime now = Clock::shared().now();
             Note note = Note::initWithNewIdentifier(m_folderIdentifier, parts->summary, parts->searchable, now, now,
                 now, timeZone, false, QString(), 0, 0, std::move(parts->contentData), Paperclips(), TagAssignmentLog());
+            if (!parts->searchableUtf8.isNull())
+                note.convenienceSearchableUtf8 = std::move(parts->searchableUtf8);
             const qsizetype bytes = bytesOf(note);
             if (!pending.isEmpty() && pendingBytes + bytes > m_requestByteLimit) {
                 store(pending);
@@ -111,15 +114,21 @@ void NoteImport::store(QList<Pending> &pending)
 {
     if (pending.isEmpty())
         return;
+    // The request takes the entries over and lets go of each one's text once it is sealed: a long
+    // text is not held beside its database record.
     SaveRequest request;
-    for (const Pending &entry : std::as_const(pending))
-        request.addNote(entry.note);
+    request.setReleasesSealedContent(true);
+    QStringList identifiers;
+    for (Pending &entry : pending) {
+        identifiers << entry.note.identifier;
+        request.addNote(std::move(entry.note));
+    }
     const bool stored = m_store.executeSaveRequest(request);
-    for (const Pending &entry : std::as_const(pending)) {
+    for (qsizetype i = 0; i < pending.size(); ++i) {
         if (stored)
-            m_imported << entry.note.identifier;
+            m_imported << identifiers.at(i);
         else
-            m_skipped.append({ entry.path, Failure::NotStored });
+            m_skipped.append({ pending.at(i).path, Failure::NotStored });
     }
     pending.clear();
 }

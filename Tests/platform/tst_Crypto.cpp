@@ -143,6 +143,11 @@ private Q_SLOTS:
         QCOMPARE(encrypted->size(), 80);
         QCOMPARE(encrypted->left(64), ciphertext);
 
+        // Encrypted where it lies, behind bytes that stay.
+        QByteArray buffer = "header" + plaintext;
+        QVERIFY(Crypto::aes256CbcEncryptInPlace(key, iv, buffer, 6));
+        QCOMPARE(buffer, "header" + *encrypted);
+
         const auto decrypted = Crypto::aes256CbcDecrypt(key, iv, *encrypted);
         QVERIFY(decrypted);
         QVERIFY(decrypted->paddingValid);
@@ -161,6 +166,9 @@ private Q_SLOTS:
         const QByteArray iv(16, 'i');
         QVERIFY(!Crypto::aes256CbcEncrypt(key.left(16), iv, "x"));
         QVERIFY(!Crypto::aes256CbcEncrypt(key, iv.left(8), "x"));
+        QByteArray buffer("x");
+        QVERIFY(!Crypto::aes256CbcEncryptInPlace(key.left(16), iv, buffer, 0));
+        QVERIFY(!Crypto::aes256CbcEncryptInPlace(key, iv, buffer, 2));
         QVERIFY(!Crypto::aes256CbcDecrypt(key.left(31), iv, QByteArray(16, 0)));
         QVERIFY(!Crypto::aes256CbcDecrypt(key, QByteArray(), QByteArray(16, 0)));
     }

@@ -56,6 +56,13 @@ void tst_EntryText::contentParts_data()
     const QString nearlyAll = letters.left(8'286'208 - 1);
     QTest::newRow("the last character kept is a sequence of units")
         << nearlyAll + family + accented + QStringLiteral("more") << nearlyAll + family << letters.left(1024);
+    // Where a character of several units straddles the limit.
+    const QString all = letters.left(8'286'208);
+    QTest::newRow("a combining mark just past the limit")
+        << all + QStringLiteral("\u0301b") << all + QStringLiteral("\u0301") << letters.left(1024);
+    QTest::newRow("accented letters of two bytes")
+        << repeated(QStringLiteral("\u00e9"), 8'300'000) << repeated(QStringLiteral("\u00e9"), 8'286'208)
+        << repeated(QStringLiteral("\u00e9"), 1024);
     QTest::newRow("letters with combining accents")
         << repeated(accented, 1500) << repeated(accented, 1500) << repeated(accented, 1024);
     QTest::newRow("emoji sequences are not split")
@@ -91,11 +98,14 @@ void tst_EntryText::contentParts()
     QVERIFY2(parts->summary == summary,
         qPrintable(QStringLiteral("summary has %1 characters").arg(characterCount(parts->summary))));
 
-    // The same parts from the text alone, without the document.
-    const std::optional<ContentParts> fromText = plainTextContentParts(text, document.defaultFont());
+    // The same parts from the text alone as UTF-8, without the document.
+    const std::optional<ContentParts> fromText = plainTextContentParts(text.toUtf8(), document.defaultFont());
     QVERIFY(fromText);
     QVERIFY(fromText->contentData == parts->contentData);
-    QVERIFY(fromText->searchable == searchable);
+    QVERIFY(fromText->searchable.isEmpty());
+    QVERIFY2(fromText->searchableUtf8 == searchable.toUtf8(),
+        qPrintable(QStringLiteral("searchable has %1 characters")
+                .arg(characterCount(QString::fromUtf8(fromText->searchableUtf8)))));
     QCOMPARE(fromText->summary, summary);
 }
 

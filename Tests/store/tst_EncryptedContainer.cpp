@@ -107,6 +107,21 @@ private Q_SLOTS:
         QVERIFY(!opened.failure);
         QCOMPARE(*opened.plaintext, plaintext);
         QCOMPARE(authentic(container), true);
+
+        // Sealed within the plaintext's own buffer, or within a copy of a buffer that is shared
+        // (which stays as it was): the same layout, opening to the same bytes.
+        const QByteArray shared = plaintext;
+        QByteArray own(plaintext.constData(), plaintext.size());
+        for (std::optional<QByteArray> inPlace : { EncryptedContainer::sealInPlace(std::move(own), password),
+                 EncryptedContainer::sealInPlace(shared, password) }) {
+            QVERIFY(inPlace);
+            QCOMPARE(inPlace->size(), container.size());
+            QCOMPARE(inPlace->left(2), container.left(2));
+            QCOMPARE(authentic(*inPlace), true);
+            QCOMPARE(*EncryptedContainer::open(*inPlace, password).plaintext, plaintext);
+        }
+        QCOMPARE(shared, plaintext);
+        QVERIFY(!EncryptedContainer::sealInPlace(plaintext, QString()));
     }
 
     void sealsAreFreshEachTime()

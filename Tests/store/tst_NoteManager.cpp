@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/FileManagerExtensions.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ObjectDatabase.h"
+#include "platform/Query.h"
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
@@ -8,7 +10,9 @@
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
+#include "store/RealmFolder.h"
 #include "store/RealmManager.h"
+#include "store/RealmSchema.h"
 #include "store/Settings.h"
 #include "support/MemoryKeychain.h"
 #include "support/StandardOutputCapture.h"
@@ -1082,6 +1086,80 @@ private Q_SLOTS:
         QVERIFY(QDir(*manager->contentDirectoryPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         QVERIFY(
             QDir(*manager->attachmentDirectoryPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    // A request that gives up its entries' content once it is sealed (as an import's does) gets it
+    // back when it rolls back, whether its sealed file cannot be written, the entry's own change
+    // fails later or the commit fails, and stores the entry whole when executed again. No second
+    // name of a sealed file stays behind.
+    void releasedContentComesBackAfterARollback_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the content file cannot be written") << "write";
+        QTest::newRow("the change fails after sealing") << "change";
+        QTest::newRow("the commit fails") << "commit";
+    }
+    void releasedContentComesBackAfterARollback()
+    {
+        QFETCH(QString, failure);
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const QByteArray text = QByteArray("Dear diary,\nwe walked to the old bridge.\n").repeated(5000);
+        QByteArray content(300 * 1000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char(i * 31 + i / 251);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Note entry = Note::initWithNewIdentifier(Unfiled, "Dear diary,", QString(), now, now, now, "Europe/Berlin",
+            false, QString(), 0, 0, content, Paperclips(), TagAssignmentLog());
+        entry.convenienceSearchableUtf8 = text;
+        SaveRequest request;
+        request.setReleasesSealedContent(true);
+        request.addNote(entry);
+        int failures = failure == QLatin1String("change") ? 1 : 0;
+        request.setTransactionStep([&](const SaveTransaction &transaction, const std::function<bool()> &apply) {
+            const bool applied = apply();
+            // Given up once sealed and staged.
+            if (applied)
+                [&] { QVERIFY(!transaction.note->convenienceContentData); }();
+            return applied && failures-- <= 0;
+        });
+        int failedWrites = failure == QLatin1String("write") ? 1 : 0;
+        manager->realmManager()->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return failedWrites-- <= 0 && file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                && file.write(bytes) == bytes.size();
+        });
+        const QDir contents(*manager->contentDirectoryPath());
+        const auto files = [&] { return contents.entryList(QDir::Files | QDir::Hidden); };
+
+        if (failure == QLatin1String("commit")) {
+            // A reader of the same file in the middle of its read: the commit cannot take the
+            // file and fails once the wait for it is over.
+            DatabaseConfiguration configuration;
+            configuration.path = *manager->realmStorePath();
+            configuration.encryptionKey = *keyInFile(inBundle(QStringLiteral("Database.mutex")), Password);
+            configuration.schema = RealmSchema::recordClasses();
+            configuration.readOnly = true;
+            const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(configuration);
+            QVERIFY(reader);
+            bool executed = true;
+            QVERIFY(reader->objects<RealmFolder>().forEach([&](const RealmFolder &) {
+                executed = manager->executeSaveRequest(request);
+                return false;
+            }));
+            QVERIFY(!executed);
+        } else {
+            QVERIFY(!manager->executeSaveRequest(request));
+        }
+        QVERIFY(!manager->note(entry.identifier));
+        QVERIFY(request.transaction(0).note->convenienceContentData == content);
+        QCOMPARE(files(), QStringList());
+
+        QVERIFY(manager->executeSaveRequest(request));
+        QVERIFY(manager->contentData(entry.identifier) == content);
+        QVERIFY(manager->note(entry.identifier)->searchable == QString::fromUtf8(text));
+        QCOMPARE(files().size(), 1);
+        QVERIFY(!files().first().contains(SideFileJournal::temporaryMarker()));
     }
 
     void requestsDoNotNest()

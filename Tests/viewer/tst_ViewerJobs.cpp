@@ -513,15 +513,24 @@ private Q_SLOTS:
         QCOMPARE(store().noteCount(journal), 250);
     }
 
-    // The largest text file taken is read, converted and stored within about three times its size:
-    // no document is built for plain text, and its parts are the ones the text gives.
-    void importOfTheLargestTextStaysWithinThreeTimesItsSize()
+    // A large text file, up to the largest taken, is read, converted and stored within about three
+    // times its size: no document is built for plain text, the text is not held as UTF-16 beside
+    // its UTF-8, nor its content beside its sealed file, and its parts are the ones the text gives.
+    void importOfLargeTextsStaysWithinThreeTimesTheirSize_data()
     {
+        QTest::addColumn<QString>("shape"); // a file of HostileFiles
+        QTest::newRow("8 MB") << "text-8m.txt";
+        QTest::newRow("16 MB, the largest taken") << "text-16m.txt";
+    }
+    void importOfLargeTextsStaysWithinThreeTimesTheirSize()
+    {
+        QFETCH(QString, shape);
         QTemporaryDir folder;
         const QString path = QDir(folder.path()).filePath(QStringLiteral("diary.txt"));
-        QVERIFY(HostileFiles::write(QStringLiteral("text-16m.txt"), path));
+        QVERIFY(HostileFiles::write(shape, path));
         const qint64 size = QFileInfo(path).size();
-        QVERIFY(size > TextLimits::maxImportBytes - 100);
+        if (shape == QLatin1String("text-16m.txt"))
+            QVERIFY(size > TextLimits::maxImportBytes - 100);
         const QString journal = addFolder(store(), "Large");
         NoteImport import(store(), journal);
         const qint64 memory = PeakMemory::growth([&] { import.run({ path }); });

@@ -22,6 +22,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <cstring>
+
 namespace RichText {
 
 namespace {
@@ -88,9 +90,80 @@ bool hasBinarySignature(const QByteArray &bytes)
     return false;
 }
 
-// The text of a plain text file, its paragraphs ended by "\n".
-TextReadResult decodePlainText(QByteArray bytes, QString *out)
+// Valid UTF-8 without a byte order mark, made within its own buffer what decodePlainText makes of
+// a text: no change lengthens it, so the text is rewritten as it is read.
+TextReadResult normalizeUtf8(QByteArray bytes, QByteArray *out)
 {
+    const auto *in = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    // What looksBinary counts, over the UTF-16 units the text decodes to.
+    qsizetype units = 0;
+    qsizetype controls = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar b = in[i];
+        if ((b & 0xc0) == 0x80)
+            continue;
+        units += b >= 0xf0 ? 2 : 1;
+        if (b == 0)
+            return TextReadResult::Unsupported;
+        // U+0080 to U+009F are 0xc2 0x80 to 0xc2 0x9f.
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v' && b != 0x1b) || b == 0x7f
+            || (b == 0xc2 && in[i + 1] < 0xa0))
+            ++controls;
+    }
+    if (controls * 100 > units)
+        return TextReadResult::Unsupported;
+    char *text = bytes.data();
+    qsizetype written = 0;
+    qsizetype paragraphEnds = 0;
+    units = 0;
+    for (qsizetype i = 0; i < size;) {
+        const uchar b = uchar(text[i]);
+        const qsizetype length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+        const auto is = [&](const char *sequence) { return length == 3 && std::memcmp(text + i, sequence, 3) == 0; };
+        ++units;
+        if (b == '\r' || b == '\n' || is("\xe2\x80\xa9")) {
+            // CR LF, CR, LF and the paragraph separator end paragraphs.
+            text[written++] = '\n';
+            ++paragraphEnds;
+            i += b == '\r' && i + 1 < size && text[i + 1] == '\n' ? 2 : length;
+            continue;
+        }
+        if (is("\xef\xbf\xbc") || is("\xef\xb7\x90") || is("\xef\xb7\x91")) {
+            // The other reserved characters are no text.
+            std::memcpy(text + written, "\xef\xbf\xbd", 3);
+        } else {
+            std::memmove(text + written, text + i, length);
+            units += length == 4 ? 1 : 0;
+        }
+        written += length;
+        i += length;
+    }
+    if (units > TextLimits::maxTextUnits || paragraphEnds >= TextLimits::maxParagraphs)
+        return TextReadResult::TooLarge;
+    bytes.truncate(written);
+    *out = std::move(bytes);
+    return TextReadResult::Ok;
+}
+
+bool hasUnpairedSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// The text of a plain text file, its paragraphs ended by "\n": as UTF-8 (utf8), or as UTF-16 (wide)
+// where UTF-8 cannot carry it.
+TextReadResult decodePlainText(QByteArray bytes, QByteArray *utf8, std::optional<QString> *wide)
+{
+    // The usual file is made its text where it lies, without a decoded copy beside it.
+    if (!bytes.startsWith("\xef\xbb\xbf") && QByteArrayView(bytes).isValidUtf8())
+        return normalizeUtf8(std::move(bytes), utf8);
     QString text;
     if (bytes.startsWith("\xef\xbb\xbf")) {
         text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
@@ -99,9 +172,9 @@ TextReadResult decodePlainText(QByteArray bytes, QString *out)
     } else if (bytes.startsWith("\xfe\xff")) {
         text = QStringDecoder(QStringConverter::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
     } else {
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        text = utf8.decode(bytes);
-        if (utf8.hasError()) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = decoder.decode(bytes);
+        if (decoder.hasError()) {
             text = QString(); // not beside the second decoding
             text = TextCodec::decodeWindows1252(bytes);
         }
@@ -123,8 +196,21 @@ TextReadResult decodePlainText(QByteArray bytes, QString *out)
     }
     if (text.size() > TextLimits::maxTextUnits || paragraphEnds >= TextLimits::maxParagraphs)
         return TextReadResult::TooLarge;
-    *out = std::move(text);
+    if (hasUnpairedSurrogate(text))
+        *wide = std::move(text);
+    else
+        *utf8 = text.toUtf8();
     return TextReadResult::Ok;
+}
+
+void setPlainText(QTextDocument *into, const QString &text)
+{
+    const bool undo = into->isUndoRedoEnabled();
+    into->setUndoRedoEnabled(false);
+    into->clear();
+    into->setPlainText(text);
+    into->setUndoRedoEnabled(undo);
+    into->setModified(false);
 }
 
 TextReadResult readHtml(QByteArray bytes, QTextDocument *into)
@@ -235,7 +321,7 @@ TextReadResult readRtfdDirectory(const QString &path, QTextDocument *into)
     });
 }
 
-TextReadResult readFile(const QString &path, QTextDocument *into, std::optional<QString> *plainText)
+TextReadResult readFile(const QString &path, QTextDocument *into, std::optional<QByteArray> *plainText)
 {
     plainText->reset();
     const QFileInfo info(path);
@@ -257,31 +343,50 @@ TextReadResult readFile(const QString &path, QTextDocument *into, std::optional<
         return TextReadResult::Malformed;
     if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
         return readHtml(std::move(bytes), into);
-    QString text;
-    const TextReadResult decoded = decodePlainText(std::move(bytes), &text);
-    if (decoded == TextReadResult::Ok)
-        *plainText = std::move(text);
+    QByteArray utf8;
+    std::optional<QString> wide;
+    const TextReadResult decoded = decodePlainText(std::move(bytes), &utf8, &wide);
+    if (decoded != TextReadResult::Ok)
+        return decoded;
+    if (wide)
+        setPlainText(into, *wide);
+    else
+        *plainText = std::move(utf8);
     return decoded;
 }
 
 TextReadResult readFile(const QString &path, QTextDocument *into)
 {
-    std::optional<QString> plain;
+    std::optional<QByteArray> plain;
     const TextReadResult read = readFile(path, into, &plain);
-    if (read != TextReadResult::Ok || !plain)
-        return read;
-    const bool undo = into->isUndoRedoEnabled();
-    into->setUndoRedoEnabled(false);
-    into->clear();
-    into->setPlainText(*plain);
-    into->setUndoRedoEnabled(undo);
-    into->setModified(false);
+    if (read == TextReadResult::Ok && plain)
+        setPlainText(into, QString::fromUtf8(*plain));
     return read;
 }
 
 std::optional<QByteArray> plainTextRtfdData(QStringView text, const QFont &defaultFont)
 {
     std::optional<QByteArray> rtf = RtfWriter::writePlainText(text, defaultFont);
+    if (!rtf)
+        return std::nullopt;
+    return RtfdPackage::pack(std::move(*rtf), {});
+}
+
+std::optional<QByteArray> plainTextRtfdData(QByteArrayView utf8Text, const QFont &defaultFont)
+{
+    // Pieces of about 64 KB, each ending before the first byte of a character.
+    constexpr qsizetype pieceBytes = 64 * 1024;
+    std::optional<QByteArray> rtf = RtfWriter::writePlainText(
+        [utf8Text](const std::function<void(QStringView)> &take) {
+            for (qsizetype start = 0; start < utf8Text.size();) {
+                qsizetype end = std::min(utf8Text.size(), start + pieceBytes);
+                while (end < utf8Text.size() && (uchar(utf8Text[end]) & 0xc0) == 0x80)
+                    ++end;
+                take(QString::fromUtf8(utf8Text.sliced(start, end - start)));
+                start = end;
+            }
+        },
+        defaultFont);
     if (!rtf)
         return std::nullopt;
     return RtfdPackage::pack(std::move(*rtf), {});

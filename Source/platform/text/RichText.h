@@ -39,13 +39,17 @@ TextReadResult readRtfdDirectory(const QString &path, QTextDocument *into);
 // other text files are read as plain text). Binary data is Unsupported.
 TextReadResult readFile(const QString &path, QTextDocument *into);
 // The same, except that a plain text file is not built into a document (which takes several
-// times the text's memory): its text goes to plainText, paragraphs ended by "\n", and into is
-// left untouched. Every other file is read into into and leaves plainText empty.
-TextReadResult readFile(const QString &path, QTextDocument *into, std::optional<QString> *plainText);
+// times the text's memory): its text goes to plainText as UTF-8, paragraphs ended by "\n", and
+// into is left untouched. A UTF-8 file is made that text within its own buffer. Every other file,
+// and a UTF-16 text holding a surrogate out of its pair (which UTF-8 cannot carry), is read into
+// into and leaves plainText empty.
+TextReadResult readFile(const QString &path, QTextDocument *into, std::optional<QByteArray> *plainText);
 
 // The RTFD data rtfdData gives for a document holding text as setPlainText puts it there (its
 // paragraphs ended by "\n"), in defaultFont, without building the document. None past the limits.
 std::optional<QByteArray> plainTextRtfdData(QStringView text, const QFont &defaultFont);
+// The same for a text given as valid UTF-8, decoded a piece at a time.
+std::optional<QByteArray> plainTextRtfdData(QByteArrayView utf8Text, const QFont &defaultFont);
 
 // The image as PNG bytes, as the text system stores pictures. Safe on any thread.
 QByteArray pngData(const QImage &image);

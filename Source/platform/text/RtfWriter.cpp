@@ -139,11 +139,22 @@ public:
     }
 
     // The document as setPlainText(text) fills it: every paragraph in the first block's formats.
-    std::optional<QByteArray> runPlain(QStringView text)
+    std::optional<QByteArray> runPlain(const RtfWriter::TextPieces &pieces)
     {
         m_plain = true;
-        const qsizetype paragraphs = text.count(u'\n') + 1;
-        if (text.size() > TextLimits::maxTextUnits || paragraphs > TextLimits::maxParagraphs)
+        qsizetype units = 0;
+        qsizetype paragraphs = 1;
+        qsizetype characterBytes = 0;
+        pieces([&](QStringView piece) {
+            units += piece.size();
+            for (QChar c : piece) {
+                if (c == u'\n')
+                    ++paragraphs;
+                else
+                    characterBytes += textBytes(c);
+            }
+        });
+        if (units > TextLimits::maxTextUnits || paragraphs > TextLimits::maxParagraphs)
             return std::nullopt;
         const QTextBlock block = m_document.begin();
         const RtfFormat::ParagraphStyle paragraph = RtfFormat::paragraphStyle(block.blockFormat(), m_document);
@@ -157,23 +168,24 @@ public:
         const qsizetype styleBytes = m_body.size() - paragraphBytes;
         m_hasStyle = false;
         std::swap(opening, m_body);
-        qsizetype bytes
-            = styleBytes + paragraphBytes + (paragraphs - 1) * (qsizetype(std::strlen(paragraphEnd)) + paragraphBytes);
-        for (QChar c : text)
-            bytes += textBytes(c);
+        const qsizetype bytes = characterBytes + styleBytes + paragraphBytes
+            + (paragraphs - 1) * (qsizetype(std::strlen(paragraphEnd)) + paragraphBytes);
         m_body.expect(bytes + 1 + headerBytes(character.family));
-        qsizetype start = 0;
-        while (true) {
-            const qsizetype end = text.indexOf(u'\n', start);
-            writeParagraph(paragraph);
-            switchTo(character);
-            appendText(text.sliced(start, (end < 0 ? text.size() : end) - start));
-            ++m_units;
-            if (end < 0)
-                break;
-            m_body.append(paragraphEnd);
-            start = end + 1;
-        }
+        writeParagraph(paragraph);
+        switchTo(character);
+        pieces([&](QStringView piece) {
+            qsizetype start = 0;
+            for (qsizetype end = piece.indexOf(u'\n'); end >= 0; end = piece.indexOf(u'\n', start)) {
+                appendText(piece.sliced(start, end - start));
+                ++m_units;
+                m_body.append(paragraphEnd);
+                writeParagraph(paragraph);
+                switchTo(character);
+                start = end + 1;
+            }
+            appendText(piece.sliced(start));
+        });
+        ++m_units;
         return finish();
     }
 
@@ -560,5 +572,12 @@ std::optional<QByteArray> RtfWriter::writePlainText(QStringView text, const QFon
 {
     TextDocument style;
     style.setDefaultFont(defaultFont);
-    return Writer(style, nullptr).runPlain(text);
+    return Writer(style, nullptr).runPlain([text](const std::function<void(QStringView)> &take) { take(text); });
+}
+
+std::optional<QByteArray> RtfWriter::writePlainText(const TextPieces &pieces, const QFont &defaultFont)
+{
+    TextDocument style;
+    style.setDefaultFont(defaultFont);
+    return Writer(style, nullptr).runPlain(pieces);
 }

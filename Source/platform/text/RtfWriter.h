@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 class QFont;
@@ -30,4 +31,9 @@ public:
     // ended by "\n"), written from the text itself into one buffer of the exact size, with room
     // for RtfdPackage::pack to add its header without a copy.
     static std::optional<QByteArray> writePlainText(QStringView text, const QFont &defaultFont);
+    // The same for a text handed over in pieces: pieces calls its argument with each piece in
+    // order, the same pieces each time it is called (twice), so that the whole text need never be
+    // held as UTF-16.
+    using TextPieces = std::function<void(const std::function<void(QStringView piece)> &take)>;
+    static std::optional<QByteArray> writePlainText(const TextPieces &pieces, const QFont &defaultFont);
 };

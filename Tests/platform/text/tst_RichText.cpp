@@ -384,10 +384,24 @@ void tst_RichText::importFile_data()
                    "a\0\r\0\n\0\x3d\xd8\x00\xde",
             12),
         QStringLiteral("a\n\U0001F600"));
+    plain("UTF-16 with a surrogate out of its pair", QByteArray("\xff\xfe" "a\0\x00\xd8" "b\0", 8),
+        QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"));
+    plain("noncharacters", "a\xef\xbf\xbe" "b\xef\xbf\xbf" "c", QStringLiteral("a\ufffeb\uffffc"));
+    // UTF-8 in form only: read as Windows-1252.
+    const QByteArray padding(200, 'w');
+    plain("an encoded surrogate", padding + "\xed\xa0\x80", QString::fromLatin1(padding) + QStringLiteral("\u00ed\u00a0\u20ac"));
+    plain("an overlong sequence", padding + "\xc0\xaf", QString::fromLatin1(padding) + QStringLiteral("\u00c0\u00af"));
+    plain("past U+10FFFF", padding + "\xf4\x90\x80\x80",
+        QString::fromLatin1(padding) + QStringLiteral("\u00f4") + QChar(0x90) + QStringLiteral("\u20ac\u20ac"));
     QByteArray many;
     for (int i = 0; i < 3000; ++i)
         many += QByteArray::number(i) + (i % 7 ? " words \xc3\xa9\t{x}\n" : "\n");
     plain("3,000 paragraphs", many, QString::fromUtf8(many));
+    // Read a piece at a time: characters of two, three and four bytes fall on the pieces' edges.
+    QByteArray longer;
+    for (int i = 0; i < 20000; ++i)
+        longer += QByteArray::number(i) + " caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80{\\}\t" + QByteArray(i % 5, 'x') + "\n";
+    plain("20,000 paragraphs of many pieces", longer, QString::fromUtf8(longer));
 }
 
 void tst_RichText::importFile()
@@ -410,16 +424,18 @@ void tst_RichText::importFile()
     // document holding it gives, without the document; any other file fills the document.
     TextDocument untouched;
     untouched.setPlainText(QStringLiteral("before"));
-    std::optional<QString> plain = QStringLiteral("left over");
+    std::optional<QByteArray> plain = QByteArray("left over");
     QCOMPARE(RichText::readFile(path, &untouched, &plain), result);
     if (result != TextReadResult::Ok || RichText::plainText(untouched) != QLatin1String("before")) {
         QVERIFY(!plain);
         QCOMPARE(RichText::rtfdData(untouched), RichText::rtfdData(document));
         return;
     }
+    // As UTF-8: the very bytes the store writes for the text.
     QVERIFY(plain);
-    QCOMPARE(*plain, text);
+    QCOMPARE(*plain, text.toUtf8());
     QCOMPARE(RichText::plainTextRtfdData(*plain, untouched.defaultFont()), RichText::rtfdData(document));
+    QCOMPARE(RichText::plainTextRtfdData(text, untouched.defaultFont()), RichText::rtfdData(document));
     // And in another font.
     const QFont font(QStringLiteral("Serif {with} braces;"), 17);
     document.setDefaultFont(font);
@@ -526,19 +542,20 @@ void tst_RichText::hostileFiles()
 
     TextReadResult read = TextReadResult::Unreadable;
     QString text;
+    QByteArray utf8;
     bool pictured = false;
     QElapsedTimer timer;
     timer.start();
     const qint64 memory = PeakMemory::growth([&] {
         TextDocument document;
-        std::optional<QString> plain;
+        std::optional<QByteArray> plain;
         read = RichText::readFile(path, &document, &plain);
         if (read != TextReadResult::Ok)
             return;
         // What an import keeps of it.
         if (plain) {
             QVERIFY(RichText::plainTextRtfdData(*plain, document.defaultFont()));
-            text = std::move(*plain);
+            utf8 = std::move(*plain);
             return;
         }
         QVERIFY(RichText::rtfdData(document));
@@ -555,7 +572,7 @@ void tst_RichText::hostileFiles()
         QVERIFY2(memory < times * size + allowance,
             qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));
     if (result == TextReadResult::Ok) {
-        QVERIFY(text.contains(QLatin1String("deep inside")));
+        QVERIFY(text.contains(QLatin1String("deep inside")) || utf8.contains("deep inside"));
         QCOMPARE(pictured, shape.startsWith(QLatin1String("picture")));
     }
 }
