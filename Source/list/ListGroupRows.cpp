@@ -89,21 +89,41 @@ void ListGroupRows::updateGroupRows()
         }
     }
     // The months of the arranged entries, and a header for each that has none, in the order the
-    // months first appear (as groupRowTuplesForRows gives them). Sorted rows come month by month, so
-    // most rows only compare with the one before.
+    // months first appear (as groupRowTuplesForRows gives them). Sorted by date, the rows come month
+    // by month: each month's last row is found by doubling steps and halving, not row by row.
     QSet<qint64> neededMonths;
     QList<ArrayController::Object> missing;
     if (m_list.m_selectedSortField == SortField::DateAssigned) {
-        std::optional<qint64> previous;
-        for (const ArrayController::Object &object : m_list.m_arrayController->arrangedObjects()) {
-            const InterfaceNote *row = InterfaceNote::of(object);
-            if (row->isGroupRow() || row->monthIndex() == previous)
+        const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
+        const qsizetype count = arranged.size();
+        const auto monthAt = [&](qsizetype i) { return InterfaceNote::of(arranged[i])->monthIndex(); };
+        // Rows whose order waits to be made again are taken one by one.
+        const bool inOrder = !m_list.m_arrayController->arrangementIsStale();
+        for (qsizetype i = 0; i < count; ++i) {
+            const InterfaceNote *row = InterfaceNote::of(arranged[i]);
+            const qint64 month = row->monthIndex();
+            // Past the last row of this month (a header of the month is one of its rows).
+            qsizetype same = i;
+            qsizetype step = 1;
+            while (inOrder && same + step < count && monthAt(same + step) == month) {
+                same += step;
+                step *= 2;
+            }
+            for (step /= 2; step > 0; step /= 2) {
+                if (same + step < count && monthAt(same + step) == month)
+                    same += step;
+            }
+            if (row->isGroupRow()) {
+                // The month's first entry, if it has one.
+                const auto entry = std::find_if(arranged.cbegin() + i, arranged.cbegin() + same + 1,
+                    [](const ArrayController::Object &object) { return !InterfaceNote::of(object)->isGroupRow(); });
+                row = entry == arranged.cbegin() + same + 1 ? nullptr : InterfaceNote::of(*entry);
+            }
+            i = same;
+            if (!row || neededMonths.contains(month))
                 continue;
-            previous = row->monthIndex();
-            if (neededMonths.contains(*previous))
-                continue;
-            neededMonths.insert(*previous);
-            if (present.contains(*previous))
+            neededMonths.insert(month);
+            if (present.contains(month))
                 continue;
             GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
             tuple.date = endOfMonthForDate(row->dateAssigned());

@@ -361,6 +361,7 @@ void ArrayController::evaluateFilter(FilterChange change)
     const std::vector<Info *> *objects = &m_sorted;
     if (change != FilterChange::Any) {
         const bool arranged = change == FilterChange::Narrower;
+        tested.reserve(arranged ? size_t(m_arranged.size()) : m_sorted.size() - size_t(m_arranged.size()));
         for (Info *info : m_sorted) {
             if (info->arranged == arranged)
                 tested.push_back(info);

@@ -1,14 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Parallel.h"
 
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace Parallel {
+
+namespace {
+
+// Threads kept from call to call: starting and ending a thread for each call costs more than a short
+// call's work (a search keystroke makes two). Never destroyed, so that nothing waits on it at exit.
+QThreadPool &helpers()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *pool;
+}
+
+}
 
 void forEachIndex(qsizetype count, const std::function<void(qsizetype)> &work)
 {
@@ -19,19 +35,18 @@ void forEachIndex(qsizetype count, const std::function<void(qsizetype)> &work)
         for (qsizetype index = next++; index < count; index = next++)
             work(index);
     };
-    const qsizetype helpers = qMin(count, qsizetype(qMax(1, QThread::idealThreadCount()))) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(helpers));
-    for (qsizetype i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(drain);
-        } catch (const std::system_error &) {
-            break; // the threads started so far and this one share the work
-        }
-    }
+    const qsizetype wanted = qMin(count, qsizetype(qMax(1, QThread::idealThreadCount()))) - 1;
+    QSemaphore finished;
+    int started = 0;
+    // Only threads free at once take part: a call made from within another call's work must not
+    // wait for helpers that are all busy with the call around it.
+    while (started < wanted && helpers().tryStart([&] {
+        drain();
+        finished.release();
+    }))
+        ++started;
     drain();
-    for (std::thread &thread : threads)
-        thread.join();
+    finished.acquire(started);
 }
 
 }

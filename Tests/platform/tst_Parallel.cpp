@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 class tst_Parallel : public QObject
@@ -36,6 +37,28 @@ private Q_SLOTS:
         for (const std::atomic<int> &call : calls)
             QCOMPARE(call.load(), 1);
         QVERIFY(threads.size() <= qMax(1, QThread::idealThreadCount()));
+    }
+
+    // Work that itself calls forEachIndex, and calls from several threads at once, all finish with
+    // every index run once, while the kept threads are all busy.
+    void nestedAndSideBySideCallsFinish()
+    {
+        constexpr int Outer = 24;
+        constexpr int Inner = 200;
+        std::vector<std::atomic<int>> calls(size_t(2 * Outer * Inner));
+        const auto call = [&](int side) {
+            Parallel::forEachIndex(Outer, [&](qsizetype outer) {
+                Parallel::forEachIndex(Inner, [&](qsizetype inner) {
+                    ++calls[size_t((side * Outer + outer) * Inner + inner)];
+                    QThread::usleep(20);
+                });
+            });
+        };
+        std::thread other(call, 1);
+        call(0);
+        other.join();
+        for (const std::atomic<int> &count : calls)
+            QCOMPARE(count.load(), 1);
     }
 };
 
