@@ -70,6 +70,7 @@ struct ListRowLoader::RemainingFieldsLoad
 void ListRowLoader::reloadDataSource(bool firstLoad)
 {
     m_load.reset();
+    m_readFailed = false;
     if (!firstLoad) {
         m_list.m_arrayController->setContent({});
         m_list.m_rowsByIdentifier.clear();
@@ -132,10 +133,12 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
             slices.clear();
             InterfaceNote::MonthBoundaries months;
             InterfaceNote::StringPool strings;
-            m_list.m_store.forEachNote([&](const Note &note) {
+            const bool readAgain = m_list.m_store.forEachNote([&](const Note &note) {
                 keepRow(makeRow(note, months, strings));
                 return true;
             });
+            if (!readAgain)
+                noteReadFailure();
         }
     } else {
         InterfaceNote::MonthBoundaries months;
@@ -402,10 +405,12 @@ void ListRowLoader::takeOutlineRows(bool all)
             // The read on the other thread failed: read the rest here.
             InterfaceNote::MonthBoundaries months;
             InterfaceNote::StringPool strings;
-            m_list.m_store.forEachNoteOutline([&](qint64, const Note &note) {
+            const bool readAgain = m_list.m_store.forEachNoteOutline([&](qint64, const Note &note) {
                 keep(makeOutlineRow(note, months, strings));
                 return true;
             });
+            if (!readAgain)
+                noteReadFailure();
         }
     }
     if (!fresh.isEmpty())
@@ -476,11 +481,13 @@ void ListRowLoader::takeLoadedFields(bool all)
         m_load.reset();
         if (!succeeded) {
             // The read on other threads failed: read again, the plain way.
-            m_list.m_store.forEachNote([&](const Note &note) {
+            const bool readAgain = m_list.m_store.forEachNote([&](const Note &note) {
                 if (const InterfaceNotePointer row = m_list.m_rowsByIdentifier.value(note.identifier); row && !row->hasAllFields())
                     take(InterfaceNote(note));
                 return true;
             });
+            if (!readAgain)
+                noteReadFailure();
         }
     }
     applyTakenFields(taken);
@@ -560,6 +567,13 @@ void ListRowLoader::noteDeletedWhileLoadingOutline(const QString &identifier)
 {
     if (isLoadingOutline())
         m_load->deleted.insert(identifier);
+}
+
+void ListRowLoader::noteReadFailure()
+{
+    if (std::exchange(m_readFailed, true))
+        return;
+    m_list.showReadFailure();
 }
 
 bool ListRowLoader::countsRowsSoFar() const

@@ -41,6 +41,8 @@ public:
     bool isLoadingOutline() const;
     // Whether the list's count covers only the rows read so far.
     bool countsRowsSoFar() const;
+    // Whether the last load failed to read some entries: the list lacks their rows or their fields.
+    bool readFailed() const { return m_readFailed; }
 
     static qint64 outlineLoadMinimum();
     static void setOutlineLoadMinimum(qint64 entries);
@@ -61,7 +63,10 @@ private:
     void takeLoadedFields(bool all = false);
     // Rows that took their remaining fields find their places.
     void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);
+    // A read and its second try both failed: the list says so.
+    void noteReadFailure();
 
     ListViewController &m_list;
     std::unique_ptr<RemainingFieldsLoad> m_load;
+    bool m_readFailed = false;
 };

@@ -247,13 +247,47 @@ void ListViewController::updateNoteCount()
 {
     const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRowCount;
     // A search covers the rows whose texts are read so far, and any filter the rows read so far.
-    const QString format = m_rowLoader->countsRowsSoFar()
+    const QString format = m_rowLoader->readFailed()
+        ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.incomplete.label"),
+            QStringLiteral("%ld entry(s) \u2014 not every entry could be read"))
+        : m_rowLoader->countsRowsSoFar()
         ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.loading.label"),
             QStringLiteral("%ld entry(s) so far\u2026"))
         : localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"), QStringLiteral("%ld entry(s)"));
     QString text = format;
     text.replace(QLatin1String("%ld"), QLocale().toString(count));
     m_noteCountTextField->setText(text);
+}
+
+void ListViewController::showReadFailure()
+{
+    if (m_store.isDamaged())
+        return;
+    m_readFailureToShow = true;
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { presentReadFailure(); });
+}
+
+void ListViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_readFailureToShow)
+        QTimer::singleShot(0, this, [this] { presentReadFailure(); });
+}
+
+void ListViewController::presentReadFailure()
+{
+    // Not when a later load read everything, nor twice, nor when the damage alert tells of it.
+    if (!std::exchange(m_readFailureToShow, false) || !m_rowLoader->readFailed() || m_store.isDamaged())
+        return;
+    Alert alert;
+    alert.setMessageText(localizedString(QStringLiteral("Viewer"), QStringLiteral("entries-unreadable-alert.message"),
+        QStringLiteral("Not every entry of your journal library could be read.")));
+    alert.setInformativeText(localizedString(QStringLiteral("Viewer"),
+        QStringLiteral("entries-unreadable-alert.information"),
+        QStringLiteral("The list shows only the entries that could be read, and a search finds only those. Nothing "
+                       "has been changed; quit and open the program again to read the library anew.")));
+    alert.beginSheetModal(window(), {});
 }
 
 void ListViewController::setSortFieldDirection(SortField field, SortDirection direction)

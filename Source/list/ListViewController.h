@@ -203,6 +203,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class ListChangeFeed;
@@ -228,6 +229,10 @@ private:
     void removeRows(const QList<InterfaceNotePointer> &rows);
     // What a screen reader reads for a row: the month of a header, else the summary and the date.
     QString accessibleTextOfRow(qsizetype row);
+    // Some entries could not be read: an alert on the window says so once it shows, unless the
+    // store found the library damaged (its own alert tells of that).
+    void showReadFailure();
+    void presentReadFailure();
 
     NoteManager &m_store;
     std::unique_ptr<ListRowLoader> m_rowLoader;
@@ -257,6 +262,7 @@ private:
     QHash<QString, InterfaceNotePointer> m_rowsByIdentifier; // entry rows only
     bool m_syncingSelection = false;
     bool m_viewLoaded = false;
+    bool m_readFailureToShow = false;
 
     ListViewControllerDelegate *m_delegate = nullptr;
     std::optional<QString> m_representedFolderIdentifier;

@@ -23,4 +23,7 @@ struct DatabaseConfiguration
     // False: the tables the file lacks are not made at the open, which then writes nothing; they are
     // made by makeMissingTables(). A table that differs from its class still fails the open.
     bool createsMissingTables = true;
+    // The connection's page cache in KiB; 0 keeps SQLite's (2 MiB). A read that passes over each
+    // page once gains nothing from a large one.
+    int pageCacheKib = 0;
 };

@@ -154,6 +154,9 @@ bool ObjectDatabase::configure(const DatabaseConfiguration &configuration)
         return false;
     if (!exec("PRAGMA temp_store = MEMORY"))
         return false;
+    if (configuration.pageCacheKib > 0
+        && !exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(configuration.pageCacheKib)).constData()))
+        return false;
     if (!TextCollation::registerWith(m_db))
         return failFromSqlite();
     if (configuration.readOnly)

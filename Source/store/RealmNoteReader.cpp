@@ -73,6 +73,7 @@ bool RealmNoteReader::forEachNewestOutline(qint64 count, const std::optional<QSt
 
 RealmManager::DetachedOutlineRead RealmNoteReader::detachedOutlineRead(DatabaseConfiguration readers)
 {
+    readers.pageCacheKib = SlicedNoteRead::ReaderPageCacheKib;
     return [readers = std::move(readers)](const std::function<bool(const RealmNote &)> &visit) {
         const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers);
         return reader && reader->objects<RealmNote>().only(outlineKeys()).inAnyOrder().forEach(visit);

@@ -18,6 +18,7 @@ SlicedNoteRead::SlicedNoteRead(DatabaseConfiguration configuration,
     , m_properties(std::move(properties))
 {
     m_configuration.readOnly = true;
+    m_configuration.pageCacheKib = ReaderPageCacheKib;
 }
 
 bool SlicedNoteRead::operator()(

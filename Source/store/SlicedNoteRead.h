@@ -38,6 +38,8 @@ public:
 
     // Row ids a thread takes at a time.
     static constexpr qint64 RowsPerRun = 1000;
+    // The page cache of each reading connection: a read of every entry meets each page once.
+    static constexpr int ReaderPageCacheKib = 256;
 
 private:
     // Runs of runRows row ids, run n starting at the lowest row id plus n * runRows.

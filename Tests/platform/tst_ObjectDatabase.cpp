@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <malloc.h>
+
 namespace {
 
 // A record class with one property of every kind.
@@ -609,6 +611,55 @@ private Q_SLOTS:
         readOnly.path = newPath();
         QVERIFY(!ObjectDatabase::open(readOnly));
         QVERIFY(!QFile::exists(readOnly.path));
+    }
+
+    // A connection's page cache is what it is given: a read of every record of a file many times the
+    // size of a small cache keeps within it, while SQLite's own cache grows to its 2 MiB.
+    void pageCacheBoundsWhatAReadHolds_data()
+    {
+        QTest::addColumn<int>("cacheKib");
+        QTest::addColumn<qint64>("leastGrowth");
+        QTest::addColumn<qint64>("mostGrowth");
+        QTest::newRow("SQLite's own") << 0 << qint64(1536 * 1024) << qint64(4096 * 1024);
+        QTest::newRow("256 KiB") << 256 << qint64(0) << qint64(768 * 1024);
+    }
+
+    void pageCacheBoundsWhatAReadHolds()
+    {
+        QFETCH(int, cacheKib);
+        QFETCH(qint64, leastGrowth);
+        QFETCH(qint64, mostGrowth);
+        QString path;
+        {
+            auto db = openNew();
+            path = db->path();
+            QVERIFY(db->beginWrite());
+            for (int i = 0; i < 2000; ++i) {
+                Parcel parcel;
+                parcel.payload = QByteArray(3000, char('a' + i % 26));
+                QVERIFY(db->add(parcel));
+            }
+            QVERIFY(db->commitWrite());
+        }
+        DatabaseConfiguration readOnly = configuration(path);
+        readOnly.readOnly = true;
+        readOnly.pageCacheKib = cacheKib;
+        const auto heapInUse = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        const qint64 before = heapInUse();
+        auto reader = ObjectDatabase::open(readOnly);
+        QVERIFY(reader);
+        qint64 most = 0;
+        int read = 0;
+        QVERIFY(reader->objects<Parcel>().forEach([&](const Parcel &parcel) {
+            read += parcel.payload && parcel.payload->size() == 3000;
+            most = std::max(most, heapInUse() - before);
+            return true;
+        }));
+        QCOMPARE(read, 2000);
+        QVERIFY2(most >= leastGrowth && most <= mostGrowth, qPrintable(QString::number(most)));
     }
 
     // Reads of a file damaged under an open connection fail, and say so: a count, the row-id bounds
