@@ -116,6 +116,7 @@ public:
     std::optional<qint64> numberForKey(const QString &key) const override;
     // LIKE[cd] on "searchable" runs on the row's codes.
     std::optional<bool> foldedValueMatches(const QString &key, const GlobPattern &pattern) const override;
+    void prefetchValues() const override { __builtin_prefetch(m_texts.constData()); }
 
     // year * 12 + month - 1: of the group, or of dateAssigned in the current time zone.
     qint64 monthIndex() const;

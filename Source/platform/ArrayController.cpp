@@ -368,9 +368,22 @@ void ArrayController::evaluateFilter(FilterChange change)
         }
         objects = &tested;
     }
+    // Most of a test's time is spent waiting for memory, each object's far from the last one's: the
+    // objects a few places ahead are fetched while one is tested.
+    constexpr size_t InfoAhead = 12;
+    constexpr size_t ObjectAhead = 6;
+    constexpr size_t ValuesAhead = 3;
     const auto evaluate = [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i)
-            (*objects)[i]->arranged = passes(*(*objects)[i]->object);
+        const std::vector<Info *> &infos = *objects;
+        for (size_t i = first; i < last; ++i) {
+            if (i + InfoAhead < last)
+                __builtin_prefetch(infos[i + InfoAhead]);
+            if (i + ObjectAhead < last)
+                __builtin_prefetch(infos[i + ObjectAhead]->object.get());
+            if (i + ValuesAhead < last)
+                infos[i + ValuesAhead]->object->prefetchValues();
+            infos[i]->arranged = passes(*infos[i]->object);
+        }
     };
     // Below this many objects a thread costs more than it saves. Above it the objects go in runs,
     // each thread taking the next run when done, so that threads whose runs test quickly (objects

@@ -118,7 +118,10 @@ struct CompactTextStore::PieceFlags
     quint64 storeSerial = 0;
     QByteArray piece;
     bool folded = false; // the flags tell of the words' folds
-    std::vector<char> flags; // one per word: whether it (or its fold) contains the piece
+    quint32 count = 0; // the words marked
+    std::vector<quint64> bits; // a bit a word: whether it (or its fold) contains the piece
+
+    bool marked(quint32 code) const { return (bits[code >> 6] >> (code & 63)) & 1; }
 };
 
 CompactTextStore::CompactTextStore()
@@ -267,7 +270,7 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     auto it = std::find_if(m_recentFlags.begin(), m_recentFlags.end(),
         [&](const std::shared_ptr<const PieceFlags> &flags) { return flags->folded == folded && flags->piece == piece; });
     if (it != m_recentFlags.end()) {
-        if ((*it)->flags.size() >= count)
+        if ((*it)->count >= count)
             return *it;
         known = *it;
         m_recentFlags.erase(it);
@@ -276,8 +279,10 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     made->storeSerial = m_serial;
     made->piece = piece.toByteArray();
     made->folded = folded;
-    if (known)
-        made->flags = known->flags;
+    if (known) {
+        made->bits = known->bits;
+        made->count = known->count;
+    }
     // A word without a part of the piece (the last piece typed, as a rule) is without the piece: only
     // the words that hold the longest such part are searched.
     std::shared_ptr<const PieceFlags> part;
@@ -288,25 +293,30 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     }
     const quint32 total = std::max(count, wordCount());
     const std::string_view needle = view(piece);
-    const quint32 from = quint32(made->flags.size());
-    made->flags.resize(total);
-    char *const marks = made->flags.data();
+    const quint32 from = made->count;
+    made->bits.resize((size_t(total) + 63) / 64);
+    made->count = total;
+    quint64 *const bits = made->bits.data();
     const auto mark = [&](quint32 first, quint32 last) {
         for (quint32 code = first; code < last; ++code) {
-            if (part && code < part->flags.size() && !part->flags[code])
+            if (part && code < part->count && !part->marked(code))
                 continue;
             // A word is tested by its fold when it has one.
             const Word stored = word(code);
-            marks[code] = bytesOf(folded ? word(stored.folded) : stored).find(needle) != std::string_view::npos;
+            if (bytesOf(folded ? word(stored.folded) : stored).find(needle) != std::string_view::npos)
+                bits[code >> 6] |= quint64(1) << (code & 63);
         }
     };
-    // The first letters of a search mark most of a large vocabulary: in runs, on every core.
+    // The first letters of a search mark most of a large vocabulary: in runs, on every core. The runs
+    // start on a boundary of the bits' words, so that no two threads write one word.
     constexpr quint32 Run = 1 << 15;
-    if (total - from <= 2 * Run) {
-        mark(from, total);
+    const quint32 aligned = std::min(total, (from + 63) & ~quint32(63));
+    mark(from, aligned);
+    if (total - aligned <= 2 * Run) {
+        mark(aligned, total);
     } else {
-        Parallel::forEachIndex(qsizetype((total - from + Run - 1) / Run), [&](qsizetype run) {
-            const quint32 first = from + quint32(run) * Run;
+        Parallel::forEachIndex(qsizetype((total - aligned + Run - 1) / Run), [&](qsizetype run) {
+            const quint32 first = aligned + quint32(run) * Run;
             mark(first, std::min(total, first + Run));
         });
     }
@@ -338,8 +348,8 @@ bool CompactTextStore::matchesPiece(QByteArrayView codes, const GlobPattern &pat
         if (!flags || flags->storeSerial != m_serial || flags->folded != folded || flags->piece != piece)
             flags = flagsFor(piece, folded, 0);
         // The flags are read through plain pointers: the thread-local is costly to reach in a loop.
-        const char *marks = flags->flags.data();
-        size_t known = flags->flags.size();
+        const quint64 *marks = flags->bits.data();
+        quint32 known = flags->count;
         const auto *at = reinterpret_cast<const uchar *>(codes.data());
         const auto *const end = at + codes.size();
         bool whole = true;
@@ -352,10 +362,10 @@ bool CompactTextStore::matchesPiece(QByteArrayView codes, const GlobPattern &pat
             const quint32 code = number >> 1;
             if (code >= known) {
                 flags = flagsFor(piece, folded, code + 1);
-                marks = flags->flags.data();
-                known = flags->flags.size();
+                marks = flags->bits.data();
+                known = flags->count;
             }
-            if (marks[code])
+            if ((marks[code >> 6] >> (code & 63)) & 1)
                 return true;
         }
         if (whole)

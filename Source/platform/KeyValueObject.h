@@ -47,6 +47,9 @@ public:
     // Whether the key's text in TextFolding's case- and diacritic-insensitive form matches the folded
     // pattern, for objects that hold their texts folded in a form of their own; none otherwise.
     virtual std::optional<bool> foldedValueMatches(const QString &key, const GlobPattern &pattern) const;
+    // Asks for the memory the keyed reads of a filter will touch to be fetched ahead, while other
+    // objects are tested; the values stay as they are. This one asks for nothing.
+    virtual void prefetchValues() const { }
 
     // What numberForKey answers for a value.
     static std::optional<qint64> numberOfValue(const QVariant &value);
