@@ -77,17 +77,10 @@ QList<ListGroupRows::GroupRowTuple> ListGroupRows::groupRowTuplesForRows(
 
 void ListGroupRows::updateGroupRows()
 {
-    // The headers there are, by month. They are few and mostly last in the content: the walk from
-    // its end stops once it has met them all.
-    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
-    QList<std::pair<qint64, ArrayController::Object>> headers;
+    // The headers there are, by month.
     QSet<qint64> present;
-    for (qsizetype i = content.size() - 1; i >= 0 && headers.size() < m_list.m_groupRowCount; --i) {
-        if (const InterfaceNote *row = InterfaceNote::of(content[i]); row->isGroupRow()) {
-            headers.append({ row->monthIndex(), content[i] });
-            present.insert(row->monthIndex());
-        }
-    }
+    for (const ArrayController::Object &header : std::as_const(m_list.m_monthHeaders))
+        present.insert(InterfaceNote::of(header)->monthIndex());
     // The months of the arranged entries, and a header for each that has none, in the order the
     // months first appear (as groupRowTuplesForRows gives them). Sorted by date, the rows come month
     // by month: each month's last row is found by doubling steps and halving, not row by row.
@@ -132,24 +125,22 @@ void ListGroupRows::updateGroupRows()
     }
 
     QList<ArrayController::Object> stale;
-    for (const auto &[month, header] : std::as_const(headers)) {
-        if (!neededMonths.contains(month))
-            stale.append(header);
+    for (qsizetype i = m_list.m_monthHeaders.size() - 1; i >= 0; --i) {
+        if (!neededMonths.contains(InterfaceNote::of(m_list.m_monthHeaders[i])->monthIndex()))
+            stale.append(m_list.m_monthHeaders.takeAt(i));
     }
-    if (!stale.isEmpty()) {
+    if (!stale.isEmpty())
         m_list.m_arrayController->removeObjects(stale);
-        m_list.m_groupRowCount -= stale.size();
-    }
     if (!missing.isEmpty()) {
         m_list.m_arrayController->addObjects(missing);
-        m_list.m_groupRowCount += missing.size();
+        m_list.m_monthHeaders += missing;
     }
 }
 
 std::vector<int> ListGroupRows::groupRowPositions() const
 {
     std::vector<int> rows;
-    rows.reserve(size_t(m_list.m_groupRowCount));
+    rows.reserve(size_t(m_list.m_monthHeaders.size()));
     if (m_list.m_arrayController->arrangementIsStale()) {
         const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
         for (qsizetype row = 0; row < arranged.size(); ++row) {
@@ -158,12 +149,8 @@ std::vector<int> ListGroupRows::groupRowPositions() const
         }
         return rows;
     }
-    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
-    // Headers are added last and few: walk the content from its end while the order is current.
-    for (qsizetype i = content.size() - 1; i >= 0 && qsizetype(rows.size()) < m_list.m_groupRowCount; --i) {
-        if (!InterfaceNote::of(content[i])->isGroupRow())
-            continue;
-        if (const qsizetype row = m_list.m_arrayController->rowOfObject(content[i].get()); row >= 0)
+    for (const ArrayController::Object &header : std::as_const(m_list.m_monthHeaders)) {
+        if (const qsizetype row = m_list.m_arrayController->rowOfObject(header.get()); row >= 0)
             rows.push_back(int(row));
     }
     std::sort(rows.begin(), rows.end());

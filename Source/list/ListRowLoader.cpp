@@ -74,7 +74,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
     if (!firstLoad) {
         m_list.m_arrayController->setContent({});
         m_list.m_rowsByIdentifier.clear();
-        m_list.m_groupRowCount = 0;
+        m_list.m_monthHeaders.clear();
     }
     QList<InterfaceNotePointer> rows;
     // Touches only the note and the months given, so it may run on any thread.
@@ -155,7 +155,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
     content += InterfaceNote::objects(rows);
     content += InterfaceNote::objects(groups);
     m_list.m_arrayController->setContent(content);
-    m_list.m_groupRowCount += groups.size();
+    m_list.m_monthHeaders += InterfaceNote::objects(groups);
     if (!firstLoad) {
         m_list.updateGroupRows();
         m_list.updateNoteCount();
