@@ -396,10 +396,14 @@ void ArrayController::evaluateFilter(FilterChange change)
         evaluate(0, count);
         return;
     }
+    // The first objects are tested here alone: what a test makes once for all objects (the marks of
+    // a search word in the vocabulary) is then made while every thread is free to help.
+    constexpr size_t Alone = 64;
+    evaluate(0, Alone);
     // Each run sets only its own objects' flags; the objects only read themselves (their folded
     // texts, kept on first use, belong to the one thread that tests them).
-    Parallel::forEachIndex(qsizetype((count + Run - 1) / Run), [&](qsizetype run) {
-        evaluate(size_t(run) * Run, std::min(count, size_t(run + 1) * Run));
+    Parallel::forEachIndex(qsizetype((count - Alone + Run - 1) / Run), [&](qsizetype run) {
+        evaluate(Alone + size_t(run) * Run, std::min(count, Alone + size_t(run + 1) * Run));
     });
 }
 
