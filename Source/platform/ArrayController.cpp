@@ -389,7 +389,7 @@ void ArrayController::evaluateFilter(FilterChange change)
     // each thread taking the next run when done, so that threads whose runs test quickly (objects
     // that pass early) take more of them.
     constexpr size_t ConcurrentMinimum = 4096;
-    constexpr size_t Run = 2048;
+    constexpr size_t Run = 512;
     const size_t count = objects->size();
     m_lastFilterTestCount = qsizetype(count);
     if (!m_filtersConcurrently || !m_filter || count < ConcurrentMinimum || QThread::idealThreadCount() < 2) {

@@ -309,7 +309,7 @@ std::shared_ptr<const CompactTextStore::PieceFlags> CompactTextStore::flagsFor(Q
     };
     // The first letters of a search mark most of a large vocabulary: in runs, on every core. The runs
     // start on a boundary of the bits' words, so that no two threads write one word.
-    constexpr quint32 Run = 1 << 15;
+    constexpr quint32 Run = 1 << 13;
     const quint32 aligned = std::min(total, (from + 63) & ~quint32(63));
     mark(from, aligned);
     if (total - aligned <= 2 * Run) {
