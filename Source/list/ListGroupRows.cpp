@@ -75,19 +75,40 @@ QList<ListGroupRows::GroupRowTuple> ListGroupRows::groupRowTuplesForRows(
     return tuples;
 }
 
+void ListGroupRows::findHeaders()
+{
+    m_headers.clear();
+    m_spareHeaders.clear();
+    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
+    for (const ArrayController::Object &object : content) {
+        if (InterfaceNote::of(object)->isGroupRow())
+            m_headers.append(object);
+    }
+}
+
+void ListGroupRows::prepareHeadersForRows(const QList<InterfaceNotePointer> &rows)
+{
+    if (m_list.m_selectedSortField != SortField::DateAssigned)
+        return;
+    QSet<qint64> present;
+    for (const ArrayController::Object &header : std::as_const(m_headers))
+        present.insert(InterfaceNote::of(header)->monthIndex());
+    for (const InterfaceNotePointer &row : rows) {
+        const qint64 month = row->monthIndex();
+        if (row->isGroupRow() || present.contains(month) || m_spareHeaders.contains(month))
+            continue;
+        GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
+        tuple.date = endOfMonthForDate(row->dateAssigned());
+        m_spareHeaders.insert(month, makeGroupRow(tuple));
+    }
+}
+
 void ListGroupRows::updateGroupRows()
 {
-    // The headers there are, by month. They are few and mostly last in the content: the walk from
-    // its end stops once it has met them all.
-    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
-    QList<std::pair<qint64, ArrayController::Object>> headers;
+    // The headers there are, by month.
     QSet<qint64> present;
-    for (qsizetype i = content.size() - 1; i >= 0 && headers.size() < m_list.m_groupRowCount; --i) {
-        if (const InterfaceNote *row = InterfaceNote::of(content[i]); row->isGroupRow()) {
-            headers.append({ row->monthIndex(), content[i] });
-            present.insert(row->monthIndex());
-        }
-    }
+    for (const ArrayController::Object &header : std::as_const(m_headers))
+        present.insert(InterfaceNote::of(header)->monthIndex());
     // The months of the arranged entries, and a header for each that has none, in the order the
     // months first appear (as groupRowTuplesForRows gives them). Sorted by date, the rows come month
     // by month: each month's last row is found by doubling steps and halving, not row by row.
@@ -125,6 +146,10 @@ void ListGroupRows::updateGroupRows()
             neededMonths.insert(month);
             if (present.contains(month))
                 continue;
+            if (const auto dropped = m_spareHeaders.constFind(month); dropped != m_spareHeaders.cend()) {
+                missing.append(*dropped);
+                continue;
+            }
             GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
             tuple.date = endOfMonthForDate(row->dateAssigned());
             missing.append(makeGroupRow(tuple));
@@ -132,15 +157,22 @@ void ListGroupRows::updateGroupRows()
     }
 
     QList<ArrayController::Object> stale;
-    for (const auto &[month, header] : std::as_const(headers)) {
-        if (!neededMonths.contains(month))
-            stale.append(header);
-    }
+    m_headers.removeIf([&](const ArrayController::Object &header) {
+        if (neededMonths.contains(InterfaceNote::of(header)->monthIndex()))
+            return false;
+        stale.append(header);
+        return true;
+    });
+    for (const ArrayController::Object &header : std::as_const(stale))
+        m_spareHeaders.insert(InterfaceNote::of(header)->monthIndex(), header);
+    for (const ArrayController::Object &header : std::as_const(missing))
+        m_spareHeaders.remove(InterfaceNote::of(header)->monthIndex());
     if (!stale.isEmpty()) {
         m_list.m_arrayController->removeObjects(stale);
         m_list.m_groupRowCount -= stale.size();
     }
     if (!missing.isEmpty()) {
+        m_headers += missing;
         m_list.m_arrayController->addObjects(missing);
         m_list.m_groupRowCount += missing.size();
     }
@@ -158,12 +190,9 @@ std::vector<int> ListGroupRows::groupRowPositions() const
         }
         return rows;
     }
-    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
-    // Headers are added last and few: walk the content from its end while the order is current.
-    for (qsizetype i = content.size() - 1; i >= 0 && qsizetype(rows.size()) < m_list.m_groupRowCount; --i) {
-        if (!InterfaceNote::of(content[i])->isGroupRow())
-            continue;
-        if (const qsizetype row = m_list.m_arrayController->rowOfObject(content[i].get()); row >= 0)
+    // The headers are few: each finds its row while the order is current.
+    for (const ArrayController::Object &header : m_headers) {
+        if (const qsizetype row = m_list.m_arrayController->rowOfObject(header.get()); row >= 0)
             rows.push_back(int(row));
     }
     std::sort(rows.begin(), rows.end());
