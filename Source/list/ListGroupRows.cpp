@@ -75,11 +75,39 @@ QList<ListGroupRows::GroupRowTuple> ListGroupRows::groupRowTuplesForRows(
     return tuples;
 }
 
+void ListGroupRows::findHeaders()
+{
+    m_headers.clear();
+    m_spareHeaders.clear();
+    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
+    for (const ArrayController::Object &object : content) {
+        if (InterfaceNote::of(object)->isGroupRow())
+            m_headers.append(object);
+    }
+}
+
+void ListGroupRows::prepareHeadersForRows(const QList<InterfaceNotePointer> &rows)
+{
+    if (m_list.m_selectedSortField != SortField::DateAssigned)
+        return;
+    QSet<qint64> present;
+    for (const ArrayController::Object &header : std::as_const(m_headers))
+        present.insert(InterfaceNote::of(header)->monthIndex());
+    for (const InterfaceNotePointer &row : rows) {
+        const qint64 month = row->monthIndex();
+        if (row->isGroupRow() || present.contains(month) || m_spareHeaders.contains(month))
+            continue;
+        GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
+        tuple.date = endOfMonthForDate(row->dateAssigned());
+        m_spareHeaders.insert(month, makeGroupRow(tuple));
+    }
+}
+
 void ListGroupRows::updateGroupRows()
 {
     // The headers there are, by month.
     QSet<qint64> present;
-    for (const ArrayController::Object &header : std::as_const(m_list.m_monthHeaders))
+    for (const ArrayController::Object &header : std::as_const(m_headers))
         present.insert(InterfaceNote::of(header)->monthIndex());
     // The months of the arranged entries, and a header for each that has none, in the order the
     // months first appear (as groupRowTuplesForRows gives them). Sorted by date, the rows come month
@@ -118,6 +146,10 @@ void ListGroupRows::updateGroupRows()
             neededMonths.insert(month);
             if (present.contains(month))
                 continue;
+            if (const auto dropped = m_spareHeaders.constFind(month); dropped != m_spareHeaders.cend()) {
+                missing.append(*dropped);
+                continue;
+            }
             GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
             tuple.date = endOfMonthForDate(row->dateAssigned());
             missing.append(makeGroupRow(tuple));
@@ -125,22 +157,31 @@ void ListGroupRows::updateGroupRows()
     }
 
     QList<ArrayController::Object> stale;
-    for (qsizetype i = m_list.m_monthHeaders.size() - 1; i >= 0; --i) {
-        if (!neededMonths.contains(InterfaceNote::of(m_list.m_monthHeaders[i])->monthIndex()))
-            stale.append(m_list.m_monthHeaders.takeAt(i));
-    }
-    if (!stale.isEmpty())
+    m_headers.removeIf([&](const ArrayController::Object &header) {
+        if (neededMonths.contains(InterfaceNote::of(header)->monthIndex()))
+            return false;
+        stale.append(header);
+        return true;
+    });
+    for (const ArrayController::Object &header : std::as_const(stale))
+        m_spareHeaders.insert(InterfaceNote::of(header)->monthIndex(), header);
+    for (const ArrayController::Object &header : std::as_const(missing))
+        m_spareHeaders.remove(InterfaceNote::of(header)->monthIndex());
+    if (!stale.isEmpty()) {
         m_list.m_arrayController->removeObjects(stale);
+        m_list.m_groupRowCount -= stale.size();
+    }
     if (!missing.isEmpty()) {
+        m_headers += missing;
         m_list.m_arrayController->addObjects(missing);
-        m_list.m_monthHeaders += missing;
+        m_list.m_groupRowCount += missing.size();
     }
 }
 
 std::vector<int> ListGroupRows::groupRowPositions() const
 {
     std::vector<int> rows;
-    rows.reserve(size_t(m_list.m_monthHeaders.size()));
+    rows.reserve(size_t(m_list.m_groupRowCount));
     if (m_list.m_arrayController->arrangementIsStale()) {
         const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
         for (qsizetype row = 0; row < arranged.size(); ++row) {
@@ -149,7 +190,8 @@ std::vector<int> ListGroupRows::groupRowPositions() const
         }
         return rows;
     }
-    for (const ArrayController::Object &header : std::as_const(m_list.m_monthHeaders)) {
+    // The headers are few: each finds its row while the order is current.
+    for (const ArrayController::Object &header : m_headers) {
         if (const qsizetype row = m_list.m_arrayController->rowOfObject(header.get()); row >= 0)
             rows.push_back(int(row));
     }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "list/InterfaceNote.h"
+#include "platform/KeyValueObject.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class ListViewController;
@@ -47,7 +50,18 @@ public:
     void updateGroupRows();
     // The arranged rows of the month headers, ascending.
     std::vector<int> groupRowPositions() const;
+    // The list's content was replaced: the headers are found in it again.
+    void findHeaders();
+    // Makes ahead the headers the months of these rows lack, so that showing them later (a search
+    // widened while rows are still being read) costs no header making.
+    void prepareHeadersForRows(const QList<InterfaceNotePointer> &rows);
 
 private:
     ListViewController &m_list;
+    // The header rows in the content, kept so that finding them never walks the entries.
+    QList<std::shared_ptr<KeyValueObject>> m_headers;
+    // Headers not in the content, by month: made ahead for rows still hidden, or dropped since the
+    // content was last replaced. A month that comes (a search widened) takes its header from here
+    // instead of working out a new one then.
+    QHash<qint64, std::shared_ptr<KeyValueObject>> m_spareHeaders;
 };

@@ -74,7 +74,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
     if (!firstLoad) {
         m_list.m_arrayController->setContent({});
         m_list.m_rowsByIdentifier.clear();
-        m_list.m_monthHeaders.clear();
+        m_list.m_groupRowCount = 0;
     }
     QList<InterfaceNotePointer> rows;
     // Touches only the note and the months given, so it may run on any thread.
@@ -155,7 +155,8 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
     content += InterfaceNote::objects(rows);
     content += InterfaceNote::objects(groups);
     m_list.m_arrayController->setContent(content);
-    m_list.m_monthHeaders += InterfaceNote::objects(groups);
+    m_list.m_groupRowCount += groups.size();
+    m_list.m_groupRows.findHeaders();
     if (!firstLoad) {
         m_list.updateGroupRows();
         m_list.updateNoteCount();
@@ -413,8 +414,10 @@ void ListRowLoader::takeOutlineRows(bool all)
                 noteReadFailure();
         }
     }
-    if (!fresh.isEmpty())
+    if (!fresh.isEmpty()) {
+        m_list.m_groupRows.prepareHeadersForRows(fresh);
         m_list.m_arrayController->addObjects(InterfaceNote::objects(fresh));
+    }
     // Until the host's first journal selection the groups and the count wait.
     if (m_list.m_arrayController->filterPredicate() && (!fresh.isEmpty() || finished)) {
         m_list.updateGroupRows();
@@ -506,8 +509,10 @@ void ListRowLoader::applyTakenFields(const QList<ArrayController::Object> &rows)
     // The other two dates are sort keys under their sort fields, the search text a filter key
     // while a search is in force.
     if (m_list.m_selectedSortField != SortField::DateAssigned || filterReadsSearchTexts()) {
-        m_list.m_arrayController->objectsDidChange(rows);
-        m_list.updateGroupRows();
+        // The months change only with the rows shown.
+        const bool changed = m_list.m_arrayController->objectsDidChange(rows);
+        if (changed)
+            m_list.updateGroupRows();
         m_list.updateNoteCount();
     }
     m_list.m_tableView->viewport()->update();

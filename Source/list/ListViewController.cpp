@@ -245,7 +245,7 @@ void ListViewController::reloadDataSource(bool firstLoad)
 
 void ListViewController::updateNoteCount()
 {
-    const qint64 count = m_arrayController->arrangedObjects().size() - m_monthHeaders.size();
+    const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRowCount;
     // A search covers the rows whose texts are read so far, and any filter the rows read so far.
     const QString format = m_rowLoader->readFailed()
         ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.incomplete.label"),

@@ -169,7 +169,7 @@ public:
     ArrayController &arrayController() const { return *m_arrayController; }
     QList<InterfaceNotePointer> dataSourceArray() const;
     QList<InterfaceNotePointer> arrangedObjects() const;
-    qint64 groupRowCount() const { return m_monthHeaders.size(); }
+    qint64 groupRowCount() const { return m_groupRowCount; }
     bool activeSearchInProgress() const { return m_activeSearchInProgress; }
     bool filterFavorites() const { return m_filterFavorites; }
     ListSize listSize() const { return m_listSize; }
@@ -258,7 +258,7 @@ private:
     bool m_activeSearchInProgress = false;
     TagAssignmentLog m_filterTagAssignmentLog;
     bool m_filterFavorites = false;
-    QList<std::shared_ptr<KeyValueObject>> m_monthHeaders; // the month header rows in the content
+    qint64 m_groupRowCount = 0;
     QHash<QString, InterfaceNotePointer> m_rowsByIdentifier; // entry rows only
     bool m_syncingSelection = false;
     bool m_viewLoaded = false;

@@ -280,7 +280,7 @@ void ArrayController::rearrangeObjects()
     rearrange();
 }
 
-void ArrayController::objectsDidChange(const QList<Object> &objects)
+bool ArrayController::objectsDidChange(const QList<Object> &objects)
 {
     bool changed = false;
     for (const Object &object : objects) {
@@ -305,6 +305,7 @@ void ArrayController::objectsDidChange(const QList<Object> &objects)
     }
     if (changed && m_automaticallyRearranges)
         rearrange(false);
+    return changed || !m_automaticallyRearranges;
 }
 
 void ArrayController::sortContent()

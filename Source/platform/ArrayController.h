@@ -68,8 +68,10 @@ public:
     void setAutomaticallyRearrangesObjects(bool on) { m_automaticallyRearranges = on; }
     void rearrangeObjects();
     // The objects' sort and filter values changed without their observers hearing of it: they take
-    // their places in the arrangement (once rearranging is on again, while it is off).
-    void objectsDidChange(const QList<Object> &objects);
+    // their places in the arrangement (once rearranging is on again, while it is off). Returns
+    // whether the arrangement may have changed: false when rearranging is on and every object kept
+    // its place and whether it passes.
+    bool objectsDidChange(const QList<Object> &objects);
     // Whether a sort or filter key changed while rearranging was off: the arranged objects then wait
     // for rearrangeObjects() and finding an object's row walks them.
     bool arrangementIsStale() const { return m_arrangementStale; }

@@ -334,6 +334,16 @@ void measureKeystrokes(int entries, BenchmarkLibrary::Texts texts, int rounds)
     searchKeystrokes(list, rounds);
 }
 
+// Only the keystrokes and scrolls during the background read, a few rounds of them.
+void measureDuringRead(int entries, BenchmarkLibrary::Texts texts, int rounds)
+{
+    OpenedLibrary library(entries, texts);
+    if (!library.opened)
+        return;
+    for (int round = 0; round < rounds; ++round)
+        keystrokesDuringRead(library.store, HardcodedFolderIdentifiers::all());
+}
+
 void run(int entries, BenchmarkLibrary::Texts texts)
 {
     OpenedLibrary library(entries, texts);
@@ -444,6 +454,7 @@ int main(int argc, char **argv)
     }
     bool memoryOnly = false;
     int keystrokeRounds = 0;
+    int duringReadRounds = 0;
     QList<int> counts;
     QList<BenchmarkLibrary::Texts> kinds { BenchmarkLibrary::Texts::MadeUp, BenchmarkLibrary::Texts::Dictionary };
     for (int i = 1; i < argc; ++i) {
@@ -458,6 +469,8 @@ int main(int argc, char **argv)
             memoryOnly = true;
         } else if (QByteArray(argv[i]) == "--keystrokes" && i + 1 < argc) {
             keystrokeRounds = std::max(1, QByteArray(argv[++i]).toInt());
+        } else if (QByteArray(argv[i]) == "--during-read" && i + 1 < argc) {
+            duringReadRounds = std::max(1, QByteArray(argv[++i]).toInt());
         } else if (const int count = QByteArray(argv[i]).toInt(); count > 0) {
             counts.append(count);
         }
@@ -468,6 +481,13 @@ int main(int argc, char **argv)
             return 2;
         }
         measureMemory(counts.first(), kinds.first());
+        return 0;
+    }
+    if (duringReadRounds > 0) {
+        for (int entries : counts.isEmpty() ? QList<int> { 10000, 50000 } : counts) {
+            for (const BenchmarkLibrary::Texts texts : kinds)
+                measureDuringRead(entries, texts, duringReadRounds);
+        }
         return 0;
     }
     if (keystrokeRounds > 0) {

@@ -1010,6 +1010,57 @@ private Q_SLOTS:
         QCOMPARE(shown(sorted), shown(whole));
     }
 
+    // A search in force while the outline comes, widened and narrowed again before the rows have
+    // their texts: every month keeps one header, as in a list read whole.
+    void searchWidenedWhileRowsAreRead()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 36; ++i) {
+            entries.append({ m_journal, QStringLiteral("entry %1").arg(i), QStringLiteral("%1 %2").arg(i % 3 ? "plain" : "a fox").arg(i),
+                local(2016, 1 + i % 12, 1 + i % 28), false, {}, local(2015, 1, 1 + i) });
+        }
+        m_library->addEntries(entries);
+        const auto search = [](ListViewController &list, const QString &query) {
+            list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, query);
+        };
+        const auto arranged = [](const ListViewController &list) {
+            QStringList rows;
+            for (const InterfaceNotePointer &row : list.arrangedObjects())
+                rows << (row->isGroupRow() ? ListViewController::headerTextForGroupRow(*row) : row->identifier());
+            return rows;
+        };
+        ListViewController whole(m_library->store());
+        whole.setRepresentedFolderIdentifier(All);
+        whole.updateFilterPredicateForFolderWithIdentifier(All, true);
+        QCOMPARE(arranged(whole).size(), 36 + 12);
+
+        const qint64 minimum = ListViewController::outlineLoadMinimum();
+        const qint64 firstScreen = ListViewController::firstScreenRows();
+        const auto restore = qScopeGuard([&] {
+            ListViewController::setOutlineLoadMinimum(minimum);
+            ListViewController::setFirstScreenRows(firstScreen);
+        });
+        ListViewController::setOutlineLoadMinimum(10);
+        ListViewController::setFirstScreenRows(4);
+        ListViewController list(m_library->store());
+        list.setRepresentedFolderIdentifier(All);
+        list.updateFilterPredicateForFolderWithIdentifier(All, true);
+        search(list, QStringLiteral("fox"));
+        QTRY_VERIFY(!list.isLoadingOutline());
+        for (const QString &query : { QString(), QStringLiteral("fox"), QString() }) {
+            search(list, query);
+            if (query.isEmpty())
+                QCOMPARE(arranged(list), arranged(whole));
+        }
+        QTRY_VERIFY(list.searchTextsFolded());
+        search(list, QStringLiteral("fox"));
+        search(whole, QStringLiteral("fox"));
+        QCOMPARE(shown(list), shown(whole));
+        search(list, QString());
+        search(whole, QString());
+        QCOMPARE(shown(list), shown(whole));
+    }
+
     // Rows and cells
 
     void rowHeights_data()
