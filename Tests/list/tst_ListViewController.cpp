@@ -124,6 +124,36 @@ Note noteFrom(const InterfaceNote &row)
     return note;
 }
 
+// The arranged rows: an entry by its identifier, a month header by its text.
+QStringList arranged(const ListViewController &list)
+{
+    QStringList rows;
+    for (const InterfaceNotePointer &row : list.arrangedObjects())
+        rows << (row->isGroupRow() ? ListViewController::headerTextForGroupRow(*row) : row->identifier());
+    return rows;
+}
+
+// While it lives, a library of more than minimum entries is read outline first, firstScreen rows at
+// once.
+class OutlineLoadOf
+{
+public:
+    OutlineLoadOf(qint64 minimum, qint64 firstScreen)
+    {
+        ListViewController::setOutlineLoadMinimum(minimum);
+        ListViewController::setFirstScreenRows(firstScreen);
+    }
+    ~OutlineLoadOf()
+    {
+        ListViewController::setOutlineLoadMinimum(m_minimum);
+        ListViewController::setFirstScreenRows(m_firstScreen);
+    }
+
+private:
+    const qint64 m_minimum = ListViewController::outlineLoadMinimum();
+    const qint64 m_firstScreen = ListViewController::firstScreenRows();
+};
+
 }
 
 class tst_ListViewController : public QObject
@@ -924,21 +954,8 @@ private Q_SLOTS:
             }
             return rows;
         };
-        const auto arranged = [](const ListViewController &list) {
-            QStringList rows;
-            for (const InterfaceNotePointer &row : list.arrangedObjects())
-                rows << (row->isGroupRow() ? ListViewController::headerTextForGroupRow(*row) : row->identifier());
-            return rows;
-        };
 
-        const qint64 minimum = ListViewController::outlineLoadMinimum();
-        const qint64 firstScreen = ListViewController::firstScreenRows();
-        const auto restore = qScopeGuard([&] {
-            ListViewController::setOutlineLoadMinimum(minimum);
-            ListViewController::setFirstScreenRows(firstScreen);
-        });
-        ListViewController::setOutlineLoadMinimum(10);
-        ListViewController::setFirstScreenRows(6);
+        const OutlineLoadOf outline(10, 6);
         ListViewController list(m_library->store());
         ListViewController sorted(m_library->store());
         ListViewController journal(m_library->store());
@@ -1023,25 +1040,12 @@ private Q_SLOTS:
         const auto search = [](ListViewController &list, const QString &query) {
             list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, query);
         };
-        const auto arranged = [](const ListViewController &list) {
-            QStringList rows;
-            for (const InterfaceNotePointer &row : list.arrangedObjects())
-                rows << (row->isGroupRow() ? ListViewController::headerTextForGroupRow(*row) : row->identifier());
-            return rows;
-        };
         ListViewController whole(m_library->store());
         whole.setRepresentedFolderIdentifier(All);
         whole.updateFilterPredicateForFolderWithIdentifier(All, true);
         QCOMPARE(arranged(whole).size(), 36 + 12);
 
-        const qint64 minimum = ListViewController::outlineLoadMinimum();
-        const qint64 firstScreen = ListViewController::firstScreenRows();
-        const auto restore = qScopeGuard([&] {
-            ListViewController::setOutlineLoadMinimum(minimum);
-            ListViewController::setFirstScreenRows(firstScreen);
-        });
-        ListViewController::setOutlineLoadMinimum(10);
-        ListViewController::setFirstScreenRows(4);
+        const OutlineLoadOf outline(10, 4);
         ListViewController list(m_library->store());
         list.setRepresentedFolderIdentifier(All);
         list.updateFilterPredicateForFolderWithIdentifier(All, true);
