@@ -118,7 +118,7 @@ void AppDelegate::initialize()
     WindowRestoration::shared().registerRestorationClass(restorationClass, &AppDelegate::restoreWindowWithIdentifier);
     // A window's state names journals, entries and the search text: it is kept sealed like them.
     WindowRestoration::shared().setStateSealer(
-        [](const QByteArray &bytes) { return programStore().sealData(bytes); },
+        [] { return WindowRestoration::Sealer(programStore().dataSealer()); },
         [](const QByteArray &sealed) { return programStore().openSealedData(sealed); });
 }
 
