@@ -117,21 +117,25 @@ void ListGroupRows::updateGroupRows()
     if (m_list.m_selectedSortField == SortField::DateAssigned) {
         const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
         const qsizetype count = arranged.size();
-        const auto monthAt = [&](qsizetype i) { return InterfaceNote::of(arranged[i])->monthIndex(); };
+        // Sorted by date, the first sort key is the month (inverted when descending): read from the
+        // controller's compact copy when it has one rather than from the rows, which lie far apart.
+        const qint64 *const keys = m_list.m_arrayController->arrangedFirstSortNumbers();
+        const auto monthAt = [&](qsizetype i) { return keys ? keys[i] : InterfaceNote::of(arranged[i])->monthIndex(); };
         // Rows whose order waits to be made again are taken one by one.
         const bool inOrder = !m_list.m_arrayController->arrangementIsStale();
         for (qsizetype i = 0; i < count; ++i) {
             const InterfaceNote *row = InterfaceNote::of(arranged[i]);
             const qint64 month = row->monthIndex();
+            const qint64 key = monthAt(i);
             // Past the last row of this month (a header of the month is one of its rows).
             qsizetype same = i;
             qsizetype step = 1;
-            while (inOrder && same + step < count && monthAt(same + step) == month) {
+            while (inOrder && same + step < count && monthAt(same + step) == key) {
                 same += step;
                 step *= 2;
             }
             for (step /= 2; step > 0; step /= 2) {
-                if (same + step < count && monthAt(same + step) == month)
+                if (same + step < count && monthAt(same + step) == key)
                     same += step;
             }
             if (row->isGroupRow()) {

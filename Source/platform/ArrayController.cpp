@@ -21,6 +21,15 @@ constexpr size_t RememberedOutcomes = 8;
 // instead.
 constexpr qsizetype RememberedUpdateLimit = 256;
 
+// Objects made by make_shared keep their reference count right before them: fetching that line ahead
+// spares a copy or a release of the pointer a wait for memory (a fetch of the wrong line costs only
+// the fetch).
+inline void prefetchCount(const KeyValueObject *object)
+{
+    if (object)
+        __builtin_prefetch(reinterpret_cast<const char *>(object) - sizeof(void *), 1);
+}
+
 bool sameFilter(const FilterPredicate &a, const FilterPredicate &b)
 {
     return a.predicateFormat() == b.predicateFormat() && a.arguments() == b.arguments();
@@ -492,55 +501,80 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
     const quint8 known = rememberedBit >= 0 ? quint8(1u << rememberedBit) : 0;
     const quint8 kept = m_filter && !known ? quint8(1u << outcomeBit()) : 0;
     // Whether the arrangement stays as it is (most keystrokes in a search), found without copying
-    // the objects; each arranged object learns its row on the way.
+    // the objects; each arranged object learns its row on the way, and one no longer arranged leaves
+    // the selection. The objects lie far apart in memory: those a few places ahead are fetched while
+    // one is looked at.
+    constexpr size_t Ahead = 16;
+    const size_t count = m_sorted.size();
+    const qsizetype selectedBefore = m_selectedCount;
+    m_firstSortNumbersKnown = !m_sortDescriptors.isEmpty();
+    if (m_firstSortNumbersKnown)
+        m_firstSortNumbers.resize(count);
     qint32 rows = 0;
     bool same = true;
-    for (Info *info : m_sorted) {
+    for (size_t i = 0; i < count; ++i) {
+        if (i + Ahead < count) {
+            const Info *next = m_sorted[i + Ahead];
+            __builtin_prefetch(&next->arranged);
+            __builtin_prefetch(&next->keys);
+            __builtin_prefetch(&next->object);
+        }
+        Info *info = m_sorted[i];
         if (known)
             info->arranged = info->passed & known;
         else if (kept)
             info->passed = info->arranged ? (info->passed | kept) : (info->passed & ~kept);
-        if (!info->arranged)
+        if (!info->arranged) {
+            if (info->selected) {
+                info->selected = false;
+                --m_selectedCount;
+            }
             continue;
+        }
         same = same && rows < m_arranged.size() && std::as_const(m_arranged)[rows].get() == info->object.get();
+        if (m_firstSortNumbersKnown) {
+            m_firstSortNumbersKnown = info->keys.front().isNumber;
+            m_firstSortNumbers[size_t(rows)] = info->keys.front().number;
+        }
         info->row = rows++;
     }
     m_rowsKnown = true;
+    if (m_firstSortNumbersKnown)
+        m_firstSortNumbers.resize(size_t(rows));
     if (same && rows == m_arranged.size())
         return;
     beginResetModel();
     // The objects that stay come in the same order as before (the order changes only with the sort
     // keys): they move over from the old arrangement instead of being copied.
-    QList<Object> arranged;
-    arranged.reserve(rows);
+    QList<Object> arranged(rows);
+    Object *out = arranged.data();
+    Object *const previous = m_arranged.data();
+    const qsizetype previousCount = m_arranged.size();
     qsizetype old = 0;
-    for (const Info *info : m_sorted) {
-        const bool was = old < m_arranged.size() && std::as_const(m_arranged)[old].get() == info->object.get();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + Ahead < count)
+            __builtin_prefetch(m_sorted[i + Ahead]);
+        if (i + Ahead / 2 < count && m_sorted[i + Ahead / 2]->arranged)
+            prefetchCount(m_sorted[i + Ahead / 2]->object.get());
+        const Info *info = m_sorted[i];
+        const bool was = old < previousCount && previous[old].get() == info->object.get();
         if (info->arranged && was)
-            arranged.append(std::move(m_arranged[old]));
+            *out++ = std::move(previous[old]);
         else if (info->arranged)
-            arranged.append(info->object);
+            *out++ = info->object;
         old += was ? 1 : 0;
+    }
+    // The rows that left let go of their objects here, each count fetched ahead.
+    for (qsizetype row = 0; row < previousCount; ++row) {
+        if (row + qsizetype(Ahead) < previousCount)
+            prefetchCount(previous[row + qsizetype(Ahead)].get());
+        previous[row].reset();
     }
     m_arranged = std::move(arranged);
     endResetModel();
-    const qsizetype selectedBefore = m_selectedCount;
-    dropUnarrangedFromSelection();
     Q_EMIT arrangedObjectsChanged();
     if (m_selectedCount != selectedBefore)
         Q_EMIT selectionChanged();
-}
-
-void ArrayController::dropUnarrangedFromSelection()
-{
-    if (m_selectedCount == 0)
-        return;
-    for (auto &[object, info] : m_info) {
-        if (info.selected && !info.arranged) {
-            info.selected = false;
-            --m_selectedCount;
-        }
-    }
 }
 
 void ArrayController::observedValueDidChange(KeyValueObject *object, const QString &key)

@@ -79,6 +79,13 @@ public:
     bool arrangementIsStale() const { return m_arrangementStale; }
 
     const QList<Object> &arrangedObjects() const { return m_arranged; }
+    // The first sort key's number for each arranged row (inverted when descending, as kept for
+    // sorting), while every row's is a number and no single row changed since the last arrangement;
+    // null otherwise. Cheaper to read than the objects, which lie far apart.
+    const qint64 *arrangedFirstSortNumbers() const
+    {
+        return m_rowsKnown && m_firstSortNumbersKnown ? m_firstSortNumbers.data() : nullptr;
+    }
     KeyValueObject *arrangedObjectAt(qsizetype row) const;
     // The row of an arranged object; -1 when it is not arranged.
     qsizetype rowOfObject(const KeyValueObject *object) const;
@@ -164,7 +171,6 @@ private:
     void learnOutcome(Info &info) const;
     void learnOutcomes(const QList<Object> &objects);
     void forgetOutcomes() { m_outcomes.clear(); }
-    void dropUnarrangedFromSelection();
 
     QList<Object> m_content;
     QList<Object> m_arranged;
@@ -186,6 +192,8 @@ private:
     // change of single rows.
     bool m_rowsKnown = false;
     qsizetype m_lastFilterTestCount = 0;
+    std::vector<qint64> m_firstSortNumbers; // by arranged row, made by a rearrange
+    bool m_firstSortNumbersKnown = false;
     struct Outcome
     {
         FilterPredicate filter;

@@ -371,6 +371,37 @@ private Q_SLOTS:
         QCOMPARE(names(controller.arrangedObjects()), rows);
     }
 
+    // The first sort key's number of each arranged row, kept by a rearrangement for readers that would
+    // otherwise visit every object; none once a single row moved, or when the key is no number.
+    void firstSortNumbersFollowTheRows()
+    {
+        ArrayController controller;
+        const RowPointer a = row("a", 1);
+        const RowPointer b = row("b", 2, false);
+        const RowPointer c = row("c", 3);
+        controller.setContent({ a, b, c });
+        QVERIFY(!controller.arrangedFirstSortNumbers()); // no sort key
+        controller.setSortDescriptors({ { QStringLiteral("rank"), false } });
+        controller.setFilterPredicate(shownOnly());
+        const qint64 *numbers = controller.arrangedFirstSortNumbers();
+        QVERIFY(numbers);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("c a"));
+        // Inverted, as kept for a descending sort: equal ranks stay equal.
+        QCOMPARE(numbers[0], ~qint64(3));
+        QCOMPARE(numbers[1], ~qint64(1));
+
+        a->setRank(5);
+        QVERIFY(!controller.arrangedFirstSortNumbers());
+        controller.setFilterPredicate(std::nullopt);
+        numbers = controller.arrangedFirstSortNumbers();
+        QVERIFY(numbers);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a c b"));
+        QCOMPARE(std::vector<qint64>(numbers, numbers + 3), (std::vector<qint64> { ~qint64(5), ~qint64(3), ~qint64(2) }));
+
+        controller.setSortDescriptors({ { QStringLiteral("name"), true } });
+        QVERIFY(!controller.arrangedFirstSortNumbers());
+    }
+
     // Most keystrokes of a search keep the same rows: then views are told nothing and keep their
     // selection; a filter that changes the rows resets them once.
     void filterKeepingTheRowsTellsViewsNothing()
