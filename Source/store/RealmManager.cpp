@@ -184,22 +184,20 @@ QList<RealmFolder> RealmManager::rootRealmFolders(const QList<RecordSortDescript
         .toList();
 }
 
-qint64 RealmManager::childFolderCount(const std::optional<RealmFolder> &parent) const
+std::optional<qint64> RealmManager::childFolderCount(const std::optional<RealmFolder> &parent) const
 {
     if (!parent)
         return rootFolderCount();
     return m_realm->objects<RealmFolder>()
         .where(Predicate::equal(RealmFolderKeys::parentIdentifier, parent->identifier))
-        .count()
-        .value_or(0);
+        .count();
 }
 
-qint64 RealmManager::rootFolderCount() const
+std::optional<qint64> RealmManager::rootFolderCount() const
 {
     return m_realm->objects<RealmFolder>()
         .where(Predicate::isEmpty(RealmFolderKeys::parentIdentifier))
-        .count()
-        .value_or(0);
+        .count();
 }
 
 QStringList RealmManager::descendantFolderIdentifiers(const QString &identifier) const
@@ -332,12 +330,11 @@ QList<RecordSortDescriptor> RealmManager::realmSortDescriptors(const QList<SortD
 
 // Entries
 
-qint64 RealmManager::noteCount(const QString &folderIdentifier) const
+std::optional<qint64> RealmManager::noteCount(const QString &folderIdentifier) const
 {
     return m_realm->objects<RealmNote>()
         .where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier))
-        .count()
-        .value_or(0);
+        .count();
 }
 
 QList<RealmNote> RealmManager::realmNotes(const QString &folderIdentifier) const
@@ -418,28 +415,39 @@ std::optional<RealmContent> RealmManager::realmContent(const QString &noteIdenti
         .first();
 }
 
-QList<RealmNote> RealmManager::realmNotesWithTags(const QStringList &tagIdentifiers) const
+std::optional<QList<RealmNote>> RealmManager::realmNotesWithTags(const QStringList &tagIdentifiers) const
 {
     if (tagIdentifiers.isEmpty())
-        return {};
+        return QList<RealmNote>();
     std::optional<QSet<QString>> common;
     for (const QString &tagIdentifier : tagIdentifiers) {
         QSet<QString> tagged;
-        m_realm->objects<RealmTagAssignment>()
-            .where(Predicate::equal(RealmTagAssignmentKeys::tagIdentifier, tagIdentifier))
-            .only({ RealmTagAssignmentKeys::noteIdentifier })
-            .forEach([&](const RealmTagAssignment &assignment) {
-                tagged.insert(assignment.noteIdentifier);
-                return true;
-            });
+        const bool read = m_realm->objects<RealmTagAssignment>()
+                              .where(Predicate::equal(RealmTagAssignmentKeys::tagIdentifier, tagIdentifier))
+                              .only({ RealmTagAssignmentKeys::noteIdentifier })
+                              .forEach([&](const RealmTagAssignment &assignment) {
+                                  tagged.insert(assignment.noteIdentifier);
+                                  return true;
+                              });
+        if (!read)
+            return std::nullopt;
         if (common)
             common->intersect(tagged);
         else
             common = std::move(tagged);
     }
+    QList<RealmNote> notes;
     if (common->isEmpty())
-        return {};
-    return m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, common->values())).toList();
+        return notes;
+    const bool read = m_realm->objects<RealmNote>()
+                          .where(Predicate::in(RealmNoteKeys::identifier, common->values()))
+                          .forEach([&](const RealmNote &note) {
+                              notes.append(note);
+                              return true;
+                          });
+    if (!read)
+        return std::nullopt;
+    return notes;
 }
 
 QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifier) const

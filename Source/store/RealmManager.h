@@ -110,8 +110,9 @@ public:
     virtual QList<RealmFolder> childRealmFolders(const std::optional<RealmFolder> &parent,
                                                  const QList<SortDescriptor> &descriptors) const;
     virtual QList<RealmFolder> rootRealmFolders(const QList<RecordSortDescriptor> &descriptors) const;
-    virtual qint64 childFolderCount(const std::optional<RealmFolder> &parent) const;
-    virtual qint64 rootFolderCount() const;
+    // Counts are none when the read failed.
+    virtual std::optional<qint64> childFolderCount(const std::optional<RealmFolder> &parent) const;
+    virtual std::optional<qint64> rootFolderCount() const;
     // Every journal below the journal, depth first, parents before children, siblings in database
     // order. A damaged tree with a cycle lists each journal once.
     virtual QStringList descendantFolderIdentifiers(const QString &identifier) const;
@@ -132,7 +133,8 @@ public:
     static QList<RecordSortDescriptor> realmSortDescriptors(const QList<SortDescriptor> &descriptors);
 
     // Entries
-    virtual qint64 noteCount(const QString &folderIdentifier) const;
+    // None when the read failed.
+    virtual std::optional<qint64> noteCount(const QString &folderIdentifier) const;
     virtual QList<RealmNote> realmNotes(const QString &folderIdentifier) const;
     virtual QStringList noteIdentifiers(const QString &folderIdentifier) const;
     virtual QList<RealmNote> allRealmNotes() const;
@@ -174,8 +176,9 @@ public:
     // The entries of those identifiers that exist, in one read, in database order.
     virtual QList<RealmNote> realmNotesWithIdentifiers(const QStringList &identifiers) const;
     virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
-    // The entries that carry every one of the tags, in database order; none for no tags.
-    virtual QList<RealmNote> realmNotesWithTags(const QStringList &tagIdentifiers) const;
+    // The entries that carry every one of the tags, in database order (an empty list for no tags);
+    // none when the read failed.
+    virtual std::optional<QList<RealmNote>> realmNotesWithTags(const QStringList &tagIdentifiers) const;
     // The start of each day (in the current time zone) that has an entry of the journal, or of any
     // journal but the Trash for the All journal, mapped to whether one of its entries is a favourite.
     virtual QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;

@@ -457,7 +457,9 @@ private Q_SLOTS:
         assign("t5", "blue", "n2");
         assign("t6", "blue", "n3");
         assign("t7", "red", "n2"); // the same tag twice on one entry
-        QCOMPARE(identifiersOf(m_manager->realmNotesWithTags(tags)), expected);
+        const std::optional<QList<RealmNote>> tagged = m_manager->realmNotesWithTags(tags);
+        QVERIFY(tagged);
+        QCOMPARE(identifiersOf(*tagged), expected);
     }
 
     void calendarMarksDaysAndFavourites()
