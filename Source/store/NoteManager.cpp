@@ -539,7 +539,7 @@ std::optional<QString> NoteManager::allFolderIdentifier() const
     return m_realmManager ? std::optional(HardcodedFolderIdentifiers::all()) : std::nullopt;
 }
 
-QStringList NoteManager::descendantFolderIdentifiers(const QString &identifier) const
+std::optional<QStringList> NoteManager::descendantFolderIdentifiers(const QString &identifier) const
 {
     return m_realmManager ? m_realmManager->descendantFolderIdentifiers(identifier) : QStringList();
 }

@@ -208,7 +208,8 @@ public:
     std::optional<QString> trashFolderIdentifier() const;
     std::optional<QString> unfiledFolderIdentifier() const;
     std::optional<QString> allFolderIdentifier() const;
-    QStringList descendantFolderIdentifiers(const QString &identifier) const;
+    // See RealmManager::descendantFolderIdentifiers; an empty list while no library is open.
+    std::optional<QStringList> descendantFolderIdentifiers(const QString &identifier) const;
     std::optional<qint64> noteCount(const QString &folderIdentifier) const;
     std::optional<Folder> folder(const QString &identifier) const;
     bool isTrashFolder(const QString &identifier) const;

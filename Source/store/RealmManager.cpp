@@ -200,18 +200,23 @@ std::optional<qint64> RealmManager::rootFolderCount() const
         .count();
 }
 
-QStringList RealmManager::descendantFolderIdentifiers(const QString &identifier) const
+std::optional<QStringList> RealmManager::descendantFolderIdentifiers(const QString &identifier) const
 {
-    if (!realmFolder(identifier))
-        return {};
-
     // One read of the tree, then an explicit stack: a damaged tree (a cycle, or a very deep chain)
     // neither hangs the walk nor overflows the call stack.
     QHash<QString, QStringList> children;
-    for (const RealmFolder &folder : m_realm->objects<RealmFolder>()
-                                         .only({ RealmFolderKeys::identifier, RealmFolderKeys::parentIdentifier })
-                                         .toList())
-        children[folder.parentIdentifier].append(folder.identifier);
+    bool stored = false;
+    const bool read = m_realm->objects<RealmFolder>()
+                          .only({ RealmFolderKeys::identifier, RealmFolderKeys::parentIdentifier })
+                          .forEach([&](const RealmFolder &folder) {
+                              stored = stored || folder.identifier == identifier;
+                              children[folder.parentIdentifier].append(folder.identifier);
+                              return true;
+                          });
+    if (!read)
+        return std::nullopt;
+    if (!stored)
+        return QStringList();
 
     QStringList descendants;
     QSet<QString> visited { identifier };
@@ -272,9 +277,15 @@ bool RealmManager::setFolderParent(const QString &identifier, const std::optiona
     if (!folder)
         return false;
     const QString parent = parentIdentifier.value_or(QString());
-    if (!parent.isEmpty() && (parent == identifier || descendantFolderIdentifiers(identifier).contains(parent))) {
-        qWarning().noquote() << "RealmManager: a journal cannot be moved into itself or one of its descendants";
-        return false;
+    if (!parent.isEmpty()) {
+        // A parent that may lie below the journal is refused, as is one that does.
+        const std::optional<QStringList> descendants = descendantFolderIdentifiers(identifier);
+        if (!descendants)
+            return false;
+        if (parent == identifier || descendants->contains(parent)) {
+            qWarning().noquote() << "RealmManager: a journal cannot be moved into itself or one of its descendants";
+            return false;
+        }
     }
     folder->parentIdentifier = parent;
     return m_realm->add(*folder, true);

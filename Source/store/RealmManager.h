@@ -114,15 +114,17 @@ public:
     virtual std::optional<qint64> childFolderCount(const std::optional<RealmFolder> &parent) const;
     virtual std::optional<qint64> rootFolderCount() const;
     // Every journal below the journal, depth first, parents before children, siblings in database
-    // order. A damaged tree with a cycle lists each journal once.
-    virtual QStringList descendantFolderIdentifiers(const QString &identifier) const;
+    // order (an empty list for a journal not stored); none when the read failed. A damaged tree with
+    // a cycle lists each journal once.
+    virtual std::optional<QStringList> descendantFolderIdentifiers(const QString &identifier) const;
     // W. None when the identifier is taken or the write fails.
     virtual std::optional<RealmFolder> addFolder(const QString &identifier, const QString &name,
                                                  const std::optional<RealmFolder> &parent, FolderType type);
     virtual bool deleteFolder(const QString &identifier);                       // W
     virtual bool renameFolder(const QString &identifier, const QString &name); // W
     // W. False when the journal is unknown, or the new parent is the journal itself or one of its
-    // descendants (that would cut the journal off the tree). The parent's existence is not checked.
+    // descendants (that would cut the journal off the tree) or its descendants cannot be read. The
+    // parent's existence is not checked.
     virtual bool setFolderParent(const QString &identifier, const std::optional<QString> &parentIdentifier);
     virtual std::optional<RealmFolder> allRealmFolder() const;
     virtual std::optional<QString> allFolderIdentifier() const;

@@ -275,8 +275,9 @@ void SourceViewController::deleteAction()
     if (!folder)
         return;
     const QString identifier = folder->identifier;
-    const QStringList descendants = m_store.descendantFolderIdentifiers(identifier);
-    const std::optional<qint64> entries = noteCount(descendants + QStringList { identifier });
+    const std::optional<QStringList> descendants = m_store.descendantFolderIdentifiers(identifier);
+    const std::optional<qint64> entries
+        = descendants ? noteCount(*descendants + QStringList { identifier }) : std::nullopt;
 
     // One pass, so that format marks inside the name stay as typed.
     const QLocale locale;
@@ -285,7 +286,7 @@ void SourceViewController::deleteAction()
         alert.setMessageText(LongStoreJob::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question",
                                                           "Delete the journal '%@' containing %ld subjournal(s) and "
                                                           "%ld entry(s)?"),
-            { folder->name, locale.toString(qint64(descendants.size())), locale.toString(*entries) }));
+            { folder->name, locale.toString(qint64(descendants->size())), locale.toString(*entries) }));
     } else {
         alert.setMessageText(LongStoreJob::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question.uncounted",
                                                           "Delete the journal '%@' and everything in it? Its entries "
@@ -313,14 +314,19 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
     const std::optional<Folder> folder = m_store.folder(identifier);
     const Folder *held = m_model->heldFolder(identifier);
     const QString name = folder ? folder->name : held ? held->name : QString();
-    // Deepest journals first, the journal itself last.
-    QStringList deletion = m_store.descendantFolderIdentifiers(identifier);
+    // Deepest journals first, the journal itself last. Journals below it that could not be read
+    // would be left without their parent: nothing is deleted then.
+    const std::optional<QStringList> descendants = m_store.descendantFolderIdentifiers(identifier);
+    if (!descendants) {
+        reportFailedDeletion(name);
+        return false;
+    }
+    QStringList deletion = *descendants;
     deletion.append(identifier);
-    // Journals whose entries could not be counted may hold many.
     const std::optional<qint64> entries = noteCount(deletion);
 
     LongStoreJob job(this, QStringLiteral("Deleting Folder"));
-    if (!entries || *entries > deletionSheetThreshold) {
+    if (entries && *entries > deletionSheetThreshold) {
         job.setSheet(ViewerTexts::viewer(
                          "deleting-journal-progress-sheet.title", "Deleting selected journal and its contents\u2026"),
             deletion.size(), LongStoreJob::Units::OneByOne);
@@ -352,14 +358,18 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
     });
     if (succeeded || !self)
         return succeeded;
+    reportFailedDeletion(name);
+    return false;
+}
 
+void SourceViewController::reportFailedDeletion(const QString &name)
+{
     Alert alert;
     alert.setMessageText(LongStoreJob::fillFormat(
         ViewerTexts::viewer("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
     alert.setInformativeText(ViewerTexts::viewer("deleting-journal-failed-alert.information",
         "The journal library did not take the change. No journal was deleted and no entry was moved."));
     alert.beginSheetModal(window(), {});
-    return false;
 }
 
 std::optional<qint64> SourceViewController::noteCount(const QStringList &journals) const

@@ -93,9 +93,9 @@ public:
     // Moves the entries of the journal and of every journal below it to the Trash, deepest first,
     // one journal at a time, then deletes those journals together with whatever entries are still
     // in them. A progress sheet counts the journals when more than deletionSheetThreshold entries
-    // are concerned, or when they could not be counted. At the first change the store refuses the
-    // run stops with no journal deleted, tells the user, and answers false (entries moved until then
-    // stay in the Trash).
+    // are concerned. At the first change the store refuses the run stops with no journal deleted,
+    // tells the user, and answers false (entries moved until then stay in the Trash); so it does,
+    // deleting nothing, when the journals below it cannot be read.
     bool deleteFolderWithIdentifier(const QString &identifier);
     static constexpr qint64 deletionSheetThreshold = 1000;
 
@@ -203,6 +203,7 @@ private:
     QModelIndex findFolder(const QString &identifier) const;
     // The entries of the journals together; none when one of them could not be counted.
     std::optional<qint64> noteCount(const QStringList &journals) const;
+    void reportFailedDeletion(const QString &name);
 
     NoteManager &m_store;
     Services m_services;

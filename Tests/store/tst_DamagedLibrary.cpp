@@ -498,8 +498,8 @@ private Q_SLOTS:
     }
 
     // A count or a read under a tag filter that fails under an open library is a failure, never 0 or
-    // no entries: the journals', the Trash's and the waiting quick entries' counts, and the entries
-    // that carry the tags.
+    // no entries: the journals', the Trash's and the waiting quick entries' counts, the journals
+    // below one, and the entries that carry the tags.
     void failedCountsAndTaggedReadsAreNoNone_data() { spoilRows(); }
 
     void failedCountsAndTaggedReadsAreNoNone()
@@ -532,6 +532,7 @@ private Q_SLOTS:
         QCOMPARE(manager.trashNoteCount(), 0);
         QCOMPARE(manager.childFolderCount(std::nullopt), 3);
         QCOMPARE(manager.childFolderCount(unfiled), 0);
+        QCOMPARE(manager.descendantFolderIdentifiers(unfiled), QStringList());
         QCOMPARE(taggedCount(), 1);
         QCOMPARE(share.sharedNoteCount(), 1);
 
@@ -541,6 +542,7 @@ private Q_SLOTS:
         QCOMPARE(manager.trashNoteCount(), std::nullopt);
         QCOMPARE(manager.childFolderCount(std::nullopt), std::nullopt);
         QCOMPARE(manager.childFolderCount(unfiled), std::nullopt);
+        QCOMPARE(manager.descendantFolderIdentifiers(unfiled), std::nullopt);
         QCOMPARE(taggedCount(), std::nullopt);
         QCOMPARE(share.sharedNoteCount(), std::nullopt);
     }

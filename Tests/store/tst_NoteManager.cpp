@@ -724,7 +724,7 @@ private Q_SLOTS:
         QVERIFY(!manager.trashFolderIdentifier());
         QVERIFY(!manager.unfiledFolderIdentifier());
         QVERIFY(!manager.allFolderIdentifier());
-        QVERIFY(manager.descendantFolderIdentifiers(All).isEmpty());
+        QCOMPARE(manager.descendantFolderIdentifiers(All), QStringList());
         QCOMPARE(manager.noteCount(Unfiled), 0);
         QVERIFY(!manager.folder(All));
         QVERIFY(!manager.isTrashFolder(Trash));

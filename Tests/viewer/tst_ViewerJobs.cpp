@@ -65,19 +65,6 @@ QList<ProgressViewController *> sheetsOf(const QWidget &window)
     return window.findChildren<ProgressViewController *>();
 }
 
-// Counts the progress sheets shown, also those that close before the test can look.
-class SheetWatch : public QObject
-{
-public:
-    int shown = 0;
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<ProgressViewController *>(object))
-            ++shown;
-        return false;
-    }
-};
-
 void deliverDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -359,20 +346,20 @@ private Q_SLOTS:
 
     // A count that fails under the open library is no count of 0: Empty Trash stays on offer, and its
     // question and that of deleting a journal say that the entries could not be counted. Confirmed,
-    // the job runs (the journals' deletion with its sheet, which counts journals) and reports that
-    // the library did not take it.
+    // Empty Trash runs and reports that the library did not take it; a journal whose subjournals
+    // cannot be read is not deleted (that would leave them without a parent), and the user is told.
     void uncountedEntriesAreAskedAboutWithoutACount_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<int>("saves");
         QTest::newRow("Empty Trash") << "emptyTrashAction"
                                      << "Are you sure you want to empty the Trash? Its entries could not be counted."
-                                     << "The Trash could not be emptied." << false;
+                                     << "The Trash could not be emptied." << 1;
         QTest::newRow("delete a journal")
             << "deleteAction" << "Delete the journal 'Uncounted' and everything in it? Its entries could not be counted."
-            << "The journal 'Uncounted' could not be deleted." << true;
+            << "The journal 'Uncounted' could not be deleted." << 0;
     }
 
     void uncountedEntriesAreAskedAboutWithoutACount()
@@ -380,7 +367,7 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, question);
         QFETCH(QString, failure);
-        QFETCH(bool, sheet);
+        QFETCH(int, saves);
         const QString journal = addFolder(store(), "Uncounted");
         QCOMPARE(addEntries(journal, 2).size(), 2);
         QCOMPARE(addEntries(Trash, 3).size(), 3);
@@ -412,8 +399,7 @@ private Q_SLOTS:
             Alert::Script script;
             script.answer(Alert::FirstButton);
             script.answer(Alert::FirstButton);
-            SheetWatch sheets;
-            QCoreApplication::instance()->installEventFilter(&sheets);
+            const int savesBefore = m_world->store.attemptedSaves;
             if (command == QLatin1String("emptyTrashAction"))
                 window->emptyTrashAction(nullptr);
             else
@@ -423,7 +409,7 @@ private Q_SLOTS:
             QCOMPARE(script.records().size(), 2);
             QCOMPARE(script.records().at(0).messageText, question);
             QCOMPARE(script.records().at(1).messageText, failure);
-            QCOMPARE(sheets.shown, sheet ? 1 : 0);
+            QCOMPARE(m_world->store.attemptedSaves - savesBefore, saves);
         }
         QVERIFY(m_world && m_world->isReady());
         QCOMPARE(store().trashNoteCount(), 3);
