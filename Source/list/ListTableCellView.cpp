@@ -5,6 +5,7 @@
 #include "shared/StandardColors.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 
@@ -41,17 +42,35 @@ namespace {
 // The longest beginning of the text that fits the width: up to a space where one does (the whole
 // text when it fits), else as many characters of the first word as fit. Widths grow with the length,
 // so the ends are found by halving rather than by shaping the text once for every word.
+// The width drawing takes, which can pass the advance by a glyph's overhang.
+bool beginningFits(const QFontMetricsF &metrics, QStringView text, qsizetype length, qreal width)
+{
+    const QString part = text.first(length).toString();
+    return metrics.boundingRect(QRectF(0, 0, width, 0), Qt::AlignLeft | Qt::AlignTop, part).width() <= width;
+}
+
+// A length of the text's beginning that does not fit the width, or the text's length. Nothing longer
+// fits either: what follows measures below it rather than the whole text (a summary is far longer
+// than a line). Starts from a short guess, doubled while it fits.
+qsizetype lengthPastWidth(const QFontMetricsF &metrics, QStringView text, qreal width)
+{
+    const qreal average = metrics.averageCharWidth();
+    if (average <= 0)
+        return text.size();
+    qsizetype guess = qsizetype(2 * width / average) + 1;
+    while (guess < text.size() && beginningFits(metrics, text, guess, width))
+        guess *= 2;
+    return std::min(guess, text.size());
+}
+
 qsizetype fittingLength(const QFontMetricsF &metrics, QStringView text, qreal width)
 {
-    // The width drawing takes, which can pass the advance by a glyph's overhang.
-    const auto fits = [&](qsizetype length) {
-        const QString part = text.first(length).toString();
-        return metrics.boundingRect(QRectF(0, 0, width, 0), Qt::AlignLeft | Qt::AlignTop, part).width() <= width;
-    };
-    if (fits(text.size()))
+    const auto fits = [&](qsizetype length) { return beginningFits(metrics, text, length, width); };
+    const qsizetype limit = lengthPastWidth(metrics, text, width);
+    if (limit == text.size() && fits(text.size()))
         return text.size();
     QList<qsizetype> ends;
-    for (qsizetype i = 1; i < text.size(); ++i) {
+    for (qsizetype i = 1; i < limit; ++i) {
         if (text.at(i) == QLatin1Char(' '))
             ends.append(i);
     }
@@ -71,7 +90,7 @@ qsizetype fittingLength(const QFontMetricsF &metrics, QStringView text, qreal wi
         return ends[found];
     // Not even the first word fits: as much of it as does.
     qsizetype lowLength = 0;
-    qsizetype highLength = (ends.isEmpty() ? text.size() : ends.first()) - 1;
+    qsizetype highLength = (ends.isEmpty() ? limit : ends.first()) - 1;
     while (lowLength < highLength) {
         const qsizetype middle = (lowLength + highLength + 1) / 2;
         if (fits(middle))
@@ -93,19 +112,28 @@ QString ListTableCellView::summaryLines(const QString &summary, const QFont &fon
     const QRectF area(QPointF(0, 0), QSizeF(box));
     const auto drawnSize
         = [&](const QString &text) { return metrics.boundingRect(area, Qt::AlignLeft | Qt::AlignTop, text).size(); };
-    int lines = 1;
-    for (QString probe = QStringLiteral("x\nx"); drawnSize(probe).height() <= box.height();
-         probe += QStringLiteral("\nx"))
-        ++lines;
+    // The same few boxes and fonts come again and again: their line count is measured once.
+    static QHash<std::pair<QString, int>, int> lineCounts;
+    const std::pair<QString, int> linesKey { font.key(), box.height() };
+    int lines = lineCounts.value(linesKey);
+    if (lines == 0) {
+        lines = 1;
+        for (QString probe = QStringLiteral("x\nx"); drawnSize(probe).height() <= box.height();
+             probe += QStringLiteral("\nx"))
+            ++lines;
+        lineCounts.insert(linesKey, lines);
+    }
     QString shown = summary.left(InterfaceNote::shownSummaryCharacters);
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString elided;
     QStringView rest(shown);
     for (int line = 0; line < lines && !rest.isEmpty(); ++line) {
         if (line == lines - 1) {
-            QString last = metrics.elidedText(rest.toString(), Qt::ElideRight, box.width());
+            // Cut where the text is sure to pass the width, so that it elides at the same place.
+            const QString tail = rest.first(std::min(rest.size(), lengthPastWidth(metrics, rest, box.width()) + 1)).toString();
+            QString last = metrics.elidedText(tail, Qt::ElideRight, box.width());
             for (qreal width = box.width() - 1; width > 0 && drawnSize(last).width() > box.width(); --width)
-                last = metrics.elidedText(rest.toString(), Qt::ElideRight, width);
+                last = metrics.elidedText(tail, Qt::ElideRight, width);
             elided += last;
             break;
         }

@@ -14,6 +14,17 @@ namespace {
 
 // Many single-row changes cost more than one reset.
 constexpr qsizetype IncrementalLimit = 64;
+// The filters whose outcome is kept (a bit each in Info::passed): enough for a word typed and taken
+// back letter by letter.
+constexpr size_t RememberedOutcomes = 8;
+// When objects added or changed at once would take more tests than this, the outcomes are forgotten
+// instead.
+constexpr qsizetype RememberedUpdateLimit = 256;
+
+bool sameFilter(const FilterPredicate &a, const FilterPredicate &b)
+{
+    return a.predicateFormat() == b.predicateFormat() && a.arguments() == b.arguments();
+}
 
 }
 
@@ -129,6 +140,7 @@ void ArrayController::setContent(const QList<Object> &newContent)
     }
     for (const Object &object : std::as_const(m_content))
         object->removeObserver(this);
+    forgetOutcomes();
     m_info.clear();
     m_sorted.clear();
     m_sortedValid = false;
@@ -171,6 +183,8 @@ void ArrayController::addObjects(const QList<Object> &objects)
     }
     if (added.isEmpty())
         return;
+    // Month headers come and go as a search changes.
+    learnOutcomes(added);
     if (added.size() > IncrementalLimit) {
         if (!m_arrangementStale) {
             // One reset: the new objects are tested and merged into the order; the others keep
@@ -262,7 +276,10 @@ void ArrayController::removeObjects(const QList<Object> &objects)
 void ArrayController::setFilterPredicate(const std::optional<FilterPredicate> &predicate, FilterChange change)
 {
     m_filter = predicate;
-    rearrange(true, m_arrangementStale ? FilterChange::Any : change);
+    if (m_arrangementStale)
+        forgetOutcomes();
+    const int known = rememberedOutcome();
+    rearrange(known < 0, m_arrangementStale ? FilterChange::Any : change, known);
 }
 
 void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptors)
@@ -277,11 +294,13 @@ void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptor
 
 void ArrayController::rearrangeObjects()
 {
+    forgetOutcomes();
     rearrange();
 }
 
 bool ArrayController::objectsDidChange(const QList<Object> &objects)
 {
+    learnOutcomes(objects);
     bool changed = false;
     for (const Object &object : objects) {
         const auto it = object ? m_info.find(object.get()) : m_info.end();
@@ -408,20 +427,79 @@ void ArrayController::evaluateFilter(FilterChange change)
     });
 }
 
-void ArrayController::rearrange(bool evaluate, FilterChange change)
+int ArrayController::rememberedOutcome()
+{
+    if (!m_filter)
+        return -1;
+    const auto found = std::find_if(m_outcomes.begin(), m_outcomes.end(),
+        [this](const Outcome &outcome) { return sameFilter(outcome.filter, *m_filter); });
+    if (found == m_outcomes.end())
+        return -1;
+    std::rotate(found, found + 1, m_outcomes.end());
+    return m_outcomes.back().bit;
+}
+
+void ArrayController::learnOutcome(Info &info) const
+{
+    for (const Outcome &outcome : m_outcomes) {
+        const quint8 bit = quint8(1u << outcome.bit);
+        info.passed = outcome.filter.evaluateWithObject(*info.object) ? (info.passed | bit) : (info.passed & ~bit);
+    }
+}
+
+void ArrayController::learnOutcomes(const QList<Object> &objects)
+{
+    if (m_outcomes.empty())
+        return;
+    if (objects.size() * qsizetype(m_outcomes.size()) > RememberedUpdateLimit) {
+        forgetOutcomes();
+        return;
+    }
+    for (const Object &object : objects) {
+        const auto it = object ? m_info.find(object.get()) : m_info.end();
+        if (it != m_info.end())
+            learnOutcome(it->second);
+    }
+}
+
+quint8 ArrayController::outcomeBit()
+{
+    std::erase_if(m_outcomes, [this](const Outcome &outcome) { return sameFilter(outcome.filter, *m_filter); });
+    quint8 bit = 0;
+    if (m_outcomes.size() >= RememberedOutcomes) {
+        bit = m_outcomes.front().bit;
+        m_outcomes.erase(m_outcomes.begin());
+    } else {
+        while (std::any_of(m_outcomes.cbegin(), m_outcomes.cend(), [bit](const Outcome &outcome) { return outcome.bit == bit; }))
+            ++bit;
+    }
+    m_outcomes.push_back({ *m_filter, bit });
+    return bit;
+}
+
+void ArrayController::rearrange(bool evaluate, FilterChange change, int rememberedBit)
 {
     if (!m_sortedValid) {
         // Sorted once for every filter to come, until a sort key or the content changes.
         sortContent();
     }
-    if (evaluate)
+    if (rememberedBit >= 0)
+        m_lastFilterTestCount = 0;
+    else if (evaluate)
         evaluateFilter(change);
     m_arrangementStale = false;
+    // What the filter passes is kept for when it comes back.
+    const quint8 known = rememberedBit >= 0 ? quint8(1u << rememberedBit) : 0;
+    const quint8 kept = m_filter && !known ? quint8(1u << outcomeBit()) : 0;
     // Whether the arrangement stays as it is (most keystrokes in a search), found without copying
     // the objects; each arranged object learns its row on the way.
     qint32 rows = 0;
     bool same = true;
     for (Info *info : m_sorted) {
+        if (known)
+            info->arranged = info->passed & known;
+        else if (kept)
+            info->passed = info->arranged ? (info->passed | kept) : (info->passed & ~kept);
         if (!info->arranged)
             continue;
         same = same && rows < m_arranged.size() && std::as_const(m_arranged)[rows].get() == info->object.get();
@@ -470,6 +548,8 @@ void ArrayController::observedValueDidChange(KeyValueObject *object, const QStri
     const auto it = m_info.find(object);
     if (it == m_info.end())
         return;
+    if (std::any_of(m_outcomes.cbegin(), m_outcomes.cend(), [&key](const Outcome &outcome) { return outcome.filter.keys().contains(key); }))
+        learnOutcome(it->second);
     bool sortKey = false;
     for (const SortDescriptor &descriptor : std::as_const(m_sortDescriptors))
         sortKey = sortKey || descriptor.key == key;

@@ -54,7 +54,9 @@ public:
 
     const std::optional<FilterPredicate> &filterPredicate() const { return m_filter; }
     void setFilterPredicate(const std::optional<FilterPredicate> &predicate, FilterChange change = FilterChange::Any);
-    // How many objects the last filter test of the content tested.
+    // How many objects the last filter test of the content tested. A filter in force a short while
+    // ago (a search word typed and taken back) is not tested again while no object changed since:
+    // the objects it passed then are arranged.
     qsizetype lastFilterTestCount() const { return m_lastFilterTestCount; }
     const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
     void setSortDescriptors(const QList<SortDescriptor> &descriptors);
@@ -125,6 +127,7 @@ private:
         QList<QVariant> values; // one per key when some key is not a number; empty otherwise
         bool arranged = false;
         bool selected = false;
+        quint8 passed = 0; // a bit per remembered filter outcome
         qint32 row = -1; // the arranged row, while m_rowsKnown
     };
 
@@ -149,8 +152,18 @@ private:
     void insertIntoSorted(Info &info);
     void removeFromSorted(const QSet<const KeyValueObject *> &objects);
     // Arranges the content in the order of m_sorted. evaluate: test every object against the filter;
-    // otherwise the objects keep whether they passed (the filter and their keys did not change).
-    void rearrange(bool evaluate = true, FilterChange change = FilterChange::Any);
+    // otherwise the objects keep whether they passed (the filter and their keys did not change), or
+    // take it from the remembered outcome in the given bit of their Info.
+    void rearrange(bool evaluate = true, FilterChange change = FilterChange::Any, int rememberedBit = -1);
+    // The bit of a recent filter equal to the one in force, made the most recent; -1 when none was in
+    // force since an object's values last changed.
+    int rememberedOutcome();
+    // The bit in which the filter in force keeps what it passes.
+    quint8 outcomeBit();
+    // Objects that came or changed learn what each remembered filter passes.
+    void learnOutcome(Info &info) const;
+    void learnOutcomes(const QList<Object> &objects);
+    void forgetOutcomes() { m_outcomes.clear(); }
     void dropUnarrangedFromSelection();
 
     QList<Object> m_content;
@@ -173,4 +186,10 @@ private:
     // change of single rows.
     bool m_rowsKnown = false;
     qsizetype m_lastFilterTestCount = 0;
+    struct Outcome
+    {
+        FilterPredicate filter;
+        quint8 bit = 0; // in Info::passed
+    };
+    std::vector<Outcome> m_outcomes; // the most recent last
 };

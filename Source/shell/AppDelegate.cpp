@@ -116,9 +116,10 @@ void AppDelegate::initialize()
     // The windows of a run come back at the next launch, also after an ordinary quit.
     UserDefaults::standard().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
     WindowRestoration::shared().registerRestorationClass(restorationClass, &AppDelegate::restoreWindowWithIdentifier);
-    // A window's state names journals, entries and the search text: it is kept sealed like them.
+    // A window's state names journals, entries and the search text: it is kept sealed like them,
+    // on the writer's thread, by a sealer handed out here when the write is asked for.
     WindowRestoration::shared().setStateSealer(
-        [](const QByteArray &bytes) { return programStore().sealData(bytes); },
+        [] { return WindowRestoration::Sealer(programStore().dataSealer()); },
         [](const QByteArray &sealed) { return programStore().openSealedData(sealed); });
 }
 

@@ -770,11 +770,13 @@ std::optional<QByteArray> NoteManager::openSealedData(const QByteArray &sealed) 
     return m_realmManager ? m_realmManager->openSealedData(sealed) : std::nullopt;
 }
 
-std::optional<QByteArray> NoteManager::sealData(const QByteArray &bytes) const
+NoteManager::DataSealer NoteManager::dataSealer() const
 {
     if (!m_realmManager || m_realmManager->blobPassword().isEmpty())
-        return std::nullopt;
-    return EncryptedContainer::seal(bytes, m_realmManager->blobPassword());
+        return {};
+    return [password = m_realmManager->blobPassword()](const QByteArray &bytes) {
+        return EncryptedContainer::seal(bytes, password);
+    };
 }
 
 std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIdentifier) const

@@ -273,9 +273,11 @@ public:
     // needed (it still opens after the attachment was deleted, until the password changes).
     std::optional<QByteArray> sealedAttachmentData(const QString &attachmentIdentifier) const;
     std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
-    // Seals bytes under the library's content password, as the entries' files are, for openSealedData;
-    // none while no library is open.
-    std::optional<QByteArray> sealData(const QByteArray &bytes) const;
+    // Seals bytes under the library's content password of this moment, as the entries' files are, for
+    // openSealedData. It holds its own copy of what it needs, so it may run on any thread and outlive
+    // this object; empty while no library is open.
+    using DataSealer = std::function<std::optional<QByteArray>(const QByteArray &bytes)>;
+    DataSealer dataSealer() const;
     // The content and thumbnail files still encrypted, for a reader that opens several at once
     // with openSealedDataList, side by side on worker threads.
     std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;

@@ -278,7 +278,8 @@ void keystrokesDuringRead(NoteManager &store, const QString &all)
 
 // Search keystrokes as a person types: the query grows by one letter, then shrinks again, and the
 // window paints before the next one. Each keystroke's figures are the medians of the rounds; the CPU
-// time is that of every thread (the filter runs on several).
+// time is that of every thread (the filter runs on several). Each round starts with no filter
+// remembered, so that the growing query is tested as when typed the first time.
 void searchKeystrokes(ListViewController &list, int rounds)
 {
     const QStringList queries { QStringLiteral("l"), QStringLiteral("li"), QStringLiteral("lig"), QStringLiteral("ligh"),
@@ -287,6 +288,7 @@ void searchKeystrokes(ListViewController &list, int rounds)
     QList<QList<double>> filtered(queries.size()), painted(queries.size()), cpu(queries.size());
     QList<qsizetype> tested(queries.size()), shown(queries.size());
     for (int round = 0; round < rounds; ++round) {
+        list.arrayController().rearrangeObjects();
         for (qsizetype i = 0; i < queries.size(); ++i) {
             const double cpuBefore = processCpuMilliseconds();
             QElapsedTimer timer;

@@ -507,7 +507,8 @@ private Q_SLOTS:
     }
 
     // A keystroke that narrows the query tests only the rows shown, one that widens it only the rows
-    // hidden; either way the list shows what a list searching afresh shows.
+    // hidden, and one back to a recent query none; either way the list shows what a list searching
+    // afresh shows.
     void typingTestsOnlyRowsThatCanChange()
     {
         addExampleEntries();
@@ -515,17 +516,18 @@ private Q_SLOTS:
         ListViewController list(m_library->store());
         list.setRepresentedFolderIdentifier(Unfiled);
         list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
-        enum Tested { Shown, Hidden, All };
+        enum Tested { Shown, Hidden, All, None };
         const QList<std::pair<QString, Tested>> keystrokes { { "f", Shown }, { "fo", Shown }, { "fox", Shown },
-            { "fox r", Shown }, { "fox", Hidden }, { "fo x", Hidden }, { "f", Hidden }, { "", Hidden },
+            { "fox r", Shown }, { "fox", None }, { "fo x", Hidden }, { "f", None }, { "", None },
             { "caf", Shown }, { "café", Shown }, { "CAFE", Shown }, { "wolf", All }, { "w?lf", All },
-            { "red", All }, { "red*", Shown }, { "", Hidden } };
+            { "red", All }, { "red*", Shown }, { "", None }, { "fo", Shown } };
         for (const auto &[query, tested] : keystrokes) {
             const qsizetype rows = list.arrayController().content().size();
             const qsizetype shownBefore = list.arrayController().arrangedObjects().size();
             list.searchTextField()->setText(query);
             list.updateFilterAction();
-            const qsizetype expected = tested == Shown ? shownBefore : tested == Hidden ? rows - shownBefore : rows;
+            const qsizetype expected
+                = tested == Shown ? shownBefore : tested == Hidden ? rows - shownBefore : tested == All ? rows : 0;
             QVERIFY2(list.arrayController().lastFilterTestCount() == expected, qPrintable(query));
 
             ListViewController fresh(m_library->store());

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 class Row : public KeyValueObject
@@ -62,12 +64,17 @@ QString names(const QList<ArrayController::Object> &objects)
     return list.join(QLatin1Char(' '));
 }
 
+// Something done to the controller or its rows between two filters.
+using Change = std::function<void(ArrayController &, const QList<RowPointer> &)>;
+
 FilterPredicate shownOnly()
 {
     return *FilterPredicate::predicateWithFormat(QStringLiteral("%K == %@"), { QStringLiteral("shown"), true });
 }
 
 }
+
+Q_DECLARE_METATYPE(Change)
 
 class tst_ArrayController : public QObject
 {
@@ -279,6 +286,89 @@ private Q_SLOTS:
         controller.setFilterPredicate(shownBut({ "d" }), ArrayController::FilterChange::Narrower);
         QCOMPARE(controller.lastFilterTestCount(), 4);
         QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a b c"));
+    }
+
+    // A filter in force a short while ago tests nothing when it comes back, and arranges what a first
+    // use would: the objects that came or changed since learnt what it passes. Many at once, or a
+    // rearrangement asked for, and every object is tested again.
+    void aFilterThatComesBackIsNotTestedAgain_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("tested");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("nothing") << Change([](ArrayController &, const QList<RowPointer> &) {}) << false << "a c";
+        QTest::newRow("a value told") << Change([](ArrayController &, const QList<RowPointer> &rows) {
+            rows[1]->setShown(true);
+        }) << false << "a b c";
+        QTest::newRow("a value changed in silence") << Change([](ArrayController &controller, const QList<RowPointer> &rows) {
+            rows[2]->m_shown = false;
+            controller.objectsDidChange({ rows[2] });
+        }) << false << "a";
+        QTest::newRow("an object added") << Change([](ArrayController &controller, const QList<RowPointer> &) {
+            controller.addObjects({ row("e", 0) });
+        }) << false << "e a c";
+        QTest::newRow("many objects added") << Change([](ArrayController &controller, const QList<RowPointer> &) {
+            QList<ArrayController::Object> many;
+            for (int i = 0; i < 70; ++i)
+                many.append(row(QStringLiteral("m"), 10, false));
+            many.append(row("f", 10));
+            controller.addObjects(many);
+        }) << false << "a c f";
+        QTest::newRow("more objects added than are tested for it") << Change([](ArrayController &controller, const QList<RowPointer> &) {
+            QList<ArrayController::Object> many;
+            for (int i = 0; i < 300; ++i)
+                many.append(row(QStringLiteral("m"), 10, false));
+            many.append(row("f", 10));
+            controller.addObjects(many);
+        }) << true << "a c f";
+        QTest::newRow("an object removed") << Change([](ArrayController &controller, const QList<RowPointer> &rows) {
+            controller.removeObjects({ rows[0] });
+        }) << false << "c";
+        QTest::newRow("the order") << Change([](ArrayController &controller, const QList<RowPointer> &) {
+            controller.setSortDescriptors({ { QStringLiteral("rank"), false } });
+        }) << false << "c a";
+        QTest::newRow("arranged again when asked") << Change([](ArrayController &controller, const QList<RowPointer> &rows) {
+            rows[0]->m_shown = false;
+            controller.rearrangeObjects();
+        }) << true << "c";
+        QTest::newRow("keys changed in bulk") << Change([](ArrayController &controller, const QList<RowPointer> &rows) {
+            controller.setAutomaticallyRearrangesObjects(false);
+            rows[3]->setShown(true);
+            controller.setAutomaticallyRearrangesObjects(true);
+        }) << false << "a c d";
+    }
+    void aFilterThatComesBackIsNotTestedAgain()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, tested);
+        QFETCH(QString, rows);
+        ArrayController controller;
+        QAbstractItemModelTester tester(&controller);
+        const QList<RowPointer> content { row("a", 1), row("b", 2, false), row("c", 3), row("d", 4, false) };
+        controller.setSortDescriptors({ { QStringLiteral("rank"), true } });
+        controller.setContent({ content.cbegin(), content.cend() });
+        const FilterPredicate notC
+            = *FilterPredicate::predicateWithFormat(QStringLiteral("%K != %@"), { QStringLiteral("name"), "c" });
+        // Shown, then narrower and back, as a word typed and taken back.
+        controller.setFilterPredicate(shownOnly());
+        controller.setFilterPredicate(*FilterPredicate::predicateWithFormat(QStringLiteral("(%K == %@) AND (%K != %@)"),
+            { QStringLiteral("shown"), true, QStringLiteral("name"), "c" }), ArrayController::FilterChange::Narrower);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a"));
+        controller.setFilterPredicate(notC);
+        controller.setFilterPredicate(shownOnly());
+        QCOMPARE(controller.lastFilterTestCount(), 0);
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a c"));
+        controller.setFilterPredicate(notC);
+
+        change(controller, content);
+        controller.setFilterPredicate(shownOnly());
+        QCOMPARE(controller.lastFilterTestCount() > 0, tested);
+        QCOMPARE(names(controller.arrangedObjects()), rows);
+        // Kept once tested again.
+        controller.setFilterPredicate(notC);
+        controller.setFilterPredicate(shownOnly());
+        QCOMPARE(controller.lastFilterTestCount(), 0);
+        QCOMPARE(names(controller.arrangedObjects()), rows);
     }
 
     // Most keystrokes of a search keep the same rows: then views are told nothing and keep their

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -747,6 +748,29 @@ private Q_SLOTS:
         Recorder recorder(manager);
         QVERIFY(!manager.executeSaveRequest(request));
         QVERIFY(recorder.posted.isEmpty());
+    }
+
+    // A data sealer holds what it needs: run on another thread after its library is gone, it seals
+    // what the library opens again. A closed library hands out none.
+    void dataSealerOutlivesItsLibrary()
+    {
+        createLibrary();
+        QVERIFY(!NoteManager().dataSealer());
+        auto manager = std::make_unique<NoteManager>();
+        QVERIFY(manager->openDatabase(Password));
+        const NoteManager::DataSealer seal = manager->dataSealer();
+        QVERIFY(seal);
+        manager.reset();
+
+        const QByteArray bytes = QByteArrayLiteral("window state");
+        std::optional<QByteArray> sealed;
+        std::unique_ptr<QThread> worker(QThread::create([&] { sealed = seal(bytes); }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QVERIFY(sealed && !sealed->contains(bytes));
+        NoteManager later;
+        QVERIFY(later.openDatabase(Password));
+        QCOMPARE(later.openSealedData(*sealed), bytes);
     }
 
     void readsOfAnOpenLibrary()

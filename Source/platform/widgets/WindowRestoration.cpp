@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -40,17 +41,22 @@ WindowRestoration::WindowRestoration(QObject *parent)
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(SaveDelay);
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] { saveNow(); });
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { saveInBackground(); });
+    m_worker.setMaxThreadCount(1);
 }
 
-WindowRestoration::~WindowRestoration() = default;
+WindowRestoration::~WindowRestoration()
+{
+    // A write under way finishes; it uses nothing of this object but the queue and the locks.
+    m_worker.waitForDone();
+}
 
 void WindowRestoration::registerRestorationClass(const QString &name, RestorationClass restorationClass)
 {
     m_classes.insert(name, std::move(restorationClass));
 }
 
-void WindowRestoration::setStateSealer(Sealer seal, Sealer open)
+void WindowRestoration::setStateSealer(SealerSource seal, Sealer open)
 {
     m_seal = std::move(seal);
     m_open = std::move(open);
@@ -117,7 +123,7 @@ QString WindowRestoration::stateFilePath() const
 
 bool WindowRestoration::keepWindowsForQuit()
 {
-    m_keptForQuit = encodeWindows();
+    m_keptForQuit = encodeWindows(snapshot());
     return saveNow();
 }
 
@@ -129,9 +135,13 @@ void WindowRestoration::releaseWindowsForQuit()
     m_saveTimer.start();
 }
 
-QByteArray WindowRestoration::encodeWindows() const
+WindowRestoration::Snapshot WindowRestoration::snapshot() const
 {
-    QVariantList windows;
+    Snapshot snapshot;
+    if (m_seal) {
+        snapshot.sealed = true;
+        snapshot.seal = m_seal();
+    }
     for (QWidget *window : WindowList::orderedWindows()) {
         const auto found = m_windows.constFind(window);
         if (found == m_windows.cend() || window->objectName().isEmpty())
@@ -139,17 +149,27 @@ QByteArray WindowRestoration::encodeWindows() const
         KeyedArchive state;
         if (found->owner)
             found->owner->encodeRestorableState(state);
+        snapshot.windows.append(
+            SavedWindow { window->objectName(), found->restorationClass, window->saveGeometry(), state.toData() });
+    }
+    return snapshot;
+}
+
+QByteArray WindowRestoration::encodeWindows(const Snapshot &snapshot)
+{
+    QVariantList windows;
+    for (const SavedWindow &window : snapshot.windows) {
         QVariantMap entry {
-            { IdentifierKey, window->objectName() },
-            { ClassKey, found->restorationClass },
-            { FrameKey, window->saveGeometry() },
+            { IdentifierKey, window.identifier },
+            { ClassKey, window.restorationClass },
+            { FrameKey, window.frame },
         };
-        if (m_seal) {
+        if (snapshot.sealed) {
             // A state that cannot be sealed now is not written at all, rather than in the clear.
-            if (const std::optional<QByteArray> sealed = m_seal(state.toData()))
+            if (const std::optional<QByteArray> sealed = snapshot.seal ? snapshot.seal(window.state) : std::nullopt)
                 entry.insert(SealedStateKey, *sealed);
         } else {
-            const std::optional<KeyedArchive> decoded = KeyedArchive::fromData(state.toData());
+            const std::optional<KeyedArchive> decoded = KeyedArchive::fromData(window.state);
             QVariantMap stateMap;
             if (decoded) {
                 for (const QString &key : decoded->keys())
@@ -162,11 +182,8 @@ QByteArray WindowRestoration::encodeWindows() const
     return KeyedArchive::archive({ { WindowsKey, windows } });
 }
 
-bool WindowRestoration::saveNow()
+bool WindowRestoration::writeFile(const QString &path, const QByteArray &bytes)
 {
-    m_saveTimer.stop();
-    const QByteArray bytes = m_keptForQuit ? *m_keptForQuit : encodeWindows();
-    const QString path = stateFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
@@ -179,6 +196,56 @@ bool WindowRestoration::saveNow()
         return false;
     }
     return file.commit();
+}
+
+void WindowRestoration::dropBackgroundWrites()
+{
+    ++m_epoch;
+    QMutexLocker queue(&m_queueLock);
+    m_pending.reset();
+}
+
+bool WindowRestoration::saveNow()
+{
+    m_saveTimer.stop();
+    const QByteArray bytes = m_keptForQuit ? *m_keptForQuit : encodeWindows(snapshot());
+    QMutexLocker write(&m_writeLock);
+    dropBackgroundWrites();
+    return writeFile(stateFilePath(), bytes);
+}
+
+void WindowRestoration::saveInBackground()
+{
+    m_saveTimer.stop();
+    Write request { stateFilePath(), m_keptForQuit, {}, m_epoch };
+    if (!m_keptForQuit)
+        request.snapshot = snapshot();
+    QMutexLocker queue(&m_queueLock);
+    // One waiting write at most: a newer request takes the place of the one not started yet.
+    m_pending = std::move(request);
+    if (!m_writing) {
+        m_writing = true;
+        m_worker.start([this] { runWrites(); });
+    }
+}
+
+void WindowRestoration::runWrites()
+{
+    for (;;) {
+        std::optional<Write> request;
+        {
+            QMutexLocker queue(&m_queueLock);
+            if (!m_pending) {
+                m_writing = false;
+                return;
+            }
+            request.swap(m_pending);
+        }
+        const QByteArray bytes = request->bytes ? *request->bytes : encodeWindows(request->snapshot);
+        QMutexLocker write(&m_writeLock);
+        if (request->epoch == m_epoch)
+            writeFile(request->path, bytes);
+    }
 }
 
 QList<ErrorInfo> WindowRestoration::restoreWindows()
@@ -230,10 +297,12 @@ QList<ErrorInfo> WindowRestoration::restoreWindows()
 
 void WindowRestoration::applicationWillTerminate(bool keepWindows)
 {
-    if (keepWindows)
+    if (keepWindows) {
         saveNow();
-    else {
-        m_saveTimer.stop();
-        QFile::remove(stateFilePath());
+        return;
     }
+    m_saveTimer.stop();
+    QMutexLocker write(&m_writeLock);
+    dropBackgroundWrites();
+    QFile::remove(stateFilePath());
 }

@@ -5,11 +5,14 @@
 #include "platform/KeyedArchive.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -30,7 +33,9 @@ public:
 // frame changes, and at quit when the windows are to be kept. At the next launch restoreWindows()
 // asks each window's restoration class for the window, back to front, then puts back its frame and
 // state and shows it. With a state sealer set, each state is stored sealed; identifiers and frames
-// stay readable. A state that does not open is left out, as a missing one.
+// stay readable. A state that does not open is left out, as a missing one. The states are gathered
+// on the calling thread; the sealing and the write that follow a change run on a worker thread, one
+// write at a time, the newest state last.
 class WindowRestoration : public QObject
 {
     Q_OBJECT
@@ -46,9 +51,13 @@ public:
 
     void registerRestorationClass(const QString &name, RestorationClass restorationClass);
 
-    // Seals a state's bytes, and opens them again; none when that cannot be done now.
+    // Seals a state's bytes, and opens them again; none when that cannot be done.
     using Sealer = std::function<std::optional<QByteArray>(const QByteArray &bytes)>;
-    void setStateSealer(Sealer seal, Sealer open);
+    // Called on this object's thread when a write is asked for: a sealer bound to what sealing
+    // needs at that moment, safe to run on another thread later; an empty one when states cannot be
+    // sealed now (they are then left out, never written in the clear).
+    using SealerSource = std::function<Sealer()>;
+    void setStateSealer(SealerSource seal, Sealer open);
 
     // The window is kept between runs from now until it closes (windowWillClose) or is destroyed.
     void setRestorable(QWidget *window, const QString &restorationClass, RestorableStateOwner *owner = nullptr);
@@ -59,8 +68,12 @@ public:
 
     QString stateFilePath() const;
     void setStateFilePath(const QString &path) { m_path = path; }
-    // Writes the open restorable windows now; false when the file could not be written.
+    // Writes the open restorable windows now, on this thread; false when the file could not be
+    // written. A background write not finished yet is dropped.
     bool saveNow();
+    // Writes the open restorable windows on a worker thread and returns at once; while one write
+    // runs, only the newest of the requests made meanwhile is written after it.
+    void saveInBackground();
     // Brings the windows of the last run back. Answers the errors of the windows that failed.
     QList<ErrorInfo> restoreWindows();
     // At quit: the windows are written when kept, else the file is removed.
@@ -85,16 +98,53 @@ private:
         QString restorationClass;
         RestorableStateOwner *owner = nullptr;
     };
+    // What is written of one window; the state still to be sealed.
+    struct SavedWindow
+    {
+        QString identifier;
+        QString restorationClass;
+        QByteArray frame;
+        QByteArray state;
+    };
+    // Everything a write needs, taken on this object's thread.
+    struct Snapshot
+    {
+        QList<SavedWindow> windows;
+        bool sealed = false;
+        Sealer seal;
+    };
+    struct Write
+    {
+        QString path;
+        // The file's bytes when they are known already, else the snapshot they are made of.
+        std::optional<QByteArray> bytes;
+        Snapshot snapshot;
+        quint64 epoch = 0;
+    };
     void forget(const QObject *window);
-    // The file's bytes for the open restorable windows.
-    QByteArray encodeWindows() const;
+    Snapshot snapshot() const;
+    // The file's bytes for the snapshot's windows; safe on any thread.
+    static QByteArray encodeWindows(const Snapshot &snapshot);
+    static bool writeFile(const QString &path, const QByteArray &bytes);
+    void runWrites();
+    // Drops every background write not finished yet. Called with m_writeLock held, so that the
+    // caller's change of the file comes after a write already under way.
+    void dropBackgroundWrites();
 
     QHash<const QObject *, Entry> m_windows;
     QHash<QString, RestorationClass> m_classes;
-    Sealer m_seal;
+    SealerSource m_seal;
     Sealer m_open;
     QString m_path;
     QTimer m_saveTimer;
     bool m_restoring = false;
     std::optional<QByteArray> m_keptForQuit;
+
+    QThreadPool m_worker;
+    QMutex m_queueLock;
+    std::optional<Write> m_pending;
+    bool m_writing = false;
+    // Held around each change of the file; a background write lands only while its epoch is current.
+    QMutex m_writeLock;
+    std::atomic<quint64> m_epoch = 0;
 };
