@@ -143,8 +143,12 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
     } else {
         InterfaceNote::MonthBoundaries months;
         InterfaceNote::StringPool strings;
-        for (const Note &note : m_list.m_store.notesWithTags(tags))
-            keepRow(makeRow(note, months, strings));
+        if (const std::optional<QList<Note>> tagged = m_list.m_store.notesWithTags(tags)) {
+            for (const Note &note : *tagged)
+                keepRow(makeRow(note, months, strings));
+        } else {
+            noteReadFailure();
+        }
     }
     QList<InterfaceNotePointer> groups;
     for (const ListViewController::GroupRowTuple &tuple : m_list.groupRowTuplesForRows(rows))

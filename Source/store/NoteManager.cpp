@@ -515,7 +515,7 @@ QList<Folder> NoteManager::childFolders(
     return folders;
 }
 
-qint64 NoteManager::childFolderCount(const std::optional<QString> &parentIdentifier) const
+std::optional<qint64> NoteManager::childFolderCount(const std::optional<QString> &parentIdentifier) const
 {
     if (!m_realmManager)
         return 0;
@@ -539,12 +539,12 @@ std::optional<QString> NoteManager::allFolderIdentifier() const
     return m_realmManager ? std::optional(HardcodedFolderIdentifiers::all()) : std::nullopt;
 }
 
-QStringList NoteManager::descendantFolderIdentifiers(const QString &identifier) const
+std::optional<QStringList> NoteManager::descendantFolderIdentifiers(const QString &identifier) const
 {
     return m_realmManager ? m_realmManager->descendantFolderIdentifiers(identifier) : QStringList();
 }
 
-qint64 NoteManager::noteCount(const QString &folderIdentifier) const
+std::optional<qint64> NoteManager::noteCount(const QString &folderIdentifier) const
 {
     return m_realmManager ? m_realmManager->noteCount(folderIdentifier) : 0;
 }
@@ -579,7 +579,7 @@ bool NoteManager::isAllFolder(const QString &identifier) const
     return record && record->type == rawValue(FolderType::All);
 }
 
-qint64 NoteManager::trashNoteCount() const
+std::optional<qint64> NoteManager::trashNoteCount() const
 {
     const std::optional<QString> trash = trashFolderIdentifier();
     return trash ? m_realmManager->noteCount(*trash) : 0;
@@ -688,13 +688,17 @@ NoteManager::DetachedNoteRead NoteManager::detachedRemainingFieldsRead() const
     };
 }
 
-QList<Note> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
+std::optional<QList<Note>> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
 {
     QList<Note> notes;
-    if (m_realmManager && !tagIdentifiers.isEmpty()) {
-        for (const RealmNote &record : m_realmManager->realmNotesWithTags(tagIdentifiers))
-            notes << Note::initFromRealmNote(record);
-    }
+    if (!m_realmManager || tagIdentifiers.isEmpty())
+        return notes;
+    const std::optional<QList<RealmNote>> records = m_realmManager->realmNotesWithTags(tagIdentifiers);
+    if (!records)
+        return std::nullopt;
+    notes.reserve(records->size());
+    for (const RealmNote &record : *records)
+        notes << Note::initFromRealmNote(record);
     return notes;
 }
 

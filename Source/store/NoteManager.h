@@ -203,17 +203,19 @@ public:
     // stored journal.
     QList<Folder> childFolders(
         const std::optional<QString> &parentIdentifier, const QList<SortDescriptor> &descriptors) const;
-    qint64 childFolderCount(const std::optional<QString> &parentIdentifier) const;
+    // Counts are 0 while no library is open and none when the read failed.
+    std::optional<qint64> childFolderCount(const std::optional<QString> &parentIdentifier) const;
     std::optional<QString> trashFolderIdentifier() const;
     std::optional<QString> unfiledFolderIdentifier() const;
     std::optional<QString> allFolderIdentifier() const;
-    QStringList descendantFolderIdentifiers(const QString &identifier) const;
-    qint64 noteCount(const QString &folderIdentifier) const;
+    // See RealmManager::descendantFolderIdentifiers; an empty list while no library is open.
+    std::optional<QStringList> descendantFolderIdentifiers(const QString &identifier) const;
+    std::optional<qint64> noteCount(const QString &folderIdentifier) const;
     std::optional<Folder> folder(const QString &identifier) const;
     bool isTrashFolder(const QString &identifier) const;
     bool isSmartFolder(const QString &identifier) const;
     bool isAllFolder(const QString &identifier) const;
-    qint64 trashNoteCount() const;
+    std::optional<qint64> trashNoteCount() const;
     QStringList noteIdentifiers(const QString &folderIdentifier) const;
     QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
     // assignedDates for another thread; see RealmManager::detachedAssignedDates. Empty while no
@@ -248,7 +250,9 @@ public:
     // The same with only what an outline lacks: the identifier, summary, search text, time zone
     // and the creation and edit dates (the other fields of the notes visited are left as made).
     DetachedNoteRead detachedRemainingFieldsRead() const;
-    QList<Note> notesWithTags(const QStringList &tagIdentifiers) const;
+    // The entries that carry every one of the tags (an empty list for no tags, or while no library is
+    // open); none when the read failed.
+    std::optional<QList<Note>> notesWithTags(const QStringList &tagIdentifiers) const;
     std::optional<QString> setting(const QString &key) const;
     std::optional<Note> note(const QString &identifier) const;
     // The entries of those identifiers that exist, read at once.

@@ -184,36 +184,39 @@ QList<RealmFolder> RealmManager::rootRealmFolders(const QList<RecordSortDescript
         .toList();
 }
 
-qint64 RealmManager::childFolderCount(const std::optional<RealmFolder> &parent) const
+std::optional<qint64> RealmManager::childFolderCount(const std::optional<RealmFolder> &parent) const
 {
     if (!parent)
         return rootFolderCount();
     return m_realm->objects<RealmFolder>()
         .where(Predicate::equal(RealmFolderKeys::parentIdentifier, parent->identifier))
-        .count()
-        .value_or(0);
+        .count();
 }
 
-qint64 RealmManager::rootFolderCount() const
+std::optional<qint64> RealmManager::rootFolderCount() const
 {
     return m_realm->objects<RealmFolder>()
         .where(Predicate::isEmpty(RealmFolderKeys::parentIdentifier))
-        .count()
-        .value_or(0);
+        .count();
 }
 
-QStringList RealmManager::descendantFolderIdentifiers(const QString &identifier) const
+std::optional<QStringList> RealmManager::descendantFolderIdentifiers(const QString &identifier) const
 {
-    if (!realmFolder(identifier))
-        return {};
-
     // One read of the tree, then an explicit stack: a damaged tree (a cycle, or a very deep chain)
     // neither hangs the walk nor overflows the call stack.
     QHash<QString, QStringList> children;
-    for (const RealmFolder &folder : m_realm->objects<RealmFolder>()
-                                         .only({ RealmFolderKeys::identifier, RealmFolderKeys::parentIdentifier })
-                                         .toList())
-        children[folder.parentIdentifier].append(folder.identifier);
+    bool stored = false;
+    const bool read = m_realm->objects<RealmFolder>()
+                          .only({ RealmFolderKeys::identifier, RealmFolderKeys::parentIdentifier })
+                          .forEach([&](const RealmFolder &folder) {
+                              stored = stored || folder.identifier == identifier;
+                              children[folder.parentIdentifier].append(folder.identifier);
+                              return true;
+                          });
+    if (!read)
+        return std::nullopt;
+    if (!stored)
+        return QStringList();
 
     QStringList descendants;
     QSet<QString> visited { identifier };
@@ -274,9 +277,15 @@ bool RealmManager::setFolderParent(const QString &identifier, const std::optiona
     if (!folder)
         return false;
     const QString parent = parentIdentifier.value_or(QString());
-    if (!parent.isEmpty() && (parent == identifier || descendantFolderIdentifiers(identifier).contains(parent))) {
-        qWarning().noquote() << "RealmManager: a journal cannot be moved into itself or one of its descendants";
-        return false;
+    if (!parent.isEmpty()) {
+        // A parent that may lie below the journal is refused, as is one that does.
+        const std::optional<QStringList> descendants = descendantFolderIdentifiers(identifier);
+        if (!descendants)
+            return false;
+        if (parent == identifier || descendants->contains(parent)) {
+            qWarning().noquote() << "RealmManager: a journal cannot be moved into itself or one of its descendants";
+            return false;
+        }
     }
     folder->parentIdentifier = parent;
     return m_realm->add(*folder, true);
@@ -332,12 +341,11 @@ QList<RecordSortDescriptor> RealmManager::realmSortDescriptors(const QList<SortD
 
 // Entries
 
-qint64 RealmManager::noteCount(const QString &folderIdentifier) const
+std::optional<qint64> RealmManager::noteCount(const QString &folderIdentifier) const
 {
     return m_realm->objects<RealmNote>()
         .where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier))
-        .count()
-        .value_or(0);
+        .count();
 }
 
 QList<RealmNote> RealmManager::realmNotes(const QString &folderIdentifier) const
@@ -418,28 +426,39 @@ std::optional<RealmContent> RealmManager::realmContent(const QString &noteIdenti
         .first();
 }
 
-QList<RealmNote> RealmManager::realmNotesWithTags(const QStringList &tagIdentifiers) const
+std::optional<QList<RealmNote>> RealmManager::realmNotesWithTags(const QStringList &tagIdentifiers) const
 {
     if (tagIdentifiers.isEmpty())
-        return {};
+        return QList<RealmNote>();
     std::optional<QSet<QString>> common;
     for (const QString &tagIdentifier : tagIdentifiers) {
         QSet<QString> tagged;
-        m_realm->objects<RealmTagAssignment>()
-            .where(Predicate::equal(RealmTagAssignmentKeys::tagIdentifier, tagIdentifier))
-            .only({ RealmTagAssignmentKeys::noteIdentifier })
-            .forEach([&](const RealmTagAssignment &assignment) {
-                tagged.insert(assignment.noteIdentifier);
-                return true;
-            });
+        const bool read = m_realm->objects<RealmTagAssignment>()
+                              .where(Predicate::equal(RealmTagAssignmentKeys::tagIdentifier, tagIdentifier))
+                              .only({ RealmTagAssignmentKeys::noteIdentifier })
+                              .forEach([&](const RealmTagAssignment &assignment) {
+                                  tagged.insert(assignment.noteIdentifier);
+                                  return true;
+                              });
+        if (!read)
+            return std::nullopt;
         if (common)
             common->intersect(tagged);
         else
             common = std::move(tagged);
     }
+    QList<RealmNote> notes;
     if (common->isEmpty())
-        return {};
-    return m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, common->values())).toList();
+        return notes;
+    const bool read = m_realm->objects<RealmNote>()
+                          .where(Predicate::in(RealmNoteKeys::identifier, common->values()))
+                          .forEach([&](const RealmNote &note) {
+                              notes.append(note);
+                              return true;
+                          });
+    if (!read)
+        return std::nullopt;
+    return notes;
 }
 
 QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifier) const

@@ -110,18 +110,21 @@ public:
     virtual QList<RealmFolder> childRealmFolders(const std::optional<RealmFolder> &parent,
                                                  const QList<SortDescriptor> &descriptors) const;
     virtual QList<RealmFolder> rootRealmFolders(const QList<RecordSortDescriptor> &descriptors) const;
-    virtual qint64 childFolderCount(const std::optional<RealmFolder> &parent) const;
-    virtual qint64 rootFolderCount() const;
+    // Counts are none when the read failed.
+    virtual std::optional<qint64> childFolderCount(const std::optional<RealmFolder> &parent) const;
+    virtual std::optional<qint64> rootFolderCount() const;
     // Every journal below the journal, depth first, parents before children, siblings in database
-    // order. A damaged tree with a cycle lists each journal once.
-    virtual QStringList descendantFolderIdentifiers(const QString &identifier) const;
+    // order (an empty list for a journal not stored); none when the read failed. A damaged tree with
+    // a cycle lists each journal once.
+    virtual std::optional<QStringList> descendantFolderIdentifiers(const QString &identifier) const;
     // W. None when the identifier is taken or the write fails.
     virtual std::optional<RealmFolder> addFolder(const QString &identifier, const QString &name,
                                                  const std::optional<RealmFolder> &parent, FolderType type);
     virtual bool deleteFolder(const QString &identifier);                       // W
     virtual bool renameFolder(const QString &identifier, const QString &name); // W
     // W. False when the journal is unknown, or the new parent is the journal itself or one of its
-    // descendants (that would cut the journal off the tree). The parent's existence is not checked.
+    // descendants (that would cut the journal off the tree) or its descendants cannot be read. The
+    // parent's existence is not checked.
     virtual bool setFolderParent(const QString &identifier, const std::optional<QString> &parentIdentifier);
     virtual std::optional<RealmFolder> allRealmFolder() const;
     virtual std::optional<QString> allFolderIdentifier() const;
@@ -132,7 +135,8 @@ public:
     static QList<RecordSortDescriptor> realmSortDescriptors(const QList<SortDescriptor> &descriptors);
 
     // Entries
-    virtual qint64 noteCount(const QString &folderIdentifier) const;
+    // None when the read failed.
+    virtual std::optional<qint64> noteCount(const QString &folderIdentifier) const;
     virtual QList<RealmNote> realmNotes(const QString &folderIdentifier) const;
     virtual QStringList noteIdentifiers(const QString &folderIdentifier) const;
     virtual QList<RealmNote> allRealmNotes() const;
@@ -174,8 +178,9 @@ public:
     // The entries of those identifiers that exist, in one read, in database order.
     virtual QList<RealmNote> realmNotesWithIdentifiers(const QStringList &identifiers) const;
     virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
-    // The entries that carry every one of the tags, in database order; none for no tags.
-    virtual QList<RealmNote> realmNotesWithTags(const QStringList &tagIdentifiers) const;
+    // The entries that carry every one of the tags, in database order (an empty list for no tags);
+    // none when the read failed.
+    virtual std::optional<QList<RealmNote>> realmNotesWithTags(const QStringList &tagIdentifiers) const;
     // The start of each day (in the current time zone) that has an entry of the journal, or of any
     // journal but the Trash for the All journal, mapped to whether one of its entries is a favourite.
     virtual QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;

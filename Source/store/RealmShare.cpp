@@ -288,9 +288,9 @@ bool RealmShare::deleteSharedNote(const SmallNote &note)
     return stored && m_realm->remove(*stored) && transaction.commit();
 }
 
-qint64 RealmShare::sharedNoteCount() const
+std::optional<qint64> RealmShare::sharedNoteCount() const
 {
-    return m_realm ? m_realm->objects<ShareNote>().count().value_or(0) : 0;
+    return m_realm ? m_realm->objects<ShareNote>().count() : 0;
 }
 
 std::optional<QSet<QString>> RealmShare::sharedNoteIdentifiers() const

@@ -80,8 +80,9 @@ public:
     // Deletes the stored quick entry that note was read from, in a transaction of its own; false when
     // it could not be deleted (it is then handed out again by the next readSharedNotes).
     bool deleteSharedNote(const SmallNote &note);
-    // Waiting quick-entry records, opened or not; 0 when the store is not open.
-    qint64 sharedNoteCount() const;
+    // Waiting quick-entry records, opened or not; 0 when the store is not open, none when it cannot
+    // be read.
+    std::optional<qint64> sharedNoteCount() const;
     // The exchange identifiers of every waiting quick-entry record, opened or not; none when the store
     // is not open or cannot be read.
     std::optional<QSet<QString>> sharedNoteIdentifiers() const;

@@ -275,18 +275,24 @@ void SourceViewController::deleteAction()
     if (!folder)
         return;
     const QString identifier = folder->identifier;
-    const QStringList descendants = m_store.descendantFolderIdentifiers(identifier);
-    qint64 entries = m_store.noteCount(identifier);
-    for (const QString &descendant : descendants)
-        entries += m_store.noteCount(descendant);
+    const std::optional<QStringList> descendants = m_store.descendantFolderIdentifiers(identifier);
+    const std::optional<qint64> entries
+        = descendants ? noteCount(*descendants + QStringList { identifier }) : std::nullopt;
 
     // One pass, so that format marks inside the name stay as typed.
     const QLocale locale;
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question",
-                                                      "Delete the journal '%@' containing %ld subjournal(s) and %ld "
-                                                      "entry(s)?"),
-        { folder->name, locale.toString(qint64(descendants.size())), locale.toString(entries) }));
+    if (entries) {
+        alert.setMessageText(LongStoreJob::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question",
+                                                          "Delete the journal '%@' containing %ld subjournal(s) and "
+                                                          "%ld entry(s)?"),
+            { folder->name, locale.toString(qint64(descendants->size())), locale.toString(*entries) }));
+    } else {
+        alert.setMessageText(LongStoreJob::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question.uncounted",
+                                                          "Delete the journal '%@' and everything in it? Its entries "
+                                                          "could not be counted."),
+            { folder->name }));
+    }
     alert.setInformativeText(ViewerTexts::viewer("delete-journal-sheet.information",
         "Deleting a journal permanently deletes the journal, deletes its subjournals, and moves all of the entries "
         "contained therein to the Trash. This action cannot be undone."));
@@ -304,17 +310,23 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
     const std::optional<QString> trash = m_store.trashFolderIdentifier();
     if (!trash)
         return false;
+    // The name as the sidebar holds it when the library cannot tell it.
     const std::optional<Folder> folder = m_store.folder(identifier);
-    const QString name = folder ? folder->name : QString();
-    // Deepest journals first, the journal itself last.
-    QStringList deletion = m_store.descendantFolderIdentifiers(identifier);
+    const Folder *held = m_model->heldFolder(identifier);
+    const QString name = folder ? folder->name : held ? held->name : QString();
+    // Deepest journals first, the journal itself last. Journals below it that could not be read
+    // would be left without their parent: nothing is deleted then.
+    const std::optional<QStringList> descendants = m_store.descendantFolderIdentifiers(identifier);
+    if (!descendants) {
+        reportFailedDeletion(name);
+        return false;
+    }
+    QStringList deletion = *descendants;
     deletion.append(identifier);
-    qint64 entries = 0;
-    for (const QString &journal : deletion)
-        entries += m_store.noteCount(journal);
+    const std::optional<qint64> entries = noteCount(deletion);
 
     LongStoreJob job(this, QStringLiteral("Deleting Folder"));
-    if (entries > deletionSheetThreshold) {
+    if (entries && *entries > deletionSheetThreshold) {
         job.setSheet(ViewerTexts::viewer(
                          "deleting-journal-progress-sheet.title", "Deleting selected journal and its contents\u2026"),
             deletion.size(), LongStoreJob::Units::OneByOne);
@@ -346,14 +358,30 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
     });
     if (succeeded || !self)
         return succeeded;
+    reportFailedDeletion(name);
+    return false;
+}
 
+void SourceViewController::reportFailedDeletion(const QString &name)
+{
     Alert alert;
     alert.setMessageText(LongStoreJob::fillFormat(
         ViewerTexts::viewer("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
     alert.setInformativeText(ViewerTexts::viewer("deleting-journal-failed-alert.information",
         "The journal library did not take the change. No journal was deleted and no entry was moved."));
     alert.beginSheetModal(window(), {});
-    return false;
+}
+
+std::optional<qint64> SourceViewController::noteCount(const QStringList &journals) const
+{
+    qint64 entries = 0;
+    for (const QString &journal : journals) {
+        const std::optional<qint64> count = m_store.noteCount(journal);
+        if (!count)
+            return std::nullopt;
+        entries += *count;
+    }
+    return entries;
 }
 
 MiniCalendarViewDelegate::NoteStatus SourceViewController::miniCalendarViewNoteStatusForDate(

@@ -94,7 +94,8 @@ public:
     // one journal at a time, then deletes those journals together with whatever entries are still
     // in them. A progress sheet counts the journals when more than deletionSheetThreshold entries
     // are concerned. At the first change the store refuses the run stops with no journal deleted,
-    // tells the user, and answers false (entries moved until then stay in the Trash).
+    // tells the user, and answers false (entries moved until then stay in the Trash); so it does,
+    // deleting nothing, when the journals below it cannot be read.
     bool deleteFolderWithIdentifier(const QString &identifier);
     static constexpr qint64 deletionSheetThreshold = 1000;
 
@@ -200,6 +201,9 @@ private:
     void assignedDatesRead(quint64 generation, const std::optional<QMap<QDateTime, bool>> &dates);
     static std::optional<QString> folderIdentifierIn(const Notification &notification);
     QModelIndex findFolder(const QString &identifier) const;
+    // The entries of the journals together; none when one of them could not be counted.
+    std::optional<qint64> noteCount(const QStringList &journals) const;
+    void reportFailedDeletion(const QString &name);
 
     NoteManager &m_store;
     Services m_services;

@@ -142,8 +142,9 @@ void WindowCommands::setBulkHooks(LongStoreJob &job)
 void WindowCommands::emptyTrashAction(QObject *sender)
 {
     Q_UNUSED(sender);
-    const qint64 count = m_window.store().trashNoteCount();
-    if (count <= 0)
+    // A Trash that could not be counted is asked about all the same; the emptying reports its failure.
+    const std::optional<qint64> count = m_window.store().trashNoteCount();
+    if (count && *count <= 0)
         return;
     // Asked unless switched off: the registered default is on.
     const QVariant ask = UserDefaults::standard().value(UserDefaultsKeys::ShowEmptyTrashConfirmation);
@@ -152,9 +153,11 @@ void WindowCommands::emptyTrashAction(QObject *sender)
         return;
     }
     Alert alert;
-    alert.setMessageText(withCount(ViewerTexts::viewer("empty-trash-alert.question",
-                                       "Are you sure you want to empty the %ld entry(s) in the Trash?"),
-        count));
+    alert.setMessageText(count ? withCount(ViewerTexts::viewer("empty-trash-alert.question",
+                                               "Are you sure you want to empty the %ld entry(s) in the Trash?"),
+                                     *count)
+                               : ViewerTexts::viewer("empty-trash-alert.question.uncounted",
+                                   "Are you sure you want to empty the Trash? Its entries could not be counted."));
     alert.setInformativeText(ViewerTexts::viewer("empty-trash-alert.information",
         "All of the entries in the Trash will be permanently deleted. This action cannot be undone."));
     alert.addButton(ViewerTexts::viewer("empty-trash-alert.button.empty", "Empty Trash"));
@@ -172,10 +175,11 @@ void WindowCommands::emptyTrashAction(QObject *sender)
 void WindowCommands::emptyTrash()
 {
     NoteManager &store = m_window.store();
-    const qint64 count = store.trashNoteCount();
+    // The sheet's units are entries: a Trash that could not be counted is emptied without it.
+    const std::optional<qint64> count = store.trashNoteCount();
     LongStoreJob job(&m_window, QStringLiteral("Emptying Trash"));
-    if (count > EmptyTrashSheetThreshold)
-        job.setSheet(ViewerTexts::viewer("empty-trash-progress-sheet.title", "Emptying Trash\u2026"), count);
+    if (count && *count > EmptyTrashSheetThreshold)
+        job.setSheet(ViewerTexts::viewer("empty-trash-progress-sheet.title", "Emptying Trash\u2026"), *count);
     setBulkHooks(job);
     const bool emptied = job.run([&store] {
         SaveRequest request;
@@ -366,8 +370,10 @@ bool WindowCommands::validateMenuItem(QAction *item)
     }
     if (action == QLatin1String("newFolderAction"))
         return true;
-    if (action == QLatin1String("emptyTrashAction"))
-        return m_window.store().trashNoteCount() > 0;
+    if (action == QLatin1String("emptyTrashAction")) {
+        const std::optional<qint64> count = m_window.store().trashNoteCount();
+        return !count || *count > 0;
+    }
     if (action == QLatin1String("sortByAction")) {
         // One field item and one direction item carry the check mark.
         const qint64 tag = item->data().toLongLong();

@@ -406,7 +406,8 @@ private Q_SLOTS:
         windowed.editor->specifyRepresentedNoteIdentifier(identifier);
         if (dirty)
             type(*windowed.editor, " More.");
-        const qint64 copies = m_world->store.noteCount(m_journalB);
+        const std::optional<qint64> copies = m_world->store.noteCount(m_journalB);
+        QVERIFY(copies);
         m_world->store.refuseSaves = true;
         Alert::Script script;
         script.answer(Alert::FirstButton);

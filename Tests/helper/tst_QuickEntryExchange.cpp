@@ -43,7 +43,7 @@ QByteArray run(const QString &name, const QStringList &arguments, const QByteArr
 qint64 waitingQuickEntries()
 {
     RealmShare share(Password);
-    return share.openShare() ? share.sharedNoteCount() : -1;
+    return share.openShare() ? share.sharedNoteCount().value_or(-1) : -1;
 }
 
 }

@@ -39,31 +39,38 @@ private Q_SLOTS:
     // read, and an alert on the window tells why the list is short, unless the store found the
     // library damaged and its own alert tells of that. Whole rows are read at once, or (a large
     // library) the newest outlines at once and the rest on another thread whose read fails while
-    // the window's connection still reads the old file, which fails only when the window reads again.
+    // the window's connection still reads the old file, which fails only when the window reads again;
+    // under a tag filter the entries that carry the tags are read at once.
     void failedReadsAreShown_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("outline");
+        QTest::addColumn<bool>("tagged");
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<int>("rowsShown");
-        QTest::newRow("whole rows, file emptied") << "emptied" << false << false << 0;
-        QTest::newRow("whole rows, garbage over the file") << "garbage" << false << true << 0;
-        QTest::newRow("outline, file emptied") << "emptied" << true << false << 6;
-        QTest::newRow("outline, garbage over the file") << "garbage" << true << true << 6;
+        QTest::newRow("whole rows, file emptied") << "emptied" << false << false << false << 0;
+        QTest::newRow("whole rows, garbage over the file") << "garbage" << false << false << true << 0;
+        QTest::newRow("outline, file emptied") << "emptied" << true << false << false << 6;
+        QTest::newRow("outline, garbage over the file") << "garbage" << true << false << true << 6;
+        QTest::newRow("tag filter, file emptied") << "emptied" << false << true << false << 0;
+        QTest::newRow("tag filter, garbage over the file") << "garbage" << false << true << true << 0;
     }
 
     void failedReadsAreShown()
     {
         QFETCH(QString, how);
         QFETCH(bool, outline);
+        QFETCH(bool, tagged);
         QFETCH(bool, damaged);
         QFETCH(int, rowsShown);
         JournalLibrary library;
         QVERIFY(library.isOpen());
+        const QString tag = library.addTag(QStringLiteral("tag"));
         QList<JournalLibrary::Entry> entries;
         for (int i = 0; i < 30; ++i) {
             entries.append({ HardcodedFolderIdentifiers::unfiled(), QStringLiteral("entry %1").arg(i),
-                QStringLiteral("text %1").arg(i), QDateTime(QDate(2016, 1 + i % 12, 1 + i % 28), QTime(12, 0), Qt::UTC) });
+                QStringLiteral("text %1").arg(i), QDateTime(QDate(2016, 1 + i % 12, 1 + i % 28), QTime(12, 0), Qt::UTC),
+                false, { tag } });
         }
         QCOMPARE(library.addEntries(entries).size(), 30);
         const QString database = library.store().realmStorePath().value_or(QString());
@@ -85,7 +92,7 @@ private Q_SLOTS:
             QVERIFY(spoil(replacement, QStringLiteral("garbage")));
             QCOMPARE(::link(QFile::encodeName(database).constData(), QFile::encodeName(held).constData()), 0);
             QCOMPARE(std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(database).constData()), 0);
-        } else {
+        } else if (!tagged) {
             QVERIFY(spoil(database, how));
         }
 
@@ -94,6 +101,13 @@ private Q_SLOTS:
         ListViewController list(library.store());
         list.setRepresentedFolderIdentifier(HardcodedFolderIdentifiers::all());
         list.updateFilterPredicateForFolderWithIdentifier(HardcodedFolderIdentifiers::all(), true);
+        if (tagged) {
+            // Every entry carries the tag, and the whole library was read before the file was spoilt.
+            QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 30);
+            list.filterTagAssignmentLog().add({ {}, tag, {}, TagAssignmentStatus::NewlyAssigned });
+            QVERIFY(spoil(database, how));
+            list.reloadDataSource(false);
+        }
         if (outline) {
             QVERIFY(list.isLoadingOutline());
             QVERIFY(spoil(held, how));

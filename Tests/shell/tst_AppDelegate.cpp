@@ -66,7 +66,7 @@ bool leaveQuickEntry(const QString &text)
 qint64 waitingQuickEntries()
 {
     RealmShare share(Password);
-    return share.openShare() ? share.sharedNoteCount() : -1;
+    return share.openShare() ? share.sharedNoteCount().value_or(-1) : -1;
 }
 
 // The summaries of the library's Unfiled entries, sorted.

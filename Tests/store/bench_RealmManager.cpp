@@ -138,7 +138,9 @@ Figures run(const QString &directory, int entries)
     report(QStringLiteral("allRealmNotes"), QStringLiteral("records"), 5,
            [&] { count = manager->allRealmNotes().size(); });
     report(QStringLiteral("realmNotesWithTags, two tags"), QStringLiteral("records"), 5, [&] {
-        count = manager->realmNotesWithTags({ QStringLiteral("Tag-0"), QStringLiteral("Tag-1") }).size();
+        count = manager->realmNotesWithTags({ QStringLiteral("Tag-0"), QStringLiteral("Tag-1") })
+                    .value_or(QList<RealmNote>())
+                    .size();
     });
     report(QStringLiteral("assignedDates of All"), QStringLiteral("days"), 7,
            [&] { count = manager->assignedDates(All).size(); });

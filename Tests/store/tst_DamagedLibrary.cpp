@@ -117,7 +117,7 @@ bool copyTree(const QString &from, const QString &to)
 qint64 waitingQuickEntries()
 {
     RealmShare share(Password);
-    return share.openShare() ? share.sharedNoteCount() : -1;
+    return share.openShare() ? share.sharedNoteCount().value_or(-1) : -1;
 }
 
 // A RealmManager whose read of every page waits until the test lets it go (or gives up waiting).
@@ -169,6 +169,19 @@ class tst_DamagedLibrary : public QObject
     QString inBundle(const QString &name) const { return m_bundle + QLatin1Char('/') + name; }
     // Everything next to the bundle too, so that a new folder beside it would show.
     QMap<QString, QByteArray> libraryFiles() const { return snapshot(QFileInfo(m_bundle).absolutePath()); }
+
+    // The ways a file is spoilt under an open library, for spoil().
+    static void spoilRows()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("garbage over the whole file") << "garbage";
+        QTest::newRow("file emptied") << "emptied";
+    }
+    static bool spoil(const QString &file, const QString &damage)
+    {
+        return damage == QLatin1String("emptied") ? QFile::resize(file, 0)
+                                                  : writeFile(file, QByteArray(QFileInfo(file).size(), '\x5a'));
+    }
 
     // A whole library of count entries whose texts fill many pages of the database.
     void makeLibrary(int count)
@@ -459,12 +472,7 @@ private Q_SLOTS:
     // A read of every entry that fails under an open library is a failure, never an empty library:
     // the bound the list chooses its way of reading by, the read in slices and the reads on other
     // threads.
-    void failedReadsOfEveryEntryAreNoEmptyLibrary_data()
-    {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("garbage over the whole file") << "garbage";
-        QTest::newRow("file emptied") << "emptied";
-    }
+    void failedReadsOfEveryEntryAreNoEmptyLibrary_data() { spoilRows(); }
 
     void failedReadsOfEveryEntryAreNoEmptyLibrary()
     {
@@ -476,9 +484,7 @@ private Q_SLOTS:
         const std::optional<qint64> bound = manager.noteCountBound();
         QVERIFY(bound && *bound >= 30);
 
-        const QString database = inBundle(QStringLiteral("Database.realm"));
-        const QByteArray garbage(QFileInfo(database).size(), '\x5a');
-        QVERIFY(damage == QLatin1String("emptied") ? QFile::resize(database, 0) : writeFile(database, garbage));
+        QVERIFY(spoil(inBundle(QStringLiteral("Database.realm")), damage));
 
         QCOMPARE(manager.noteCountBound(), std::nullopt);
         std::atomic<int> visited = 0;
@@ -489,6 +495,56 @@ private Q_SLOTS:
             QVERIFY(!read(4, [&](int, const Note &) { return bool(++visited); }));
         }
         QCOMPARE(visited.load(), 0);
+    }
+
+    // A count or a read under a tag filter that fails under an open library is a failure, never 0 or
+    // no entries: the journals', the Trash's and the waiting quick entries' counts, the journals
+    // below one, and the entries that carry the tags.
+    void failedCountsAndTaggedReadsAreNoNone_data() { spoilRows(); }
+
+    void failedCountsAndTaggedReadsAreNoNone()
+    {
+        QFETCH(QString, damage);
+        makeLibrary(2);
+        NoteManager manager;
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(manager.waitUntilFoundWhole());
+        const Tag tag = Tag::initWithNewIdentifier(QStringLiteral("red"));
+        Note tagged = entryWithText(QStringLiteral("tagged"));
+        TagAssignmentLog log;
+        log.add(TagAssignmentEntry { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()),
+            tag.identifier, tagged.identifier, TagAssignmentStatus::NewlyAssigned });
+        tagged.convenienceTagAssignmentLog = log;
+        SaveRequest request;
+        request.addTag(tag);
+        request.addNote(tagged);
+        QVERIFY(manager.executeSaveRequest(request));
+        RealmShare share(Password);
+        QVERIFY(share.openShare());
+        QVERIFY(share.writeSharedNote(QStringLiteral("waiting"), QString(), false, QString(), 0, 0));
+
+        const QString unfiled = HardcodedFolderIdentifiers::unfiled();
+        const auto taggedCount = [&]() -> std::optional<qsizetype> {
+            const std::optional<QList<Note>> notes = manager.notesWithTags({ tag.identifier });
+            return notes ? std::optional(notes->size()) : std::nullopt;
+        };
+        QCOMPARE(manager.noteCount(unfiled), 3);
+        QCOMPARE(manager.trashNoteCount(), 0);
+        QCOMPARE(manager.childFolderCount(std::nullopt), 3);
+        QCOMPARE(manager.childFolderCount(unfiled), 0);
+        QCOMPARE(manager.descendantFolderIdentifiers(unfiled), QStringList());
+        QCOMPARE(taggedCount(), 1);
+        QCOMPARE(share.sharedNoteCount(), 1);
+
+        for (const QString &name : { QStringLiteral("Database.realm"), QStringLiteral("Share.realm") })
+            QVERIFY(spoil(inBundle(name), damage));
+        QCOMPARE(manager.noteCount(unfiled), std::nullopt);
+        QCOMPARE(manager.trashNoteCount(), std::nullopt);
+        QCOMPARE(manager.childFolderCount(std::nullopt), std::nullopt);
+        QCOMPARE(manager.childFolderCount(unfiled), std::nullopt);
+        QCOMPARE(manager.descendantFolderIdentifiers(unfiled), std::nullopt);
+        QCOMPARE(taggedCount(), std::nullopt);
+        QCOMPARE(share.sharedNoteCount(), std::nullopt);
     }
 
     // Files that a save writes ahead while that read runs are the save's: once the library is found

@@ -725,7 +725,7 @@ private Q_SLOTS:
         QVERIFY(!manager.trashFolderIdentifier());
         QVERIFY(!manager.unfiledFolderIdentifier());
         QVERIFY(!manager.allFolderIdentifier());
-        QVERIFY(manager.descendantFolderIdentifiers(All).isEmpty());
+        QCOMPARE(manager.descendantFolderIdentifiers(All), QStringList());
         QCOMPARE(manager.noteCount(Unfiled), 0);
         QVERIFY(!manager.folder(All));
         QVERIFY(!manager.isTrashFolder(Trash));
@@ -735,7 +735,8 @@ private Q_SLOTS:
         QVERIFY(manager.noteIdentifiers(Unfiled).isEmpty());
         QVERIFY(manager.assignedDates(All).isEmpty());
         QVERIFY(manager.allNotes().isEmpty());
-        QVERIFY(manager.notesWithTags({ QStringLiteral("Tag-1") }).isEmpty());
+        const std::optional<QList<Note>> tagged = manager.notesWithTags({ QStringLiteral("Tag-1") });
+        QVERIFY(tagged && tagged->isEmpty());
         QVERIFY(!manager.setting(Settings::privacyEnabled()));
         QVERIFY(!manager.note(QStringLiteral("Note-1")));
         QVERIFY(manager.allTags().isEmpty());
@@ -813,7 +814,8 @@ private Q_SLOTS:
         QCOMPARE(manager->allTags().size(), 2);
         QCOMPARE(manager->allTags().first().name, QStringLiteral("Blue"));
         QCOMPARE(manager->tag(red.identifier)->name, QStringLiteral("red"));
-        QVERIFY(manager->notesWithTags({}).isEmpty());
+        const std::optional<QList<Note>> untagged = manager->notesWithTags({});
+        QVERIFY(untagged && untagged->isEmpty());
     }
 
     void saveRequestPostsOneNotificationPerChangeAfterTheCommit()
@@ -1028,7 +1030,7 @@ private Q_SLOTS:
         QCOMPARE(manager->attachment(attachmentIdentifiers.first())->filename, QStringLiteral("photo.jpg"));
         QCOMPARE(manager->attachmentData(attachmentIdentifiers.first()), QByteArray("image bytes"));
         QCOMPARE(manager->attachmentThumbnailData(attachmentIdentifiers.first()), QByteArray("thumbnail bytes"));
-        QCOMPARE(manager->notesWithTags({ tag.identifier }).size(), 1);
+        QCOMPARE(manager->notesWithTags({ tag.identifier }).value_or(QList<Note>()).size(), 1);
 
         entry.summary = "edited";
         entry.convenienceContentData = QByteArray("edited body");

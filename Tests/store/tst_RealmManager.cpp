@@ -319,8 +319,8 @@ private Q_SLOTS:
                  (QStringList { All, Unfiled, "A", Trash }));
 
         QCOMPARE(m_manager->descendantFolderIdentifiers("A"), (QStringList { "B", "C", "D", "E" }));
-        QVERIFY(m_manager->descendantFolderIdentifiers("C").isEmpty());
-        QVERIFY(m_manager->descendantFolderIdentifiers("nope").isEmpty());
+        QCOMPARE(m_manager->descendantFolderIdentifiers("C"), QStringList());
+        QCOMPARE(m_manager->descendantFolderIdentifiers("nope"), QStringList());
 
         // A sort key from a view that names no property fails clearly and runs nothing.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("query not run: RealmFolder has no property"));
@@ -396,7 +396,7 @@ private Q_SLOTS:
         });
         QCOMPARE(m_manager->descendantFolderIdentifiers("P"), (QStringList { "Q", "R", "T" }));
         QCOMPARE(m_manager->descendantFolderIdentifiers("Q"), (QStringList { "R", "P", "T" }));
-        QVERIFY(m_manager->descendantFolderIdentifiers("S").isEmpty());
+        QCOMPARE(m_manager->descendantFolderIdentifiers("S"), QStringList());
         QVERIFY(m_manager->childRealmFolders(std::nullopt, {}).isEmpty());
     }
 
@@ -457,7 +457,9 @@ private Q_SLOTS:
         assign("t5", "blue", "n2");
         assign("t6", "blue", "n3");
         assign("t7", "red", "n2"); // the same tag twice on one entry
-        QCOMPARE(identifiersOf(m_manager->realmNotesWithTags(tags)), expected);
+        const std::optional<QList<RealmNote>> tagged = m_manager->realmNotesWithTags(tags);
+        QVERIFY(tagged);
+        QCOMPARE(identifiersOf(*tagged), expected);
     }
 
     void calendarMarksDaysAndFavourites()

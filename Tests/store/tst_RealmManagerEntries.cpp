@@ -634,7 +634,7 @@ private Q_SLOTS:
         QVERIFY(m_manager->realm()->beginWrite());
         Progress job(1);
         QList<qint64> left;
-        connect(&job, &Progress::changed, this, [&] { left << m_manager->noteCount(Trash); });
+        connect(&job, &Progress::changed, this, [&] { left << m_manager->noteCount(Trash).value_or(-1); });
         job.becomeCurrent(1);
         QVERIFY(m_manager->emptyTrash());
         job.resignCurrent();

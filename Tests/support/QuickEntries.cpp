@@ -19,7 +19,7 @@ bool writeQuickEntry(const QString &password, const QString &text, const QString
 qint64 waitingQuickEntries(const QString &password)
 {
     RealmShare share(password);
-    return share.openShare() ? share.sharedNoteCount() : -1;
+    return share.openShare() ? share.sharedNoteCount().value_or(-1) : -1;
 }
 
 void importAll(NoteManager &manager)

@@ -281,7 +281,7 @@ private Q_SLOTS:
 
     // Every command that opens the library names the file that keeps it from opening, or the damaged
     // page found in it, and fails; nothing is written, and a missing key file is no reason to make
-    // a new library.
+    // a new library. Waiting quick entries that cannot be counted are no count of 0.
     void commandsNameTheDamagedFile_data()
     {
         QTest::addColumn<QString>("command");
@@ -299,6 +299,9 @@ private Q_SLOTS:
             QTest::addRow("%s, page damaged", command) << command << "flip page"
                                                        << "damaged: \"%1/Database.realm\": ";
         }
+        QTest::newRow("stats, exchange store unreadable")
+            << "stats" << "garbage over the exchange store's tables"
+            << "the waiting quick entries in \"%1/Share.realm\" could not be counted";
     }
 
     void commandsNameTheDamagedFile()
@@ -337,6 +340,12 @@ private Q_SLOTS:
             char byte = 0;
             QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset) && file.getChar(&byte) && file.seek(offset)
                 && file.putChar(char(byte ^ 4)));
+        } else if (damage == "garbage over the exchange store's tables") {
+            // Every page but the first, which holds the schema.
+            QFile file(bundle + "/Share.realm");
+            const qint64 size = file.size();
+            QVERIFY(size > 4096 && file.open(QIODevice::ReadWrite) && file.seek(4096)
+                && file.write(QByteArray(size - 4096, '\x5a')) == size - 4096);
         }
         const auto files = [&bundle] {
             QMap<QString, QByteArray> contents;

@@ -269,7 +269,7 @@ void import(NoteManager &store, WindowController &window)
     window.importFiles(paths);
     const double imported = timer.nsecsElapsed() / 1e6;
     if (store.noteCount(journal) != Entries)
-        qFatal("the import stored %lld entries", qlonglong(store.noteCount(journal)));
+        qFatal("the import stored %lld entries", qlonglong(store.noteCount(journal).value_or(-1)));
     std::printf("import %d small text files: %.0f ms (%.2fx the floor of %.0f ms: reading and converting, the "
                 "store's add)\n",
         Entries, imported, imported / floor, floor);

@@ -147,7 +147,7 @@ private Q_SLOTS:
         first.controller->selectFolderWithIdentifier(m_ids["Home"]);
         QVERIFY(first.controller->validateUserInterfaceItem(QStringLiteral("deleteAction")));
         const QStringList expectedOrder
-            = store().descendantFolderIdentifiers(m_ids["Home"]) + QStringList { m_ids["Home"] };
+            = store().descendantFolderIdentifiers(m_ids["Home"]).value_or(QStringList()) + QStringList { m_ids["Home"] };
         QStringList deleted;
         NotificationCenter::defaultCenter().addObserver(
             this, NoteManagerNotifications::folderDeleted(), [&deleted](const Notification &notification) {

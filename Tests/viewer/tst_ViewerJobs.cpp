@@ -32,6 +32,8 @@
 #include <QRandomGenerator>
 #include <QImage>
 #include <QMenuBar>
+#include <QAction>
+#include <QScopeGuard>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -173,6 +175,21 @@ class tst_ViewerJobs : public QObject
         QVERIFY(QFile::remove(QDir(*store().contentDirectoryPath()).filePath(name)));
     }
 
+    // The library opened afresh (again after a test spoilt and restored its file), with the program
+    // over it.
+    bool openWorld()
+    {
+        m_application.reset();
+        m_delegate.reset();
+        m_world.reset();
+        m_world = std::make_unique<EditorWorld>();
+        if (!m_world->isReady())
+            return false;
+        m_delegate = std::make_unique<AppDelegate>(&m_world->store);
+        m_application = std::make_unique<Application>(m_delegate.get());
+        return true;
+    }
+
     void emptyTheTrash()
     {
         SaveRequest request;
@@ -187,10 +204,7 @@ private Q_SLOTS:
         qputenv("TZ", "Europe/Berlin");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Clock::shared().freeze(TheDay);
-        m_world = std::make_unique<EditorWorld>();
-        QVERIFY(m_world->isReady());
-        m_delegate = std::make_unique<AppDelegate>(&m_world->store);
-        m_application = std::make_unique<Application>(m_delegate.get());
+        QVERIFY(openWorld());
     }
 
     void init()
@@ -328,6 +342,78 @@ private Q_SLOTS:
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The Trash could not be emptied."));
         QVERIFY(script.records().first().informativeText.contains("Nothing was changed"));
+    }
+
+    // A count that fails under the open library is no count of 0: Empty Trash stays on offer, and its
+    // question and that of deleting a journal say that the entries could not be counted. Confirmed,
+    // Empty Trash runs and reports that the library did not take it; a journal whose subjournals
+    // cannot be read is not deleted (that would leave them without a parent), and the user is told.
+    void uncountedEntriesAreAskedAboutWithoutACount_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("Empty Trash") << "emptyTrashAction"
+                                     << "Are you sure you want to empty the Trash? Its entries could not be counted."
+                                     << "The Trash could not be emptied." << 1;
+        QTest::newRow("delete a journal")
+            << "deleteAction" << "Delete the journal 'Uncounted' and everything in it? Its entries could not be counted."
+            << "The journal 'Uncounted' could not be deleted." << 0;
+    }
+
+    void uncountedEntriesAreAskedAboutWithoutACount()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, question);
+        QFETCH(QString, failure);
+        QFETCH(int, saves);
+        const QString journal = addFolder(store(), "Uncounted");
+        QCOMPARE(addEntries(journal, 2).size(), 2);
+        QCOMPARE(addEntries(Trash, 3).size(), 3);
+        {
+            auto window = makeViewerWindow(m_delegate.get());
+            window->sourceViewController()->selectFolderWithIdentifier(journal);
+
+            // The file emptied under the open library; its bytes put back once the library is closed.
+            QFile file(store().realmStorePath().value_or(QString()));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(!bytes.isEmpty() && file.resize(0));
+            const auto restore = qScopeGuard([&] {
+                window.reset();
+                deliverDeferredDeletes();
+                m_application.reset();
+                m_delegate.reset();
+                m_world.reset();
+                file.seek(0);
+                file.write(bytes);
+                file.close();
+                openWorld();
+            });
+            QCOMPARE(store().trashNoteCount(), std::nullopt);
+
+            QAction emptyTrash;
+            emptyTrash.setObjectName(QStringLiteral("emptyTrashAction"));
+            QVERIFY(window->validateMenuItem(&emptyTrash));
+            Alert::Script script;
+            script.answer(Alert::FirstButton);
+            script.answer(Alert::FirstButton);
+            const int savesBefore = m_world->store.attemptedSaves;
+            if (command == QLatin1String("emptyTrashAction"))
+                window->emptyTrashAction(nullptr);
+            else
+                window->sourceViewController()->deleteAction();
+            QTRY_COMPARE(script.pendingAnswers(), 0);
+            QCoreApplication::processEvents();
+            QCOMPARE(script.records().size(), 2);
+            QCOMPARE(script.records().at(0).messageText, question);
+            QCOMPARE(script.records().at(1).messageText, failure);
+            QCOMPARE(m_world->store.attemptedSaves - savesBefore, saves);
+        }
+        QVERIFY(m_world && m_world->isReady());
+        QCOMPARE(store().trashNoteCount(), 3);
+        QCOMPARE(store().noteCount(journal), 2);
     }
 
     // Files of every kind the text system reads become entries with their text, in one request; a
@@ -475,9 +561,10 @@ private Q_SLOTS:
             window->selectFolderWithIdentifier(selected);
         else
             window->sourceViewController()->outlineView()->selectionModel()->clearSelection();
-        const qint64 unfiledBefore = store().noteCount(Unfiled);
+        const std::optional<qint64> unfiledBefore = store().noteCount(Unfiled);
+        QVERIFY(unfiledBefore);
         window->importFiles({ file });
-        QCOMPARE(store().noteCount(Unfiled) - unfiledBefore, toUnfiled ? 1 : 0);
+        QCOMPARE(store().noteCount(Unfiled), *unfiledBefore + (toUnfiled ? 1 : 0));
         QCOMPARE(store().noteCount(regular), toUnfiled ? 0 : 1);
     }
 
@@ -499,7 +586,7 @@ private Q_SLOTS:
         connect(&job, &Progress::changed, this, [&] {
             if (seen.isEmpty() || seen.last() != job.fractionCompleted()) {
                 seen << job.fractionCompleted();
-                storedWhenSeen << store().noteCount(journal);
+                storedWhenSeen << store().noteCount(journal).value_or(-1);
             }
         });
         job.becomeCurrent(1);

@@ -246,7 +246,7 @@ int DevTool::stats()
         return 1;
     const std::optional<QString> password = manager.keychainPassword();
     RealmShare share(password.value_or(QString()));
-    const qint64 waiting = share.openShare() ? share.sharedNoteCount() : 0;
+    const std::optional<qint64> waiting = share.openShare() ? share.sharedNoteCount() : 0;
     const qsizetype journals = manager.allFolders().size();
     const qsizetype entries = manager.allNotes().size();
     const qsizetype tags = manager.allTags().size();
@@ -254,9 +254,13 @@ int DevTool::stats()
     manager.waitUntilFoundWhole();
     if (manager.isDamaged())
         return failOnDamage(manager, QStringLiteral("its counts cannot be told"));
+    if (!waiting) {
+        return fail(QStringLiteral("the waiting quick entries in \"%1\" could not be counted")
+                        .arg(QDir::toNativeSeparators(share.storePath().value_or(QString()))));
+    }
     m_output << "journals " << journals << Qt::endl;
     m_output << "entries " << entries << Qt::endl;
     m_output << "tags " << tags << Qt::endl;
-    m_output << "waiting quick entries " << waiting << Qt::endl;
+    m_output << "waiting quick entries " << *waiting << Qt::endl;
     return 0;
 }
