@@ -103,6 +103,37 @@ void ListGroupRows::prepareHeadersForRows(const QList<InterfaceNotePointer> &row
     }
 }
 
+ListGroupRows::RowKeys ListGroupRows::rowKeys() const
+{
+    RowKeys keys;
+    keys.arranged = &m_list.m_arrayController->arrangedObjects();
+    // The sort descriptors of a list sorted by date: the month in the list's direction, then
+    // "isGroupRow" descending (see ListViewController::setSortFieldDirection).
+    if (m_list.m_selectedSortField == SortField::DateAssigned) {
+        keys.monthKeys = m_list.m_arrayController->arrangedSortNumbers(0);
+        keys.headerKeys = m_list.m_arrayController->arrangedSortNumbers(1);
+        keys.descending = m_list.m_selectedSortDirection == SortDirection::Descending;
+    }
+    return keys;
+}
+
+qint64 ListGroupRows::RowKeys::monthKeyAt(qsizetype row) const
+{
+    return monthKeys ? monthKeys[row] : InterfaceNote::of((*arranged)[row])->monthIndex();
+}
+
+qint64 ListGroupRows::RowKeys::monthAt(qsizetype row) const
+{
+    if (!monthKeys)
+        return InterfaceNote::of((*arranged)[row])->monthIndex();
+    return descending ? ~monthKeys[row] : monthKeys[row];
+}
+
+bool ListGroupRows::RowKeys::isHeaderAt(qsizetype row) const
+{
+    return headerKeys ? headerKeys[row] == ~qint64(1) : InterfaceNote::of((*arranged)[row])->isGroupRow();
+}
+
 void ListGroupRows::updateGroupRows()
 {
     // The headers there are, by month.
@@ -117,35 +148,29 @@ void ListGroupRows::updateGroupRows()
     if (m_list.m_selectedSortField == SortField::DateAssigned) {
         const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
         const qsizetype count = arranged.size();
-        // Sorted by date, the first sort key is the month (inverted when descending): read from the
-        // controller's compact copy when it has one rather than from the rows, which lie far apart.
-        const qint64 *const keys = m_list.m_arrayController->arrangedFirstSortNumbers();
-        const auto monthAt = [&](qsizetype i) { return keys ? keys[i] : InterfaceNote::of(arranged[i])->monthIndex(); };
+        const RowKeys order = rowKeys();
         // Rows whose order waits to be made again are taken one by one.
         const bool inOrder = !m_list.m_arrayController->arrangementIsStale();
         for (qsizetype i = 0; i < count; ++i) {
-            const InterfaceNote *row = InterfaceNote::of(arranged[i]);
-            const qint64 month = row->monthIndex();
-            const qint64 key = monthAt(i);
+            const qint64 key = order.monthKeyAt(i);
+            const qint64 month = order.monthAt(i);
             // Past the last row of this month (a header of the month is one of its rows).
             qsizetype same = i;
             qsizetype step = 1;
-            while (inOrder && same + step < count && monthAt(same + step) == key) {
+            while (inOrder && same + step < count && order.monthKeyAt(same + step) == key) {
                 same += step;
                 step *= 2;
             }
             for (step /= 2; step > 0; step /= 2) {
-                if (same + step < count && monthAt(same + step) == key)
+                if (same + step < count && order.monthKeyAt(same + step) == key)
                     same += step;
             }
-            if (row->isGroupRow()) {
-                // The month's first entry, if it has one.
-                const auto entry = std::find_if(arranged.cbegin() + i, arranged.cbegin() + same + 1,
-                    [](const ArrayController::Object &object) { return !InterfaceNote::of(object)->isGroupRow(); });
-                row = entry == arranged.cbegin() + same + 1 ? nullptr : InterfaceNote::of(*entry);
-            }
+            // The month's first entry, if it has one.
+            qsizetype entry = i;
+            while (entry <= same && order.isHeaderAt(entry))
+                ++entry;
             i = same;
-            if (!row || neededMonths.contains(month))
+            if (entry > same || neededMonths.contains(month))
                 continue;
             neededMonths.insert(month);
             if (present.contains(month))
@@ -154,6 +179,7 @@ void ListGroupRows::updateGroupRows()
                 missing.append(*dropped);
                 continue;
             }
+            const InterfaceNote *row = InterfaceNote::of(arranged[entry]);
             GroupRowTuple tuple = groupRowTupleForDate(row->dateAssigned());
             tuple.date = endOfMonthForDate(row->dateAssigned());
             missing.append(makeGroupRow(tuple));
@@ -190,6 +216,16 @@ std::vector<int> ListGroupRows::groupRowPositions() const
         const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
         for (qsizetype row = 0; row < arranged.size(); ++row) {
             if (InterfaceNote::of(arranged[row])->isGroupRow())
+                rows.push_back(int(row));
+        }
+        return rows;
+    }
+    // The rows' sort numbers say which are headers, without a visit to each header.
+    if (m_list.m_selectedSortField == SortField::DateAssigned && m_list.m_arrayController->arrangedSortNumbers(1)) {
+        const RowKeys order = rowKeys();
+        const qsizetype count = m_list.m_arrayController->arrangedObjects().size();
+        for (qsizetype row = 0; row < count; ++row) {
+            if (order.isHeaderAt(row))
                 rows.push_back(int(row));
         }
         return rows;

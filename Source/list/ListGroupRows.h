@@ -57,6 +57,21 @@ public:
     void prepareHeadersForRows(const QList<InterfaceNotePointer> &rows);
 
 private:
+    // The month and header flag of each arranged row, read from the controller's sort numbers when
+    // it has them (sorted by date: the month, then the header first) rather than from the rows.
+    struct RowKeys
+    {
+        const QList<std::shared_ptr<KeyValueObject>> *arranged = nullptr;
+        const qint64 *monthKeys = nullptr; // ~month when descending
+        const qint64 *headerKeys = nullptr; // ~1 for a header, ~0 for an entry
+        bool descending = false;
+        // Equal for the rows of one month, whatever the direction.
+        qint64 monthKeyAt(qsizetype row) const;
+        qint64 monthAt(qsizetype row) const;
+        bool isHeaderAt(qsizetype row) const;
+    };
+    RowKeys rowKeys() const;
+
     ListViewController &m_list;
     // The header rows in the content, kept so that finding them never walks the entries.
     QList<std::shared_ptr<KeyValueObject>> m_headers;

@@ -507,9 +507,11 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
     constexpr size_t Ahead = 16;
     const size_t count = m_sorted.size();
     const qsizetype selectedBefore = m_selectedCount;
-    m_firstSortNumbersKnown = !m_sortDescriptors.isEmpty();
-    if (m_firstSortNumbersKnown)
-        m_firstSortNumbers.resize(count);
+    const size_t numbered = std::min(m_sortNumbers.size(), size_t(m_sortDescriptors.size()));
+    for (size_t key = 0; key < m_sortNumbers.size(); ++key) {
+        m_sortNumbersKnown[key] = key < numbered;
+        m_sortNumbers[key].resize(key < numbered ? count : 0);
+    }
     qint32 rows = 0;
     bool same = true;
     for (size_t i = 0; i < count; ++i) {
@@ -532,15 +534,15 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
             continue;
         }
         same = same && rows < m_arranged.size() && std::as_const(m_arranged)[rows].get() == info->object.get();
-        if (m_firstSortNumbersKnown) {
-            m_firstSortNumbersKnown = info->keys.front().isNumber;
-            m_firstSortNumbers[size_t(rows)] = info->keys.front().number;
+        for (size_t key = 0; key < numbered; ++key) {
+            m_sortNumbersKnown[key] = m_sortNumbersKnown[key] && info->keys[qsizetype(key)].isNumber;
+            m_sortNumbers[key][size_t(rows)] = info->keys[qsizetype(key)].number;
         }
         info->row = rows++;
     }
     m_rowsKnown = true;
-    if (m_firstSortNumbersKnown)
-        m_firstSortNumbers.resize(size_t(rows));
+    for (size_t key = 0; key < numbered; ++key)
+        m_sortNumbers[key].resize(size_t(rows));
     if (same && rows == m_arranged.size())
         return;
     beginResetModel();

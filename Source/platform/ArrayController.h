@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 
-
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,12 +79,15 @@ public:
     bool arrangementIsStale() const { return m_arrangementStale; }
 
     const QList<Object> &arrangedObjects() const { return m_arranged; }
-    // The first sort key's number for each arranged row (inverted when descending, as kept for
-    // sorting), while every row's is a number and no single row changed since the last arrangement;
-    // null otherwise. Cheaper to read than the objects, which lie far apart.
-    const qint64 *arrangedFirstSortNumbers() const
+    // The number of the first or the second sort key (key 0 or 1) for each arranged row, inverted
+    // when descending (~n, as kept for sorting), while every row's is a number and no single row
+    // changed since the last arrangement; null otherwise. Cheaper to read than the objects, which lie
+    // far apart.
+    const qint64 *arrangedSortNumbers(qsizetype key) const
     {
-        return m_rowsKnown && m_firstSortNumbersKnown ? m_firstSortNumbers.data() : nullptr;
+        const size_t index = size_t(key);
+        return m_rowsKnown && index < m_sortNumbers.size() && m_sortNumbersKnown[index] ? m_sortNumbers[index].data()
+                                                                                       : nullptr;
     }
     KeyValueObject *arrangedObjectAt(qsizetype row) const;
     // The row of an arranged object; -1 when it is not arranged.
@@ -192,8 +195,9 @@ private:
     // change of single rows.
     bool m_rowsKnown = false;
     qsizetype m_lastFilterTestCount = 0;
-    std::vector<qint64> m_firstSortNumbers; // by arranged row, made by a rearrange
-    bool m_firstSortNumbersKnown = false;
+    // For the first two sort keys, by arranged row, made by a rearrange.
+    std::array<std::vector<qint64>, 2> m_sortNumbers;
+    std::array<bool, 2> m_sortNumbersKnown {};
     struct Outcome
     {
         FilterPredicate filter;

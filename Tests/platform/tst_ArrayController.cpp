@@ -371,19 +371,19 @@ private Q_SLOTS:
         QCOMPARE(names(controller.arrangedObjects()), rows);
     }
 
-    // The first sort key's number of each arranged row, kept by a rearrangement for readers that would
-    // otherwise visit every object; none once a single row moved, or when the key is no number.
-    void firstSortNumbersFollowTheRows()
+    // The first two sort keys' numbers of each arranged row, kept by a rearrangement for readers that
+    // would otherwise visit every object; none once a single row moved, or when the key is no number.
+    void sortNumbersFollowTheRows()
     {
         ArrayController controller;
         const RowPointer a = row("a", 1);
         const RowPointer b = row("b", 2, false);
         const RowPointer c = row("c", 3);
         controller.setContent({ a, b, c });
-        QVERIFY(!controller.arrangedFirstSortNumbers()); // no sort key
+        QVERIFY(!controller.arrangedSortNumbers(0)); // no sort key
         controller.setSortDescriptors({ { QStringLiteral("rank"), false } });
         controller.setFilterPredicate(shownOnly());
-        const qint64 *numbers = controller.arrangedFirstSortNumbers();
+        const qint64 *numbers = controller.arrangedSortNumbers(0);
         QVERIFY(numbers);
         QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("c a"));
         // Inverted, as kept for a descending sort: equal ranks stay equal.
@@ -391,15 +391,24 @@ private Q_SLOTS:
         QCOMPARE(numbers[1], ~qint64(1));
 
         a->setRank(5);
-        QVERIFY(!controller.arrangedFirstSortNumbers());
+        QVERIFY(!controller.arrangedSortNumbers(0));
         controller.setFilterPredicate(std::nullopt);
-        numbers = controller.arrangedFirstSortNumbers();
+        numbers = controller.arrangedSortNumbers(0);
         QVERIFY(numbers);
         QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("a c b"));
         QCOMPARE(std::vector<qint64>(numbers, numbers + 3), (std::vector<qint64> { ~qint64(5), ~qint64(3), ~qint64(2) }));
 
+        QVERIFY(!controller.arrangedSortNumbers(1));
+
+        controller.setSortDescriptors({ { QStringLiteral("shown"), true }, { QStringLiteral("rank"), true } });
+        QCOMPARE(names(controller.arrangedObjects()), QStringLiteral("b c a"));
+        numbers = controller.arrangedSortNumbers(1);
+        QVERIFY(numbers);
+        QCOMPARE(std::vector<qint64>(numbers, numbers + 3), (std::vector<qint64> { 2, 3, 5 }));
+        QVERIFY(!controller.arrangedSortNumbers(2));
+
         controller.setSortDescriptors({ { QStringLiteral("name"), true } });
-        QVERIFY(!controller.arrangedFirstSortNumbers());
+        QVERIFY(!controller.arrangedSortNumbers(0));
     }
 
     // Most keystrokes of a search keep the same rows: then views are told nothing and keep their
