@@ -307,20 +307,18 @@ private Q_SLOTS:
         QTest::newRow("an object added") << Change([](ArrayController &controller, const QList<RowPointer> &) {
             controller.addObjects({ row("e", 0) });
         }) << false << "e a c";
-        QTest::newRow("many objects added") << Change([](ArrayController &controller, const QList<RowPointer> &) {
-            QList<ArrayController::Object> many;
-            for (int i = 0; i < 70; ++i)
-                many.append(row(QStringLiteral("m"), 10, false));
-            many.append(row("f", 10));
-            controller.addObjects(many);
-        }) << false << "a c f";
-        QTest::newRow("more objects added than are tested for it") << Change([](ArrayController &controller, const QList<RowPointer> &) {
-            QList<ArrayController::Object> many;
-            for (int i = 0; i < 300; ++i)
-                many.append(row(QStringLiteral("m"), 10, false));
-            many.append(row("f", 10));
-            controller.addObjects(many);
-        }) << true << "a c f";
+        // Hidden objects and one shown one, at once.
+        const auto addMany = [](int hidden) {
+            return Change([hidden](ArrayController &controller, const QList<RowPointer> &) {
+                QList<ArrayController::Object> many;
+                for (int i = 0; i < hidden; ++i)
+                    many.append(row(QStringLiteral("m"), 10, false));
+                many.append(row("f", 10));
+                controller.addObjects(many);
+            });
+        };
+        QTest::newRow("many objects added") << addMany(70) << false << "a c f";
+        QTest::newRow("more objects added than are tested for it") << addMany(300) << true << "a c f";
         QTest::newRow("an object removed") << Change([](ArrayController &controller, const QList<RowPointer> &rows) {
             controller.removeObjects({ rows[0] });
         }) << false << "c";
