@@ -80,14 +80,15 @@ public:
 
     const QList<Object> &arrangedObjects() const { return m_arranged; }
     // The number of the first or the second sort key (key 0 or 1) for each arranged row, inverted
-    // when descending (~n, as kept for sorting), while every row's is a number and no single row
-    // changed since the last arrangement; null otherwise. Cheaper to read than the objects, which lie
-    // far apart.
+    // when descending (~n, as kept for sorting), while every row's is a number and neither a single
+    // row nor a key changed since the last arrangement; null otherwise. Cheaper to read than the
+    // objects, which lie far apart.
     const qint64 *arrangedSortNumbers(qsizetype key) const
     {
         const size_t index = size_t(key);
-        return m_rowsKnown && index < m_sortNumbers.size() && m_sortNumbersKnown[index] ? m_sortNumbers[index].data()
-                                                                                       : nullptr;
+        const bool current = m_rowsKnown && !m_arrangementStale;
+        return current && index < m_sortNumbers.size() && m_sortNumbersKnown[index] ? m_sortNumbers[index].data()
+                                                                                   : nullptr;
     }
     KeyValueObject *arrangedObjectAt(qsizetype row) const;
     // The row of an arranged object; -1 when it is not arranged.

@@ -404,6 +404,13 @@ private Q_SLOTS:
         QVERIFY(numbers);
         QCOMPARE(std::vector<qint64>(numbers, numbers + 3), (std::vector<qint64> { 2, 3, 5 }));
         QVERIFY(!controller.arrangedSortNumbers(2));
+        // A key changed in bulk leaves them behind until the rows are arranged again.
+        controller.setAutomaticallyRearrangesObjects(false);
+        c->setRank(9);
+        QVERIFY(!controller.arrangedSortNumbers(1));
+        controller.setAutomaticallyRearrangesObjects(true);
+        controller.rearrangeObjects();
+        QCOMPARE(controller.arrangedSortNumbers(1)[1], 5);
 
         controller.setSortDescriptors({ { QStringLiteral("name"), true } });
         QVERIFY(!controller.arrangedSortNumbers(0));
