@@ -545,6 +545,50 @@ private Q_SLOTS:
         QCOMPARE(shown(list), "MARCH 2016 | march two");
     }
 
+    // A query typed again tests no row, yet shows entries changed since it was last in force as a
+    // fresh search does: the changed rows learn what it passes.
+    void aQueryTypedAgainShowsEntriesChangedMeanwhile()
+    {
+        addExampleEntries();
+        ListViewController list(m_library->store());
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        const auto type = [](ListViewController &into, const QString &query) {
+            into.searchTextField()->setText(query);
+            into.updateFilterAction();
+        };
+        type(list, QStringLiteral("wolf"));
+        type(list, QStringLiteral("fox"));
+        QCOMPARE(shown(list), "MARCH 2016 | march one | JANUARY 2016 | january");
+
+        // "december" gains the word, "january" loses it, "march two" moves to another journal.
+        for (const auto &[index, searchable, folder] : { std::tuple { 3, "a fox by the fire", Unfiled },
+                 std::tuple { 2, "snow", Unfiled }, std::tuple { 1, "red wolf", m_journal } }) {
+            std::optional<Note> note = m_library->store().note(m_ids[index]);
+            note->searchable = QString::fromUtf8(searchable);
+            note->folderIdentifier = folder;
+            note->convenienceContentData = QByteArray("body");
+            note->conveniencePaperclips = Paperclips();
+            note->convenienceTagAssignmentLog = TagAssignmentLog();
+            SaveRequest update;
+            update.updateNote(*note);
+            QVERIFY(m_library->store().executeSaveRequest(update));
+        }
+        QTest::qWait(0);
+        QCOMPARE(shown(list), "MARCH 2016 | march one | DECEMBER 2015 | december");
+
+        for (const QString &query : { QStringLiteral("wolf"), QStringLiteral("fox") }) {
+            type(list, query);
+            QCOMPARE(list.arrayController().lastFilterTestCount(), 0);
+            ListViewController fresh(m_library->store());
+            fresh.setRepresentedFolderIdentifier(Unfiled);
+            fresh.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+            type(fresh, query);
+            QCOMPARE(shown(list), shown(fresh));
+        }
+        QCOMPARE(shown(list), "MARCH 2016 | march one | DECEMBER 2015 | december");
+    }
+
     void searchLifecycle()
     {
         addExampleEntries();
