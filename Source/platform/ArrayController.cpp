@@ -543,8 +543,11 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
     m_rowsKnown = true;
     for (size_t key = 0; key < numbered; ++key)
         m_sortNumbers[key].resize(size_t(rows));
-    if (same && rows == m_arranged.size())
+    if (same && rows == m_arranged.size()) {
+        if (m_selectedCount != selectedBefore)
+            Q_EMIT selectionChanged();
         return;
+    }
     beginResetModel();
     // The objects that stay come in the same order as before (the order changes only with the sort
     // keys): they move over from the old arrangement instead of being copied.
