@@ -449,9 +449,13 @@ void NoteManager::mirrorSharedFolders(const QString &password)
 {
     if (!isConnected())
         return;
+    // A failed read is no empty list: the helper keeps the journals it has.
+    const std::optional<QList<Folder>> folders = allFolders();
+    if (!folders)
+        return;
     RealmShare share(password);
     if (share.openShare())
-        share.writeSharedFolders(allFolders());
+        share.writeSharedFolders(*folders);
 }
 
 namespace {
@@ -492,13 +496,16 @@ void NoteManager::createSampleData()
 
 // Reads
 
-QList<Folder> NoteManager::allFolders() const
+std::optional<QList<Folder>> NoteManager::allFolders() const
 {
     QList<Folder> folders;
-    if (m_realmManager) {
-        for (const RealmFolder &record : m_realmManager->allRealmFolders())
-            folders << Folder::initFromRealmFolder(record);
-    }
+    if (!m_realmManager)
+        return folders;
+    const std::optional<QList<RealmFolder>> records = m_realmManager->allRealmFolders();
+    if (!records)
+        return std::nullopt;
+    for (const RealmFolder &record : *records)
+        folders << Folder::initFromRealmFolder(record);
     return folders;
 }
 
@@ -803,13 +810,16 @@ std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdent
     return record ? std::optional(Attachment::initFromRealmAttachment(*record)) : std::nullopt;
 }
 
-QList<Tag> NoteManager::allTags() const
+std::optional<QList<Tag>> NoteManager::allTags() const
 {
     QList<Tag> tags;
-    if (m_realmManager) {
-        for (const RealmTag &record : m_realmManager->allRealmTags())
-            tags << Tag::initFromRealmTag(record);
-    }
+    if (!m_realmManager)
+        return tags;
+    const std::optional<QList<RealmTag>> records = m_realmManager->allRealmTags();
+    if (!records)
+        return std::nullopt;
+    for (const RealmTag &record : *records)
+        tags << Tag::initFromRealmTag(record);
     return tags;
 }
 

@@ -198,7 +198,8 @@ public:
     std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
 
     // Reads.
-    QList<Folder> allFolders() const;
+    // Every journal (an empty list while no library is open); none when the read failed.
+    std::optional<QList<Folder>> allFolders() const;
     // The children of the parent, or the top-level journals when the parent is none or names no
     // stored journal.
     QList<Folder> childFolders(
@@ -284,7 +285,8 @@ public:
     std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
     QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
     std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
-    QList<Tag> allTags() const;
+    // Every tag by name (an empty list while no library is open); none when the read failed.
+    std::optional<QList<Tag>> allTags() const;
     std::optional<Tag> tag(const QString &identifier) const;
     QList<TagAssignment> tagAssignments(const QString &noteIdentifier) const;
 

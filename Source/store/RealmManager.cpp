@@ -42,6 +42,18 @@ template <class T> QStringList identifiersOf(const Query<T> &query)
     return identifiers;
 }
 
+// Every record of a query, in its order; none when the read failed.
+template <class T> std::optional<QList<T>> recordsOf(const Query<T> &query)
+{
+    QList<T> records;
+    if (!query.forEach([&](const T &record) {
+            records.append(record);
+            return true;
+        }))
+        return std::nullopt;
+    return records;
+}
+
 }
 
 RealmManager::RealmManager(const SecureBytes &encryptionKey, const QString &storePath,
@@ -154,9 +166,9 @@ bool RealmManager::putSetting(const QString &value, const QString &key)
 
 // Journals
 
-QList<RealmFolder> RealmManager::allRealmFolders() const
+std::optional<QList<RealmFolder>> RealmManager::allRealmFolders() const
 {
-    return m_realm->objects<RealmFolder>().toList();
+    return recordsOf(m_realm->objects<RealmFolder>());
 }
 
 std::optional<RealmFolder> RealmManager::realmFolder(const QString &identifier) const
@@ -513,12 +525,14 @@ bool RealmManager::renameTag(const QString &identifier, const QString &name)
     return m_realm->add(*tag, true);
 }
 
-QList<RealmTag> RealmManager::allRealmTags() const
+std::optional<QList<RealmTag>> RealmManager::allRealmTags() const
 {
     // Sorted here: in SQL each comparison converts both names from UTF-8 first, which costs over
     // 100 ms with 20,000 tags.
-    QList<RealmTag> tags = m_realm->objects<RealmTag>().toList();
-    std::stable_sort(tags.begin(), tags.end(),
+    std::optional<QList<RealmTag>> tags = recordsOf(m_realm->objects<RealmTag>());
+    if (!tags)
+        return tags;
+    std::stable_sort(tags->begin(), tags->end(),
         [](const RealmTag &a, const RealmTag &b) { return TextCollation::lessThan(a.name, b.name); });
     return tags;
 }

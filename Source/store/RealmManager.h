@@ -103,7 +103,8 @@ public:
     virtual bool putSetting(const QString &value, const QString &key); // W
 
     // Journals
-    virtual QList<RealmFolder> allRealmFolders() const;
+    // None when the read failed.
+    virtual std::optional<QList<RealmFolder>> allRealmFolders() const;
     virtual std::optional<RealmFolder> realmFolder(const QString &identifier) const;
     // The children of parent, or the top-level journals when there is none, in the order of the
     // descriptors and then in database order.
@@ -194,7 +195,7 @@ public:
     virtual std::optional<RealmTag> realmTag(const QString &identifier) const;
     virtual bool deleteTag(const QString &identifier);                       // W, assignments stay
     virtual bool renameTag(const QString &identifier, const QString &name); // W
-    virtual QList<RealmTag> allRealmTags() const;                            // by name
+    virtual std::optional<QList<RealmTag>> allRealmTags() const;             // by name; none when the read failed
     virtual std::optional<RealmTagAssignment> realmTagAssignment(const QString &identifier) const;
     virtual QList<RealmTagAssignment> realmTagAssignments(const QString &noteIdentifier) const;
     virtual void deleteTagAssignments(const QString &tagIdentifier); // W

@@ -363,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(roots.at(1).name, QStringLiteral("Unfiled"));
         QCOMPARE(roots.at(2).name, QStringLiteral("Trash"));
         QCOMPARE(roots.at(2).type, FolderType::Trash);
-        QCOMPARE(manager.allFolders().size(), 3);
+        QCOMPARE(manager.allFolders()->size(), 3);
 
         QCOMPARE(recorder.names(),
             (QStringList {
@@ -495,7 +495,7 @@ private Q_SLOTS:
         QVERIFY(!manager.newlyCreated());
         QCOMPARE(manager.realmManager()->blobPassword(), manager.setting(Settings::blobPassword()).value());
         QCOMPARE(secretToolLookup(), Password);
-        QCOMPARE(manager.allFolders().size(), 3);
+        QCOMPARE(manager.allFolders()->size(), 3);
 
         // A wrong password later keeps the library that is open.
         RealmManager *open = manager.realmManager();
@@ -591,7 +591,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(inBundle(QStringLiteral("Database.mutext"))));
         QVERIFY(!QFileInfo::exists(inBundle(QStringLiteral("Database.mutexb"))));
         QCOMPARE(secretToolLookup(), newPassword);
-        QCOMPARE(manager.allFolders().size(), 3);
+        QCOMPARE(manager.allFolders()->size(), 3);
 
         // The library opens with the new password only, in a later run too.
         NoteManager later;
@@ -719,7 +719,7 @@ private Q_SLOTS:
     void readsWhileClosedAnswerEmpty()
     {
         NoteManager manager;
-        QVERIFY(manager.allFolders().isEmpty());
+        QVERIFY(manager.allFolders()->isEmpty());
         QVERIFY(manager.childFolders(std::nullopt, {}).isEmpty());
         QCOMPARE(manager.childFolderCount(std::nullopt), 0);
         QVERIFY(!manager.trashFolderIdentifier());
@@ -739,7 +739,7 @@ private Q_SLOTS:
         QVERIFY(tagged && tagged->isEmpty());
         QVERIFY(!manager.setting(Settings::privacyEnabled()));
         QVERIFY(!manager.note(QStringLiteral("Note-1")));
-        QVERIFY(manager.allTags().isEmpty());
+        QVERIFY(manager.allTags()->isEmpty());
         QVERIFY(!manager.tag(QStringLiteral("Tag-1")));
         QVERIFY(manager.tagAssignments(QStringLiteral("Note-1")).isEmpty());
 
@@ -811,8 +811,8 @@ private Q_SLOTS:
             (QStringList { All, parent.identifier, smart.identifier, Trash, Unfiled }));
         QCOMPARE(manager->descendantFolderIdentifiers(parent.identifier), QStringList { child.identifier });
         QCOMPARE(manager->folder(child.identifier)->parentIdentifier, parent.identifier);
-        QCOMPARE(manager->allTags().size(), 2);
-        QCOMPARE(manager->allTags().first().name, QStringLiteral("Blue"));
+        QCOMPARE(manager->allTags()->size(), 2);
+        QCOMPARE(manager->allTags()->first().name, QStringLiteral("Blue"));
         QCOMPARE(manager->tag(red.identifier)->name, QStringLiteral("red"));
         const std::optional<QList<Note>> untagged = manager->notesWithTags({});
         QVERIFY(untagged && untagged->isEmpty());
@@ -917,7 +917,7 @@ private Q_SLOTS:
         QVERIFY(recorder.posted.isEmpty());
         QVERIFY(!manager->folder(added.identifier));
         QCOMPARE(manager->tag(kept.identifier)->name, QStringLiteral("kept"));
-        QCOMPARE(manager->allTags().size(), 1);
+        QCOMPARE(manager->allTags()->size(), 1);
         QCOMPARE(manager->tagAssignments(QStringLiteral("Note-1")).size(), 1);
         for (qint64 i = 0; i < request.transactionCount(); ++i)
             QVERIFY(!request.transaction(i).executeSuccessful);
@@ -978,7 +978,7 @@ private Q_SLOTS:
             QVERIFY(manager->executeSaveRequest(setup));
             const QMap<QString, QString> names { { "parent", parent.identifier }, { "child", child.identifier },
                 { "smart", smart.identifier } };
-            const QList<Folder> before = manager->allFolders();
+            const std::optional<QList<Folder>> before = manager->allFolders();
 
             const QString journal = names.value(c.journal, c.journal);
             SaveRequest request;

@@ -6,6 +6,7 @@
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "store/Tag.h"
 #include "weather/Main.h"
@@ -17,6 +18,35 @@
 #include <QTextImageFormat>
 
 namespace TestSupport {
+
+namespace {
+
+// A data-access object whose read of every tag fails while the flag is up.
+class TagReadFailingRealmManager : public RealmManager
+{
+public:
+    TagReadFailingRealmManager(std::shared_ptr<bool> fail, const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+        : RealmManager(key, storePath, contentDirectoryPath, attachmentDirectoryPath)
+        , m_fail(std::move(fail))
+    { }
+    std::optional<QList<RealmTag>> allRealmTags() const override
+    {
+        return *m_fail ? std::nullopt : RealmManager::allRealmTags();
+    }
+
+private:
+    std::shared_ptr<bool> m_fail;
+};
+
+}
+
+std::unique_ptr<RealmManager> RefusingNoteManager::makeRealmManager(const SecureBytes &key, const QString &storePath,
+    const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+{
+    return std::make_unique<TagReadFailingRealmManager>(
+        failTagReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+}
 
 void GivenLocationSource::fix(double latitude, double longitude)
 {
