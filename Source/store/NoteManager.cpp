@@ -558,10 +558,20 @@ std::optional<qint64> NoteManager::noteCount(const QString &folderIdentifier) co
 
 std::optional<Folder> NoteManager::folder(const QString &identifier) const
 {
-    if (!m_realmManager)
-        return std::nullopt;
-    const std::optional<RealmFolder> record = m_realmManager->realmFolder(identifier);
-    return record ? std::optional(Folder::initFromRealmFolder(*record)) : std::nullopt;
+    std::optional<Folder> folder;
+    readFolder(identifier, folder);
+    return folder;
+}
+
+bool NoteManager::readFolder(const QString &identifier, std::optional<Folder> &folder) const
+{
+    folder.reset();
+    std::optional<RealmFolder> record;
+    if (!m_realmManager || !m_realmManager->readRealmFolder(identifier, record))
+        return false;
+    if (record)
+        folder = Folder::initFromRealmFolder(*record);
+    return true;
 }
 
 bool NoteManager::isTrashFolder(const QString &identifier) const

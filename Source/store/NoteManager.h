@@ -212,7 +212,11 @@ public:
     // See RealmManager::descendantFolderIdentifiers; an empty list while no library is open.
     std::optional<QStringList> descendantFolderIdentifiers(const QString &identifier) const;
     std::optional<qint64> noteCount(const QString &folderIdentifier) const;
+    // None both when there is none and when the read failed.
     std::optional<Folder> folder(const QString &identifier) const;
+    // Sets folder to the journal, to none when there is none; false when the read failed or no
+    // library is open.
+    bool readFolder(const QString &identifier, std::optional<Folder> &folder) const;
     bool isTrashFolder(const QString &identifier) const;
     bool isSmartFolder(const QString &identifier) const;
     bool isAllFolder(const QString &identifier) const;

@@ -173,7 +173,20 @@ std::optional<QList<RealmFolder>> RealmManager::allRealmFolders() const
 
 std::optional<RealmFolder> RealmManager::realmFolder(const QString &identifier) const
 {
-    return m_realm->objects<RealmFolder>().where(Predicate::equal(RealmFolderKeys::identifier, identifier)).first();
+    std::optional<RealmFolder> folder;
+    readRealmFolder(identifier, folder);
+    return folder;
+}
+
+bool RealmManager::readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const
+{
+    folder.reset();
+    return m_realm->objects<RealmFolder>()
+        .where(Predicate::equal(RealmFolderKeys::identifier, identifier))
+        .forEach([&folder](const RealmFolder &record) {
+            folder = record;
+            return false;
+        });
 }
 
 QList<RealmFolder> RealmManager::childRealmFolders(

@@ -105,7 +105,10 @@ public:
     // Journals
     // None when the read failed.
     virtual std::optional<QList<RealmFolder>> allRealmFolders() const;
-    virtual std::optional<RealmFolder> realmFolder(const QString &identifier) const;
+    // None both when there is none and when the read failed.
+    std::optional<RealmFolder> realmFolder(const QString &identifier) const;
+    // Sets folder to the journal, to none when there is none; false when the read failed.
+    virtual bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const;
     // The children of parent, or the top-level journals when there is none, in the order of the
     // descriptors and then in database order.
     virtual QList<RealmFolder> childRealmFolders(const std::optional<RealmFolder> &parent,

@@ -83,15 +83,21 @@ public:
     std::function<void(const Notification &)> onPost;
 };
 
-// A data-access object whose connect or tag insert can be made to misbehave.
+// A data-access object whose connect, tag insert or journal read can be made to misbehave.
 class TestRealmManager : public RealmManager
 {
 public:
     using RealmManager::RealmManager;
     bool failConnect = false;
     std::function<void()> duringAddTag;
+    std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
 
     bool connect() override { return !failConnect && RealmManager::connect(); }
+    bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override
+    {
+        folder.reset();
+        return !*failFolderReads && RealmManager::readRealmFolder(identifier, folder);
+    }
     std::optional<RealmTag> addTag(const QString &identifier, const QString &name) override
     {
         if (duringAddTag)
@@ -115,6 +121,7 @@ public:
     Fault fault = Fault::None;
     std::function<void()> duringAddTag;
     QStringList writtenFiles;
+    std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
 
     bool executeSaveRequest(SaveRequest &request) override
     {
@@ -131,6 +138,7 @@ protected:
     {
         auto manager = std::make_unique<TestRealmManager>(key, store, content, attachment);
         manager->failConnect = fault == Fault::Connect;
+        manager->failFolderReads = failFolderReads;
         manager->duringAddTag = [this] {
             if (duringAddTag)
                 duringAddTag();
@@ -816,6 +824,31 @@ private Q_SLOTS:
         QCOMPARE(manager->tag(red.identifier)->name, QStringLiteral("red"));
         const std::optional<QList<Note>> untagged = manager->notesWithTags({});
         QVERIFY(untagged && untagged->isEmpty());
+    }
+
+    // A parent that cannot be read is no missing parent: the journal is not made at the top level.
+    void aJournalWhoseParentCannotBeReadIsNotMadeAtTheTop()
+    {
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Folder parent = Folder::initWithNewIdentifier(QStringLiteral("Home"), std::nullopt, FolderType::Regular);
+        const Folder child
+            = Folder::initWithNewIdentifier(QStringLiteral("Kitchen"), parent.identifier, FolderType::Regular);
+        SaveRequest addParent;
+        addParent.addFolder(parent);
+        QVERIFY(manager->executeSaveRequest(addParent));
+
+        *manager->failFolderReads = true;
+        SaveRequest unread;
+        unread.addFolder(child);
+        QVERIFY(!manager->executeSaveRequest(unread));
+        *manager->failFolderReads = false;
+        QVERIFY(!manager->folder(child.identifier));
+
+        SaveRequest read;
+        read.addFolder(child);
+        QVERIFY(manager->executeSaveRequest(read));
+        QCOMPARE(manager->folder(child.identifier)->parentIdentifier, parent.identifier);
     }
 
     void saveRequestPostsOneNotificationPerChangeAfterTheCommit()

@@ -35,7 +35,7 @@ namespace {
 const QString Password = QStringLiteral("correct horse");
 const QString NewPassword = QStringLiteral("battery staple");
 
-// A data-access object whose read of every journal fails while the flag is up.
+// A data-access object whose reads of journals fail while the flag is up.
 class FolderReadFailingRealmManager : public RealmManager
 {
 public:
@@ -48,12 +48,17 @@ public:
     {
         return *m_fail ? std::nullopt : RealmManager::allRealmFolders();
     }
+    bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override
+    {
+        folder.reset();
+        return !*m_fail && RealmManager::readRealmFolder(identifier, folder);
+    }
 
 private:
     std::shared_ptr<bool> m_fail;
 };
 
-// A facade whose save requests and read of every journal can be made to fail, and that can act as
+// A facade whose save requests and reads of journals can be made to fail, and that can act as
 // the helper in the middle of a password change.
 class TestNoteManager : public NoteManager
 {
@@ -193,6 +198,30 @@ private Q_SLOTS:
         QCOMPARE(waitingQuickEntries(Password), 0);
         importAll(*m_manager);
         QCOMPARE(m_manager->allNotes().size(), before.size() + 4);
+    }
+
+    // A chosen journal that cannot be read is no deleted journal: the quick entry waits for it rather
+    // than go to Unfiled.
+    void aQuickEntryWaitsWhileItsJournalCannotBeRead()
+    {
+        const Folder journal = Folder::initWithNewIdentifier(QStringLiteral("Garden"), std::nullopt, FolderType::Regular);
+        SaveRequest add;
+        add.addFolder(journal);
+        QVERIFY(m_manager->executeSaveRequest(add));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("for the garden"), journal.identifier));
+        const QList<Note> before = m_manager->allNotes();
+
+        *m_manager->failFolderReads = true;
+        importAll(*m_manager);
+        QCOMPARE(addedSince(*m_manager, before).size(), 0);
+        QCOMPARE(waitingQuickEntries(Password), 1);
+
+        *m_manager->failFolderReads = false;
+        importAll(*m_manager);
+        const QList<Note> added = addedSince(*m_manager, before);
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().folderIdentifier, journal.identifier);
+        QCOMPARE(waitingQuickEntries(Password), 0);
     }
 
     void anEntryThatIsNotSavedStaysAndDoesNotStopTheOthers()
