@@ -604,7 +604,7 @@ std::optional<qint64> NoteManager::trashNoteCount() const
 
 QStringList NoteManager::noteIdentifiers(const QString &folderIdentifier) const
 {
-    return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier) : QStringList();
+    return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier).value_or(QStringList()) : QStringList();
 }
 
 QMap<QDateTime, bool> NoteManager::assignedDates(const QString &folderIdentifier) const

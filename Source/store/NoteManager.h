@@ -221,6 +221,7 @@ public:
     bool isSmartFolder(const QString &identifier) const;
     bool isAllFolder(const QString &identifier) const;
     std::optional<qint64> trashNoteCount() const;
+    // Empty both when there are none and when the read failed.
     QStringList noteIdentifiers(const QString &folderIdentifier) const;
     QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
     // assignedDates for another thread; see RealmManager::detachedAssignedDates. Empty while no

@@ -31,14 +31,16 @@ DatabaseConfiguration storeConfiguration(const QString &path, const SecureBytes 
         RealmSchema::recordClasses() << &PendingFileChange::recordClass() << &ImportedQuickEntry::recordClass() };
 }
 
-// The identifiers of a query's records, in its order; only that property is read.
-template <class T> QStringList identifiersOf(const Query<T> &query)
+// The identifiers of a query's records, in its order; only that property is read. None when the
+// read failed.
+template <class T> std::optional<QStringList> identifiersOf(const Query<T> &query)
 {
     QStringList identifiers;
-    query.only({ QStringLiteral("identifier") }).forEach([&](const T &record) {
-        identifiers << record.identifier;
-        return true;
-    });
+    if (!query.only({ QStringLiteral("identifier") }).forEach([&](const T &record) {
+            identifiers << record.identifier;
+            return true;
+        }))
+        return std::nullopt;
     return identifiers;
 }
 
@@ -380,7 +382,7 @@ QList<RealmNote> RealmManager::realmNotes(const QString &folderIdentifier) const
         .toList();
 }
 
-QStringList RealmManager::noteIdentifiers(const QString &folderIdentifier) const
+std::optional<QStringList> RealmManager::noteIdentifiers(const QString &folderIdentifier) const
 {
     return identifiersOf(
         m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier)));
@@ -676,7 +678,8 @@ std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &iden
 QStringList RealmManager::realmAttachments(const QString &noteIdentifier) const
 {
     return identifiersOf(m_realm->objects<RealmAttachment>().where(
-        Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)));
+                             Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)))
+        .value_or(QStringList());
 }
 
 // Bulk operations

@@ -142,7 +142,8 @@ public:
     // None when the read failed.
     virtual std::optional<qint64> noteCount(const QString &folderIdentifier) const;
     virtual QList<RealmNote> realmNotes(const QString &folderIdentifier) const;
-    virtual QStringList noteIdentifiers(const QString &folderIdentifier) const;
+    // None when the read failed.
+    virtual std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const;
     virtual QList<RealmNote> allRealmNotes() const;
     // Visits every entry in database order, one at a time, until visit answers false; false when
     // the read failed.

@@ -175,7 +175,10 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
         return true;
     }
     case SaveTransactionType::EmptyTrash: {
-        transaction.returnedNoteIdentifiers = realm.noteIdentifiers(HardcodedFolderIdentifiers::trash());
+        const std::optional<QStringList> emptied = realm.noteIdentifiers(HardcodedFolderIdentifiers::trash());
+        if (!emptied)
+            return false;
+        transaction.returnedNoteIdentifiers = *emptied;
         return realm.emptyTrash();
     }
     case SaveTransactionType::AddNote: {

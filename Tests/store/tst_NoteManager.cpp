@@ -83,7 +83,8 @@ public:
     std::function<void(const Notification &)> onPost;
 };
 
-// A data-access object whose connect, tag insert or journal read can be made to misbehave.
+// A data-access object whose connect, tag insert, journal read or read of a journal's entries can
+// be made to misbehave.
 class TestRealmManager : public RealmManager
 {
 public:
@@ -91,8 +92,13 @@ public:
     bool failConnect = false;
     std::function<void()> duringAddTag;
     std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
+    std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
 
     bool connect() override { return !failConnect && RealmManager::connect(); }
+    std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override
+    {
+        return *failNoteIdentifierReads ? std::nullopt : RealmManager::noteIdentifiers(folderIdentifier);
+    }
     bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override
     {
         folder.reset();
@@ -122,6 +128,7 @@ public:
     std::function<void()> duringAddTag;
     QStringList writtenFiles;
     std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
+    std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
 
     bool executeSaveRequest(SaveRequest &request) override
     {
@@ -139,6 +146,7 @@ protected:
         auto manager = std::make_unique<TestRealmManager>(key, store, content, attachment);
         manager->failConnect = fault == Fault::Connect;
         manager->failFolderReads = failFolderReads;
+        manager->failNoteIdentifierReads = failNoteIdentifierReads;
         manager->duringAddTag = [this] {
             if (duringAddTag)
                 duringAddTag();
@@ -1128,6 +1136,28 @@ private Q_SLOTS:
         // Emptying an empty Trash succeeds and names no entry.
         QVERIFY(manager->executeSaveRequest(empty));
         QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(), QStringList());
+    }
+
+    // Entries of the Trash that cannot be read are no empty Trash: emptying it fails and keeps them.
+    void aTrashThatCannotBeReadIsNotEmptied()
+    {
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        SaveRequest add;
+        add.addNote(newEntry(Trash, "Tag-unknown"));
+        QVERIFY(manager->executeSaveRequest(add));
+
+        *manager->failNoteIdentifierReads = true;
+        SaveRequest unread;
+        unread.emptyTrash();
+        QVERIFY(!manager->executeSaveRequest(unread));
+        *manager->failNoteIdentifierReads = false;
+        QCOMPARE(manager->trashNoteCount(), 1);
+
+        SaveRequest read;
+        read.emptyTrash();
+        QVERIFY(manager->executeSaveRequest(read));
+        QCOMPARE(manager->trashNoteCount(), 0);
     }
 
     void failedRequestLeavesNoEntryFiles()
