@@ -340,7 +340,16 @@ bool NoteManager::openDatabase(const QString &password)
     if (!ensureAttachmentDirectory())
         return openFailed(OpenFailure::FolderInaccessible, paths->attachment);
     watchForDamage(*realmManager);
-    if (const std::optional<QString> blobPassword = realmManager->setting(Settings::blobPassword()))
+    // Without it no text could be read or written: a failed read is no library without one.
+    std::optional<QString> blobPassword;
+    if (!realmManager->readSetting(Settings::blobPassword(), blobPassword)) {
+        const DatabaseError &error = realmManager->realm()->lastError();
+        if (error.meansDamage())
+            return openFailed(OpenFailure::DatabaseDamaged, paths->store, error.message);
+        const QString reason = systemReasonForOpening(paths->store);
+        return openFailed(OpenFailure::DatabaseInaccessible, paths->store, reason.isEmpty() ? error.message : reason);
+    }
+    if (blobPassword)
         realmManager->setBlobPassword(*blobPassword);
     m_passwords->setEarlierPasswords(m_passwords->readEarlierPasswords(password));
     m_passwords->bringKeychainUpToDate(password);
@@ -722,6 +731,12 @@ std::optional<QList<Note>> NoteManager::notesWithTags(const QStringList &tagIden
 std::optional<QString> NoteManager::setting(const QString &key) const
 {
     return m_realmManager ? m_realmManager->setting(key) : std::nullopt;
+}
+
+bool NoteManager::readSetting(const QString &key, std::optional<QString> &value) const
+{
+    value.reset();
+    return m_realmManager && m_realmManager->readSetting(key, value);
 }
 
 std::optional<Note> NoteManager::note(const QString &identifier) const

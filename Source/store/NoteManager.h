@@ -259,7 +259,11 @@ public:
     // The entries that carry every one of the tags (an empty list for no tags, or while no library is
     // open); none when the read failed.
     std::optional<QList<Note>> notesWithTags(const QStringList &tagIdentifiers) const;
+    // None both when there is none and when the read failed.
     std::optional<QString> setting(const QString &key) const;
+    // Sets value to the setting's, to none when there is none; false when the read failed or no
+    // library is open.
+    bool readSetting(const QString &key, std::optional<QString> &value) const;
     std::optional<Note> note(const QString &identifier) const;
     // The entries of those identifiers that exist, read at once.
     QList<Note> notesWithIdentifiers(const QStringList &identifiers) const;

@@ -145,11 +145,20 @@ RealmManager::DetachedPageCheck RealmManager::detachedPageCheck() const
 
 std::optional<QString> RealmManager::setting(const QString &key) const
 {
-    const std::optional<RealmSetting> record
-        = m_realm->objects<RealmSetting>().where(Predicate::equal(RealmSettingKeys::theKey, key)).first();
-    if (!record)
-        return std::nullopt;
-    return record->theValue;
+    std::optional<QString> value;
+    readSetting(key, value);
+    return value;
+}
+
+bool RealmManager::readSetting(const QString &key, std::optional<QString> &value) const
+{
+    value.reset();
+    return m_realm->objects<RealmSetting>()
+        .where(Predicate::equal(RealmSettingKeys::theKey, key))
+        .forEach([&value](const RealmSetting &record) {
+            value = record.theValue;
+            return false;
+        });
 }
 
 bool RealmManager::putSetting(const QString &value, const QString &key)

@@ -99,7 +99,10 @@ public:
     const QString &attachmentDirectoryPath() const { return m_attachmentDirectoryPath; }
 
     // Settings
-    virtual std::optional<QString> setting(const QString &key) const;
+    // None both when there is none and when the read failed.
+    std::optional<QString> setting(const QString &key) const;
+    // Sets value to the setting's, to none when there is none; false when the read failed.
+    virtual bool readSetting(const QString &key, std::optional<QString> &value) const;
     virtual bool putSetting(const QString &value, const QString &key); // W
 
     // Journals

@@ -83,8 +83,8 @@ public:
     std::function<void(const Notification &)> onPost;
 };
 
-// A data-access object whose connect, tag insert, journal read or read of a journal's entries can
-// be made to misbehave.
+// A data-access object whose connect, tag insert, journal read, read of a journal's entries or read
+// of a setting can be made to misbehave.
 class TestRealmManager : public RealmManager
 {
 public:
@@ -93,8 +93,14 @@ public:
     std::function<void()> duringAddTag;
     std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
     std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
+    std::shared_ptr<QStringList> failSettingReads = std::make_shared<QStringList>();
 
     bool connect() override { return !failConnect && RealmManager::connect(); }
+    bool readSetting(const QString &key, std::optional<QString> &value) const override
+    {
+        value.reset();
+        return !failSettingReads->contains(key) && RealmManager::readSetting(key, value);
+    }
     std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override
     {
         return *failNoteIdentifierReads ? std::nullopt : RealmManager::noteIdentifiers(folderIdentifier);
@@ -129,6 +135,7 @@ public:
     QStringList writtenFiles;
     std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
     std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
+    std::shared_ptr<QStringList> failSettingReads = std::make_shared<QStringList>();
 
     bool executeSaveRequest(SaveRequest &request) override
     {
@@ -147,6 +154,7 @@ protected:
         manager->failConnect = fault == Fault::Connect;
         manager->failFolderReads = failFolderReads;
         manager->failNoteIdentifierReads = failNoteIdentifierReads;
+        manager->failSettingReads = failSettingReads;
         manager->duringAddTag = [this] {
             if (duringAddTag)
                 duringAddTag();
@@ -1158,6 +1166,30 @@ private Q_SLOTS:
         read.emptyTrash();
         QVERIFY(manager->executeSaveRequest(read));
         QCOMPARE(manager->trashNoteCount(), 0);
+    }
+
+    // A setting that cannot be read is no missing setting: a library whose content password cannot
+    // be read does not open, and the defaults written at open do not replace settings unread.
+    void settingsThatCannotBeReadAreNoMissingSettings()
+    {
+        {
+            const std::unique_ptr<TestNoteManager> creator = openLibrary();
+            QVERIFY(creator);
+            SaveRequest privacyOff;
+            privacyOff.putSetting(Setting { Settings::privacyEnabled(), QStringLiteral("0") });
+            QVERIFY(creator->executeSaveRequest(privacyOff));
+        }
+        TestNoteManager manager;
+        *manager.failSettingReads = { Settings::blobPassword() };
+        QVERIFY(!manager.openDatabase(Password));
+        QCOMPARE(manager.lastOpenProblem().failure, NoteManager::OpenFailure::DatabaseInaccessible);
+        QCOMPARE(manager.lastOpenProblem().path, inBundle(QStringLiteral("Database.realm")));
+
+        *manager.failSettingReads = { Settings::createdDate() };
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(manager.waitUntilFoundWhole());
+        manager.failSettingReads->clear();
+        QCOMPARE(manager.setting(Settings::privacyEnabled()), QStringLiteral("0"));
     }
 
     void failedRequestLeavesNoEntryFiles()
