@@ -741,10 +741,20 @@ bool NoteManager::readSetting(const QString &key, std::optional<QString> &value)
 
 std::optional<Note> NoteManager::note(const QString &identifier) const
 {
-    if (!m_realmManager)
-        return std::nullopt;
-    const std::optional<RealmNote> record = m_realmManager->realmNote(identifier);
-    return record ? std::optional(Note::initFromRealmNote(*record)) : std::nullopt;
+    std::optional<Note> note;
+    readNote(identifier, note);
+    return note;
+}
+
+bool NoteManager::readNote(const QString &identifier, std::optional<Note> &note) const
+{
+    note.reset();
+    std::optional<RealmNote> record;
+    if (!m_realmManager || !m_realmManager->readRealmNote(identifier, record))
+        return false;
+    if (record)
+        note = Note::initFromRealmNote(*record);
+    return true;
 }
 
 QList<Note> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const

@@ -264,7 +264,11 @@ public:
     // Sets value to the setting's, to none when there is none; false when the read failed or no
     // library is open.
     bool readSetting(const QString &key, std::optional<QString> &value) const;
+    // None both when there is none and when the read failed.
     std::optional<Note> note(const QString &identifier) const;
+    // Sets note to the entry, to none when there is none; false when the read failed or no library
+    // is open.
+    bool readNote(const QString &identifier, std::optional<Note> &note) const;
     // The entries of those identifiers that exist, read at once.
     QList<Note> notesWithIdentifiers(const QStringList &identifiers) const;
     // The entry's decrypted rich text (RTFD data).

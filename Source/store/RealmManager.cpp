@@ -445,7 +445,20 @@ RealmManager::DetachedNoteRead RealmManager::detachedRealmNoteRead(const QString
 
 std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) const
 {
-    return m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)).first();
+    std::optional<RealmNote> note;
+    readRealmNote(identifier, note);
+    return note;
+}
+
+bool RealmManager::readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
+{
+    note.reset();
+    return m_realm->objects<RealmNote>()
+        .where(Predicate::equal(RealmNoteKeys::identifier, identifier))
+        .forEach([&note](const RealmNote &record) {
+            note = record;
+            return false;
+        });
 }
 
 QList<RealmNote> RealmManager::realmNotesWithIdentifiers(const QStringList &identifiers) const

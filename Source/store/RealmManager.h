@@ -182,7 +182,10 @@ public:
     using DetachedNoteRead
         = std::function<bool(int slices, const std::function<bool(int slice, const RealmNote &)> &visit)>;
     DetachedNoteRead detachedRealmNoteRead(const QStringList &properties = {}) const;
-    virtual std::optional<RealmNote> realmNote(const QString &identifier) const;
+    // None both when there is none and when the read failed.
+    std::optional<RealmNote> realmNote(const QString &identifier) const;
+    // Sets note to the entry, to none when there is none; false when the read failed.
+    virtual bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const;
     // The entries of those identifiers that exist, in one read, in database order.
     virtual QList<RealmNote> realmNotesWithIdentifiers(const QStringList &identifiers) const;
     virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;

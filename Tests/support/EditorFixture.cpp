@@ -21,22 +21,29 @@ namespace TestSupport {
 
 namespace {
 
-// A data-access object whose read of every tag fails while the flag is up.
-class TagReadFailingRealmManager : public RealmManager
+// A data-access object whose read of every tag, or of an entry, fails while its flag is up.
+class ReadFailingRealmManager : public RealmManager
 {
 public:
-    TagReadFailingRealmManager(std::shared_ptr<bool> fail, const SecureBytes &key, const QString &storePath,
-        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+    ReadFailingRealmManager(std::shared_ptr<bool> failTags, std::shared_ptr<bool> failNotes, const SecureBytes &key,
+        const QString &storePath, const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
         : RealmManager(key, storePath, contentDirectoryPath, attachmentDirectoryPath)
-        , m_fail(std::move(fail))
+        , m_failTags(std::move(failTags))
+        , m_failNotes(std::move(failNotes))
     { }
     std::optional<QList<RealmTag>> allRealmTags() const override
     {
-        return *m_fail ? std::nullopt : RealmManager::allRealmTags();
+        return *m_failTags ? std::nullopt : RealmManager::allRealmTags();
+    }
+    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const override
+    {
+        note.reset();
+        return !*m_failNotes && RealmManager::readRealmNote(identifier, note);
     }
 
 private:
-    std::shared_ptr<bool> m_fail;
+    std::shared_ptr<bool> m_failTags;
+    std::shared_ptr<bool> m_failNotes;
 };
 
 }
@@ -44,8 +51,8 @@ private:
 std::unique_ptr<RealmManager> RefusingNoteManager::makeRealmManager(const SecureBytes &key, const QString &storePath,
     const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
 {
-    return std::make_unique<TagReadFailingRealmManager>(
-        failTagReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+    return std::make_unique<ReadFailingRealmManager>(
+        failTagReads, failNoteReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
 }
 
 void GivenLocationSource::fix(double latitude, double longitude)

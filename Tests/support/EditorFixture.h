@@ -10,13 +10,14 @@
 namespace TestSupport {
 
 // A store facade whose saves can be refused, as when the disk is full, and whose read of every tag
-// can be made to fail.
+// or of an entry can be made to fail.
 class RefusingNoteManager : public NoteManager
 {
 public:
     bool refuseSaves = false;
     int attemptedSaves = 0;
     std::shared_ptr<bool> failTagReads = std::make_shared<bool>(false);
+    std::shared_ptr<bool> failNoteReads = std::make_shared<bool>(false);
     bool executeSaveRequest(SaveRequest &request) override
     {
         ++attemptedSaves;
