@@ -312,7 +312,16 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     m_locationChosen = false;
     m_weatherKept = false;
 
-    const std::optional<Note> note = store().note(identifier);
+    std::optional<Note> note;
+    if (!store().readNote(identifier, note)) {
+        // An entry that cannot be read is no entry gone: it stays this editor's, blank and read-only,
+        // so that nothing is saved over it or added again as a new entry.
+        clearRepresentedNoteWithForceForNewNote(true);
+        m_representedNoteIdentifier = identifier;
+        showUnreadableNotice(localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.no-record"),
+            QStringLiteral("The library could not be read.")));
+        return;
+    }
     if (!note) {
         // Whatever was shown stays, but not the text of an entry that this one no longer is.
         m_representedNoteIdentifier.reset();

@@ -102,19 +102,24 @@ void TagViewController::showEvent(QShowEvent *event)
     m_tagTextField->setFocus(Qt::PopupFocusReason);
 }
 
-void TagViewController::loadTags()
+bool TagViewController::loadTags()
 {
+    const std::optional<QList<Tag>> read = m_store.allTags();
+    m_tagsRead = read.has_value();
+    if (!read)
+        return false;
+    const QList<Tag> &tags = *read;
     QSet<QString> assigned;
     for (const TagAssignmentEntry &entry : *m_log) {
         if (entry.status == TagAssignmentStatus::NewlyAssigned || entry.status == TagAssignmentStatus::AlreadyAssigned)
             assigned.insert(entry.tagIdentifier);
     }
     QList<TagModel> rows;
-    const QList<Tag> tags = m_store.allTags();
     rows.reserve(tags.size());
     for (const Tag &tag : tags)
         rows.append(TagModel { tag.identifier, tag.name, assigned.contains(tag.identifier) });
     m_model->setTagModels(std::move(rows));
+    return true;
 }
 
 bool TagViewController::isNameTaken(const QString &name) const
@@ -135,7 +140,10 @@ void TagViewController::tagTextChanged(const QString &text)
 void TagViewController::addTagAction()
 {
     const QString name = m_tagTextField->text();
-    if (name.isEmpty() || isNameTaken(name))
+    if (name.isEmpty())
+        return;
+    // A name checked against tags that could not be read could make a second tag of that name.
+    if ((!m_tagsRead && !loadTags()) || isNameTaken(name))
         return;
     const Tag tag = Tag::initWithNewIdentifier(name);
     SaveRequest request;

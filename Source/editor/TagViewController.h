@@ -51,8 +51,8 @@ public:
 
     // The title and the rows; once.
     void loadViewIfNeeded();
-    // Rebuilds the rows from the store.
-    void loadTags();
+    // Rebuilds the rows from the store; a failed read keeps the rows and answers false.
+    bool loadTags();
     void addTagAction();
     // Deletes the selected tags.
     void deleteTagsAction();
@@ -89,6 +89,8 @@ private:
     TagAssignmentLog m_ownLog;
     TagAssignmentLog *m_log = &m_ownLog;
     bool m_viewLoaded = false;
+    // Whether the rows are the store's tags as last read; a name is checked against them.
+    bool m_tagsRead = false;
 
     QLabel *m_titleTextField = nullptr;
     QLineEdit *m_tagTextField = nullptr;

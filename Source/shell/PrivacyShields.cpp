@@ -146,6 +146,8 @@ void PrivacyShields::announcePrivacyShieldModeActivated()
 
 void PrivacyShields::readPrivacySetting()
 {
-    if (m_delegate.store().setting(Settings::privacyEnabled()) == SettingsValues::yes())
+    // A setting that cannot be read covers the windows: the safer of the two.
+    std::optional<QString> enabled;
+    if (!m_delegate.store().readSetting(Settings::privacyEnabled(), enabled) || enabled == SettingsValues::yes())
         m_delegate.setPrivacyShieldModeEnabled(true);
 }

@@ -221,7 +221,11 @@ bool LibraryCreation::createDefaults()
     if (!m_manager.m_realmManager)
         return false;
     SaveRequest request;
-    if (!m_manager.setting(Settings::createdDate())) {
+    // Settings that cannot be read are not written over.
+    std::optional<QString> created;
+    if (!m_manager.readSetting(Settings::createdDate(), created))
+        return false;
+    if (!created) {
         request.putSetting(Setting { Settings::createdDate(), createdDateText(Clock::shared().now()) });
         request.putSetting(Setting { Settings::databaseVersion(), QStringLiteral("1") });
         request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::yes() });

@@ -340,7 +340,16 @@ bool NoteManager::openDatabase(const QString &password)
     if (!ensureAttachmentDirectory())
         return openFailed(OpenFailure::FolderInaccessible, paths->attachment);
     watchForDamage(*realmManager);
-    if (const std::optional<QString> blobPassword = realmManager->setting(Settings::blobPassword()))
+    // Without it no text could be read or written: a failed read is no library without one.
+    std::optional<QString> blobPassword;
+    if (!realmManager->readSetting(Settings::blobPassword(), blobPassword)) {
+        const DatabaseError &error = realmManager->realm()->lastError();
+        if (error.meansDamage())
+            return openFailed(OpenFailure::DatabaseDamaged, paths->store, error.message);
+        const QString reason = systemReasonForOpening(paths->store);
+        return openFailed(OpenFailure::DatabaseInaccessible, paths->store, reason.isEmpty() ? error.message : reason);
+    }
+    if (blobPassword)
         realmManager->setBlobPassword(*blobPassword);
     m_passwords->setEarlierPasswords(m_passwords->readEarlierPasswords(password));
     m_passwords->bringKeychainUpToDate(password);
@@ -449,9 +458,13 @@ void NoteManager::mirrorSharedFolders(const QString &password)
 {
     if (!isConnected())
         return;
+    // A failed read is no empty list: the helper keeps the journals it has.
+    const std::optional<QList<Folder>> folders = allFolders();
+    if (!folders)
+        return;
     RealmShare share(password);
     if (share.openShare())
-        share.writeSharedFolders(allFolders());
+        share.writeSharedFolders(*folders);
 }
 
 namespace {
@@ -492,13 +505,16 @@ void NoteManager::createSampleData()
 
 // Reads
 
-QList<Folder> NoteManager::allFolders() const
+std::optional<QList<Folder>> NoteManager::allFolders() const
 {
     QList<Folder> folders;
-    if (m_realmManager) {
-        for (const RealmFolder &record : m_realmManager->allRealmFolders())
-            folders << Folder::initFromRealmFolder(record);
-    }
+    if (!m_realmManager)
+        return folders;
+    const std::optional<QList<RealmFolder>> records = m_realmManager->allRealmFolders();
+    if (!records)
+        return std::nullopt;
+    for (const RealmFolder &record : *records)
+        folders << Folder::initFromRealmFolder(record);
     return folders;
 }
 
@@ -551,10 +567,20 @@ std::optional<qint64> NoteManager::noteCount(const QString &folderIdentifier) co
 
 std::optional<Folder> NoteManager::folder(const QString &identifier) const
 {
-    if (!m_realmManager)
-        return std::nullopt;
-    const std::optional<RealmFolder> record = m_realmManager->realmFolder(identifier);
-    return record ? std::optional(Folder::initFromRealmFolder(*record)) : std::nullopt;
+    std::optional<Folder> folder;
+    readFolder(identifier, folder);
+    return folder;
+}
+
+bool NoteManager::readFolder(const QString &identifier, std::optional<Folder> &folder) const
+{
+    folder.reset();
+    std::optional<RealmFolder> record;
+    if (!m_realmManager || !m_realmManager->readRealmFolder(identifier, record))
+        return false;
+    if (record)
+        folder = Folder::initFromRealmFolder(*record);
+    return true;
 }
 
 bool NoteManager::isTrashFolder(const QString &identifier) const
@@ -587,7 +613,7 @@ std::optional<qint64> NoteManager::trashNoteCount() const
 
 QStringList NoteManager::noteIdentifiers(const QString &folderIdentifier) const
 {
-    return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier) : QStringList();
+    return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier).value_or(QStringList()) : QStringList();
 }
 
 QMap<QDateTime, bool> NoteManager::assignedDates(const QString &folderIdentifier) const
@@ -707,12 +733,28 @@ std::optional<QString> NoteManager::setting(const QString &key) const
     return m_realmManager ? m_realmManager->setting(key) : std::nullopt;
 }
 
+bool NoteManager::readSetting(const QString &key, std::optional<QString> &value) const
+{
+    value.reset();
+    return m_realmManager && m_realmManager->readSetting(key, value);
+}
+
 std::optional<Note> NoteManager::note(const QString &identifier) const
 {
-    if (!m_realmManager)
-        return std::nullopt;
-    const std::optional<RealmNote> record = m_realmManager->realmNote(identifier);
-    return record ? std::optional(Note::initFromRealmNote(*record)) : std::nullopt;
+    std::optional<Note> note;
+    readNote(identifier, note);
+    return note;
+}
+
+bool NoteManager::readNote(const QString &identifier, std::optional<Note> &note) const
+{
+    note.reset();
+    std::optional<RealmNote> record;
+    if (!m_realmManager || !m_realmManager->readRealmNote(identifier, record))
+        return false;
+    if (record)
+        note = Note::initFromRealmNote(*record);
+    return true;
 }
 
 QList<Note> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const
@@ -803,13 +845,16 @@ std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdent
     return record ? std::optional(Attachment::initFromRealmAttachment(*record)) : std::nullopt;
 }
 
-QList<Tag> NoteManager::allTags() const
+std::optional<QList<Tag>> NoteManager::allTags() const
 {
     QList<Tag> tags;
-    if (m_realmManager) {
-        for (const RealmTag &record : m_realmManager->allRealmTags())
-            tags << Tag::initFromRealmTag(record);
-    }
+    if (!m_realmManager)
+        return tags;
+    const std::optional<QList<RealmTag>> records = m_realmManager->allRealmTags();
+    if (!records)
+        return std::nullopt;
+    for (const RealmTag &record : *records)
+        tags << Tag::initFromRealmTag(record);
     return tags;
 }
 

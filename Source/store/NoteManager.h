@@ -198,7 +198,8 @@ public:
     std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
 
     // Reads.
-    QList<Folder> allFolders() const;
+    // Every journal (an empty list while no library is open); none when the read failed.
+    std::optional<QList<Folder>> allFolders() const;
     // The children of the parent, or the top-level journals when the parent is none or names no
     // stored journal.
     QList<Folder> childFolders(
@@ -211,11 +212,16 @@ public:
     // See RealmManager::descendantFolderIdentifiers; an empty list while no library is open.
     std::optional<QStringList> descendantFolderIdentifiers(const QString &identifier) const;
     std::optional<qint64> noteCount(const QString &folderIdentifier) const;
+    // None both when there is none and when the read failed.
     std::optional<Folder> folder(const QString &identifier) const;
+    // Sets folder to the journal, to none when there is none; false when the read failed or no
+    // library is open.
+    bool readFolder(const QString &identifier, std::optional<Folder> &folder) const;
     bool isTrashFolder(const QString &identifier) const;
     bool isSmartFolder(const QString &identifier) const;
     bool isAllFolder(const QString &identifier) const;
     std::optional<qint64> trashNoteCount() const;
+    // Empty both when there are none and when the read failed.
     QStringList noteIdentifiers(const QString &folderIdentifier) const;
     QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
     // assignedDates for another thread; see RealmManager::detachedAssignedDates. Empty while no
@@ -253,8 +259,16 @@ public:
     // The entries that carry every one of the tags (an empty list for no tags, or while no library is
     // open); none when the read failed.
     std::optional<QList<Note>> notesWithTags(const QStringList &tagIdentifiers) const;
+    // None both when there is none and when the read failed.
     std::optional<QString> setting(const QString &key) const;
+    // Sets value to the setting's, to none when there is none; false when the read failed or no
+    // library is open.
+    bool readSetting(const QString &key, std::optional<QString> &value) const;
+    // None both when there is none and when the read failed.
     std::optional<Note> note(const QString &identifier) const;
+    // Sets note to the entry, to none when there is none; false when the read failed or no library
+    // is open.
+    bool readNote(const QString &identifier, std::optional<Note> &note) const;
     // The entries of those identifiers that exist, read at once.
     QList<Note> notesWithIdentifiers(const QStringList &identifiers) const;
     // The entry's decrypted rich text (RTFD data).
@@ -284,7 +298,8 @@ public:
     std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
     QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
     std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
-    QList<Tag> allTags() const;
+    // Every tag by name (an empty list while no library is open); none when the read failed.
+    std::optional<QList<Tag>> allTags() const;
     std::optional<Tag> tag(const QString &identifier) const;
     QList<TagAssignment> tagAssignments(const QString &noteIdentifier) const;
 

@@ -16,11 +16,15 @@ namespace {
 constexpr int ReadAtOnce = 1;
 
 // The chosen journal, or Unfiled when none was chosen or the journal cannot hold entries (it was
-// deleted since the helper read the list, or it is the All or a smart journal).
-QString targetJournal(const NoteManager &manager, const QString &chosen, const std::optional<QString> &unfiled)
+// deleted since the helper read the list, or it is the All or a smart journal); none when the
+// chosen journal could not be read.
+std::optional<QString> targetJournal(
+    const NoteManager &manager, const QString &chosen, const std::optional<QString> &unfiled)
 {
     if (!chosen.isEmpty()) {
-        const std::optional<Folder> folder = manager.folder(chosen);
+        std::optional<Folder> folder;
+        if (!manager.readFolder(chosen, folder))
+            return std::nullopt;
         if (folder && folder->type != FolderType::All && folder->type != FolderType::Smart)
             return chosen;
     }
@@ -32,7 +36,7 @@ enum class Outcome
     Imported,
     ImportedBefore, // an entry already: only its removal from the exchange store was left to do
     NotImported, // it stays where it is
-    ReadFailed, // the library could not tell whether it was imported before; it stays
+    ReadFailed, // the library could not tell whether it was imported before, or its journal; it stays
 };
 
 // Adds the quick entry as a new entry, once.
@@ -51,10 +55,14 @@ Outcome importOne(NoteManager &manager, RealmShare &share, const SmallNote &quic
     const std::optional<QByteArray> content = RichText::rtfdData(document);
     if (!content)
         return Outcome::NotImported;
+    // A journal that cannot be read is no deleted journal: the entry waits rather than go to Unfiled.
+    const std::optional<QString> journal
+        = targetJournal(manager, quickEntry.folderIdentifier, manager.unfiledFolderIdentifier());
+    if (!journal)
+        return Outcome::ReadFailed;
     const Paperclips noAttachments;
     const TagAssignmentLog noTags;
-    const Note note = Note::initWithNewIdentifier(
-        targetJournal(manager, quickEntry.folderIdentifier, manager.unfiledFolderIdentifier()), quickEntry.plainText,
+    const Note note = Note::initWithNewIdentifier(*journal, quickEntry.plainText,
         quickEntry.plainText, quickEntry.dateCreated, quickEntry.dateEdited, quickEntry.dateAssigned,
         quickEntry.timeZoneIdentifier, quickEntry.favorite, quickEntry.weather, quickEntry.latitude,
         quickEntry.longitude, content, noAttachments, noTags);

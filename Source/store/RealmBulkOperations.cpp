@@ -134,7 +134,12 @@ bool RealmBulkOperations::emptyTrash()
     const std::optional<QString> trash = m_manager.trashFolderIdentifier();
     if (!trash)
         return false;
-    const QStringList notes = m_manager.noteIdentifiers(*trash);
+    // A read that fails is no empty Trash, and files whose records cannot be read are not left
+    // behind by the records' removal: either fails the whole change.
+    const std::optional<QStringList> read = m_manager.noteIdentifiers(*trash);
+    if (!read)
+        return false;
+    const QStringList &notes = *read;
     BulkProgress progress(notes.size() + 1);
     if (notes.isEmpty())
         return true;
@@ -146,16 +151,21 @@ bool RealmBulkOperations::emptyTrash()
     for (qsizetype start = 0; start < notes.size(); start += EmptyTrashSlice) {
         const QStringList slice = notes.mid(start, EmptyTrashSlice);
         QHash<QString, QString> contentOf;
-        const QList<RealmContent> contents
-            = m_realm.objects<RealmContent>().where(Predicate::in(RealmContentKeys::noteIdentifier, slice)).toList();
-        for (const RealmContent &content : contents)
-            contentOf.insert(content.noteIdentifier, content.identifier);
+        const bool contentsRead = m_realm.objects<RealmContent>()
+                                      .where(Predicate::in(RealmContentKeys::noteIdentifier, slice))
+                                      .forEach([&contentOf](const RealmContent &content) {
+                                          contentOf.insert(content.noteIdentifier, content.identifier);
+                                          return true;
+                                      });
         QMultiHash<QString, QString> attachmentsOf;
-        const QList<RealmAttachment> attachments = m_realm.objects<RealmAttachment>()
-                                                       .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
-                                                       .toList();
-        for (const RealmAttachment &attachment : attachments)
-            attachmentsOf.insert(attachment.noteIdentifier, attachment.identifier);
+        const bool attachmentsRead = m_realm.objects<RealmAttachment>()
+                                         .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
+                                         .forEach([&attachmentsOf](const RealmAttachment &attachment) {
+                                             attachmentsOf.insert(attachment.noteIdentifier, attachment.identifier);
+                                             return true;
+                                         });
+        if (!contentsRead || !attachmentsRead)
+            return false;
 
         for (const QString &note : slice) {
             const QString content = contentOf.value(note);

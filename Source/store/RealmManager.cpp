@@ -31,15 +31,29 @@ DatabaseConfiguration storeConfiguration(const QString &path, const SecureBytes 
         RealmSchema::recordClasses() << &PendingFileChange::recordClass() << &ImportedQuickEntry::recordClass() };
 }
 
-// The identifiers of a query's records, in its order; only that property is read.
-template <class T> QStringList identifiersOf(const Query<T> &query)
+// The identifiers of a query's records, in its order; only that property is read. None when the
+// read failed.
+template <class T> std::optional<QStringList> identifiersOf(const Query<T> &query)
 {
     QStringList identifiers;
-    query.only({ QStringLiteral("identifier") }).forEach([&](const T &record) {
-        identifiers << record.identifier;
-        return true;
-    });
+    if (!query.only({ QStringLiteral("identifier") }).forEach([&](const T &record) {
+            identifiers << record.identifier;
+            return true;
+        }))
+        return std::nullopt;
     return identifiers;
+}
+
+// Every record of a query, in its order; none when the read failed.
+template <class T> std::optional<QList<T>> recordsOf(const Query<T> &query)
+{
+    QList<T> records;
+    if (!query.forEach([&](const T &record) {
+            records.append(record);
+            return true;
+        }))
+        return std::nullopt;
+    return records;
 }
 
 }
@@ -131,11 +145,20 @@ RealmManager::DetachedPageCheck RealmManager::detachedPageCheck() const
 
 std::optional<QString> RealmManager::setting(const QString &key) const
 {
-    const std::optional<RealmSetting> record
-        = m_realm->objects<RealmSetting>().where(Predicate::equal(RealmSettingKeys::theKey, key)).first();
-    if (!record)
-        return std::nullopt;
-    return record->theValue;
+    std::optional<QString> value;
+    readSetting(key, value);
+    return value;
+}
+
+bool RealmManager::readSetting(const QString &key, std::optional<QString> &value) const
+{
+    value.reset();
+    return m_realm->objects<RealmSetting>()
+        .where(Predicate::equal(RealmSettingKeys::theKey, key))
+        .forEach([&value](const RealmSetting &record) {
+            value = record.theValue;
+            return false;
+        });
 }
 
 bool RealmManager::putSetting(const QString &value, const QString &key)
@@ -154,14 +177,27 @@ bool RealmManager::putSetting(const QString &value, const QString &key)
 
 // Journals
 
-QList<RealmFolder> RealmManager::allRealmFolders() const
+std::optional<QList<RealmFolder>> RealmManager::allRealmFolders() const
 {
-    return m_realm->objects<RealmFolder>().toList();
+    return recordsOf(m_realm->objects<RealmFolder>());
 }
 
 std::optional<RealmFolder> RealmManager::realmFolder(const QString &identifier) const
 {
-    return m_realm->objects<RealmFolder>().where(Predicate::equal(RealmFolderKeys::identifier, identifier)).first();
+    std::optional<RealmFolder> folder;
+    readRealmFolder(identifier, folder);
+    return folder;
+}
+
+bool RealmManager::readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const
+{
+    folder.reset();
+    return m_realm->objects<RealmFolder>()
+        .where(Predicate::equal(RealmFolderKeys::identifier, identifier))
+        .forEach([&folder](const RealmFolder &record) {
+            folder = record;
+            return false;
+        });
 }
 
 QList<RealmFolder> RealmManager::childRealmFolders(
@@ -355,7 +391,7 @@ QList<RealmNote> RealmManager::realmNotes(const QString &folderIdentifier) const
         .toList();
 }
 
-QStringList RealmManager::noteIdentifiers(const QString &folderIdentifier) const
+std::optional<QStringList> RealmManager::noteIdentifiers(const QString &folderIdentifier) const
 {
     return identifiersOf(
         m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier)));
@@ -409,7 +445,20 @@ RealmManager::DetachedNoteRead RealmManager::detachedRealmNoteRead(const QString
 
 std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) const
 {
-    return m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)).first();
+    std::optional<RealmNote> note;
+    readRealmNote(identifier, note);
+    return note;
+}
+
+bool RealmManager::readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
+{
+    note.reset();
+    return m_realm->objects<RealmNote>()
+        .where(Predicate::equal(RealmNoteKeys::identifier, identifier))
+        .forEach([&note](const RealmNote &record) {
+            note = record;
+            return false;
+        });
 }
 
 QList<RealmNote> RealmManager::realmNotesWithIdentifiers(const QStringList &identifiers) const
@@ -513,12 +562,14 @@ bool RealmManager::renameTag(const QString &identifier, const QString &name)
     return m_realm->add(*tag, true);
 }
 
-QList<RealmTag> RealmManager::allRealmTags() const
+std::optional<QList<RealmTag>> RealmManager::allRealmTags() const
 {
     // Sorted here: in SQL each comparison converts both names from UTF-8 first, which costs over
     // 100 ms with 20,000 tags.
-    QList<RealmTag> tags = m_realm->objects<RealmTag>().toList();
-    std::stable_sort(tags.begin(), tags.end(),
+    std::optional<QList<RealmTag>> tags = recordsOf(m_realm->objects<RealmTag>());
+    if (!tags)
+        return tags;
+    std::stable_sort(tags->begin(), tags->end(),
         [](const RealmTag &a, const RealmTag &b) { return TextCollation::lessThan(a.name, b.name); });
     return tags;
 }
@@ -649,7 +700,8 @@ std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &iden
 QStringList RealmManager::realmAttachments(const QString &noteIdentifier) const
 {
     return identifiersOf(m_realm->objects<RealmAttachment>().where(
-        Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)));
+                             Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)))
+        .value_or(QStringList());
 }
 
 // Bulk operations

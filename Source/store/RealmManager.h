@@ -99,12 +99,19 @@ public:
     const QString &attachmentDirectoryPath() const { return m_attachmentDirectoryPath; }
 
     // Settings
-    virtual std::optional<QString> setting(const QString &key) const;
+    // None both when there is none and when the read failed.
+    std::optional<QString> setting(const QString &key) const;
+    // Sets value to the setting's, to none when there is none; false when the read failed.
+    virtual bool readSetting(const QString &key, std::optional<QString> &value) const;
     virtual bool putSetting(const QString &value, const QString &key); // W
 
     // Journals
-    virtual QList<RealmFolder> allRealmFolders() const;
-    virtual std::optional<RealmFolder> realmFolder(const QString &identifier) const;
+    // None when the read failed.
+    virtual std::optional<QList<RealmFolder>> allRealmFolders() const;
+    // None both when there is none and when the read failed.
+    std::optional<RealmFolder> realmFolder(const QString &identifier) const;
+    // Sets folder to the journal, to none when there is none; false when the read failed.
+    virtual bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const;
     // The children of parent, or the top-level journals when there is none, in the order of the
     // descriptors and then in database order.
     virtual QList<RealmFolder> childRealmFolders(const std::optional<RealmFolder> &parent,
@@ -138,7 +145,8 @@ public:
     // None when the read failed.
     virtual std::optional<qint64> noteCount(const QString &folderIdentifier) const;
     virtual QList<RealmNote> realmNotes(const QString &folderIdentifier) const;
-    virtual QStringList noteIdentifiers(const QString &folderIdentifier) const;
+    // None when the read failed.
+    virtual std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const;
     virtual QList<RealmNote> allRealmNotes() const;
     // Visits every entry in database order, one at a time, until visit answers false; false when
     // the read failed.
@@ -174,7 +182,10 @@ public:
     using DetachedNoteRead
         = std::function<bool(int slices, const std::function<bool(int slice, const RealmNote &)> &visit)>;
     DetachedNoteRead detachedRealmNoteRead(const QStringList &properties = {}) const;
-    virtual std::optional<RealmNote> realmNote(const QString &identifier) const;
+    // None both when there is none and when the read failed.
+    std::optional<RealmNote> realmNote(const QString &identifier) const;
+    // Sets note to the entry, to none when there is none; false when the read failed.
+    virtual bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const;
     // The entries of those identifiers that exist, in one read, in database order.
     virtual QList<RealmNote> realmNotesWithIdentifiers(const QStringList &identifiers) const;
     virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
@@ -194,7 +205,7 @@ public:
     virtual std::optional<RealmTag> realmTag(const QString &identifier) const;
     virtual bool deleteTag(const QString &identifier);                       // W, assignments stay
     virtual bool renameTag(const QString &identifier, const QString &name); // W
-    virtual QList<RealmTag> allRealmTags() const;                            // by name
+    virtual std::optional<QList<RealmTag>> allRealmTags() const;             // by name; none when the read failed
     virtual std::optional<RealmTagAssignment> realmTagAssignment(const QString &identifier) const;
     virtual QList<RealmTagAssignment> realmTagAssignments(const QString &noteIdentifier) const;
     virtual void deleteTagAssignments(const QString &tagIdentifier); // W

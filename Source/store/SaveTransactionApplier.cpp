@@ -87,10 +87,12 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
         if (!transaction.folder)
             return false;
         const Folder &folder = *transaction.folder;
-        // A parent that names no stored journal makes a top-level journal.
+        // A parent that names no stored journal makes a top-level journal; one that cannot be
+        // read makes none.
         std::optional<RealmFolder> parent;
-        if (folder.parentIdentifier && !folder.parentIdentifier->isEmpty())
-            parent = realm.realmFolder(*folder.parentIdentifier);
+        if (folder.parentIdentifier && !folder.parentIdentifier->isEmpty()
+            && !realm.readRealmFolder(*folder.parentIdentifier, parent))
+            return false;
         return realm.addFolder(folder.identifier, folder.name, parent, folder.type).has_value();
     }
     case SaveTransactionType::DeleteFolder: {
@@ -173,7 +175,10 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
         return true;
     }
     case SaveTransactionType::EmptyTrash: {
-        transaction.returnedNoteIdentifiers = realm.noteIdentifiers(HardcodedFolderIdentifiers::trash());
+        const std::optional<QStringList> emptied = realm.noteIdentifiers(HardcodedFolderIdentifiers::trash());
+        if (!emptied)
+            return false;
+        transaction.returnedNoteIdentifiers = *emptied;
         return realm.emptyTrash();
     }
     case SaveTransactionType::AddNote: {

@@ -13,6 +13,7 @@
 #include <QMenu>
 
 #include <memory>
+#include <optional>
 
 #include <algorithm>
 
@@ -78,10 +79,14 @@ QAction *makeItem(QMenu &menu, const Folder &folder, const MenuBuilderManager::N
     return item;
 }
 
-Tree readTree(const NoteManager &store)
+// None when the journals cannot be read.
+std::optional<Tree> readTree(const NoteManager &store)
 {
+    std::optional<QList<Folder>> folders = store.allFolders();
+    if (!folders)
+        return std::nullopt;
     Tree tree;
-    for (Folder &folder : store.allFolders()) {
+    for (Folder &folder : *folders) {
         // All and Smart journals are not places for entries; what lies below them goes with them, as
         // nothing reaches it from the top.
         if (folder.type == FolderType::All || folder.type == FolderType::Smart)
@@ -207,9 +212,12 @@ NoteManager &MenuBuilderManager::store() const
 
 void MenuBuilderManager::buildIndentedFolderMenu(QComboBox &popUp) const
 {
-    const Tree tree = readTree(store());
+    // A failed read is no empty library: the menu keeps the journals it shows.
+    const std::optional<Tree> tree = readTree(store());
+    if (!tree)
+        return;
     popUp.clear();
-    fillFlat(popUp, QString(), 0, tree);
+    fillFlat(popUp, QString(), 0, *tree);
     if (!qobject_cast<IndentedItemDelegate *>(popUp.itemDelegate()))
         popUp.setItemDelegate(new IndentedItemDelegate(IndentationLevelRole, IndentationWidth, &popUp));
 }
@@ -221,7 +229,10 @@ void MenuBuilderManager::buildNestedFolderMenu(QMenu &menu, QObject *target, Fol
 
 void MenuBuilderManager::buildNestedFolderMenus(const QList<NestedMenu> &menus) const
 {
-    const auto shared = std::make_shared<const Tree>(readTree(store()));
+    std::optional<Tree> read = readTree(store());
+    if (!read)
+        return;
+    const auto shared = std::make_shared<const Tree>(std::move(*read));
     const Tree &tree = *shared;
     QString signature;
     appendSignature(signature, QString(), tree);

@@ -26,10 +26,14 @@ SourceOutlineModel::~SourceOutlineModel() = default;
 
 void SourceOutlineModel::reload()
 {
+    // A failed read is no empty library: the journals shown stay.
+    const std::optional<QList<Folder>> read = m_store.allFolders();
+    if (!read)
+        return;
+    const QList<Folder> &folders = *read;
     beginResetModel();
     m_root.children.clear();
     m_nodes.clear();
-    const QList<Folder> folders = m_store.allFolders();
     std::vector<Node *> inStoreOrder;
     inStoreOrder.reserve(folders.size());
     for (const Folder &folder : folders) {

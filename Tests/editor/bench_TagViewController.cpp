@@ -72,13 +72,13 @@ int main(int argc, char **argv)
 
     for (const int size : { 5000, 20000 }) {
         SaveRequest request;
-        for (int i = int(world.store.allTags().size()); i < size; ++i)
+        for (int i = int(world.store.allTags()->size()); i < size; ++i)
             request.addTag(Tag::initWithNewIdentifier(randomName(random)));
         if (!world.store.executeSaveRequest(request)) {
             out << "could not store the tags\n";
             return 1;
         }
-        out << QStringLiteral("%1 tags\n").arg(world.store.allTags().size());
+        out << QStringLiteral("%1 tags\n").arg(world.store.allTags()->size());
 
         const double allTags = medianMilliseconds(runs, [&] { world.store.allTags(); });
         out << QStringLiteral("  allTags: %1 ms\n").arg(allTags, 0, 'f', 2);

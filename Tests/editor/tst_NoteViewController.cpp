@@ -103,6 +103,7 @@ private Q_SLOTS:
     {
         Clock::shared().freeze(Start);
         m_world->store.refuseSaves = false;
+        *m_world->store.failNoteReads = false;
         m_world->clearWeather();
         m_world->locationSource->fix(0, 0);
     }
@@ -348,6 +349,31 @@ private Q_SLOTS:
         QVERIFY(saved->identifier != shown);
         QCOMPARE(m_world->storedText(saved->identifier), QString("Written again."));
         QCOMPARE(m_world->storedText(shown), QString("Text of the entry shown before."));
+    }
+
+    // An entry whose record cannot be read is no unknown entry: it stays the editor's, blank and
+    // read-only, and what is typed is saved neither over it nor as a new entry.
+    void anEntryThatCannotBeReadIsNotMadeNew()
+    {
+        const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.", 2);
+        const QString unread = m_world->addEntry(Unfiled, "Unread entry.");
+        const qsizetype entriesBefore = m_world->store.allNotes().size();
+        auto editor = makeEditor();
+        editor->specifyRepresentedNoteIdentifier(shown);
+        *m_world->store.failNoteReads = true;
+        editor->specifyRepresentedNoteIdentifier(unread);
+        *m_world->store.failNoteReads = false;
+        QCOMPARE(editor->representedNoteIdentifier(), unread);
+        QVERIFY(editor->isTextUnreadable());
+        QVERIFY(editor->unreadableNotice()->isVisibleTo(editor.get()));
+        QCOMPARE(shownText(*editor), QString());
+        QCOMPARE(editor->currentPaperclips().count(), 0);
+
+        type(*editor, "Typed anyway.");
+        editor->setDirty(true);
+        QVERIFY(!editor->saveRepresentedNote());
+        QCOMPARE(m_world->store.allNotes().size(), entriesBefore);
+        QCOMPARE(m_world->storedText(unread), QString("Unread entry."));
     }
 
     // An entry whose text file is damaged, missing or unreadable is shown read-only with the reason:

@@ -122,7 +122,7 @@ class tst_TagViewController : public QObject
     }
     QString tagNamed(const QString &name) const
     {
-        for (const Tag &tag : m_world->store.allTags()) {
+        for (const QList<Tag> tags = m_world->store.allTags().value(); const Tag &tag : tags) {
             if (tag.name == name)
                 return tag.identifier;
         }
@@ -141,7 +141,8 @@ private Q_SLOTS:
     void init()
     {
         m_world->store.refuseSaves = false;
-        for (const Tag &tag : m_world->store.allTags()) {
+        *m_world->store.failTagReads = false;
+        for (const QList<Tag> tags = m_world->store.allTags().value(); const Tag &tag : tags) {
             SaveRequest request;
             request.deleteTag(tag.identifier);
             QVERIFY(m_world->store.executeSaveRequest(request));
@@ -215,6 +216,26 @@ private Q_SLOTS:
         QCOMPARE(m_log.entry(0)->status, Status::NewlyAssigned);
         QVERIFY(m_log.entry(0)->identifier.startsWith(QStringLiteral("TagAssignment-")));
         QVERIFY(controller->tagListModel()->tagModel(rowOf(*controller, typed))->isAssigned);
+    }
+
+    // Tags that cannot be read are no tags: a stored name is not added again while they cannot be
+    // read, and is found taken once they can.
+    void unreadTagsLetNoNameBeAddedTwice()
+    {
+        m_world->addTag(QStringLiteral("Home"));
+        *m_world->store.failTagReads = true;
+        auto controller = makeController(TagViewControllerMode::AssignToNote, {});
+        m_world->store.attemptedSaves = 0;
+        controller->tagTextField()->setText(QStringLiteral("home"));
+        controller->addTagAction();
+        QCOMPARE(m_world->store.attemptedSaves, 0);
+        QCOMPARE(controller->tagTextField()->text(), QStringLiteral("home"));
+
+        *m_world->store.failTagReads = false;
+        controller->addTagAction();
+        QCOMPARE(m_world->store.attemptedSaves, 0);
+        QCOMPARE(rowNames(*controller), QStringList({ "Home" }));
+        QCOMPARE(m_log.count(), 0);
     }
 
     void addInFilterListLeavesTheFilterAlone()

@@ -12,6 +12,7 @@
 #include "shell/ModalWindowController.h"
 #include "shell/PrivacyShieldView.h"
 #include "store/NoteManager.h"
+#include "store/RealmManager.h"
 #include "store/RealmShare.h"
 #include "store/SaveRequest.h"
 #include "store/Setting.h"
@@ -38,6 +39,29 @@ const QString InvalidTip = QStringLiteral("The password you entered was invalid.
 const QString SearchText = QStringLiteral("fjordwalk");
 
 using Run = TestSupport::ProgramRun<TestSupport::RefusingNoteManager, TestSupport::Restoration::LastRunsWindows>;
+
+// A data-access object that cannot read the privacy setting.
+class PrivacyUnreadRealmManager : public RealmManager
+{
+public:
+    using RealmManager::RealmManager;
+    bool readSetting(const QString &key, std::optional<QString> &value) const override
+    {
+        value.reset();
+        return key != Settings::privacyEnabled() && RealmManager::readSetting(key, value);
+    }
+};
+
+class PrivacyUnreadStore : public TestSupport::RefusingNoteManager
+{
+protected:
+    std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath) override
+    {
+        return std::make_unique<PrivacyUnreadRealmManager>(
+            key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+    }
+};
 using TestSupport::activate;
 using TestSupport::addEntry;
 using TestSupport::alertMessages;
@@ -375,6 +399,20 @@ private Q_SLOTS:
         for (WindowController *controller : run.delegate.windowControllers())
             QVERIFY(!controller->privacyShieldView());
         QCOMPARE(run.store.setting(Settings::privacyEnabled()), SettingsValues::no());
+    }
+
+    // A privacy setting that cannot be read is no mode switched off: the windows come back covered.
+    void anUnreadPrivacySettingCovers()
+    {
+        {
+            NoteManager store;
+            QVERIFY(store.openDatabase(Password));
+            QVERIFY(putPrivacySetting(store, SettingsValues::no()));
+        }
+        TestSupport::ProgramRun<PrivacyUnreadStore, TestSupport::Restoration::LastRunsWindows> run;
+        QVERIFY(run.store.isConnected());
+        QVERIFY(run.delegate.privacyShieldModeEnabled());
+        QVERIFY(run.delegate.privacyShieldsShowing());
     }
 
     void aSettingThatIsNotStoredChangesNoMode_data()

@@ -134,7 +134,7 @@ Figures run(const QString &directory, int entries)
             qFatal("cannot open the library");
     });
     report(QStringLiteral("noteIdentifiers of one journal"), QStringLiteral("identifiers"), 7,
-           [&] { count = manager->noteIdentifiers(journalIdentifier(7)).size(); });
+           [&] { count = manager->noteIdentifiers(journalIdentifier(7))->size(); });
     report(QStringLiteral("allRealmNotes"), QStringLiteral("records"), 5,
            [&] { count = manager->allRealmNotes().size(); });
     report(QStringLiteral("realmNotesWithTags, two tags"), QStringLiteral("records"), 5, [&] {

@@ -375,7 +375,7 @@ private Q_SLOTS:
         QVERIFY(!manager.damage()->reason.isEmpty());
 
         // Reads go on answering what can be read; the alert is not repeated.
-        QCOMPARE(manager.allFolders().size(), 3);
+        QCOMPARE(manager.allFolders()->size(), 3);
         manager.allNotes();
         QCOMPARE(damaged.count(), 1);
 
@@ -499,7 +499,7 @@ private Q_SLOTS:
 
     // A count or a read under a tag filter that fails under an open library is a failure, never 0 or
     // no entries: the journals', the Trash's and the waiting quick entries' counts, the journals
-    // below one, and the entries that carry the tags.
+    // below one, the entries that carry the tags, and every journal and every tag.
     void failedCountsAndTaggedReadsAreNoNone_data() { spoilRows(); }
 
     void failedCountsAndTaggedReadsAreNoNone()
@@ -535,6 +535,8 @@ private Q_SLOTS:
         QCOMPARE(manager.descendantFolderIdentifiers(unfiled), QStringList());
         QCOMPARE(taggedCount(), 1);
         QCOMPARE(share.sharedNoteCount(), 1);
+        QCOMPARE(manager.allFolders()->size(), 3);
+        QCOMPARE(manager.allTags()->size(), 1);
 
         for (const QString &name : { QStringLiteral("Database.realm"), QStringLiteral("Share.realm") })
             QVERIFY(spoil(inBundle(name), damage));
@@ -545,6 +547,8 @@ private Q_SLOTS:
         QCOMPARE(manager.descendantFolderIdentifiers(unfiled), std::nullopt);
         QCOMPARE(taggedCount(), std::nullopt);
         QCOMPARE(share.sharedNoteCount(), std::nullopt);
+        QVERIFY(!manager.allFolders());
+        QVERIFY(!manager.allTags());
     }
 
     // Files that a save writes ahead while that read runs are the save's: once the library is found

@@ -83,15 +83,33 @@ public:
     std::function<void(const Notification &)> onPost;
 };
 
-// A data-access object whose connect or tag insert can be made to misbehave.
+// A data-access object whose connect, tag insert, journal read, read of a journal's entries or read
+// of a setting can be made to misbehave.
 class TestRealmManager : public RealmManager
 {
 public:
     using RealmManager::RealmManager;
     bool failConnect = false;
     std::function<void()> duringAddTag;
+    std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
+    std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
+    std::shared_ptr<QStringList> failSettingReads = std::make_shared<QStringList>();
 
     bool connect() override { return !failConnect && RealmManager::connect(); }
+    bool readSetting(const QString &key, std::optional<QString> &value) const override
+    {
+        value.reset();
+        return !failSettingReads->contains(key) && RealmManager::readSetting(key, value);
+    }
+    std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override
+    {
+        return *failNoteIdentifierReads ? std::nullopt : RealmManager::noteIdentifiers(folderIdentifier);
+    }
+    bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override
+    {
+        folder.reset();
+        return !*failFolderReads && RealmManager::readRealmFolder(identifier, folder);
+    }
     std::optional<RealmTag> addTag(const QString &identifier, const QString &name) override
     {
         if (duringAddTag)
@@ -115,6 +133,9 @@ public:
     Fault fault = Fault::None;
     std::function<void()> duringAddTag;
     QStringList writtenFiles;
+    std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
+    std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
+    std::shared_ptr<QStringList> failSettingReads = std::make_shared<QStringList>();
 
     bool executeSaveRequest(SaveRequest &request) override
     {
@@ -131,6 +152,9 @@ protected:
     {
         auto manager = std::make_unique<TestRealmManager>(key, store, content, attachment);
         manager->failConnect = fault == Fault::Connect;
+        manager->failFolderReads = failFolderReads;
+        manager->failNoteIdentifierReads = failNoteIdentifierReads;
+        manager->failSettingReads = failSettingReads;
         manager->duringAddTag = [this] {
             if (duringAddTag)
                 duringAddTag();
@@ -363,7 +387,7 @@ private Q_SLOTS:
         QCOMPARE(roots.at(1).name, QStringLiteral("Unfiled"));
         QCOMPARE(roots.at(2).name, QStringLiteral("Trash"));
         QCOMPARE(roots.at(2).type, FolderType::Trash);
-        QCOMPARE(manager.allFolders().size(), 3);
+        QCOMPARE(manager.allFolders()->size(), 3);
 
         QCOMPARE(recorder.names(),
             (QStringList {
@@ -495,7 +519,7 @@ private Q_SLOTS:
         QVERIFY(!manager.newlyCreated());
         QCOMPARE(manager.realmManager()->blobPassword(), manager.setting(Settings::blobPassword()).value());
         QCOMPARE(secretToolLookup(), Password);
-        QCOMPARE(manager.allFolders().size(), 3);
+        QCOMPARE(manager.allFolders()->size(), 3);
 
         // A wrong password later keeps the library that is open.
         RealmManager *open = manager.realmManager();
@@ -591,7 +615,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(inBundle(QStringLiteral("Database.mutext"))));
         QVERIFY(!QFileInfo::exists(inBundle(QStringLiteral("Database.mutexb"))));
         QCOMPARE(secretToolLookup(), newPassword);
-        QCOMPARE(manager.allFolders().size(), 3);
+        QCOMPARE(manager.allFolders()->size(), 3);
 
         // The library opens with the new password only, in a later run too.
         NoteManager later;
@@ -719,7 +743,7 @@ private Q_SLOTS:
     void readsWhileClosedAnswerEmpty()
     {
         NoteManager manager;
-        QVERIFY(manager.allFolders().isEmpty());
+        QVERIFY(manager.allFolders()->isEmpty());
         QVERIFY(manager.childFolders(std::nullopt, {}).isEmpty());
         QCOMPARE(manager.childFolderCount(std::nullopt), 0);
         QVERIFY(!manager.trashFolderIdentifier());
@@ -739,7 +763,7 @@ private Q_SLOTS:
         QVERIFY(tagged && tagged->isEmpty());
         QVERIFY(!manager.setting(Settings::privacyEnabled()));
         QVERIFY(!manager.note(QStringLiteral("Note-1")));
-        QVERIFY(manager.allTags().isEmpty());
+        QVERIFY(manager.allTags()->isEmpty());
         QVERIFY(!manager.tag(QStringLiteral("Tag-1")));
         QVERIFY(manager.tagAssignments(QStringLiteral("Note-1")).isEmpty());
 
@@ -811,11 +835,36 @@ private Q_SLOTS:
             (QStringList { All, parent.identifier, smart.identifier, Trash, Unfiled }));
         QCOMPARE(manager->descendantFolderIdentifiers(parent.identifier), QStringList { child.identifier });
         QCOMPARE(manager->folder(child.identifier)->parentIdentifier, parent.identifier);
-        QCOMPARE(manager->allTags().size(), 2);
-        QCOMPARE(manager->allTags().first().name, QStringLiteral("Blue"));
+        QCOMPARE(manager->allTags()->size(), 2);
+        QCOMPARE(manager->allTags()->first().name, QStringLiteral("Blue"));
         QCOMPARE(manager->tag(red.identifier)->name, QStringLiteral("red"));
         const std::optional<QList<Note>> untagged = manager->notesWithTags({});
         QVERIFY(untagged && untagged->isEmpty());
+    }
+
+    // A parent that cannot be read is no missing parent: the journal is not made at the top level.
+    void aJournalWhoseParentCannotBeReadIsNotMadeAtTheTop()
+    {
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Folder parent = Folder::initWithNewIdentifier(QStringLiteral("Home"), std::nullopt, FolderType::Regular);
+        const Folder child
+            = Folder::initWithNewIdentifier(QStringLiteral("Kitchen"), parent.identifier, FolderType::Regular);
+        SaveRequest addParent;
+        addParent.addFolder(parent);
+        QVERIFY(manager->executeSaveRequest(addParent));
+
+        *manager->failFolderReads = true;
+        SaveRequest unread;
+        unread.addFolder(child);
+        QVERIFY(!manager->executeSaveRequest(unread));
+        *manager->failFolderReads = false;
+        QVERIFY(!manager->folder(child.identifier));
+
+        SaveRequest read;
+        read.addFolder(child);
+        QVERIFY(manager->executeSaveRequest(read));
+        QCOMPARE(manager->folder(child.identifier)->parentIdentifier, parent.identifier);
     }
 
     void saveRequestPostsOneNotificationPerChangeAfterTheCommit()
@@ -917,7 +966,7 @@ private Q_SLOTS:
         QVERIFY(recorder.posted.isEmpty());
         QVERIFY(!manager->folder(added.identifier));
         QCOMPARE(manager->tag(kept.identifier)->name, QStringLiteral("kept"));
-        QCOMPARE(manager->allTags().size(), 1);
+        QCOMPARE(manager->allTags()->size(), 1);
         QCOMPARE(manager->tagAssignments(QStringLiteral("Note-1")).size(), 1);
         for (qint64 i = 0; i < request.transactionCount(); ++i)
             QVERIFY(!request.transaction(i).executeSuccessful);
@@ -978,7 +1027,7 @@ private Q_SLOTS:
             QVERIFY(manager->executeSaveRequest(setup));
             const QMap<QString, QString> names { { "parent", parent.identifier }, { "child", child.identifier },
                 { "smart", smart.identifier } };
-            const QList<Folder> before = manager->allFolders();
+            const std::optional<QList<Folder>> before = manager->allFolders();
 
             const QString journal = names.value(c.journal, c.journal);
             SaveRequest request;
@@ -1095,6 +1144,52 @@ private Q_SLOTS:
         // Emptying an empty Trash succeeds and names no entry.
         QVERIFY(manager->executeSaveRequest(empty));
         QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(), QStringList());
+    }
+
+    // Entries of the Trash that cannot be read are no empty Trash: emptying it fails and keeps them.
+    void aTrashThatCannotBeReadIsNotEmptied()
+    {
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        SaveRequest add;
+        add.addNote(newEntry(Trash, "Tag-unknown"));
+        QVERIFY(manager->executeSaveRequest(add));
+
+        *manager->failNoteIdentifierReads = true;
+        SaveRequest unread;
+        unread.emptyTrash();
+        QVERIFY(!manager->executeSaveRequest(unread));
+        *manager->failNoteIdentifierReads = false;
+        QCOMPARE(manager->trashNoteCount(), 1);
+
+        SaveRequest read;
+        read.emptyTrash();
+        QVERIFY(manager->executeSaveRequest(read));
+        QCOMPARE(manager->trashNoteCount(), 0);
+    }
+
+    // A setting that cannot be read is no missing setting: a library whose content password cannot
+    // be read does not open, and the defaults written at open do not replace settings unread.
+    void settingsThatCannotBeReadAreNoMissingSettings()
+    {
+        {
+            const std::unique_ptr<TestNoteManager> creator = openLibrary();
+            QVERIFY(creator);
+            SaveRequest privacyOff;
+            privacyOff.putSetting(Setting { Settings::privacyEnabled(), QStringLiteral("0") });
+            QVERIFY(creator->executeSaveRequest(privacyOff));
+        }
+        TestNoteManager manager;
+        *manager.failSettingReads = { Settings::blobPassword() };
+        QVERIFY(!manager.openDatabase(Password));
+        QCOMPARE(manager.lastOpenProblem().failure, NoteManager::OpenFailure::DatabaseInaccessible);
+        QCOMPARE(manager.lastOpenProblem().path, inBundle(QStringLiteral("Database.realm")));
+
+        *manager.failSettingReads = { Settings::createdDate() };
+        QVERIFY(manager.openDatabase(Password));
+        QVERIFY(manager.waitUntilFoundWhole());
+        manager.failSettingReads->clear();
+        QCOMPARE(manager.setting(Settings::privacyEnabled()), QStringLiteral("0"));
     }
 
     void failedRequestLeavesNoEntryFiles()

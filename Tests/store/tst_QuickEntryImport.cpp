@@ -35,13 +35,37 @@ namespace {
 const QString Password = QStringLiteral("correct horse");
 const QString NewPassword = QStringLiteral("battery staple");
 
-// A facade whose save requests can be made to fail, and that can act as the helper in the middle of
-// a password change.
+// A data-access object whose reads of journals fail while the flag is up.
+class FolderReadFailingRealmManager : public RealmManager
+{
+public:
+    FolderReadFailingRealmManager(std::shared_ptr<bool> fail, const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+        : RealmManager(key, storePath, contentDirectoryPath, attachmentDirectoryPath)
+        , m_fail(std::move(fail))
+    { }
+    std::optional<QList<RealmFolder>> allRealmFolders() const override
+    {
+        return *m_fail ? std::nullopt : RealmManager::allRealmFolders();
+    }
+    bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override
+    {
+        folder.reset();
+        return !*m_fail && RealmManager::readRealmFolder(identifier, folder);
+    }
+
+private:
+    std::shared_ptr<bool> m_fail;
+};
+
+// A facade whose save requests and reads of journals can be made to fail, and that can act as
+// the helper in the middle of a password change.
 class TestNoteManager : public NoteManager
 {
 public:
     std::function<bool(const SaveRequest &)> refuse;
     std::function<void()> duringKeyFileWrite;
+    std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
 
     bool executeSaveRequest(SaveRequest &request) override
     {
@@ -51,6 +75,12 @@ public:
     }
 
 protected:
+    std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath) override
+    {
+        return std::make_unique<FolderReadFailingRealmManager>(
+            failFolderReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+    }
     bool writeFileAtomically(const QString &path, const QByteArray &bytes) override
     {
         if (duringKeyFileWrite)
@@ -170,6 +200,30 @@ private Q_SLOTS:
         QCOMPARE(m_manager->allNotes().size(), before.size() + 4);
     }
 
+    // A chosen journal that cannot be read is no deleted journal: the quick entry waits for it rather
+    // than go to Unfiled.
+    void aQuickEntryWaitsWhileItsJournalCannotBeRead()
+    {
+        const Folder journal = Folder::initWithNewIdentifier(QStringLiteral("Garden"), std::nullopt, FolderType::Regular);
+        SaveRequest add;
+        add.addFolder(journal);
+        QVERIFY(m_manager->executeSaveRequest(add));
+        QVERIFY(writeQuickEntry(Password, QStringLiteral("for the garden"), journal.identifier));
+        const QList<Note> before = m_manager->allNotes();
+
+        *m_manager->failFolderReads = true;
+        importAll(*m_manager);
+        QCOMPARE(addedSince(*m_manager, before).size(), 0);
+        QCOMPARE(waitingQuickEntries(Password), 1);
+
+        *m_manager->failFolderReads = false;
+        importAll(*m_manager);
+        const QList<Note> added = addedSince(*m_manager, before);
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.first().folderIdentifier, journal.identifier);
+        QCOMPARE(waitingQuickEntries(Password), 0);
+    }
+
     void anEntryThatIsNotSavedStaysAndDoesNotStopTheOthers()
     {
         QVERIFY(writeQuickEntry(Password, QStringLiteral("first")));
@@ -285,6 +339,13 @@ private Q_SLOTS:
         mirrored = helper.readSharedFolders();
         QCOMPARE(mirrored.size(), 5);
         QCOMPARE(mirrored[3].name, QStringLiteral("Voyages"));
+
+        // Journals that cannot be read after a change are no empty list: the helper keeps its own.
+        *m_manager->failFolderReads = true;
+        SaveRequest another;
+        another.addFolder(Folder::initWithNewIdentifier(QStringLiteral("Oslo"), std::nullopt, FolderType::Regular));
+        QVERIFY(m_manager->executeSaveRequest(another));
+        QCOMPARE(helper.readSharedFolders().size(), 5);
     }
 
     void aPasswordChangeStrandsNoQuickEntryAndResealsTheMirror()
@@ -445,8 +506,8 @@ private Q_SLOTS:
     {
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1765700000000, Qt::UTC);
         Clock::shared().freeze(start);
-        const qsizetype foldersBefore = m_manager->allFolders().size();
-        const qsizetype tagsBefore = m_manager->allTags().size();
+        const qsizetype foldersBefore = m_manager->allFolders()->size();
+        const qsizetype tagsBefore = m_manager->allTags()->size();
         QStringList posted;
         NotificationCenter::defaultCenter().addObserver(this, QString(), m_manager.get(),
                                                         [&](const Notification &n) { posted << n.name; });
@@ -456,8 +517,8 @@ private Q_SLOTS:
         QCOMPARE(posted.count(NoteManagerNotifications::folderAdded()), 4);
         QCOMPARE(posted.count(NoteManagerNotifications::tagAdded()), 4);
         QCOMPARE(posted.count(NoteManagerNotifications::notesAdded()), 106);
-        QCOMPARE(m_manager->allFolders().size(), foldersBefore + 4);
-        QCOMPARE(m_manager->allTags().size(), tagsBefore + 4);
+        QCOMPARE(m_manager->allFolders()->size(), foldersBefore + 4);
+        QCOMPARE(m_manager->allTags()->size(), tagsBefore + 4);
 
         const QList<Note> notes = m_manager->allNotes();
         QCOMPARE(notes.size(), 106);

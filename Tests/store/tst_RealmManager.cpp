@@ -168,15 +168,15 @@ private Q_SLOTS:
         QVERIFY(!m_manager->connect());
         QVERIFY(again.finish().startsWith("Error connecting to database: "));
         QCOMPARE(m_manager->realm(), second);
-        QCOMPARE(m_manager->allRealmFolders().size(), 4);
+        QCOMPARE(m_manager->allRealmFolders()->size(), 4);
     }
 
     void connectOpensAMissingOrEmptyLibrary()
     {
         // A missing file becomes a new, empty library.
-        QVERIFY(m_manager->allRealmFolders().isEmpty());
+        QVERIFY(m_manager->allRealmFolders()->isEmpty());
         QCOMPARE(m_manager->rootFolderCount(), 0);
-        QVERIFY(m_manager->allRealmTags().isEmpty());
+        QVERIFY(m_manager->allRealmTags()->isEmpty());
         QVERIFY(m_manager->assignedDates(All).isEmpty());
         QVERIFY(!m_manager->trashFolderIdentifier());
 
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(m_manager->realmFolder("B")->name, QStringLiteral("bee"));
         QCOMPARE(m_manager->realmFolder("C")->parentIdentifier, QStringLiteral("B"));
         // Changes keep the journal's place in database order.
-        QCOMPARE(identifiersOf(m_manager->allRealmFolders()), (QStringList { All, Unfiled, Trash, "A", "B", "C" }));
+        QCOMPARE(identifiersOf(*m_manager->allRealmFolders()), (QStringList { All, Unfiled, Trash, "A", "B", "C" }));
 
         // Deleting a journal leaves its children with a parent that names no journal.
         write([](RealmManager &manager) {
@@ -536,12 +536,12 @@ private Q_SLOTS:
             QVERIFY(manager.addTag("T3", "mango"));
             QVERIFY(!manager.addTag("T1", "taken"));
         });
-        QCOMPARE(identifiersOf(m_manager->allRealmTags()), (QStringList { "T2", "T3", "T1" }));
+        QCOMPARE(identifiersOf(*m_manager->allRealmTags()), (QStringList { "T2", "T3", "T1" }));
         write([](RealmManager &manager) {
             QVERIFY(manager.renameTag("T1", "banana"));
             QVERIFY(!manager.renameTag("nope", "x"));
         });
-        QCOMPARE(identifiersOf(m_manager->allRealmTags()), (QStringList { "T2", "T1", "T3" }));
+        QCOMPARE(identifiersOf(*m_manager->allRealmTags()), (QStringList { "T2", "T1", "T3" }));
         QCOMPARE(m_manager->realmTag("T1")->name, QStringLiteral("banana"));
         // The order is the names' collation order, accents and case included; equal names keep the
         // order they were added in.
@@ -552,12 +552,12 @@ private Q_SLOTS:
             QVERIFY(manager.addTag("T7", "Zulu"));
         });
         QStringList collated;
-        for (const RealmTag &tag : m_manager->allRealmTags())
+        for (const QList<RealmTag> tags = m_manager->allRealmTags().value(); const RealmTag &tag : tags)
             collated << tag.name;
         QStringList expected = collated;
         std::stable_sort(expected.begin(), expected.end(), TextCollation::lessThan);
         QCOMPARE(collated, expected);
-        QCOMPARE(identifiersOf(m_manager->allRealmTags()).mid(0, 2), (QStringList { "T2", "T5" }));
+        QCOMPARE(identifiersOf(*m_manager->allRealmTags()).mid(0, 2), (QStringList { "T2", "T5" }));
 
         assign("a1", "T1", "n1");
         assign("a2", "T2", "n1");

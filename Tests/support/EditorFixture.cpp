@@ -6,6 +6,7 @@
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "store/Tag.h"
 #include "weather/Main.h"
@@ -17,6 +18,42 @@
 #include <QTextImageFormat>
 
 namespace TestSupport {
+
+namespace {
+
+// A data-access object whose read of every tag, or of an entry, fails while its flag is up.
+class ReadFailingRealmManager : public RealmManager
+{
+public:
+    ReadFailingRealmManager(std::shared_ptr<bool> failTags, std::shared_ptr<bool> failNotes, const SecureBytes &key,
+        const QString &storePath, const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+        : RealmManager(key, storePath, contentDirectoryPath, attachmentDirectoryPath)
+        , m_failTags(std::move(failTags))
+        , m_failNotes(std::move(failNotes))
+    { }
+    std::optional<QList<RealmTag>> allRealmTags() const override
+    {
+        return *m_failTags ? std::nullopt : RealmManager::allRealmTags();
+    }
+    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const override
+    {
+        note.reset();
+        return !*m_failNotes && RealmManager::readRealmNote(identifier, note);
+    }
+
+private:
+    std::shared_ptr<bool> m_failTags;
+    std::shared_ptr<bool> m_failNotes;
+};
+
+}
+
+std::unique_ptr<RealmManager> RefusingNoteManager::makeRealmManager(const SecureBytes &key, const QString &storePath,
+    const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
+{
+    return std::make_unique<ReadFailingRealmManager>(
+        failTagReads, failNoteReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+}
 
 void GivenLocationSource::fix(double latitude, double longitude)
 {

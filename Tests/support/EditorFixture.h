@@ -5,19 +5,28 @@
 #include "store/NoteManager.h"
 #include "support/PlaceAndWeatherServices.h"
 
+#include <memory>
+
 namespace TestSupport {
 
-// A store facade whose saves can be refused, as when the disk is full.
+// A store facade whose saves can be refused, as when the disk is full, and whose read of every tag
+// or of an entry can be made to fail.
 class RefusingNoteManager : public NoteManager
 {
 public:
     bool refuseSaves = false;
     int attemptedSaves = 0;
+    std::shared_ptr<bool> failTagReads = std::make_shared<bool>(false);
+    std::shared_ptr<bool> failNoteReads = std::make_shared<bool>(false);
     bool executeSaveRequest(SaveRequest &request) override
     {
         ++attemptedSaves;
         return !refuseSaves && NoteManager::executeSaveRequest(request);
     }
+
+protected:
+    std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath) override;
 };
 
 // A geocoder service that answers when the test says so; until then places show as coordinates.

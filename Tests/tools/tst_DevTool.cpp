@@ -146,7 +146,7 @@ private Q_SLOTS:
                 QVERIFY2(manager.openDatabase(Password), qPrintable(QString::number(delay)));
                 QVERIFY(manager.setting(QStringLiteral("blobPassword")));
                 QVERIFY(manager.setting(QStringLiteral("createdDate")));
-                QCOMPARE(manager.allFolders().size(), 3);
+                QCOMPARE(manager.allFolders()->size(), 3);
             } else {
                 QVERIFY2(manager.createDatabase(Password), qPrintable(QString::number(delay)));
             }

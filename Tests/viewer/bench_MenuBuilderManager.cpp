@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     QMenu plain;
     const double floor = medianMilliseconds(runs, [&] {
         plain.clear();
-        const QList<Folder> folders = store.allFolders();
+        const QList<Folder> folders = store.allFolders().value();
         for (const Folder &folder : folders) {
             auto *item = new QAction(folder.name, &plain);
             item->setData(folder.identifier);

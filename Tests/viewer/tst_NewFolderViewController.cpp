@@ -52,7 +52,7 @@ class tst_NewFolderViewController : public QObject
     QList<Folder> userJournals()
     {
         QList<Folder> journals;
-        for (const Folder &folder : store().allFolders()) {
+        for (const QList<Folder> folders = store().allFolders().value(); const Folder &folder : folders) {
             if (folder.type == FolderType::Regular && folder.identifier != m_home)
                 journals << folder;
         }

@@ -3,6 +3,7 @@
 
 #include "platform/DistributedNotificationCenter.h"
 #include "store/LibraryCheck.h"
+#include "store/LibraryLocation.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
@@ -247,9 +248,13 @@ int DevTool::stats()
     const std::optional<QString> password = manager.keychainPassword();
     RealmShare share(password.value_or(QString()));
     const std::optional<qint64> waiting = share.openShare() ? share.sharedNoteCount() : 0;
-    const qsizetype journals = manager.allFolders().size();
-    const qsizetype entries = manager.allNotes().size();
-    const qsizetype tags = manager.allTags().size();
+    const std::optional<QList<Folder>> journals = manager.allFolders();
+    qint64 entries = 0;
+    const bool entriesRead = manager.forEachNote([&entries](const Note &) {
+        ++entries;
+        return true;
+    });
+    const std::optional<QList<Tag>> tags = manager.allTags();
     // Counts read past a damaged page would pass for the library's; every page is read first.
     manager.waitUntilFoundWhole();
     if (manager.isDamaged())
@@ -258,9 +263,13 @@ int DevTool::stats()
         return fail(QStringLiteral("the waiting quick entries in \"%1\" could not be counted")
                         .arg(QDir::toNativeSeparators(share.storePath().value_or(QString()))));
     }
-    m_output << "journals " << journals << Qt::endl;
+    if (!journals || !entriesRead || !tags) {
+        return fail(QStringLiteral("the journals, entries and tags in \"%1\" could not be counted")
+                        .arg(QDir::toNativeSeparators(LibraryLocation::inBundle(*manager.databaseBundlePath()).store)));
+    }
+    m_output << "journals " << journals->size() << Qt::endl;
     m_output << "entries " << entries << Qt::endl;
-    m_output << "tags " << tags << Qt::endl;
+    m_output << "tags " << tags->size() << Qt::endl;
     m_output << "waiting quick entries " << *waiting << Qt::endl;
     return 0;
 }
