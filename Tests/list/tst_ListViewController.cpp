@@ -164,6 +164,17 @@ class tst_ListViewController : public QObject
     QString m_journal;
     QStringList m_ids; // march1, march2, january, december
 
+    // Saves the entry as changed, with a body and no pictures or tags.
+    bool saveChanged(Note note)
+    {
+        note.convenienceContentData = QByteArray("body");
+        note.conveniencePaperclips = Paperclips();
+        note.convenienceTagAssignmentLog = TagAssignmentLog();
+        SaveRequest update;
+        update.updateNote(note);
+        return m_library->store().executeSaveRequest(update);
+    }
+
     // Four entries of the example: two in March 2016, one in January 2016, one in December 2015.
     void addExampleEntries()
     {
@@ -567,12 +578,7 @@ private Q_SLOTS:
             std::optional<Note> note = m_library->store().note(m_ids[index]);
             note->searchable = QString::fromUtf8(searchable);
             note->folderIdentifier = folder;
-            note->convenienceContentData = QByteArray("body");
-            note->conveniencePaperclips = Paperclips();
-            note->convenienceTagAssignmentLog = TagAssignmentLog();
-            SaveRequest update;
-            update.updateNote(*note);
-            QVERIFY(m_library->store().executeSaveRequest(update));
+            QVERIFY(saveChanged(*note));
         }
         QTest::qWait(0);
         QCOMPARE(shown(list), "MARCH 2016 | march one | DECEMBER 2015 | december");
@@ -887,12 +893,7 @@ private Q_SLOTS:
         std::optional<Note> note = m_library->store().note(m_ids[2]);
         note->dateAssigned = local(2016, 3, 20);
         note->summary = QStringLiteral("january, now march");
-        note->convenienceContentData = QByteArray("body");
-        note->conveniencePaperclips = Paperclips();
-        note->convenienceTagAssignmentLog = TagAssignmentLog();
-        SaveRequest update;
-        update.updateNote(*note);
-        QVERIFY(m_library->store().executeSaveRequest(update));
+        QVERIFY(saveChanged(*note));
         QCOMPARE(shown(list),
             "MARCH 2016 | march two | january, now march | march one | JANUARY 2016 | DECEMBER 2015 | december");
         QTest::qWait(0);
@@ -1049,12 +1050,7 @@ private Q_SLOTS:
         std::optional<Note> note = m_library->store().note(ids[38]);
         note->summary = QStringLiteral("changed");
         note->searchable = QStringLiteral("changed fox");
-        note->convenienceContentData = QByteArray("body");
-        note->conveniencePaperclips = Paperclips();
-        note->convenienceTagAssignmentLog = TagAssignmentLog();
-        SaveRequest update;
-        update.updateNote(*note);
-        QVERIFY(m_library->store().executeSaveRequest(update));
+        QVERIFY(saveChanged(*note));
         QVERIFY(QSignalSpy(&list, &ListViewController::searchTextsFoldingFinished).wait(10000));
         QVERIFY(list.searchTextsFolded());
         search(whole, QStringLiteral("fox"));
@@ -1159,12 +1155,7 @@ private Q_SLOTS:
 
         Note note = *m_library->store().note(id);
         note.summary = QStringLiteral("a summary long enough to wrap onto a second line and a third, and then some more");
-        note.convenienceContentData = QByteArray("body");
-        note.conveniencePaperclips = Paperclips();
-        note.convenienceTagAssignmentLog = TagAssignmentLog();
-        SaveRequest update;
-        update.updateNote(note);
-        QVERIFY(m_library->store().executeSaveRequest(update));
+        QVERIFY(saveChanged(note));
         const QImage changed = shot(list, 320);
         QVERIFY(changed != before);
         ListViewController fresh(m_library->store());
