@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteViewController.h"
 #include "editor/NoteWindowController.h"
+#include "editor/SlideCollectionView.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/ArrayController.h"
@@ -13,6 +14,7 @@
 #include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/Paperclips.h"
 #include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
@@ -436,6 +438,42 @@ private Q_SLOTS:
         QVERIFY(made);
         QCOMPARE(m_world->store.note(*made)->folderIdentifier, journal);
         QCOMPARE(listed(list), QStringList { *made });
+        window->close();
+    }
+
+    // Delete on the editor's attachment strip deletes the selected pictures, not the entry: the
+    // strip takes the key before the Entry menu's Delete while it has the focus and a selection.
+    void attachmentStripTakesDelete()
+    {
+        const QString journal = addJournal("Pictures");
+        const QString entry = m_world->addEntry(journal, "two pictures", 2);
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        NoteViewController &editor = *window->noteViewController();
+        SlideCollectionView &strip = *editor.collectionView();
+        QCOMPARE(strip.numberOfItems(), 2);
+        strip.setFocus();
+        QTRY_VERIFY(strip.hasFocus());
+        strip.selectionModel()->select(strip.model()->index(0, 0), QItemSelectionModel::Select);
+
+        Alert::Script alerts;
+        QTest::keyClick(&strip, Qt::Key_Delete);
+        QCOMPARE(strip.numberOfItems(), 1);
+        QCOMPARE(editor.currentPaperclips().paperclip(0)->status, PaperclipStatus::Deleted);
+        QVERIFY(editor.dirty());
+        QVERIFY(alerts.records().isEmpty());
+        QCOMPARE(m_world->store.note(entry)->folderIdentifier, journal);
+
+        // With nothing selected the key is left to the window, which deletes nothing from the editor.
+        strip.clearSelection();
+        QTest::keyClick(&strip, Qt::Key_Delete);
+        QCOMPARE(strip.numberOfItems(), 1);
+        QVERIFY(alerts.records().isEmpty());
+        QCOMPARE(m_world->store.note(entry)->folderIdentifier, journal);
         window->close();
     }
 
