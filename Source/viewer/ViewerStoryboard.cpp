@@ -162,6 +162,9 @@ void buildMenus(WindowController *window)
             host->addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
+    // Ctrl+I is Italic.
+    addItem(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"),
+        window, QKeySequence(QStringLiteral("Ctrl+Shift+I")));
     NoteCommands::addEntryLineItems(entry, [window] { return window->noteViewController(); });
     entry->addSeparator();
     addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,

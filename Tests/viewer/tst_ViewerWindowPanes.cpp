@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "editor/InfoViewController.h"
 #include "editor/NoteViewController.h"
 #include "editor/NoteWindowController.h"
 #include "editor/SlideCollectionView.h"
@@ -8,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/Popover.h"
 #include "platform/widgets/SplitViewItem.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/ContentTextView.h"
@@ -27,6 +29,7 @@
 
 #include "support/ViewerWindowSupport.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -438,6 +441,51 @@ private Q_SLOTS:
         QVERIFY(made);
         QCOMPARE(m_world->store.note(*made)->folderIdentifier, journal);
         QCOMPARE(listed(list), QStringList { *made });
+        window->close();
+    }
+
+    // Entry > Entry Info… (Ctrl+Shift+I) opens the editor's information popover, with exactly one
+    // entry selected.
+    void entryInfoIsInTheEntryMenu()
+    {
+        const QString journal = addJournal("Info");
+        const QStringList entries { addEntry(journal, "one", Start.addDays(-1)), addEntry(journal, "two") };
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->selectFolderWithIdentifier(journal);
+        ListViewController &list = *window->listViewController();
+        auto *info = window->findChild<QAction *>(QStringLiteral("noteInfoAction"));
+        QVERIFY(info);
+        QCOMPARE(info->text(), QString("Entry Info\u2026"));
+        QCOMPARE(info->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+        auto *entryMenu = qobject_cast<QMenu *>(info->parent());
+        QVERIFY(entryMenu && entryMenu->actions().contains(info));
+        QCOMPARE(entryMenu->title(), QString("&Entry"));
+
+        const auto enabledInMenu = [&] {
+            Q_EMIT entryMenu->aboutToShow();
+            const bool enabled = info->isEnabled();
+            Q_EMIT entryMenu->aboutToHide();
+            return enabled;
+        };
+        QVERIFY(!enabledInMenu());
+        list.selectNotesWithIdentifiersScrollSelectionToVisible(entries, false);
+        QVERIFY(!enabledInMenu());
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[1] }, false);
+        QVERIFY(enabledInMenu());
+
+        list.makeListViewFirstResponder();
+        QTRY_VERIFY(list.isListViewFirstResponder());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        NoteViewController &editor = *window->noteViewController();
+        QVERIFY(editor.popover() && editor.popover()->isVisible());
+        auto *popover = qobject_cast<InfoViewController *>(editor.popover()->contentWidget());
+        QVERIFY(popover);
+        QCOMPARE(popover->folderButton()->currentData().toString(), journal);
+        QCOMPARE(editor.popover()->host(), editor.dateAssignedTextField());
+        editor.popover()->close();
         window->close();
     }
 
