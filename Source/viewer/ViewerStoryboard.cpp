@@ -200,6 +200,12 @@ void buildMenus(WindowController *window)
             ->setCheckable(true);
     }
 
+    // The list's search options; the window sends them to its list.
+    QMenu *search = validated(view->addMenu(menuText("menu-bar.search-menu.title", "Search")), window);
+    search->setObjectName(QStringLiteral("searchOptionsMenu"));
+    for (QAction *option : ListViewController::addSearchOptionItems(search))
+        QObject::connect(option, &QAction::triggered, window, [option, window] { window->performMenuItem(option); });
+
     QMenu *help = validated(bar->addMenu(menuText("menu-bar.help-menu.title", "&Help")), window);
     help->setObjectName(QStringLiteral("helpMenu"));
     addApplicationItem(help, QStringLiteral("showHelp"), menuText("menu-bar.help-menu-item.title", "Larkway Help"),

@@ -561,6 +561,89 @@ private Q_SLOTS:
         QCOMPARE(checked(), QList<int>({ 1, 100 }));
     }
 
+    // View > Search and the search field's context menu choose the search options: the placeholder,
+    // one check mark of each pair and the window's state follow; the search in force runs again;
+    // choosing the option already chosen changes nothing.
+    void searchOptionsAreChosenInTheMenus()
+    {
+        const QString journal = addJournal("Options");
+        const QStringList foxes { addEntry(journal, "red fox", Start.addDays(-1)), addEntry(journal, "fox trail") };
+        addEntry(journal, "heron");
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(journal);
+        ListViewController &list = *window->listViewController();
+        QTest::keyClicks(list.searchTextField(), QStringLiteral("fox"));
+        QCOMPARE(sorted(listed(list)), sorted(foxes));
+        QSignalSpy invalidated(&list, &ListViewController::restorableStateInvalidated);
+
+        auto *viewMenu = window->findChild<QMenu *>(QStringLiteral("searchOptionsMenu"));
+        QVERIFY(viewMenu);
+        const auto option = [](QMenu *menu, int tag) {
+            for (QAction *item : menu->actions()) {
+                if (item->objectName() == QLatin1String("updateFilterOptionsAction") && item->data().toInt() == tag)
+                    return item;
+            }
+            return static_cast<QAction *>(nullptr);
+        };
+        const auto checked = [&](QMenu *menu) {
+            Q_EMIT menu->aboutToShow();
+            QList<int> marks;
+            for (int tag : { 0, 1, 100, 101 }) {
+                QAction *item = option(menu, tag);
+                if (item && item->isEnabled() && item->isChecked())
+                    marks << tag;
+            }
+            Q_EMIT menu->aboutToHide();
+            return marks;
+        };
+        const auto state = [&] {
+            KeyedArchive archive;
+            window->encodeRestorableState(archive);
+            return QList<qint64> { archive.integer("selectedSearchField"), archive.integer("selectedSearchType") };
+        };
+        QCOMPARE(checked(viewMenu), QList<int>({ 0, 100 }));
+        QCOMPARE(option(viewMenu, 0)->text(), QString("All Fields"));
+        QCOMPARE(option(viewMenu, 1)->text(), QString("Title Only"));
+        QCOMPARE(option(viewMenu, 100)->text(), QString("Basic"));
+        QCOMPARE(option(viewMenu, 101)->text(), QString("Advanced"));
+        QCOMPARE(list.searchTextField()->placeholderText(), QString("Search"));
+
+        option(viewMenu, 1)->trigger();
+        QCOMPARE(list.searchTextField()->placeholderText(), QString("Search Title"));
+        QCOMPARE(checked(viewMenu), QList<int>({ 1, 100 }));
+        QVERIFY(invalidated.size() > 0);
+        QCOMPARE(state(), QList<qint64>({ 1, 100 }));
+        QCOMPARE(list.searchQuery(), QString("fox"));
+        QCOMPARE(sorted(listed(list)), sorted(foxes));
+
+        // The option already chosen: nothing changes, and the window's state is not touched.
+        invalidated.clear();
+        option(viewMenu, 1)->trigger();
+        QCOMPARE(invalidated.size(), 0);
+        QCOMPARE(checked(viewMenu), QList<int>({ 1, 100 }));
+        QCOMPARE(list.searchTextField()->placeholderText(), QString("Search Title"));
+
+        // The search field's own menu holds the same options, with the same marks.
+        std::unique_ptr<QMenu> context(list.makeSearchFieldContextMenu());
+        auto *contextOptions = context->findChild<QMenu *>(QStringLiteral("searchOptionsMenu"));
+        QVERIFY(contextOptions);
+        QVERIFY(context->actions().contains(contextOptions->menuAction()));
+        QCOMPARE(checked(contextOptions), QList<int>({ 1, 100 }));
+        option(contextOptions, 101)->trigger();
+        option(contextOptions, 0)->trigger();
+        QCOMPARE(list.searchTextField()->placeholderText(), QString("Search"));
+        QCOMPARE(checked(viewMenu), QList<int>({ 0, 101 }));
+        QCOMPARE(state(), QList<qint64>({ 0, 101 }));
+        QCOMPARE(sorted(listed(list)), sorted(foxes));
+
+        // While the privacy shields show, the window's items are disabled.
+        m_delegate->setPrivacyShieldsShowing(true);
+        QCOMPARE(checked(viewMenu), QList<int>());
+        QVERIFY(!window->performMenuItem(option(viewMenu, 1)));
+        m_delegate->setPrivacyShieldsShowing(false);
+        QCOMPARE(list.selectedSearchField(), SearchField::All);
+    }
+
     // A pressed calendar day selects the list's first entry of that day alone; a day without an
     // entry in the list leaves the selection.
     void calendarDaySelectsItsEntry()
