@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 
@@ -249,7 +250,8 @@ private Q_SLOTS:
                     "breakfast", "Breakfast tomorrow", "DTSTART;TZID=Europe/Berlin:20240313T000000\nDURATION:PT1H") }));
         write(sourcesFolder + QStringLiteral("larkway-beta.source"),
             sourceText(QStringLiteral("Larkway Beta"), true,
-                QStringLiteral("\n[Local Backend]\nCustomFile=%1\n").arg(customFile())));
+                QStringLiteral("\n[Local Backend]\nCustomFile=%1\n")
+                    .arg(QUrl::fromLocalFile(customFile()).toString())));
         write(customFile(),
             calendar({ vevent("review", "Review",
                 "DTSTART;TZID=Europe/Berlin:20240312T150000\nDTEND;TZID=Europe/Berlin:20240312T160000") }));
