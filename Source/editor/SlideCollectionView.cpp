@@ -52,6 +52,12 @@ void SlideCollectionView::reloadData(const QList<Slide> &slides)
     }
 }
 
+void SlideCollectionView::setThumbnail(int row, const QImage &image)
+{
+    if (QStandardItem *item = m_model->item(row))
+        item->setData(image, Qt::DecorationRole);
+}
+
 int SlideCollectionView::numberOfItems() const
 {
     return m_model->rowCount();

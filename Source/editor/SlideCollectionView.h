@@ -21,6 +21,8 @@ public:
 
     // Replaces the items; item i shows slides[i].
     void reloadData(const QList<Slide> &slides);
+    // Item row shows the image from now on.
+    void setThumbnail(int row, const QImage &image);
     int numberOfItems() const;
     // The rows of the selected items, in ascending order.
     QList<int> selectedItems() const;

@@ -16,6 +16,7 @@
 #include "platform/ArrayController.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemEventNotifications.h"
 #include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -242,6 +243,8 @@ void ListViewController::viewDidLoad()
         [this](const Notification &notification) { notesDeletedObserver(notification); });
     center.addObserver(this, NoteManagerNotifications::tagDeleted(),
         [this](const Notification &notification) { tagDeletedObserver(notification); });
+    center.addObserver(this, SystemEventNotifications::TimeZoneDidChange,
+        [this](const Notification &) { timeZoneDidChangeObserver(); });
     setUpEntryCommands();
 }
 
@@ -324,6 +327,17 @@ void ListViewController::setSortFieldDirection(SortField field, SortDirection di
         updateNoteCount();
     }
     Q_EMIT restorableStateInvalidated();
+}
+
+void ListViewController::timeZoneDidChangeObserver()
+{
+    m_groupRows.followTimeZone();
+    // Until the host's first journal selection the groups and the count wait.
+    if (m_arrayController->filterPredicate()) {
+        updateGroupRows();
+        updateNoteCount();
+    }
+    m_tableView->viewport()->update();
 }
 
 QList<InterfaceNotePointer> ListViewController::dataSourceArray() const

@@ -170,6 +170,9 @@ public:
     void notesAddedObserver(const Notification &notification);
     void notesUpdatedObserver(const Notification &notification);
     void notesDeletedObserver(const Notification &notification);
+    // The system's time zone changed: the entries take the months of their dates in the new zone,
+    // under headers of those months, and the rows show their days there; nothing is read again.
+    void timeZoneDidChangeObserver();
 
     // Parts, for the host and tests.
     ArrayController &arrayController() const { return *m_arrayController; }
