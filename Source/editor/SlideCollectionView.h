@@ -10,7 +10,8 @@ class QStandardItemModel;
 
 // The editor's strip of attachment thumbnails: one row of square items, several selectable. The
 // Delete and Backspace keys and the context menu's Delete ask for the selected items to be deleted
-// (deleteAttachmentsRequested); with nothing selected the keys do what a list does.
+// (deleteAttachmentsRequested); with nothing selected the keys do what a list does. While items
+// are selected the keys go to the strip even where a window has a shortcut for them.
 class SlideCollectionView : public QListView
 {
     Q_OBJECT

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -155,6 +156,12 @@ void ListViewController::buildInterface()
     m_tableView->viewport()->installEventFilter(this);
 
     connect(m_searchTextField, &QLineEdit::textEdited, this, [this] { updateFilterAction(); });
+    m_searchTextField->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_searchTextField, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        QMenu *menu = makeSearchFieldContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_searchTextField->mapToGlobal(position));
+    });
     connect(m_favoriteButton, &QToolButton::clicked, this, [this] { favoriteAction(); });
     connect(m_arrayController, &ArrayController::selectionChanged, this, [this] {
         if (!m_syncingSelection)
@@ -532,6 +539,16 @@ bool ListViewController::isFilterOptionChecked(qint64 tag) const
 void ListViewController::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
 {
     m_searchFilter->setSearchFieldSearchTypeSearchQuery(field, type, query);
+}
+
+QList<QAction *> ListViewController::addSearchOptionItems(QMenu *menu)
+{
+    return ListSearchFilter::addSearchOptionItems(menu);
+}
+
+QMenu *ListViewController::makeSearchFieldContextMenu()
+{
+    return m_searchFilter->makeSearchFieldContextMenu();
 }
 
 QString ListViewController::searchQuery() const
