@@ -819,6 +819,36 @@ bool NoteViewController::saveRepresentedNoteBeforeClosing()
     return alert.runModal() == Alert::FirstButton;
 }
 
+bool NoteViewController::askToKeepUnsavedEdits()
+{
+    if (!hostWindow())
+        return true;
+    const QString table = QStringLiteral("NoteView");
+    Alert alert;
+    alert.setMessageText(localizedString(table, QStringLiteral("unsaved-edits-alert.question"),
+        QStringLiteral("Your changes to this entry could not be saved.")));
+    alert.setInformativeText(localizedString(table, QStringLiteral("unsaved-edits-alert.information"),
+        QStringLiteral("The journal library did not take them; the disk may be full. Keep editing to keep them: "
+                       "Larkway tries again every 15 seconds. If you discard them, they are lost.")));
+    alert.addButton(
+        localizedString(table, QStringLiteral("unsaved-edits-alert.button.keep"), QStringLiteral("Keep Editing")));
+    alert.addButton(localizedString(
+        table, QStringLiteral("unsaved-edits-alert.button.discard"), QStringLiteral("Discard Changes")));
+    // Only the discard button lets the edits go; a box closed any other way keeps them.
+    if (alert.runModal() != Alert::SecondButton) {
+        // Told now: the autosave's alert would only say it again.
+        m_autosaveFailureReported = true;
+        if (m_dirty && !isAutosavePending())
+            armAutosaveTimer();
+        return true;
+    }
+    if (m_representedNoteIdentifier)
+        specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
+    else
+        clearRepresentedNoteWithForceForNewNote(true);
+    return false;
+}
+
 // The information popover's and the location picker's reports.
 
 void NoteViewController::infoViewControllerMoveToFolderWithIdentifier(

@@ -136,6 +136,12 @@ public:
     // not be saved and chooses: true to close anyway, false to keep the window open. Without a
     // window to ask on, true. False, asking nothing, while a save runs.
     bool saveRepresentedNoteBeforeClosing();
+    // After the library refused the edits (dirty after a save), asks what becomes of them: kept
+    // (true; the next save, tried again within 15 s, stores them) or discarded (false; the editor
+    // then shows its entry as stored, or a blank new entry). Kept, asking nothing, without a window.
+    bool askToKeepUnsavedEdits();
+    // A save runs: with large new attachments the event loop turns meanwhile.
+    bool isSaving() const { return m_saving; }
 
     void makeContentTextViewFirstResponder();
     bool isContentTextViewFirstResponder() const;

@@ -374,7 +374,19 @@ NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<
         return nullptr;
     }
     controller->setObjectName(noteIdentifier ? noteWindowIdentifier(*noteIdentifier) : newNoteWindowIdentifier());
-    WindowRestoration::shared().setRestorable(controller, restorationClass);
+    if (noteIdentifier) {
+        WindowRestoration::shared().setRestorable(controller, restorationClass);
+    } else {
+        // A new entry's window comes back only once its entry is stored, which names the window
+        // after it: an empty one would not open at the next launch.
+        connect(controller, &QObject::objectNameChanged, this, [controller](const QString &name) {
+            WindowRestoration &restoration = WindowRestoration::shared();
+            if (!name.startsWith(UIIdentifierPrefixes::NoteWindow) || restoration.isRestorable(controller))
+                return;
+            restoration.setRestorable(controller, restorationClass);
+            restoration.invalidateRestorableState(controller);
+        });
+    }
     m_noteWindowControllers.append(controller);
     if (m_privacyShieldsShowing)
         controller->showPrivacyShield();

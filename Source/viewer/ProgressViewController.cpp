@@ -3,7 +3,10 @@
 
 #include "platform/Progress.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QShortcut>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -113,11 +116,77 @@ void ProgressViewController::presentAsSheetOnPane(QWidget *pane)
     if (window) {
         setParent(window, Qt::Sheet);
         setWindowModality(Qt::WindowModal);
+        // The window's modality stops only what comes through the window system, and only once the
+        // sheet is on screen.
+        m_coveredWindow = window;
+        QCoreApplication::instance()->installEventFilter(this);
     }
     loadViewIfNeeded();
     show();
     // One turn of the event loop, before the job holds it, so the sheet is mapped and drawn.
     QCoreApplication::processEvents();
+}
+
+void ProgressViewController::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    QCoreApplication::instance()->removeEventFilter(this);
+    m_coveredWindow = nullptr;
+}
+
+bool ProgressViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (isCovered(watched)) {
+            // An accepted override keeps the key from every shortcut; the key itself goes nowhere.
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ProgressViewController::isCovered(const QObject *object) const
+{
+    if (!m_coveredWindow || !object)
+        return false;
+    if (const auto *action = qobject_cast<const QAction *>(object)) {
+        const QList<QObject *> owners = action->associatedObjects();
+        return std::any_of(owners.cbegin(), owners.cend(), [this](const QObject *owner) { return isCovered(owner); });
+    }
+    if (const auto *shortcut = qobject_cast<const QShortcut *>(object))
+        return isCovered(shortcut->parent());
+    // The window's menus and popups lead to it through their parents; the sheet is one of its children.
+    for (const QWidget *widget = qobject_cast<const QWidget *>(object); widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return false;
+        if (widget == m_coveredWindow)
+            return true;
+    }
+    return false;
 }
 
 void ProgressViewController::dismiss()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class Progress;
 class QLabel;
@@ -28,7 +29,9 @@ public:
     void setTotalUnitCount(qint64 count) { m_totalUnitCount = count; }
     Progress &masterParentProgress() const { return *m_masterParentProgress; }
 
-    // Shows the sheet window-modally on the pane's window and lets it draw once.
+    // Shows the sheet window-modally on the pane's window and lets it draw once. From then until it
+    // hides, no input reaches that window (or its menus and shortcuts), whatever way it comes: also
+    // not the text an input method commits, nor what the one turn of the event loop delivers.
     void presentAsSheetOnPane(QWidget *pane);
     // Closes the sheet and deletes it later.
     void dismiss();
@@ -43,6 +46,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Escape does not close the sheet: it closes itself after its job.
     void reject() override { }
 
@@ -50,6 +55,8 @@ private:
     void viewDidLoad();
     void viewDidAppear();
     void masterProgressChanged();
+    // Whether the object is (or belongs to) the covered window, and not this sheet.
+    bool isCovered(const QObject *object) const;
 
     QLabel *m_titleTextField = nullptr;
     QLabel *m_statusTextField = nullptr;
@@ -59,4 +66,5 @@ private:
     Progress *m_masterParentProgress = nullptr;
     bool m_viewLoaded = false;
     bool m_appeared = false;
+    QPointer<QWidget> m_coveredWindow;
 };

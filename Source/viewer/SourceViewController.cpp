@@ -44,6 +44,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 SourceViewController::SourceViewController(QWidget *parent)
     : SourceViewController(NoteManager::shared(), parent)
@@ -93,6 +94,8 @@ void SourceViewController::viewDidLoad()
         m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SourceViewController::outlineRowsAboutToBeRemoved);
     m_outlineView->setItemDelegate(m_cellView);
     m_outlineView->setModel(m_model);
+    // After the view's own handler.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SourceViewController::outlineRowsRemoved);
     connect(m_cellView, &SourceTableCellView::nameEditingEnded, this, &SourceViewController::controlTextDidEndEditing);
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &SourceViewController::outlineViewSelectionDidChange);
@@ -625,16 +628,34 @@ void SourceViewController::outlineViewSelectionDidChange()
     m_miniCalendarView->update();
 }
 
-// A removed journal leaves the sidebar without a selection (the view would pick a neighbour).
+// The selection of a removed journal goes to its parent, or to All Journals for a top-level one,
+// once the row is gone (the view would pick a neighbour); the host hears of that journal alone.
 void SourceViewController::outlineRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
     const QModelIndex current = m_outlineView->selectionModel()->currentIndex();
     for (QModelIndex row = current; row.isValid(); row = row.parent()) {
         if (row.parent() == parent && row.row() >= first && row.row() <= last) {
+            m_selectionAfterRemoval = parent.isValid()
+                ? std::optional(parent.data(SourceOutlineModel::FolderIdentifierRole).toString())
+                : m_store.allFolderIdentifier();
+            m_selectsAfterRemoval = true;
+            m_ignoreSelectionChangeWorkaround = true;
             m_outlineView->selectionModel()->clear();
+            m_ignoreSelectionChangeWorkaround = false;
             return;
         }
     }
+}
+
+void SourceViewController::outlineRowsRemoved()
+{
+    if (!std::exchange(m_selectsAfterRemoval, false))
+        return;
+    if (const std::optional<QString> next = std::exchange(m_selectionAfterRemoval, std::nullopt))
+        selectFolderWithIdentifier(*next);
+    // With no journal to take the selection, the host hears that none is selected.
+    if (!selectedFolderIdentifier())
+        outlineViewSelectionDidChange();
 }
 
 void SourceViewController::outlineViewItemDidExpandOrCollapse()

@@ -193,6 +193,7 @@ private:
     void outlineViewSelectionDidChange();
     void outlineViewItemDidExpandOrCollapse();
     void outlineRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void outlineRowsRemoved();
     void textSizeChanged();
     void invalidateAssignedDates();
     const QMap<QDateTime, bool> &currentAssignedDates() const;
@@ -211,6 +212,9 @@ private:
     ListSize m_listSize = ListSize::Medium;
     QList<SortDescriptor> m_sortDescriptors;
     bool m_ignoreSelectionChangeWorkaround = false;
+    // The selected journal's row is being removed: the journal selected once it is gone.
+    bool m_selectsAfterRemoval = false;
+    std::optional<QString> m_selectionAfterRemoval;
     // Read again when next asked after entries changed, so that a job of many store requests reads
     // them once.
     mutable QMap<QDateTime, bool> m_assignedDates;

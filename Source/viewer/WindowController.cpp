@@ -8,6 +8,7 @@
 #include "library/DateFormatter.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/Alert.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
 #include "store/NoteManager.h"
@@ -206,7 +207,9 @@ void WindowController::swapNoteViewSplitPaneAccordingly()
         return;
 
     const qint64 selected = numberOfSelectedNotes();
-    QWidget *wanted = selected == 1 ? m_noteViewController
+    // An editor holding edits the library refused stays in view, whatever the list selects.
+    const bool keepsEdits = m_noteViewController && m_noteViewController->dirty();
+    QWidget *wanted = selected == 1 || keepsEdits ? m_noteViewController
         : selected == 0             ? static_cast<QWidget *>(m_noSelectionViewController)
                                     : static_cast<QWidget *>(m_multipleSelectionViewController);
     if (!wanted || m_noteSplitViewController->splitViewItemForViewController(wanted))
@@ -369,15 +372,25 @@ std::unique_ptr<StoreJob> WindowController::listViewControllerStoreJob(
 
 void WindowController::listViewControllerNewNote(ListViewController *list)
 {
-    if (!m_noteViewController)
+    NoteViewController *editor = m_noteViewController;
+    if (!editor)
         return;
-    m_noteViewController->saveRepresentedNote();
-    m_noteViewController->clearRepresentedNoteWithForceForNewNote(true);
+    editor->saveRepresentedNote();
+    // Edits the library refused go only when the user lets them go.
+    if (editor->dirty() && (editor->isSaving() || editor->askToKeepUnsavedEdits()))
+        return;
+    editor->clearRepresentedNoteWithForceForNewNote(true);
     // Stored at once, so that the list shows it straight away.
-    m_noteViewController->setDirty(true);
-    m_noteViewController->saveRepresentedNote();
-    if (const std::optional<QString> identifier = m_noteViewController->representedNoteIdentifier())
-        list->selectNotesWithIdentifiersScrollSelectionToVisible({ *identifier }, true);
+    editor->setDirty(true);
+    const std::optional<Note> note = editor->saveRepresentedNote();
+    if (!note) {
+        // No blank entry is kept to be added later: the editor goes back to the list's selection.
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        editorFollowsListSelection();
+        reportNewNoteRefused();
+        return;
+    }
+    revealNoteInList(*note);
     swapNoteViewSplitPaneAccordingly();
     m_noteViewController->makeContentTextViewFirstResponder();
     invalidateRestorableState();
@@ -387,8 +400,10 @@ void WindowController::listViewControllerDidSelectedNoteWithIdentifier(
     ListViewController *list, const QString &identifier)
 {
     Q_UNUSED(list);
-    saveEditor();
-    if (m_noteViewController)
+    // The entry the editor keeps with its unsaved edits, selected again, stays as it is.
+    const bool kept = m_noteViewController && m_noteViewController->dirty()
+        && m_noteViewController->representedNoteIdentifier() == identifier;
+    if (!kept && editorMayLeave())
         m_noteViewController->specifyRepresentedNoteIdentifier(identifier);
     swapNoteViewSplitPaneAccordingly();
     invalidateRestorableState();
@@ -402,8 +417,7 @@ void WindowController::listViewControllerDidSelectMultipleNotes(ListViewControll
 void WindowController::listViewControllerDidDeselectAll(ListViewController *list)
 {
     Q_UNUSED(list);
-    saveEditor();
-    if (m_noteViewController)
+    if (editorMayLeave())
         m_noteViewController->clearRepresentedNoteWithForceForNewNote(false);
     swapNoteViewSplitPaneAccordingly();
     invalidateRestorableState();
@@ -755,4 +769,97 @@ void WindowController::saveEditor()
 {
     if (m_noteViewController)
         m_noteViewController->saveRepresentedNote();
+}
+
+bool WindowController::editorMayLeave()
+{
+    if (!m_noteViewController)
+        return false;
+    saveEditor();
+    if (!m_noteViewController->dirty())
+        return true;
+    // Not asked here, in the middle of a selection change or of the store's notifications: once
+    // they are over.
+    if (!m_unsavedEditsQuestionPending) {
+        m_unsavedEditsQuestionPending = true;
+        QMetaObject::invokeMethod(this, &WindowController::resolveUnsavedEdits, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void WindowController::resolveUnsavedEdits()
+{
+    NoteViewController *editor = m_noteViewController;
+    // Under the shields, or while a save runs, the edits simply stay; nothing is asked.
+    if (m_closed || !editor || privacyShieldsShowing() || editor->isSaving()) {
+        m_unsavedEditsQuestionPending = false;
+        return;
+    }
+    // Space may be back by now.
+    editor->saveRepresentedNote();
+    // Reports that come while the question is up wait for its answer.
+    const bool kept = editor->dirty() && editor->askToKeepUnsavedEdits();
+    m_unsavedEditsQuestionPending = false;
+    if (!kept) {
+        editorFollowsListSelection();
+        return;
+    }
+    // The list selects the entry again where it shows it.
+    if (const std::optional<QString> identifier = editor->representedNoteIdentifier())
+        m_listViewController->selectNotesWithIdentifiersScrollSelectionToVisible({ *identifier }, true);
+    swapNoteViewSplitPaneAccordingly();
+}
+
+void WindowController::editorFollowsListSelection()
+{
+    const QStringList selected = m_listViewController->selectedNoteIdentifiers();
+    if (selected.size() == 1) {
+        if (m_noteViewController->representedNoteIdentifier() != selected.first())
+            m_noteViewController->specifyRepresentedNoteIdentifier(selected.first());
+    } else {
+        m_noteViewController->clearRepresentedNoteWithForceForNewNote(false);
+    }
+    swapNoteViewSplitPaneAccordingly();
+    invalidateRestorableState();
+}
+
+void WindowController::revealNoteInList(const Note &note)
+{
+    ListViewController &list = *m_listViewController;
+    const auto selected = [&list, &note] {
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
+        return list.selectedNoteIdentifiers() == QStringList { note.identifier };
+    };
+    if (selected())
+        return;
+    // Without the search, in its own journal, then without the filters that still hide it.
+    if (!list.searchQuery().isEmpty()) {
+        list.updateFilterPredicateForFolderWithIdentifier(list.representedFolderIdentifier(), true);
+        if (selected())
+            return;
+    }
+    if (m_sourceViewController->selectedFolderIdentifier() != note.folderIdentifier) {
+        m_sourceViewController->selectFolderWithIdentifier(note.folderIdentifier);
+        if (selected())
+            return;
+    }
+    if (list.filterFavorites()) {
+        list.favoriteAction();
+        if (selected())
+            return;
+    }
+    if (list.filterTagAssignmentLog().count() > 0) {
+        list.filterTagAssignmentLog().removeAll();
+        list.tagViewControllerTagAssignmentsChanged();
+        selected();
+    }
+}
+
+void WindowController::reportNewNoteRefused()
+{
+    Alert alert;
+    alert.setMessageText(ViewerTexts::viewer("new-entry-failed-alert.message", "The new entry could not be made."));
+    alert.setInformativeText(ViewerTexts::viewer(
+        "new-entry-failed-alert.information", "The journal library did not take it; the disk may be full."));
+    alert.beginSheetModal(this, {});
 }

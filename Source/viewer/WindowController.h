@@ -177,6 +177,17 @@ private:
     void sourceCollapsedChanged(bool collapsed);
     // The editor saves the entry it shows.
     void saveEditor();
+    // Before the editor is given another entry (or none): true once nothing unsaved is left. Edits
+    // the library refused stay in the editor, and the user is asked about them soon after.
+    bool editorMayLeave();
+    // Keep editing: the list selects the entry again where it shows it; discard: the editor takes
+    // the list's selection.
+    void resolveUnsavedEdits();
+    void editorFollowsListSelection();
+    // Selects a new entry in the list; where the list does not show it, the search, the journal
+    // selected and the filters that hide it give way.
+    void revealNoteInList(const Note &note);
+    void reportNewNoteRefused();
     NoteManager &store() const;
     bool privacyShieldsShowing() const;
 
@@ -191,6 +202,7 @@ private:
     NoteViewController *m_noteViewController = nullptr;
     bool m_loaded = false;
     bool m_closed = false;
+    bool m_unsavedEditsQuestionPending = false;
 
     std::unique_ptr<WindowCover> m_shieldCover;
     std::unique_ptr<WindowCommands> m_commands;

@@ -3,6 +3,7 @@
 #include "editor/NoteWindowController.h"
 #include "location/widgets/LocationViewController.h"
 #include "platform/Clock.h"
+#include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QWindow>
 
 using namespace TestSupport;
@@ -95,6 +97,33 @@ private Q_SLOTS:
         editor.saveRepresentedNote();
         QVERIFY(!window->isWindowModified());
         QCOMPARE(window->windowHandle()->title(), QString("March 14, 2026"));
+    }
+
+    // A close whose save the library refuses (a full disk) asks: Cancel keeps the window with the
+    // edits, which a later save stores; Close Anyway lets them go.
+    void closingWithEditsThatCannotBeSaved()
+    {
+        const auto window = makeWindow();
+        NoteViewController &editor = *window->noteViewController();
+        const QString identifier = *editor.representedNoteIdentifier();
+        QTextCursor(editor.contentTextView()->document()).insertText("Kept ");
+        m_world->store.refuseSaves = true;
+        Alert::Script alerts;
+        alerts.answer(Alert::SecondButton);
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(alerts.records().first().buttons, QStringList({ "Close Anyway", "Cancel" }));
+        m_world->store.refuseSaves = false;
+        QVERIFY(editor.saveRepresentedNote());
+        QCOMPARE(m_world->storedText(identifier), QString("Kept Windowed words."));
+
+        QTextCursor(editor.contentTextView()->document()).insertText("Lost ");
+        m_world->store.refuseSaves = true;
+        alerts.answer(Alert::FirstButton);
+        QVERIFY(window->close());
+        m_world->store.refuseSaves = false;
+        QCOMPARE(m_world->storedText(identifier), QString("Kept Windowed words."));
     }
 
     // One key, one command: a shortcut given twice runs neither.

@@ -448,8 +448,9 @@ private Q_SLOTS:
     }
 
     // An entry window of a new entry is "NewNoteWindow:" until its first save and then comes back
-    // at the next launch as "NoteWindow:", beside the window of a stored entry; opening an entry that
-    // has its window brings that window instead of a second one.
+    // at the next launch as "NoteWindow:", beside the window of a stored entry; one left empty is not
+    // kept, so the launch meets no window it cannot open. Opening an entry that has its window brings
+    // that window instead of a second one.
     void entryWindowsComeBack()
     {
         UserDefaults::standard().setValue(UserDefaultsKeys::CreateNotesInViewerWindow, false);
@@ -481,6 +482,8 @@ private Q_SLOTS:
             NoteWindowController *second = run.delegate.noteWindowControllers().last();
             QCOMPARE(second->representedNoteIdentifier(), stored);
             QTextCursor(second->noteViewController()->contentTextView()->document()).insertText("Edited ");
+            run.delegate.newNoteAction(nullptr);
+            QCOMPARE(run.delegate.noteWindowControllers().size(), 3);
             run.quit();
             QVERIFY(run.application.isTerminating());
         }

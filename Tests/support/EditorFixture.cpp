@@ -8,6 +8,7 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
+#include "store/SaveTransaction.h"
 #include "store/Tag.h"
 #include "weather/Main.h"
 
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <QTextCursor>
 #include <QTextImageFormat>
+
+#include <utility>
 
 namespace TestSupport {
 
@@ -46,6 +49,19 @@ private:
     std::shared_ptr<bool> m_failNotes;
 };
 
+}
+
+bool RefusingNoteManager::executeSaveRequest(SaveRequest &request)
+{
+    ++attemptedSaves;
+    if (refuseSaves)
+        return false;
+    for (qint64 i = 0; refuseEntrySaves && i < request.transactionCount(); ++i) {
+        const SaveTransactionType type = request.transaction(i).type;
+        if (type == SaveTransactionType::AddNote || type == SaveTransactionType::UpdateNote)
+            return false;
+    }
+    return NoteManager::executeSaveRequest(request);
 }
 
 std::unique_ptr<RealmManager> RefusingNoteManager::makeRealmManager(const SecureBytes &key, const QString &storePath,
@@ -158,10 +174,11 @@ QString EditorWorld::addEntry(
         now, now, QStringLiteral("Europe/Berlin"), false, QString(), 0, 0, parts->contentData, paperclips, log);
     SaveRequest request;
     request.addNote(note);
-    const bool refused = store.refuseSaves;
-    store.refuseSaves = false;
+    const bool refused = std::exchange(store.refuseSaves, false);
+    const bool entriesRefused = std::exchange(store.refuseEntrySaves, false);
     const bool ok = store.executeSaveRequest(request);
     store.refuseSaves = refused;
+    store.refuseEntrySaves = entriesRefused;
     return ok ? identifier : QString();
 }
 

@@ -15,14 +15,12 @@ class RefusingNoteManager : public NoteManager
 {
 public:
     bool refuseSaves = false;
+    // Only the saves that add or update an entry, whose text files need room, are refused.
+    bool refuseEntrySaves = false;
     int attemptedSaves = 0;
     std::shared_ptr<bool> failTagReads = std::make_shared<bool>(false);
     std::shared_ptr<bool> failNoteReads = std::make_shared<bool>(false);
-    bool executeSaveRequest(SaveRequest &request) override
-    {
-        ++attemptedSaves;
-        return !refuseSaves && NoteManager::executeSaveRequest(request);
-    }
+    bool executeSaveRequest(SaveRequest &request) override;
 
 protected:
     std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,

@@ -8,7 +8,14 @@
 #include "viewer/ProgressViewController.h"
 #include "viewer/ViewerStoryboard.h"
 
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -136,6 +143,77 @@ private Q_SLOTS:
         LongStoreJob paneless(nullptr, QStringLiteral("Moving Notes"));
         paneless.setSheet(QStringLiteral("Moving"), 2000);
         QVERIFY(paneless.run([&] { return !Progress::current() && !paneless.sheet(); }));
+    }
+
+    // From the moment the sheet shows until it closes nothing reaches the window it covers: keys, the
+    // window's shortcuts, clicks and an input method's text, whether through the window system or
+    // straight to the window's widgets, in the sheet's turn of the event loop before the job or while
+    // the job runs. Another window takes its input meanwhile; the covered one does again once the
+    // sheet has closed.
+    void coveredWindowTakesNoInput()
+    {
+        QMainWindow window;
+        auto *central = new QWidget(&window);
+        auto *edit = new QLineEdit(central);
+        auto *button = new QPushButton(QStringLiteral("Go"), central);
+        auto *layout = new QVBoxLayout(central);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        window.setCentralWidget(central);
+        QAction *action = window.menuBar()->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("New"));
+        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+        QSignalSpy triggered(action, &QAction::triggered);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        window.resize(600, 400);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QLineEdit other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+        const auto poke = [&] {
+            QWindow *handle = window.windowHandle();
+            QTest::keyClick(handle, Qt::Key_A);
+            QTest::keyClick(edit, Qt::Key_B);
+            QTest::keyClick(handle, Qt::Key_K, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);
+            QTest::mouseClick(handle, Qt::LeftButton, {}, button->mapTo(&window, button->rect().center()));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QInputMethodEvent committed;
+            committed.setCommitString(QStringLiteral("typed"));
+            QCoreApplication::sendEvent(edit, &committed);
+            QTest::keyClick(&other, Qt::Key_X);
+        };
+        Clock::shared().freeze(QDateTime::currentDateTimeUtc());
+        LongStoreJob job(&window, QStringLiteral("Moving Notes"));
+        job.setSheet(QStringLiteral("Moving"), 2000);
+        // Runs in the sheet's one turn of the event loop, before the job.
+        QMetaObject::invokeMethod(this, poke, Qt::QueuedConnection);
+        QVERIFY(job.run([&] {
+            poke();
+            return true;
+        }));
+        QPointer<ProgressViewController> sheet = job.sheet();
+        QVERIFY(sheet && sheet->isVisible());
+        poke();
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(triggered.size(), 0);
+        QCOMPARE(clicked.size(), 0);
+        QCOMPARE(other.text(), QStringLiteral("xxx"));
+
+        Clock::shared().advance(1500);
+        deliverDeferredDeletes();
+        QVERIFY(!sheet);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(edit, Qt::Key_C);
+        QTest::keyClick(edit, Qt::Key_K, Qt::ControlModifier);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(edit->text(), QStringLiteral("c"));
+        QCOMPARE(triggered.size(), 1);
+        QCOMPARE(clicked.size(), 1);
     }
 
     // Names are put into titles in one pass: format marks inside them stay literal.

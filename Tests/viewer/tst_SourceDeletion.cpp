@@ -49,6 +49,10 @@ class Host : public TestSupport::QuietSidebarHost
 {
 public:
     QStringList calls;
+    void sourceViewControllerDidSelectFoldersWithIdentifiers(SourceViewController *, const QStringList &ids) override
+    {
+        calls << QStringLiteral("select ") + ids.join(QLatin1Char(','));
+    }
     void sourceViewControllerDidDeselectAll(SourceViewController *) override { calls << QStringLiteral("deselect"); }
     void sourceViewControllerWillStartBulkDatabaseJob(SourceViewController *) override
     {
@@ -169,8 +173,9 @@ private Q_SLOTS:
         QCOMPARE(question.buttons, (QStringList { "Delete Journal", "Cancel" }));
         QVERIFY(question.sheet);
 
-        // Deleting the selected journal leaves the sidebar without a selection.
-        QCOMPARE(m_host.calls, (QStringList { "will", "deselect", "did" }));
+        // The selected top-level journal hands its selection to All Journals.
+        const QString all = *store().allFolderIdentifier();
+        QCOMPARE(m_host.calls, (QStringList { "will", "select " + all, "did" }));
         QCOMPARE(deleted, expectedOrder);
         QCOMPARE(m_store->requests, 1);
         QCOMPARE(store().noteCount(m_ids["Trash"]), 9);
@@ -181,7 +186,8 @@ private Q_SLOTS:
         }
         QCOMPARE(first.controller->outlineModel()->rowCount(), 3);
         QCOMPARE(second.controller->outlineModel()->rowCount(), 3);
-        QVERIFY(!first.controller->selectedFolderIdentifier());
+        QCOMPARE(first.controller->selectedFolderIdentifier(), all);
+        QVERIFY(!second.controller->selectedFolderIdentifier());
         QVERIFY(first.window.findChildren<ProgressViewController *>().isEmpty());
         expectNoOrphans();
     }

@@ -496,6 +496,7 @@ private Q_SLOTS:
     }
 
     // A deletion announces the journal's descendants first (each before its own), the journal last.
+    // The selection of a deleted journal goes to its parent, and from a top-level one to All Journals.
     void journalsDeleted()
     {
         const QString keep = addFolder(QStringLiteral("keep"));
@@ -506,9 +507,9 @@ private Q_SLOTS:
         const QString other = addFolder(QStringLiteral("other"), keep);
         makeSidebar();
         m_sidebar->restoreExpandedStateWithFolderIdentifiers({ keep, gone, child });
-        const QString entry = addNote(gone, QDateTime(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc()), false);
-        m_sidebar->selectFolderWithIdentifier(gone);
-        QCOMPARE(m_sidebar->assignedDates().size(), 1);
+        addNote(keep, QDateTime(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc()), false);
+        m_sidebar->selectFolderWithIdentifier(child);
+        QVERIFY(m_sidebar->assignedDates().isEmpty());
         m_host.calls.clear();
 
         QVERIFY(execute([&](SaveRequest &r) {
@@ -525,10 +526,18 @@ private Q_SLOTS:
         QStringList expected { All, Unfiled, Trash, keep, other };
         expected.sort();
         QCOMPARE(held, expected);
-        // The selected journal went: the host hears of it and the calendar shows nothing.
-        QCOMPARE(m_host.calls.join(QLatin1Char('|')), QStringLiteral("deselect"));
-        QVERIFY(m_sidebar->assignedDates().isEmpty());
-        Q_UNUSED(entry);
+        // The selected journal went, then its parent: the host hears of each journal that took the
+        // selection, never of none, and the calendar marks the days of the last one.
+        QCOMPARE(m_host.calls, (QStringList { "select " + gone, "select " + All }));
+        QCOMPARE(m_sidebar->selectedFolderIdentifier(), All);
+        QCOMPARE(m_sidebar->assignedDates().size(), 1);
+
+        // A journal deleted elsewhere in the tree leaves the selection alone.
+        m_sidebar->selectFolderWithIdentifier(keep);
+        m_host.calls.clear();
+        QVERIFY(execute([&](SaveRequest &r) { r.deleteFolder(other); }));
+        QCOMPARE(m_sidebar->selectedFolderIdentifier(), keep);
+        QVERIFY(m_host.calls.isEmpty());
     }
 
     void calendarMarks()

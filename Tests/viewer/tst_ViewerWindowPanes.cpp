@@ -111,6 +111,7 @@ private Q_SLOTS:
     {
         Clock::shared().freeze(Start);
         m_world->store.refuseSaves = false;
+        m_world->store.refuseEntrySaves = false;
     }
     void cleanupTestCase()
     {
@@ -327,6 +328,114 @@ private Q_SLOTS:
         QCOMPARE(m_world->storedText(entry), QString("kept"));
     }
 
+    void refusedEditsStayUntilLetGo_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("keep");
+        // Whether the list still shows the edited entry after the trigger.
+        QTest::addColumn<bool>("listed");
+        // The entry the editor shows once the edits are discarded: "other", "edited" or none.
+        QTest::addColumn<QString>("afterDiscard");
+        const struct
+        {
+            const char *trigger;
+            bool listed;
+            // None: the discarding takes the same way as another row's.
+            const char *afterDiscard;
+        } rows[] = {
+            { "another entry", true, "other" },
+            { "several entries", true, nullptr },
+            { "selection cleared", true, nullptr },
+            { "calendar day", true, nullptr },
+            { "journal chosen", false, nullptr },
+            { "search", false, nullptr },
+            { "journal deleted", false, "" },
+            { "new entry", true, "edited" },
+        };
+        for (const auto &row : rows) {
+            QTest::addRow("%s, kept", row.trigger) << QString(row.trigger) << true << row.listed << QString();
+            if (row.afterDiscard) {
+                QTest::addRow("%s, discarded", row.trigger)
+                    << QString(row.trigger) << false << row.listed << QString(row.afterDiscard);
+            }
+        }
+    }
+
+    // With the library refusing the entry's save (a full disk), nothing that would show another entry
+    // in the editor drops the edits: the user is asked, and the edits either stay (the list selects
+    // the entry again where it shows it, and they are stored once there is room) or go.
+    void refusedEditsStayUntilLetGo()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, keep);
+        QFETCH(bool, listed);
+        QFETCH(QString, afterDiscard);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        const QString journal = addJournal("Full " + name);
+        const QString other = addEntry(journal, "other", Start.addDays(-3));
+        const QString edited = addEntry(journal, "Dear diary");
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->selectFolderWithIdentifier(journal);
+        ListViewController &list = *window->listViewController();
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ edited }, false);
+        NoteViewController &editor = *window->noteViewController();
+        type(editor, ", the lake froze.");
+        m_world->store.refuseEntrySaves = true;
+
+        Alert::Script alerts;
+        alerts.answer(keep ? Alert::FirstButton : Alert::SecondButton);
+        // Then the new entry is refused as well.
+        if (trigger == "new entry" && !keep)
+            alerts.answer(Alert::FirstButton);
+        if (trigger == "another entry")
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ other }, false);
+        else if (trigger == "several entries")
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ edited, other }, false);
+        else if (trigger == "selection cleared")
+            list.arrayController().setSelectedObjects({});
+        else if (trigger == "calendar day")
+            window->sourceViewControllerSelectNoteWithDateAssigned(
+                window->sourceViewController(), startOfDay(Start.addDays(-3)));
+        else if (trigger == "journal chosen")
+            window->selectFolderWithIdentifier(*m_world->store.unfiledFolderIdentifier());
+        else if (trigger == "search")
+            list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, "nowhere");
+        else if (trigger == "journal deleted")
+            QVERIFY(window->sourceViewController()->deleteFolderWithIdentifier(journal));
+        else if (trigger == "new entry")
+            window->newNote();
+        // The question comes once the change is over.
+        QCoreApplication::processEvents();
+        QCOMPARE(alerts.pendingAnswers(), 0);
+
+        const Alert::Script::Record question = alerts.records().first();
+        QCOMPARE(question.messageText, QString("Your changes to this entry could not be saved."));
+        QCOMPARE(question.buttons, QStringList({ "Keep Editing", "Discard Changes" }));
+        QCOMPARE(m_world->storedText(edited), QString("Dear diary"));
+        if (keep) {
+            QCOMPARE(alerts.records().size(), 1);
+            QCOMPARE(editor.representedNoteIdentifier(), edited);
+            QCOMPARE(editor.contentTextView()->toPlainText(), QString("Dear diary, the lake froze."));
+            QVERIFY(window->isWindowModified());
+            QCOMPARE(rightPane(*window), &editor);
+            QCOMPARE(window->selectedNoteIdentifiers(), listed ? QStringList { edited } : QStringList());
+        } else {
+            QVERIFY(!window->isWindowModified());
+            const QMap<QString, QString> entries { { "other", other }, { "edited", edited } };
+            QCOMPARE(editor.representedNoteIdentifier().value_or(QString()), entries.value(afterDiscard));
+            if (trigger == "new entry")
+                QCOMPARE(alerts.records().last().messageText, QString("The new entry could not be made."));
+        }
+
+        // Once there is room again, the retry stores what was kept and nothing that was let go.
+        m_world->store.refuseEntrySaves = false;
+        Clock::shared().advance(AutosaveLimits::interval * 1000);
+        QCOMPARE(m_world->storedText(edited), QString(keep ? "Dear diary, the lake froze." : "Dear diary"));
+        QVERIFY(!window->isWindowModified());
+        window->close();
+    }
+
     // A new entry is stored at once in the selected journal, selected alone in the list, shown in
     // the editor with the text cursor in its body.
     void newEntryIsStoredAndSelected()
@@ -349,6 +458,62 @@ private Q_SLOTS:
         QCOMPARE(rightPane(*window), window->noteViewController());
         QTRY_VERIFY(window->noteViewController()->isContentTextViewFirstResponder());
         QVERIFY(!window->isWindowModified());
+        window->close();
+    }
+
+    void newEntryShowsWhereItWent_data()
+    {
+        QTest::addColumn<QString>("hiding");
+        QTest::addColumn<bool>("inUnfiled");
+        QTest::newRow("Trash selected") << "trash" << true;
+        QTest::newRow("no journal selected") << "none" << true;
+        QTest::newRow("a search") << "search" << false;
+        QTest::newRow("favourites only") << "favourites" << false;
+        QTest::newRow("a tag filter") << "tags" << false;
+    }
+
+    // A new entry that the list would not show: the list lets go of what hides it (the search, the
+    // filters) or shows the journal it went to, and selects it there.
+    void newEntryShowsWhereItWent()
+    {
+        QFETCH(QString, hiding);
+        QFETCH(bool, inUnfiled);
+        const QString tag = m_world->addTag("hidden " + hiding);
+        const QString journal = addJournal("Shown " + hiding);
+        const QString old = m_world->addEntry(journal, "old", 0, { tag });
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        ListViewController &list = *window->listViewController();
+        window->selectFolderWithIdentifier(journal);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ old }, false);
+        if (hiding == "trash")
+            window->selectFolderWithIdentifier(*m_world->store.trashFolderIdentifier());
+        else if (hiding == "none")
+            window->sourceViewController()->outlineView()->selectionModel()->clearSelection();
+        else if (hiding == "search")
+            list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, "old");
+        else if (hiding == "favourites")
+            list.favoriteAction();
+        else if (hiding == "tags") {
+            list.filterTagAssignmentLog().add(TagAssignmentEntry {
+                IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), tag, QString(),
+                TagAssignmentStatus::NewlyAssigned });
+            list.tagViewControllerTagAssignmentsChanged();
+        }
+
+        window->newNote();
+        const std::optional<QString> made = window->noteViewController()->representedNoteIdentifier();
+        QVERIFY(made && *made != old);
+        const QString expected = inUnfiled ? *m_world->store.unfiledFolderIdentifier() : journal;
+        QCOMPARE(m_world->store.note(*made)->folderIdentifier, expected);
+        QCOMPARE(window->selectedFolderIdentifier(), expected);
+        QVERIFY(listed(list).contains(*made));
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { *made });
+        QCOMPARE(rightPane(*window), window->noteViewController());
+        QCOMPARE(list.searchQuery(), QString());
+        QVERIFY(!list.filterFavorites());
         window->close();
     }
 
