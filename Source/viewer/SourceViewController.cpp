@@ -9,6 +9,7 @@
 #include "platform/widgets/Alert.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "shared/widgets/CursorButton.h"
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "shared/widgets/TransparentScroller.h"
@@ -140,6 +141,9 @@ void SourceViewController::viewDidLoad()
     layout->addWidget(m_todayLabel);
     layout->addWidget(m_todayEvents->eventScrollView());
     layout->addWidget(m_miniCalendarView);
+    // Tab goes down the sidebar as it is drawn: the weather, the journals, the calendar.
+    QWidget::setTabOrder(m_weatherStrip->weatherImageButton(), m_outlineView);
+    QWidget::setTabOrder(m_outlineView, m_miniCalendarView);
 
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == UserDefaultsKeys::UITextSize)
