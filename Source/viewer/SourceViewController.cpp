@@ -9,7 +9,6 @@
 #include "platform/widgets/Alert.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
-#include "shared/widgets/CursorButton.h"
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "shared/widgets/TransparentScroller.h"
@@ -82,6 +81,10 @@ void SourceViewController::viewDidLoad()
         SortDescriptor { RealmFolderKeys::name, true, SortDescriptor::Comparison::LocalizedCaseInsensitive },
     };
 
+    // Tab goes down the sidebar as it is drawn, in the order its parts are made: the weather band,
+    // the journals, the calendar.
+    m_weatherStrip = new SourceWeatherStrip(m_services.weather, this);
+
     m_outlineView = new SourceOutlineView(m_containerView);
     m_outlineView->setAccessibleName(ViewerTexts::viewer("journal-list.accessibility-label", "Journals"));
     m_cellView = new SourceTableCellView(m_outlineView);
@@ -134,16 +137,12 @@ void SourceViewController::viewDidLoad()
     auto *layout = new QVBoxLayout(m_containerView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_weatherStrip = new SourceWeatherStrip(m_services.weather, this);
     layout->addWidget(m_weatherStrip->weatherView());
     layout->addSpacing(8);
     layout->addWidget(m_scrollView, 1);
     layout->addWidget(m_todayLabel);
     layout->addWidget(m_todayEvents->eventScrollView());
     layout->addWidget(m_miniCalendarView);
-    // Tab goes down the sidebar as it is drawn: the weather, the journals, the calendar.
-    QWidget::setTabOrder(m_weatherStrip->weatherImageButton(), m_outlineView);
-    QWidget::setTabOrder(m_outlineView, m_miniCalendarView);
 
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == UserDefaultsKeys::UITextSize)
