@@ -45,7 +45,9 @@ SourceWeatherStrip::SourceWeatherStrip(VLWeather *service, QWidget *owner)
         button->setObjectName(name);
         button->setFlat(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0px; }"));
+        // The band draws the focus ring: the button draws none of its own.
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; text-align: left; padding: 0px; outline: none; }"));
         button->setButtonCursor(QCursor(Qt::PointingHandCursor));
         button->setAccessibleName(accessibleName);
         connect(button, &QPushButton::clicked, this, &SourceWeatherStrip::openWeatherPopover);
