@@ -268,13 +268,13 @@ void MiniCalendarView::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    // The grid is painted left to right whatever the layout direction: so are the arrows.
     switch (event->key()) {
     case Qt::Key_Left:
-        moveFocusedDay(Calendar::Day, rightToLeft ? 1 : -1);
+        moveFocusedDay(Calendar::Day, -1);
         break;
     case Qt::Key_Right:
-        moveFocusedDay(Calendar::Day, rightToLeft ? -1 : 1);
+        moveFocusedDay(Calendar::Day, 1);
         break;
     case Qt::Key_Up:
         moveFocusedDay(Calendar::Day, -Constants::daysPerWeek);

@@ -10,8 +10,8 @@
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "viewer/SidebarColors.h"
 #include "viewer/ViewerTexts.h"
-#include "viewer/WeatherStripView.h"
 #include "viewer/WeatherNotifications.h"
+#include "viewer/WeatherStripView.h"
 #include "weather/VLWeather.h"
 
 #include <QEvent>
