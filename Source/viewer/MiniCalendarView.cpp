@@ -448,8 +448,8 @@ void MiniCalendarView::paintEvent(QPaintEvent *)
         painter.drawText(widgetRect(textRect), alignment, QString::number(cell.components.day));
 
         if (focused && date == m_focusedDate) {
-            const QRectF cellRect = widgetRect(QRectF(rowRect.x() + cell.column * cellWidth, rowRect.y(), cellWidth,
-                Constants::rowHeight));
+            const QRectF cellRect = widgetRect(
+                QRectF(rowRect.x() + cell.column * cellWidth, rowRect.y(), cellWidth, Constants::rowHeight));
             painter.setPen(QPen(StandardColors::lightTeal(), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(cellRect.adjusted(1.0, 1.0, -1.0, -1.0), 4.0, 4.0);

@@ -207,8 +207,8 @@ private Q_SLOTS:
         QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "before";
         QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier)
                                         << "before";
-        QTest::newRow("Ctrl+Shift+Tab, unshifted key") << int(Qt::Key_Tab)
-                                                       << int(Qt::ControlModifier | Qt::ShiftModifier) << "before";
+        QTest::newRow("Ctrl+Shift+Tab, unshifted key")
+            << int(Qt::Key_Tab) << int(Qt::ControlModifier | Qt::ShiftModifier) << "before";
     }
     void controlTabLeavesTheText()
     {

@@ -334,7 +334,8 @@ private Q_SLOTS:
         QVERIFY(!run.delegate.privacyShieldsShowing());
         QVERIFY(!covered(*window));
         QTRY_COMPARE(alertMessages(alerts),
-            QStringList({ "Do you want to check for an updated version?", "Would you like to launch Larkway Helper?" }));
+            QStringList(
+                { "Do you want to check for an updated version?", "Would you like to launch Larkway Helper?" }));
         QVERIFY(defaults.boolValue(UserDefaultsKeys::VLUpdateAskedForPermission));
         QVERIFY(!defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem));
         QVERIFY(!defaults.boolValue(UserDefaultsKeys::EnableHelperApplicationLoginItem));
