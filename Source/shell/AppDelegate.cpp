@@ -216,15 +216,41 @@ void AppDelegate::applicationDidFinishLaunching()
     LocationGuru::shared();
     if (covered)
         showPrivacyShields();
-    checkForUpdatesIfNeeded();
+    // Over a shield a question would take the password being typed (its Return answering it): the
+    // launch's questions wait until the shields are lifted.
+    m_launchQuestionsWaiting = m_privacyShieldsShowing;
+    if (!m_launchQuestionsWaiting)
+        checkForUpdatesIfNeeded();
     startDockTile();
     observeHelperNotifications();
+    if (!m_launchQuestionsWaiting)
+        askToEnableHelperApplicationLoginItemOnce();
+}
+
+void AppDelegate::askToEnableHelperApplicationLoginItemOnce()
+{
     UserDefaults &defaults = UserDefaults::standard();
     if (defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem)) {
         if (shouldEnableHelperApplicationLoginItem() && enableHelperApplicationLoginItem())
             defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, true);
         defaults.setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
     }
+}
+
+void AppDelegate::setPrivacyShieldsShowing(bool showing)
+{
+    m_privacyShieldsShowing = showing;
+    if (showing || !m_launchQuestionsWaiting)
+        return;
+    m_launchQuestionsWaiting = false;
+    // Asked once the call that lifted the shields (a Return in a shield's field) is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkForUpdatesIfNeeded();
+            askToEnableHelperApplicationLoginItemOnce();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppDelegate::observeHelperNotifications()

@@ -72,7 +72,8 @@ public:
     // The privacy shields cover the windows now; a viewer window made meanwhile is covered before it
     // is first shown.
     bool privacyShieldsShowing() const override { return m_privacyShieldsShowing; }
-    void setPrivacyShieldsShowing(bool showing) { m_privacyShieldsShowing = showing; }
+    // Lifting the shields lets the launch's questions come, when they waited for it.
+    void setPrivacyShieldsShowing(bool showing);
 
     // Privacy shields. The shields cover an open library: saving, quick-entry imports and the store's
     // notifications go on beneath them.
@@ -238,6 +239,9 @@ private:
     // True to quit although some edits could not be saved.
     bool runUnsavedEntriesAlert();
 
+    // The first launch's question whether Larkway Helper should start at login.
+    void askToEnableHelperApplicationLoginItemOnce();
+
     // A viewer window showing All Journals, shown; none when it could not be made.
     WindowController *openViewerWindowOnAllJournals();
 
@@ -248,6 +252,8 @@ private:
     bool m_observingHelperNotifications = false;
     bool m_privacyShieldModeEnabled = false;
     bool m_privacyShieldsShowing = false;
+    // The launch's update check and helper question wait for the shields to be lifted.
+    bool m_launchQuestionsWaiting = false;
     PrefsWindowController *m_preferencesWindowController = nullptr;
     bool m_preferencesWindowControllerMade = false;
     // The jobs, each in a class of its own.

@@ -11,6 +11,7 @@
 #include <QAccessible>
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -67,6 +68,8 @@ MiniCalendarView::MiniCalendarView(QWidget *parent)
     // The days are painted: screen readers reach them through an interface of their own.
     static const bool installed = (QAccessible::installFactory(&MiniCalendarViewAccessible::factory), true);
     Q_UNUSED(installed);
+    // Reached by Tab; a click on a day leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 MiniCalendarView::~MiniCalendarView() = default;
@@ -205,6 +208,117 @@ void MiniCalendarView::pickDay(const QDateTime &date)
         m_delegate->miniCalendarViewSelectNoteWithDateAssigned(this, date);
 }
 
+std::optional<QDateTime> MiniCalendarView::startOfDayOf(const QDateTime &date) const
+{
+    return m_calendar.dateFromComponents(m_calendar.components(DayUnits, date));
+}
+
+bool MiniCalendarView::inShownMonth(const QDateTime &date) const
+{
+    const DateComponents shown = m_calendar.components(DayUnits, m_date);
+    const DateComponents day = m_calendar.components(DayUnits, date);
+    return day.era == shown.era && day.year == shown.year && day.month == shown.month;
+}
+
+void MiniCalendarView::chooseFocusedDay()
+{
+    if (m_focusedDate && inShownMonth(*m_focusedDate))
+        return;
+    const QDateTime now = Clock::shared().now();
+    if (inShownMonth(now)) {
+        m_focusedDate = startOfDayOf(now);
+        return;
+    }
+    DateComponents first = m_calendar.components(DayUnits, m_date);
+    first.day = 1;
+    m_focusedDate = m_calendar.dateFromComponents(first);
+}
+
+void MiniCalendarView::moveFocusedDay(Calendar::Unit unit, int value)
+{
+    chooseFocusedDay();
+    if (!m_focusedDate)
+        return;
+    const std::optional<QDateTime> moved = m_calendar.dateByAddingUnitValueToDate(unit, value, *m_focusedDate);
+    const std::optional<QDateTime> day = moved ? startOfDayOf(*moved) : std::nullopt;
+    if (!day)
+        return;
+    m_focusedDate = day;
+    if (!inShownMonth(*day))
+        m_date = *day;
+    update();
+    MiniCalendarViewAccessible::focusedDayChanged(this);
+}
+
+int MiniCalendarView::focusedDayIndex()
+{
+    if (!m_focusedDate)
+        return -1;
+    const QList<Day> shown = days();
+    for (int index = 0; index < shown.size(); ++index) {
+        if (shown.at(index).date == *m_focusedDate)
+            return index;
+    }
+    return -1;
+}
+
+void MiniCalendarView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The grid is painted left to right whatever the layout direction: so are the arrows.
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveFocusedDay(Calendar::Day, -1);
+        break;
+    case Qt::Key_Right:
+        moveFocusedDay(Calendar::Day, 1);
+        break;
+    case Qt::Key_Up:
+        moveFocusedDay(Calendar::Day, -Constants::daysPerWeek);
+        break;
+    case Qt::Key_Down:
+        moveFocusedDay(Calendar::Day, Constants::daysPerWeek);
+        break;
+    case Qt::Key_PageUp:
+        moveFocusedDay(Calendar::Month, -1);
+        break;
+    case Qt::Key_PageDown:
+        moveFocusedDay(Calendar::Month, 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        chooseFocusedDay();
+        if (m_focusedDate)
+            pickDay(*m_focusedDate);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void MiniCalendarView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The month may have changed by its arrows since the view last had the focus.
+    chooseFocusedDay();
+    update();
+    // After the focus event that the view itself sends once this returns.
+    QMetaObject::invokeMethod(
+        this, [this] { MiniCalendarViewAccessible::focusedDayChanged(this); }, Qt::QueuedConnection);
+}
+
+void MiniCalendarView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 std::optional<QDateTime> MiniCalendarView::markedDateAt(const QPointF &point)
 {
     if (!m_delegate)
@@ -283,6 +397,7 @@ void MiniCalendarView::paintEvent(QPaintEvent *)
 
     const DateComponents shown = m_calendar.components(DayUnits, m_date);
     const DateComponents today = m_calendar.components(DayUnits, Clock::shared().now());
+    const bool focused = hasFocus() && m_focusedDate;
 
     painter.setFont(smallFont);
     const QRectF weekdayRow = rectForRow(6);
@@ -331,6 +446,14 @@ void MiniCalendarView::paintEvent(QPaintEvent *)
             rowRect.x() + cell.column * cellWidth, rowRect.y() + raise, cellWidth, Constants::rowHeight);
         painter.setPen(textColor);
         painter.drawText(widgetRect(textRect), alignment, QString::number(cell.components.day));
+
+        if (focused && date == m_focusedDate) {
+            const QRectF cellRect = widgetRect(
+                QRectF(rowRect.x() + cell.column * cellWidth, rowRect.y(), cellWidth, Constants::rowHeight));
+            painter.setPen(QPen(StandardColors::lightTeal(), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(cellRect.adjusted(1.0, 1.0, -1.0, -1.0), 4.0, 4.0);
+        }
     }
 
     QString titleText;

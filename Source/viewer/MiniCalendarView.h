@@ -89,7 +89,17 @@ public:
     // As a click on the day's mark: reported only for a day with entries.
     void pickDay(const QDateTime &date);
 
+    // The keyboard's day (its first moment), ringed while the view has the focus. The view takes the
+    // focus from Tab; the arrows move the day by a day or a week, Page Up and Page Down by a month,
+    // and the month shown follows it; Return, Enter or Space picks it as a click on its mark does.
+    std::optional<QDateTime> focusedDate() const { return m_focusedDate; }
+    // Where the focused day is among days(), or -1.
+    int focusedDayIndex();
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -108,6 +118,13 @@ private:
     // The day with a mark under point, in widget coordinates.
     std::optional<QDateTime> markedDateAt(const QPointF &point);
     void updatePressedMark();
+    // The first moment of date's day.
+    std::optional<QDateTime> startOfDayOf(const QDateTime &date) const;
+    bool inShownMonth(const QDateTime &date) const;
+    // Keeps the focused day in the month shown: today there, else the month's first day.
+    void chooseFocusedDay();
+    // Moves the focused day, the month shown following it.
+    void moveFocusedDay(Calendar::Unit unit, int value);
 
     QAbstractButton *m_leftButton = nullptr;
     QAbstractButton *m_rightButton = nullptr;
@@ -115,6 +132,7 @@ private:
     QPointF m_currentPoint;
     std::optional<QDateTime> m_pressedMarkDate; // the mark under the press, kept while the press lasts
     std::optional<QDateTime> m_clickDate;
+    std::optional<QDateTime> m_focusedDate;
     QImage m_favoriteIcon;
     QImage m_favoriteIcon1;
     QImage m_favoriteTodayIcon;

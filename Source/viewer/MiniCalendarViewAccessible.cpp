@@ -70,6 +70,8 @@ public:
         const std::optional<MiniCalendarView::Day> shown = day();
         if (!shown || !m_view->isVisible())
             state.invisible = true;
+        state.focusable = true;
+        state.focused = m_view && m_view->hasFocus() && m_view->focusedDayIndex() == m_index;
         // Days of the months around are greyed.
         if (shown && !shown->inMonth)
             state.disabled = !shown->status.hasNotes;
@@ -144,6 +146,27 @@ QString MiniCalendarViewAccessible::text(QAccessible::Text t) const
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
         return view()->title();
     return QAccessibleWidget::text(t);
+}
+
+void MiniCalendarViewAccessible::focusedDayChanged(MiniCalendarView *view)
+{
+    if (!QAccessible::isActive() || !view->hasFocus())
+        return;
+    QAccessibleInterface *calendar = QAccessible::queryAccessibleInterface(view);
+    QAccessibleInterface *day = calendar ? calendar->focusChild() : nullptr;
+    if (!day)
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(calendar->indexOfChild(day));
+    QAccessible::updateAccessibility(&event);
+}
+
+QAccessibleInterface *MiniCalendarViewAccessible::focusChild() const
+{
+    if (!view()->hasFocus())
+        return QAccessibleWidget::focusChild();
+    const int day = view()->focusedDayIndex();
+    return day >= 0 ? child(widgetChildCount() + day) : nullptr;
 }
 
 int MiniCalendarViewAccessible::childCount() const

@@ -82,6 +82,10 @@ void SourceViewController::viewDidLoad()
         SortDescriptor { RealmFolderKeys::name, true, SortDescriptor::Comparison::LocalizedCaseInsensitive },
     };
 
+    // Tab goes down the sidebar as it is drawn, in the order its parts are made: the weather band,
+    // the journals, the calendar.
+    m_weatherStrip = new SourceWeatherStrip(m_services.weather, this);
+
     m_outlineView = new SourceOutlineView(m_containerView);
     m_outlineView->setAccessibleName(ViewerTexts::viewer("journal-list.accessibility-label", "Journals"));
     m_cellView = new SourceTableCellView(m_outlineView);
@@ -136,7 +140,6 @@ void SourceViewController::viewDidLoad()
     auto *layout = new QVBoxLayout(m_containerView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_weatherStrip = new SourceWeatherStrip(m_services.weather, this);
     layout->addWidget(m_weatherStrip->weatherView());
     layout->addSpacing(8);
     layout->addWidget(m_scrollView, 1);

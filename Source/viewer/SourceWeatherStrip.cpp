@@ -11,11 +11,13 @@
 #include "viewer/SidebarColors.h"
 #include "viewer/ViewerTexts.h"
 #include "viewer/WeatherNotifications.h"
+#include "viewer/WeatherStripView.h"
 #include "weather/VLWeather.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
@@ -35,7 +37,7 @@ SourceWeatherStrip::SourceWeatherStrip(VLWeather *service, QWidget *owner)
     , m_owner(owner)
     , m_weather(service)
 {
-    m_weatherView = new FlexibleBackgroundView(owner);
+    m_weatherView = new WeatherStripView(owner);
     m_weatherView->setObjectName(QStringLiteral("weatherView"));
     m_weatherView->useSolidColorAppearanceWithColor(Qt::transparent);
     const auto makeButton = [this](const QString &name, const QString &accessibleName) {
@@ -43,7 +45,9 @@ SourceWeatherStrip::SourceWeatherStrip(VLWeather *service, QWidget *owner)
         button->setObjectName(name);
         button->setFlat(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0px; }"));
+        // The band draws the focus ring: the button draws none of its own.
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; text-align: left; padding: 0px; outline: none; }"));
         button->setButtonCursor(QCursor(Qt::PointingHandCursor));
         button->setAccessibleName(accessibleName);
         connect(button, &QPushButton::clicked, this, &SourceWeatherStrip::openWeatherPopover);
@@ -53,6 +57,10 @@ SourceWeatherStrip::SourceWeatherStrip(VLWeather *service, QWidget *owner)
         ViewerTexts::viewer("weather-strip.icon.accessibility-label", "Today's weather"));
     m_weatherImageButton->setIconSize(QSize(32, 32));
     m_weatherImageButton->setFixedSize(36, 36);
+    // The band is one stop of the Tab order: its icon, which tells screen readers what the band shows;
+    // Return, Enter or Space opens the popover as a click does.
+    m_weatherImageButton->setFocusPolicy(Qt::TabFocus);
+    m_weatherImageButton->installEventFilter(this);
     m_weather1Button = makeButton(QStringLiteral("weather1Button"),
         ViewerTexts::viewer("weather-strip.figures.accessibility-label", "Today's temperatures"));
     m_weather2Button = makeButton(QStringLiteral("weather2Button"),
@@ -100,6 +108,7 @@ void SourceWeatherStrip::updateWeatherUI()
         const QString unavailable = ViewerTexts::viewer("weather-strip.unavailable", "Weather unavailable");
         m_weather2Button->setText(asButtonText(unavailable));
         m_weather2Button->setAccessibleDescription(unavailable);
+        describeWeather();
         return;
     }
     const QVariant icon = today->value(VLWeatherSummaryKeys::icon);
@@ -115,6 +124,17 @@ void SourceWeatherStrip::updateWeatherUI()
         m_weatherSummaryStr = summary.toString();
         truncateWeatherButtonTitle();
     }
+    describeWeather();
+}
+
+void SourceWeatherStrip::describeWeather()
+{
+    QStringList parts;
+    for (const CursorButton *button : { m_weather1Button, m_weather2Button }) {
+        if (!button->accessibleDescription().isEmpty())
+            parts << button->accessibleDescription();
+    }
+    m_weatherImageButton->setAccessibleDescription(parts.join(QStringLiteral(" \u2014 ")));
 }
 
 void SourceWeatherStrip::truncateWeatherButtonTitle()
@@ -171,6 +191,13 @@ bool SourceWeatherStrip::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_weather2Button && event->type() == QEvent::Resize)
         truncateWeatherButtonTitle();
+    if (watched == m_weatherImageButton && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openWeatherPopover();
+            return true;
+        }
+    }
     // The whole band opens the popover, its margins too.
     if (watched == m_weatherView && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton

@@ -42,6 +42,8 @@ protected:
 
 private:
     VLWeather &weather() const;
+    // The icon, the band's stop in the Tab order, tells screen readers the figures and the summary.
+    void describeWeather();
 
     QWidget *m_owner;
     VLWeather *m_weather;

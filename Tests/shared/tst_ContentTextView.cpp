@@ -7,10 +7,13 @@
 #include "shared/widgets/CursorButton.h"
 #include "shared/widgets/EntryTextView.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -191,6 +194,46 @@ private Q_SLOTS:
         view.setHtml(QStringLiteral("<img src=\"%1\">").arg(path));
         const QVariant resource = view.document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path));
         QVERIFY(!resource.isValid() || resource.value<QImage>().isNull());
+    }
+
+    // Tab writes a tab and stays; Ctrl+Tab leaves forwards, Ctrl+Shift+Tab and Shift+Tab backwards.
+    void controlTabLeavesTheText_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "text";
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "after";
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "before";
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                        << "before";
+        QTest::newRow("Ctrl+Shift+Tab, unshifted key")
+            << int(Qt::Key_Tab) << int(Qt::ControlModifier | Qt::ShiftModifier) << "before";
+    }
+    void controlTabLeavesTheText()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        before->setObjectName("before");
+        auto *text = new ContentTextView(&window);
+        text->setObjectName("text");
+        auto *after = new QLineEdit(&window);
+        after->setObjectName("after");
+        layout->addWidget(before);
+        layout->addWidget(text);
+        layout->addWidget(after);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        text->setFocus();
+        QTest::keyClicks(text, "ab");
+        QTest::keyClick(text, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(text->toPlainText(), focus == "text" ? QStringLiteral("ab\t") : QStringLiteral("ab"));
     }
 
     void cursorButtonShowsItsCursorOverItself()

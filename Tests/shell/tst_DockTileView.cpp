@@ -119,6 +119,46 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1,%2").arg(measured.x()).arg(measured.y())));
     }
 
+    // The program's own artwork is laid out on 512 units: at 128 px the body circles 20 px from the
+    // centre, so it moves 40 px between opposite hours (measured on its inside, whatever its shape).
+    void shippedArtworkOrbitsAtItsRadius_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QColor>("body");
+        QTest::addColumn<QPointF>("moved");
+        QTest::newRow("sun, 06:00 to 12:00") << "06:00" << "12:00" << QColor(0xff, 0xd2, 0x3f) << QPointF(0, -40);
+        QTest::newRow("moon, 21:00 to 03:00") << "21:00" << "03:00" << QColor(0xf4, 0xef, 0xd2) << QPointF(40, 0);
+    }
+    void shippedArtworkOrbitsAtItsRadius()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QColor, body);
+        QFETCH(QPointF, moved);
+        const auto bodyAt = [&body](const QString &time) {
+            const QImage tile = DockTileView().draw(128, localTime(time));
+            double x = 0, y = 0;
+            int count = 0;
+            for (int row = 0; row < tile.height(); ++row) {
+                for (int column = 0; column < tile.width(); ++column) {
+                    const QColor pixel = tile.pixelColor(column, row);
+                    if (qAbs(pixel.red() - body.red()) + qAbs(pixel.green() - body.green())
+                            + qAbs(pixel.blue() - body.blue())
+                        < 12) {
+                        x += column + 0.5;
+                        y += row + 0.5;
+                        ++count;
+                    }
+                }
+            }
+            return count > 20 ? QPointF(x / count, y / count) : QPointF(-1000, -1000);
+        };
+        const QPointF measured = bodyAt(to) - bodyAt(from);
+        QVERIFY2(QLineF(measured, moved).length() < 1.0,
+            qPrintable(QStringLiteral("%1,%2").arg(measured.x()).arg(measured.y())));
+    }
+
     // The icon follows the Clock, at every size the window icon carries.
     void iconIsDrawnForNow()
     {

@@ -7,6 +7,10 @@
 #include "platform/widgets/Alert.h"
 #include "shell/AppDelegate.h"
 #include "store/NoteManager.h"
+#include "store/SaveRequest.h"
+#include "store/Setting.h"
+#include "store/Settings.h"
+#include "store/SettingsValues.h"
 #include "support/HelperProcess.h"
 
 #include <QSignalSpy>
@@ -69,6 +73,10 @@ private Q_SLOTS:
         AppDelegate::initialize();
         NoteManager store;
         QVERIFY(store.createDatabase(Password));
+        // Without privacy the launch asks at once (under the shields it waits for the password).
+        SaveRequest request;
+        request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::no() });
+        QVERIFY(store.executeSaveRequest(request));
     }
 
     void init()

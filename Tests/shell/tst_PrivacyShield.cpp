@@ -26,6 +26,7 @@
 #include "viewer/WindowController.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
@@ -196,6 +197,7 @@ private Q_SLOTS:
 
     void init()
     {
+        TestSupport::prepareProgramDefaults();
         m_data.reset(new QTemporaryDir);
         QVERIFY(m_data->isValid());
         m_keychain.items.clear();
@@ -306,6 +308,37 @@ private Q_SLOTS:
         QCOMPARE(first->selectedNoteIdentifiers(), QStringList { prepared.walk });
         second->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ quick }, false);
         QCOMPARE(second->selectedNoteIdentifiers(), QStringList { quick });
+    }
+
+    // The first launch's questions wait under the shields: the password typed into the shield, with
+    // its Return, unlocks, and only then come the update and the helper questions, once.
+    void launchQuestionsWaitForTheShields()
+    {
+        UserDefaults &defaults = UserDefaults::standard();
+        defaults.setValue(UserDefaultsKeys::VLUpdateAskedForPermission, false);
+        defaults.setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, true);
+        Alert::Script alerts;
+        alerts.answer(Alert::ThirdButton);
+        alerts.answer(Alert::SecondButton);
+        Run run;
+        QVERIFY(run.delegate.privacyShieldsShowing());
+        QCOMPARE(alertMessages(alerts), QStringList());
+        WindowController *window = run.delegate.windowControllers().value(0);
+        QVERIFY(window);
+        activate(window);
+        auto *shield = qobject_cast<PrivacyShieldView *>(window->privacyShieldView());
+        QVERIFY(shield);
+        QTRY_VERIFY(shield->passwordTextField()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), Password);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!run.delegate.privacyShieldsShowing());
+        QVERIFY(!covered(*window));
+        QTRY_COMPARE(alertMessages(alerts),
+            QStringList(
+                { "Do you want to check for an updated version?", "Would you like to launch Larkway Helper?" }));
+        QVERIFY(defaults.boolValue(UserDefaultsKeys::VLUpdateAskedForPermission));
+        QVERIFY(!defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem));
+        QVERIFY(!defaults.boolValue(UserDefaultsKeys::EnableHelperApplicationLoginItem));
     }
 
     // Quitting while covered keeps every window's state as it was, and the next launch brings it back.

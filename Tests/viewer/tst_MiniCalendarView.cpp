@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -293,6 +294,87 @@ private Q_SLOTS:
         // The children follow the month shown.
         m_view->setDate(QDateTime(QDate(2026, 4, 15), QTime(12, 0), Utc));
         QVERIFY(dayChild(1)->text(QAccessible::Name) != QLocale().toString(QDate(2026, 3, 1), QLocale::LongFormat));
+    }
+
+    // The keyboard's day starts on today, moves by arrows (a day, a week) and pages (a month), the
+    // month shown following it; Return and Space pick it as a click on its mark does.
+    void keyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QDateTime>("focused");
+        QTest::addColumn<QList<QDateTime>>("picked");
+        const QList<QDateTime> none;
+        QTest::newRow("days and weeks")
+            << QList<int> { Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Up } << day(2026, 3, 8)
+            << none;
+        QTest::newRow("into the month before") << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Up } << day(2026, 2, 22)
+                                               << none;
+        QTest::newRow("a month on") << QList<int> { Qt::Key_PageDown } << day(2026, 4, 15) << none;
+        QTest::newRow("Return on a day without entries") << QList<int> { Qt::Key_Return } << day(2026, 3, 15) << none;
+        QTest::newRow("Return on a marked day")
+            << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return } << day(2026, 3, 3)
+            << QList<QDateTime> { day(2026, 3, 3) };
+        QTest::newRow("Space on a marked day of the next month")
+            << QList<int> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left, Qt::Key_Space }
+            << day(2026, 4, 3) << QList<QDateTime> { day(2026, 4, 3) };
+    }
+    void keyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QDateTime, focused);
+        QFETCH(QList<QDateTime>, picked);
+        m_owner.marks = { { day(2026, 3, 3), false }, { day(2026, 4, 3), false } };
+        makeView();
+        QVERIFY(m_view->focusPolicy() & Qt::TabFocus);
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        m_view->setFocus(Qt::TabFocusReason);
+        QCOMPARE(m_view->focusedDate(), day(2026, 3, 15));
+        for (int key : keys)
+            QTest::keyClick(m_view.get(), Qt::Key(key));
+        QCOMPARE(m_view->focusedDate(), focused);
+        QCOMPARE(m_view->calendar().components(Calendar::Month, m_view->date()).month, focused.date().month());
+        QCOMPARE(m_owner.picked, picked);
+    }
+
+    // The keyboard's day is ringed while the view has the focus, and is the calendar's focused child
+    // for screen readers; a month changed by the arrow buttons gets a day of its own.
+    void focusedDayShows()
+    {
+        makeView();
+        QObject target;
+        m_view->addNavigationButtonsForTarget(&target, [](QAbstractButton *) {});
+        const auto ringed = [this](int dayOfMonth) {
+            const QImage image = render();
+            const QRect cell = m_view->days().at(dayOfMonth - 1).rect.toAlignedRect();
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                if (near(image.pixel(cell.left() + 1, y), StandardColors::lightTeal(), 30))
+                    return true;
+            }
+            return false;
+        };
+        m_view->clearFocus();
+        QVERIFY(!ringed(15));
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        m_view->setFocus(Qt::TabFocusReason);
+        QVERIFY(ringed(15));
+        QAccessibleInterface *calendar = QAccessible::queryAccessibleInterface(m_view.get());
+        const auto focusedName = [calendar] {
+            QAccessibleInterface *day = calendar->focusChild();
+            return day && day->state().focused ? day->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(focusedName(), QLocale().toString(QDate(2026, 3, 15), QLocale::LongFormat));
+        QTest::keyClick(m_view.get(), Qt::Key_Right);
+        QVERIFY(ringed(16) && !ringed(15));
+        QCOMPARE(focusedName(), QLocale().toString(QDate(2026, 3, 16), QLocale::LongFormat));
+
+        // Next month by its arrow, without the focus: the keyboard comes back on its first day.
+        m_view->clearFocus();
+        QVERIFY(!ringed(16));
+        m_view->setDate(QDateTime(QDate(2026, 4, 15), QTime(12, 0), Utc));
+        m_view->setFocus(Qt::TabFocusReason);
+        QCOMPARE(m_view->focusedDate(), day(2026, 4, 1));
     }
 
     // In the narrowest sidebar the longest month's title still fits between the arrows.

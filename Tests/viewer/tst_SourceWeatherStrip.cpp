@@ -2,14 +2,18 @@
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
 #include "platform/NotificationCenter.h"
+#include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/CursorButton.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
+#include "viewer/MiniCalendarView.h"
+#include "viewer/SourceOutlineView.h"
 #include "viewer/SourceViewController.h"
 #include "weather/Nimbrel.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -228,6 +232,47 @@ private Q_SLOTS:
         QWidget *band = m_sidebar->weatherView();
         QTest::mouseClick(band, Qt::LeftButton, {}, QPoint(band->width() - 3, 2));
         QCOMPARE(asked, 1);
+    }
+
+    // Tab goes down the sidebar, the weather band being one stop: its icon, which tells screen readers
+    // what the band shows. The band is ringed while it has the focus, and Return, Enter or Space opens
+    // the popover as a click does.
+    void keyboardReachesTheStrip()
+    {
+        const QString summary = QStringLiteral("Light snow in the evening.");
+        SourceViewController &sidebar = makeSidebar(summary);
+        QTRY_COMPARE(sidebar.weatherSummaryStr(), std::optional(summary));
+        QApplication::setActiveWindow(&sidebar);
+        QVERIFY(QTest::qWaitForWindowActive(&sidebar));
+        QWidget *icon = sidebar.weatherImageButton();
+        QCOMPARE(icon->accessibleName(), QStringLiteral("Today's weather"));
+        QCOMPARE(icon->accessibleDescription(), QStringLiteral("2°/-4° (60%) \u2014 ") + summary);
+
+        sidebar.outlineView()->setFocus(Qt::TabFocusReason);
+        const QList<QWidget *> order { sidebar.miniCalendarView(), icon, sidebar.outlineView() };
+        for (QWidget *next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), icon);
+
+        const auto ringed = [&sidebar] {
+            QWidget *band = sidebar.weatherView();
+            const QImage image = band->grab().toImage();
+            const QColor pixel = image.pixelColor(2, band->height() / 2);
+            return std::abs(pixel.red() - StandardColors::lightTeal().red()) < 40
+                && std::abs(pixel.green() - StandardColors::lightTeal().green()) < 40;
+        };
+        QVERIFY(ringed());
+        int asked = 0;
+        NotificationCenter::defaultCenter().addObserver(
+            this, QStringLiteral("OpenWeatherPopover"), [&asked](const Notification &) { ++asked; });
+        for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space })
+            QTest::keyClick(icon, key);
+        QCOMPARE(asked, 3);
+        sidebar.outlineView()->setFocus(Qt::TabFocusReason);
+        QVERIFY(!ringed());
     }
 
     // The date shows before any forecast and changes at midnight, forecast or not.

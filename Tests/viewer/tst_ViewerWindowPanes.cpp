@@ -13,6 +13,7 @@
 #include "platform/widgets/SplitViewItem.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/ContentTextView.h"
+#include "shared/widgets/CursorButton.h"
 #include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
@@ -20,6 +21,7 @@
 #include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
+#include "viewer/MiniCalendarView.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
 #include "viewer/SourceOutlineView.h"
@@ -29,6 +31,7 @@
 
 #include "support/ViewerWindowSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -827,6 +830,39 @@ private Q_SLOTS:
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { early });
         window->sourceViewControllerSelectNoteWithDateAssigned(sidebar, startOfDay(Start));
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { late });
+    }
+
+    // The keyboard goes down the sidebar as it is drawn (the weather band, the journals, the
+    // calendar) and on to the list; Return on the calendar's day selects its entry as a click does.
+    // Ctrl+Tab leaves the entry's text as it is.
+    void keyboardGoesDownTheSidebar()
+    {
+        const QString journal = addJournal("Keys");
+        const QString today = addEntry(journal, "today", Start);
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(journal);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        SourceViewController *sidebar = window->sourceViewController();
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            return QApplication::focusWidget();
+        };
+        sidebar->outlineView()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), sidebar->weatherImageButton());
+        QCOMPARE(press(Qt::Key_Tab), sidebar->outlineView());
+        QCOMPARE(press(Qt::Key_Tab), sidebar->miniCalendarView());
+        press(Qt::Key_Return);
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { today });
+        QWidget *next = press(Qt::Key_Tab);
+        QVERIFY(next && !sidebar->isAncestorOf(next));
+
+        ContentTextView *text = window->noteViewController()->contentTextView();
+        const QString written = text->toPlainText();
+        text->setFocus(Qt::TabFocusReason);
+        QVERIFY(press(Qt::Key_Tab, Qt::ControlModifier) != text);
+        QCOMPARE(text->toPlainText(), written);
     }
 
     // Hiding the journal list moves the list's settings button clear of the window's edge; the

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -169,6 +170,19 @@ QMenu *ContentTextView::makeContextMenu(const QPoint &position)
     actions->addToMenu(format);
     actions->update();
     return menu;
+}
+
+void ContentTextView::keyPressEvent(QKeyEvent *event)
+{
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && event->modifiers().testFlag(Qt::ControlModifier)) {
+        const bool backwards = event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier);
+        // QTextEdit keeps the focus while Tab writes tabs: the move is the plain widget's.
+        QWidget::focusNextPrevChild(!backwards);
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void ContentTextView::contextMenuEvent(QContextMenuEvent *event)

@@ -85,6 +85,9 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Tab writes a tab; Ctrl+Tab leaves the text for the next control, Ctrl+Shift+Tab (and Shift+Tab)
+    // for the previous one.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Repaints where the placeholder stands when the text turns empty or stops being empty.
