@@ -6,7 +6,7 @@
 #include "shell/HelpActions.h"
 #include "shell/HelperLoginItem.h"
 #include "shell/LibraryUnlock.h"
-#include "shell/PasswordChange.h"
+#include "shell/PasswordChangeController.h"
 #include "shell/PrintActions.h"
 #include "shell/PrivacyShields.h"
 #include "shell/UpdateChecks.h"
@@ -134,7 +134,7 @@ AppDelegate::AppDelegate(NoteManager *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_libraryUnlock(std::make_unique<LibraryUnlock>(this->store(), [this] { observeHelperNotifications(); }))
-    , m_passwordChange(std::make_unique<PasswordChange>(*this))
+    , m_passwordChangeController(std::make_unique<PasswordChangeController>(*this))
     , m_privacyShields(std::make_unique<PrivacyShields>(*this))
     , m_applicationMenus(std::make_unique<ApplicationMenus>(*this))
     , m_printActions(std::make_unique<PrintActions>(*this))
@@ -582,7 +582,7 @@ bool AppDelegate::connectToDatabase()
 
 void AppDelegate::changeEncryptionPassword(QObject *sender)
 {
-    m_passwordChange->changeEncryptionPassword(sender);
+    m_passwordChangeController->changeEncryptionPassword(sender);
 }
 
 void AppDelegate::showPrivacyShields()

@@ -22,7 +22,7 @@ class HelpActions;
 class HelperLoginItem;
 class LibraryUnlock;
 class LoginItem;
-class PasswordChange;
+class PasswordChangeController;
 class PrintActions;
 class PrivacyShields;
 class UpdateChecks;
@@ -252,7 +252,7 @@ private:
     bool m_preferencesWindowControllerMade = false;
     // The jobs, each in a class of its own.
     std::unique_ptr<LibraryUnlock> m_libraryUnlock;
-    std::unique_ptr<PasswordChange> m_passwordChange;
+    std::unique_ptr<PasswordChangeController> m_passwordChangeController;
     std::unique_ptr<PrivacyShields> m_privacyShields;
     std::unique_ptr<ApplicationMenus> m_applicationMenus;
     std::unique_ptr<PrintActions> m_printActions;
