@@ -503,7 +503,7 @@ std::unique_ptr<StoreJob> AppDelegate::makeStoreJob(QWidget *pane, const QString
 
 std::unique_ptr<FolderMenuBuilder> AppDelegate::makeFolderMenuBuilder(NoteManager &store)
 {
-    return std::make_unique<MenuBuilderManager>(&store);
+    return std::make_unique<MenuBuilderManager>(store);
 }
 
 std::unique_ptr<WindowCover> AppDelegate::makeWindowCover(QMainWindow *window)
