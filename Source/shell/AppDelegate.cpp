@@ -705,11 +705,6 @@ void AppDelegate::startDockTile()
     m_dockClock->startDockTile();
 }
 
-DockTileView *AppDelegate::dockTileView() const
-{
-    return m_dockClock->dockTileView();
-}
-
 void AppDelegate::updateDockTile()
 {
     m_dockClock->updateDockTile();
@@ -723,11 +718,6 @@ void AppDelegate::updateDockTileTimer()
 void AppDelegate::resetDockTileTimer()
 {
     m_dockClock->resetDockTileTimer();
-}
-
-ClockTimer *AppDelegate::dockTileTimer() const
-{
-    return m_dockClock->dockTileTimer();
 }
 
 bool AppDelegate::enableHelperApplicationLoginItem()
@@ -758,11 +748,6 @@ void AppDelegate::quitHelperAppsNotification()
 void AppDelegate::setHelperProgramPath(const QString &path)
 {
     m_helperLoginItem->setHelperProgramPath(path);
-}
-
-LoginItem AppDelegate::helperLoginItem() const
-{
-    return m_helperLoginItem->helperLoginItem();
 }
 
 // Preferences
