@@ -32,8 +32,16 @@
 
 using StripConstants = NoteViewController::StripConstants;
 
+namespace {
+
+// About a hundred thumbnails at the strip's size on a screen of ratio 2.
+constexpr qsizetype DecodedThumbnailBytes = 64 * 1024 * 1024;
+
+}
+
 NoteAttachmentStrip::NoteAttachmentStrip(NoteViewController &editor)
     : m_editor(editor)
+    , m_decodedThumbnails(DecodedThumbnailBytes)
 { }
 
 QToolButton *NoteAttachmentStrip::makeAddAttachmentsButton()
@@ -84,16 +92,8 @@ std::optional<QByteArray> NoteAttachmentStrip::loadContentAndPaperclips(const QS
     Paperclips &paperclips = m_editor.m_paperclips;
     paperclips.removeAll();
     m_sealedAttachmentData.clear();
-    struct Stored
-    {
-        QString identifier;
-        Attachment attachment;
-        std::shared_ptr<QFile> sealedFile;
-    };
-    QList<Stored> stored;
+    m_sealedThumbnails.clear();
     QList<std::pair<QString, QString>> named;
-    // The text first, then one thumbnail for each attachment.
-    QList<QByteArray> sealed { store.sealedContentData(identifier).value_or(QByteArray()) };
     const RealmManager *realm = store.realmManager();
     const QDir attachments(realm ? realm->attachmentDirectoryPath() : QString());
     for (const QString &attachmentIdentifier : store.attachments(identifier)) {
@@ -113,23 +113,20 @@ std::optional<QByteArray> NoteAttachmentStrip::loadContentAndPaperclips(const QS
         if (file->size() < EncryptedContainer::headerLength + EncryptedContainer::hmacLength || head.size() < 2
             || head.at(0) != EncryptedContainer::formatVersion || head.at(1) != EncryptedContainer::passwordOptions)
             continue;
+        // Opened with its key derivations on a worker, which leaves the attachment out when it
+        // does not open.
         if (const std::optional<QByteArray> thumbnail = store.sealedAttachmentThumbnailData(attachmentIdentifier)) {
-            stored.append({ attachmentIdentifier, *attachment, file });
-            sealed.append(*thumbnail);
+            m_sealedAttachmentData.insert(attachmentIdentifier, file);
+            m_sealedThumbnails.insert(attachmentIdentifier, *thumbnail);
+            paperclips.add(Paperclip { attachmentIdentifier, attachment->filename, attachment->type, std::nullopt,
+                std::nullopt, PaperclipStatus::Existing });
         }
     }
-    const QList<std::optional<QByteArray>> opened = store.openSealedDataList(sealed);
-    for (qsizetype i = 0; i < stored.size(); ++i) {
-        const std::optional<QByteArray> &thumbnail = opened.at(i + 1);
-        if (!thumbnail)
-            continue;
-        const Stored &item = stored.at(i);
-        m_sealedAttachmentData.insert(item.identifier, item.sealedFile);
-        paperclips.add(Paperclip { item.identifier, item.attachment.filename, item.attachment.type, std::nullopt,
-            thumbnail, PaperclipStatus::Existing });
-    }
+    const std::optional<QByteArray> text
+        = store.openSealedDataList({ store.sealedContentData(identifier).value_or(QByteArray()) }).at(0);
+    // After the text: the check's key derivations would compete with the text's.
     checkAttachments(named);
-    return opened.at(0);
+    return text;
 }
 
 void NoteAttachmentStrip::checkAttachments(const QList<std::pair<QString, QString>> &attachments)
@@ -207,7 +204,22 @@ void NoteAttachmentStrip::removeAll()
 {
     m_editor.m_paperclips.removeAll();
     m_sealedAttachmentData.clear();
+    m_sealedThumbnails.clear();
     rebuildSlides();
+}
+
+std::optional<QByteArray> NoteAttachmentStrip::paperclipThumbnailData(const QString &identifier) const
+{
+    if (const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
+        paperclip && paperclip->thumbnailData)
+        return paperclip->thumbnailData;
+    const auto sealed = m_sealedThumbnails.constFind(identifier);
+    if (sealed == m_sealedThumbnails.constEnd())
+        return std::nullopt;
+    if (std::optional<QByteArray> thumbnail = m_editor.store().openSealedData(*sealed))
+        return thumbnail;
+    // As for the data: sealed again under another password since the load.
+    return m_editor.store().attachmentThumbnailData(identifier);
 }
 
 void NoteAttachmentStrip::renewPaperclips()
@@ -223,12 +235,22 @@ void NoteAttachmentStrip::renewPaperclips()
             if (!paperclip.data)
                 continue;
         }
-        paperclip.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        if (!paperclip.thumbnailData) {
+            paperclip.thumbnailData = paperclipThumbnailData(paperclip.identifier);
+            if (!paperclip.thumbnailData)
+                continue;
+        }
+        const QString stored
+            = std::exchange(paperclip.identifier, IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()));
+        if (const QImage *decoded = m_decodedThumbnails.object(stored))
+            m_decodedThumbnails.insert(
+                paperclip.identifier, new QImage(*decoded), std::max<qsizetype>(1, decoded->sizeInBytes()));
         paperclip.status = PaperclipStatus::New;
         paperclips.add(paperclip);
     }
     m_editor.m_paperclips = paperclips;
     m_sealedAttachmentData.clear();
+    m_sealedThumbnails.clear();
     rebuildSlides();
 }
 
@@ -281,14 +303,18 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(co
 
 QImage NoteAttachmentStrip::stripImage(const QByteArray &thumbnailData) const
 {
+    return decodeStripImage(thumbnailData, m_collectionView->devicePixelRatioF());
+}
+
+QImage NoteAttachmentStrip::decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio)
+{
     // Decoded no larger than the strip draws it: a smaller decode is faster, and painting then
     // scales no further.
     QBuffer buffer;
     buffer.setData(thumbnailData);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize bound
-        = QSize(StripConstants::itemSize, StripConstants::itemSize) * m_collectionView->devicePixelRatioF();
+    const QSize bound = QSize(StripConstants::itemSize, StripConstants::itemSize) * devicePixelRatio;
     if (const QSize size = reader.size();
         size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
@@ -304,16 +330,102 @@ void NoteAttachmentStrip::rebuildSlides()
             m_slides.removeAt(i);
     }
     for (const Paperclip &paperclip : paperclips) {
-        if (paperclip.status == PaperclipStatus::Deleted || !paperclip.thumbnailData)
+        if (paperclip.status == PaperclipStatus::Deleted
+            || (!paperclip.thumbnailData && !m_sealedThumbnails.contains(paperclip.identifier)))
             continue;
         const bool shown = std::any_of(m_slides.cbegin(), m_slides.cend(),
             [&](const Slide &slide) { return slide.attachmentIdentifier == paperclip.identifier; });
         if (shown)
             continue;
-        m_slides.append(Slide { paperclip.identifier, stripImage(*paperclip.thumbnailData), paperclip.filename });
+        const QImage *decoded = m_decodedThumbnails.object(paperclip.identifier);
+        m_slides.append(Slide { paperclip.identifier, decoded ? *decoded : QImage(), paperclip.filename });
     }
     m_collectionView->reloadData(m_slides);
     updateSlideStripLayout();
+    decodeThumbnails();
+}
+
+void NoteAttachmentStrip::decodeThumbnails()
+{
+    if (m_decodingCancelled)
+        *m_decodingCancelled = true;
+    m_decodingCancelled.reset();
+    // The thumbnails the slides still lack, opened ones and sealed ones.
+    QList<Thumbnail> pending;
+    QList<QByteArray> sealed;
+    for (const Slide &slide : std::as_const(m_slides)) {
+        if (!slide.thumbnailImage.isNull() || m_decodedThumbnails.contains(slide.attachmentIdentifier))
+            continue;
+        const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(slide.attachmentIdentifier);
+        if (paperclip && paperclip->thumbnailData) {
+            pending.append({ slide.attachmentIdentifier, *paperclip->thumbnailData, false });
+        } else if (const auto stored = m_sealedThumbnails.constFind(slide.attachmentIdentifier);
+                   stored != m_sealedThumbnails.constEnd()) {
+            pending.append({ slide.attachmentIdentifier, *stored, true });
+            sealed.append(*stored);
+        }
+    }
+    if (pending.isEmpty())
+        return;
+    const NoteManager::DataOpener open = sealed.isEmpty() ? NoteManager::DataOpener() : m_editor.store().dataOpener();
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_decodingCancelled = cancelled;
+    const qreal ratio = m_collectionView->devicePixelRatioF();
+    QThreadPool::globalInstance()->start([editor = QPointer(&m_editor), pending, sealed, open, cancelled, ratio] {
+        // The sealed ones' key derivations all side by side first.
+        const QList<std::optional<QByteArray>> opened
+            = open ? open(sealed) : QList<std::optional<QByteArray>>(sealed.size());
+        qsizetype next = 0;
+        for (Thumbnail thumbnail : pending) {
+            if (*cancelled)
+                return;
+            std::optional<QByteArray> data = thumbnail.bytes;
+            if (thumbnail.sealed)
+                data = opened.at(next++);
+            QImage image = data ? decodeStripImage(*data, ratio) : QImage();
+            QMetaObject::invokeMethod(
+                qApp,
+                [editor, thumbnail = std::move(thumbnail), data = std::move(data), image = std::move(image)] {
+                    if (editor)
+                        editor->m_strip->thumbnailDecoded(thumbnail, data, image);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void NoteAttachmentStrip::thumbnailDecoded(
+    const Thumbnail &thumbnail, const std::optional<QByteArray> &data, const QImage &image)
+{
+    const QString &identifier = thumbnail.identifier;
+    if (thumbnail.sealed) {
+        Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
+        // Still this editor's attachment, waiting for its thumbnail (not one of another entry shown
+        // meanwhile).
+        const bool waiting = paperclip && !paperclip->thumbnailData && m_sealedThumbnails.contains(identifier);
+        if (!data) {
+            // As an attachment whose thumbnail does not open was always left out of a load.
+            if (waiting && paperclip->status == PaperclipStatus::Existing) {
+                m_editor.m_paperclips.removePaperclip(identifier);
+                m_sealedAttachmentData.remove(identifier);
+                m_sealedThumbnails.remove(identifier);
+                rebuildSlides();
+            }
+            return;
+        }
+        if (waiting) {
+            paperclip->thumbnailData = data;
+            m_sealedThumbnails.remove(identifier);
+        }
+    }
+    m_decodedThumbnails.insert(identifier, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+    for (qsizetype row = 0; row < m_slides.size(); ++row) {
+        Slide &slide = m_slides[row];
+        if (slide.attachmentIdentifier != identifier || !slide.thumbnailImage.isNull())
+            continue;
+        slide.thumbnailImage = image;
+        m_collectionView->setThumbnail(int(row), image);
+    }
 }
 
 void NoteAttachmentStrip::updateSlideStripLayout()

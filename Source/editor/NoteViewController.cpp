@@ -143,6 +143,10 @@ void NoteViewController::buildView()
     m_dateAssignedTextField->setFont(dateFont);
     // Long dates end with "…" rather than widening the pane.
     m_dateAssignedTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    dateLine->setFocusPolicy(Qt::TabFocus);
+    dateLine->setAccessibleName(
+        localizedString(QStringLiteral("NoteView"), QStringLiteral("date-line.accessible-name"), QStringLiteral("Date")));
+    dateLine->installEventFilter(new LineKeyFilter([this] { noteInfoAction(); }, dateLine));
 
     m_favoriteButton = new QToolButton(this);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));

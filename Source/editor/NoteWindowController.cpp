@@ -122,7 +122,7 @@ void NoteWindowController::buildMenus()
     }
     entry->addSeparator();
     // Ctrl+I is Italic.
-    add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info"),
+    add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"),
         QKeySequence(QStringLiteral("Ctrl+Shift+I")));
     NoteCommands::addEntryLineItems(entry, [this] { return m_noteViewController; });
     add(entry, QStringLiteral("addAttachmentsAction"),

@@ -52,6 +52,12 @@ void SlideCollectionView::reloadData(const QList<Slide> &slides)
     }
 }
 
+void SlideCollectionView::setThumbnail(int row, const QImage &image)
+{
+    if (QStandardItem *item = m_model->item(row))
+        item->setData(image, Qt::DecorationRole);
+}
+
 int SlideCollectionView::numberOfItems() const
 {
     return m_model->rowCount();
@@ -120,6 +126,15 @@ void SlideCollectionView::focusOutEvent(QFocusEvent *event)
 
 bool SlideCollectionView::event(QEvent *event)
 {
+    // Delete and Backspace on a selection are the strip's, before a window's shortcut for them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !selectedItems().isEmpty()) {
+            event->accept();
+            return true;
+        }
+    }
     // The frames follow the window's activation too.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
         redrawSelectedItems();

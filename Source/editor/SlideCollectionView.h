@@ -10,7 +10,8 @@ class QStandardItemModel;
 
 // The editor's strip of attachment thumbnails: one row of square items, several selectable. The
 // Delete and Backspace keys and the context menu's Delete ask for the selected items to be deleted
-// (deleteAttachmentsRequested); with nothing selected the keys do what a list does.
+// (deleteAttachmentsRequested); with nothing selected the keys do what a list does. While items
+// are selected the keys go to the strip even where a window has a shortcut for them.
 class SlideCollectionView : public QListView
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
 
     // Replaces the items; item i shows slides[i].
     void reloadData(const QList<Slide> &slides);
+    // Item row shows the image from now on.
+    void setThumbnail(int row, const QImage &image);
     int numberOfItems() const;
     // The rows of the selected items, in ascending order.
     QList<int> selectedItems() const;

@@ -333,6 +333,20 @@ void InterfaceNote::computeMonthIndex(MonthBoundaries &boundaries) const
     m_hasMonthIndex = true;
 }
 
+bool InterfaceNote::updateMonthIndex(MonthBoundaries &boundaries)
+{
+    if (isGroupRow() || !m_hasMonthIndex)
+        return false;
+    const qint64 before = m_monthIndex;
+    m_monthIndex = boundaries.monthIndexOf(m_dateAssigned);
+    return m_monthIndex != before;
+}
+
+bool InterfaceNote::takeGroupRowDate(const QDateTime &endOfMonth)
+{
+    return isGroupRow() && assign(m_dateAssigned, endOfMonth);
+}
+
 QVariant InterfaceNote::valueForKey(const QString &key) const
 {
     // The filter keys first: they are read for every row at every keystroke.

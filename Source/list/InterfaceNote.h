@@ -140,6 +140,12 @@ public:
     };
     // Works the month index out with the batch's boundaries unless it is known already.
     void computeMonthIndex(MonthBoundaries &boundaries) const;
+    // The system's time zone changed: an entry row that knows its month works it out again with the
+    // boundaries (made after the change), without telling its observers. True when the month changed.
+    bool updateMonthIndex(MonthBoundaries &boundaries);
+    // A month header takes the last second of its month in the zone now in force, without telling its
+    // observers. True when that moved it.
+    bool takeGroupRowDate(const QDateTime &endOfMonth);
 
 private:
     // The search text's codes with the summary's place in it (or the summary's codes) before them.

@@ -103,6 +103,26 @@ void ListGroupRows::prepareHeadersForRows(const QList<InterfaceNotePointer> &row
     }
 }
 
+void ListGroupRows::followTimeZone()
+{
+    const auto endOfItsMonth = [](const InterfaceNote &header) {
+        const QDate first(int(header.groupRowYear()), int(header.groupRowMonth()), 1);
+        return first.isValid() ? endOfMonthForDate(QDateTime(first, QTime(12, 0), Qt::LocalTime))
+                               : header.dateAssigned();
+    };
+    InterfaceNote::MonthBoundaries months;
+    QList<ArrayController::Object> changed;
+    for (const ArrayController::Object &object : m_list.m_arrayController->content()) {
+        InterfaceNote *row = InterfaceNote::of(object);
+        if (row->isGroupRow() ? row->takeGroupRowDate(endOfItsMonth(*row)) : row->updateMonthIndex(months))
+            changed.append(object);
+    }
+    for (const std::shared_ptr<KeyValueObject> &header : std::as_const(m_spareHeaders))
+        InterfaceNote::of(header)->takeGroupRowDate(endOfItsMonth(*InterfaceNote::of(header)));
+    if (!changed.isEmpty())
+        m_list.m_arrayController->objectsDidChange(changed);
+}
+
 ListGroupRows::RowKeys ListGroupRows::rowKeys() const
 {
     RowKeys keys;

@@ -55,6 +55,10 @@ public:
     // Makes ahead the headers the months of these rows lack, so that showing them later (a search
     // widened while rows are still being read) costs no header making.
     void prepareHeadersForRows(const QList<InterfaceNotePointer> &rows);
+    // The system's time zone changed: every entry takes the month of its date in the new zone and
+    // every header the end of its month there, and the rows are arranged again in one go. The
+    // headers are then brought in line by updateGroupRows().
+    void followTimeZone();
 
 private:
     // The month and header flag of each arranged row, read from the controller's sort numbers when

@@ -284,12 +284,12 @@ void ListRowLoader::startLoadingRemainingFields()
             InterfaceNotePointer row;
         };
         std::vector<Outline> outline;
-        InterfaceNote::MonthBoundaries months;
         InterfaceNote::StringPool strings;
         const bool outlineSucceeded = readOutline && readOutline([&](qint64 position, const Note &note) {
             if (state->cancelled.load(std::memory_order_relaxed))
                 return false;
-            InterfaceNotePointer row = makeOutlineRow(note, months, strings);
+            // Its month is worked out as the window takes it, in the time zone then in force.
+            auto row = std::make_shared<InterfaceNote>(note, &strings, InterfaceNote::Fields::Outline);
             const QDateTime &date = row->dateAssigned();
             outline.push_back({ date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
                 position, std::move(row) });
@@ -401,8 +401,11 @@ void ListRowLoader::takeOutlineRows(bool all)
         m_list.m_rowsByIdentifier.insert(row->identifier(), row);
         fresh.append(row);
     };
-    for (const InterfaceNotePointer &row : batch)
+    InterfaceNote::MonthBoundaries months;
+    for (const InterfaceNotePointer &row : batch) {
+        row->computeMonthIndex(months);
         keep(row);
+    }
     if (finished) {
         load.outlineTaken = true;
         load.deleted.clear();

@@ -10,7 +10,10 @@
 #include "platform/TextFolding.h"
 #include "store/NoteManager.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -200,6 +203,54 @@ void ListSearchFilter::showSearchFieldPlaceholder()
             : localizedString(
                 QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
     m_list.m_searchTextField->setAccessibleName(m_list.m_searchTextField->placeholderText());
+}
+
+QList<QAction *> ListSearchFilter::addSearchOptionItems(QMenu *menu)
+{
+    const struct
+    {
+        const char *key;
+        const char *title;
+        qint64 tag;
+    } options[] = {
+        { "search-option.all-fields.title", "All Fields", rawValue(SearchField::All) },
+        { "search-option.title-only.title", "Title Only", rawValue(SearchField::Title) },
+        { nullptr, nullptr, 0 },
+        { "search-option.basic.title", "Basic", rawValue(SearchType::Basic) },
+        { "search-option.advanced.title", "Advanced", rawValue(SearchType::Advanced) },
+    };
+    QList<QAction *> items;
+    for (const auto &option : options) {
+        if (!option.key) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *item = menu->addAction(localizedString(
+            QStringLiteral("Viewer"), QString::fromLatin1(option.key), QString::fromLatin1(option.title)));
+        item->setObjectName(QStringLiteral("updateFilterOptionsAction"));
+        item->setData(option.tag);
+        item->setCheckable(true);
+        items.append(item);
+    }
+    return items;
+}
+
+QMenu *ListSearchFilter::makeSearchFieldContextMenu()
+{
+    QMenu *menu = m_list.m_searchTextField->createStandardContextMenu();
+    menu->addSeparator();
+    QMenu *options = menu->addMenu(
+        localizedString(QStringLiteral("Viewer"), QStringLiteral("search-option.menu.title"), QStringLiteral("Search")));
+    options->setObjectName(QStringLiteral("searchOptionsMenu"));
+    for (QAction *item : addSearchOptionItems(options)) {
+        m_list.validateMenuItem(item);
+        QPointer<ListViewController> list(&m_list);
+        QObject::connect(item, &QAction::triggered, item, [list, item] {
+            if (list)
+                list->updateFilterOptionsAction(item->data().toLongLong());
+        });
+    }
+    return menu;
 }
 
 void ListSearchFilter::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)

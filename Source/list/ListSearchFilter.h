@@ -12,6 +12,8 @@
 #include <utility>
 
 class ListViewController;
+class QAction;
+class QMenu;
 
 // The list's filters: the journal shown, the favourites, the search words in the search field and
 // the search options, and the tag filter. Each change sets the filter predicate of the list's
@@ -31,6 +33,12 @@ public:
     void setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query);
     QString searchQuery() const;
     void showSearchFieldPlaceholder();
+    // The search option items, added to the menu: "All Fields" and "Title Only", a separator,
+    // "Basic" and "Advanced"; each checkable, named "updateFilterOptionsAction" with its tag as data.
+    static QList<QAction *> addSearchOptionItems(QMenu *menu);
+    // The search field's editing items, then a "Search" submenu of the option items with their
+    // check marks, which choose options of this list.
+    QMenu *makeSearchFieldContextMenu();
 
     // The journal test of both filters: none for the fallback, else (operator, journal identifier).
     std::optional<std::pair<QString, QString>> journalCase(const std::optional<QString> &identifier) const;

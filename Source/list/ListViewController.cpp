@@ -16,6 +16,7 @@
 #include "platform/ArrayController.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemEventNotifications.h"
 #include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -155,6 +157,12 @@ void ListViewController::buildInterface()
     m_tableView->viewport()->installEventFilter(this);
 
     connect(m_searchTextField, &QLineEdit::textEdited, this, [this] { updateFilterAction(); });
+    m_searchTextField->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_searchTextField, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        QMenu *menu = makeSearchFieldContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_searchTextField->mapToGlobal(position));
+    });
     connect(m_favoriteButton, &QToolButton::clicked, this, [this] { favoriteAction(); });
     connect(m_arrayController, &ArrayController::selectionChanged, this, [this] {
         if (!m_syncingSelection)
@@ -235,6 +243,8 @@ void ListViewController::viewDidLoad()
         [this](const Notification &notification) { notesDeletedObserver(notification); });
     center.addObserver(this, NoteManagerNotifications::tagDeleted(),
         [this](const Notification &notification) { tagDeletedObserver(notification); });
+    center.addObserver(this, SystemEventNotifications::TimeZoneDidChange,
+        [this](const Notification &) { timeZoneDidChangeObserver(); });
     setUpEntryCommands();
 }
 
@@ -317,6 +327,17 @@ void ListViewController::setSortFieldDirection(SortField field, SortDirection di
         updateNoteCount();
     }
     Q_EMIT restorableStateInvalidated();
+}
+
+void ListViewController::timeZoneDidChangeObserver()
+{
+    m_groupRows.followTimeZone();
+    // Until the host's first journal selection the groups and the count wait.
+    if (m_arrayController->filterPredicate()) {
+        updateGroupRows();
+        updateNoteCount();
+    }
+    m_tableView->viewport()->update();
 }
 
 QList<InterfaceNotePointer> ListViewController::dataSourceArray() const
@@ -532,6 +553,16 @@ bool ListViewController::isFilterOptionChecked(qint64 tag) const
 void ListViewController::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
 {
     m_searchFilter->setSearchFieldSearchTypeSearchQuery(field, type, query);
+}
+
+QList<QAction *> ListViewController::addSearchOptionItems(QMenu *menu)
+{
+    return ListSearchFilter::addSearchOptionItems(menu);
+}
+
+QMenu *ListViewController::makeSearchFieldContextMenu()
+{
+    return m_searchFilter->makeSearchFieldContextMenu();
 }
 
 QString ListViewController::searchQuery() const

@@ -33,6 +33,7 @@ class NoteManager;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QThread;
 class QToolButton;
 class TagViewController;
@@ -115,6 +116,11 @@ public:
     void updateFilterOptionsAction(qint64 tag);
     // Whether a search option item carries its check mark.
     bool isFilterOptionChecked(qint64 tag) const;
+    // The search option items ("updateFilterOptionsAction", data the tag), added to a menu whose
+    // owner sends them here; validateMenuItem sets their check marks.
+    static QList<QAction *> addSearchOptionItems(QMenu *menu);
+    // What the search field's context menu shows: its editing items and the search options.
+    QMenu *makeSearchFieldContextMenu();
     void setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query);
     QString searchQuery() const;
     // The tag filter, edited in place by the tag popover, which then calls the method below.
@@ -164,6 +170,9 @@ public:
     void notesAddedObserver(const Notification &notification);
     void notesUpdatedObserver(const Notification &notification);
     void notesDeletedObserver(const Notification &notification);
+    // The system's time zone changed: the entries take the months of their dates in the new zone,
+    // under headers of those months, and the rows show their days there; nothing is read again.
+    void timeZoneDidChangeObserver();
 
     // Parts, for the host and tests.
     ArrayController &arrayController() const { return *m_arrayController; }

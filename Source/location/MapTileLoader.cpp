@@ -97,10 +97,14 @@ void MapTileLoader::setWantedTiles(const QList<MapTileKey> &tiles)
 
 void MapTileLoader::scheduleRetry()
 {
+    // A queued tile is sent when a request ends: it needs no timer, and counting it as due would
+    // re-arm the timer at once for as long as it waits.
+    const QSet<MapTileKey> queued(m_queue.cbegin(), m_queue.cend());
     qint64 next = std::numeric_limits<qint64>::max();
     for (const MapTileKey &key : std::as_const(m_wanted)) {
         const auto failedAt = m_failedAt.constFind(key);
-        if (failedAt != m_failedAt.constEnd() && !m_requests.contains(key) && !m_decoding.contains(key))
+        if (failedAt != m_failedAt.constEnd() && !m_requests.contains(key) && !m_decoding.contains(key)
+            && !queued.contains(key))
             next = std::min(next, *failedAt + retryDelay);
     }
     if (next == std::numeric_limits<qint64>::max()) {
@@ -181,9 +185,10 @@ void MapTileLoader::decoded(const MapTileKey &key, const Decoded &result, qint64
 void MapTileLoader::failed(const MapTileKey &key, int status)
 {
     m_requests.remove(key);
-    if (status >= 400 && status < 500)
+    if (status >= 400 && status < 500) {
         m_refused.insert(key);
-    else
+        m_failedAt.remove(key);
+    } else
         m_failedAt.insert(key, Clock::shared().nowMSecs());
     Q_EMIT tileFailed(key);
     pump();

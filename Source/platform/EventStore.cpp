@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/EventStore.h"
 
+#include "platform/CalendarServer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -74,6 +75,8 @@ struct EventStore::Worker
     Sources sources;
     std::map<QString, CalendarFile> files;
     QStringList readPaths;
+    // Those of readPaths that are Evolution's own calendars.
+    QStringList evolutionPaths;
     bool scanned = false;
     // A change found by a query that has not been announced yet.
     bool unannounced = false;
@@ -93,7 +96,9 @@ struct EventStore::Worker
     // Reads what changed since the last scan; true when anything did.
     bool refresh()
     {
-        const QStringList paths = EventStore::Worker::pathsOf(sources);
+        QStringList evolution;
+        const QStringList paths = EventStore::Worker::pathsOf(sources, &evolution);
+        evolutionPaths = evolution;
         const bool firstScan = !scanned;
         bool changed = firstScan || paths != readPaths;
         scanned = true;
@@ -120,11 +125,22 @@ struct EventStore::Worker
         return changed;
     }
 
-    QList<CalendarEvent> events(qint64 windowStart, qint64 windowEnd)
+    // With servedFiles, the calendar server has answered: Evolution's calendars and the files it
+    // names came from it.
+    QList<CalendarEvent> events(qint64 windowStart, qint64 windowEnd, const QStringList *servedFiles = nullptr)
     {
         refresh();
+        QStringList served;
+        if (servedFiles) {
+            for (const QString &file : *servedFiles) {
+                if (const QString canonical = QFileInfo(file).canonicalFilePath(); !canonical.isEmpty())
+                    served.append(canonical);
+            }
+        }
         QList<CalendarEvent> found;
         for (const QString &path : readPaths) {
+            if (servedFiles && (evolutionPaths.contains(path) || served.contains(QFileInfo(path).canonicalFilePath())))
+                continue;
             if (const auto file = files.find(path); file != files.end())
                 file->second.appendOccurrences(windowStart, windowEnd, found);
         }
@@ -138,10 +154,20 @@ struct EventStore::Worker
         return found;
     }
 
-    static QStringList pathsOf(const Sources &sources);
+    static QStringList pathsOf(const Sources &sources, QStringList *evolution = nullptr);
+
+    // As the files count an occurrence: one of no length where it starts.
+    static bool overlapsWindow(const CalendarEvent &event, qint64 windowStart, qint64 windowEnd)
+    {
+        const qint64 start = event.startDate.toMSecsSinceEpoch();
+        const qint64 end = event.endDate.toMSecsSinceEpoch();
+        if (end <= start)
+            return start >= windowStart && start < windowEnd;
+        return start < windowEnd && end > windowStart;
+    }
 };
 
-QStringList EventStore::Worker::pathsOf(const Sources &sources)
+QStringList EventStore::Worker::pathsOf(const Sources &sources, QStringList *evolution)
 {
     QStringList paths;
     const auto add = [&paths](const QString &path) {
@@ -161,8 +187,11 @@ QStringList EventStore::Worker::pathsOf(const Sources &sources)
             if (std::any_of(sourceFiles.cbegin(), sourceFiles.cend(), isSwitchedOff))
                 continue;
             const QString file = calendars.filePath(source + QStringLiteral("/calendar.ics"));
-            if (QFileInfo(file).isFile())
+            if (QFileInfo(file).isFile()) {
                 add(file);
+                if (evolution)
+                    evolution->append(QDir::cleanPath(file));
+            }
         }
     }
     // KDE's iCal file resources.
@@ -200,6 +229,9 @@ EventStore::Sources EventStore::Sources::fromEnvironment(const QStringList &cale
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     sources.configHome = configHome.isEmpty() ? sources.home + QStringLiteral("/.config") : configHome;
     sources.calendarFiles = calendarFiles;
+    if (qEnvironmentVariable("LARKWAY_CALENDAR_SERVER") != QLatin1String("off"))
+        sources.calendarReader
+            = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" LARKWAY_CALENDAR_READER));
     return sources;
 }
 
@@ -239,6 +271,11 @@ EventStore::EventStore(const Sources &sources, QObject *parent)
     connect(m_settleTimer, &QTimer::timeout, this, &EventStore::reloadAfterChange);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &EventStore::foldersChanged);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &EventStore::foldersChanged);
+    if (!sources.calendarReader.isEmpty()) {
+        m_server = new CalendarServer(sources.calendarReader, this);
+        connect(m_server, &CalendarServer::changed, this,
+            [this] { NotificationCenter::defaultCenter().post(EventStoreNotifications::EventStoreChanged, this); });
+    }
     reloadAfterChange();
 }
 
@@ -273,15 +310,43 @@ void EventStore::requestAccess(QObject *context, std::function<void(bool)> compl
 void EventStore::eventsMatching(const QDateTime &start, const QDateTime &end, QObject *context,
     std::function<void(const QList<CalendarEvent> &)> completion)
 {
-    std::shared_ptr<Worker> worker = m_worker;
     const qint64 from = start.toMSecsSinceEpoch();
     const qint64 to = end.toMSecsSinceEpoch();
+    if (!m_server) {
+        readFiles(from, to, std::nullopt, {}, context, std::move(completion));
+        return;
+    }
+    QPointer<EventStore> self(this);
+    QPointer<QObject> guard(context);
+    m_server->eventsMatching(from, to,
+        [self, guard, from, to, completion = std::move(completion)](
+            const std::optional<CalendarServer::Answer> &answer) {
+            if (!self || !guard)
+                return;
+            if (answer)
+                self->readFiles(from, to, answer->events, answer->files, guard, completion);
+            else
+                self->readFiles(from, to, std::nullopt, {}, guard, completion);
+        });
+}
+
+void EventStore::readFiles(qint64 from, qint64 to, const std::optional<QList<CalendarEvent>> &served,
+    const QStringList &servedFiles, QObject *context, std::function<void(const QList<CalendarEvent> &)> completion)
+{
+    std::shared_ptr<Worker> worker = m_worker;
     QPointer<QObject> guard(context);
     QPointer<EventStore> self(this);
     QMetaObject::invokeMethod(
         m_workerContext,
-        [worker, from, to, guard, self, completion = std::move(completion)] {
-            QList<CalendarEvent> events = worker->events(from, to);
+        [worker, from, to, served, servedFiles, guard, self, completion = std::move(completion)] {
+            QList<CalendarEvent> events;
+            if (served) {
+                for (const CalendarEvent &event : *served) {
+                    if (Worker::overlapsWindow(event, from, to))
+                        events.append(event);
+                }
+            }
+            events += worker->events(from, to, served ? &servedFiles : nullptr);
             if (!self)
                 return;
             QMetaObject::invokeMethod(

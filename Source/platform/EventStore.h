@@ -10,7 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class CalendarServer;
 class QFileSystemWatcher;
 class QThread;
 class QTimer;
@@ -18,17 +20,20 @@ class QTimer;
 struct EventStoreNotifications
 {
     // Posted on the default centre, on the main thread, with the store as sender, after a calendar
-    // file was added, changed or removed.
+    // file was added, changed or removed, and when the calendar server reports a change or comes or
+    // goes.
     static inline const QString EventStoreChanged = QStringLiteral("EventStoreChanged");
 };
 
-// A read-only calendar store over the user's iCalendar files: the desktop's local calendars
-// (Evolution's, unless switched off in its source file, and KDE's iCal resources) and the files and
-// folders of the "CalendarFiles" setting. Calendars that a desktop keeps only in a database (remote
-// ones) are not read. Files are parsed on a worker thread and kept until they change; the folders
-// that hold them are watched (desktops save by renaming a new file over the old one) and a change
-// is announced once things settle. Unreadable files, files that are not iCalendar text and files
-// over maximumFileSize are skipped.
+// A read-only calendar store: the desktop's calendar server (CalendarServer), when it is there and
+// answers in time, and the user's iCalendar files: the desktop's local calendars (Evolution's, unless
+// switched off in its source file, and KDE's iCal resources) and the files and folders of the
+// "CalendarFiles" setting. While the server answers, Evolution's files and the files it names as its
+// own are not read, so that no calendar shows twice; without it, calendars a desktop keeps only in a
+// database (remote ones) are missing. Files are parsed on a worker thread and kept until they change;
+// the folders that hold them are watched (desktops save by renaming a new file over the old one) and a
+// change is announced once things settle, as is every change the server reports. Unreadable files,
+// files that are not iCalendar text and files over maximumFileSize are skipped.
 class EventStore : public QObject
 {
     Q_OBJECT
@@ -46,8 +51,11 @@ public:
         QString configHome; // XDG_CONFIG_HOME
         QString home; // HOME, for paths written with $HOME
         QStringList calendarFiles; // files, and folders whose .ics files are read
+        // The program that reads the calendar server; empty: the files only.
+        QString calendarReader;
 
-        // The user's directories from the environment (XDG defaults when unset).
+        // The user's directories from the environment (XDG defaults when unset), and the calendar
+        // server's reader installed with the program unless LARKWAY_CALENDAR_SERVER is "off".
         static Sources fromEnvironment(const QStringList &calendarFiles = {});
     };
 
@@ -63,20 +71,27 @@ public:
     // Access to the calendars is always granted; the completion runs later, on the main thread.
     void requestAccess(QObject *context, std::function<void(bool granted)> completion);
 
-    // The occurrences that overlap [start, end) (an event of no length counts where it starts),
-    // all-day ones first, then by start, then by title. Worked out on the worker from the files as
-    // they are now; the completion runs on the main thread unless context is gone by then.
+    // The occurrences that overlap [start, end) (an event of no length counts where it starts): the
+    // server's in its order, then the files', all-day ones first, then by start, then by title. The
+    // files are read on the worker as they are now; the completion runs on the main thread unless
+    // context is gone by then.
     void eventsMatching(const QDateTime &start, const QDateTime &end, QObject *context,
         std::function<void(const QList<CalendarEvent> &events)> completion);
 
     // The calendar files the sources name at present, in the order they are read.
     QStringList calendarFilePaths() const;
+    // None when the sources name no reader.
+    CalendarServer *calendarServer() const { return m_server; }
 
 private:
     struct Worker;
     void watchFolders(const QStringList &folders, const QStringList &files);
     void foldersChanged();
     void reloadAfterChange();
+    // Completes a query with the server's answer, if any, followed by the files' events.
+    void readFiles(qint64 from, qint64 to, const std::optional<QList<CalendarEvent>> &served,
+        const QStringList &servedFiles, QObject *context,
+        std::function<void(const QList<CalendarEvent> &events)> completion);
 
     Sources m_sources;
     QThread *m_thread = nullptr;
@@ -84,4 +99,5 @@ private:
     std::shared_ptr<Worker> m_worker;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_settleTimer = nullptr;
+    CalendarServer *m_server = nullptr;
 };

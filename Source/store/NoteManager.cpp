@@ -812,6 +812,19 @@ NoteManager::DataSealer NoteManager::dataSealer() const
     };
 }
 
+NoteManager::DataOpener NoteManager::dataOpener() const
+{
+    if (!m_realmManager || m_realmManager->blobPassword().isEmpty())
+        return {};
+    return [password = m_realmManager->blobPassword()](const QList<QByteArray> &sealed) {
+        QList<std::optional<QByteArray>> opened;
+        opened.reserve(sealed.size());
+        for (const EncryptedContainer::OpenResult &result : EncryptedContainer::openAll(sealed, password))
+            opened.append(result.plaintext);
+        return opened;
+    };
+}
+
 std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIdentifier) const
 {
     return m_realmManager ? m_realmManager->sealedContentData(noteIdentifier) : std::nullopt;

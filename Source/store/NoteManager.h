@@ -291,6 +291,10 @@ public:
     // this object; empty while no library is open.
     using DataSealer = std::function<std::optional<QByteArray>(const QByteArray &bytes)>;
     DataSealer dataSealer() const;
+    // Opens, side by side, bytes sealed under that password, as read by the sealed… readers; the
+    // results in the same order, none for what does not open. The same holds as for dataSealer.
+    using DataOpener = std::function<QList<std::optional<QByteArray>>(const QList<QByteArray> &sealed)>;
+    DataOpener dataOpener() const;
     // The content and thumbnail files still encrypted, for a reader that opens several at once
     // with openSealedDataList, side by side on worker threads.
     std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;

@@ -162,6 +162,9 @@ void buildMenus(WindowController *window)
             host->addNoSelectedEntryItem(menu);
     }
     entry->addSeparator();
+    // Ctrl+I is Italic.
+    addItem(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"),
+        window, QKeySequence(QStringLiteral("Ctrl+Shift+I")));
     NoteCommands::addEntryLineItems(entry, [window] { return window->noteViewController(); });
     entry->addSeparator();
     addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
@@ -196,6 +199,12 @@ void buildMenus(WindowController *window)
         addItem(sort, QStringLiteral("sortByAction"), menuText(entry.key, entry.title), window, {}, entry.tag)
             ->setCheckable(true);
     }
+
+    // The list's search options; the window sends them to its list.
+    QMenu *search = validated(view->addMenu(menuText("menu-bar.search-menu.title", "Search")), window);
+    search->setObjectName(QStringLiteral("searchOptionsMenu"));
+    for (QAction *option : ListViewController::addSearchOptionItems(search))
+        QObject::connect(option, &QAction::triggered, window, [option, window] { window->performMenuItem(option); });
 
     QMenu *help = validated(bar->addMenu(menuText("menu-bar.help-menu.title", "&Help")), window);
     help->setObjectName(QStringLiteral("helpMenu"));

@@ -382,6 +382,8 @@ bool WindowCommands::validateMenuItem(QAction *item)
             || tag == rawValue(m_window.listViewController()->selectedSortDirection()));
         return true;
     }
+    if (action == QLatin1String("updateFilterOptionsAction"))
+        return m_window.listViewController()->validateMenuItem(item);
     if (action == QLatin1String("noteInfoAction"))
         return m_window.numberOfSelectedNotes() == 1;
     if (action == QLatin1String("importAction"))
@@ -404,6 +406,8 @@ bool WindowCommands::performMenuItem(QAction *item)
         newFolderAction(item);
     else if (action == QLatin1String("sortByAction"))
         sortByAction(item);
+    else if (action == QLatin1String("updateFilterOptionsAction"))
+        m_window.listViewController()->updateFilterOptionsAction(item->data().toLongLong());
     else if (action == QLatin1String("deleteAction"))
         deleteAction(item);
     else if (action == QLatin1String("newNoteAction"))

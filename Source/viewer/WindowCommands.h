@@ -11,7 +11,7 @@ class QPrinter;
 class WindowController;
 
 // The menu commands of one viewer window and their validation: journals, the sidebar, sorting,
-// deleting, the Trash, import, export and printing. A command's menu item carries its name as object
+// the list's search options, deleting, the Trash, import, export and printing. A command's menu item carries its name as object
 // name and its tag as data.
 class WindowCommands
 {

@@ -4,6 +4,12 @@
 // thread while the file is read and its thumbnail made and while the entry is saved, the first save
 // against sealing and writing the bytes alone, the load against the same entry without the picture,
 // and the peak memory against the file's size.
+//
+// With --load it only shows entries in a shown editor, one after another: without a picture, with a
+// small one, with a photograph and with three photographs. For each, the medians of the load call,
+// of the load with the layout and painting that follow it (the editor shown), and of the time until
+// every thumbnail is drawn, and the last two for the first showing (no thumbnail decoded before),
+// in milliseconds.
 #include "editor/NoteViewController.h"
 #include "platform/widgets/Alert.h"
 #include "shared/widgets/ContentTextView.h"
@@ -56,6 +62,108 @@ QByteArray photograph()
     return jpeg;
 }
 
+QByteArray jpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg", 90);
+    return bytes;
+}
+
+bool thumbnailsDrawn(const NoteViewController &editor)
+{
+    const QList<Slide> &slides = editor.slides();
+    return std::none_of(
+        slides.cbegin(), slides.cend(), [](const Slide &slide) { return slide.thumbnailImage.isNull(); });
+}
+
+double median(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+int measureLoads(TestSupport::EditorWorld &world, const QTemporaryDir &dataHome)
+{
+    QTextStream out(stdout);
+    QImage small(640, 480, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    const QByteArray photo = photograph();
+    // An entry with the pictures, attached and saved as the editor does, in an editor of its own: the
+    // one measured has decoded no thumbnail before.
+    NoteViewController writer(world.services());
+    const auto entryWith = [&](const QList<QByteArray> &pictures) {
+        const QString identifier = world.addEntry(HardcodedFolderIdentifiers::unfiled(), QStringLiteral("A day out."));
+        NoteViewController *editor = &writer;
+        editor->specifyRepresentedNoteIdentifier(identifier);
+        QStringList paths;
+        for (const QByteArray &bytes : pictures) {
+            paths << dataHome.filePath(QStringLiteral("picture%1.jpg").arg(paths.size()));
+            QFile file(paths.last());
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return QString();
+        }
+        if (!paths.isEmpty()) {
+            QSignalSpy read(editor, &NoteViewController::attachmentsRead);
+            editor->addAttachmentFiles(paths);
+            if (!read.wait(60000) || !editor->saveRepresentedNote())
+                return QString();
+        }
+        return identifier;
+    };
+    const QString other = entryWith({});
+    const QList<std::pair<QString, QString>> entries {
+        { QStringLiteral("no picture"), entryWith({}) },
+        { QStringLiteral("a small picture (640 x 480)"), entryWith({ jpeg(small) }) },
+        { QStringLiteral("a photograph (3000 x 2000)"), entryWith({ photo }) },
+        { QStringLiteral("three photographs"), entryWith({ photo, photo, photo }) },
+    };
+    QWidget window;
+    auto *editor = new NoteViewController(world.services(), &window);
+    (new QVBoxLayout(&window))->addWidget(editor);
+    window.resize(800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    double plain = 0;
+    for (const auto &[name, identifier] : entries) {
+        if (identifier.isEmpty()) {
+            out << "could not make the entry with " << name << "\n";
+            return 1;
+        }
+        QList<double> loads;
+        QList<double> shown;
+        QList<double> drawn;
+        for (int round = 0; round < 15; ++round) {
+            editor->specifyRepresentedNoteIdentifier(other);
+            QCoreApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            editor->specifyRepresentedNoteIdentifier(identifier);
+            loads << double(clock.nsecsElapsed()) / 1e6;
+            QCoreApplication::processEvents();
+            shown << double(clock.nsecsElapsed()) / 1e6;
+            while (!thumbnailsDrawn(*editor) && clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            window.repaint();
+            drawn << double(clock.nsecsElapsed()) / 1e6;
+        }
+        if (plain == 0)
+            plain = median(shown);
+        out << QStringLiteral("%1: load %2 ms, shown %3 ms (%4 times the entry without), thumbnails drawn %5 ms; "
+                              "the first time shown %6 ms, thumbnails drawn %7 ms\n")
+                   .arg(name)
+                   .arg(median(loads), 0, 'f', 2)
+                   .arg(median(shown), 0, 'f', 2)
+                   .arg(median(shown) / plain, 0, 'f', 2)
+                   .arg(median(drawn), 0, 'f', 2)
+                   .arg(shown.first(), 0, 'f', 2)
+                   .arg(drawn.first(), 0, 'f', 2);
+        out.flush();
+    }
+    return 0;
+}
+
 }
 
 int main(int argc, char **argv)
@@ -72,6 +180,8 @@ int main(int argc, char **argv)
         out << "could not create a library\n";
         return 1;
     }
+    if (argc > 1 && QByteArray(argv[1]) == "--load")
+        return measureLoads(world, dataHome);
 
     const QString path = dataHome.filePath(QStringLiteral("large.jpg"));
     {

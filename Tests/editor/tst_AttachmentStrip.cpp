@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QLineEdit>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -331,6 +332,65 @@ private Q_SLOTS:
         editor.deleteAttachmentsAction();
         QVERIFY(editor.dirty());
         QVERIFY(editor.isAutosavePending());
+    }
+
+    // The thumbnails are decoded off the window's thread: an entry's strip shows at once, its items
+    // named for screen readers, and each picture is drawn once it is decoded. Entries switched
+    // quickly show only their own pictures; a picture decoded once shows at once when its entry
+    // comes back.
+    void thumbnailsComeAfterTheStrip()
+    {
+        QStringList entries;
+        {
+            Windowed writer(m_world->services());
+            for (const auto &[name, colour] :
+                { std::pair { "red", Qt::red }, { "blue", Qt::blue }, { "green", Qt::green } }) {
+                entries << m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), name);
+                writer.editor->specifyRepresentedNoteIdentifier(entries.last());
+                if (colour == Qt::blue) {
+                    // A thumbnail slow to decode, so that it comes after the next entry's.
+                    const QByteArray slow = encoded(filled(4000, 3000, colour), "png");
+                    writer.editor->currentPaperclips().add(
+                        Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), "blue.png",
+                            "public.png", slow, slow, PaperclipStatus::New });
+                    writer.editor->setDirty(true);
+                } else {
+                    writer.add(
+                        { writeFile(m_files, QString(name) + ".png", encoded(filled(300, 200, colour), "png")) });
+                }
+                QVERIFY(writer.editor->saveRepresentedNote());
+            }
+        }
+        const auto centre = [](const QImage &image) { return image.pixelColor(image.width() / 2, image.height() / 2); };
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+        };
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        SlideCollectionView &strip = *editor.collectionView();
+        const auto shownImage = [&] { return strip.model()->index(0, 0).data(Qt::DecorationRole).value<QImage>(); };
+
+        editor.specifyRepresentedNoteIdentifier(entries[0]);
+        QCOMPARE(editor.slides().size(), 1);
+        QVERIFY(editor.slides()[0].thumbnailImage.isNull());
+        QCOMPARE(editor.stripHeight(), 220);
+        QCOMPARE(strip.model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("red.png"));
+        QTRY_VERIFY(!editor.slides()[0].thumbnailImage.isNull());
+        QVERIFY(near(centre(shownImage()), Qt::red));
+
+        // Blue's thumbnail is still being decoded when green's shows.
+        editor.specifyRepresentedNoteIdentifier(entries[1]);
+        editor.specifyRepresentedNoteIdentifier(entries[2]);
+        QTRY_VERIFY(!editor.slides()[0].thumbnailImage.isNull());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(strip.numberOfItems(), 1);
+        QVERIFY(near(centre(editor.slides()[0].thumbnailImage), Qt::green));
+        QVERIFY(near(centre(shownImage()), Qt::green));
+
+        editor.specifyRepresentedNoteIdentifier(entries[0]);
+        QVERIFY(near(centre(editor.slides()[0].thumbnailImage), Qt::red));
+        QVERIFY(near(centre(shownImage()), Qt::red));
     }
 
     void aLargeSaveLeavesTheWindowLive_data()

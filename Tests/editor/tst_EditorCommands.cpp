@@ -17,6 +17,7 @@
 #include "support/StoreFolders.h"
 #include "viewer/MenuBuilderManager.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -557,6 +558,76 @@ private Q_SLOTS:
         QTest::keyClick(info, Qt::Key_Return);
         QVERIFY(editor.popover() && editor.popover()->isVisible());
         editor.popover()->close();
+    }
+
+    void linesAreButtonsForTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("name");
+        for (const auto &[key, keyName] : { std::pair { int(Qt::Key_Space), "Space" }, { int(Qt::Key_Return), "Return" } }) {
+            QTest::addRow("date, %s", keyName) << "dateAssignedTextField" << key << "Date";
+            QTest::addRow("tags, %s", keyName) << "assignedTagsTextField" << key << "Tags";
+            QTest::addRow("place, %s", keyName) << "infoTextField" << key << "Weather and Location";
+        }
+    }
+    // The date, tags and place lines are reached by Tab, read as named buttons with what they show,
+    // and opened by Space or Return, as by a screen reader's press.
+    void linesAreButtonsForTheKeyboard()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, key);
+        QFETCH(QString, name);
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(m_journalA, "Keys.", 0, { m_world->addTag("keys") }));
+        editor.changeLocation(52.5, 13.4);
+        windowed.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&windowed.window));
+        auto *field = editor.findChild<ClickableTextField *>(line);
+        QVERIFY(field);
+        const auto popoverShown = [&]() -> QWidget * {
+            Popover *popover = line == "assignedTagsTextField" ? editor.tagPopover() : editor.popover();
+            return popover && popover->isVisible() ? popover->contentWidget() : nullptr;
+        };
+        const auto rightContent = [&](QWidget *content) {
+            if (line == "dateAssignedTextField")
+                return qobject_cast<InfoViewController *>(content) != nullptr;
+            if (line == "infoTextField")
+                return qobject_cast<LocationViewController *>(content) != nullptr;
+            return content != nullptr;
+        };
+
+        // Reached from the favourite button by Tab or by Shift+Tab (the text view keeps Tab for itself).
+        const auto reach = [&](Qt::Key tab) {
+            editor.favoriteButton()->setFocus();
+            for (int presses = 0; presses < 12 && !field->hasFocus()
+                 && QApplication::focusWidget() != editor.contentTextView();
+                 ++presses)
+                QTest::keyClick(QApplication::focusWidget(), tab);
+            return field->hasFocus();
+        };
+        QVERIFY(reach(Qt::Key_Tab) || reach(Qt::Key_Backtab));
+        QCOMPARE(field->focusPolicy(), Qt::TabFocus);
+
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QVERIFY(!field->text().isEmpty());
+        QCOMPARE(accessible->text(QAccessible::Description), field->text());
+        QVERIFY(accessible->state().focused);
+
+        QTest::keyClick(field, Qt::Key(key));
+        QVERIFY(rightContent(popoverShown()));
+        popoverShown()->window()->close();
+        QTRY_VERIFY(!popoverShown());
+
+        QAccessibleActionInterface *actions = accessible->actionInterface();
+        QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(rightContent(popoverShown()));
+        popoverShown()->window()->close();
     }
 
     void popoversPointAtTheirLineAndClearItsHighlight_data()

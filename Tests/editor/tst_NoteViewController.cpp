@@ -178,32 +178,47 @@ private Q_SLOTS:
         QCOMPARE(heart->accessibleName(), QStringLiteral("Favorite"));
     }
 
-    // A load opens only the thumbnails; an attachment's data is opened when the entry needs it, also
-    // once the stored entry and its files are gone.
+    // A load opens only the text: the thumbnails are opened on a worker, an attachment's data when
+    // the entry needs it, also once the stored entry and its files are gone.
     void attachmentDataIsOpenedWhenNeeded()
     {
         const QString identifier = m_world->addEntry(Trash, "Three pictures.", 3);
         const QStringList stored = m_world->store.attachments(identifier);
         QCOMPARE(stored.size(), 3);
         QList<QByteArray> storedData;
-        for (const QString &attachment : stored.first(2))
+        QList<QByteArray> storedThumbnails;
+        for (const QString &attachment : stored.first(2)) {
             storedData << m_world->store.attachmentData(attachment).value();
+            storedThumbnails << m_world->store.attachmentThumbnailData(attachment).value();
+        }
         const QString directory = *m_world->store.attachmentDirectoryPath() + '/';
         // A data file that holds no container is left out, as data that does not open always was.
         QFile cut(directory + stored.at(2));
         QVERIFY(cut.open(QIODevice::ReadWrite) && cut.resize(10));
         cut.close();
 
+        {
+            auto shown = makeEditor();
+            shown->specifyRepresentedNoteIdentifier(identifier);
+            QTRY_VERIFY(shown->currentPaperclips().count() == 2
+                && shown->currentPaperclips().paperclip(0)->thumbnailData
+                && shown->currentPaperclips().paperclip(1)->thumbnailData);
+            for (const Paperclip &paperclip : shown->currentPaperclips())
+                QCOMPARE(paperclip.thumbnailData, m_world->store.attachmentThumbnailData(paperclip.identifier));
+        }
+
+        // The entry becomes a new one before its thumbnails arrive: they are opened then.
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(identifier);
         QCOMPARE(paperclipIdentifiers(*editor), stored.first(2));
         for (const Paperclip &paperclip : editor->currentPaperclips()) {
             QVERIFY(!paperclip.data);
-            QCOMPARE(paperclip.thumbnailData, m_world->store.attachmentThumbnailData(paperclip.identifier));
+            QVERIFY(!paperclip.thumbnailData);
             QCOMPARE(editor->paperclipData(paperclip.identifier), m_world->store.attachmentData(paperclip.identifier));
         }
 
         type(*editor, " More.");
+        QVERIFY(!editor->currentPaperclips().paperclip(0)->thumbnailData);
         SaveRequest empty;
         empty.emptyTrash();
         QVERIFY(m_world->store.executeSaveRequest(empty));
@@ -213,11 +228,17 @@ private Q_SLOTS:
         const std::optional<Note> note = editor->saveRepresentedNote();
         QVERIFY(note && note->identifier != identifier);
         QList<QByteArray> copied;
-        for (const QString &attachment : m_world->store.attachments(note->identifier))
+        QList<QByteArray> copiedThumbnails;
+        for (const QString &attachment : m_world->store.attachments(note->identifier)) {
             copied << m_world->store.attachmentData(attachment).value_or(QByteArray());
+            copiedThumbnails << m_world->store.attachmentThumbnailData(attachment).value_or(QByteArray());
+        }
         std::sort(copied.begin(), copied.end());
         std::sort(storedData.begin(), storedData.end());
         QCOMPARE(copied, storedData);
+        std::sort(copiedThumbnails.begin(), copiedThumbnails.end());
+        std::sort(storedThumbnails.begin(), storedThumbnails.end());
+        QCOMPARE(copiedThumbnails, storedThumbnails);
     }
 
     // The side files were sealed again under another password since the load: the data is read

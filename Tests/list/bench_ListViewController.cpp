@@ -2,10 +2,11 @@
 // The entry list over the benchmark libraries (written as the editor writes entries; 10,000 and
 // 50,000 entries unless counts are given): the load until the window can show the list (for a large
 // library the outline of every entry) and until every row has all its fields, the background read
-// between the two (wall and CPU time, and keystrokes and scrolls while it runs), re-sorts, and search
-// keystrokes, narrow and broad ("l", "li", "lig" over every entry). Prints medians in milliseconds,
-// and the resident memory the rows hold. Each count runs over both kinds of library texts, made-up
-// words and dictionary words (realistic), unless --texts made-up or --texts dictionary picks one.
+// between the two (wall and CPU time, and keystrokes and scrolls while it runs), re-sorts, a change of
+// the time zone, and search keystrokes, narrow and broad ("l", "li", "lig" over every entry). Prints
+// medians in milliseconds, and the resident memory the rows hold. Each count runs over both kinds of
+// library texts, made-up words and dictionary words (realistic), unless --texts made-up or --texts
+// dictionary picks one.
 //
 // With --memory N --texts KIND it only loads the list once in a fresh process and prints the
 // process's memory and where the heap bytes of the rows go. With --keystrokes ROUNDS it only times
@@ -17,6 +18,8 @@
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
 #include "platform/CompactTextStore.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -417,6 +420,22 @@ void run(int entries, BenchmarkLibrary::Texts texts)
         list->setSortFieldDirection(ascending ? SortField::DateCreated : SortField::DateAssigned, SortDirection::Descending);
     }));
     list->setSortFieldDirection(SortField::DateAssigned, SortDirection::Descending);
+
+    // Zones 25 hours apart: the entries of every month's first or last day change month.
+    const QByteArray zone = qgetenv("TZ");
+    bool east = false;
+    report("time-zone change, months and headers (median)", BenchmarkTiming::medianMilliseconds(9, [&] {
+        east = !east;
+        qputenv("TZ", east ? "Pacific/Kiritimati" : "Pacific/Pago_Pago");
+        tzset();
+        NotificationCenter::defaultCenter().post(SystemEventNotifications::TimeZoneDidChange);
+    }));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    NotificationCenter::defaultCenter().post(SystemEventNotifications::TimeZoneDidChange);
 
     searchKeystrokes(*list, 1);
     int step = 0;

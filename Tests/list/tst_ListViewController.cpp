@@ -9,6 +9,7 @@
 #include "list/ListViewControllerDelegate.h"
 #include "platform/ArrayController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "shared/StandardColors.h"
@@ -419,6 +420,69 @@ private Q_SLOTS:
         QCOMPARE(shown(list), "FEBRUARY 2016 | february | JANUARY 2016 | last moment");
         list.setSortFieldDirection(SortField::DateAssigned, SortDirection::Ascending);
         QCOMPARE(shown(list), "JANUARY 2016 | last moment | FEBRUARY 2016 | february");
+    }
+
+    // A change of the time zone moves the entries near a month's edge into the month they fall in
+    // now, under that month's header, without reading the library again; rows read on the other
+    // thread meanwhile take their months in the new zone.
+    void monthsFollowTheTimeZone()
+    {
+        const auto changeZone = [](const char *zone) {
+            qputenv("TZ", zone);
+            tzset();
+            NotificationCenter::defaultCenter().post(SystemEventNotifications::TimeZoneDidChange);
+        };
+        const auto backToBerlin = qScopeGuard([] {
+            qputenv("TZ", "Europe/Berlin");
+            tzset();
+        });
+        // London is an hour behind Berlin: 00:30 on the first of a month there is still the month before.
+        const QStringList ids = m_library->addEntries({ { Unfiled, "april first", "", local(2016, 4, 1, 0, 30) },
+            { Unfiled, "new year", "", local(2016, 1, 1, 0, 30) }, { Unfiled, "january", "", local(2016, 1, 15) },
+            { Unfiled, "december", "", local(2015, 12, 20) } });
+        const QString berlin
+            = "APRIL 2016 | april first | JANUARY 2016 | january | new year | DECEMBER 2015 | december";
+        const QString london
+            = "MARCH 2016 | april first | JANUARY 2016 | january | DECEMBER 2015 | new year | december";
+        ListViewController list(m_library->store());
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        QCOMPARE(shown(list), berlin);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[1] }, false);
+        QList<InterfaceNotePointer> entries = list.dataSourceArray();
+        entries.removeIf([](const InterfaceNotePointer &row) { return row->isGroupRow(); });
+
+        changeZone("Europe/London");
+        QCOMPARE(shown(list), london);
+        QCOMPARE(list.groupRowCount(), 3);
+        QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("4 entry(s)"));
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[1] });
+        for (const InterfaceNotePointer &row : list.dataSourceArray()) {
+            if (row->isGroupRow()) {
+                const QDate last
+                    = QDate(int(row->groupRowYear()), int(row->groupRowMonth()), 1).addMonths(1).addDays(-1);
+                QCOMPARE(row->dateAssigned(), QDateTime(last, QTime(23, 59, 59), Qt::LocalTime));
+            } else {
+                QVERIFY(entries.contains(row)); // the same rows, not read again
+            }
+        }
+        list.setSortFieldDirection(SortField::DateAssigned, SortDirection::Ascending);
+        QCOMPARE(
+            shown(list), "DECEMBER 2015 | december | new year | JANUARY 2016 | january | MARCH 2016 | april first");
+
+        changeZone("Europe/Berlin");
+        QCOMPARE(
+            shown(list), "DECEMBER 2015 | december | JANUARY 2016 | new year | january | APRIL 2016 | april first");
+
+        // A change while the rows are read on the other thread.
+        const OutlineLoadOf outline(2, 1);
+        ListViewController loading(m_library->store());
+        QVERIFY(loading.isLoadingOutline());
+        loading.setRepresentedFolderIdentifier(Unfiled);
+        loading.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        changeZone("Europe/London");
+        QVERIFY(QSignalSpy(&loading, &ListViewController::searchTextsFoldingFinished).wait(10000));
+        QCOMPARE(shown(loading), london);
     }
 
     void emptyLibraryCountsZero()

@@ -12,6 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QByteArray encoded(const QImage &image, const char *format)
@@ -197,6 +201,55 @@ private Q_SLOTS:
         Clock::shared().advance(MapTileLoader::retryDelay);
         QCOMPARE(loader.requestsInFlight(), 0);
         QCOMPARE(server.requests().size(), 3);
+    }
+
+    // More failed tiles come due than can be sent at once: the rest wait for a free request, and each is
+    // asked for once. A tile refused after a failure is not retried either.
+    void dueTilesBeyondTheRequestLimitWaitTheirTurn()
+    {
+        HttpTestServer server;
+        const QList<MapTileKey> view = row(6, 3, 0, 4);
+        for (const MapTileKey &key : view) {
+            const QString path = QStringLiteral("/6/%1/3.png").arg(key.x);
+            server.queueAnswer(path, { 503, "busy", "text/plain", {} });
+            if (key.x == 4)
+                server.setAnswer(path, { 404, "gone", "text/plain", {} });
+            else
+                server.setAnswer(path, { 200, tileImage(), "image/png", cacheForAnHour });
+        }
+        MapTileLoader loader(tileTemplate(server));
+        int failed = 0;
+        int loaded = 0;
+        connect(&loader, &MapTileLoader::tileFailed, this, [&] { ++failed; });
+        connect(&loader, &MapTileLoader::tileLoaded, this, [&] { ++loaded; });
+        loader.setWantedTiles(view);
+        QTRY_COMPARE(failed, 5);
+
+        // A timer re-armed at once would keep advance() from returning; fail fast instead of hanging.
+        std::atomic<bool> returned = false;
+        std::thread watchdog([&returned] {
+            for (int i = 0; i < 100 && !returned; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!returned)
+                qFatal("Clock::advance() did not return: the retry timer spins");
+        });
+        Clock::shared().advance(MapTileLoader::retryDelay + 1000);
+        QCOMPARE(loader.requestsInFlight(), MapTileLoader::maximumRequestsInFlight);
+        QCOMPARE(loader.queuedTiles(), 3);
+        QTRY_COMPARE(loaded, 4);
+        QTRY_COMPARE(failed, 6);
+        Clock::shared().advance(MapTileLoader::retryDelay + 1000);
+        returned = true;
+        watchdog.join();
+
+        QCOMPARE(loader.requestsInFlight(), 0);
+        QCOMPARE(loader.queuedTiles(), 0);
+        QHash<QString, int> asked;
+        for (const auto &request : server.requests())
+            ++asked[request.path];
+        QCOMPARE(asked.size(), view.size());
+        for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+            QVERIFY2(it.value() == 2, qPrintable(it.key())); // the failure and the one retry
     }
 
     // PNG and JPEG tiles up to 1,024 pixels a side are taken; anything else is not kept.

@@ -19,15 +19,17 @@ QStringList unnamedControls(QWidget *root)
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     for (QWidget *widget : std::as_const(widgets)) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        // Painted controls (a clickable line) count by the role they give screen readers.
         const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractItemView *>(widget)
             || qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QComboBox *>(widget)
-            || qobject_cast<QLineEdit *>(widget) || qobject_cast<QTabBar *>(widget) || qobject_cast<QTextEdit *>(widget);
+            || qobject_cast<QLineEdit *>(widget) || qobject_cast<QTabBar *>(widget) || qobject_cast<QTextEdit *>(widget)
+            || (accessible && accessible->role() == QAccessible::Button);
         // The parts Qt builds inside its own controls (a combo box's list, a scroll area's bars) are
         // named by the control that holds them.
         if (!control || !widget->isVisibleTo(root) || qobject_cast<QComboBox *>(widget->parentWidget())
             || widget->objectName().startsWith(QLatin1String("qt_")))
             continue;
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
             unnamed << QStringLiteral("%1 %2").arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
     }

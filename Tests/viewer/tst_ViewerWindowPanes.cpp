@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
+#include "editor/InfoViewController.h"
 #include "editor/NoteViewController.h"
 #include "editor/NoteWindowController.h"
+#include "editor/SlideCollectionView.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/ArrayController.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/Popover.h"
 #include "platform/widgets/SplitViewItem.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/Paperclips.h"
 #include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
@@ -25,6 +29,7 @@
 
 #include "support/ViewerWindowSupport.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -439,6 +444,87 @@ private Q_SLOTS:
         window->close();
     }
 
+    // Entry > Entry Info… (Ctrl+Shift+I) opens the editor's information popover, with exactly one
+    // entry selected.
+    void entryInfoIsInTheEntryMenu()
+    {
+        const QString journal = addJournal("Info");
+        const QStringList entries { addEntry(journal, "one", Start.addDays(-1)), addEntry(journal, "two") };
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->selectFolderWithIdentifier(journal);
+        ListViewController &list = *window->listViewController();
+        auto *info = window->findChild<QAction *>(QStringLiteral("noteInfoAction"));
+        QVERIFY(info);
+        QCOMPARE(info->text(), QString("Entry Info\u2026"));
+        QCOMPARE(info->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+        auto *entryMenu = qobject_cast<QMenu *>(info->parent());
+        QVERIFY(entryMenu && entryMenu->actions().contains(info));
+        QCOMPARE(entryMenu->title(), QString("&Entry"));
+
+        const auto enabledInMenu = [&] {
+            Q_EMIT entryMenu->aboutToShow();
+            const bool enabled = info->isEnabled();
+            Q_EMIT entryMenu->aboutToHide();
+            return enabled;
+        };
+        QVERIFY(!enabledInMenu());
+        list.selectNotesWithIdentifiersScrollSelectionToVisible(entries, false);
+        QVERIFY(!enabledInMenu());
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[1] }, false);
+        QVERIFY(enabledInMenu());
+
+        list.makeListViewFirstResponder();
+        QTRY_VERIFY(list.isListViewFirstResponder());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        NoteViewController &editor = *window->noteViewController();
+        QVERIFY(editor.popover() && editor.popover()->isVisible());
+        auto *popover = qobject_cast<InfoViewController *>(editor.popover()->contentWidget());
+        QVERIFY(popover);
+        QCOMPARE(popover->folderButton()->currentData().toString(), journal);
+        QCOMPARE(editor.popover()->host(), editor.dateAssignedTextField());
+        editor.popover()->close();
+        window->close();
+    }
+
+    // Delete on the editor's attachment strip deletes the selected pictures, not the entry: the
+    // strip takes the key before the Entry menu's Delete while it has the focus and a selection.
+    void attachmentStripTakesDelete()
+    {
+        const QString journal = addJournal("Pictures");
+        const QString entry = m_world->addEntry(journal, "two pictures", 2);
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        NoteViewController &editor = *window->noteViewController();
+        SlideCollectionView &strip = *editor.collectionView();
+        QCOMPARE(strip.numberOfItems(), 2);
+        strip.setFocus();
+        QTRY_VERIFY(strip.hasFocus());
+        strip.selectionModel()->select(strip.model()->index(0, 0), QItemSelectionModel::Select);
+
+        Alert::Script alerts;
+        QTest::keyClick(&strip, Qt::Key_Delete);
+        QCOMPARE(strip.numberOfItems(), 1);
+        QCOMPARE(editor.currentPaperclips().paperclip(0)->status, PaperclipStatus::Deleted);
+        QVERIFY(editor.dirty());
+        QVERIFY(alerts.records().isEmpty());
+        QCOMPARE(m_world->store.note(entry)->folderIdentifier, journal);
+
+        // With nothing selected the key is left to the window, which deletes nothing from the editor.
+        strip.clearSelection();
+        QTest::keyClick(&strip, Qt::Key_Delete);
+        QCOMPARE(strip.numberOfItems(), 1);
+        QVERIFY(alerts.records().isEmpty());
+        QCOMPARE(m_world->store.note(entry)->folderIdentifier, journal);
+        window->close();
+    }
+
     // The sort items act on the list's sort and carry the check marks of its field and direction.
     void sortItemsFollowTheList()
     {
@@ -473,6 +559,89 @@ private Q_SLOTS:
             QCOMPARE(list.selectedSortDirection(), step.direction);
         }
         QCOMPARE(checked(), QList<int>({ 1, 100 }));
+    }
+
+    // View > Search and the search field's context menu choose the search options: the placeholder,
+    // one check mark of each pair and the window's state follow; the search in force runs again;
+    // choosing the option already chosen changes nothing.
+    void searchOptionsAreChosenInTheMenus()
+    {
+        const QString journal = addJournal("Options");
+        const QStringList foxes { addEntry(journal, "red fox", Start.addDays(-1)), addEntry(journal, "fox trail") };
+        addEntry(journal, "heron");
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(journal);
+        ListViewController &list = *window->listViewController();
+        QTest::keyClicks(list.searchTextField(), QStringLiteral("fox"));
+        QCOMPARE(sorted(listed(list)), sorted(foxes));
+        QSignalSpy invalidated(&list, &ListViewController::restorableStateInvalidated);
+
+        auto *viewMenu = window->findChild<QMenu *>(QStringLiteral("searchOptionsMenu"));
+        QVERIFY(viewMenu);
+        const auto option = [](QMenu *menu, int tag) {
+            for (QAction *item : menu->actions()) {
+                if (item->objectName() == QLatin1String("updateFilterOptionsAction") && item->data().toInt() == tag)
+                    return item;
+            }
+            return static_cast<QAction *>(nullptr);
+        };
+        const auto checked = [&](QMenu *menu) {
+            Q_EMIT menu->aboutToShow();
+            QList<int> marks;
+            for (int tag : { 0, 1, 100, 101 }) {
+                QAction *item = option(menu, tag);
+                if (item && item->isEnabled() && item->isChecked())
+                    marks << tag;
+            }
+            Q_EMIT menu->aboutToHide();
+            return marks;
+        };
+        const auto state = [&] {
+            KeyedArchive archive;
+            window->encodeRestorableState(archive);
+            return QList<qint64> { archive.integer("selectedSearchField"), archive.integer("selectedSearchType") };
+        };
+        QCOMPARE(checked(viewMenu), QList<int>({ 0, 100 }));
+        QCOMPARE(option(viewMenu, 0)->text(), QString("All Fields"));
+        QCOMPARE(option(viewMenu, 1)->text(), QString("Title Only"));
+        QCOMPARE(option(viewMenu, 100)->text(), QString("Basic"));
+        QCOMPARE(option(viewMenu, 101)->text(), QString("Advanced"));
+        QCOMPARE(list.searchTextField()->placeholderText(), QString("Search"));
+
+        option(viewMenu, 1)->trigger();
+        QCOMPARE(list.searchTextField()->placeholderText(), QString("Search Title"));
+        QCOMPARE(checked(viewMenu), QList<int>({ 1, 100 }));
+        QVERIFY(invalidated.size() > 0);
+        QCOMPARE(state(), QList<qint64>({ 1, 100 }));
+        QCOMPARE(list.searchQuery(), QString("fox"));
+        QCOMPARE(sorted(listed(list)), sorted(foxes));
+
+        // The option already chosen: nothing changes, and the window's state is not touched.
+        invalidated.clear();
+        option(viewMenu, 1)->trigger();
+        QCOMPARE(invalidated.size(), 0);
+        QCOMPARE(checked(viewMenu), QList<int>({ 1, 100 }));
+        QCOMPARE(list.searchTextField()->placeholderText(), QString("Search Title"));
+
+        // The search field's own menu holds the same options, with the same marks.
+        std::unique_ptr<QMenu> context(list.makeSearchFieldContextMenu());
+        auto *contextOptions = context->findChild<QMenu *>(QStringLiteral("searchOptionsMenu"));
+        QVERIFY(contextOptions);
+        QVERIFY(context->actions().contains(contextOptions->menuAction()));
+        QCOMPARE(checked(contextOptions), QList<int>({ 1, 100 }));
+        option(contextOptions, 101)->trigger();
+        option(contextOptions, 0)->trigger();
+        QCOMPARE(list.searchTextField()->placeholderText(), QString("Search"));
+        QCOMPARE(checked(viewMenu), QList<int>({ 0, 101 }));
+        QCOMPARE(state(), QList<qint64>({ 0, 101 }));
+        QCOMPARE(sorted(listed(list)), sorted(foxes));
+
+        // While the privacy shields show, the window's items are disabled.
+        m_delegate->setPrivacyShieldsShowing(true);
+        QCOMPARE(checked(viewMenu), QList<int>());
+        QVERIFY(!window->performMenuItem(option(viewMenu, 1)));
+        m_delegate->setPrivacyShieldsShowing(false);
+        QCOMPARE(list.selectedSearchField(), SearchField::All);
     }
 
     // A pressed calendar day selects the list's first entry of that day alone; a day without an

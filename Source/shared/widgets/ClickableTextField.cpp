@@ -2,10 +2,13 @@
 #include "shared/widgets/ClickableTextField.h"
 
 #include "shared/StandardColors.h"
+#include "shared/widgets/ClickableTextFieldAccessible.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QTextDocument>
 
 #include <cmath>
@@ -25,6 +28,8 @@ ClickableTextField::ClickableTextField(const QString &text, QWidget *parent)
 
 void ClickableTextField::setUp()
 {
+    static const bool accessible = (QAccessible::installFactory(&ClickableTextFieldAccessible::factory), true);
+    Q_UNUSED(accessible);
     // Tag and place names come from the user and a geocoder: never read them as markup.
     setTextFormat(Qt::PlainText);
     setMouseTracking(true);
@@ -115,12 +120,20 @@ void ClickableTextField::mouseReleaseEvent(QMouseEvent *event)
 
 void ClickableTextField::paintEvent(QPaintEvent *event)
 {
-    if (m_highlightColor.alpha() != 0) {
+    if (m_highlightColor.alpha() != 0 || hasFocus()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath highlight;
         highlight.addRoundedRect(QRectF(highlightBounds()), 3.0, 3.0);
-        painter.fillPath(highlight, m_highlightColor);
+        if (m_highlightColor.alpha() != 0)
+            painter.fillPath(highlight, m_highlightColor);
+        // The keyboard focus: a ring in the highlight colour inside the hover area.
+        if (hasFocus()) {
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(highlightBounds()).adjusted(1, 1, -1, -1), 3.0, 3.0);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2.0));
+            painter.drawPath(ring);
+        }
     }
     if (isShowingPlaceholder()) {
         QPainter painter(this);

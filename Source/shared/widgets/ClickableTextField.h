@@ -9,7 +9,8 @@
 // `clicked`. The hover and click area follows the text (its width plus margins), never the whole field.
 // The text starts `sideMargin` in from the left. Plain text shows as plain text, never as markup.
 // While the text is empty a grey placeholder shows in its place, and the placeholder's area is the
-// hover and click area; text() stays empty.
+// hover and click area; text() stays empty. With the keyboard focus a ring shows around that area.
+// Screen readers see a button (ClickableTextFieldAccessible).
 class ClickableTextField : public QLabel
 {
     Q_OBJECT

@@ -2,6 +2,8 @@
 #include "shared/StandardColors.h"
 #include "shared/widgets/ClickableTextField.h"
 
+#include <QAccessible>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -144,6 +146,62 @@ private Q_SLOTS:
         QVERIFY(!field->isShowingPlaceholder());
         QCOMPARE(field->highlightBounds().width(), field->fontMetrics().horizontalAdvance("zebra") + 13);
         QCOMPARE(field->accessibleDescription(), placeholder);
+    }
+
+    // With the keyboard focus a ring in the highlight colour marks the text's area; without, none.
+    void focusRing()
+    {
+        QWidget window;
+        auto *field = new ClickableTextField(QStringLiteral("Saturday"), &window);
+        field->setFocusPolicy(Qt::TabFocus);
+        field->setGeometry(0, 0, 200, 24);
+        auto *other = new QLineEdit(&window);
+        other->setGeometry(0, 30, 200, 24);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QColor ring = field->palette().color(QPalette::Highlight);
+        const auto ringed = [&] {
+            const QImage image = field->grab().toImage();
+            const QRect bounds = field->highlightBounds();
+            // The middle of the ring's left and bottom edges.
+            return QColor(image.pixel(1, bounds.height() / 2)) == ring
+                && QColor(image.pixel(bounds.width() / 2, bounds.height() - 2)) == ring;
+        };
+        other->setFocus();
+        QVERIFY(!ringed());
+        field->setFocus(Qt::TabFocusReason);
+        QVERIFY(field->hasFocus());
+        QVERIFY(ringed());
+        // Nothing beyond the text's area.
+        QCOMPARE(QColor(field->grab().toImage().pixel(field->highlightBounds().right() + 20, 12)),
+            field->palette().color(QPalette::Window));
+    }
+
+    // Screen readers find a button: named by the accessible name (else the text or the
+    // placeholder), describing what it shows, pressed as by a click.
+    void screenReadersFindAButton()
+    {
+        ClickableTextField field;
+        field.setPlaceholderText(QStringLiteral("Add Tags\u2026"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&field);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Add Tags\u2026"));
+        field.setText(QStringLiteral("walk"));
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("walk"));
+        field.setAccessibleName(QStringLiteral("Tags"));
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Tags"));
+        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("walk"));
+        field.clear();
+        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Add Tags\u2026"));
+
+        QSignalSpy clicked(&field, &ClickableTextField::clicked);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked.count(), 1);
+        field.setEnabled(false);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked.count(), 1);
     }
 };
 

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+#include "platform/CalendarServer.h"
+
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace {
+
+std::optional<CalendarEvent> eventFrom(const QJsonObject &object)
+{
+    CalendarEvent event;
+    event.title = object.value(QLatin1String("title")).toString();
+    event.allDay = object.value(QLatin1String("allDay")).toBool();
+    if (event.allDay) {
+        // A day runs from its local start to the next day's, as in the calendar files.
+        const QDate first = QDate::fromString(object.value(QLatin1String("startDate")).toString(), Qt::ISODate);
+        if (!first.isValid())
+            return std::nullopt;
+        QDate after = QDate::fromString(object.value(QLatin1String("endDate")).toString(), Qt::ISODate);
+        if (!after.isValid() || after <= first)
+            after = first.addDays(1);
+        event.startDate = first.startOfDay(Qt::LocalTime).toUTC();
+        event.endDate = after.startOfDay(Qt::LocalTime).toUTC();
+    } else {
+        const QJsonValue start = object.value(QLatin1String("start"));
+        if (!start.isDouble())
+            return std::nullopt;
+        event.startDate = QDateTime::fromMSecsSinceEpoch(qint64(start.toDouble()), Qt::UTC);
+        event.endDate = QDateTime::fromMSecsSinceEpoch(
+            qint64(object.value(QLatin1String("end")).toDouble(start.toDouble())), Qt::UTC);
+    }
+    return event;
+}
+
+}
+
+CalendarServer::CalendarServer(const QString &readerProgram, QObject *parent)
+    : QObject(parent)
+    , m_readerProgram(readerProgram)
+{
+    // Nothing is left running, or waited for, when the program quits.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &CalendarServer::stop);
+}
+
+CalendarServer::~CalendarServer()
+{
+    for (auto &[query, pending] : m_pending)
+        delete pending.timer;
+    m_pending.clear();
+    stop();
+}
+
+qint64 CalendarServer::readerProcessId() const
+{
+    return m_reader ? m_reader->processId() : 0;
+}
+
+bool CalendarServer::startReader()
+{
+    m_stoppedAt.reset();
+    m_answering = true;
+    m_hasAnswered = false;
+    m_reader = new QProcess(this);
+    m_reader->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_reader, &QProcess::readyReadStandardOutput, this, &CalendarServer::readLines);
+    QProcess *reader = m_reader;
+    connect(m_reader, &QProcess::finished, this, [this, reader] {
+        readLines();
+        if (reader == m_reader)
+            readerStopped();
+    });
+    connect(m_reader, &QProcess::errorOccurred, this, [this, reader](QProcess::ProcessError error) {
+        if (reader == m_reader && error == QProcess::FailedToStart) {
+            qWarning(
+                "Larkway: %s cannot be started: %s", qPrintable(m_readerProgram), qPrintable(reader->errorString()));
+            readerStopped();
+        }
+    });
+    m_reader->start(m_readerProgram, { QString::number(QCoreApplication::applicationPid()) });
+    return m_reader != nullptr;
+}
+
+void CalendarServer::eventsMatching(
+    qint64 start, qint64 end, std::function<void(const std::optional<Answer> &)> completion)
+{
+    const auto withoutServer = [this, &completion] {
+        QMetaObject::invokeMethod(
+            this, [completion = std::move(completion)] { completion(std::nullopt); }, Qt::QueuedConnection);
+    };
+    if (!m_reader) {
+        if (m_readerProgram.isEmpty() || (m_stoppedAt && Clock::shared().nowMSecs() - *m_stoppedAt < retryIntervalMSecs)
+            || !startReader()) {
+            withoutServer();
+            return;
+        }
+    }
+    // A server that let a query go unanswered is not waited for again until it speaks.
+    if (!m_answering) {
+        withoutServer();
+        return;
+    }
+    const quint64 query = ++m_lastQuery;
+    const qint64 firstSecond = start >= 0 ? start / 1000 : -((-start + 999) / 1000);
+    const qint64 afterLastSecond = end >= 0 ? (end + 999) / 1000 : -(-end / 1000);
+    // Floating times are read in the local zone; one whose name the reader would not take as one word
+    // is left to the reader's own idea of it.
+    QByteArray zone = QTimeZone::systemTimeZoneId();
+    static const QRegularExpression zoneName(QStringLiteral("^[A-Za-z0-9_+\\-/]+$"));
+    if (!zoneName.match(QString::fromLatin1(zone)).hasMatch())
+        zone.clear();
+    const QByteArray request = QByteArrayLiteral("query ") + QByteArray::number(query) + ' '
+        + QByteArray::number(firstSecond) + ' ' + QByteArray::number(afterLastSecond) + ' ' + zone + '\n';
+    Pending &pending = m_pending[query];
+    pending.completion = std::move(completion);
+    pending.timer = new ClockTimer(this);
+    pending.timer->setSingleShot(true);
+    connect(pending.timer, &ClockTimer::timeout, this, [this, query] {
+        m_answering = false;
+        complete(query, std::nullopt);
+    });
+    pending.timer->start(answerTimeLimitMSecs);
+    m_reader->write(request);
+}
+
+void CalendarServer::complete(quint64 query, const std::optional<Answer> &answer)
+{
+    const auto found = m_pending.find(query);
+    if (found == m_pending.end())
+        return;
+    Pending pending = std::move(found->second);
+    m_pending.erase(found);
+    pending.timer->deleteLater();
+    if (pending.completion)
+        pending.completion(answer);
+}
+
+void CalendarServer::readLines()
+{
+    QProcess *reader = m_reader;
+    while (reader && reader == m_reader && reader->canReadLine())
+        handleLine(reader->readLine());
+}
+
+void CalendarServer::handleLine(const QByteArray &line)
+{
+    const QJsonObject message = QJsonDocument::fromJson(line).object();
+    const bool wasSilent = !m_answering;
+    m_answering = true;
+    if (message.contains(QLatin1String("answer"))) {
+        bool isNumber = false;
+        const quint64 query = message.value(QLatin1String("answer")).toString().toULongLong(&isNumber);
+        Answer answer;
+        for (const QJsonValue &value : message.value(QLatin1String("events")).toArray()) {
+            if (std::optional<CalendarEvent> event = eventFrom(value.toObject()))
+                answer.events.append(std::move(*event));
+        }
+        for (const QJsonValue &value : message.value(QLatin1String("files")).toArray())
+            answer.files.append(value.toString());
+        m_hasAnswered = true;
+        if (isNumber)
+            complete(query, answer);
+    } else if (message.contains(QLatin1String("unavailable"))) {
+        qInfo("Larkway: the desktop's calendar server cannot be read (%s); today's events come from the "
+              "calendar files",
+            qPrintable(message.value(QLatin1String("unavailable")).toString()));
+    } else if (message.contains(QLatin1String("changed"))) {
+        Q_EMIT changed();
+        return;
+    }
+    // What was shown without the server can now come from it.
+    if (wasSilent)
+        Q_EMIT changed();
+}
+
+void CalendarServer::readerStopped()
+{
+    const bool wasServing = m_hasAnswered;
+    m_reader->disconnect(this);
+    m_reader->deleteLater();
+    m_reader = nullptr;
+    m_stoppedAt = Clock::shared().nowMSecs();
+    m_answering = true;
+    m_hasAnswered = false;
+    std::vector<quint64> waiting;
+    for (const auto &[query, pending] : m_pending)
+        waiting.push_back(query);
+    for (quint64 query : waiting)
+        complete(query, std::nullopt);
+    // What the server showed now comes from the files.
+    if (wasServing)
+        Q_EMIT changed();
+}
+
+void CalendarServer::stop()
+{
+    if (!m_reader)
+        return;
+    QProcess *reader = m_reader;
+    m_reader = nullptr;
+    reader->disconnect(this);
+    reader->kill();
+    reader->waitForFinished(1000);
+    delete reader;
+    m_stoppedAt.reset();
+    m_answering = true;
+    m_hasAnswered = false;
+    std::vector<quint64> waiting;
+    for (const auto &[query, pending] : m_pending)
+        waiting.push_back(query);
+    for (quint64 query : waiting)
+        complete(query, std::nullopt);
+}

@@ -1,0 +1,462 @@
+// SPDX-License-Identifier: MIT
+#include "platform/calendar-reader/CalendarServerReader.h"
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// Several signals of one change arrive close together: they make one notice.
+constexpr guint changeSettleMSecs = 100;
+// A calendar factory that went away is started again on the next call: give it a moment.
+constexpr guint backendRestartMSecs = 500;
+
+void appendJsonString(std::string &out, const char *text)
+{
+    gchar *valid = g_utf8_make_valid(text ? text : "", -1);
+    out += '"';
+    for (const char *c = valid; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += char(byte);
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += char(byte);
+        }
+    }
+    out += '"';
+    g_free(valid);
+}
+
+std::string dateText(ICalTime *time)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", i_cal_time_get_year(time), i_cal_time_get_month(time),
+        i_cal_time_get_day(time));
+    return text;
+}
+
+// Milliseconds since 1970 of a date-time; a floating one is read in the given zone.
+gint64 epochMSecs(ICalTime *time, ICalTimezone *floatingZone)
+{
+    if (i_cal_time_is_utc(time))
+        return gint64(i_cal_time_as_timet(time)) * 1000;
+    if (!i_cal_time_get_tzid(time))
+        return gint64(i_cal_time_as_timet_with_zone(time, floatingZone)) * 1000;
+    ICalTime *utc = i_cal_time_convert_to_zone(time, i_cal_timezone_get_utc_timezone());
+    const gint64 msecs = gint64(i_cal_time_as_timet(utc)) * 1000;
+    g_object_unref(utc);
+    return msecs;
+}
+
+struct Collected
+{
+    std::string *events;
+    ICalTimezone *zone;
+};
+
+gboolean instanceFound(
+    ICalComponent *component, ICalTime *start, ICalTime *end, gpointer data, GCancellable *, GError **)
+{
+    auto *collected = static_cast<Collected *>(data);
+    if (i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED)
+        return TRUE;
+    std::string &out = *collected->events;
+    if (out.size() > 1)
+        out += ',';
+    out += "{\"title\":";
+    appendJsonString(out, i_cal_component_get_summary(component));
+    const bool hasEnd = end && !i_cal_time_is_null_time(end);
+    if (i_cal_time_is_date(start)) {
+        out += ",\"allDay\":true,\"startDate\":\"" + dateText(start) + '"';
+        if (hasEnd && i_cal_time_is_date(end))
+            out += ",\"endDate\":\"" + dateText(end) + '"';
+    } else {
+        const gint64 startMSecs = epochMSecs(start, collected->zone);
+        out += ",\"allDay\":false,\"start\":" + std::to_string(startMSecs);
+        out += ",\"end\":" + std::to_string(hasEnd ? epochMSecs(end, collected->zone) : startMSecs);
+    }
+    out += '}';
+    return TRUE;
+}
+
+// The enabled calendars the user has selected, in the server's display order.
+GList *shownSources(ESourceRegistry *registry)
+{
+    GList *sources = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
+    for (GList *link = sources; link;) {
+        GList *next = link->next;
+        auto *calendar = static_cast<ESourceSelectable *>(
+            e_source_get_extension(E_SOURCE(link->data), E_SOURCE_EXTENSION_CALENDAR));
+        if (!e_source_selectable_get_selected(calendar)) {
+            g_object_unref(link->data);
+            sources = g_list_delete_link(sources, link);
+        }
+        link = next;
+    }
+    return g_list_sort(sources, GCompareFunc(e_util_source_compare_for_sort));
+}
+
+// The file a local calendar keeps outside the server's own folder, if any.
+std::string customFile(ESource *source)
+{
+    if (!e_source_has_extension(source, E_SOURCE_EXTENSION_LOCAL_BACKEND))
+        return {};
+    auto *local = E_SOURCE_LOCAL(e_source_get_extension(source, E_SOURCE_EXTENSION_LOCAL_BACKEND));
+    GFile *file = e_source_local_dup_custom_file(local);
+    if (!file)
+        return {};
+    gchar *path = g_file_get_path(file);
+    std::string found = path ? path : "";
+    g_free(path);
+    g_object_unref(file);
+    return found;
+}
+
+std::string signatureOf(GList *sources)
+{
+    std::string signature;
+    for (GList *link = sources; link; link = link->next)
+        signature
+            += std::string(e_source_get_uid(E_SOURCE(link->data))) + '\n' + customFile(E_SOURCE(link->data)) + '\n';
+    return signature;
+}
+
+}
+
+struct CalendarServerReader::Pending
+{
+    CalendarServerReader *reader;
+    unsigned generation;
+    size_t index;
+};
+
+CalendarServerReader::CalendarServerReader(GMainLoop *loop)
+    : m_loop(loop)
+    , m_cancellable(g_cancellable_new())
+{ }
+
+CalendarServerReader::~CalendarServerReader()
+{
+    g_cancellable_cancel(m_cancellable);
+    clearCalendars();
+    for (guint source : { m_reloadTimeout, m_changedTimeout, m_inputWatch }) {
+        if (source)
+            g_source_remove(source);
+    }
+    if (m_input)
+        g_io_channel_unref(m_input);
+    if (m_registry) {
+        for (gulong handler : m_registrySignals)
+            g_signal_handler_disconnect(m_registry, handler);
+        g_object_unref(m_registry);
+    }
+    g_object_unref(m_cancellable);
+}
+
+void CalendarServerReader::start()
+{
+    m_input = g_io_channel_unix_new(0);
+    g_io_channel_set_encoding(m_input, nullptr, nullptr);
+    g_io_channel_set_flags(m_input, G_IO_FLAG_NONBLOCK, nullptr);
+    m_inputWatch = g_io_add_watch(m_input, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), inputReady, this);
+    e_source_registry_new(m_cancellable, registryReady, this);
+}
+
+void CalendarServerReader::registryReady(GObject *, GAsyncResult *result, gpointer data)
+{
+    auto *self = static_cast<CalendarServerReader *>(data);
+    GError *error = nullptr;
+    self->m_registry = e_source_registry_new_finish(result, &error);
+    if (!self->m_registry) {
+        self->fail(error ? error->message : "the source registry cannot be reached");
+        g_clear_error(&error);
+        return;
+    }
+    // Without an owner of its bus name the registry is made all the same, holding nothing; a running
+    // one always holds its built-in sources.
+    GList *all = e_source_registry_list_sources(self->m_registry, nullptr);
+    const bool running = all != nullptr;
+    g_list_free_full(all, g_object_unref);
+    if (!running) {
+        self->fail("the source registry is not running and cannot be started");
+        return;
+    }
+    for (const char *signal :
+        { "source-added", "source-removed", "source-changed", "source-enabled", "source-disabled" })
+        self->m_registrySignals.push_back(g_signal_connect(self->m_registry, signal, G_CALLBACK(sourcesChanged), self));
+    self->loadCalendars();
+}
+
+void CalendarServerReader::loadCalendars()
+{
+    clearCalendars();
+    ++m_generation;
+    g_cancellable_cancel(m_cancellable);
+    g_object_unref(m_cancellable);
+    m_cancellable = g_cancellable_new();
+    m_loaded = false;
+    m_forceReload = false;
+
+    GList *sources = shownSources(m_registry);
+    m_loadedSignature = signatureOf(sources);
+    for (GList *link = sources; link; link = link->next) {
+        Calendar calendar;
+        calendar.source = E_SOURCE(g_object_ref(link->data));
+        calendar.file = customFile(calendar.source);
+        m_calendars.push_back(calendar);
+    }
+    g_list_free_full(sources, g_object_unref);
+
+    m_connecting = int(m_calendars.size());
+    m_connected = 0;
+    if (m_calendars.empty()) {
+        calendarSettled();
+        return;
+    }
+    // Remote calendars are not waited for: the server answers from its copy of them.
+    for (size_t index = 0; index < m_calendars.size(); ++index)
+        e_cal_client_connect(m_calendars[index].source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), m_cancellable,
+            clientConnected, new Pending { this, m_generation, index });
+}
+
+void CalendarServerReader::clientConnected(GObject *, GAsyncResult *result, gpointer data)
+{
+    std::unique_ptr<Pending> pending(static_cast<Pending *>(data));
+    CalendarServerReader *self = pending->reader;
+    GError *error = nullptr;
+    EClient *client = e_cal_client_connect_finish(result, &error);
+    if (pending->generation != self->m_generation) {
+        if (client)
+            g_object_unref(client);
+        g_clear_error(&error);
+        return;
+    }
+    Calendar &calendar = self->m_calendars[pending->index];
+    if (!client) {
+        g_printerr("larkway-calendar-reader: calendar %s cannot be opened: %s\n", e_source_get_uid(calendar.source),
+            error ? error->message : "no reason given");
+        g_clear_error(&error);
+    } else {
+        ++self->m_connected;
+        calendar.client = E_CAL_CLIENT(client);
+        g_signal_connect(client, "backend-died", G_CALLBACK(backendDied), self);
+        // Every change of the calendar is reported, none of what it holds now.
+        ++self->m_connecting;
+        e_cal_client_get_view(calendar.client, "#t", self->m_cancellable, viewReady,
+            new Pending { self, self->m_generation, pending->index });
+    }
+    if (--self->m_connecting == 0)
+        self->calendarSettled();
+}
+
+void CalendarServerReader::viewReady(GObject *client, GAsyncResult *result, gpointer data)
+{
+    std::unique_ptr<Pending> pending(static_cast<Pending *>(data));
+    CalendarServerReader *self = pending->reader;
+    GError *error = nullptr;
+    ECalClientView *view = nullptr;
+    const bool made = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, &error);
+    if (pending->generation != self->m_generation) {
+        if (view)
+            g_object_unref(view);
+        g_clear_error(&error);
+        return;
+    }
+    Calendar &calendar = self->m_calendars[pending->index];
+    if (!made || !view) {
+        g_printerr("larkway-calendar-reader: the changes of calendar %s cannot be followed: %s\n",
+            e_source_get_uid(calendar.source), error ? error->message : "no reason given");
+        g_clear_error(&error);
+    } else {
+        calendar.view = view;
+        e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+        GSList fields = { const_cast<char *>("UID"), nullptr };
+        e_cal_client_view_set_fields_of_interest(view, &fields, nullptr);
+        for (const char *signal : { "objects-added", "objects-modified", "objects-removed" })
+            g_signal_connect(view, signal, G_CALLBACK(objectsChanged), self);
+        e_cal_client_view_start(view, &error);
+        if (error) {
+            g_printerr("larkway-calendar-reader: the changes of calendar %s cannot be followed: %s\n",
+                e_source_get_uid(calendar.source), error->message);
+            g_clear_error(&error);
+        }
+    }
+    if (--self->m_connecting == 0)
+        self->calendarSettled();
+}
+
+void CalendarServerReader::calendarSettled()
+{
+    // A server that opens none of its calendars serves nothing: the caller reads the files instead.
+    if (!m_calendars.empty() && m_connected == 0) {
+        fail("no calendar could be opened");
+        return;
+    }
+    m_loaded = true;
+    std::vector<Query> waiting;
+    waiting.swap(m_waiting);
+    for (const Query &query : waiting)
+        answer(query);
+    if (m_announceWhenLoaded) {
+        m_announceWhenLoaded = false;
+        scheduleChanged();
+    }
+}
+
+void CalendarServerReader::clearCalendars()
+{
+    for (Calendar &calendar : m_calendars) {
+        if (calendar.view) {
+            g_signal_handlers_disconnect_by_data(calendar.view, this);
+            e_cal_client_view_stop(calendar.view, nullptr);
+            g_object_unref(calendar.view);
+        }
+        if (calendar.client) {
+            g_signal_handlers_disconnect_by_data(calendar.client, this);
+            g_object_unref(calendar.client);
+        }
+        g_object_unref(calendar.source);
+    }
+    m_calendars.clear();
+}
+
+void CalendarServerReader::sourcesChanged(ESourceRegistry *, ESource *, gpointer data)
+{
+    static_cast<CalendarServerReader *>(data)->scheduleReload(0);
+}
+
+void CalendarServerReader::objectsChanged(ECalClientView *, gpointer, gpointer data)
+{
+    static_cast<CalendarServerReader *>(data)->scheduleChanged();
+}
+
+void CalendarServerReader::backendDied(EClient *, gpointer data)
+{
+    auto *self = static_cast<CalendarServerReader *>(data);
+    self->m_forceReload = true;
+    self->scheduleReload(backendRestartMSecs);
+}
+
+void CalendarServerReader::scheduleReload(guint delayMSecs)
+{
+    if (m_reloadTimeout || !m_registry)
+        return;
+    m_reloadTimeout = g_timeout_add(
+        delayMSecs,
+        [](gpointer data) -> gboolean {
+            auto *self = static_cast<CalendarServerReader *>(data);
+            self->m_reloadTimeout = 0;
+            // Most changes of a source (a colour, a sync time) change nothing that is read.
+            GList *sources = shownSources(self->m_registry);
+            const bool same = signatureOf(sources) == self->m_loadedSignature;
+            g_list_free_full(sources, g_object_unref);
+            if (same && !self->m_forceReload)
+                return G_SOURCE_REMOVE;
+            self->m_announceWhenLoaded = true;
+            self->loadCalendars();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void CalendarServerReader::scheduleChanged()
+{
+    if (m_changedTimeout)
+        return;
+    m_changedTimeout = g_timeout_add(
+        changeSettleMSecs,
+        [](gpointer data) -> gboolean {
+            auto *self = static_cast<CalendarServerReader *>(data);
+            self->m_changedTimeout = 0;
+            self->writeLine("{\"changed\":true}");
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+gboolean CalendarServerReader::inputReady(GIOChannel *channel, GIOCondition, gpointer data)
+{
+    auto *self = static_cast<CalendarServerReader *>(data);
+    for (;;) {
+        gchar *line = nullptr;
+        gsize length = 0;
+        const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+        if (status == G_IO_STATUS_AGAIN)
+            return G_SOURCE_CONTINUE;
+        if (status != G_IO_STATUS_NORMAL) {
+            // The program that asks has gone.
+            g_free(line);
+            self->m_inputWatch = 0;
+            g_main_loop_quit(self->m_loop);
+            return G_SOURCE_REMOVE;
+        }
+        std::istringstream words(std::string(line, length));
+        g_free(line);
+        std::string command;
+        Query query;
+        long long start = 0;
+        long long end = 0;
+        if (!(words >> command >> query.id >> start >> end) || command != "query" || end <= start) {
+            g_printerr("larkway-calendar-reader: a request it does not know was ignored\n");
+            continue;
+        }
+        words >> query.zone;
+        query.start = time_t(start);
+        query.end = time_t(end);
+        if (self->m_loaded)
+            self->answer(query);
+        else
+            self->m_waiting.push_back(query);
+    }
+}
+
+void CalendarServerReader::answer(const Query &query)
+{
+    ICalTimezone *zone = query.zone.empty() ? nullptr : i_cal_timezone_get_builtin_timezone(query.zone.c_str());
+    if (!zone)
+        zone = e_cal_util_get_system_timezone();
+    if (!zone)
+        zone = i_cal_timezone_get_utc_timezone();
+    std::string events = "[";
+    std::string files = "[";
+    for (const Calendar &calendar : m_calendars) {
+        if (!calendar.client)
+            continue;
+        if (!calendar.file.empty()) {
+            if (files.size() > 1)
+                files += ',';
+            appendJsonString(files, calendar.file.c_str());
+        }
+        e_cal_client_set_default_timezone(calendar.client, zone);
+        Collected collected { &events, zone };
+        e_cal_client_generate_instances_sync(
+            calendar.client, query.start, query.end, nullptr, instanceFound, &collected);
+    }
+    std::string line = "{\"answer\":";
+    appendJsonString(line, query.id.c_str());
+    line += ",\"files\":" + files + "],\"events\":" + events + "]}";
+    writeLine(line);
+}
+
+void CalendarServerReader::fail(const std::string &message)
+{
+    std::string line = "{\"unavailable\":";
+    appendJsonString(line, message.c_str());
+    line += '}';
+    writeLine(line);
+    m_exitStatus = 2;
+    g_main_loop_quit(m_loop);
+}
+
+void CalendarServerReader::writeLine(const std::string &line)
+{
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF
+        || std::fflush(stdout) != 0)
+        g_main_loop_quit(m_loop); // nobody reads any more
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <libecal/libecal.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Reads events from the desktop's calendar server (evolution-data-server) for the program that runs
+// this one as a child. Requests come on standard input, one a line:
+//   query ID START END ZONE      (START and END seconds since 1970, ZONE the IANA zone of floating times)
+// and every line on standard output is one JSON object:
+//   {"answer":ID,"files":[...],"events":[...]}   the occurrences overlapping [START, END) of every
+//       enabled and selected calendar, calendar by calendar in the server's display order, each
+//       calendar's events in the order the server gives them; "files" are the local files the server
+//       keeps calendars in beyond its own folder
+//   {"changed":true}     a calendar, or the events of one, changed
+//   {"unavailable":TEXT} the server cannot be reached; the program then exits with status 2.
+// Nothing is written to the calendars.
+class CalendarServerReader
+{
+public:
+    explicit CalendarServerReader(GMainLoop *loop);
+    ~CalendarServerReader();
+    CalendarServerReader(const CalendarServerReader &) = delete;
+    CalendarServerReader &operator=(const CalendarServerReader &) = delete;
+
+    void start();
+    int exitStatus() const { return m_exitStatus; }
+
+private:
+    struct Calendar
+    {
+        ESource *source = nullptr;
+        ECalClient *client = nullptr;
+        ECalClientView *view = nullptr;
+        std::string file;
+    };
+    struct Query
+    {
+        std::string id;
+        time_t start = 0;
+        time_t end = 0;
+        std::string zone;
+    };
+    struct Pending;
+
+    static void registryReady(GObject *, GAsyncResult *result, gpointer self);
+    static void clientConnected(GObject *, GAsyncResult *result, gpointer pending);
+    static void viewReady(GObject *client, GAsyncResult *result, gpointer pending);
+    static gboolean inputReady(GIOChannel *channel, GIOCondition condition, gpointer self);
+    static void sourcesChanged(ESourceRegistry *, ESource *source, gpointer self);
+    static void objectsChanged(ECalClientView *, gpointer, gpointer self);
+    static void backendDied(EClient *, gpointer self);
+
+    void loadCalendars();
+    void clearCalendars();
+    void calendarSettled();
+    std::string calendarSignature() const;
+    void scheduleReload(guint delayMSecs);
+    void scheduleChanged();
+    void answer(const Query &query);
+    void fail(const std::string &message);
+    void writeLine(const std::string &line);
+
+    GMainLoop *m_loop;
+    GCancellable *m_cancellable = nullptr;
+    ESourceRegistry *m_registry = nullptr;
+    GIOChannel *m_input = nullptr;
+    guint m_inputWatch = 0;
+    guint m_reloadTimeout = 0;
+    guint m_changedTimeout = 0;
+    std::vector<gulong> m_registrySignals;
+    std::vector<Calendar> m_calendars;
+    // Clients still connecting for the present load; queries wait until none is left.
+    int m_connecting = 0;
+    int m_connected = 0;
+    unsigned m_generation = 0;
+    bool m_loaded = false;
+    bool m_announceWhenLoaded = false;
+    // A calendar's backend went away: its client is made again even though no source changed.
+    bool m_forceReload = false;
+    std::string m_loadedSignature;
+    std::vector<Query> m_waiting;
+    int m_exitStatus = 0;
+};

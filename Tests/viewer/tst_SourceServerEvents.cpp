@@ -1,0 +1,426 @@
+// SPDX-License-Identifier: MIT
+// Today's events from the desktop's calendar server, started on demand on the test's own session
+// bus: the rows and the table, changes made through the server, a bus without the server and a server
+// that hangs.
+#include "platform/CalendarServer.h"
+#include "platform/Clock.h"
+#include "platform/EventStore.h"
+#include "support/HelperServices.h"
+#include "support/JournalLibrary.h"
+#include "viewer/EventCellView.h"
+#include "viewer/SourceViewController.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTableWidget>
+#include <QTest>
+#include <QUrl>
+
+#include <csignal>
+
+namespace {
+
+const QString Registry = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
+const QString Calendars = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
+// Waits that cover starting the server on a busy machine.
+constexpr int ServerWait = 30000;
+
+struct UidRid
+{
+    QString uid;
+    QString rid;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const UidRid &value)
+{
+    argument.beginStructure();
+    argument << value.uid << value.rid;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, UidRid &value)
+{
+    argument.beginStructure();
+    argument >> value.uid >> value.rid;
+    argument.endStructure();
+    return argument;
+}
+
+void write(const QString &path, const QString &text)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+QString calendar(const QStringList &events)
+{
+    QString text = QStringLiteral("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\n") + events.join(QString())
+        + QStringLiteral("END:VCALENDAR\n");
+    return text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+}
+
+QString vevent(const QString &uid, const QString &title, const QString &lines)
+{
+    return QStringLiteral("BEGIN:VEVENT\nUID:%1\nSUMMARY:%2\n%3\nEND:VEVENT\n").arg(uid, title, lines);
+}
+
+QString sourceText(const QString &name, bool enabled, const QString &more = {})
+{
+    return QStringLiteral("[Data Source]\nDisplayName=%1\nEnabled=%2\nParent=local-stub\n\n"
+                          "[Calendar]\nBackendName=local\nSelected=true\n%3")
+        .arg(name, enabled ? QStringLiteral("true") : QStringLiteral("false"), more);
+}
+
+std::pair<QDateTime, QDateTime> today()
+{
+    return { QDate(2024, 3, 12).startOfDay(), QDate(2024, 3, 13).startOfDay() };
+}
+
+QString shortTime(int hour, int minute)
+{
+    return QLocale().toString(QTime(hour, minute), QLocale::ShortFormat);
+}
+
+// The processes of a name's owner and all its children.
+QList<int> processTree(const QString &busName)
+{
+    const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(busName);
+    if (!owner.isValid())
+        return {};
+    QList<int> tree { int(owner.value()) };
+    for (int next = 0; next < tree.size(); ++next) {
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // pid (comm) state ppid ...
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toInt() == tree.at(next))
+                tree.append(entry.toInt());
+        }
+    }
+    return tree;
+}
+
+}
+
+Q_DECLARE_METATYPE(UidRid)
+
+class tst_SourceServerEvents : public QObject
+{
+    Q_OBJECT
+
+    QString m_sessionData;
+    QString m_sessionConfig;
+    QTemporaryDir m_root;
+    QString m_reader;
+    std::unique_ptr<JournalLibrary> m_library;
+    std::unique_ptr<HelperServices> m_services;
+    std::unique_ptr<EventStore> m_store;
+    std::unique_ptr<SourceViewController> m_sidebar;
+    QList<int> m_stopped;
+    // Today's events with the server (calendar by calendar) and from the files alone (sorted).
+    const QStringList m_fromServer { "Holiday", "Standup", "Call with New York", "Yoga", "Review", "Dentist" };
+    const QStringList m_fromFiles { "Holiday", "Standup", "Call with New York", "Review", "Dentist", "Yoga" };
+
+    QString customFile() const { return m_root.filePath(QStringLiteral("custom/beta.ics")); }
+    QString extraFile() const { return m_root.filePath(QStringLiteral("files/extra.ics")); }
+
+    EventStore::Sources sources(bool withServer) const
+    {
+        EventStore::Sources made;
+        made.dataHome = m_sessionData;
+        made.configHome = m_sessionConfig;
+        made.home = QDir::homePath();
+        made.calendarFiles = { customFile(), extraFile() };
+        if (withServer)
+            made.calendarReader = m_reader;
+        return made;
+    }
+
+    SourceViewController &makeSidebar(bool withServer = true)
+    {
+        m_store = std::make_unique<EventStore>(sources(withServer));
+        m_sidebar = std::make_unique<SourceViewController>(
+            m_library->store(), SourceViewController::Services { m_services->weather.get(), m_store.get() });
+        m_sidebar->resize(240, 700);
+        m_sidebar->show();
+        return *m_sidebar;
+    }
+
+    QStringList shownTitles() const
+    {
+        QStringList titles;
+        for (const CalendarEvent &event : m_sidebar->events().value_or(QList<CalendarEvent>()))
+            titles << event.title;
+        return titles;
+    }
+
+    EventCellView *cell(int row) const
+    {
+        return qobject_cast<EventCellView *>(m_sidebar->eventTableView()->cellWidget(row, 0));
+    }
+
+    // The calendar of a source, opened through the calendar factory for as long as the test runs.
+    std::unique_ptr<QDBusInterface> openCalendar(const QString &uid)
+    {
+        QDBusInterface factory(Calendars, QStringLiteral("/org/gnome/evolution/dataserver/CalendarFactory"),
+            QStringLiteral("org.gnome.evolution.dataserver.CalendarFactory"));
+        const QDBusMessage opened = factory.call(QStringLiteral("OpenCalendar"), uid);
+        if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
+            return nullptr;
+        auto made = std::make_unique<QDBusInterface>(opened.arguments().at(1).toString(),
+            opened.arguments().at(0).toString(), QStringLiteral("org.gnome.evolution.dataserver.Calendar"));
+        if (made->call(QStringLiteral("Open")).type() != QDBusMessage::ReplyMessage)
+            return nullptr;
+        return made;
+    }
+
+    QString sourceObject(const QString &uid) const
+    {
+        const QString manager = QStringLiteral("/org/gnome/evolution/dataserver/SourceManager");
+        QDBusInterface introspectable(Registry, manager, QStringLiteral("org.freedesktop.DBus.Introspectable"));
+        const QDBusReply<QString> xml = introspectable.call(QStringLiteral("Introspect"));
+        const QRegularExpression node(QStringLiteral("<node name=\"(Source_\\d+)\""));
+        for (auto match = node.globalMatch(xml.value()); match.hasNext();) {
+            const QString path = manager + u'/' + match.next().captured(1);
+            QDBusInterface properties(Registry, path, QStringLiteral("org.freedesktop.DBus.Properties"));
+            const QDBusReply<QDBusVariant> found = properties.call(
+                QStringLiteral("Get"), QStringLiteral("org.gnome.evolution.dataserver.Source"), QStringLiteral("UID"));
+            if (found.isValid() && found.value().variant().toString() == uid)
+                return path;
+        }
+        return {};
+    }
+
+    void resumeStopped()
+    {
+        for (int pid : std::as_const(m_stopped))
+            ::kill(pid, SIGCONT);
+        m_stopped.clear();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        qDBusRegisterMetaType<UidRid>();
+        qDBusRegisterMetaType<QList<UidRid>>();
+        // The server runs with the session's directories; the library's fixture moves XDG_DATA_HOME.
+        m_sessionData = qEnvironmentVariable("XDG_DATA_HOME");
+        m_sessionConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(!m_sessionData.isEmpty() && !m_sessionConfig.isEmpty());
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QVERIFY2(QDBusConnection::sessionBus().interface()->activatableServiceNames().value().contains(Registry),
+            "evolution-data-server is not installed (Tools/install-deps)");
+        qunsetenv("LARKWAY_CALENDAR_SERVER");
+        m_reader = EventStore::Sources::fromEnvironment().calendarReader;
+        QVERIFY2(QFileInfo(m_reader).isExecutable(), qPrintable(m_reader));
+
+        // Written before the server starts, which reads them then: a calendar in the server's own
+        // folder, one it keeps in a file of the user's (also named in the setting), and one switched
+        // off; and a file that only the setting names.
+        const QString sourcesFolder = m_sessionConfig + QStringLiteral("/evolution/sources/");
+        const QString ownFolder = m_sessionData + QStringLiteral("/evolution/calendar/");
+        write(
+            sourcesFolder + QStringLiteral("larkway-alpha.source"), sourceText(QStringLiteral("Larkway Alpha"), true));
+        write(ownFolder + QStringLiteral("larkway-alpha/calendar.ics"),
+            calendar({ vevent("standup", "Standup",
+                           "DTSTART;TZID=Europe/Berlin:20240312T090000\nDTEND;TZID=Europe/Berlin:20240312T091500"),
+                vevent("holiday", "Holiday", "DTSTART;VALUE=DATE:20240312\nDTEND;VALUE=DATE:20240313"),
+                vevent("yoga", "Yoga",
+                    "DTSTART;TZID=Europe/Berlin:20240102T190000\nDTEND;TZID=Europe/Berlin:20240102T200000\n"
+                    "RRULE:FREQ=WEEKLY;BYDAY=TU"),
+                vevent("call", "Call with New York", "DTSTART;TZID=America/New_York:20240312T080000\nDURATION:PT30M"),
+                vevent(
+                    "breakfast", "Breakfast tomorrow", "DTSTART;TZID=Europe/Berlin:20240313T000000\nDURATION:PT1H") }));
+        write(sourcesFolder + QStringLiteral("larkway-beta.source"),
+            sourceText(QStringLiteral("Larkway Beta"), true,
+                QStringLiteral("\n[Local Backend]\nCustomFile=%1\n")
+                    .arg(QUrl::fromLocalFile(customFile()).toString())));
+        write(customFile(),
+            calendar({ vevent("review", "Review",
+                "DTSTART;TZID=Europe/Berlin:20240312T150000\nDTEND;TZID=Europe/Berlin:20240312T160000") }));
+        write(sourcesFolder + QStringLiteral("larkway-hidden.source"), sourceText(QStringLiteral("Hidden"), false));
+        write(ownFolder + QStringLiteral("larkway-hidden/calendar.ics"),
+            calendar({ vevent("hidden", "Switched off", "DTSTART:20240312T100000Z\nDURATION:PT1H") }));
+        write(extraFile(), calendar({ vevent("dentist", "Dentist", "DTSTART:20240312T163000\nDURATION:PT30M") }));
+    }
+
+    void init()
+    {
+        m_library = std::make_unique<JournalLibrary>();
+        m_services = std::make_unique<HelperServices>();
+        m_services->startWeather();
+        Clock::shared().freeze(QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::LocalTime).toUTC());
+    }
+
+    void cleanup()
+    {
+        resumeStopped();
+        m_sidebar.reset();
+        m_store.reset();
+        m_services.reset();
+        m_library.reset();
+        Clock::shared().unfreeze();
+    }
+
+    // Each enabled calendar of the server once, in its order, then the setting's other files; a
+    // timed event shows its local start, an all-day one none; the table grows to its largest height.
+    void rowsFromTheServer()
+    {
+        SourceViewController &sidebar = makeSidebar();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+        QCOMPARE(sidebar.numberOfRowsInTableView(), 8);
+        QCOMPARE(sidebar.eventTableHeight(), 100.0);
+        QCOMPARE(cell(1)->eventTitle()->text(), QStringLiteral("Holiday"));
+        QVERIFY(cell(1)->eventTime()->text().isEmpty());
+        QCOMPARE(cell(2)->eventTime()->text(), shortTime(9, 0));
+        QCOMPARE(cell(3)->eventTime()->text(), shortTime(13, 0));
+        QCOMPARE(cell(4)->eventTime()->text(), shortTime(19, 0));
+
+        // The reader ends with its store.
+        const qint64 reader = m_store->calendarServer()->readerProcessId();
+        QVERIFY(reader > 0);
+        m_sidebar.reset();
+        m_store.reset();
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader)));
+    }
+
+    // On a bus where the server cannot be started the files are read as they are without it.
+    void filesWithoutTheServer()
+    {
+        QTemporaryDir busFolder;
+        write(busFolder.filePath(QStringLiteral("bus.conf")),
+            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                .arg(busFolder.path()));
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                QStringLiteral("--config-file=") + busFolder.filePath(QStringLiteral("bus.conf")) });
+        QVERIFY(bus.waitForReadyRead(10000));
+        const QByteArray address = bus.readLine().trimmed();
+        const QByteArray sessionAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const auto stopBus = qScopeGuard([&] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
+            bus.kill();
+            bus.waitForFinished();
+        });
+        // The reader starts with the sidebar's first query, on the bus of that moment.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        SourceViewController &sidebar = makeSidebar();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromFiles, ServerWait);
+        QTRY_COMPARE(m_store->calendarServer()->readerProcessId(), 0);
+        QCOMPARE(sidebar.eventTableHeight(), 100.0);
+        QCOMPARE(cell(3)->eventTime()->text(), shortTime(13, 0));
+
+        // As a store that never asks the server.
+        const std::unique_ptr<EventStore> files = std::make_unique<EventStore>(sources(false));
+        std::optional<QList<CalendarEvent>> read;
+        QObject context;
+        files->eventsMatching(
+            today().first, today().second, &context, [&read](const QList<CalendarEvent> &events) { read = events; });
+        QTRY_VERIFY(read);
+        QCOMPARE(*read, *sidebar.events());
+    }
+
+    // A server that stops answering is given the time limit, then the files are read; it is not
+    // waited for again until it answers, and what it answers then shows.
+    void hungServer()
+    {
+        makeSidebar();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+
+        m_stopped = processTree(Calendars);
+        QVERIFY(!m_stopped.isEmpty());
+        for (int pid : std::as_const(m_stopped))
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+        m_sidebar->updateEventUI();
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QTRY_COMPARE(shownTitles(), m_fromFiles);
+
+        // Not waited for again: the next query is answered without the clock moving.
+        std::optional<QList<CalendarEvent>> read;
+        QObject context;
+        m_store->eventsMatching(
+            today().first, today().second, &context, [&read](const QList<CalendarEvent> &events) { read = events; });
+        QTRY_VERIFY(read);
+        QCOMPARE(read->size(), m_fromFiles.size());
+
+        resumeStopped();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+    }
+
+    // A reader that ends after answering hands the events to the files at once; a while later it is
+    // started again.
+    void readerThatEnds()
+    {
+        makeSidebar();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+        const qint64 reader = m_store->calendarServer()->readerProcessId();
+        QCOMPARE(::kill(pid_t(reader), SIGKILL), 0);
+        QTRY_COMPARE(shownTitles(), m_fromFiles);
+        QCOMPARE(m_store->calendarServer()->readerProcessId(), 0);
+        Clock::shared().advance(CalendarServer::retryIntervalMSecs);
+        m_sidebar->updateEventUI();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+        QVERIFY(m_store->calendarServer()->readerProcessId() != reader);
+    }
+
+    // Events added and removed through the server, and a calendar switched off, show without
+    // anything done in the sidebar.
+    void changesThroughTheServer()
+    {
+        SourceViewController &sidebar = makeSidebar();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+        const std::unique_ptr<QDBusInterface> alpha = openCalendar(QStringLiteral("larkway-alpha"));
+        QVERIFY(alpha);
+
+        const QDBusMessage created = alpha->call(QStringLiteral("CreateObjects"),
+            QStringList { vevent("added", "Added", "DTSTART:20240312T100000Z\nDTEND:20240312T110000Z")
+                              .replace(QLatin1String("\n"), QLatin1String("\r\n")) },
+            uint(0));
+        QCOMPARE(created.type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(),
+            (QStringList { "Holiday", "Standup", "Added", "Call with New York", "Yoga", "Review", "Dentist" }),
+            ServerWait);
+
+        const QDBusMessage removed = alpha->call(QStringLiteral("RemoveObjects"),
+            QVariant::fromValue(
+                QList<UidRid> { { QStringLiteral("standup"), QString() }, { QStringLiteral("yoga"), QString() } }),
+            QStringLiteral("all"), uint(0));
+        QCOMPARE(removed.type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownTitles(), (QStringList { "Holiday", "Added", "Call with New York", "Review", "Dentist" }), ServerWait);
+
+        // Switched off in the server, the calendar's own file is not read either.
+        const QString path = sourceObject(QStringLiteral("larkway-alpha"));
+        QVERIFY(!path.isEmpty());
+        QDBusInterface writable(Registry, path, QStringLiteral("org.gnome.evolution.dataserver.Source.Writable"));
+        const QDBusMessage written
+            = writable.call(QStringLiteral("Write"), sourceText(QStringLiteral("Larkway Alpha"), false));
+        QCOMPARE(written.type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), (QStringList { "Review", "Dentist" }), ServerWait);
+        QCOMPARE(sidebar.numberOfRowsInTableView(), 4);
+        QCOMPARE(sidebar.eventTableHeight(), (2.0 + 17.0) * 2 + 4.0 + 8.0);
+    }
+};
+
+QTEST_MAIN(tst_SourceServerEvents)
+#include "tst_SourceServerEvents.moc"
