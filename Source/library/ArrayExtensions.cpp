@@ -43,6 +43,22 @@ QString withCount(const QString &format, qsizetype count)
 
 }
 
+std::optional<CStringArray> cArrayUsingEncoding(const QStringList &list, QStringConverter::Encoding encoding)
+{
+    QList<QByteArray> strings;
+    strings.reserve(list.size());
+    for (const QString &element : list) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
+        QByteArray bytes = encoder.encode(element);
+        // Some encoders put "?" for what they cannot represent without reporting it: read the bytes back.
+        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        if (encoder.hasError() || bytes.contains('\0') || QString(decoder.decode(bytes)) != element)
+            return std::nullopt;
+        strings << std::move(bytes);
+    }
+    return CStringArray(std::move(strings));
+}
+
 QVariantList arrayOfObjectsInDictionariesForKey(const QVariantList &list, const QString &key)
 {
     QVariantList values;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "library/CStringArray.h"
 #include "library/NotFound.h"
 #include "platform/SortDescriptorComparison.h"
 
 #include <QList>
+#include <QStringConverter>
 #include <QStringList>
 #include <QVariant>
 
@@ -66,6 +68,29 @@ template <class T> bool intersectsArray(const QList<T> &list, const QList<T> &ot
 {
     return std::any_of(list.begin(), list.end(), [&](const T &element) { return other.contains(element); });
 }
+
+// The first element, none when the list is empty.
+template <class T> std::optional<T> firstObject(const QList<T> &list)
+{
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.first();
+}
+
+template <class T> QList<T> arrayWithObject(const T &object)
+{
+    return QList<T> { object };
+}
+
+template <class T> void removeObjectsEqualTo(QList<T> &list, const T &object)
+{
+    list.removeAll(object);
+}
+
+// The elements as zero-terminated byte strings in encoding, listed by a zero-terminated array of pointers.
+// None when an element has no such form: a character the encoding cannot represent, or a zero byte in
+// its bytes (a zero character, or any text in UTF-16 or UTF-32).
+std::optional<CStringArray> cArrayUsingEncoding(const QStringList &list, QStringConverter::Encoding encoding);
 
 // For every element that is a map with a value for key, that value, in order.
 QVariantList arrayOfObjectsInDictionariesForKey(const QVariantList &list, const QString &key);

@@ -23,6 +23,43 @@ void deleteLastCharacter(QString &text)
     text.chop(1);
 }
 
+void deleteCharacterAtIndex(QString &text, qsizetype index)
+{
+    Q_ASSERT(index >= 0 && index < text.size());
+    text.remove(index, 1);
+}
+
+void appendCharacter(QString &text, char16_t unit)
+{
+    text.append(QChar(unit));
+}
+
+void appendCharacters(QString &text, const char16_t *units, qsizetype count)
+{
+    text.append(reinterpret_cast<const QChar *>(units), count);
+}
+
+std::optional<QString> stringWithPascalString(QByteArrayView pascal, QStringConverter::Encoding encoding)
+{
+    if (pascal.isEmpty())
+        return std::nullopt;
+    const qsizetype length = static_cast<unsigned char>(pascal[0]);
+    if (pascal.size() < 1 + length)
+        return std::nullopt;
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(pascal.sliced(1, length));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void escapeForSQL(QString &text)
+{
+    // The backslashes go first, so that the ones put in later are not doubled.
+    for (const QChar special : { u'\\', u'\'', u'"', u'\n', u'\t', u'\r' })
+        replaceOccurrencesOfString(text, QString(special), QString(u'\\') + special);
+}
+
 qsizetype replaceOccurrencesOfString(
     QString &text, const QString &target, const QString &replacement, Qt::CaseSensitivity cs)
 {

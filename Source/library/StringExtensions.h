@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
+
+#include <optional>
 
 // Small text helpers shared by the date, version and attributed-text code.
 namespace StringExtensions {
@@ -15,6 +19,19 @@ QString stringWithCharacter(char16_t unit);
 
 // Deletes the last UTF-16 unit; an empty string stays empty.
 void deleteLastCharacter(QString &text);
+// Deletes the one UTF-16 unit at index, which must be valid.
+void deleteCharacterAtIndex(QString &text, qsizetype index);
+// Append UTF-16 units as they are (a lone surrogate stays one unit).
+void appendCharacter(QString &text, char16_t unit);
+void appendCharacters(QString &text, const char16_t *units, qsizetype count);
+
+// The text of a length-prefixed byte string (its first byte the length, up to 255 bytes after it) in
+// encoding. None when the bytes are not valid in the encoding or the buffer is shorter than its length says.
+std::optional<QString> stringWithPascalString(QByteArrayView pascal, QStringConverter::Encoding encoding);
+
+// Puts a backslash before every backslash, apostrophe, double quote, line feed, tab and carriage return.
+// Not for building queries: the store binds every value as a parameter.
+void escapeForSQL(QString &text);
 
 // Replaces every occurrence of target in text and answers how many were replaced (0 for an empty target).
 qsizetype replaceOccurrencesOfString(

@@ -21,8 +21,6 @@ public:
 
     virtual void reverseGeocode(const QGeoCoordinate &location, Completion completion) = 0;
 
-    // The program's provider (the Nominatim client unless replaced).
+    // The program's provider: the Nominatim client.
     static GeocodingProvider &shared();
-    // Replaces the shared provider (null restores the default); the caller keeps ownership.
-    static void setShared(GeocodingProvider *provider);
 };

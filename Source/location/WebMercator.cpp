@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double equatorMetres = 2 * std::numbers::pi * 6378137.0;
-
 double radians(double degrees)
 {
     return degrees * std::numbers::pi / 180.0;
@@ -33,9 +31,4 @@ QGeoCoordinate WebMercator::unproject(const QPointF &point)
     const double latitude = std::atan(std::sinh(std::numbers::pi * (1.0 - 2.0 * y))) * 180.0 / std::numbers::pi;
     double longitude = x * 360.0 - 180.0;
     return QGeoCoordinate(latitude, longitude);
-}
-
-double WebMercator::metresPerPixel(double latitude, double zoom)
-{
-    return equatorMetres * std::cos(radians(latitude)) / (tileSize * std::exp2(zoom));
 }

@@ -20,7 +20,4 @@ struct WebMercator
     }
     // x wraps around the world; y is held to the edges.
     static QGeoCoordinate unproject(const QPointF &point);
-
-    // Ground metres one pixel spans at the latitude and zoom.
-    static double metresPerPixel(double latitude, double zoom);
 };

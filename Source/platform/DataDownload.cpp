@@ -44,11 +44,6 @@ void DataDownload::setTimeout(int msecs)
     transferTimeoutMSecs = msecs;
 }
 
-int DataDownload::timeout()
-{
-    return transferTimeoutMSecs;
-}
-
 bool DataDownload::isAllowedRedirect(const QUrl &from, const QUrl &to)
 {
     const bool leavesHttps = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0

@@ -40,7 +40,6 @@ public:
 
     // The longest wait for the next bytes of an answer: 60 s unless set (tests shorten it).
     static void setTimeout(int msecs);
-    static int timeout();
 
     // Whether a redirect from one address to the other is followed.
     static bool isAllowedRedirect(const QUrl &from, const QUrl &to);

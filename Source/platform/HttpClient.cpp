@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int transferTimeoutMSecs = 30000;
+constexpr int TransferTimeoutMSecs = 30000;
 
 }
 
@@ -145,7 +145,7 @@ HttpClient::RequestId HttpClient::send(const QUrl &url, bool allowed, Handlers h
         request.setRawHeader(name, value);
     for (const auto &[name, value] : options.headers)
         request.setRawHeader(name, value);
-    request.setTransferTimeout(transferTimeoutMSecs);
+    request.setTransferTimeout(TransferTimeoutMSecs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkReply *reply = m_manager->get(request);

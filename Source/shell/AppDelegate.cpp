@@ -6,7 +6,7 @@
 #include "shell/HelpActions.h"
 #include "shell/HelperLoginItem.h"
 #include "shell/LibraryUnlock.h"
-#include "shell/PasswordChange.h"
+#include "shell/PasswordChangeController.h"
 #include "shell/PrintActions.h"
 #include "shell/PrivacyShields.h"
 #include "shell/UpdateChecks.h"
@@ -134,7 +134,7 @@ AppDelegate::AppDelegate(NoteManager *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_libraryUnlock(std::make_unique<LibraryUnlock>(this->store(), [this] { observeHelperNotifications(); }))
-    , m_passwordChange(std::make_unique<PasswordChange>(*this))
+    , m_passwordChangeController(std::make_unique<PasswordChangeController>(*this))
     , m_privacyShields(std::make_unique<PrivacyShields>(*this))
     , m_applicationMenus(std::make_unique<ApplicationMenus>(*this))
     , m_printActions(std::make_unique<PrintActions>(*this))
@@ -541,7 +541,7 @@ std::unique_ptr<StoreJob> AppDelegate::makeStoreJob(QWidget *pane, const QString
 
 std::unique_ptr<FolderMenuBuilder> AppDelegate::makeFolderMenuBuilder(NoteManager &store)
 {
-    return std::make_unique<MenuBuilderManager>(&store);
+    return std::make_unique<MenuBuilderManager>(store);
 }
 
 std::unique_ptr<WindowCover> AppDelegate::makeWindowCover(QMainWindow *window)
@@ -620,7 +620,7 @@ bool AppDelegate::connectToDatabase()
 
 void AppDelegate::changeEncryptionPassword(QObject *sender)
 {
-    m_passwordChange->changeEncryptionPassword(sender);
+    m_passwordChangeController->changeEncryptionPassword(sender);
 }
 
 void AppDelegate::showPrivacyShields()
@@ -743,11 +743,6 @@ void AppDelegate::startDockTile()
     m_dockClock->startDockTile();
 }
 
-DockTileView *AppDelegate::dockTileView() const
-{
-    return m_dockClock->dockTileView();
-}
-
 void AppDelegate::updateDockTile()
 {
     m_dockClock->updateDockTile();
@@ -761,11 +756,6 @@ void AppDelegate::updateDockTileTimer()
 void AppDelegate::resetDockTileTimer()
 {
     m_dockClock->resetDockTileTimer();
-}
-
-ClockTimer *AppDelegate::dockTileTimer() const
-{
-    return m_dockClock->dockTileTimer();
 }
 
 bool AppDelegate::enableHelperApplicationLoginItem()
@@ -796,11 +786,6 @@ void AppDelegate::quitHelperAppsNotification()
 void AppDelegate::setHelperProgramPath(const QString &path)
 {
     m_helperLoginItem->setHelperProgramPath(path);
-}
-
-LoginItem AppDelegate::helperLoginItem() const
-{
-    return m_helperLoginItem->helperLoginItem();
 }
 
 // Preferences

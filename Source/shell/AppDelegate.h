@@ -15,14 +15,11 @@
 #include <optional>
 
 class ApplicationMenus;
-class ClockTimer;
 class DockClock;
-class DockTileView;
 class HelpActions;
 class HelperLoginItem;
 class LibraryUnlock;
-class LoginItem;
-class PasswordChange;
+class PasswordChangeController;
 class PrintActions;
 class PrivacyShields;
 class UpdateChecks;
@@ -195,13 +192,11 @@ public:
     // full and half hour, and at once after the clock or the time zone changed or the computer woke.
     // Launch installs it, observes those events and starts the timer.
     void startDockTile();
-    DockTileView *dockTileView() const;
     // The timer's firing: redraws and arms the timer for the next full or half hour.
     void updateDockTile();
     // After a clock, time-zone or wake event: redraws and realigns the timer.
     void updateDockTileTimer();
     void resetDockTileTimer();
-    ClockTimer *dockTileTimer() const;
 
     // Larkway Helper at login. Switching on writes its autostart entry and starts it; when that
     // cannot be done an alert says so, "EnableHelperApplicationLoginItem" is stored false and the
@@ -216,7 +211,6 @@ public:
     void quitHelperAppsNotification();
     // The helper program: "larkway-helper" beside this program unless another is given (tests).
     void setHelperProgramPath(const QString &path);
-    LoginItem helperLoginItem() const;
 
     // The one preferences window, made on first use and kept for the run; none when it could not
     // be made (which is kept as well).
@@ -258,7 +252,7 @@ private:
     bool m_preferencesWindowControllerMade = false;
     // The jobs, each in a class of its own.
     std::unique_ptr<LibraryUnlock> m_libraryUnlock;
-    std::unique_ptr<PasswordChange> m_passwordChange;
+    std::unique_ptr<PasswordChangeController> m_passwordChangeController;
     std::unique_ptr<PrivacyShields> m_privacyShields;
     std::unique_ptr<ApplicationMenus> m_applicationMenus;
     std::unique_ptr<PrintActions> m_printActions;

@@ -84,7 +84,7 @@ void ApplicationMenus::menuNeedsUpdate(QMenu *moveToMenu, QMenu *copyToMenu)
     if (!moveToMenu || !copyToMenu)
         return;
     if (frontWindowOffersSelectedEntries()) {
-        MenuBuilderManager(&m_delegate.store())
+        MenuBuilderManager(m_delegate.store())
             .buildNestedFolderMenus({
                 { moveToMenu, &m_delegate, [this](const QString &folder) { moveToFolderAction(folder); } },
                 { copyToMenu, &m_delegate, [this](const QString &folder) { copyToFolderAction(folder); } },

@@ -27,9 +27,6 @@ public:
     // Stops observing the clock, time-zone and wake events.
     void removeObservers();
 
-    DockTileView *dockTileView() const { return m_dockTileView.get(); }
-    ClockTimer *dockTileTimer() const { return m_updateDockTileTimer; }
-
 private:
     std::unique_ptr<DockTileView> m_dockTileView;
     ClockTimer *m_updateDockTileTimer = nullptr;

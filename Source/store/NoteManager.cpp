@@ -467,15 +467,6 @@ void NoteManager::mirrorSharedFolders(const QString &password)
         share.writeSharedFolders(*folders);
 }
 
-namespace {
-
-// How long one import batch may hold the event loop.
-constexpr qint64 ImportBatchMSecs = 100;
-// How soon an import waiting for another process's pass tries again.
-constexpr int ImportRetryMSecs = 250;
-
-}
-
 // Quick entries
 
 void NoteManager::importSharedNotes()

@@ -84,7 +84,6 @@ public:
     // file: then it is read again shortly).
     bool waitUntilFoundWhole();
     bool newlyCreated() const { return m_newlyCreated; }
-    void setNewlyCreated(bool newlyCreated) { m_newlyCreated = newlyCreated; }
 
     // True only for directories: a regular file of the same name counts as missing.
     bool databaseBundleExists();

@@ -621,18 +621,6 @@ bool RealmManager::deleteNote(const RealmNote &record)
     return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).deleteNote(record);
 }
 
-std::optional<QByteArray> RealmManager::readSideFile(
-    SideFileJournal::Directory directory, const QString &fileName) const
-{
-    return SideFileReader(m_sideFiles, m_blobPassword).read(directory, fileName);
-}
-
-std::optional<QByteArray> RealmManager::readSealedSideFile(
-    SideFileJournal::Directory directory, const QString &fileName) const
-{
-    return SideFileReader(m_sideFiles, m_blobPassword).readSealed(directory, fileName);
-}
-
 std::optional<QByteArray> RealmManager::sealedAttachmentData(const QString &attachmentIdentifier) const
 {
     return SideFileReader(m_sideFiles, m_blobPassword).sealedAttachmentData(attachmentIdentifier);

@@ -312,9 +312,6 @@ private:
     std::optional<RealmFolder> folderOfType(FolderType type) const;
     // The store's configuration for a read-only connection of another thread.
     DatabaseConfiguration readerConfiguration() const;
-    std::optional<QByteArray> readSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
-    // readSideFile, when the bytes have a container's shape.
-    std::optional<QByteArray> readSealedSideFile(SideFileJournal::Directory directory, const QString &fileName) const;
 
     std::unique_ptr<ObjectDatabase> m_realm;
     SecureBytes m_encryptionKey;

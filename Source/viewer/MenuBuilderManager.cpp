@@ -195,25 +195,14 @@ void MenuBuilderManager::removeAllItems(QMenu &menu)
     menu.setProperty(SignatureProperty, QVariant());
 }
 
-MenuBuilderManager &MenuBuilderManager::shared()
-{
-    static MenuBuilderManager builder;
-    return builder;
-}
-
-MenuBuilderManager::MenuBuilderManager(NoteManager *store)
+MenuBuilderManager::MenuBuilderManager(NoteManager &store)
     : m_store(store)
 { }
-
-NoteManager &MenuBuilderManager::store() const
-{
-    return m_store ? *m_store : NoteManager::shared();
-}
 
 void MenuBuilderManager::buildIndentedFolderMenu(QComboBox &popUp) const
 {
     // A failed read is no empty library: the menu keeps the journals it shows.
-    const std::optional<Tree> tree = readTree(store());
+    const std::optional<Tree> tree = readTree(m_store);
     if (!tree)
         return;
     popUp.clear();
@@ -229,7 +218,7 @@ void MenuBuilderManager::buildNestedFolderMenu(QMenu &menu, QObject *target, Fol
 
 void MenuBuilderManager::buildNestedFolderMenus(const QList<NestedMenu> &menus) const
 {
-    std::optional<Tree> read = readTree(store());
+    std::optional<Tree> read = readTree(m_store);
     if (!read)
         return;
     const auto shared = std::make_shared<const Tree>(std::move(*read));

@@ -38,10 +38,7 @@ public:
         FolderAction action;
     };
 
-    // A builder reading NoteManager::shared().
-    static MenuBuilderManager &shared();
-    // A builder reading this store; NoteManager::shared() when none is given.
-    explicit MenuBuilderManager(NoteManager *store = nullptr);
+    explicit MenuBuilderManager(NoteManager &store);
 
     // Replaces the pop-up's items by the whole tree as one list, parents before their children, and
     // lets its open list show the indentation.
@@ -58,7 +55,5 @@ public:
     static void removeAllItems(QMenu &menu);
 
 private:
-    NoteManager &store() const;
-
-    NoteManager *m_store;
+    NoteManager &m_store;
 };

@@ -320,8 +320,8 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
     const std::optional<Folder> folder = m_store.folder(identifier);
     const Folder *held = m_model->heldFolder(identifier);
     const QString name = folder ? folder->name : held ? held->name : QString();
-    // Deepest journals first, the journal itself last. Journals below it that could not be read
-    // would be left without their parent: nothing is deleted then.
+    // The journals below it, parents before their children, then the journal itself. Journals below
+    // it that could not be read would be left without their parent: nothing is deleted then.
     const std::optional<QStringList> descendants = m_store.descendantFolderIdentifiers(identifier);
     if (!descendants) {
         reportFailedDeletion(name);
@@ -349,8 +349,8 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
         });
     NoteManager &store = m_store;
     const bool succeeded = job.run([&] {
-        // One request: every journal's entries to the Trash, deepest journal first, then the journals
-        // themselves. A refusal anywhere stores none of it, and no entry ever names a deleted journal.
+        // One request: every journal's entries to the Trash, then the journals themselves. A refusal
+        // anywhere stores none of it, and no entry ever names a deleted journal.
         SaveRequest request;
         for (const QString &journal : deletion)
             request.moveFolderContents(journal, *trash);

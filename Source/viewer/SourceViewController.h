@@ -90,12 +90,11 @@ public:
     // The Delete command: asks in a sheet, then deletes the selected journal of the user's own with
     // every journal below it, their entries going to the Trash.
     void deleteAction();
-    // Moves the entries of the journal and of every journal below it to the Trash, deepest first,
-    // one journal at a time, then deletes those journals together with whatever entries are still
-    // in them. A progress sheet counts the journals when more than deletionSheetThreshold entries
-    // are concerned. At the first change the store refuses the run stops with no journal deleted,
-    // tells the user, and answers false (entries moved until then stay in the Trash); so it does,
-    // deleting nothing, when the journals below it cannot be read.
+    // In one change of the library, moves the entries of the journal and of every journal below it
+    // to the Trash and deletes those journals. A progress sheet counts the journals when more than
+    // deletionSheetThreshold entries are concerned. When the store refuses the change, or the
+    // journals below it cannot be read, nothing is moved or deleted: it tells the user and answers
+    // false.
     bool deleteFolderWithIdentifier(const QString &identifier);
     static constexpr qint64 deletionSheetThreshold = 1000;
 

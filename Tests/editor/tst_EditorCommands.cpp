@@ -425,7 +425,7 @@ private Q_SLOTS:
         InfoViewController info;
         info.setDelegate(&reports);
         info.setCurrentFolderIdentifier("no such journal");
-        const MenuBuilderManager builder(&m_world->store);
+        const MenuBuilderManager builder(m_world->store);
         info.viewDidLoad(&builder);
         QComboBox &popUp = *info.folderButton();
         QCOMPARE(popUp.currentIndex(), 0);

@@ -154,6 +154,55 @@ private Q_SLOTS:
         QList<int> tens { 11, 25, 19, 30, 11 };
         removeObjectsInArrayUsingComparator(tens, { 10 }, [](int a, int b) { return compareInts(a / 10, b / 10); });
         QCOMPARE(tens, (QList<int> { 25, 30 }));
+        removeObjectsEqualTo(changed, 5);
+        QCOMPARE(changed, (QList<int> { 1, 7, 8, 3, 2 }));
+        removeObjectsEqualTo(tens, 42);
+        QCOMPARE(tens, (QList<int> { 25, 30 }));
+
+        QCOMPARE(firstObject(list), std::optional(1));
+        QCOMPARE(firstObject(QList<int> {}), std::nullopt);
+        QCOMPARE(arrayWithObject(QStringLiteral("one")), QStringList { QStringLiteral("one") });
+    }
+
+    void cArrays_data()
+    {
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<QByteArrayList>("strings");
+        const int utf8 = QStringConverter::Utf8;
+        const int latin1 = QStringConverter::Latin1;
+        QTest::newRow("UTF-8") << QStringList { "ls", "caf\u00e9", "" } << utf8 << true
+                               << QByteArrayList { "ls", "caf\xc3\xa9", "" };
+        QTest::newRow("byte order mark kept") << QStringList { QChar(0xFEFF) + QStringLiteral("x") } << utf8 << true
+                                              << QByteArrayList { "\xef\xbb\xbfx" };
+        QTest::newRow("Latin-1") << QStringList { "caf\u00e9" } << latin1 << true << QByteArrayList { "caf\xe9" };
+        QTest::newRow("empty list") << QStringList {} << utf8 << true << QByteArrayList {};
+        // No zero-terminated form: the C side would read a different list or a shorter string.
+        QTest::newRow("not in Latin-1") << QStringList { "ok", "\u20ac" } << latin1 << false << QByteArrayList {};
+        QTest::newRow("zero character") << QStringList { QString(QChar(0)) + "x" } << utf8 << false
+                                        << QByteArrayList {};
+        QTest::newRow("UTF-16") << QStringList { "a" } << int(QStringConverter::Utf16LE) << false << QByteArrayList {};
+        QTest::newRow("lone surrogate") << QStringList { QString(QChar(0xD800)) } << utf8 << false << QByteArrayList {};
+    }
+    void cArrays()
+    {
+        QFETCH(QStringList, list);
+        QFETCH(int, encoding);
+        QFETCH(QByteArrayList, strings);
+        std::optional<CStringArray> made = cArrayUsingEncoding(list, QStringConverter::Encoding(encoding));
+        QTEST(made.has_value(), "made");
+        if (!made)
+            return;
+        // The pointers stay valid when the owner moves and the list it was made from is gone.
+        list.clear();
+        const CStringArray owner = std::move(*made);
+        made.reset();
+        QCOMPARE(owner.count(), strings.size());
+        const char *const *pointers = owner.data();
+        for (qsizetype i = 0; i < strings.size(); ++i)
+            QCOMPARE(QByteArray(pointers[i]), strings[i]);
+        QCOMPARE(pointers[strings.size()], nullptr);
     }
 
     void sameKey()

@@ -6,6 +6,9 @@
 
 using namespace StringExtensions;
 
+using StringEdit = std::function<void(QString &)>;
+Q_DECLARE_METATYPE(StringEdit)
+
 class tst_StringExtensions : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,60 @@ private Q_SLOTS:
         text = QStringLiteral("x\U0001F600");
         deleteLastCharacter(text);
         QCOMPARE(text.size(), 2);
+    }
+
+    void edits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<StringEdit>("edit");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("append a unit") << "ab" << StringEdit([](QString &s) { appendCharacter(s, u'c'); }) << "abc";
+        QTest::newRow("append a lone surrogate")
+            << "" << StringEdit([](QString &s) { appendCharacter(s, char16_t(0xD83D)); }) << QString(QChar(0xD83D));
+        QTest::newRow("append units") << "a" << StringEdit([](QString &s) { appendCharacters(s, u"bcd", 2); }) << "abc";
+        QTest::newRow("delete at an index")
+            << "abc" << StringEdit([](QString &s) { deleteCharacterAtIndex(s, 1); }) << "ac";
+        // Units, not user-perceived characters: the low half of the pair stays.
+        QTest::newRow("delete half of a pair")
+            << "\U0001F600" << StringEdit([](QString &s) { deleteCharacterAtIndex(s, 0); }) << QString(QChar(0xDE00));
+        QTest::newRow("escape each special")
+            << "a\\b'c\"d\ne\tf\rg" << StringEdit(escapeForSQL) << "a\\\\b\\'c\\\"d\\\ne\\\tf\\\rg";
+        // The backslashes are escaped first, so those put before the others are not doubled.
+        QTest::newRow("escape a backslash before a quote") << "\\'" << StringEdit(escapeForSQL) << "\\\\\\'";
+        QTest::newRow("escape nothing") << "plain" << StringEdit(escapeForSQL) << "plain";
+    }
+    void edits()
+    {
+        QFETCH(QString, text);
+        QFETCH(StringEdit, edit);
+        edit(text);
+        QTEST(text, "result");
+    }
+
+    void pascalStrings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<std::optional<QString>>("text");
+        const int utf8 = QStringConverter::Utf8;
+        const int latin1 = QStringConverter::Latin1;
+        QTest::newRow("text") << QByteArray("\x05hello") << latin1 << std::optional<QString>("hello");
+        QTest::newRow("bytes past the length") << QByteArray("\x02hello") << latin1 << std::optional<QString>("he");
+        QTest::newRow("empty") << QByteArray(1, '\0') << utf8 << std::optional<QString>("");
+        QTest::newRow("UTF-8") << QByteArray("\x02\xc3\xa9") << utf8 << std::optional<QString>("\u00e9");
+        QTest::newRow("Latin-1") << QByteArray("\x02\xc3\xa9") << latin1 << std::optional<QString>("\u00c3\u00a9");
+        QTest::newRow("longest") << QByteArray(1, '\xff') + QByteArray(255, 'x') << latin1
+                                 << std::optional<QString>(QString(255, u'x'));
+        QTest::newRow("not UTF-8") << QByteArray("\x01\xff") << utf8 << std::optional<QString>();
+        QTest::newRow("length cuts a character") << QByteArray("\x01\xc3\xa9") << utf8 << std::optional<QString>();
+        QTest::newRow("shorter than its length") << QByteArray("\x05hi") << latin1 << std::optional<QString>();
+        QTest::newRow("no length") << QByteArray() << latin1 << std::optional<QString>();
+    }
+    void pascalStrings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QTEST(stringWithPascalString(bytes, QStringConverter::Encoding(encoding)), "text");
     }
 
     void replaceOccurrences_data()

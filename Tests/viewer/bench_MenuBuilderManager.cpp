@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     std::printf("%d journals nested %d deep\n", JournalCount, Depth);
 
     const int runs = 21;
-    MenuBuilderManager builder(&store);
+    MenuBuilderManager builder(store);
     QObject target;
     QMenu move;
     QMenu copy;

@@ -95,7 +95,7 @@ private Q_SLOTS:
 
     void nestedMenuListsTheTreeWithParentsChoosable()
     {
-        MenuBuilderManager builder(&m_library->store());
+        MenuBuilderManager builder(m_library->store());
         QMenu menu;
         menu.addAction(QStringLiteral("left over"))->setMenu(new QMenu(&menu));
         builder.buildNestedFolderMenu(menu);
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     void nestedItemsRunTheActionWithTheirJournal()
     {
-        MenuBuilderManager builder(&m_library->store());
+        MenuBuilderManager builder(m_library->store());
         QMenu move;
         QMenu copy;
         QObject target;
@@ -161,7 +161,7 @@ private Q_SLOTS:
 
     void flatMenuIndentsByDepth()
     {
-        MenuBuilderManager builder(&m_library->store());
+        MenuBuilderManager builder(m_library->store());
         QComboBox popUp;
         popUp.addItem(QStringLiteral("left over"));
         builder.buildIndentedFolderMenu(popUp);
@@ -196,7 +196,7 @@ private Q_SLOTS:
     void aLibraryWithOnlyTheBuiltInJournals()
     {
         JournalLibrary plain;
-        MenuBuilderManager builder(&plain.store());
+        MenuBuilderManager builder(plain.store());
         QMenu menu;
         QComboBox popUp;
         builder.buildNestedFolderMenu(menu);
@@ -217,7 +217,7 @@ private Q_SLOTS:
     void aClosedLibraryGivesEmptyMenus()
     {
         NoteManager closed;
-        MenuBuilderManager builder(&closed);
+        MenuBuilderManager builder(closed);
         QMenu menu;
         menu.addAction(QStringLiteral("left over"));
         QComboBox popUp;

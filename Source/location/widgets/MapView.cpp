@@ -87,11 +87,6 @@ void MapView::setTileLoader(MapTileLoader *loader)
     }
 }
 
-MapTileLoader *MapView::tileLoader() const
-{
-    return m_loader;
-}
-
 void MapView::setLocationService(LocationGuru *location)
 {
     if (m_location)

@@ -42,7 +42,6 @@ public:
 
     // The loader of the tiles (the program's one unless set); must outlive the map.
     void setTileLoader(MapTileLoader *loader);
-    MapTileLoader *tileLoader() const;
     // Where the user location comes from (the program's service unless set).
     void setLocationService(LocationGuru *location);
 

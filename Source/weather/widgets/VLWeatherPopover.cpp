@@ -422,11 +422,6 @@ int VLWeatherPopover::trackPicturesDrawn()
     return HourBarPictures::trackPicturesDrawn();
 }
 
-std::pair<double, double> VLWeatherPopover::knobRangeForHours(const QVariantList &hours)
-{
-    return HourBarPictures::knobRangeForHours(hours);
-}
-
 std::optional<QRect> VLWeatherPopover::rectFromString(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(

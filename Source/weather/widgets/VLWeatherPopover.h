@@ -161,8 +161,6 @@ public:
     // The track picture of an hour list for a bar of the size; counted by trackPicturesDrawn().
     static QImage hourBarImageForRect(const QVariantList &hours, const QSize &size, bool magnified);
     static int trackPicturesDrawn();
-    // The knob's range over an hour list, within 0.52 to 23.47.
-    static std::pair<double, double> knobRangeForHours(const QVariantList &hours);
     // "{{x, y}, {w, h}}"; none when malformed.
     static std::optional<QRect> rectFromString(const QString &text);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/PasswordChange.h"
+#include "shell/PasswordChangeController.h"
 
 #include "platform/SecureBytes.h"
 #include "platform/widgets/ModalDialog.h"
@@ -9,11 +9,11 @@
 #include "shell/ShellDialogs.h"
 #include "shell/Storyboard.h"
 
-PasswordChange::PasswordChange(AppDelegate &delegate)
+PasswordChangeController::PasswordChangeController(AppDelegate &delegate)
     : m_delegate(delegate)
 { }
 
-void PasswordChange::changeEncryptionPassword(QObject *sender)
+void PasswordChangeController::changeEncryptionPassword(QObject *sender)
 {
     Q_UNUSED(sender);
     if (m_delegate.privacyShieldsShowing())

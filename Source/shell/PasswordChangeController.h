@@ -5,10 +5,10 @@ class AppDelegate;
 class QObject;
 
 // Replacing the library's encryption password after asking for the old and the new one.
-class PasswordChange
+class PasswordChangeController
 {
 public:
-    explicit PasswordChange(AppDelegate &delegate);
+    explicit PasswordChangeController(AppDelegate &delegate);
 
     void changeEncryptionPassword(QObject *sender);
 
