@@ -221,6 +221,12 @@ bool NoteManager::waitUntilFoundWhole()
     return LibraryPageCheckRunner(*this).waitUntilFoundWhole();
 }
 
+void NoteManager::finishPageCheck()
+{
+    if (m_pageCheck)
+        LibraryPageCheckRunner(*this).settle();
+}
+
 // Opening and password change
 
 std::optional<SecureBytes> NoteManager::openKeyFile(const QString &password)

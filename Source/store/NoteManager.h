@@ -83,6 +83,9 @@ public:
     // whole, false when it is damaged, closed, or could not be read for a passing reason (a busy
     // file: then it is read again shortly).
     bool waitUntilFoundWhole();
+    // Waits for a read of every page that still runs and takes in its result. A program calls it
+    // before it ends: the read's thread uses the crypto library, which is torn down at exit.
+    void finishPageCheck();
     bool newlyCreated() const { return m_newlyCreated; }
     void setNewlyCreated(bool newlyCreated) { m_newlyCreated = newlyCreated; }
 

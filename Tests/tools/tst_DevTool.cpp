@@ -368,6 +368,44 @@ private Q_SLOTS:
         QCOMPARE(files(), before);
     }
 
+    // A read of the tool finds the damage while the read of every page goes on: the tool ends only
+    // after that read, before the crypto library goes at exit.
+    void statsEndsCleanlyOnADamagedLibrary()
+    {
+        QString database;
+        {
+            NoteManager manager;
+            QVERIFY(manager.createDatabase(Password));
+            database = *manager.realmStorePath();
+            SaveRequest request;
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            for (int i = 0; i < 200; ++i) {
+                const QString text = QStringLiteral("entry %1 ").arg(i) + QString(20000, QLatin1Char('a' + i % 26));
+                request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text.left(20), text,
+                    now, now, now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
+            }
+            QVERIFY(manager.executeSaveRequest(request));
+        }
+        {
+            NoteManager settle;
+            QVERIFY(settle.openDatabase(Password));
+            QVERIFY(settle.waitUntilFoundWhole());
+        }
+        // Among the first entries' texts, which the count reads long before the page read is over.
+        QFile file(database);
+        const qint64 offset = file.size() / 4096 / 10 * 4096 + 1000;
+        char byte = 0;
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset) && file.getChar(&byte) && file.seek(offset)
+            && file.putChar(char(byte ^ 4)));
+        file.close();
+
+        for (int i = 0; i < 10; ++i) {
+            const Run run = runTool({ "stats" }, Password.toUtf8() + "\n");
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.errors.contains("larkway-devtool: damaged: \"" + database + "\""), qPrintable(run.errors));
+        }
+    }
+
     // Helpers in other processes write and announce quick entries while this process imports on
     // every announcement: each entry arrives exactly once.
     void quickEntriesFromOtherProcessesArriveExactlyOnce()
