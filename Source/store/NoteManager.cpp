@@ -504,9 +504,9 @@ std::optional<bool> NoteManager::isQuickEntryImported(const QString &exchangeIde
     return m_realmManager ? m_realmManager->isQuickEntryImported(exchangeIdentifier) : std::nullopt;
 }
 
-void NoteManager::createSampleData()
+bool NoteManager::createSampleData()
 {
-    SampleLibrary::create([this](SaveRequest &request) { return executeSaveRequest(request); });
+    return SampleLibrary::create([this](SaveRequest &request) { return executeSaveRequest(request); });
 }
 
 // Reads

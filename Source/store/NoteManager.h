@@ -194,8 +194,9 @@ public:
     };
     // A whole pass at once, waiting for another importer to finish first: for the developer tool.
     ImportReport importSharedNotesNow();
-    // Fills the open library with sample journals, tags and entries: a developer command.
-    void createSampleData();
+    // Fills the open library with sample journals, tags and entries in one save request: a developer
+    // command. False when the request failed: then nothing of it was stored.
+    bool createSampleData();
     // Whether the quick entry with this exchange identifier (RealmShare::exchangeIdentifier) became an
     // entry; none when no library is open or it could not be read.
     std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;

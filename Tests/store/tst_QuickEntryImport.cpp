@@ -21,6 +21,8 @@
 #include "support/QuickEntries.h"
 #include "support/TemporaryDataHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTimeZone>
 #include <QSignalSpy>
 #include <QTest>
@@ -511,7 +513,7 @@ private Q_SLOTS:
         QStringList posted;
         NotificationCenter::defaultCenter().addObserver(this, QString(), m_manager.get(),
                                                         [&](const Notification &n) { posted << n.name; });
-        m_manager->createSampleData();
+        QVERIFY(m_manager->createSampleData());
         NotificationCenter::defaultCenter().removeObserver(this);
 
         QCOMPARE(posted.count(NoteManagerNotifications::folderAdded()), 4);
@@ -544,6 +546,24 @@ private Q_SLOTS:
         RealmShare helper(Password);
         QVERIFY(helper.openShare());
         QCOMPARE(helper.readSharedFolders().size(), foldersBefore + 4);
+    }
+
+    // The disk fills up while the entries' files are written: the sample is refused whole, its
+    // journals and tags included.
+    void aSampleThatCannotBeWrittenLeavesNothing()
+    {
+        const qsizetype foldersBefore = m_manager->allFolders()->size();
+        const qsizetype tagsBefore = m_manager->allTags()->size();
+        int room = 50;
+        m_manager->realmManager()->setSideFileWriter([&room](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return room-- > 0 && file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(bytes) == bytes.size();
+        });
+        QVERIFY(!m_manager->createSampleData());
+        QCOMPARE(m_manager->allFolders()->size(), foldersBefore);
+        QCOMPARE(m_manager->allTags()->size(), tagsBefore);
+        QCOMPARE(m_manager->allNotes().size(), 0);
+        QCOMPARE(QDir(*m_manager->contentDirectoryPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
+#include "store/SampleLibrary.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -142,14 +143,12 @@ int DevTool::sample()
     NoteManager &manager = NoteManager::shared();
     if (!openLibrary(manager))
         return 1;
-    const qsizetype before = manager.allNotes().size();
-    manager.createSampleData();
-    const qsizetype added = manager.allNotes().size() - before;
+    const bool added = manager.createSampleData();
     if (manager.isDamaged())
         return failOnDamage(manager, QStringLiteral("nothing more is written to it"));
-    if (added <= 0)
-        return fail(QStringLiteral("the sample library could not be added"));
-    m_output << "added sample library: " << added << " entries" << Qt::endl;
+    if (!added)
+        return fail(QStringLiteral("the sample library could not be added: nothing of it was stored"));
+    m_output << "added sample library: " << SampleLibrary::entryCount << " entries" << Qt::endl;
     return 0;
 }
 
