@@ -302,6 +302,9 @@ private Q_SLOTS:
         QTest::newRow("stats, exchange store unreadable")
             << "stats" << "garbage over the exchange store's tables"
             << "the waiting quick entries in \"%1/Share.realm\" could not be counted";
+        QTest::newRow("stats, exchange store does not open")
+            << "stats" << "folder in place of the exchange store"
+            << "the waiting quick entries in \"%1/Share.realm\" could not be counted";
     }
 
     void commandsNameTheDamagedFile()
@@ -340,6 +343,8 @@ private Q_SLOTS:
             char byte = 0;
             QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset) && file.getChar(&byte) && file.seek(offset)
                 && file.putChar(char(byte ^ 4)));
+        } else if (damage == "folder in place of the exchange store") {
+            QVERIFY(QFile::remove(bundle + "/Share.realm") && QDir(bundle).mkdir("Share.realm"));
         } else if (damage == "garbage over the exchange store's tables") {
             // Every page but the first, which holds the schema.
             QFile file(bundle + "/Share.realm");
@@ -366,6 +371,31 @@ private Q_SLOTS:
             qPrintable(run.errors));
         QCOMPARE(run.output, QString());
         QCOMPARE(files(), before);
+    }
+
+    // A quick entry saved by an import that stopped before taking it out of the exchange store is
+    // no longer waiting.
+    void statsCountsOnlyQuickEntriesNotImported()
+    {
+        {
+            NoteManager manager;
+            QVERIFY(manager.createDatabase(Password));
+            RealmShare helper(Password);
+            QVERIFY(helper.openShare() && helper.writeSharedNote("saved", QString(), false, QString(), 0, 0));
+            const std::optional<QSet<QString>> identifiers = helper.sharedNoteIdentifiers();
+            QVERIFY(identifiers && identifiers->size() == 1);
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            SaveRequest request;
+            request.addImportedNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), "saved", "saved",
+                                        now, now, now, "UTC", false, QString(), 0, 0, QByteArray("saved"),
+                                        Paperclips(), TagAssignmentLog()),
+                *identifiers->cbegin());
+            QVERIFY(manager.executeSaveRequest(request));
+            QVERIFY(helper.writeSharedNote("still waiting", QString(), false, QString(), 0, 0));
+        }
+        const Run run = runTool({ "stats" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output, QStringLiteral("journals 3\nentries 1\ntags 0\nwaiting quick entries 1\n"));
     }
 
     // A read of the tool finds the damage while the read of every page goes on: the tool ends only

@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QSet>
 
 DevTool::DevTool(QTextStream &input, QTextStream &output, QTextStream &errors)
     : m_input(input)
@@ -239,6 +240,29 @@ int DevTool::check()
     return result.whole() ? 0 : 1;
 }
 
+namespace {
+
+// The quick entries in the exchange store that the library has not taken in: one whose import was
+// stopped after its save and before its removal is an entry already. None when a read failed.
+std::optional<qint64> waitingQuickEntryCount(const NoteManager &manager, const RealmShare &share)
+{
+    const std::optional<qint64> records = share.sharedNoteCount();
+    const std::optional<QSet<QString>> identifiers = share.sharedNoteIdentifiers();
+    if (!records || !identifiers)
+        return std::nullopt;
+    qint64 waiting = *records;
+    for (const QString &identifier : *identifiers) {
+        const std::optional<bool> imported = manager.isQuickEntryImported(identifier);
+        if (!imported)
+            return std::nullopt;
+        if (*imported)
+            --waiting;
+    }
+    return waiting;
+}
+
+}
+
 int DevTool::stats()
 {
     NoteManager &manager = NoteManager::shared();
@@ -246,7 +270,7 @@ int DevTool::stats()
         return 1;
     const std::optional<QString> password = manager.keychainPassword();
     RealmShare share(password.value_or(QString()));
-    const std::optional<qint64> waiting = share.openShare() ? share.sharedNoteCount() : 0;
+    const std::optional<qint64> waiting = share.openShare() ? waitingQuickEntryCount(manager, share) : std::nullopt;
     const std::optional<QList<Folder>> journals = manager.allFolders();
     qint64 entries = 0;
     const bool entriesRead = manager.forEachNote([&entries](const Note &) {
