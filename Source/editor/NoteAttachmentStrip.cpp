@@ -78,12 +78,16 @@ QLabel *NoteAttachmentStrip::makeAttachmentNotice()
 
 // Loading.
 
-std::optional<QByteArray> NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier)
+bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content)
 {
     NoteManager &store = m_editor.store();
     Paperclips &paperclips = m_editor.m_paperclips;
     paperclips.removeAll();
     m_sealedAttachmentData.clear();
+    content.reset();
+    const std::optional<QStringList> attachmentIdentifiers = store.attachments(identifier);
+    if (!attachmentIdentifiers)
+        return false;
     struct Stored
     {
         QString identifier;
@@ -96,8 +100,10 @@ std::optional<QByteArray> NoteAttachmentStrip::loadContentAndPaperclips(const QS
     QList<QByteArray> sealed { store.sealedContentData(identifier).value_or(QByteArray()) };
     const RealmManager *realm = store.realmManager();
     const QDir attachments(realm ? realm->attachmentDirectoryPath() : QString());
-    for (const QString &attachmentIdentifier : store.attachments(identifier)) {
-        const std::optional<Attachment> attachment = store.attachment(attachmentIdentifier);
+    for (const QString &attachmentIdentifier : *attachmentIdentifiers) {
+        std::optional<Attachment> attachment;
+        if (!store.readAttachment(attachmentIdentifier, attachment))
+            return false;
         if (!attachment)
             continue;
         named.append({ attachmentIdentifier, attachment->filename });
@@ -129,7 +135,8 @@ std::optional<QByteArray> NoteAttachmentStrip::loadContentAndPaperclips(const QS
             thumbnail, PaperclipStatus::Existing });
     }
     checkAttachments(named);
-    return opened.at(0);
+    content = opened.at(0);
+    return true;
 }
 
 void NoteAttachmentStrip::checkAttachments(const QList<std::pair<QString, QString>> &attachments)

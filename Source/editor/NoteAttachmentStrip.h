@@ -51,9 +51,9 @@ public:
     void deleteAttachmentsAction();
 
     // Reads the entry's attachments (their data still sealed) and opens its text and their
-    // thumbnails side by side, as the key derivations dominate a load; the opened text, none
-    // when it does not open.
-    std::optional<QByteArray> loadContentAndPaperclips(const QString &identifier);
+    // thumbnails side by side, as the key derivations dominate a load; content is the opened text,
+    // none when it does not open. False, loading nothing, when the attachment records cannot be read.
+    bool loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content);
     // No attachments, no sealed files held, the strip empty.
     void removeAll();
     // The held attachments become new ones with fresh identifiers and their bytes read; Deleted

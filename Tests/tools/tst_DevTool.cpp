@@ -99,7 +99,7 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         bool found = false;
-        for (const Note &note : manager.allNotes())
+        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
             found = found || (note.summary == QLatin1String("Tea at five") && note.favorite);
         QVERIFY(found);
     }
@@ -179,7 +179,7 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         QStringList imported;
-        for (const Note &note : manager.allNotes())
+        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
             imported << note.summary;
         imported.sort();
         QCOMPARE(imported.size(), waiting);
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!manager.isImporting(), 30000);
 
         QStringList imported;
-        for (const Note &note : manager.allNotes())
+        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
             imported << note.summary;
         imported.sort();
         QCOMPARE(imported, expected);
