@@ -86,18 +86,24 @@ QLabel *NoteAttachmentStrip::makeAttachmentNotice()
 
 // Loading.
 
-std::optional<QByteArray> NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier)
+bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content)
 {
     NoteManager &store = m_editor.store();
     Paperclips &paperclips = m_editor.m_paperclips;
     paperclips.removeAll();
     m_sealedAttachmentData.clear();
     m_sealedThumbnails.clear();
+    content.reset();
+    const std::optional<QStringList> attachmentIdentifiers = store.attachments(identifier);
+    if (!attachmentIdentifiers)
+        return false;
     QList<std::pair<QString, QString>> named;
     const RealmManager *realm = store.realmManager();
     const QDir attachments(realm ? realm->attachmentDirectoryPath() : QString());
-    for (const QString &attachmentIdentifier : store.attachments(identifier)) {
-        const std::optional<Attachment> attachment = store.attachment(attachmentIdentifier);
+    for (const QString &attachmentIdentifier : *attachmentIdentifiers) {
+        std::optional<Attachment> attachment;
+        if (!store.readAttachment(attachmentIdentifier, attachment))
+            return false;
         if (!attachment)
             continue;
         named.append({ attachmentIdentifier, attachment->filename });
@@ -126,7 +132,8 @@ std::optional<QByteArray> NoteAttachmentStrip::loadContentAndPaperclips(const QS
         = store.openSealedDataList({ store.sealedContentData(identifier).value_or(QByteArray()) }).at(0);
     // After the text: the check's key derivations would compete with the text's.
     checkAttachments(named);
-    return text;
+    content = text;
+    return true;
 }
 
 void NoteAttachmentStrip::checkAttachments(const QList<std::pair<QString, QString>> &attachments)

@@ -55,11 +55,12 @@ public:
     void addAttachmentFiles(const QStringList &paths);
     void deleteAttachmentsAction();
 
-    // Reads the entry's attachments, their data and thumbnails still sealed, and opens its text;
-    // the opened text, none when it does not open. The thumbnails are opened (their key derivations
-    // would double the load's time) and decoded on a worker, and drawn as they come; an attachment
-    // whose thumbnail does not open leaves the list then.
-    std::optional<QByteArray> loadContentAndPaperclips(const QString &identifier);
+    // Reads the entry's attachments, their data and thumbnails still sealed, and opens its text into
+    // content (none when it does not open). The thumbnails are opened (their key derivations would
+    // double the load's time) and decoded on a worker, and drawn as they come; an attachment whose
+    // thumbnail does not open leaves the list then. False, loading nothing, when the attachment
+    // records cannot be read.
+    bool loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content);
     // No attachments, no sealed files held, the strip empty.
     void removeAll();
     // The held attachments become new ones with fresh identifiers and their bytes read; Deleted

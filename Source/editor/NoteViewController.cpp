@@ -316,14 +316,17 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     m_locationChosen = false;
     m_weatherKept = false;
 
-    std::optional<Note> note;
-    if (!store().readNote(identifier, note)) {
-        // An entry that cannot be read is no entry gone: it stays this editor's, blank and read-only,
-        // so that nothing is saved over it or added again as a new entry.
+    // An entry that cannot be read is no entry gone: it stays this editor's, blank and read-only,
+    // so that nothing is saved over it or added again as a new entry.
+    const auto showUnreadable = [this, &identifier] {
         clearRepresentedNoteWithForceForNewNote(true);
         m_representedNoteIdentifier = identifier;
         showUnreadableNotice(localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.no-record"),
             QStringLiteral("The library could not be read.")));
+    };
+    std::optional<Note> note;
+    if (!store().readNote(identifier, note)) {
+        showUnreadable();
         return;
     }
     if (!note) {
@@ -356,12 +359,17 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     m_stamps[size_t(EditStamp::Location)] = now;
     refreshInfoText();
 
-    const std::optional<QByteArray> content = m_strip->loadContentAndPaperclips(identifier);
+    std::optional<QByteArray> content;
+    // Without its attachments or tags the entry is not whole: an edit kept without them could pass
+    // for it, so it is shown as one that cannot be read.
+    if (!m_strip->loadContentAndPaperclips(identifier, content) || !loadTagAssignments(identifier)
+        || !refreshTagsText()) {
+        showUnreadable();
+        return;
+    }
     m_stamps[size_t(EditStamp::Attachments)] = now;
     rebuildSlides();
     const bool textShown = content && showText(*content);
-    loadTagAssignments(identifier);
-    refreshTagsText();
 
     if (!textShown) {
         // The entry stays as it is on disk: its values are shown, its text is not, and nothing is
@@ -474,13 +482,17 @@ void NoteViewController::showNoText()
     m_shownTextData.reset();
 }
 
-void NoteViewController::loadTagAssignments(const QString &identifier)
+bool NoteViewController::loadTagAssignments(const QString &identifier)
 {
     m_tagAssignmentLog.removeAll();
-    for (const TagAssignment &assignment : store().tagAssignments(identifier)) {
+    const std::optional<QList<TagAssignment>> assignments = store().tagAssignments(identifier);
+    if (!assignments)
+        return false;
+    for (const TagAssignment &assignment : *assignments) {
         m_tagAssignmentLog.add(TagAssignmentEntry { assignment.identifier, assignment.tagIdentifier,
             assignment.noteIdentifier, TagAssignmentStatus::AlreadyAssigned });
     }
+    return true;
 }
 
 void NoteViewController::becomeNewNote()
@@ -512,18 +524,23 @@ void NoteViewController::refreshDateAssignedText()
     m_dateAssignedTextField->setToolTip(text);
 }
 
-void NoteViewController::refreshTagsText()
+bool NoteViewController::refreshTagsText()
 {
     QStringList names;
     for (const TagAssignmentEntry &entry : m_tagAssignmentLog) {
         if (entry.status == TagAssignmentStatus::Unassigned)
             continue;
-        if (const std::optional<Tag> tag = store().tag(entry.tagIdentifier))
+        std::optional<Tag> tag;
+        // A tag that cannot be read is no tag gone.
+        if (!store().readTag(entry.tagIdentifier, tag))
+            return false;
+        if (tag)
             names.append(tag->name);
     }
     std::stable_sort(names.begin(), names.end(),
         [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     m_assignedTagsTextField->setText(names.join(tagSeparator));
+    return true;
 }
 
 void NoteViewController::refreshInfoText()

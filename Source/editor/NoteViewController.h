@@ -273,7 +273,8 @@ public:
 
     // The display lines, rebuilt from the values.
     void refreshDateAssignedText();
-    void refreshTagsText();
+    // False when a tag could not be read: the line then keeps what it shows.
+    bool refreshTagsText();
     void refreshInfoText();
 
 Q_SIGNALS:
@@ -318,7 +319,8 @@ private:
     void showUnreadableNotice(const std::optional<QString> &reason);
     // Without problems the attachment notice goes, and a check still running is given up.
     void showAttachmentNotice(const QStringList &problems) { m_strip->showAttachmentNotice(problems); }
-    void loadTagAssignments(const QString &identifier);
+    // False, with an empty log, when the entry's tags cannot be read.
+    bool loadTagAssignments(const QString &identifier);
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh
     // identifiers, so that adding it never reuses what belongs to the stored entry.
     void becomeNewNote();

@@ -47,9 +47,11 @@ void ListChangeFeed::notesAddedObserver(const Notification &notification)
     QSet<QString> made;
     QStringList refreshed;
     for (const QString &identifier : *identifiers) {
-        if (!m_list.m_searchFilter->passesTagFilter(identifier))
+        if (!m_list.m_searchFilter->passesTagFilter(identifier).value_or(false))
             continue;
-        const std::optional<Note> note = m_list.m_store.note(identifier);
+        std::optional<Note> note;
+        if (!m_list.m_store.readNote(identifier, note))
+            m_list.m_rowLoader->noteReadFailure();
         if (!note)
             continue;
         // An entry already listed gets its row refreshed, never a second row.
@@ -86,19 +88,28 @@ void ListChangeFeed::notesUpdatedObserver(const Notification &notification)
         if (!row) {
             // Under a tag filter an entry that now carries the tags joins the list; an entry not
             // read yet joins it as it is now.
-            if (tagFilterActive ? m_list.m_searchFilter->passesTagFilter(identifier) : m_list.isLoadingOutline())
+            if (tagFilterActive ? m_list.m_searchFilter->passesTagFilter(identifier).value_or(false)
+                                : m_list.isLoadingOutline())
                 toRead.append(identifier);
             continue;
         }
-        if (!m_list.m_searchFilter->passesTagFilter(identifier)) {
+        // A row whose tags cannot be read stays as it is.
+        const std::optional<bool> passes = m_list.m_searchFilter->passesTagFilter(identifier);
+        if (!passes)
+            continue;
+        if (!*passes) {
             leaving.append(row);
             continue;
         }
         toRead.append(identifier);
     }
     // One read for all of them: a job that moves thousands of entries must not cost a query each.
+    // Rows that cannot be read again keep what they show.
     QList<InterfaceNotePointer> joining;
-    for (const Note &note : m_list.m_store.notesWithIdentifiers(toRead)) {
+    const std::optional<QList<Note>> read = m_list.m_store.notesWithIdentifiers(toRead);
+    if (!read)
+        m_list.m_rowLoader->noteReadFailure();
+    for (const Note &note : read.value_or(QList<Note>())) {
         if (const InterfaceNotePointer row = m_list.rowForIdentifier(note.identifier)) {
             row->updateWithNote(note);
             continue;

@@ -535,7 +535,10 @@ void ListRowLoader::loadFieldsOfRows(int first, int last)
         InterfaceNote *outline = InterfaceNote::of(arranged[row]);
         if (outline->isGroupRow() || outline->hasAllFields())
             continue;
-        if (const std::optional<Note> note = m_list.m_store.note(outline->identifier())) {
+        std::optional<Note> note;
+        if (!m_list.m_store.readNote(outline->identifier(), note))
+            noteReadFailure();
+        if (note) {
             outline->takeRemainingFields(InterfaceNote(*note));
             taken.append(arranged[row]);
             std::lock_guard lock(m_load->readHereMutex);

@@ -43,6 +43,8 @@ public:
     bool countsRowsSoFar() const;
     // Whether the last load failed to read some entries: the list lacks their rows or their fields.
     bool readFailed() const { return m_readFailed; }
+    // A read failed (for a load, also its second try): the list says so, once.
+    void noteReadFailure();
 
     static qint64 outlineLoadMinimum();
     static void setOutlineLoadMinimum(qint64 entries);
@@ -63,8 +65,6 @@ private:
     void takeLoadedFields(bool all = false);
     // Rows that took their remaining fields find their places.
     void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);
-    // A read and its second try both failed: the list says so.
-    void noteReadFailure();
 
     ListViewController &m_list;
     std::unique_ptr<RemainingFieldsLoad> m_load;

@@ -38,7 +38,9 @@ std::optional<std::pair<QString, QString>> ListSearchFilter::journalCase(
 {
     if (!identifier)
         return std::nullopt;
-    const std::optional<Folder> folder = m_list.m_store.folder(*identifier);
+    std::optional<Folder> folder;
+    if (!m_list.m_store.readFolder(*identifier, folder))
+        m_list.m_rowLoader->noteReadFailure();
     if (!folder)
         return std::nullopt;
     switch (folder->type) {
@@ -277,12 +279,17 @@ QString ListSearchFilter::searchQuery() const
     return m_list.m_searchTextField->text();
 }
 
-bool ListSearchFilter::passesTagFilter(const QString &noteIdentifier) const
+std::optional<bool> ListSearchFilter::passesTagFilter(const QString &noteIdentifier) const
 {
     const QStringList tags = filterTagIdentifiers();
     if (tags.isEmpty())
         return true;
-    const QList<TagAssignment> assignments = m_list.m_store.tagAssignments(noteIdentifier);
+    const std::optional<QList<TagAssignment>> read = m_list.m_store.tagAssignments(noteIdentifier);
+    if (!read) {
+        m_list.m_rowLoader->noteReadFailure();
+        return std::nullopt;
+    }
+    const QList<TagAssignment> &assignments = *read;
     for (const QString &tag : tags) {
         const bool carried = std::any_of(assignments.cbegin(), assignments.cend(),
             [&](const TagAssignment &assignment) { return assignment.tagIdentifier == tag; });

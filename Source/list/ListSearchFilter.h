@@ -40,11 +40,14 @@ public:
     // check marks, which choose options of this list.
     QMenu *makeSearchFieldContextMenu();
 
-    // The journal test of both filters: none for the fallback, else (operator, journal identifier).
+    // The journal test of both filters: none for the fallback, else (operator, journal identifier). A
+    // journal that cannot be read takes the fallback, and the list says that not every entry could
+    // be read.
     std::optional<std::pair<QString, QString>> journalCase(const std::optional<QString> &identifier) const;
     // The tags an entry must carry to be listed; none without a tag filter.
     QStringList filterTagIdentifiers() const;
-    bool passesTagFilter(const QString &noteIdentifier) const;
+    // Whether the entry carries those tags; none, and the list says so, when its tags cannot be read.
+    std::optional<bool> passesTagFilter(const QString &noteIdentifier) const;
 
 private:
     // What a list predicate tests: rows of the journal (operator, identifier), favourites only or

@@ -382,7 +382,10 @@ void ListViewController::selectNotesWithIdentifiersScrollSelectionToVisible(cons
                 unread.append(identifier);
         }
         QList<InterfaceNotePointer> read;
-        for (const Note &note : m_store.notesWithIdentifiers(unread))
+        const std::optional<QList<Note>> notes = m_store.notesWithIdentifiers(unread);
+        if (!notes)
+            m_rowLoader->noteReadFailure();
+        for (const Note &note : notes.value_or(QList<Note>()))
             read.append(std::make_shared<InterfaceNote>(note));
         if (!read.isEmpty()) {
             addRows(read);

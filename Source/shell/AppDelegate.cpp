@@ -35,6 +35,7 @@
 #include "shell/PrivacyShieldCover.h"
 #include "shell/Storyboard.h"
 #include "store/FolderType.h"
+#include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "store/RealmShareNotifications.h"
 #include "viewer/LongStoreJob.h"
@@ -483,7 +484,14 @@ std::optional<QString> AppDelegate::figureDefaultFolderIdentifierForNewNote() co
     const std::optional<QString> selected = front ? front->selectedFolderIdentifier() : std::nullopt;
     if (!selected)
         return unfiled;
-    const std::optional<Folder> folder = store().folder(*selected);
+    std::optional<Folder> folder;
+    if (!store().readFolder(*selected, folder)) {
+        // A journal the sidebar shows that cannot be read now is no journal gone: the entry goes where
+        // the user chose, unless that is All Journals or the Trash, whose kinds are known without a read.
+        const bool holdsEntries
+            = !HardcodedFolderIdentifiers::isSpecial(*selected) || *selected == HardcodedFolderIdentifiers::unfiled();
+        return holdsEntries ? *selected : unfiled;
+    }
     if (folder && (folder->type == FolderType::Regular || folder->type == FolderType::Unfiled))
         return *selected;
     return unfiled;

@@ -5,6 +5,7 @@
 #include "platform/SystemEventMonitor.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
+#include "store/NoteManager.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -46,5 +47,7 @@ int main(int argc, char *argv[])
     // The windows of the last run come back only when the library opened just now.
     WindowRestoration::shared().restoreWindows();
     application.finishLaunchingWhenEventLoopRuns();
-    return app.exec();
+    const int exitCode = app.exec();
+    NoteManager::shared().finishPageCheck();
+    return exitCode;
 }

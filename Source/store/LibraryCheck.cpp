@@ -74,12 +74,23 @@ Result run(NoteManager &manager)
             { Finding::Kind::Unchecked, QStringLiteral("\"%1\": %2").arg(store, realm->realm()->lastError().message) });
     }
 
-    if (!realm->setting(QStringLiteral("blobPassword")))
+    // What could not be read is told as such, never as missing.
+    const auto unchecked = [&](const QString &what) {
+        result.findings.append({ Finding::Kind::Unchecked,
+            QStringLiteral("%1, in \"%2\": %3").arg(what, store, realm->realm()->lastError().message) });
+    };
+    std::optional<QString> blobPassword;
+    if (!realm->readSetting(QStringLiteral("blobPassword"), blobPassword))
+        unchecked(QStringLiteral("the password of the text files"));
+    else if (!blobPassword)
         result.findings.append(
             { Finding::Kind::Missing, QStringLiteral("the password of the text files, in \"%1\"").arg(store) });
     for (const QString &identifier : { HardcodedFolderIdentifiers::all(), HardcodedFolderIdentifiers::unfiled(),
              HardcodedFolderIdentifiers::trash() }) {
-        if (!realm->realmFolder(identifier))
+        std::optional<RealmFolder> folder;
+        if (!realm->readRealmFolder(identifier, folder))
+            unchecked(QStringLiteral("the journal %1").arg(identifier));
+        else if (!folder)
             result.findings.append(
                 { Finding::Kind::Missing, QStringLiteral("the journal %1, in \"%2\"").arg(identifier, store) });
     }
@@ -88,9 +99,16 @@ Result run(NoteManager &manager)
     const QString attachmentDirectory = realm->attachmentDirectoryPath();
     QSet<QString> contentFiles;
     QSet<QString> attachmentFiles;
-    realm->forEachRealmNote([&](const RealmNote &note) {
+    // A file is named by no record only when every record that could name it was read.
+    bool contentRecordsRead = true;
+    bool attachmentRecordsRead = true;
+    const bool entriesRead = realm->forEachRealmNote([&](const RealmNote &note) {
         ++result.entries;
-        if (const std::optional<RealmContent> content = realm->realmContent(note.identifier)) {
+        std::optional<RealmContent> content;
+        if (!realm->readRealmContent(note.identifier, content)) {
+            contentRecordsRead = false;
+            unchecked(QStringLiteral("the text record of entry %1").arg(note.identifier));
+        } else if (content) {
             contentFiles.insert(content->identifier);
             checkSideFile(result, QDir(contentDirectory).filePath(content->identifier),
                 !realm->contentProblem(note.identifier), QStringLiteral("text file of entry %1").arg(note.identifier));
@@ -98,7 +116,13 @@ Result run(NoteManager &manager)
             result.findings.append(
                 { Finding::Kind::Missing, QStringLiteral("the text record of entry %1").arg(note.identifier) });
         }
-        for (const QString &attachment : realm->realmAttachments(note.identifier)) {
+        const std::optional<QStringList> attachments = realm->realmAttachments(note.identifier);
+        if (!attachments) {
+            attachmentRecordsRead = false;
+            unchecked(QStringLiteral("the attachment records of entry %1").arg(note.identifier));
+            return true;
+        }
+        for (const QString &attachment : *attachments) {
             ++result.attachments;
             const QString thumbnail = attachment + QStringLiteral(".thumb");
             attachmentFiles << attachment << thumbnail;
@@ -111,8 +135,12 @@ Result run(NoteManager &manager)
         }
         return true;
     });
-    findUnreferenced(result, contentDirectory, contentFiles);
-    findUnreferenced(result, attachmentDirectory, attachmentFiles);
+    if (!entriesRead)
+        unchecked(QStringLiteral("the entries"));
+    if (entriesRead && contentRecordsRead)
+        findUnreferenced(result, contentDirectory, contentFiles);
+    if (entriesRead && attachmentRecordsRead)
+        findUnreferenced(result, attachmentDirectory, attachmentFiles);
 
     // A page that failed while the records were read.
     if (const std::optional<NoteManager::Damage> &damage = manager.damage()) {

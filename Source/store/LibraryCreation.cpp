@@ -244,7 +244,10 @@ bool LibraryCreation::createDefaults()
         { HardcodedFolderIdentifiers::trash(), "model.trash-folder.name", "Trash", FolderType::Trash },
     };
     for (const auto &special : specials) {
-        if (m_manager.m_realmManager->realmFolder(special.identifier))
+        std::optional<RealmFolder> stored;
+        if (!m_manager.m_realmManager->readRealmFolder(special.identifier, stored))
+            return false;
+        if (stored)
             continue;
         request.addFolder(Folder::initWithIdentifier(special.identifier,
             localizedString(

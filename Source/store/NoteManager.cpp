@@ -221,6 +221,12 @@ bool NoteManager::waitUntilFoundWhole()
     return LibraryPageCheckRunner(*this).waitUntilFoundWhole();
 }
 
+void NoteManager::finishPageCheck()
+{
+    if (m_pageCheck)
+        LibraryPageCheckRunner(*this).settle();
+}
+
 // Opening and password change
 
 std::optional<SecureBytes> NoteManager::openKeyFile(const QString &password)
@@ -489,9 +495,9 @@ std::optional<bool> NoteManager::isQuickEntryImported(const QString &exchangeIde
     return m_realmManager ? m_realmManager->isQuickEntryImported(exchangeIdentifier) : std::nullopt;
 }
 
-void NoteManager::createSampleData()
+bool NoteManager::createSampleData()
 {
-    SampleLibrary::create([this](SaveRequest &request) { return executeSaveRequest(request); });
+    return SampleLibrary::create([this](SaveRequest &request) { return executeSaveRequest(request); });
 }
 
 // Reads
@@ -509,15 +515,20 @@ std::optional<QList<Folder>> NoteManager::allFolders() const
     return folders;
 }
 
-QList<Folder> NoteManager::childFolders(
+std::optional<QList<Folder>> NoteManager::childFolders(
     const std::optional<QString> &parentIdentifier, const QList<SortDescriptor> &descriptors) const
 {
     QList<Folder> folders;
     if (!m_realmManager)
         return folders;
-    const std::optional<RealmFolder> parent
-        = parentIdentifier ? m_realmManager->realmFolder(*parentIdentifier) : std::nullopt;
-    for (const RealmFolder &record : m_realmManager->childRealmFolders(parent, descriptors))
+    // A parent that cannot be read is no parent missing: its children are not the top level.
+    std::optional<RealmFolder> parent;
+    if (parentIdentifier && !m_realmManager->readRealmFolder(*parentIdentifier, parent))
+        return std::nullopt;
+    const std::optional<QList<RealmFolder>> records = m_realmManager->childRealmFolders(parent, descriptors);
+    if (!records)
+        return std::nullopt;
+    for (const RealmFolder &record : *records)
         folders << Folder::initFromRealmFolder(record);
     return folders;
 }
@@ -526,8 +537,9 @@ std::optional<qint64> NoteManager::childFolderCount(const std::optional<QString>
 {
     if (!m_realmManager)
         return 0;
-    const std::optional<RealmFolder> parent
-        = parentIdentifier ? m_realmManager->realmFolder(*parentIdentifier) : std::nullopt;
+    std::optional<RealmFolder> parent;
+    if (parentIdentifier && !m_realmManager->readRealmFolder(*parentIdentifier, parent))
+        return std::nullopt;
     return m_realmManager->childFolderCount(parent);
 }
 
@@ -607,7 +619,7 @@ QStringList NoteManager::noteIdentifiers(const QString &folderIdentifier) const
     return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier).value_or(QStringList()) : QStringList();
 }
 
-QMap<QDateTime, bool> NoteManager::assignedDates(const QString &folderIdentifier) const
+std::optional<QMap<QDateTime, bool>> NoteManager::assignedDates(const QString &folderIdentifier) const
 {
     return m_realmManager ? m_realmManager->assignedDates(folderIdentifier) : QMap<QDateTime, bool>();
 }
@@ -617,14 +629,25 @@ NoteManager::DetachedDatesRead NoteManager::detachedAssignedDates(const QString 
     return m_realmManager ? m_realmManager->detachedAssignedDates(folderIdentifier) : DetachedDatesRead();
 }
 
-QList<Note> NoteManager::allNotes() const
+namespace {
+
+// The value objects of records read, none when the read failed.
+std::optional<QList<Note>> notesOf(const std::optional<QList<RealmNote>> &records)
 {
+    if (!records)
+        return std::nullopt;
     QList<Note> notes;
-    if (m_realmManager) {
-        for (const RealmNote &record : m_realmManager->allRealmNotes())
-            notes << Note::initFromRealmNote(record);
-    }
+    notes.reserve(records->size());
+    for (const RealmNote &record : *records)
+        notes << Note::initFromRealmNote(record);
     return notes;
+}
+
+}
+
+std::optional<QList<Note>> NoteManager::allNotes() const
+{
+    return m_realmManager ? notesOf(m_realmManager->allRealmNotes()) : QList<Note>();
 }
 
 bool NoteManager::forEachNote(const std::function<bool(const Note &)> &visit) const
@@ -748,14 +771,9 @@ bool NoteManager::readNote(const QString &identifier, std::optional<Note> &note)
     return true;
 }
 
-QList<Note> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const
+std::optional<QList<Note>> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const
 {
-    QList<Note> notes;
-    if (m_realmManager) {
-        for (const RealmNote &record : m_realmManager->realmNotesWithIdentifiers(identifiers))
-            notes << Note::initFromRealmNote(record);
-    }
-    return notes;
+    return m_realmManager ? notesOf(m_realmManager->realmNotesWithIdentifiers(identifiers)) : QList<Note>();
 }
 
 std::optional<QByteArray> NoteManager::contentData(const QString &noteIdentifier) const
@@ -768,7 +786,7 @@ std::optional<QString> NoteManager::contentProblem(const QString &noteIdentifier
     return m_realmManager ? m_realmManager->contentProblem(noteIdentifier) : std::nullopt;
 }
 
-QStringList NoteManager::attachments(const QString &noteIdentifier) const
+std::optional<QStringList> NoteManager::attachments(const QString &noteIdentifier) const
 {
     return m_realmManager ? m_realmManager->realmAttachments(noteIdentifier) : QStringList();
 }
@@ -843,10 +861,20 @@ QList<std::optional<QByteArray>> NoteManager::openSealedDataList(const QList<QBy
 
 std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdentifier) const
 {
-    if (!m_realmManager)
-        return std::nullopt;
-    const std::optional<RealmAttachment> record = m_realmManager->realmAttachment(attachmentIdentifier);
-    return record ? std::optional(Attachment::initFromRealmAttachment(*record)) : std::nullopt;
+    std::optional<Attachment> attachment;
+    readAttachment(attachmentIdentifier, attachment);
+    return attachment;
+}
+
+bool NoteManager::readAttachment(const QString &attachmentIdentifier, std::optional<Attachment> &attachment) const
+{
+    attachment.reset();
+    std::optional<RealmAttachment> record;
+    if (!m_realmManager || !m_realmManager->readRealmAttachment(attachmentIdentifier, record))
+        return false;
+    if (record)
+        attachment = Attachment::initFromRealmAttachment(*record);
+    return true;
 }
 
 std::optional<QList<Tag>> NoteManager::allTags() const
@@ -864,18 +892,31 @@ std::optional<QList<Tag>> NoteManager::allTags() const
 
 std::optional<Tag> NoteManager::tag(const QString &identifier) const
 {
-    if (!m_realmManager)
-        return std::nullopt;
-    const std::optional<RealmTag> record = m_realmManager->realmTag(identifier);
-    return record ? std::optional(Tag::initFromRealmTag(*record)) : std::nullopt;
+    std::optional<Tag> tag;
+    readTag(identifier, tag);
+    return tag;
 }
 
-QList<TagAssignment> NoteManager::tagAssignments(const QString &noteIdentifier) const
+bool NoteManager::readTag(const QString &identifier, std::optional<Tag> &tag) const
+{
+    tag.reset();
+    std::optional<RealmTag> record;
+    if (!m_realmManager || !m_realmManager->readRealmTag(identifier, record))
+        return false;
+    if (record)
+        tag = Tag::initFromRealmTag(*record);
+    return true;
+}
+
+std::optional<QList<TagAssignment>> NoteManager::tagAssignments(const QString &noteIdentifier) const
 {
     QList<TagAssignment> assignments;
-    if (m_realmManager) {
-        for (const RealmTagAssignment &record : m_realmManager->realmTagAssignments(noteIdentifier))
-            assignments << TagAssignment::initFromRealmTagAssignment(record);
-    }
+    if (!m_realmManager)
+        return assignments;
+    const std::optional<QList<RealmTagAssignment>> records = m_realmManager->realmTagAssignments(noteIdentifier);
+    if (!records)
+        return std::nullopt;
+    for (const RealmTagAssignment &record : *records)
+        assignments << TagAssignment::initFromRealmTagAssignment(record);
     return assignments;
 }

@@ -83,6 +83,9 @@ public:
     // whole, false when it is damaged, closed, or could not be read for a passing reason (a busy
     // file: then it is read again shortly).
     bool waitUntilFoundWhole();
+    // Waits for a read of every page that still runs and takes in its result. A program calls it
+    // before it ends: the read's thread uses the crypto library, which is torn down at exit.
+    void finishPageCheck();
     bool newlyCreated() const { return m_newlyCreated; }
 
     // True only for directories: a regular file of the same name counts as missing.
@@ -190,8 +193,9 @@ public:
     };
     // A whole pass at once, waiting for another importer to finish first: for the developer tool.
     ImportReport importSharedNotesNow();
-    // Fills the open library with sample journals, tags and entries: a developer command.
-    void createSampleData();
+    // Fills the open library with sample journals, tags and entries in one save request: a developer
+    // command. False when the request failed: then nothing of it was stored.
+    bool createSampleData();
     // Whether the quick entry with this exchange identifier (RealmShare::exchangeIdentifier) became an
     // entry; none when no library is open or it could not be read.
     std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
@@ -200,8 +204,9 @@ public:
     // Every journal (an empty list while no library is open); none when the read failed.
     std::optional<QList<Folder>> allFolders() const;
     // The children of the parent, or the top-level journals when the parent is none or names no
-    // stored journal.
-    QList<Folder> childFolders(
+    // stored journal (an empty list while no library is open); none when the read failed, the
+    // parent's included.
+    std::optional<QList<Folder>> childFolders(
         const std::optional<QString> &parentIdentifier, const QList<SortDescriptor> &descriptors) const;
     // Counts are 0 while no library is open and none when the read failed.
     std::optional<qint64> childFolderCount(const std::optional<QString> &parentIdentifier) const;
@@ -222,12 +227,14 @@ public:
     std::optional<qint64> trashNoteCount() const;
     // Empty both when there are none and when the read failed.
     QStringList noteIdentifiers(const QString &folderIdentifier) const;
-    QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
+    // An empty map while no library is open; none when the read failed.
+    std::optional<QMap<QDateTime, bool>> assignedDates(const QString &folderIdentifier) const;
     // assignedDates for another thread; see RealmManager::detachedAssignedDates. Empty while no
     // library is open.
     using DetachedDatesRead = std::function<std::optional<QMap<QDateTime, bool>>()>;
     DetachedDatesRead detachedAssignedDates(const QString &folderIdentifier) const;
-    QList<Note> allNotes() const;
+    // Every entry (an empty list while no library is open); none when the read failed.
+    std::optional<QList<Note>> allNotes() const;
     // Hands out every entry in database order, one at a time, without holding them all at once,
     // until visit answers false; false when the read failed.
     bool forEachNote(const std::function<bool(const Note &)> &visit) const;
@@ -268,15 +275,16 @@ public:
     // Sets note to the entry, to none when there is none; false when the read failed or no library
     // is open.
     bool readNote(const QString &identifier, std::optional<Note> &note) const;
-    // The entries of those identifiers that exist, read at once.
-    QList<Note> notesWithIdentifiers(const QStringList &identifiers) const;
+    // The entries of those identifiers that exist, read at once; none when the read failed.
+    std::optional<QList<Note>> notesWithIdentifiers(const QStringList &identifiers) const;
     // The entry's decrypted rich text (RTFD data).
     std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
     // Why the entry's text cannot be read (its file missing, unreadable or failing its check), in
     // words for the user; none when it reads, or when no library is open.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;
-    // The identifiers of the entry's attachments, in database order.
-    QStringList attachments(const QString &noteIdentifier) const;
+    // The identifiers of the entry's attachments, in database order (an empty list while no library
+    // is open); none when the read failed.
+    std::optional<QStringList> attachments(const QString &noteIdentifier) const;
     std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     // See RealmManager::detachedAttachmentCheck; empty while no library is open.
     using DetachedAttachmentCheck = RealmManager::DetachedAttachmentCheck;
@@ -300,11 +308,19 @@ public:
     std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;
     std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
     QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
+    // None both when there is none and when the read failed.
     std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
+    // Sets attachment to the attachment, to none when there is none; false when the read failed or no
+    // library is open.
+    bool readAttachment(const QString &attachmentIdentifier, std::optional<Attachment> &attachment) const;
     // Every tag by name (an empty list while no library is open); none when the read failed.
     std::optional<QList<Tag>> allTags() const;
+    // None both when there is none and when the read failed.
     std::optional<Tag> tag(const QString &identifier) const;
-    QList<TagAssignment> tagAssignments(const QString &noteIdentifier) const;
+    // Sets tag to the tag, to none when there is none; false when the read failed or no library is open.
+    bool readTag(const QString &identifier, std::optional<Tag> &tag) const;
+    // The entry's tag assignments (an empty list while no library is open); none when the read failed.
+    std::optional<QList<TagAssignment>> tagAssignments(const QString &noteIdentifier) const;
 
     // Test access to the open database's data-access object; null while closed.
     RealmManager *realmManager() const { return m_realmManager.get(); }

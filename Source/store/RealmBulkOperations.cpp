@@ -39,11 +39,16 @@ RealmBulkOperations::RealmBulkOperations(RealmManager &manager, SideFileJournal 
     , m_sideFiles(sideFiles)
 { }
 
-QList<RealmNote> RealmBulkOperations::moveNotes(
+std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
     const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier)
 {
     // The entries that match now: moving them changes what the query would find.
-    QList<RealmNote> moved = notes.toList();
+    QList<RealmNote> moved;
+    if (!notes.forEach([&moved](const RealmNote &note) {
+            moved.append(note);
+            return true;
+        }))
+        return std::nullopt;
     BulkProgress progress(moved.size() + extraUnits);
     for (RealmNote &note : moved) {
         note.folderIdentifier = toFolderIdentifier;
@@ -59,13 +64,14 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveAllNotes(
         = m_realm.objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier));
     // The records are changed in memory first (with the progress), then their rows by one statement:
     // rewriting each whole row costs several times as much.
-    QList<RealmNote> moved = moveNotes(notes, 1, toFolderIdentifier);
-    if (m_realm.setText(notes, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved.size())
+    std::optional<QList<RealmNote>> moved = moveNotes(notes, 1, toFolderIdentifier);
+    if (!moved || m_realm.setText(notes, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved->size())
         return std::nullopt;
     return moved;
 }
 
-QList<RealmNote> RealmBulkOperations::moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
     return moveNotes(m_realm.objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)), 0,
         toFolderIdentifier);
@@ -74,38 +80,51 @@ QList<RealmNote> RealmBulkOperations::moveNotes(const QStringList &noteIdentifie
 std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
-    const QList<RealmNote> sources
-        = m_realm.objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)).toList();
-    BulkProgress progress(sources.size());
+    const std::optional<QList<RealmNote>> sources = m_manager.realmNotesWithIdentifiers(noteIdentifiers);
+    if (!sources)
+        return std::nullopt;
+    BulkProgress progress(sources->size());
     const qsizetype mark = m_sideFiles.mark();
     QList<RealmManager::NoteObjects> copies;
-    // Copies one source; false when its side files could not be written.
+    // Copies one source; false when its attachments or tags could not be read or its side files
+    // could not be written: a copy without them would pass for a whole one.
     auto copy = [&](const RealmNote &source) {
         if (source.folderIdentifier == toFolderIdentifier)
             return true;
-        // Without its text an entry is not copied, so its attachments are not even read.
+        // Without its text an entry is not copied, so its attachments are not even read; a text
+        // record that cannot be read is no text missing.
+        std::optional<RealmContent> contentRecord;
+        if (!m_manager.readRealmContent(source.identifier, contentRecord))
+            return false;
         const std::optional<QByteArray> content = m_manager.contentData(source.identifier);
         if (!content)
             return true;
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
 
         Paperclips paperclips;
-        const QList<RealmAttachment> attachments
-            = m_realm.objects<RealmAttachment>()
-                  .where(Predicate::equal(RealmAttachmentKeys::noteIdentifier, source.identifier))
-                  .toList();
-        for (const RealmAttachment &record : attachments) {
+        const std::optional<QStringList> attachments = m_manager.realmAttachments(source.identifier);
+        if (!attachments)
+            return false;
+        for (const QString &attachment : *attachments) {
+            std::optional<RealmAttachment> record;
+            if (!m_manager.readRealmAttachment(attachment, record))
+                return false;
+            if (!record)
+                continue;
             // An attachment whose files do not open is left out of the copy.
-            Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record.filename,
-                record.type, m_manager.attachmentData(record.identifier), std::nullopt, PaperclipStatus::New };
+            Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record->filename,
+                record->type, m_manager.attachmentData(record->identifier), std::nullopt, PaperclipStatus::New };
             if (!paperclip.data)
                 continue;
-            paperclip.thumbnailData = m_manager.attachmentThumbnailData(record.identifier);
+            paperclip.thumbnailData = m_manager.attachmentThumbnailData(record->identifier);
             if (paperclip.thumbnailData)
                 paperclips.add(paperclip);
         }
+        const std::optional<QList<RealmTagAssignment>> assignments = m_manager.realmTagAssignments(source.identifier);
+        if (!assignments)
+            return false;
         TagAssignmentLog tags;
-        for (const RealmTagAssignment &assignment : m_manager.realmTagAssignments(source.identifier))
+        for (const RealmTagAssignment &assignment : *assignments)
             tags.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), assignment.tagIdentifier,
                 copyIdentifier, TagAssignmentStatus::NewlyAssigned });
 
@@ -119,7 +138,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         copies.append(std::move(*objects));
         return true;
     };
-    for (const RealmNote &source : sources) {
+    for (const RealmNote &source : *sources) {
         if (!copy(source)) {
             m_sideFiles.discardSince(mark);
             return std::nullopt;

@@ -23,13 +23,14 @@ public:
 
     std::optional<QList<RealmNote>> moveAllNotes(
         const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
-    QList<RealmNote> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+    std::optional<QList<RealmNote>> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     std::optional<QList<RealmManager::NoteObjects>> copyNotes(
         const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     bool emptyTrash();
 
 private:
-    QList<RealmNote> moveNotes(const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);
+    std::optional<QList<RealmNote>> moveNotes(
+        const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);
 
     RealmManager &m_manager;
     ObjectDatabase &m_realm;

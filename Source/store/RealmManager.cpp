@@ -56,6 +56,23 @@ template <class T> std::optional<QList<T>> recordsOf(const Query<T> &query)
     return records;
 }
 
+// Sets record to the query's first record, to none when there is none; false when the read failed.
+template <class T> bool readFirst(const Query<T> &query, std::optional<T> &record)
+{
+    record.reset();
+    return query.forEach([&record](const T &found) {
+        record = found;
+        return false;
+    });
+}
+
+// The record a read… operation found, none both when there is none and when the read failed.
+template <class T, class Read> std::optional<T> foundOrNone(Read read)
+{
+    std::optional<T> record;
+    read(record);
+    return record;
+}
 }
 
 RealmManager::RealmManager(const SecureBytes &encryptionKey, const QString &storePath,
@@ -153,18 +170,20 @@ std::optional<QString> RealmManager::setting(const QString &key) const
 bool RealmManager::readSetting(const QString &key, std::optional<QString> &value) const
 {
     value.reset();
-    return m_realm->objects<RealmSetting>()
-        .where(Predicate::equal(RealmSettingKeys::theKey, key))
-        .forEach([&value](const RealmSetting &record) {
-            value = record.theValue;
-            return false;
-        });
+    std::optional<RealmSetting> record;
+    if (!readFirst(m_realm->objects<RealmSetting>().where(Predicate::equal(RealmSettingKeys::theKey, key)), record))
+        return false;
+    if (record)
+        value = record->theValue;
+    return true;
 }
 
 bool RealmManager::putSetting(const QString &value, const QString &key)
 {
-    std::optional<RealmSetting> record
-        = m_realm->objects<RealmSetting>().where(Predicate::equal(RealmSettingKeys::theKey, key)).first();
+    // A setting that cannot be read is not added a second time.
+    std::optional<RealmSetting> record;
+    if (!readFirst(m_realm->objects<RealmSetting>().where(Predicate::equal(RealmSettingKeys::theKey, key)), record))
+        return false;
     if (!record) {
         RealmSetting added;
         added.theKey = key;
@@ -191,33 +210,26 @@ std::optional<RealmFolder> RealmManager::realmFolder(const QString &identifier) 
 
 bool RealmManager::readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const
 {
-    folder.reset();
-    return m_realm->objects<RealmFolder>()
-        .where(Predicate::equal(RealmFolderKeys::identifier, identifier))
-        .forEach([&folder](const RealmFolder &record) {
-            folder = record;
-            return false;
-        });
+    return readFirst(
+        m_realm->objects<RealmFolder>().where(Predicate::equal(RealmFolderKeys::identifier, identifier)), folder);
 }
 
-QList<RealmFolder> RealmManager::childRealmFolders(
+std::optional<QList<RealmFolder>> RealmManager::childRealmFolders(
     const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const
 {
     const QList<RecordSortDescriptor> converted = realmSortDescriptors(descriptors);
     if (!parent)
         return rootRealmFolders(converted);
-    return m_realm->objects<RealmFolder>()
-        .where(Predicate::equal(RealmFolderKeys::parentIdentifier, parent->identifier))
-        .sorted(converted)
-        .toList();
+    return recordsOf(m_realm->objects<RealmFolder>()
+                         .where(Predicate::equal(RealmFolderKeys::parentIdentifier, parent->identifier))
+                         .sorted(converted));
 }
 
-QList<RealmFolder> RealmManager::rootRealmFolders(const QList<RecordSortDescriptor> &descriptors) const
+std::optional<QList<RealmFolder>> RealmManager::rootRealmFolders(const QList<RecordSortDescriptor> &descriptors) const
 {
-    return m_realm->objects<RealmFolder>()
-        .where(Predicate::isEmpty(RealmFolderKeys::parentIdentifier))
-        .sorted(descriptors)
-        .toList();
+    return recordsOf(m_realm->objects<RealmFolder>()
+                         .where(Predicate::isEmpty(RealmFolderKeys::parentIdentifier))
+                         .sorted(descriptors));
 }
 
 std::optional<qint64> RealmManager::childFolderCount(const std::optional<RealmFolder> &parent) const
@@ -327,14 +339,15 @@ bool RealmManager::setFolderParent(const QString &identifier, const std::optiona
     return m_realm->add(*folder, true);
 }
 
-std::optional<RealmFolder> RealmManager::folderOfType(FolderType type) const
+bool RealmManager::readRealmFolderOfType(FolderType type, std::optional<RealmFolder> &folder) const
 {
-    return m_realm->objects<RealmFolder>().where(Predicate::equalInteger(RealmFolderKeys::type, qint64(type))).first();
+    return readFirst(
+        m_realm->objects<RealmFolder>().where(Predicate::equalInteger(RealmFolderKeys::type, qint64(type))), folder);
 }
 
 std::optional<RealmFolder> RealmManager::allRealmFolder() const
 {
-    return folderOfType(FolderType::All);
+    return foundOrNone<RealmFolder>([this](auto &folder) { return readRealmFolderOfType(FolderType::All, folder); });
 }
 
 std::optional<QString> RealmManager::allFolderIdentifier() const
@@ -345,7 +358,7 @@ std::optional<QString> RealmManager::allFolderIdentifier() const
 
 std::optional<RealmFolder> RealmManager::trashRealmFolder() const
 {
-    return folderOfType(FolderType::Trash);
+    return foundOrNone<RealmFolder>([this](auto &folder) { return readRealmFolderOfType(FolderType::Trash, folder); });
 }
 
 std::optional<QString> RealmManager::trashFolderIdentifier() const
@@ -356,7 +369,8 @@ std::optional<QString> RealmManager::trashFolderIdentifier() const
 
 std::optional<RealmFolder> RealmManager::unfiledRealmFolder() const
 {
-    return folderOfType(FolderType::Unfiled);
+    return foundOrNone<RealmFolder>(
+        [this](auto &folder) { return readRealmFolderOfType(FolderType::Unfiled, folder); });
 }
 
 std::optional<QString> RealmManager::unfiledFolderIdentifier() const
@@ -384,11 +398,10 @@ std::optional<qint64> RealmManager::noteCount(const QString &folderIdentifier) c
         .count();
 }
 
-QList<RealmNote> RealmManager::realmNotes(const QString &folderIdentifier) const
+std::optional<QList<RealmNote>> RealmManager::realmNotes(const QString &folderIdentifier) const
 {
-    return m_realm->objects<RealmNote>()
-        .where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier))
-        .toList();
+    return recordsOf(
+        m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier)));
 }
 
 std::optional<QStringList> RealmManager::noteIdentifiers(const QString &folderIdentifier) const
@@ -397,9 +410,9 @@ std::optional<QStringList> RealmManager::noteIdentifiers(const QString &folderId
         m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, folderIdentifier)));
 }
 
-QList<RealmNote> RealmManager::allRealmNotes() const
+std::optional<QList<RealmNote>> RealmManager::allRealmNotes() const
 {
-    return m_realm->objects<RealmNote>().toList();
+    return recordsOf(m_realm->objects<RealmNote>());
 }
 
 bool RealmManager::forEachRealmNote(const std::function<bool(const RealmNote &)> &visit) const
@@ -452,27 +465,27 @@ std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) cons
 
 bool RealmManager::readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
 {
-    note.reset();
-    return m_realm->objects<RealmNote>()
-        .where(Predicate::equal(RealmNoteKeys::identifier, identifier))
-        .forEach([&note](const RealmNote &record) {
-            note = record;
-            return false;
-        });
+    return readFirst(
+        m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)), note);
 }
 
-QList<RealmNote> RealmManager::realmNotesWithIdentifiers(const QStringList &identifiers) const
+std::optional<QList<RealmNote>> RealmManager::realmNotesWithIdentifiers(const QStringList &identifiers) const
 {
     if (identifiers.isEmpty())
-        return {};
-    return m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)).toList();
+        return QList<RealmNote>();
+    return recordsOf(m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)));
 }
 
 std::optional<RealmContent> RealmManager::realmContent(const QString &noteIdentifier) const
 {
-    return m_realm->objects<RealmContent>()
-        .where(Predicate::equal(RealmContentKeys::noteIdentifier, noteIdentifier))
-        .first();
+    return foundOrNone<RealmContent>([&](auto &content) { return readRealmContent(noteIdentifier, content); });
+}
+
+bool RealmManager::readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const
+{
+    return readFirst(
+        m_realm->objects<RealmContent>().where(Predicate::equal(RealmContentKeys::noteIdentifier, noteIdentifier)),
+        content);
 }
 
 std::optional<QList<RealmNote>> RealmManager::realmNotesWithTags(const QStringList &tagIdentifiers) const
@@ -510,24 +523,30 @@ std::optional<QList<RealmNote>> RealmManager::realmNotesWithTags(const QStringLi
     return notes;
 }
 
-QMap<QDateTime, bool> RealmManager::assignedDates(const QString &folderIdentifier) const
+std::optional<QMap<QDateTime, bool>> RealmManager::assignedDates(const QString &folderIdentifier) const
 {
-    const std::optional<QString> allIdentifier = allFolderIdentifier();
-    if (!allIdentifier)
-        return {};
-    return RealmNoteReader::assignedDates(*m_realm, folderIdentifier, *allIdentifier, trashFolderIdentifier())
-        .value_or(QMap<QDateTime, bool>());
+    std::optional<RealmFolder> all;
+    std::optional<RealmFolder> trash;
+    if (!readRealmFolderOfType(FolderType::All, all) || !readRealmFolderOfType(FolderType::Trash, trash))
+        return std::nullopt;
+    if (!all)
+        return QMap<QDateTime, bool>();
+    return RealmNoteReader::assignedDates(
+        *m_realm, folderIdentifier, all->identifier, trash ? std::optional(trash->identifier) : std::nullopt);
 }
 
 RealmManager::DetachedDatesRead RealmManager::detachedAssignedDates(const QString &folderIdentifier) const
 {
     if (!m_realm)
         return {};
-    const std::optional<QString> allIdentifier = allFolderIdentifier();
-    if (!allIdentifier)
+    std::optional<RealmFolder> all;
+    std::optional<RealmFolder> trash;
+    if (!readRealmFolderOfType(FolderType::All, all) || !readRealmFolderOfType(FolderType::Trash, trash))
+        return [] { return std::optional<QMap<QDateTime, bool>>(); };
+    if (!all)
         return {};
-    return RealmNoteReader::detachedAssignedDates(
-        readerConfiguration(), folderIdentifier, *allIdentifier, trashFolderIdentifier());
+    return RealmNoteReader::detachedAssignedDates(readerConfiguration(), folderIdentifier, all->identifier,
+        trash ? std::optional(trash->identifier) : std::nullopt);
 }
 
 // Tags
@@ -544,7 +563,12 @@ std::optional<RealmTag> RealmManager::addTag(const QString &identifier, const QS
 
 std::optional<RealmTag> RealmManager::realmTag(const QString &identifier) const
 {
-    return m_realm->objects<RealmTag>().where(Predicate::equal(RealmTagKeys::identifier, identifier)).first();
+    return foundOrNone<RealmTag>([&](auto &tag) { return readRealmTag(identifier, tag); });
+}
+
+bool RealmManager::readRealmTag(const QString &identifier, std::optional<RealmTag> &tag) const
+{
+    return readFirst(m_realm->objects<RealmTag>().where(Predicate::equal(RealmTagKeys::identifier, identifier)), tag);
 }
 
 bool RealmManager::deleteTag(const QString &identifier)
@@ -576,16 +600,22 @@ std::optional<QList<RealmTag>> RealmManager::allRealmTags() const
 
 std::optional<RealmTagAssignment> RealmManager::realmTagAssignment(const QString &identifier) const
 {
-    return m_realm->objects<RealmTagAssignment>()
-        .where(Predicate::equal(RealmTagAssignmentKeys::identifier, identifier))
-        .first();
+    return foundOrNone<RealmTagAssignment>(
+        [&](auto &assignment) { return readRealmTagAssignment(identifier, assignment); });
 }
 
-QList<RealmTagAssignment> RealmManager::realmTagAssignments(const QString &noteIdentifier) const
+bool RealmManager::readRealmTagAssignment(
+    const QString &identifier, std::optional<RealmTagAssignment> &assignment) const
 {
-    return m_realm->objects<RealmTagAssignment>()
-        .where(Predicate::equal(RealmTagAssignmentKeys::noteIdentifier, noteIdentifier))
-        .toList();
+    return readFirst(
+        m_realm->objects<RealmTagAssignment>().where(Predicate::equal(RealmTagAssignmentKeys::identifier, identifier)),
+        assignment);
+}
+
+std::optional<QList<RealmTagAssignment>> RealmManager::realmTagAssignments(const QString &noteIdentifier) const
+{
+    return recordsOf(m_realm->objects<RealmTagAssignment>().where(
+        Predicate::equal(RealmTagAssignmentKeys::noteIdentifier, noteIdentifier)));
 }
 
 void RealmManager::deleteTagAssignments(const QString &tagIdentifier)
@@ -633,9 +663,10 @@ std::optional<QByteArray> RealmManager::sealedAttachmentThumbnailData(const QStr
 
 std::optional<QByteArray> RealmManager::sealedContentData(const QString &noteIdentifier) const
 {
-    if (m_blobPassword.isEmpty())
+    std::optional<RealmContent> content;
+    if (m_blobPassword.isEmpty() || !readRealmContent(noteIdentifier, content))
         return std::nullopt;
-    return SideFileReader(m_sideFiles, m_blobPassword).sealedContentData(realmContent(noteIdentifier));
+    return SideFileReader(m_sideFiles, m_blobPassword).sealedContentData(content);
 }
 
 std::optional<QByteArray> RealmManager::openSealedData(const QByteArray &sealed) const
@@ -652,7 +683,10 @@ std::optional<QString> RealmManager::contentProblem(const QString &noteIdentifie
 {
     if (m_blobPassword.isEmpty())
         return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(std::nullopt);
-    return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(realmContent(noteIdentifier));
+    std::optional<RealmContent> content;
+    if (!readRealmContent(noteIdentifier, content))
+        return QStringLiteral("The library could not be read.");
+    return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(content);
 }
 
 RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() const
@@ -680,16 +714,20 @@ std::optional<QByteArray> RealmManager::attachmentThumbnailData(const QString &a
 
 std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &identifier) const
 {
-    return m_realm->objects<RealmAttachment>()
-        .where(Predicate::equal(RealmAttachmentKeys::identifier, identifier))
-        .first();
+    return foundOrNone<RealmAttachment>([&](auto &attachment) { return readRealmAttachment(identifier, attachment); });
 }
 
-QStringList RealmManager::realmAttachments(const QString &noteIdentifier) const
+bool RealmManager::readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const
+{
+    return readFirst(
+        m_realm->objects<RealmAttachment>().where(Predicate::equal(RealmAttachmentKeys::identifier, identifier)),
+        attachment);
+}
+
+std::optional<QStringList> RealmManager::realmAttachments(const QString &noteIdentifier) const
 {
     return identifiersOf(m_realm->objects<RealmAttachment>().where(
-                             Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)))
-        .value_or(QStringList());
+        Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)));
 }
 
 // Bulk operations
@@ -700,7 +738,8 @@ std::optional<QList<RealmNote>> RealmManager::moveAllNotes(
     return RealmBulkOperations(*this, m_sideFiles).moveAllNotes(fromFolderIdentifier, toFolderIdentifier);
 }
 
-QList<RealmNote> RealmManager::moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+std::optional<QList<RealmNote>> RealmManager::moveNotes(
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
     return RealmBulkOperations(*this, m_sideFiles).moveNotes(noteIdentifiers, toFolderIdentifier);
 }

@@ -113,10 +113,10 @@ public:
     // Sets folder to the journal, to none when there is none; false when the read failed.
     virtual bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const;
     // The children of parent, or the top-level journals when there is none, in the order of the
-    // descriptors and then in database order.
-    virtual QList<RealmFolder> childRealmFolders(const std::optional<RealmFolder> &parent,
-                                                 const QList<SortDescriptor> &descriptors) const;
-    virtual QList<RealmFolder> rootRealmFolders(const QList<RecordSortDescriptor> &descriptors) const;
+    // descriptors and then in database order; none when the read failed.
+    virtual std::optional<QList<RealmFolder>> childRealmFolders(
+        const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const;
+    virtual std::optional<QList<RealmFolder>> rootRealmFolders(const QList<RecordSortDescriptor> &descriptors) const;
     // Counts are none when the read failed.
     virtual std::optional<qint64> childFolderCount(const std::optional<RealmFolder> &parent) const;
     virtual std::optional<qint64> rootFolderCount() const;
@@ -133,21 +133,27 @@ public:
     // descendants (that would cut the journal off the tree) or its descendants cannot be read. The
     // parent's existence is not checked.
     virtual bool setFolderParent(const QString &identifier, const std::optional<QString> &parentIdentifier);
-    virtual std::optional<RealmFolder> allRealmFolder() const;
-    virtual std::optional<QString> allFolderIdentifier() const;
-    virtual std::optional<RealmFolder> trashRealmFolder() const;
-    virtual std::optional<QString> trashFolderIdentifier() const;
-    virtual std::optional<RealmFolder> unfiledRealmFolder() const;
-    virtual std::optional<QString> unfiledFolderIdentifier() const;
+    // The first journal of each special type. None both when there is none and when the read failed;
+    // readRealmFolderOfType tells them apart.
+    std::optional<RealmFolder> allRealmFolder() const;
+    std::optional<QString> allFolderIdentifier() const;
+    std::optional<RealmFolder> trashRealmFolder() const;
+    std::optional<QString> trashFolderIdentifier() const;
+    std::optional<RealmFolder> unfiledRealmFolder() const;
+    std::optional<QString> unfiledFolderIdentifier() const;
+    // Sets folder to the first journal of the type, to none when there is none; false when the read
+    // failed.
+    virtual bool readRealmFolderOfType(FolderType type, std::optional<RealmFolder> &folder) const;
     static QList<RecordSortDescriptor> realmSortDescriptors(const QList<SortDescriptor> &descriptors);
 
     // Entries
     // None when the read failed.
     virtual std::optional<qint64> noteCount(const QString &folderIdentifier) const;
-    virtual QList<RealmNote> realmNotes(const QString &folderIdentifier) const;
+    // Lists of entries are none when the read failed.
+    virtual std::optional<QList<RealmNote>> realmNotes(const QString &folderIdentifier) const;
     // None when the read failed.
     virtual std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const;
-    virtual QList<RealmNote> allRealmNotes() const;
+    virtual std::optional<QList<RealmNote>> allRealmNotes() const;
     // Visits every entry in database order, one at a time, until visit answers false; false when
     // the read failed.
     bool forEachRealmNote(const std::function<bool(const RealmNote &)> &visit) const;
@@ -187,14 +193,18 @@ public:
     // Sets note to the entry, to none when there is none; false when the read failed.
     virtual bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const;
     // The entries of those identifiers that exist, in one read, in database order.
-    virtual QList<RealmNote> realmNotesWithIdentifiers(const QStringList &identifiers) const;
-    virtual std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
+    virtual std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const;
+    // None both when there is none and when the read failed.
+    std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
+    // Sets content to the entry's content record, to none when there is none; false when the read failed.
+    virtual bool readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const;
     // The entries that carry every one of the tags, in database order (an empty list for no tags);
     // none when the read failed.
     virtual std::optional<QList<RealmNote>> realmNotesWithTags(const QStringList &tagIdentifiers) const;
     // The start of each day (in the current time zone) that has an entry of the journal, or of any
-    // journal but the Trash for the All journal, mapped to whether one of its entries is a favourite.
-    virtual QMap<QDateTime, bool> assignedDates(const QString &folderIdentifier) const;
+    // journal but the Trash for the All journal, mapped to whether one of its entries is a favourite;
+    // none when the read failed.
+    virtual std::optional<QMap<QDateTime, bool>> assignedDates(const QString &folderIdentifier) const;
     // assignedDates on a read-only connection of its own, for another thread: none when the read
     // failed. Empty when no library is open.
     using DetachedDatesRead = std::function<std::optional<QMap<QDateTime, bool>>()>;
@@ -202,12 +212,19 @@ public:
 
     // Tags
     virtual std::optional<RealmTag> addTag(const QString &identifier, const QString &name); // W
-    virtual std::optional<RealmTag> realmTag(const QString &identifier) const;
+    // None both when there is none and when the read failed.
+    std::optional<RealmTag> realmTag(const QString &identifier) const;
+    // Sets tag to the tag, to none when there is none; false when the read failed.
+    virtual bool readRealmTag(const QString &identifier, std::optional<RealmTag> &tag) const;
     virtual bool deleteTag(const QString &identifier);                       // W, assignments stay
     virtual bool renameTag(const QString &identifier, const QString &name); // W
     virtual std::optional<QList<RealmTag>> allRealmTags() const;             // by name; none when the read failed
-    virtual std::optional<RealmTagAssignment> realmTagAssignment(const QString &identifier) const;
-    virtual QList<RealmTagAssignment> realmTagAssignments(const QString &noteIdentifier) const;
+    // None both when there is none and when the read failed.
+    std::optional<RealmTagAssignment> realmTagAssignment(const QString &identifier) const;
+    // Sets assignment to the tag assignment, to none when there is none; false when the read failed.
+    virtual bool readRealmTagAssignment(const QString &identifier, std::optional<RealmTagAssignment> &assignment) const;
+    // The entry's tag assignments in database order; none when the read failed.
+    virtual std::optional<QList<RealmTagAssignment>> realmTagAssignments(const QString &noteIdentifier) const;
     virtual void deleteTagAssignments(const QString &tagIdentifier); // W
 
     // Entry records and side files. Writes need a non-empty blobPassword and a Note that carries
@@ -230,10 +247,11 @@ public:
     // W. The same, taking the note's content (RealmNoteWriter::makeNoteObjectsTakingContent).
     std::optional<NoteObjects> makeNoteObjectsTakingContent(Note &note);
     // W. Rewrites the content file, stages new attachments and the removal of deleted ones, and
-    // sets the fields of the stored entry.
+    // sets the fields of the stored entry. Empty when a record it needs cannot be read.
     virtual NoteUpdate updateNote(const Note &note);
     // W. Deletes the entry's content, attachment, tag-assignment and entry records and stages the
-    // removal of its side files; false only when the database refused a change.
+    // removal of its side files; false, changing nothing, when its records cannot be read or the
+    // database refused a change.
     virtual bool deleteNote(const RealmNote &record);
     // The decrypted bytes of a side file; none when blobPassword is empty, the identifier is not a
     // side file's, or the file is missing, unreadable or does not open.
@@ -265,9 +283,12 @@ public:
     // Opens each, side by side on worker threads (the key derivations dominate); the results in
     // the same order. Touches no database and no other state of this object but blobPassword.
     virtual QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
-    virtual std::optional<RealmAttachment> realmAttachment(const QString &identifier) const;
-    // The identifiers of the entry's attachments, in database order.
-    virtual QStringList realmAttachments(const QString &noteIdentifier) const;
+    // None both when there is none and when the read failed.
+    std::optional<RealmAttachment> realmAttachment(const QString &identifier) const;
+    // Sets attachment to the attachment record, to none when there is none; false when the read failed.
+    virtual bool readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const;
+    // The identifiers of the entry's attachments, in database order; none when the read failed.
+    virtual std::optional<QStringList> realmAttachments(const QString &noteIdentifier) const;
 
     // Bulk operations (W). Each reports through a Progress made as a child of the thread's current
     // one, updated every 100 entries and completed at the end.
@@ -276,10 +297,13 @@ public:
     // when the database refused the change.
     virtual std::optional<QList<RealmNote>> moveAllNotes(
         const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
-    // The listed entries moved to the target; unknown identifiers are passed over.
-    virtual QList<RealmNote> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+    // The listed entries moved to the target; unknown identifiers are passed over. None when the
+    // entries could not be read.
+    virtual std::optional<QList<RealmNote>> moveNotes(
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     // A copy in the target journal of every listed entry that lies elsewhere and whose content
-    // opens; none when a copy's side files could not be written (nothing is then staged).
+    // opens; none when the entries, their attachments or tags could not be read or a copy's side
+    // files could not be written (nothing is then staged).
     virtual std::optional<QList<NoteObjects>> copyNotes(const QStringList &noteIdentifiers,
                                                         const QString &toFolderIdentifier);
     // Deletes every entry of the Trash as deleteNote does, by whole sets of records; the files go on
@@ -309,7 +333,6 @@ public:
     }
 
 private:
-    std::optional<RealmFolder> folderOfType(FolderType type) const;
     // The store's configuration for a read-only connection of another thread.
     DatabaseConfiguration readerConfiguration() const;
 

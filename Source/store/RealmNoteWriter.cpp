@@ -219,8 +219,9 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
     std::optional<RealmNote> record = m_manager.realmNote(note.identifier);
     if (!record)
         return {};
-    const std::optional<RealmContent> content = m_manager.realmContent(note.identifier);
-    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+    std::optional<RealmContent> content;
+    if (!m_manager.readRealmContent(note.identifier, content) || !content
+        || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
         return {};
 
     const qsizetype mark = m_sideFiles.mark();
@@ -237,8 +238,11 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
             written = appendAttachmentPair(paperclip, files);
             update.attachmentsToAdd.append(attachmentRecord(paperclip, note.identifier));
         } else if (paperclip.status == PaperclipStatus::Deleted) {
-            written = stageAttachmentPairRemoval(paperclip.identifier);
-            if (const std::optional<RealmAttachment> stored = m_manager.realmAttachment(paperclip.identifier))
+            // A record that cannot be read would outlive its files.
+            std::optional<RealmAttachment> stored;
+            written = m_manager.readRealmAttachment(paperclip.identifier, stored)
+                && stageAttachmentPairRemoval(paperclip.identifier);
+            if (stored)
                 update.attachmentsToRemove.append(*stored);
         }
     }
@@ -251,7 +255,13 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         if (entry.status == TagAssignmentStatus::NewlyAssigned) {
             update.tagAssignmentsToAdd.append(tagAssignmentRecord(entry));
         } else if (entry.status == TagAssignmentStatus::Unassigned) {
-            if (const std::optional<RealmTagAssignment> stored = m_manager.realmTagAssignment(entry.identifier))
+            // A tag taken off stays off: an assignment that cannot be read fails the update.
+            std::optional<RealmTagAssignment> stored;
+            if (!m_manager.readRealmTagAssignment(entry.identifier, stored)) {
+                m_sideFiles.discardSince(mark);
+                return {};
+            }
+            if (stored)
                 update.tagAssignmentsToRemove.append(*stored);
         }
     }
@@ -264,8 +274,14 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
 
 bool RealmNoteWriter::deleteNote(const RealmNote &record)
 {
-    const std::optional<RealmContent> content = m_manager.realmContent(record.identifier);
-    const QStringList attachments = m_manager.realmAttachments(record.identifier);
+    // Records that cannot be read would leave their files behind once the records are gone.
+    std::optional<RealmContent> content;
+    if (!m_manager.readRealmContent(record.identifier, content))
+        return false;
+    const std::optional<QStringList> read = m_manager.realmAttachments(record.identifier);
+    if (!read)
+        return false;
+    const QStringList &attachments = *read;
 
     // The removals are staged first: when the database refuses them, nothing is deleted.
     const qsizetype mark = m_sideFiles.mark();

@@ -37,25 +37,23 @@ QByteArray contentOf(const QString &text)
 
 namespace SampleLibrary {
 
-void create(const std::function<bool(SaveRequest &)> &executeSaveRequest)
+bool create(const std::function<bool(SaveRequest &)> &executeSaveRequest)
 {
     const QDateTime start = Clock::shared().now();
     const QString timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     const Paperclips noAttachments;
     const TagAssignmentLog noTags;
 
-    SaveRequest journals;
+    // Journals, then tags, then the recent and the older entries, in one request.
+    SaveRequest request;
     const Folder top = Folder::initWithNewIdentifier(QStringLiteral("Sample Journal"), std::nullopt, FolderType::Regular);
-    journals.addFolder(top);
+    request.addFolder(top);
     for (const QString &name : { QStringLiteral("Travel"), QStringLiteral("Work"), QStringLiteral("Garden") })
-        journals.addFolder(Folder::initWithNewIdentifier(name, top.identifier, FolderType::Regular));
-    executeSaveRequest(journals);
+        request.addFolder(Folder::initWithNewIdentifier(name, top.identifier, FolderType::Regular));
 
-    SaveRequest tags;
     for (const QString &name : { QStringLiteral("Family"), QStringLiteral("Ideas"), QStringLiteral("Books"),
                                  QStringLiteral("Weekend") })
-        tags.addTag(Tag::initWithNewIdentifier(name));
-    executeSaveRequest(tags);
+        request.addTag(Tag::initWithNewIdentifier(name));
 
     const auto entry = [&](const QDateTime &date, const QString &summary, const QString &text,
                            const QByteArray &content, bool favorite) {
@@ -63,22 +61,19 @@ void create(const std::function<bool(SaveRequest &)> &executeSaveRequest)
                                            QString::fromUtf8(weather), 0, 0, content, noAttachments, noTags);
     };
 
-    SaveRequest recent;
     const QString recentBody = QString::fromUtf8(recentText);
     const QByteArray recentContent = contentOf(recentBody);
     for (int i = 0; i < 5; ++i)
-        recent.addNote(entry(start, QString::fromUtf8(recentSummary), recentBody, recentContent, i % 2 == 0));
-    executeSaveRequest(recent);
+        request.addNote(entry(start, QString::fromUtf8(recentSummary), recentBody, recentContent, i % 2 == 0));
 
-    SaveRequest older;
     const QString olderBody = QString::fromUtf8(olderText);
     const QByteArray olderContent = contentOf(olderBody);
     QDateTime date = start;
     for (int i = 0; i < 101; ++i) {
         date = date.addSecs(-86400);
-        older.addNote(entry(date, QString::fromUtf8(olderSummary), olderBody, olderContent, false));
+        request.addNote(entry(date, QString::fromUtf8(olderSummary), olderBody, olderContent, false));
     }
-    executeSaveRequest(older);
+    return executeSaveRequest(request);
 }
 
 }

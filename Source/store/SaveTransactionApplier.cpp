@@ -157,7 +157,10 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
     case SaveTransactionType::MoveNotes: {
         if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
             return false;
-        for (RealmNote &record : realm.moveNotes(*transaction.identifiers, *transaction.identifier)) {
+        std::optional<QList<RealmNote>> moved = realm.moveNotes(*transaction.identifiers, *transaction.identifier);
+        if (!moved)
+            return false;
+        for (RealmNote &record : *moved) {
             if (!realm.realm()->add(record, true))
                 return false;
         }

@@ -14,10 +14,13 @@
 
 #include <optional>
 
-QList<AttachedPictures::Picture> AttachedPictures::read(
+std::optional<QList<AttachedPictures::Picture>> AttachedPictures::read(
     const NoteManager &store, const QString &noteIdentifier, qint64 *leftOut)
 {
-    const QStringList identifiers = store.attachments(noteIdentifier);
+    const std::optional<QStringList> read = store.attachments(noteIdentifier);
+    if (!read)
+        return std::nullopt;
+    const QStringList &identifiers = *read;
     QStringList sealedIdentifiers;
     QList<QByteArray> sealed;
     qint64 missing = 0;

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class NoteManager;
 class QTextDocument;
 
@@ -20,8 +22,10 @@ public:
     };
 
     // The entry's attached pictures in the order they were stored. leftOut counts those whose bytes could
-    // not be read or are no picture of a kind the text can hold.
-    static QList<Picture> read(const NoteManager &store, const QString &noteIdentifier, qint64 *leftOut = nullptr);
+    // not be read or are no picture of a kind the text can hold. None when the entry's attachments
+    // cannot be read.
+    static std::optional<QList<Picture>> read(
+        const NoteManager &store, const QString &noteIdentifier, qint64 *leftOut = nullptr);
 
     // Appends the pictures at the end of document, each in a paragraph of its own after an empty one, no
     // wider than maximumWidth (in the document's image units); answers how many could not be added.

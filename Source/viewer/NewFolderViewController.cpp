@@ -3,6 +3,7 @@
 
 #include "platform/widgets/Alert.h"
 #include "store/Folder.h"
+#include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
@@ -82,9 +83,13 @@ void NewFolderViewController::viewDidLoad()
 {
     setFolderName(QString());
     std::optional<Folder> parent;
-    if (m_selectedFolderIdentifier)
-        parent = m_store.folder(*m_selectedFolderIdentifier);
-    if (parent && parent->type == FolderType::Regular) {
+    if (m_selectedFolderIdentifier && !m_store.readFolder(*m_selectedFolderIdentifier, parent)
+        && !HardcodedFolderIdentifiers::isSpecial(*m_selectedFolderIdentifier)) {
+        // A parent that cannot be read is no parent missing: the journal is not made at the top level
+        // instead. The save reads it again and fails, saying so, while it still cannot be read.
+        m_informationTextField->setText(ViewerTexts::viewer("add-journal-sheet.information.unread-parent",
+            "Enter name for the new journal to be created inside the selected journal."));
+    } else if (parent && parent->type == FolderType::Regular) {
         m_informationTextField->setText(
             LongStoreJob::fillFormat(ViewerTexts::viewer("add-journal-sheet.information.option-2",
                                          "Enter name for the new journal to be created "

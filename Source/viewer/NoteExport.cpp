@@ -86,7 +86,14 @@ void NoteExport::write(
     // Attached pictures follow the text in a package written anew; the stored text is kept as it stands
     // when there are none.
     qint64 leftOut = 0;
-    const QList<AttachedPictures::Picture> pictures = AttachedPictures::read(m_store, noteIdentifier, &leftOut);
+    const std::optional<QList<AttachedPictures::Picture>> read
+        = AttachedPictures::read(m_store, noteIdentifier, &leftOut);
+    if (!read) {
+        // Pictures that cannot be looked up are no entry without pictures.
+        ++m_failed;
+        return;
+    }
+    const QList<AttachedPictures::Picture> &pictures = *read;
     std::optional<QByteArray> withPictures;
     if (!pictures.isEmpty()) {
         TextDocument document;

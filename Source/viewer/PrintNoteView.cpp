@@ -121,7 +121,10 @@ void PrintNoteView::loadContent(const QStringList &noteIdentifiers, NoteManager 
         TextDocument entry;
         if (!content || RichText::readRtfdData(*content, &entry) != TextReadResult::Ok)
             continue;
-        AttachedPictures::append(entry, AttachedPictures::read(store, sealedIdentifiers.at(i)), pictureWidth);
+        // A printout shows what can be read.
+        AttachedPictures::append(entry,
+            AttachedPictures::read(store, sealedIdentifiers.at(i)).value_or(QList<AttachedPictures::Picture>()),
+            pictureWidth);
         moveImagesInto(entry, appended, m_textStorage);
         if (appended > 0) {
             for (int i = 0; i < SeparatorBreaks; ++i)

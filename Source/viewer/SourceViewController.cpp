@@ -442,7 +442,12 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
     const std::optional<QString> shown = selectedFolderIdentifier();
     const bool showsAll = shown && m_store.isAllFolder(*shown);
     for (const QString &identifier : value.toStringList()) {
-        const std::optional<Note> note = shown ? m_store.note(identifier) : std::nullopt;
+        std::optional<Note> note;
+        if (shown && !m_store.readNote(identifier, note)) {
+            // Its day is read again with the others.
+            m_assignedDatesStale = true;
+            continue;
+        }
         if (!note)
             continue;
         const bool belongs
@@ -733,7 +738,11 @@ const QMap<QDateTime, bool> &SourceViewController::currentAssignedDates() const
         m_assignedDatesPending = false;
         m_assignedDatesStale = false;
         const std::optional<QString> selected = selectedFolderIdentifier();
-        m_assignedDates = selected ? m_store.assignedDates(*selected) : QMap<QDateTime, bool>();
+        // Days that cannot be read are no days without entries: the marks shown stay.
+        const std::optional<QMap<QDateTime, bool>> dates
+            = selected ? m_store.assignedDates(*selected) : QMap<QDateTime, bool>();
+        if (dates)
+            m_assignedDates = *dates;
     }
     return m_assignedDates;
 }

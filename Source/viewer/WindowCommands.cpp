@@ -215,10 +215,23 @@ void WindowCommands::importAction(QObject *sender)
 void WindowCommands::importFiles(const QStringList &paths)
 {
     NoteManager &store = m_window.store();
-    // The selected journal when it is a regular one, else Unfiled.
+    // The selected journal when it is a regular one, else Unfiled; one that cannot be read takes
+    // nothing, rather than let the files land in Unfiled.
     std::optional<QString> target;
     if (const std::optional<QString> selected = m_window.selectedFolderIdentifier()) {
-        if (const std::optional<Folder> folder = store.folder(*selected); folder && folder->type == FolderType::Regular)
+        std::optional<Folder> folder;
+        if (!store.readFolder(*selected, folder)) {
+            if (paths.isEmpty())
+                return;
+            Alert alert;
+            alert.setMessageText(
+                ViewerTexts::viewer("import-files-refused-alert.message", "The files could not be imported."));
+            alert.setInformativeText(ViewerTexts::viewer("import-files-unread-journal-alert.information",
+                "The selected journal could not be read. Nothing was imported; try again in a moment."));
+            alert.beginSheetModal(&m_window, {});
+            return;
+        }
+        if (folder && folder->type == FolderType::Regular)
             target = folder->identifier;
     }
     if (!target)

@@ -263,7 +263,7 @@ int main(int argc, char **argv)
                .arg(loadFloor, 0, 'f', 3)
                .arg(load / loadFloor, 0, 'f', 2);
     QList<QByteArray> sealedParts { world.store.sealedContentData(identifier).value_or(QByteArray()) };
-    for (const QString &attachment : world.store.attachments(identifier))
+    for (const QString &attachment : world.store.attachments(identifier).value_or(QStringList()))
         sealedParts.append(world.store.sealedAttachmentThumbnailData(attachment).value_or(QByteArray()));
     const double opening = medianMilliseconds(runs, [&] { world.store.openSealedDataList(sealedParts); });
     out << QStringLiteral("opening the text and the three thumbnails side by side: %1 ms\n").arg(opening, 0, 'f', 3);

@@ -296,7 +296,7 @@ private Q_SLOTS:
 
         QVERIFY(editor.saveRepresentedNote());
         const QString identifier = *editor.representedNoteIdentifier();
-        const QStringList stored = m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.attachments(identifier);
         QCOMPARE(stored.size(), 4);
         for (const QString &attachment : stored) {
             const QImage thumbnail = QImage::fromData(*m_world->store.attachmentThumbnailData(attachment), "jpeg");
@@ -317,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(editor.currentPaperclips().paperclip(1)->status, PaperclipStatus::Deleted);
         QVERIFY(editor.saveRepresentedNote());
         QCOMPARE(filenames(editor), QStringList({ "one.png", "<b>three<i>.gif" }));
-        QCOMPARE(m_world->store.attachments(identifier).size(), 2);
+        QCOMPARE(m_world->store.attachments(identifier)->size(), 2);
 
         // A reload shows the stored thumbnails; deleting the last item closes the strip.
         editor.specifyRepresentedNoteIdentifier(identifier);
@@ -457,7 +457,7 @@ private Q_SLOTS:
         QCOMPARE(nestedSave, false);
         QCOMPARE(saved.has_value(), outcome == "stored");
         QCOMPARE(editor.dirty(), outcome != "stored");
-        const QStringList stored = m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.attachments(identifier);
         if (outcome == "stored") {
             QCOMPARE(stored, QStringList { attachment });
             QVERIFY(m_world->store.attachmentData(attachment) == large);

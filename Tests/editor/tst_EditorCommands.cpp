@@ -101,7 +101,7 @@ QMap<QString, QByteArray> entryFiles(NoteManager &store, const QString &identifi
     const QString content
         = *store.contentDirectoryPath() + '/' + store.realmManager()->realmContent(identifier)->identifier;
     files.insert(content, fileBytes(content));
-    for (const QString &attachment : store.attachments(identifier)) {
+    for (const QString &attachment : store.attachments(identifier).value_or(QStringList())) {
         for (const QString &name : { attachment, attachment + ".thumb" }) {
             const QString path = *store.attachmentDirectoryPath() + '/' + name;
             files.insert(path, fileBytes(path));
@@ -213,7 +213,7 @@ private Q_SLOTS:
             editor.clearRepresentedNoteWithForceForNewNote(true);
         if (dirty)
             type(editor, " Unsaved words.");
-        const qint64 notesBefore = m_world->store.allNotes().size();
+        const qint64 notesBefore = m_world->store.allNotes()->size();
 
         Alert::Script script;
         if (!sheet.isEmpty())
@@ -235,7 +235,7 @@ private Q_SLOTS:
             // Discarded edits never reach the store, not even in the Trash.
             QCOMPARE(*m_world->storedText(identifier), QStringLiteral("Kept words."));
         } else if (deleted) {
-            QCOMPARE(m_world->store.allNotes().size(), notesBefore);
+            QCOMPARE(m_world->store.allNotes()->size(), notesBefore);
             QVERIFY(!editor.dirty());
             QVERIFY(editor.contentTextView()->toPlainText().isEmpty());
         }

@@ -104,6 +104,7 @@ private Q_SLOTS:
         Clock::shared().freeze(Start);
         m_world->store.refuseSaves = false;
         *m_world->store.failNoteReads = false;
+        m_world->store.failingReads->clear();
         m_world->clearWeather();
         m_world->locationSource->fix(0, 0);
     }
@@ -121,7 +122,7 @@ private Q_SLOTS:
         const QString identifier = m_world->addEntry(Unfiled, "Walked to the lake.", 3, { zebra, apple, mango });
         QVERIFY(!identifier.isEmpty());
         // One attachment whose thumbnail cannot be read is left out.
-        const QStringList stored = m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.attachments(identifier);
         QCOMPARE(stored.size(), 3);
         QVERIFY(QFile::remove(*m_world->store.attachmentDirectoryPath() + '/' + stored.at(1) + ".thumb"));
 
@@ -183,7 +184,7 @@ private Q_SLOTS:
     void attachmentDataIsOpenedWhenNeeded()
     {
         const QString identifier = m_world->addEntry(Trash, "Three pictures.", 3);
-        const QStringList stored = m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.attachments(identifier);
         QCOMPARE(stored.size(), 3);
         QList<QByteArray> storedData;
         QList<QByteArray> storedThumbnails;
@@ -229,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(note && note->identifier != identifier);
         QList<QByteArray> copied;
         QList<QByteArray> copiedThumbnails;
-        for (const QString &attachment : m_world->store.attachments(note->identifier)) {
+        for (const QString &attachment : m_world->store.attachments(note->identifier).value_or(QStringList())) {
             copied << m_world->store.attachmentData(attachment).value_or(QByteArray());
             copiedThumbnails << m_world->store.attachmentThumbnailData(attachment).value_or(QByteArray());
         }
@@ -246,7 +247,7 @@ private Q_SLOTS:
     void attachmentDataIsReadAfreshUnderAnotherPassword()
     {
         const QString identifier = m_world->addEntry(Unfiled, "One picture.", 1);
-        const QString attachment = m_world->store.attachments(identifier).value(0);
+        const QString attachment = m_world->store.attachments(identifier)->value(0);
         const QByteArray data = m_world->store.attachmentData(attachment).value();
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(identifier);
@@ -372,18 +373,37 @@ private Q_SLOTS:
         QCOMPARE(m_world->storedText(shown), QString("Text of the entry shown before."));
     }
 
-    // An entry whose record cannot be read is no unknown entry: it stays the editor's, blank and
-    // read-only, and what is typed is saved neither over it nor as a new entry.
+    // An entry whose record, attachments or tags cannot be read is no unknown entry, nor one without
+    // them: it stays the editor's, blank and read-only, and what is typed is saved neither over it
+    // nor as a new entry.
+    void anEntryThatCannotBeReadIsNotMadeNew_data()
+    {
+        using Read = ReadFailingRealmManager::Read;
+        QTest::addColumn<int>("read"); // -1: the entry's record
+        QTest::newRow("record") << -1;
+        QTest::newRow("attachments") << int(Read::Attachments);
+        QTest::newRow("an attachment") << int(Read::Attachment);
+        QTest::newRow("tags") << int(Read::TagAssignments);
+        QTest::newRow("a tag") << int(Read::Tag);
+    }
+
     void anEntryThatCannotBeReadIsNotMadeNew()
     {
+        QFETCH(int, read);
         const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.", 2);
-        const QString unread = m_world->addEntry(Unfiled, "Unread entry.");
-        const qsizetype entriesBefore = m_world->store.allNotes().size();
+        const QString unread = m_world->addEntry(Unfiled, "Unread entry.", 1, { m_world->addTag("Unread tag") });
+        const qsizetype entriesBefore = m_world->store.allNotes()->size();
+        const std::optional<QString> storedBefore = m_world->storedText(unread);
+        QVERIFY(storedBefore && storedBefore->startsWith("Unread entry."));
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(shown);
-        *m_world->store.failNoteReads = true;
+        if (read < 0)
+            *m_world->store.failNoteReads = true;
+        else
+            m_world->store.failingReads->insert(ReadFailingRealmManager::Read(read));
         editor->specifyRepresentedNoteIdentifier(unread);
         *m_world->store.failNoteReads = false;
+        m_world->store.failingReads->clear();
         QCOMPARE(editor->representedNoteIdentifier(), unread);
         QVERIFY(editor->isTextUnreadable());
         QVERIFY(editor->unreadableNotice()->isVisibleTo(editor.get()));
@@ -393,8 +413,10 @@ private Q_SLOTS:
         type(*editor, "Typed anyway.");
         editor->setDirty(true);
         QVERIFY(!editor->saveRepresentedNote());
-        QCOMPARE(m_world->store.allNotes().size(), entriesBefore);
-        QCOMPARE(m_world->storedText(unread), QString("Unread entry."));
+        QCOMPARE(m_world->store.allNotes()->size(), entriesBefore);
+        QCOMPARE(m_world->storedText(unread), storedBefore);
+        QCOMPARE(m_world->store.attachments(unread)->size(), 1);
+        QCOMPARE(m_world->store.tagAssignments(unread)->size(), 1);
     }
 
     // An entry whose text file is damaged, missing or unreadable is shown read-only with the reason:
@@ -439,7 +461,7 @@ private Q_SLOTS:
             file.close();
         }
         const QByteArray bytesBefore = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
-        const qsizetype entriesBefore = m_world->store.allNotes().size();
+        const qsizetype entriesBefore = m_world->store.allNotes()->size();
         const Note storedBefore = *m_world->store.note(broken);
 
         auto editor = makeEditor();
@@ -464,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(!editor->isAutosavePending());
         editor->setDirty(true);
         QVERIFY(!editor->saveRepresentedNote());
-        QCOMPARE(m_world->store.allNotes().size(), entriesBefore);
+        QCOMPARE(m_world->store.allNotes()->size(), entriesBefore);
         QCOMPARE(m_world->store.note(broken)->dateEdited, storedBefore.dateEdited);
         QCOMPARE(m_world->store.note(broken)->folderIdentifier, storedBefore.folderIdentifier);
         QCOMPARE(QFileInfo(path).isFile() ? readFile(path) : QByteArray(), bytesBefore);
@@ -498,7 +520,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         const QString identifier = m_world->addEntry(Unfiled, "Pictures.", 2);
-        const QStringList stored = m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.attachments(identifier);
         QCOMPARE(stored.size(), 2);
         const QString path = *m_world->store.attachmentDirectoryPath() + '/' + stored.at(1);
         if (fault == "missing") {
@@ -759,7 +781,7 @@ private Q_SLOTS:
         QCOMPARE(stored->longitude, longitude);
         QCOMPARE(stored->dateCreated, Start);
         QCOMPARE(stored->summary, QString("Tokyo trip"));
-        const QList<TagAssignment> assignments = m_world->store.tagAssignments(note->identifier);
+        const QList<TagAssignment> assignments = *m_world->store.tagAssignments(note->identifier);
         QCOMPARE(assignments.size(), 2);
         for (const TagAssignment &assignment : assignments)
             QCOMPARE(assignment.noteIdentifier, note->identifier);
@@ -876,11 +898,11 @@ private Q_SLOTS:
         QVERIFY(note->identifier != identifier);
         QCOMPARE(m_world->storedText(note->identifier).value().remove(QChar::ObjectReplacementCharacter),
             QString("In the Trash. Still writing."));
-        const QStringList attachments = m_world->store.attachments(note->identifier);
+        const QStringList attachments = *m_world->store.attachments(note->identifier);
         QCOMPARE(attachments.size(), 1);
         QVERIFY(!oldAttachments.contains(attachments.first()));
         QVERIFY(m_world->store.attachmentData(attachments.first()));
-        QCOMPARE(m_world->store.tagAssignments(note->identifier).size(), 1);
+        QCOMPARE(m_world->store.tagAssignments(note->identifier)->size(), 1);
         QCOMPARE(m_world->store.note(note->identifier)->folderIdentifier, Trash);
     }
 

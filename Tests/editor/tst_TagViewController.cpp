@@ -510,7 +510,8 @@ private Q_SLOTS:
         const std::optional<Note> saved = editor.saveRepresentedNote();
         QVERIFY(saved);
         QStringList stored;
-        for (const TagAssignment &assignment : m_world->store.tagAssignments(saved->identifier))
+        for (const TagAssignment &assignment :
+            m_world->store.tagAssignments(saved->identifier).value_or(QList<TagAssignment>()))
             stored << assignment.tagIdentifier;
         QCOMPARE(sorted(stored), sorted({ work, tagNamed(QStringLiteral("<i>Holiday")) }));
 

@@ -88,7 +88,7 @@ class tst_QuickEntryExchange : public QObject
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         QList<Note> found;
-        for (const Note &note : manager.allNotes()) {
+        for (const Note &note : manager.allNotes().value_or(QList<Note>())) {
             if (note.summary == text)
                 found << note;
         }

@@ -12,11 +12,13 @@
 #include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
+#include "platform/widgets/Alert.h"
 #include "shared/StandardColors.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
+#include "support/ReadFailingNoteManager.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -162,6 +164,8 @@ class tst_ListViewController : public QObject
     Q_OBJECT
 
     std::unique_ptr<JournalLibrary> m_library;
+    // The reads of the library's store that fail.
+    TestSupport::ReadFailingRealmManager::Reads m_failingReads;
     QString m_journal;
     QStringList m_ids; // march1, march2, january, december
 
@@ -195,12 +199,15 @@ private Q_SLOTS:
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // One encrypted library for all tests (making one takes a while), emptied before each.
-        m_library = std::make_unique<JournalLibrary>();
+        auto store = std::make_unique<TestSupport::ReadFailingNoteManager>();
+        m_failingReads = store->failing;
+        m_library = std::make_unique<JournalLibrary>(std::move(store));
         QVERIFY(m_library->isOpen());
     }
 
     void init()
     {
+        m_failingReads->clear();
         m_library->removeEverything();
         m_journal = m_library->addFolder(QStringLiteral("Travels"));
         UserDefaults::standard().remove(UserDefaultsKeys::UITextSize);
@@ -993,7 +1000,8 @@ private Q_SLOTS:
         const auto retag = [&](const QString &id, const QString &tag, TagAssignmentStatus status) {
             Note note = *m_library->store().note(id);
             TagAssignmentLog log;
-            for (const TagAssignment &assignment : m_library->store().tagAssignments(id))
+            for (const TagAssignment &assignment :
+                m_library->store().tagAssignments(id).value_or(QList<TagAssignment>()))
                 log.add({ assignment.identifier, assignment.tagIdentifier, id,
                     assignment.tagIdentifier == tag ? status : TagAssignmentStatus::AlreadyAssigned });
             if (status == TagAssignmentStatus::NewlyAssigned)
@@ -1012,6 +1020,39 @@ private Q_SLOTS:
         QTest::qWait(0);
         QCOMPARE(shown(list), "MARCH 2016 | only a");
         QCOMPARE(list.dataSourceArray().size(), 2);
+    }
+
+    // An entry whose tags cannot be read when it changes is no entry that lost them: under a tag filter
+    // its row stays as it was, and the list says that not every entry could be read.
+    void anEntryWhoseTagsCannotBeReadKeepsItsRow()
+    {
+        const QString a = m_library->addTag(QStringLiteral("a"));
+        const QStringList ids = m_library->addEntries({ { Unfiled, "tagged", "", local(2016, 3, 1), false, { a } } });
+        ListViewController list(m_library->store());
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.filterTagAssignmentLog().add({ {}, a, {}, TagAssignmentStatus::NewlyAssigned });
+        list.reloadDataSource(false);
+        list.show();
+        QCOMPARE(shown(list), "MARCH 2016 | tagged");
+
+        Alert::Script alerts;
+        alerts.answer(Alert::FirstButton);
+        Note note = *m_library->store().note(ids[0]);
+        note.favorite = true;
+        note.convenienceTagAssignmentLog = TagAssignmentLog();
+        note.convenienceContentData = QByteArray("body");
+        note.conveniencePaperclips = Paperclips();
+        SaveRequest request;
+        request.updateNote(note);
+        m_failingReads->insert(TestSupport::ReadFailingRealmManager::Read::TagAssignments);
+        const bool saved = m_library->store().executeSaveRequest(request);
+        m_failingReads->clear();
+        QVERIFY(saved);
+        QTest::qWait(0);
+        QCOMPARE(shown(list), "MARCH 2016 | tagged");
+        QTRY_COMPARE(alerts.records().size(), 1);
+        QCOMPARE(alerts.records().first().messageText,
+            QStringLiteral("Not every entry of your journal library could be read."));
     }
 
     // A large library: its newest rows at once, the outline of the others and the rest of every row

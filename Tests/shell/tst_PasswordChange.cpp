@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(!viewer->isWindowModified());
         QVERIFY(run.store.note(draft)->searchable.contains(QStringLiteral("unsaved")));
         bool imported = false;
-        for (const Note &note : run.store.allNotes())
+        for (const Note &note : run.store.allNotes().value_or(QList<Note>()))
             imported = imported || note.summary.contains(QStringLiteral("from the tray"));
         QVERIFY(imported);
 

@@ -251,7 +251,7 @@ private Q_SLOTS:
 
         // Tab, select-all, copy and the menus' shortcuts reach no pane.
         QApplication::clipboard()->setText(QStringLiteral("untouched"));
-        const qsizetype entries = run.store.allNotes().size();
+        const qsizetype entries = run.store.allNotes()->size();
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(first, Qt::Key_Tab);
             QVERIFY(firstShield->isAncestorOf(QApplication::focusWidget()));
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
         QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
-        QCOMPARE(run.store.allNotes().size(), entries);
+        QCOMPARE(run.store.allNotes()->size(), entries);
         for (const QString &text : accessibleTexts(QAccessible::queryAccessibleInterface(first)))
             QVERIFY2(!text.contains(SearchText) && !text.contains(QStringLiteral("harbour")), qPrintable(text));
 
@@ -283,9 +283,9 @@ private Q_SLOTS:
             QVERIFY(helper.writeSharedNote(QStringLiteral("from the tray"), QString(), false, QString(), 0.0, 0.0));
         }
         run.delegate.notesSavedInHelperApplicationObserver();
-        QCOMPARE(run.store.allNotes().size(), entries + 1);
+        QCOMPARE(run.store.allNotes()->size(), entries + 1);
         QString quick;
-        for (const Note &note : run.store.allNotes()) {
+        for (const Note &note : run.store.allNotes().value_or(QList<Note>())) {
             if (note.summary.contains(QStringLiteral("from the tray")))
                 quick = note.identifier;
         }

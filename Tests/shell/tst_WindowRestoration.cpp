@@ -18,6 +18,7 @@
 #include "shell/PrefsWindowController.h"
 #include "shell/PrivacyShieldView.h"
 #include "store/Folder.h"
+#include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "store/Setting.h"
@@ -664,6 +665,23 @@ private Q_SLOTS:
         QCOMPARE(run.delegate.figureDefaultFolderIdentifierForNewNote(), run.store.unfiledFolderIdentifier());
         QVERIFY(run.delegate.windowControllers().first()->close());
         QCOMPARE(run.delegate.figureDefaultFolderIdentifierForNewNote(), run.store.unfiledFolderIdentifier());
+    }
+
+    // A journal the window shows that cannot be read just now is no journal gone: a new entry goes
+    // there, not to Unfiled. All Journals, known by its identifier, still sends it to Unfiled.
+    void newEntriesGoToTheShownJournalWhenItCannotBeRead()
+    {
+        Run run;
+        const QString home = TestSupport::addFolder(run.store, QStringLiteral("Home"));
+        WindowController *window = run.delegate.windowControllers().first();
+        const std::pair<QString, std::optional<QString>> cases[]
+            = { { home, home }, { HardcodedFolderIdentifiers::all(), run.store.unfiledFolderIdentifier() } };
+        for (const auto &[selected, target] : cases) {
+            window->selectFolderWithIdentifier(selected);
+            run.store.failingReads->insert(TestSupport::ReadFailingRealmManager::Read::Folder);
+            QCOMPARE(run.delegate.figureDefaultFolderIdentifierForNewNote(), target);
+            run.store.failingReads->clear();
+        }
     }
 
     // Reopening with no window opens one viewer window while the library is open.

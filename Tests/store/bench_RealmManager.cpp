@@ -136,16 +136,16 @@ Figures run(const QString &directory, int entries)
     report(QStringLiteral("noteIdentifiers of one journal"), QStringLiteral("identifiers"), 7,
            [&] { count = manager->noteIdentifiers(journalIdentifier(7))->size(); });
     report(QStringLiteral("allRealmNotes"), QStringLiteral("records"), 5,
-           [&] { count = manager->allRealmNotes().size(); });
+        [&] { count = manager->allRealmNotes()->size(); });
     report(QStringLiteral("realmNotesWithTags, two tags"), QStringLiteral("records"), 5, [&] {
         count = manager->realmNotesWithTags({ QStringLiteral("Tag-0"), QStringLiteral("Tag-1") })
                     .value_or(QList<RealmNote>())
                     .size();
     });
     report(QStringLiteral("assignedDates of All"), QStringLiteral("days"), 7,
-           [&] { count = manager->assignedDates(All).size(); });
+        [&] { count = manager->assignedDates(All)->size(); });
     report(QStringLiteral("assignedDates of one journal"), QStringLiteral("days"), 7,
-           [&] { count = manager->assignedDates(journalIdentifier(7)).size(); });
+        [&] { count = manager->assignedDates(journalIdentifier(7))->size(); });
 
     // Per-entry lookups that editing, copying and emptying the Trash make.
     QRandomGenerator random(7);

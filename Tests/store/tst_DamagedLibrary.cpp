@@ -194,7 +194,7 @@ class tst_DamagedLibrary : public QObject
             request.addNote(
                 entryWithText(QStringLiteral("Entry %1 ").arg(i) + QString(1500, QLatin1Char('a' + i % 26))));
         QVERIFY(creator.executeSaveRequest(request));
-        QCOMPARE(creator.allNotes().size(), count);
+        QCOMPARE(creator.allNotes()->size(), count);
         // The next open finishes what the last write left to do (its side-file records), so that
         // the fixture's bytes are those of a library at rest.
         NoteManager settle;
@@ -237,7 +237,7 @@ class tst_DamagedLibrary : public QObject
                     text.toUtf8(), paperclips, log));
             }
             QVERIFY(creator.executeSaveRequest(request));
-            QCOMPARE(creator.allNotes().size(), 6);
+            QCOMPARE(creator.allNotes()->size(), 6);
         }
         RealmShare helper(Password);
         QVERIFY(helper.openShare());
@@ -333,7 +333,7 @@ private Q_SLOTS:
         HeldPageCheckNoteManager manager;
         QSignalSpy foundWhole(&manager, &NoteManager::libraryFoundWhole);
         QVERIFY(manager.openDatabase(Password));
-        QCOMPARE(manager.allNotes().size(), 3);
+        QCOMPARE(manager.allNotes()->size(), 3);
         manager.importSharedNotes();
         QCoreApplication::processEvents();
         QVERIFY(!manager.isFoundWhole());
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QVERIFY(foundWhole.wait());
         QVERIFY(manager.isFoundWhole());
         QTRY_COMPARE(waitingQuickEntries(), 0);
-        QCOMPARE(manager.allNotes().size(), 4);
+        QCOMPARE(manager.allNotes()->size(), 4);
         QCOMPARE(foundWhole.count(), 1);
     }
 
@@ -367,8 +367,8 @@ private Q_SLOTS:
         QSignalSpy damaged(&manager, &NoteManager::libraryDamaged);
         QVERIFY(manager.openDatabase(Password)); // the first pages are whole
         QVERIFY(!manager.isDamaged());
-        const qsizetype read = manager.allNotes().size();
-        QVERIFY2(read < count, qPrintable(QString::number(read)));
+        // The read of every entry meets the page: it fails, never passing for fewer entries.
+        QVERIFY(!manager.allNotes());
         QVERIFY(manager.isDamaged());
         QCOMPARE(damaged.count(), 1);
         QCOMPARE(manager.damage()->path, database);
@@ -616,13 +616,13 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         QStringList journals;
-        for (const Folder &folder : manager.childFolders(std::nullopt, {}))
+        for (const Folder &folder : manager.childFolders(std::nullopt, {}).value_or(QList<Folder>()))
             journals << folder.identifier;
         QCOMPARE(journals,
             (QStringList { HardcodedFolderIdentifiers::all(), HardcodedFolderIdentifiers::unfiled(),
                 HardcodedFolderIdentifiers::trash() }));
         QVERIFY(manager.setting(QStringLiteral("createdDate")));
-        QCOMPARE(manager.allNotes().size(), 1);
+        QCOMPARE(manager.allNotes()->size(), 1);
         QCOMPARE(parent.entryList({ QStringLiteral("*.creating-*") }, QDir::AllEntries | QDir::Hidden),
             QStringList { QStringLiteral("Library_1.lkdb.creating-held") });
         ::close(held);

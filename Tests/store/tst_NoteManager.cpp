@@ -15,6 +15,7 @@
 #include "store/RealmSchema.h"
 #include "store/Settings.h"
 #include "support/MemoryKeychain.h"
+#include "support/ReadFailingRealmManager.h"
 #include "support/StandardOutputCapture.h"
 #include "support/TemporaryDataHome.h"
 #include "support/TestSupport.h"
@@ -84,11 +85,11 @@ public:
 };
 
 // A data-access object whose connect, tag insert, journal read, read of a journal's entries or read
-// of a setting can be made to misbehave.
-class TestRealmManager : public RealmManager
+// of a setting, or the reads in its set, can be made to misbehave.
+class TestRealmManager : public TestSupport::ReadFailingRealmManager
 {
 public:
-    using RealmManager::RealmManager;
+    using ReadFailingRealmManager::ReadFailingRealmManager;
     bool failConnect = false;
     std::function<void()> duringAddTag;
     std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
@@ -108,7 +109,7 @@ public:
     bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override
     {
         folder.reset();
-        return !*failFolderReads && RealmManager::readRealmFolder(identifier, folder);
+        return !*failFolderReads && ReadFailingRealmManager::readRealmFolder(identifier, folder);
     }
     std::optional<RealmTag> addTag(const QString &identifier, const QString &name) override
     {
@@ -136,6 +137,8 @@ public:
     std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
     std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
     std::shared_ptr<QStringList> failSettingReads = std::make_shared<QStringList>();
+    TestSupport::ReadFailingRealmManager::Reads failingReads
+        = std::make_shared<QSet<TestSupport::ReadFailingRealmManager::Read>>();
 
     bool executeSaveRequest(SaveRequest &request) override
     {
@@ -150,7 +153,7 @@ protected:
     std::unique_ptr<RealmManager> makeRealmManager(
         const SecureBytes &key, const QString &store, const QString &content, const QString &attachment) override
     {
-        auto manager = std::make_unique<TestRealmManager>(key, store, content, attachment);
+        auto manager = std::make_unique<TestRealmManager>(failingReads, key, store, content, attachment);
         manager->failConnect = fault == Fault::Connect;
         manager->failFolderReads = failFolderReads;
         manager->failNoteIdentifierReads = failNoteIdentifierReads;
@@ -381,7 +384,7 @@ private Q_SLOTS:
                     .match(manager.setting(Settings::createdDate()).value_or(QString()))
                     .hasMatch());
 
-        const QList<Folder> roots = manager.childFolders(std::nullopt, {});
+        const QList<Folder> roots = *manager.childFolders(std::nullopt, {});
         QCOMPARE(identifiers(roots), (QStringList { All, Unfiled, Trash }));
         QCOMPARE(roots.at(0).name, QStringLiteral("All Journals"));
         QCOMPARE(roots.at(1).name, QStringLiteral("Unfiled"));
@@ -691,6 +694,34 @@ private Q_SLOTS:
         QVERIFY(LibraryCheck::run(checker).whole());
     }
 
+    // Records the check cannot read are told as unchecked: neither as missing, nor their files as
+    // named by no record.
+    void aCheckThatCannotReadRecordsSaysSo_data()
+    {
+        using Read = TestSupport::ReadFailingRealmManager::Read;
+        QTest::addColumn<int>("read");
+        QTest::newRow("text records") << int(Read::Content);
+        QTest::newRow("attachment records") << int(Read::Attachments);
+        QTest::newRow("special journals") << int(Read::Folder);
+    }
+
+    void aCheckThatCannotReadRecordsSaysSo()
+    {
+        QFETCH(int, read);
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        SaveRequest add;
+        add.addNote(newEntry(Unfiled, QStringLiteral("Tag-none")));
+        QVERIFY(manager->executeSaveRequest(add));
+        QVERIFY(LibraryCheck::run(*manager).whole());
+
+        manager->failingReads->insert(TestSupport::ReadFailingRealmManager::Read(read));
+        const LibraryCheck::Result result = LibraryCheck::run(*manager);
+        QVERIFY(!result.whole());
+        for (const LibraryCheck::Finding &finding : result.findings)
+            QVERIFY2(finding.kind == LibraryCheck::Finding::Kind::Unchecked, qPrintable(finding.what));
+    }
+
     // Thumbnails that neither an attachment file nor a record names (left by a removal that an earlier
     // version cut short) are removed at open; a thumbnail whose attachment is recorded stays.
     void strayThumbnailsAreRemovedAtOpen()
@@ -703,7 +734,7 @@ private Q_SLOTS:
             SaveRequest add;
             add.addNote(entry);
             QVERIFY(manager->executeSaveRequest(add));
-            recorded = manager->attachments(entry.identifier).value(0);
+            recorded = manager->attachments(entry.identifier)->value(0);
         }
         const QDir attachments(inBundle(QStringLiteral("Attachment")));
         const QString stray = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()) + ".thumb";
@@ -744,7 +775,7 @@ private Q_SLOTS:
     {
         NoteManager manager;
         QVERIFY(manager.allFolders()->isEmpty());
-        QVERIFY(manager.childFolders(std::nullopt, {}).isEmpty());
+        QVERIFY(manager.childFolders(std::nullopt, {})->isEmpty());
         QCOMPARE(manager.childFolderCount(std::nullopt), 0);
         QVERIFY(!manager.trashFolderIdentifier());
         QVERIFY(!manager.unfiledFolderIdentifier());
@@ -757,15 +788,15 @@ private Q_SLOTS:
         QVERIFY(!manager.isAllFolder(All));
         QCOMPARE(manager.trashNoteCount(), 0);
         QVERIFY(manager.noteIdentifiers(Unfiled).isEmpty());
-        QVERIFY(manager.assignedDates(All).isEmpty());
-        QVERIFY(manager.allNotes().isEmpty());
+        QVERIFY(manager.assignedDates(All)->isEmpty());
+        QVERIFY(manager.allNotes()->isEmpty());
         const std::optional<QList<Note>> tagged = manager.notesWithTags({ QStringLiteral("Tag-1") });
         QVERIFY(tagged && tagged->isEmpty());
         QVERIFY(!manager.setting(Settings::privacyEnabled()));
         QVERIFY(!manager.note(QStringLiteral("Note-1")));
         QVERIFY(manager.allTags()->isEmpty());
         QVERIFY(!manager.tag(QStringLiteral("Tag-1")));
-        QVERIFY(manager.tagAssignments(QStringLiteral("Note-1")).isEmpty());
+        QVERIFY(manager.tagAssignments(QStringLiteral("Note-1"))->isEmpty());
 
         SaveRequest request;
         request.addTag(Tag::initWithNewIdentifier(QStringLiteral("tag")));
@@ -830,8 +861,8 @@ private Q_SLOTS:
         // An unknown parent counts as none: the top level.
         QCOMPARE(manager->childFolderCount(QStringLiteral("Folder-unknown")), 5);
         QCOMPARE(manager->childFolderCount(parent.identifier), 1);
-        QCOMPARE(identifiers(manager->childFolders(parent.identifier, {})), QStringList { child.identifier });
-        QCOMPARE(identifiers(manager->childFolders(std::nullopt, { { QStringLiteral("name"), true } })),
+        QCOMPARE(identifiers(*manager->childFolders(parent.identifier, {})), QStringList { child.identifier });
+        QCOMPARE(identifiers(*manager->childFolders(std::nullopt, { { QStringLiteral("name"), true } })),
             (QStringList { All, parent.identifier, smart.identifier, Trash, Unfiled }));
         QCOMPARE(manager->descendantFolderIdentifiers(parent.identifier), QStringList { child.identifier });
         QCOMPARE(manager->folder(child.identifier)->parentIdentifier, parent.identifier);
@@ -840,6 +871,163 @@ private Q_SLOTS:
         QCOMPARE(manager->tag(red.identifier)->name, QStringLiteral("red"));
         const std::optional<QList<Note>> untagged = manager->notesWithTags({});
         QVERIFY(untagged && untagged->isEmpty());
+    }
+
+    // A read that fails answers none (or false), never the empty answer of a library without it.
+    void aFailedReadIsNoEmptyAnswer_data()
+    {
+        using Read = TestSupport::ReadFailingRealmManager::Read;
+        QTest::addColumn<int>("read");
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("journals below a journal not read") << int(Read::Folder) << "childFolders of Home";
+        QTest::newRow("count below a journal not read") << int(Read::Folder) << "childFolderCount of Home";
+        QTest::newRow("journals below") << int(Read::ChildFolders) << "childFolders";
+        QTest::newRow("calendar without its special journals") << int(Read::FolderOfType) << "assignedDates";
+        QTest::newRow("every entry") << int(Read::AllNotes) << "allNotes";
+        QTest::newRow("entries by identifier") << int(Read::NotesWithIdentifiers) << "notesWithIdentifiers";
+        QTest::newRow("an entry's attachments") << int(Read::Attachments) << "attachments";
+        QTest::newRow("an attachment") << int(Read::Attachment) << "readAttachment";
+        QTest::newRow("a tag") << int(Read::Tag) << "readTag";
+        QTest::newRow("an entry's tags") << int(Read::TagAssignments) << "tagAssignments";
+    }
+
+    void aFailedReadIsNoEmptyAnswer()
+    {
+        QFETCH(int, read);
+        QFETCH(QString, reader);
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Folder home = Folder::initWithNewIdentifier(QStringLiteral("Home"), std::nullopt, FolderType::Regular);
+        const Tag tag = Tag::initWithNewIdentifier(QStringLiteral("Tea"));
+        const Note entry = newEntry(home.identifier, tag.identifier);
+        SaveRequest add;
+        add.addFolder(home);
+        add.addTag(tag);
+        add.addNote(entry);
+        QVERIFY(manager->executeSaveRequest(add));
+        const QString attachment = manager->attachments(entry.identifier)->value(0);
+
+        // Whether the reader answered, be it with nothing.
+        const auto answers = [&] {
+            std::optional<Attachment> attachmentRead;
+            std::optional<Tag> tagRead;
+            if (reader == "childFolders of Home")
+                return manager->childFolders(home.identifier, {}).has_value();
+            if (reader == "childFolderCount of Home")
+                return manager->childFolderCount(home.identifier).has_value();
+            if (reader == "childFolders")
+                return manager->childFolders(std::nullopt, {}).has_value();
+            if (reader == "assignedDates")
+                return manager->assignedDates(All).has_value();
+            if (reader == "allNotes")
+                return manager->allNotes().has_value();
+            if (reader == "notesWithIdentifiers")
+                return manager->notesWithIdentifiers({ entry.identifier }).has_value();
+            if (reader == "attachments")
+                return manager->attachments(entry.identifier).has_value();
+            if (reader == "readAttachment")
+                return manager->readAttachment(attachment, attachmentRead) && attachmentRead;
+            if (reader == "readTag")
+                return manager->readTag(tag.identifier, tagRead) && tagRead;
+            return manager->tagAssignments(entry.identifier).has_value();
+        };
+        QVERIFY(answers());
+        manager->failingReads->insert(TestSupport::ReadFailingRealmManager::Read(read));
+        QVERIFY(!answers());
+    }
+
+    // A copy without the attachments or tags of its entry would pass for a whole one: a copy whose
+    // entry's records cannot be read fails and leaves nothing.
+    void aCopyOfAnEntryThatCannotBeReadWholeIsRefused_data()
+    {
+        using Read = TestSupport::ReadFailingRealmManager::Read;
+        QTest::addColumn<int>("read");
+        QTest::newRow("text record") << int(Read::Content);
+        QTest::newRow("attachments") << int(Read::Attachments);
+        QTest::newRow("an attachment") << int(Read::Attachment);
+        QTest::newRow("tags") << int(Read::TagAssignments);
+        QTest::newRow("the entries") << int(Read::NotesWithIdentifiers);
+    }
+
+    void aCopyOfAnEntryThatCannotBeReadWholeIsRefused()
+    {
+        QFETCH(int, read);
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Folder journal
+            = Folder::initWithNewIdentifier(QStringLiteral("Copies"), std::nullopt, FolderType::Regular);
+        const Tag tag = Tag::initWithNewIdentifier(QStringLiteral("Tea"));
+        const Note entry = newEntry(Unfiled, tag.identifier);
+        SaveRequest add;
+        add.addFolder(journal);
+        add.addTag(tag);
+        add.addNote(entry);
+        QVERIFY(manager->executeSaveRequest(add));
+        const QDir attachments(*manager->attachmentDirectoryPath());
+        const QStringList files = attachments.entryList(QDir::Files | QDir::Hidden);
+
+        manager->failingReads->insert(TestSupport::ReadFailingRealmManager::Read(read));
+        SaveRequest copy;
+        copy.copyNotes({ entry.identifier }, journal.identifier);
+        QVERIFY(!manager->executeSaveRequest(copy));
+        manager->failingReads->clear();
+        QCOMPARE(manager->noteCount(journal.identifier), 0);
+        QCOMPARE(attachments.entryList(QDir::Files | QDir::Hidden), files);
+
+        QVERIFY(manager->executeSaveRequest(copy));
+        const QStringList copied = manager->noteIdentifiers(journal.identifier);
+        QCOMPARE(copied.size(), 1);
+        QCOMPARE(manager->attachments(copied.first())->size(), 1);
+        QCOMPARE(manager->tagAssignments(copied.first())->size(), 1);
+    }
+
+    // An edit that takes off an attachment or a tag whose record cannot be read is refused whole:
+    // the record would outlive its files, or the tag stay on.
+    void anEditWhoseRemovalCannotBeReadIsRefused_data()
+    {
+        using Read = TestSupport::ReadFailingRealmManager::Read;
+        QTest::addColumn<int>("read");
+        QTest::newRow("attachment removed") << int(Read::Attachment);
+        QTest::newRow("tag taken off") << int(Read::TagAssignment);
+    }
+
+    void anEditWhoseRemovalCannotBeReadIsRefused()
+    {
+        QFETCH(int, read);
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        const Tag tag = Tag::initWithNewIdentifier(QStringLiteral("Tea"));
+        Note entry = newEntry(Unfiled, tag.identifier);
+        SaveRequest add;
+        add.addTag(tag);
+        add.addNote(entry);
+        QVERIFY(manager->executeSaveRequest(add));
+        const QDir attachments(*manager->attachmentDirectoryPath());
+        const QStringList files = attachments.entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 2);
+
+        Paperclips paperclips;
+        TagAssignmentLog log;
+        const Paperclip stored = *entry.conveniencePaperclips->paperclip(0);
+        const TagAssignmentEntry assigned = *entry.convenienceTagAssignmentLog->entry(0);
+        if (TestSupport::ReadFailingRealmManager::Read(read) == TestSupport::ReadFailingRealmManager::Read::Attachment)
+            paperclips.add({ stored.identifier, stored.filename, stored.type, {}, {}, PaperclipStatus::Deleted });
+        else
+            log.add({ assigned.identifier, assigned.tagIdentifier, entry.identifier, TagAssignmentStatus::Unassigned });
+        entry.conveniencePaperclips = paperclips;
+        entry.convenienceTagAssignmentLog = log;
+        SaveRequest edit;
+        edit.updateNote(entry);
+
+        manager->failingReads->insert(TestSupport::ReadFailingRealmManager::Read(read));
+        QVERIFY(!manager->executeSaveRequest(edit));
+        manager->failingReads->clear();
+        QCOMPARE(attachments.entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(manager->attachments(entry.identifier)->size(), 1);
+        QCOMPARE(manager->tagAssignments(entry.identifier)->size(), 1);
+
+        QVERIFY(manager->executeSaveRequest(edit));
+        QCOMPARE(manager->attachments(entry.identifier)->size() + manager->tagAssignments(entry.identifier)->size(), 1);
     }
 
     // A parent that cannot be read is no missing parent: the journal is not made at the top level.
@@ -967,7 +1155,7 @@ private Q_SLOTS:
         QVERIFY(!manager->folder(added.identifier));
         QCOMPARE(manager->tag(kept.identifier)->name, QStringLiteral("kept"));
         QCOMPARE(manager->allTags()->size(), 1);
-        QCOMPARE(manager->tagAssignments(QStringLiteral("Note-1")).size(), 1);
+        QCOMPARE(manager->tagAssignments(QStringLiteral("Note-1"))->size(), 1);
         for (qint64 i = 0; i < request.transactionCount(); ++i)
             QVERIFY(!request.transaction(i).executeSuccessful);
 
@@ -1074,7 +1262,7 @@ private Q_SLOTS:
         QVERIFY(stored);
         QVERIFY(!stored->convenienceContentData && !stored->conveniencePaperclips);
         QCOMPARE(manager->contentData(entry.identifier), QByteArray("RTFD body"));
-        const QStringList attachmentIdentifiers = manager->attachments(entry.identifier);
+        const QStringList attachmentIdentifiers = *manager->attachments(entry.identifier);
         QCOMPARE(attachmentIdentifiers.size(), 1);
         QCOMPARE(manager->attachment(attachmentIdentifiers.first())->filename, QStringLiteral("photo.jpg"));
         QCOMPARE(manager->attachmentData(attachmentIdentifiers.first()), QByteArray("image bytes"));
@@ -1100,8 +1288,8 @@ private Q_SLOTS:
         QCOMPARE(copies.size(), 1);
         QVERIFY(copies.first() != entry.identifier);
         QCOMPARE(manager->note(copies.first())->folderIdentifier, journal.identifier);
-        QCOMPARE(manager->attachments(copies.first()).size(), 1);
-        QCOMPARE(manager->tagAssignments(copies.first()).size(), 1);
+        QCOMPARE(manager->attachments(copies.first())->size(), 1);
+        QCOMPARE(manager->tagAssignments(copies.first())->size(), 1);
 
         // Entries go only into stored journals that can hold them.
         for (const QString &target : { All, smart.identifier, QStringLiteral("Folder-unknown") }) {
@@ -1116,7 +1304,7 @@ private Q_SLOTS:
             QVERIFY(!manager->executeSaveRequest(moveAll));
         }
         QCOMPARE(manager->note(entry.identifier)->folderIdentifier, Unfiled);
-        QCOMPARE(manager->allNotes().size(), 2);
+        QCOMPARE(manager->allNotes()->size(), 2);
 
         // A move announces the identifiers it was given, unknown ones too.
         SaveRequest toTrash;
@@ -1136,7 +1324,7 @@ private Q_SLOTS:
         QVERIFY(manager->executeSaveRequest(empty));
         QCOMPARE(recorder.posted.last().name, QStringLiteral("NotesDeleted"));
         QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList().size(), 2);
-        QVERIFY(manager->allNotes().isEmpty());
+        QVERIFY(manager->allNotes()->isEmpty());
         manager->realmManager()->waitForSideFileRemovals();
         QVERIFY(QDir(*manager->contentDirectoryPath()).isEmpty());
         QVERIFY(QDir(*manager->attachmentDirectoryPath()).isEmpty());

@@ -21,6 +21,8 @@
 #include "support/QuickEntries.h"
 #include "support/TemporaryDataHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTimeZone>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,7 +108,7 @@ QList<Note> addedSince(const NoteManager &manager, const QList<Note> &before)
     for (const Note &note : before)
         known << note.identifier;
     QList<Note> added;
-    for (const Note &note : manager.allNotes()) {
+    for (const Note &note : manager.allNotes().value_or(QList<Note>())) {
         if (!known.contains(note.identifier))
             added << note;
     }
@@ -162,7 +164,7 @@ private Q_SLOTS:
                                                         [&](const Notification &n) {
                                                             added += n.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers()).toStringList();
                                                         });
-        const QList<Note> before = m_manager->allNotes();
+        const QList<Note> before = *m_manager->allNotes();
         importAll(*m_manager);
         NotificationCenter::defaultCenter().removeObserver(this);
 
@@ -197,7 +199,7 @@ private Q_SLOTS:
 
         QCOMPARE(waitingQuickEntries(Password), 0);
         importAll(*m_manager);
-        QCOMPARE(m_manager->allNotes().size(), before.size() + 4);
+        QCOMPARE(m_manager->allNotes()->size(), before.size() + 4);
     }
 
     // A chosen journal that cannot be read is no deleted journal: the quick entry waits for it rather
@@ -209,7 +211,7 @@ private Q_SLOTS:
         add.addFolder(journal);
         QVERIFY(m_manager->executeSaveRequest(add));
         QVERIFY(writeQuickEntry(Password, QStringLiteral("for the garden"), journal.identifier));
-        const QList<Note> before = m_manager->allNotes();
+        const QList<Note> before = *m_manager->allNotes();
 
         *m_manager->failFolderReads = true;
         importAll(*m_manager);
@@ -234,7 +236,7 @@ private Q_SLOTS:
             return request.transactionCount() == 1 && request.transaction(0).note
                 && request.transaction(0).note->summary == QLatin1String("refused");
         };
-        const QList<Note> before = m_manager->allNotes();
+        const QList<Note> before = *m_manager->allNotes();
         QSignalSpy leftBehind(m_manager.get(), &NoteManager::quickEntriesNotImported);
         importAll(*m_manager);
         QStringList summaries;
@@ -278,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(waitingQuickEntries(Password) > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!m_manager->isImporting(), 60000);
         QStringList summaries;
-        for (const Note &note : m_manager->allNotes())
+        for (const Note &note : m_manager->allNotes().value_or(QList<Note>()))
             summaries << note.summary;
         QCOMPARE(summaries.size(), backlog);
         QCOMPARE(QSet<QString>(summaries.cbegin(), summaries.cend()).size(), backlog);
@@ -290,9 +292,9 @@ private Q_SLOTS:
         QVERIFY(writeQuickEntry(Password, QStringLiteral("waiting")));
         MemoryKeychain empty;
         ScopedKeychain scoped(empty);
-        const qsizetype before = m_manager->allNotes().size();
+        const qsizetype before = m_manager->allNotes()->size();
         importAll(*m_manager);
-        QCOMPARE(m_manager->allNotes().size(), before);
+        QCOMPARE(m_manager->allNotes()->size(), before);
         QCOMPARE(waitingQuickEntries(Password), 1);
     }
 
@@ -354,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(writeQuickEntry(Password, QStringLiteral("before the change")));
         // The helper, still holding the old password, writes while the key file is being replaced.
         m_manager->duringKeyFileWrite = [] { QVERIFY(writeQuickEntry(Password, QStringLiteral("during the change"))); };
-        const QList<Note> before = m_manager->allNotes();
+        const QList<Note> before = *m_manager->allNotes();
         QVERIFY(m_manager->changePassword(Password, newPassword));
 
         QStringList summaries;
@@ -372,7 +374,7 @@ private Q_SLOTS:
         // Entries written under the new password import as usual.
         QVERIFY(writeQuickEntry(newPassword, QStringLiteral("after the change")));
         importAll(*m_manager);
-        QCOMPARE(m_manager->allNotes().size(), before.size() + 3);
+        QCOMPARE(m_manager->allNotes()->size(), before.size() + 3);
     }
 
     // The import meets a quick entry again, as it does when removing it from the exchange store
@@ -414,7 +416,7 @@ private Q_SLOTS:
 
         // A later import finds nothing more.
         importAll(*m_manager);
-        QCOMPARE(m_manager->allNotes().size(), 2);
+        QCOMPARE(m_manager->allNotes()->size(), 2);
     }
 
     // A library made before imported quick entries were recorded opens, and imports each once.
@@ -511,7 +513,7 @@ private Q_SLOTS:
         QStringList posted;
         NotificationCenter::defaultCenter().addObserver(this, QString(), m_manager.get(),
                                                         [&](const Notification &n) { posted << n.name; });
-        m_manager->createSampleData();
+        QVERIFY(m_manager->createSampleData());
         NotificationCenter::defaultCenter().removeObserver(this);
 
         QCOMPARE(posted.count(NoteManagerNotifications::folderAdded()), 4);
@@ -520,7 +522,7 @@ private Q_SLOTS:
         QCOMPARE(m_manager->allFolders()->size(), foldersBefore + 4);
         QCOMPARE(m_manager->allTags()->size(), tagsBefore + 4);
 
-        const QList<Note> notes = m_manager->allNotes();
+        const QList<Note> notes = *m_manager->allNotes();
         QCOMPARE(notes.size(), 106);
         const QString top = notes.first().folderIdentifier;
         const std::optional<Folder> topFolder = m_manager->folder(top);
@@ -544,6 +546,24 @@ private Q_SLOTS:
         RealmShare helper(Password);
         QVERIFY(helper.openShare());
         QCOMPARE(helper.readSharedFolders().size(), foldersBefore + 4);
+    }
+
+    // The disk fills up while the entries' files are written: the sample is refused whole, its
+    // journals and tags included.
+    void aSampleThatCannotBeWrittenLeavesNothing()
+    {
+        const qsizetype foldersBefore = m_manager->allFolders()->size();
+        const qsizetype tagsBefore = m_manager->allTags()->size();
+        int room = 50;
+        m_manager->realmManager()->setSideFileWriter([&room](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return room-- > 0 && file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(bytes) == bytes.size();
+        });
+        QVERIFY(!m_manager->createSampleData());
+        QCOMPARE(m_manager->allFolders()->size(), foldersBefore);
+        QCOMPARE(m_manager->allTags()->size(), tagsBefore);
+        QCOMPARE(m_manager->allNotes()->size(), 0);
+        QCOMPARE(QDir(*m_manager->contentDirectoryPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

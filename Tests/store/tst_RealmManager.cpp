@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(m_manager->allRealmFolders()->isEmpty());
         QCOMPARE(m_manager->rootFolderCount(), 0);
         QVERIFY(m_manager->allRealmTags()->isEmpty());
-        QVERIFY(m_manager->assignedDates(All).isEmpty());
+        QVERIFY(m_manager->assignedDates(All)->isEmpty());
         QVERIFY(!m_manager->trashFolderIdentifier());
 
         // A directory that does not exist cannot hold one.
@@ -301,22 +301,22 @@ private Q_SLOTS:
             QVERIFY(b && b->parentIdentifier == "A");
         });
 
-        QCOMPARE(identifiersOf(m_manager->childRealmFolders(std::nullopt, {})),
-                 (QStringList { All, Unfiled, Trash, "A" }));
+        QCOMPARE(
+            identifiersOf(*m_manager->childRealmFolders(std::nullopt, {})), (QStringList { All, Unfiled, Trash, "A" }));
         QCOMPARE(m_manager->childFolderCount(std::nullopt), 4);
         QVERIFY(m_manager->realmFolder(All)->parentIdentifier.isEmpty());
 
         const std::optional<RealmFolder> a = m_manager->realmFolder("A");
-        QCOMPARE(identifiersOf(m_manager->childRealmFolders(a, {})), (QStringList { "B", "D", "E" }));
+        QCOMPARE(identifiersOf(*m_manager->childRealmFolders(a, {})), (QStringList { "B", "D", "E" }));
         QCOMPARE(m_manager->childFolderCount(a), 3);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QList<SortDescriptor> byName { { RealmFolderKeys::name, true,
                                                SortDescriptor::Comparison::LocalizedCaseInsensitive } };
-        QCOMPARE(identifiersOf(m_manager->childRealmFolders(a, byName)), (QStringList { "D", "E", "B" }));
+        QCOMPARE(identifiersOf(*m_manager->childRealmFolders(a, byName)), (QStringList { "D", "E", "B" }));
         QLocale::setDefault(QLocale::c());
         const QList<SortDescriptor> sidebar { { RealmFolderKeys::type, true }, { RealmFolderKeys::name, true } };
-        QCOMPARE(identifiersOf(m_manager->childRealmFolders(std::nullopt, sidebar)),
-                 (QStringList { All, Unfiled, "A", Trash }));
+        QCOMPARE(identifiersOf(*m_manager->childRealmFolders(std::nullopt, sidebar)),
+            (QStringList { All, Unfiled, "A", Trash }));
 
         QCOMPARE(m_manager->descendantFolderIdentifiers("A"), (QStringList { "B", "C", "D", "E" }));
         QCOMPARE(m_manager->descendantFolderIdentifiers("C"), QStringList());
@@ -324,7 +324,7 @@ private Q_SLOTS:
 
         // A sort key from a view that names no property fails clearly and runs nothing.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("query not run: RealmFolder has no property"));
-        QVERIFY(m_manager->childRealmFolders(a, { { "name DESC; --", true } }).isEmpty());
+        QVERIFY(!m_manager->childRealmFolders(a, { { "name DESC; --", true } }));
     }
 
     void journalChanges()
@@ -354,8 +354,8 @@ private Q_SLOTS:
             QVERIFY(!manager.deleteFolder("B"));
         });
         QCOMPARE(m_manager->realmFolder("C")->parentIdentifier, QStringLiteral("B"));
-        QVERIFY(!identifiersOf(m_manager->childRealmFolders(std::nullopt, {})).contains("C"));
-        QVERIFY(m_manager->childRealmFolders(m_manager->realmFolder("A"), {}).isEmpty());
+        QVERIFY(!identifiersOf(*m_manager->childRealmFolders(std::nullopt, {})).contains("C"));
+        QVERIFY(m_manager->childRealmFolders(m_manager->realmFolder("A"), {})->isEmpty());
     }
 
     void journalsCannotMoveIntoTheirOwnSubtree_data()
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QCOMPARE(m_manager->descendantFolderIdentifiers("P"), (QStringList { "Q", "R", "T" }));
         QCOMPARE(m_manager->descendantFolderIdentifiers("Q"), (QStringList { "R", "P", "T" }));
         QCOMPARE(m_manager->descendantFolderIdentifiers("S"), QStringList());
-        QVERIFY(m_manager->childRealmFolders(std::nullopt, {}).isEmpty());
+        QVERIFY(m_manager->childRealmFolders(std::nullopt, {})->isEmpty());
     }
 
     void specialJournalsAreFoundByType()
@@ -426,8 +426,8 @@ private Q_SLOTS:
         QCOMPARE(m_manager->noteCount("J"), 2);
         QCOMPARE(m_manager->noteCount("nope"), 0);
         QCOMPARE(m_manager->noteIdentifiers("J"), (QStringList { "n1", "n3" }));
-        QCOMPARE(identifiersOf(m_manager->realmNotes("J")), (QStringList { "n1", "n3" }));
-        QCOMPARE(identifiersOf(m_manager->allRealmNotes()), (QStringList { "n1", "n2", "n3" }));
+        QCOMPARE(identifiersOf(*m_manager->realmNotes("J")), (QStringList { "n1", "n3" }));
+        QCOMPARE(identifiersOf(*m_manager->allRealmNotes()), (QStringList { "n1", "n2", "n3" }));
         QCOMPARE(m_manager->realmNote("n2")->folderIdentifier, QStringLiteral("K"));
         QVERIFY(!m_manager->realmNote("nope"));
         QCOMPARE(m_manager->realmContent("n3")->identifier, QStringLiteral("Content-1"));
@@ -475,17 +475,17 @@ private Q_SLOTS:
             note("binned", Trash, local(2024, 4, 5, 9, 0), true),
         });
 
-        const QMap<QDateTime, bool> journal = m_manager->assignedDates("J");
+        const QMap<QDateTime, bool> journal = *m_manager->assignedDates("J");
         QCOMPARE(journal.keys(), (QList { local(2024, 3, 30, 0, 0), local(2024, 3, 31, 0, 0) }));
         QCOMPARE(journal.value(local(2024, 3, 30, 0, 0)), false);
         QCOMPARE(journal.value(local(2024, 3, 31, 0, 0)), true);
 
-        const QMap<QDateTime, bool> all = m_manager->assignedDates(All);
+        const QMap<QDateTime, bool> all = *m_manager->assignedDates(All);
         QCOMPARE(all.keys(), (QList { local(2024, 3, 30, 0, 0), local(2024, 3, 31, 0, 0), local(2024, 4, 2, 0, 0) }));
         QCOMPARE(all.value(local(2024, 4, 2, 0, 0)), false);
 
-        QCOMPARE(m_manager->assignedDates(Trash).keys(), QList { local(2024, 4, 5, 0, 0) });
-        QVERIFY(m_manager->assignedDates("empty").isEmpty());
+        QCOMPARE(m_manager->assignedDates(Trash)->keys(), QList { local(2024, 4, 5, 0, 0) });
+        QVERIFY(m_manager->assignedDates("empty")->isEmpty());
     }
 
     void calendarAgreesWithStartOfDayAcrossClockChanges_data()
@@ -516,7 +516,7 @@ private Q_SLOTS:
             expected[startOfDay(assigned)] |= i % 7 == 0;
         }
         addNotes(notes);
-        const QMap<QDateTime, bool> days = m_manager->assignedDates(All);
+        const QMap<QDateTime, bool> days = *m_manager->assignedDates(All);
         qputenv("TZ", "Europe/Berlin");
         tzset();
         QCOMPARE(days, expected);
@@ -525,7 +525,7 @@ private Q_SLOTS:
     void calendarNeedsTheAllJournal()
     {
         addNotes({ note("n1", "J", local(2024, 1, 1, 12, 0)) });
-        QVERIFY(m_manager->assignedDates("J").isEmpty());
+        QVERIFY(m_manager->assignedDates("J")->isEmpty());
     }
 
     void tagChanges()
@@ -562,7 +562,7 @@ private Q_SLOTS:
         assign("a1", "T1", "n1");
         assign("a2", "T2", "n1");
         assign("a3", "T1", "n2");
-        QCOMPARE(identifiersOf(m_manager->realmTagAssignments("n1")), (QStringList { "a1", "a2" }));
+        QCOMPARE(identifiersOf(*m_manager->realmTagAssignments("n1")), (QStringList { "a1", "a2" }));
         QCOMPARE(m_manager->realmTagAssignment("a3")->tagIdentifier, QStringLiteral("T1"));
         QVERIFY(!m_manager->realmTagAssignment("nope"));
 
@@ -574,8 +574,8 @@ private Q_SLOTS:
         QVERIFY(!m_manager->realmTag("T1"));
         QVERIFY(m_manager->realmTagAssignment("a1"));
         write([](RealmManager &manager) { manager.deleteTagAssignments("T1"); });
-        QCOMPARE(identifiersOf(m_manager->realmTagAssignments("n1")), QStringList { "a2" });
-        QVERIFY(m_manager->realmTagAssignments("n2").isEmpty());
+        QCOMPARE(identifiersOf(*m_manager->realmTagAssignments("n1")), QStringList { "a2" });
+        QVERIFY(m_manager->realmTagAssignments("n2")->isEmpty());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "store/PendingFileChange.h"
 #include "store/PreparedSideFiles.h"
 #include "store/RealmManager.h"
+#include "support/ReadFailingRealmManager.h"
 
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -55,14 +56,16 @@ class tst_RealmManagerEntries : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RealmManager> m_manager;
     SecureBytes m_key;
+    // The reads of m_manager that fail.
+    TestSupport::ReadFailingRealmManager::Reads m_failing;
 
     QString contentDirectory() const { return m_dir->filePath(QStringLiteral("Content")); }
     QString attachmentDirectory() const { return m_dir->filePath(QStringLiteral("Attachment")); }
 
     std::unique_ptr<RealmManager> connectManager(const SecureBytes &key)
     {
-        auto manager = std::make_unique<RealmManager>(key, m_dir->filePath(QStringLiteral("Database.realm")),
-                                                      contentDirectory(), attachmentDirectory());
+        auto manager = std::make_unique<TestSupport::ReadFailingRealmManager>(m_failing, key,
+            m_dir->filePath(QStringLiteral("Database.realm")), contentDirectory(), attachmentDirectory());
         if (!manager->connect())
             return nullptr;
         manager->setBlobPassword(BlobPassword);
@@ -132,6 +135,7 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Content")));
         QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("Attachment")));
         m_key = Crypto::randomBytes(64);
+        m_failing = std::make_shared<QSet<TestSupport::ReadFailingRealmManager::Read>>();
         m_manager = connectManager(m_key);
         QVERIFY(m_manager);
     }
@@ -182,8 +186,8 @@ private Q_SLOTS:
         QVERIFY(m_manager->openSealedDataList(sealed)
                 == (QList<std::optional<QByteArray>> { QByteArray("{\\rtf1 body}"), QByteArray("data of " + a.toUtf8()),
                                                        QByteArray("thumb of " + a.toUtf8()) }));
-        QCOMPARE(m_manager->realmAttachments(noteIdentifier), QStringList { a });
-        QVERIFY(m_manager->realmAttachments("nope").isEmpty());
+        QCOMPARE(*m_manager->realmAttachments(noteIdentifier), QStringList { a });
+        QVERIFY(m_manager->realmAttachments("nope")->isEmpty());
         // Sealed under the blob password.
         QFile file(QDir(contentDirectory()).filePath(objects->content.identifier));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -387,10 +391,42 @@ private Q_SLOTS:
         QCOMPARE(sideFiles(), othersFiles);
         QVERIFY(!m_manager->realmNote(noteIdentifier));
         QVERIFY(!m_manager->realmContent(noteIdentifier));
-        QVERIFY(m_manager->realmAttachments(noteIdentifier).isEmpty());
+        QVERIFY(m_manager->realmAttachments(noteIdentifier)->isEmpty());
         QCOMPARE(m_manager->realm()->objects<RealmAttachment>().count(), 0);
-        QVERIFY(m_manager->realmTagAssignments(noteIdentifier).isEmpty());
-        QCOMPARE(identifiersOf(m_manager->realmTagAssignments(other)), QStringList { "Z" });
+        QVERIFY(m_manager->realmTagAssignments(noteIdentifier)->isEmpty());
+        QCOMPARE(identifiersOf(*m_manager->realmTagAssignments(other)), QStringList { "Z" });
+    }
+
+    // Records that cannot be read would leave their files behind once the entry's records are gone:
+    // the deletion fails and changes nothing.
+    void deletingAnEntryWhoseRecordsCannotBeReadChangesNothing_data()
+    {
+        QTest::addColumn<int>("read");
+        QTest::newRow("text record") << int(TestSupport::ReadFailingRealmManager::Read::Content);
+        QTest::newRow("attachment records") << int(TestSupport::ReadFailingRealmManager::Read::Attachments);
+    }
+
+    void deletingAnEntryWhoseRecordsCannotBeReadChangesNothing()
+    {
+        QFETCH(int, read);
+        const QString noteIdentifier = newNote();
+        QVERIFY(addCommitted(entry(noteIdentifier, "J", "text", { paperclip(newAttachment(), PaperclipStatus::New) })));
+        const QStringList files = sideFiles();
+        QCOMPARE(files.size(), 3);
+
+        m_failing->insert(TestSupport::ReadFailingRealmManager::Read(read));
+        QVERIFY(m_manager->realm()->beginWrite());
+        QVERIFY(!m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        m_manager->realm()->cancelWrite();
+        m_failing->clear();
+        QCOMPARE(sideFiles(), files);
+        QVERIFY(m_manager->realmContent(noteIdentifier));
+        QCOMPARE(m_manager->realmAttachments(noteIdentifier)->size(), 1);
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        QVERIFY(m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        QVERIFY(m_manager->realm()->commitWrite());
+        QCOMPARE(sideFiles(), QStringList());
     }
 
     void readersAnswerNoneForFilesThatDoNotOpen_data()
@@ -597,7 +633,7 @@ private Q_SLOTS:
         if (operation == "moveAll")
             answered = m_manager->moveAllNotes(source, "K")->size();
         else if (operation == "move")
-            answered = m_manager->moveNotes(identifiers + QStringList { newNote() }, "K").size();
+            answered = m_manager->moveNotes(identifiers + QStringList { newNote() }, "K")->size();
         else if (operation == "copy")
             answered = m_manager->copyNotes(identifiers, "K")->size();
         else
@@ -657,7 +693,7 @@ private Q_SLOTS:
         }
         // Database order, not the order asked for; unknown identifiers are passed over, and an entry
         // already in the target is answered too.
-        const QList<RealmNote> moved = m_manager->moveNotes({ "n3", "nope", "n2", "n1" }, "K");
+        const QList<RealmNote> moved = *m_manager->moveNotes({ "n3", "nope", "n2", "n1" }, "K");
         QCOMPARE(identifiersOf(moved), (QStringList { "n1", "n2", "n3" }));
         for (const RealmNote &note : moved) {
             QCOMPARE(note.folderIdentifier, QStringLiteral("K"));
@@ -903,7 +939,7 @@ private Q_SLOTS:
         QVERIFY(addCommitted(entry(kept, "J", "kept", { paperclip(newAttachment(), PaperclipStatus::New) })));
         const QStringList keptFiles = [&] {
             QStringList names { m_manager->realmContent(kept)->identifier };
-            const QString attachment = m_manager->realmAttachments(kept).first();
+            const QString attachment = m_manager->realmAttachments(kept)->first();
             names << attachment << attachment + ".thumb";
             names.sort();
             return names;

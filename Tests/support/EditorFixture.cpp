@@ -24,13 +24,15 @@ namespace TestSupport {
 
 namespace {
 
-// A data-access object whose read of every tag, or of an entry, fails while its flag is up.
-class ReadFailingRealmManager : public RealmManager
+// A data-access object whose read of every tag, or of an entry, fails while its flag is up, as do
+// the reads named in its set.
+class FixtureRealmManager : public ReadFailingRealmManager
 {
 public:
-    ReadFailingRealmManager(std::shared_ptr<bool> failTags, std::shared_ptr<bool> failNotes, const SecureBytes &key,
-        const QString &storePath, const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
-        : RealmManager(key, storePath, contentDirectoryPath, attachmentDirectoryPath)
+    FixtureRealmManager(std::shared_ptr<bool> failTags, std::shared_ptr<bool> failNotes, Reads failing,
+        const SecureBytes &key, const QString &storePath, const QString &contentDirectoryPath,
+        const QString &attachmentDirectoryPath)
+        : ReadFailingRealmManager(std::move(failing), key, storePath, contentDirectoryPath, attachmentDirectoryPath)
         , m_failTags(std::move(failTags))
         , m_failNotes(std::move(failNotes))
     { }
@@ -41,7 +43,7 @@ public:
     bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const override
     {
         note.reset();
-        return !*m_failNotes && RealmManager::readRealmNote(identifier, note);
+        return !*m_failNotes && ReadFailingRealmManager::readRealmNote(identifier, note);
     }
 
 private:
@@ -67,8 +69,8 @@ bool RefusingNoteManager::executeSaveRequest(SaveRequest &request)
 std::unique_ptr<RealmManager> RefusingNoteManager::makeRealmManager(const SecureBytes &key, const QString &storePath,
     const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
 {
-    return std::make_unique<ReadFailingRealmManager>(
-        failTagReads, failNoteReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+    return std::make_unique<FixtureRealmManager>(
+        failTagReads, failNoteReads, failingReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
 }
 
 void GivenLocationSource::fix(double latitude, double longitude)

@@ -4,13 +4,14 @@
 #include "editor/NoteViewController.h"
 #include "store/NoteManager.h"
 #include "support/PlaceAndWeatherServices.h"
+#include "support/ReadFailingRealmManager.h"
 
 #include <memory>
 
 namespace TestSupport {
 
 // A store facade whose saves can be refused, as when the disk is full, and whose read of every tag
-// or of an entry can be made to fail.
+// or of an entry, or the reads in failingReads, can be made to fail.
 class RefusingNoteManager : public NoteManager
 {
 public:
@@ -20,6 +21,7 @@ public:
     int attemptedSaves = 0;
     std::shared_ptr<bool> failTagReads = std::make_shared<bool>(false);
     std::shared_ptr<bool> failNoteReads = std::make_shared<bool>(false);
+    ReadFailingRealmManager::Reads failingReads = std::make_shared<QSet<ReadFailingRealmManager::Read>>();
     bool executeSaveRequest(SaveRequest &request) override;
 
 protected:

@@ -36,7 +36,7 @@ std::optional<QString> keychainPassword()
 QStringList sortedSummaries(const NoteManager &manager)
 {
     QStringList summaries;
-    for (const Note &note : manager.allNotes())
+    for (const Note &note : manager.allNotes().value_or(QList<Note>()))
         summaries << note.summary;
     summaries.sort();
     return summaries;

@@ -99,7 +99,7 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         bool found = false;
-        for (const Note &note : manager.allNotes())
+        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
             found = found || (note.summary == QLatin1String("Tea at five") && note.favorite);
         QVERIFY(found);
     }
@@ -179,7 +179,7 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         QStringList imported;
-        for (const Note &note : manager.allNotes())
+        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
             imported << note.summary;
         imported.sort();
         QCOMPARE(imported.size(), waiting);
@@ -302,6 +302,9 @@ private Q_SLOTS:
         QTest::newRow("stats, exchange store unreadable")
             << "stats" << "garbage over the exchange store's tables"
             << "the waiting quick entries in \"%1/Share.realm\" could not be counted";
+        QTest::newRow("stats, exchange store does not open")
+            << "stats" << "folder in place of the exchange store"
+            << "the waiting quick entries in \"%1/Share.realm\" could not be counted";
     }
 
     void commandsNameTheDamagedFile()
@@ -340,6 +343,8 @@ private Q_SLOTS:
             char byte = 0;
             QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset) && file.getChar(&byte) && file.seek(offset)
                 && file.putChar(char(byte ^ 4)));
+        } else if (damage == "folder in place of the exchange store") {
+            QVERIFY(QFile::remove(bundle + "/Share.realm") && QDir(bundle).mkdir("Share.realm"));
         } else if (damage == "garbage over the exchange store's tables") {
             // Every page but the first, which holds the schema.
             QFile file(bundle + "/Share.realm");
@@ -366,6 +371,69 @@ private Q_SLOTS:
             qPrintable(run.errors));
         QCOMPARE(run.output, QString());
         QCOMPARE(files(), before);
+    }
+
+    // A quick entry saved by an import that stopped before taking it out of the exchange store is
+    // no longer waiting.
+    void statsCountsOnlyQuickEntriesNotImported()
+    {
+        {
+            NoteManager manager;
+            QVERIFY(manager.createDatabase(Password));
+            RealmShare helper(Password);
+            QVERIFY(helper.openShare() && helper.writeSharedNote("saved", QString(), false, QString(), 0, 0));
+            const std::optional<QSet<QString>> identifiers = helper.sharedNoteIdentifiers();
+            QVERIFY(identifiers && identifiers->size() == 1);
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            SaveRequest request;
+            request.addImportedNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), "saved", "saved",
+                                        now, now, now, "UTC", false, QString(), 0, 0, QByteArray("saved"),
+                                        Paperclips(), TagAssignmentLog()),
+                *identifiers->cbegin());
+            QVERIFY(manager.executeSaveRequest(request));
+            QVERIFY(helper.writeSharedNote("still waiting", QString(), false, QString(), 0, 0));
+        }
+        const Run run = runTool({ "stats" });
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output, QStringLiteral("journals 3\nentries 1\ntags 0\nwaiting quick entries 1\n"));
+    }
+
+    // A read of the tool finds the damage while the read of every page goes on: the tool ends only
+    // after that read, before the crypto library goes at exit.
+    void statsEndsCleanlyOnADamagedLibrary()
+    {
+        QString database;
+        {
+            NoteManager manager;
+            QVERIFY(manager.createDatabase(Password));
+            database = *manager.realmStorePath();
+            SaveRequest request;
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            for (int i = 0; i < 200; ++i) {
+                const QString text = QStringLiteral("entry %1 ").arg(i) + QString(20000, QLatin1Char('a' + i % 26));
+                request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text.left(20), text,
+                    now, now, now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
+            }
+            QVERIFY(manager.executeSaveRequest(request));
+        }
+        {
+            NoteManager settle;
+            QVERIFY(settle.openDatabase(Password));
+            QVERIFY(settle.waitUntilFoundWhole());
+        }
+        // Among the first entries' texts, which the count reads long before the page read is over.
+        QFile file(database);
+        const qint64 offset = file.size() / 4096 / 10 * 4096 + 1000;
+        char byte = 0;
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset) && file.getChar(&byte) && file.seek(offset)
+            && file.putChar(char(byte ^ 4)));
+        file.close();
+
+        for (int i = 0; i < 10; ++i) {
+            const Run run = runTool({ "stats" }, Password.toUtf8() + "\n");
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.errors.contains("larkway-devtool: damaged: \"" + database + "\""), qPrintable(run.errors));
+        }
     }
 
     // Helpers in other processes write and announce quick entries while this process imports on
@@ -402,7 +470,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!manager.isImporting(), 30000);
 
         QStringList imported;
-        for (const Note &note : manager.allNotes())
+        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
             imported << note.summary;
         imported.sort();
         QCOMPARE(imported, expected);

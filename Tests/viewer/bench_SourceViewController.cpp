@@ -133,6 +133,6 @@ int main(int argc, char **argv)
     });
     std::printf("select All Journals, then Unfiled (5,000 entries): %.2f ms\n", selectUnfiled);
     std::printf(
-        "marks of All Journals: %lld days\n", qint64(store.assignedDates(HardcodedFolderIdentifiers::all()).size()));
+        "marks of All Journals: %lld days\n", qint64(store.assignedDates(HardcodedFolderIdentifiers::all())->size()));
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManagerNotifications.h"
 #include "support/JournalLibrary.h"
+#include "support/ReadFailingNoteManager.h"
 #include "support/StoreFolders.h"
 #include "viewer/NewFolderViewController.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-class RefusingStore : public NoteManager
+class RefusingStore : public TestSupport::ReadFailingNoteManager
 {
 public:
     bool refuse = false;
@@ -163,6 +164,38 @@ private Q_SLOTS:
         QVERIFY(sheet->informationTextField()->text().contains(QStringLiteral("'<b>Bold</b>'")));
         QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
         QTRY_VERIFY(!sheet);
+    }
+
+    // A journal of the user's that cannot be read is no journal gone: it stays the parent, so the new
+    // journal is made inside it once it reads, and never at the top level.
+    void aParentThatCannotBeReadIsNoTopLevel_data()
+    {
+        QTest::addColumn<bool>("readsAtSave");
+        QTest::newRow("read again at the save") << true;
+        QTest::newRow("still not read at the save") << false;
+    }
+
+    void aParentThatCannotBeReadIsNoTopLevel()
+    {
+        QFETCH(bool, readsAtSave);
+        m_store->failing->insert(TestSupport::ReadFailingRealmManager::Read::Folder);
+        QPointer<NewFolderViewController> sheet = present(m_home);
+        QCOMPARE(sheet->selectedFolderIdentifier(), std::optional(m_home));
+        QVERIFY(sheet->informationTextField()->text() != TopLevel);
+        if (readsAtSave)
+            m_store->failing->clear();
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("Trips"));
+        Alert::Script script;
+        if (!readsAtSave)
+            script.answer(Alert::FirstButton);
+        sheet->newFolderAction();
+        m_store->failing->clear();
+        const QList<Folder> journals = userJournals();
+        QCOMPARE(journals.size(), readsAtSave ? 1 : 0);
+        if (readsAtSave)
+            QCOMPARE(journals.first().parentIdentifier, std::optional(m_home));
+        else
+            QTRY_COMPARE(script.records().size(), 1);
     }
 
     // A save the store refuses leaves no sheet and tells the user.

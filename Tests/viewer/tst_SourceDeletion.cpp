@@ -116,7 +116,7 @@ class tst_SourceDeletion : public QObject
     // No entry names a journal that does not exist.
     void expectNoOrphans()
     {
-        for (const Note &note : store().allNotes())
+        for (const Note &note : store().allNotes().value_or(QList<Note>()))
             QVERIFY2(store().folder(note.folderIdentifier), qPrintable(note.folderIdentifier));
     }
 

@@ -211,6 +211,7 @@ private Q_SLOTS:
     {
         Clock::shared().freeze(TheDay);
         m_world->store.refuseSaves = false;
+        m_world->store.failingReads->clear();
         UserDefaults::standard().remove(UserDefaultsKeys::ShowEmptyTrashConfirmation);
     }
 
@@ -477,8 +478,8 @@ private Q_SLOTS:
             QCOMPARE(note.longitude, 0.0);
             QCOMPARE(note.weather, QString());
             QVERIFY(!note.favorite);
-            QVERIFY(store().attachments(note.identifier).isEmpty());
-            QVERIFY(store().tagAssignments(note.identifier).isEmpty());
+            QVERIFY(store().attachments(note.identifier)->isEmpty());
+            QVERIFY(store().tagAssignments(note.identifier)->isEmpty());
         }
         // The package's picture is in the text; the page's is not loaded.
         QVERIFY(RichText::containsImages(*storedDocument(imported.at(4))));
@@ -566,6 +567,28 @@ private Q_SLOTS:
         window->importFiles({ file });
         QCOMPARE(store().noteCount(Unfiled), *unfiledBefore + (toUnfiled ? 1 : 0));
         QCOMPARE(store().noteCount(regular), toUnfiled ? 0 : 1);
+    }
+
+    // A selected journal that cannot be read is no journal gone: nothing goes to Unfiled instead,
+    // and the window says so.
+    void importIntoAJournalThatCannotBeReadImportsNothing()
+    {
+        QTemporaryDir folder;
+        const QString file = QDir(folder.path()).filePath("note.txt");
+        QVERIFY(writeFile(file, "a note"));
+        const QString regular = addFolder(store(), "Regular");
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(regular);
+        const std::optional<qint64> unfiledBefore = store().noteCount(Unfiled);
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        m_world->store.failingReads->insert(ReadFailingRealmManager::Read::Folder);
+        window->importFiles({ file });
+        m_world->store.failingReads->clear();
+        QCOMPARE(store().noteCount(Unfiled), unfiledBefore);
+        QCOMPARE(store().noteCount(regular), 0);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The files could not be imported."));
     }
 
     // The conversion's progress moves after the 100th and 200th file and is full after the last,
@@ -886,6 +909,23 @@ private Q_SLOTS:
         QCOMPARE(nothing.numberOfPages(), 1);
     }
 
+    // An entry whose attachments cannot be looked up is not exported without its pictures: it is
+    // counted as not exported.
+    void exportOfAnEntryWhosePicturesCannotBeReadFails()
+    {
+        const QString pictured = m_world->addEntry(addFolder(store(), "Pictures"), "with a picture", 1);
+        QTemporaryDir out;
+        auto window = makeViewerWindow(m_delegate.get());
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        m_world->store.failingReads->insert(ReadFailingRealmManager::Read::Attachments);
+        window->exportNotes({ pictured }, out.path());
+        m_world->store.failingReads->clear();
+        QCOMPARE(namesIn(out.path()), QStringList());
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("1 entry(s) could not be exported."));
+    }
+
     // Pictures attached with the paperclip follow the text: the export's .rtfd package holds them (the text
     // refers to them) and the printout draws them. One that is no picture is left out, and the export says so.
     void exportAndPrintIncludeAttachedPictures()
@@ -900,7 +940,7 @@ private Q_SLOTS:
                 PaperclipStatus::New });
         }
         const QString entry = addNoteWithText(journal, QStringLiteral("holiday by the sea"), paperclips);
-        QCOMPARE(store().attachments(entry).size(), 3);
+        QCOMPARE(store().attachments(entry)->size(), 3);
 
         QTemporaryDir out;
         auto window = makeViewerWindow(m_delegate.get());

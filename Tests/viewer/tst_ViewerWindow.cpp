@@ -393,7 +393,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->selectedFolderIdentifier(), std::optional(home));
         sheet->setFolderName(QStringLiteral("Garden"));
         sheet->newFolderAction();
-        const QList<Folder> children = store.childFolders(home, {});
+        const QList<Folder> children = *store.childFolders(home, {});
         QCOMPARE(children.size(), 1);
         QCOMPARE(children.first().name, QStringLiteral("Garden"));
     }

@@ -7,10 +7,12 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
+#include "store/SampleLibrary.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QSet>
 
 DevTool::DevTool(QTextStream &input, QTextStream &output, QTextStream &errors)
     : m_input(input)
@@ -142,14 +144,12 @@ int DevTool::sample()
     NoteManager &manager = NoteManager::shared();
     if (!openLibrary(manager))
         return 1;
-    const qsizetype before = manager.allNotes().size();
-    manager.createSampleData();
-    const qsizetype added = manager.allNotes().size() - before;
+    const bool added = manager.createSampleData();
     if (manager.isDamaged())
         return failOnDamage(manager, QStringLiteral("nothing more is written to it"));
-    if (added <= 0)
-        return fail(QStringLiteral("the sample library could not be added"));
-    m_output << "added sample library: " << added << " entries" << Qt::endl;
+    if (!added)
+        return fail(QStringLiteral("the sample library could not be added: nothing of it was stored"));
+    m_output << "added sample library: " << SampleLibrary::entryCount << " entries" << Qt::endl;
     return 0;
 }
 
@@ -240,6 +240,29 @@ int DevTool::check()
     return result.whole() ? 0 : 1;
 }
 
+namespace {
+
+// The quick entries in the exchange store that the library has not taken in: one whose import was
+// stopped after its save and before its removal is an entry already. None when a read failed.
+std::optional<qint64> waitingQuickEntryCount(const NoteManager &manager, const RealmShare &share)
+{
+    const std::optional<qint64> records = share.sharedNoteCount();
+    const std::optional<QSet<QString>> identifiers = share.sharedNoteIdentifiers();
+    if (!records || !identifiers)
+        return std::nullopt;
+    qint64 waiting = *records;
+    for (const QString &identifier : *identifiers) {
+        const std::optional<bool> imported = manager.isQuickEntryImported(identifier);
+        if (!imported)
+            return std::nullopt;
+        if (*imported)
+            --waiting;
+    }
+    return waiting;
+}
+
+}
+
 int DevTool::stats()
 {
     NoteManager &manager = NoteManager::shared();
@@ -247,7 +270,7 @@ int DevTool::stats()
         return 1;
     const std::optional<QString> password = manager.keychainPassword();
     RealmShare share(password.value_or(QString()));
-    const std::optional<qint64> waiting = share.openShare() ? share.sharedNoteCount() : 0;
+    const std::optional<qint64> waiting = share.openShare() ? waitingQuickEntryCount(manager, share) : std::nullopt;
     const std::optional<QList<Folder>> journals = manager.allFolders();
     qint64 entries = 0;
     const bool entriesRead = manager.forEachNote([&entries](const Note &) {

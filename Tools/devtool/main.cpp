@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DevTool.h"
 #include "platform/ProcessHardening.h"
+#include "store/NoteManager.h"
 
 #include <QGuiApplication>
 
@@ -19,5 +20,7 @@ int main(int argc, char **argv)
     QTextStream input(stdin);
     QTextStream output(stdout);
     QTextStream errors(stderr);
-    return DevTool(input, output, errors).run(QCoreApplication::arguments().mid(1));
+    const int exitCode = DevTool(input, output, errors).run(QCoreApplication::arguments().mid(1));
+    NoteManager::shared().finishPageCheck();
+    return exitCode;
 }

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "store/RealmManager.h"
+
+#include <QSet>
+
+#include <memory>
+
+namespace TestSupport {
+
+// A data-access object whose reads of the kinds in a set shared with the test fail, as reads of a
+// file that is busy or cannot be read do.
+class ReadFailingRealmManager : public RealmManager
+{
+public:
+    enum class Read
+    {
+        Folder,
+        FolderOfType,
+        ChildFolders,
+        Note,
+        AllNotes,
+        NotesWithIdentifiers,
+        Content,
+        Attachments,
+        Attachment,
+        Tag,
+        TagAssignment,
+        TagAssignments,
+    };
+    using Reads = std::shared_ptr<QSet<Read>>;
+
+    ReadFailingRealmManager(Reads failing, const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
+
+    bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override;
+    bool readRealmFolderOfType(FolderType type, std::optional<RealmFolder> &folder) const override;
+    std::optional<QList<RealmFolder>> childRealmFolders(
+        const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const override;
+    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const override;
+    std::optional<QList<RealmNote>> allRealmNotes() const override;
+    std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const override;
+    bool readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const override;
+    std::optional<QStringList> realmAttachments(const QString &noteIdentifier) const override;
+    bool readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const override;
+    bool readRealmTag(const QString &identifier, std::optional<RealmTag> &tag) const override;
+    bool readRealmTagAssignment(
+        const QString &identifier, std::optional<RealmTagAssignment> &assignment) const override;
+    std::optional<QList<RealmTagAssignment>> realmTagAssignments(const QString &noteIdentifier) const override;
+
+private:
+    bool fails(Read read) const { return m_failing && m_failing->contains(read); }
+
+    Reads m_failing;
+};
+
+}
