@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Stands in for GPS hardware: the test hands out fixes and failures.
@@ -315,9 +317,13 @@ private Q_SLOTS:
         QTRY_COMPARE(m_newLocations, 2); // after the name arrived
         QCOMPARE(weather->locationName(), QStringLiteral("Rotes Rathaus, 1 Rathausstraße, Berlin Berlin, Deutschland"));
         QCOMPARE(m_defaults->stringValue(VLWeatherDefaultsKeys::LocationName), weather->locationName());
-        const auto reverse = m_server->requests().constFirst();
-        QVERIFY(reverse.query.contains("lat=52.5200000"));
-        QVERIFY(reverse.headers.value("user-agent").startsWith("Larkway/"));
+        // The name and the forecast are asked for at once: they may reach the server in either order.
+        const auto requests = m_server->requests();
+        const auto reverse = std::find_if(requests.cbegin(), requests.cend(),
+            [](const auto &request) { return request.path.endsWith("/reverse"); });
+        QVERIFY(reverse != requests.cend());
+        QVERIFY(reverse->query.contains("lat=52.5200000"));
+        QVERIFY(reverse->headers.value("user-agent").startsWith("Larkway/"));
 
         // A fix 9,999 m away keeps the point but names it again; its forecast comes from the cache.
         m_server->setAnswer("/reverse", { 200, R"({"error": "Unable to geocode"})" });
