@@ -564,7 +564,10 @@ void tst_RichText::hostileFiles()
     });
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(read, result);
-    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    if (TestSupport::addressSanitizer)
+        qInfo("time not bounded: AddressSanitizer checks every access");
+    else
+        QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     // Where the peak cannot be reset (/proc/self/clear_refs), it is not measured.
     if (memory < 0)
         qWarning("the peak of the resident memory cannot be measured here");
