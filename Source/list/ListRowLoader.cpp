@@ -514,8 +514,9 @@ void ListRowLoader::applyTakenFields(const QList<ArrayController::Object> &rows)
     if (rows.isEmpty())
         return;
     // The other two dates are sort keys under their sort fields, the search text a filter key
-    // while a search is in force.
-    if (m_list.m_selectedSortField != SortField::DateAssigned || filterReadsSearchTexts()) {
+    // while a search is in force or kept for its return.
+    if (m_list.m_selectedSortField != SortField::DateAssigned
+        || m_list.m_arrayController->filtersRead(InterfaceNote::Keys::searchable)) {
         // The months change only with the rows shown.
         const bool changed = m_list.m_arrayController->objectsDidChange(rows);
         if (changed)

@@ -75,6 +75,7 @@ ListViewController::ListViewController(NoteManager &store, QWidget *parent)
 
 ListViewController::~ListViewController()
 {
+    delete m_dragSource;
     m_rowLoader->cancel();
     NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -678,7 +679,7 @@ QString ListViewController::accessibleTextOfRow(qsizetype row)
 
 void ListViewController::setUpEntryCommands()
 {
-    new EntryDragSource(this, m_tableView);
+    m_dragSource = new EntryDragSource(this, m_tableView);
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (!index.isValid())
             return;

@@ -21,6 +21,7 @@ class QAbstractItemView;
 class QAction;
 class QMimeData;
 class ArrayController;
+class EntryDragSource;
 class FlexibleBackgroundView;
 class ListChangeFeed;
 class ListEntryCommands;
@@ -252,6 +253,8 @@ private:
     ArrayController *m_arrayController = nullptr;
     FlexibleBackgroundView *m_headerView = nullptr;
     ListTableView *m_tableView = nullptr;
+    // A child of the table, ended before the table goes: its filter on the viewport reads the table.
+    QPointer<EntryDragSource> m_dragSource;
     ListTableCellDelegate *m_cellDelegate = nullptr;
     QLineEdit *m_searchTextField = nullptr;
     QWidget *m_listSettingsButtonSpacer = nullptr;

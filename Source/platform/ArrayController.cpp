@@ -291,6 +291,13 @@ void ArrayController::setFilterPredicate(const std::optional<FilterPredicate> &p
     rearrange(known < 0, m_arrangementStale ? FilterChange::Any : change, known);
 }
 
+bool ArrayController::filtersRead(const QString &key) const
+{
+    return (m_filter && m_filter->keys().contains(key))
+        || std::any_of(m_outcomes.cbegin(), m_outcomes.cend(),
+            [&key](const Outcome &outcome) { return outcome.filter.keys().contains(key); });
+}
+
 void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptors)
 {
     m_sortDescriptors = descriptors;

@@ -58,6 +58,9 @@ public:
     // ago (a search word typed and taken back) is not tested again while no object changed since:
     // the objects it passed then are arranged.
     qsizetype lastFilterTestCount() const { return m_lastFilterTestCount; }
+    // Whether the filter in force, or one whose outcome is kept for its return, reads the key: a
+    // change of that key must reach objectsDidChange, or the kept outcome goes stale.
+    bool filtersRead(const QString &key) const;
     const QList<SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
     void setSortDescriptors(const QList<SortDescriptor> &descriptors);
 

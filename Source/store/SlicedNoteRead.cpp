@@ -45,7 +45,9 @@ bool SlicedNoteRead::readRuns(int threads, qint64 runRows,
 {
     if (!m_rowIds)
         return true; // no entries
-    const auto [first, last] = *m_rowIds;
+    // Plain names: the lambdas below capture them.
+    const qint64 first = m_rowIds->first;
+    const qint64 last = m_rowIds->second;
     const qint64 runs = (last - first) / runRows + 1;
     const int count = int(std::clamp<qint64>(std::min<qint64>(threads, runs), 1, 64));
     // Thread n reads run n first, then whichever run is next.

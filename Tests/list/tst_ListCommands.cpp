@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "list/EntryDragSource.h"
 #include "list/ListViewController.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/ArrayController.h"
@@ -378,6 +379,22 @@ private Q_SLOTS:
         // The month header drags nothing.
         drag(0);
         QVERIFY(dragged.isEmpty());
+    }
+
+    // The drag source watches the table's viewport and reads the table: it ends with the list, before
+    // the table and its viewport go, so it never reads a table half destroyed.
+    void dragSourceEndsBeforeTheTable()
+    {
+        auto list = makeList(Unfiled);
+        QListView *view = list->tableView();
+        auto *source = view->findChild<EntryDragSource *>();
+        QVERIFY(source);
+        QStringList ended;
+        connect(source, &QObject::destroyed, this, [&] { ended << "drag source"; });
+        connect(view, &QObject::destroyed, this, [&] { ended << "table"; });
+        connect(view->viewport(), &QObject::destroyed, this, [&] { ended << "viewport"; });
+        list.reset();
+        QCOMPARE(ended, (QStringList { "drag source", "table", "viewport" }));
     }
 
     // Delete is offered for a selection outside the Trash and smart journals; the search options

@@ -1212,6 +1212,28 @@ private Q_SLOTS:
         QCOMPARE(shown(list), shown(whole));
     }
 
+    // A search taken back before the rows had their texts, and typed again once they have them,
+    // finds what the texts hold: what it found in the rows without their texts is not kept.
+    void searchTypedAgainAfterTheTextsAreRead()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 12; ++i) {
+            entries.append({ m_journal, QStringLiteral("entry %1").arg(i), QStringLiteral("%1 %2").arg(i % 3 ? "plain" : "a fox").arg(i),
+                local(2016, 1 + i, 1), false, {}, local(2015, 1, 1 + i) });
+        }
+        m_library->addEntries(entries);
+        const OutlineLoadOf outline(10, 4);
+        ListViewController list(m_library->store());
+        list.setRepresentedFolderIdentifier(All);
+        list.updateFilterPredicateForFolderWithIdentifier(All, true);
+        QVERIFY(!list.searchTextsFolded());
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QStringLiteral("fox"));
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QString());
+        QTRY_VERIFY(list.searchTextsFolded());
+        list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, QStringLiteral("fox"));
+        QCOMPARE(shown(list), "OCTOBER 2016 | entry 9 | JULY 2016 | entry 6 | APRIL 2016 | entry 3 | JANUARY 2016 | entry 0");
+    }
+
     // Rows and cells
 
     void rowHeights_data()

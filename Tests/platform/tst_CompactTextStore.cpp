@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, pattern);
         CompactTextStore store;
         const QList<QByteArray> texts { "Caf\xc3\xa9 RIVER", "cafe river", "NA\xc3\x8fVE  Caf\xc3\xa9\n",
-            "Cafe\xcc\x81 e\xcc\x81e", "\xc3\x89E", QByteArray("Sunlight").repeated(9) + "\xc3\x89x river",
+            "Cafe\xcc\x81 e\xcc\x81" "e", "\xc3\x89" "E", QByteArray("Sunlight").repeated(9) + "\xc3\x89x river",
             "Stra\xc3\x9f" "e", "" };
         const GlobPattern glob(pattern);
         for (const QByteArray &text : texts) {

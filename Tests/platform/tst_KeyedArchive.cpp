@@ -91,7 +91,7 @@ private Q_SLOTS:
         // A map that claims 2^32 entries in a few bytes.
         QTest::newRow("huge count") << QByteArray("\xBB\x00\x00\x00\x01\x00\x00\x00\x00\x61k\x01", 12);
         // A text that claims more bytes than there are.
-        QTest::newRow("long text") << QByteArray("\xA1\x61k\x7A\x7F\xFF\xFF\xFFabc", 10);
+        QTest::newRow("long text") << QByteArray("\xA1\x61k\x7A\x7F\xFF\xFF\xFF" "abc", 11);
     }
 
     void untrustedInputIsRefused()

@@ -626,6 +626,8 @@ private Q_SLOTS:
 
     void pageCacheBoundsWhatAReadHolds()
     {
+        if (TestSupport::addressSanitizer)
+            QSKIP("AddressSanitizer's allocator answers zero to mallinfo2()");
         QFETCH(int, cacheKib);
         QFETCH(qint64, leastGrowth);
         QFETCH(qint64, mostGrowth);

@@ -614,7 +614,9 @@ private Q_SLOTS:
         stopping.start();
         larkway.terminate();
         QVERIFY(larkway.waitForFinished(20000));
-        QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+        // Under AddressSanitizer every access is checked and the exit looks for leaks.
+        const qint64 bound = TestSupport::addressSanitizer ? 5000 : 1000;
+        QVERIFY2(stopping.elapsed() < bound, qPrintable(QString::number(stopping.elapsed())));
         QCOMPARE(larkway.exitStatus(), QProcess::NormalExit);
 
         NoteManager store;

@@ -7,6 +7,20 @@
 
 namespace TestSupport {
 
+// AddressSanitizer keeps freed memory in quarantine, adds shadow memory to the resident set and
+// answers zero to mallinfo2(): bounds on memory do not hold in such a build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool addressSanitizer = true;
+#else
+inline constexpr bool addressSanitizer = false;
+#endif
+#else
+inline constexpr bool addressSanitizer = false;
+#endif
+
 // Absolute path of a file under Tests/.
 QString dataPath(const QString &relative);
 

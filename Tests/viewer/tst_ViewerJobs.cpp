@@ -21,6 +21,7 @@
 #include "support/HostileFiles.h"
 #include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
+#include "support/TestSupport.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/NoteImport.h"
 #include "viewer/PrintNoteView.h"
@@ -648,6 +649,8 @@ private Q_SLOTS:
         QCOMPARE(import.importedIdentifiers().size(), 1);
         if (memory < 0)
             qWarning("the peak of the resident memory cannot be measured here");
+        else if (TestSupport::addressSanitizer)
+            qInfo("memory not bounded: AddressSanitizer's shadow memory and quarantine are resident too");
         else
             QVERIFY2(
                 memory < size * 7 / 2, qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));

@@ -564,10 +564,15 @@ void tst_RichText::hostileFiles()
     });
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(read, result);
-    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    if (TestSupport::addressSanitizer)
+        qInfo("time not bounded: AddressSanitizer checks every access");
+    else
+        QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     // Where the peak cannot be reset (/proc/self/clear_refs), it is not measured.
     if (memory < 0)
         qWarning("the peak of the resident memory cannot be measured here");
+    else if (TestSupport::addressSanitizer)
+        qInfo("memory not bounded: AddressSanitizer's shadow memory and quarantine are resident too");
     else
         QVERIFY2(memory < times * size + allowance,
             qPrintable(QStringLiteral("%1 MB for %2 MB").arg(memory / 1e6).arg(size / 1e6)));
