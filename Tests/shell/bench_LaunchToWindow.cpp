@@ -7,16 +7,12 @@
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
-#include "platform/WriteTransaction.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
-#include "store/HardcodedFolderIdentifiers.h"
-#include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
-#include "store/RealmContent.h"
-#include "store/RealmNote.h"
 #include "viewer/WindowController.h"
 
+#include "support/BenchmarkLibrary.h"
 #include "support/BenchmarkTiming.h"
 
 #include <QApplication>
@@ -34,32 +30,6 @@ namespace {
 
 constexpr int Entries = 10000;
 const QString Password = QStringLiteral("benchmark password");
-
-// Entries written straight through the record layer: no side files, so the library builds in seconds.
-bool addEntries(NoteManager &store)
-{
-    ObjectDatabase &db = *store.realmManager()->realm();
-    WriteTransaction transaction(db);
-    const qint64 start = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-    for (int i = 0; i < Entries; ++i) {
-        RealmNote note;
-        note.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
-        note.folderIdentifier = HardcodedFolderIdentifiers::unfiled();
-        note.summary = QStringLiteral("Entry %1 of a long journal, written on a quiet morning").arg(i);
-        note.searchable = note.summary;
-        note.dateAssigned = QDateTime::fromMSecsSinceEpoch(start + qint64(i) * 8 * 3600 * 1000, Qt::UTC);
-        note.dateCreated = note.dateAssigned;
-        note.dateEdited = note.dateAssigned;
-        note.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
-        if (!db.add(note))
-            return false;
-        RealmContent content;
-        content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
-        content.noteIdentifier = note.identifier;
-        db.add(content);
-    }
-    return transaction.commit();
-}
 
 }
 
@@ -80,7 +50,7 @@ int main(int argc, char **argv)
     AppDelegate::initialize();
     {
         NoteManager creator;
-        if (!creator.createDatabase(Password) || !addEntries(creator)) {
+        if (!creator.createDatabase(Password) || !BenchmarkLibrary::addPlainEntries(creator, Entries)) {
             out << "could not build the library\n";
             return 1;
         }

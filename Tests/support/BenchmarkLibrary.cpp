@@ -3,10 +3,14 @@
 
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
+#include "platform/WriteTransaction.h"
 #include "shared/EntryText.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
+#include "store/RealmContent.h"
+#include "store/RealmManager.h"
+#include "store/RealmNote.h"
 #include "store/SaveRequest.h"
 #include "store/Tag.h"
 #include "support/MemoryKeychain.h"
@@ -232,6 +236,32 @@ QString dataHome(int entries, Texts texts)
     if (!stamp.open(QIODevice::WriteOnly))
         return {};
     return path;
+}
+
+bool addPlainEntries(NoteManager &store, int count)
+{
+    ObjectDatabase &db = *store.realmManager()->realm();
+    WriteTransaction transaction(db);
+    const qint64 start = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (int i = 0; i < count; ++i) {
+        RealmNote note;
+        note.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+        note.folderIdentifier = HardcodedFolderIdentifiers::unfiled();
+        note.summary = QStringLiteral("Entry %1 of a long journal, written on a quiet morning").arg(i);
+        note.searchable = note.summary;
+        note.dateAssigned = QDateTime::fromMSecsSinceEpoch(start + qint64(i) * 8 * 3600 * 1000, Qt::UTC);
+        note.dateCreated = note.dateAssigned;
+        note.dateEdited = note.dateAssigned;
+        note.timeZoneIdentifier = QStringLiteral("Europe/Berlin");
+        if (!db.add(note))
+            return false;
+        RealmContent content;
+        content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
+        content.noteIdentifier = note.identifier;
+        if (!db.add(content))
+            return false;
+    }
+    return transaction.commit();
 }
 
 }

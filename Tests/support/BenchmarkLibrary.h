@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class NoteManager;
+
 // A journal library for benchmarks and end-to-end measurements, written the way the editor's first
 // save writes entries: each entry's text as sealed RTFD content, its summary and search text taken
 // from that text, tags assigned in the same save. One entry a day ending today, about one in twenty
@@ -34,5 +36,9 @@ QString password();
 // The data directory holding a library of `entries` entries, made first when needed (which takes a
 // while: minutes for 100,000 entries); empty when it could not be made. Prints its progress.
 QString dataHome(int entries, Texts texts = Texts::MadeUp);
+
+// Adds `count` entries to Unfiled straight through the record layer, one every eight hours from
+// 2015: no side files, so a library of launch benchmarks builds in seconds. False when a write fails.
+bool addPlainEntries(NoteManager &store, int count);
 
 }
