@@ -9,7 +9,6 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -21,6 +20,7 @@
 #include <QTextImageFormat>
 
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace TextFixtures;
 
@@ -544,8 +544,14 @@ void tst_RichText::hostileFiles()
     QString text;
     QByteArray utf8;
     bool pictured = false;
-    QElapsedTimer timer;
-    timer.start();
+    // The bound is on the work done, in CPU time of the whole process: a loaded machine stretches the
+    // wall clock, not this.
+    const auto cpuMSecs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    const qint64 started = cpuMSecs();
     const qint64 memory = PeakMemory::growth([&] {
         TextDocument document;
         std::optional<QByteArray> plain;
@@ -562,12 +568,12 @@ void tst_RichText::hostileFiles()
         text = RichText::plainText(document);
         pictured = RichText::containsImages(document);
     });
-    const qint64 elapsed = timer.elapsed();
+    const qint64 elapsed = cpuMSecs() - started;
     QCOMPARE(read, result);
     if (TestSupport::addressSanitizer)
         qInfo("time not bounded: AddressSanitizer checks every access");
     else
-        QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+        QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("%1 ms of CPU time").arg(elapsed)));
     // Where the peak cannot be reset (/proc/self/clear_refs), it is not measured.
     if (memory < 0)
         qWarning("the peak of the resident memory cannot be measured here");
