@@ -2,6 +2,7 @@
 #include "platform/text/RtfReader.h"
 
 #include "platform/text/RtfFormat.h"
+#include "platform/text/RtfKeywords.h"
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextCodec.h"
 #include "platform/text/TextLimits.h"
@@ -13,7 +14,7 @@
 #include <QTextImageFormat>
 
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace RtfFormat {
 
@@ -29,6 +30,8 @@ size_t qHash(const ParagraphStyle &style, size_t seed = 0)
 }
 
 using namespace RtfFormat;
+using RtfKeywords::Keyword;
+using RtfKeywords::KeywordInfo;
 
 namespace {
 
@@ -47,215 +50,6 @@ enum class Destination
     Picture,
     Attachment,
 };
-
-enum class Keyword
-{
-    // destinations
-    FontTable,
-    ColorTable,
-    Field,
-    FieldInstruction,
-    FieldResult,
-    Picture,
-    ShapePicture,
-    Attachment,
-    SkippedDestination,
-    // document
-    Ansi,
-    Mac,
-    Pc,
-    Pca,
-    AnsiCodePage,
-    DefaultFont,
-    FontCharset,
-    FontCodePage,
-    Red,
-    Green,
-    Blue,
-    // characters
-    Plain,
-    Bold,
-    Italic,
-    Underline,
-    UnderlineNone,
-    Strike,
-    Font,
-    FontSize,
-    Foreground,
-    Background,
-    Super,
-    Sub,
-    NoSuperSub,
-    Hidden,
-    // paragraphs
-    ParagraphDefault,
-    AlignLeft,
-    AlignCenter,
-    AlignRight,
-    AlignJustify,
-    LeftIndent,
-    RightIndent,
-    FirstLineIndent,
-    SpaceBefore,
-    SpaceAfter,
-    LineSpacing,
-    LineMultiple,
-    TabPosition,
-    TabRight,
-    TabCenter,
-    TabDecimal,
-    // text
-    Paragraph,
-    Line,
-    Tab,
-    CellEnd,
-    Character, // a fixed character, in KeywordInfo::character
-    Unicode,
-    UnicodeSkip,
-    Binary,
-    // pictures and attachments
-    PictPng,
-    PictJpeg,
-    PictOther,
-    PictWidth,
-    PictHeight,
-    PictGoalWidth,
-    PictGoalHeight,
-    PictScaleX,
-    PictScaleY,
-    AttachmentWidth,
-    AttachmentHeight,
-};
-
-struct KeywordInfo
-{
-    Keyword keyword;
-    char16_t character = 0;
-};
-
-const std::unordered_map<std::string_view, KeywordInfo> &keywords()
-{
-    static const std::unordered_map<std::string_view, KeywordInfo> table = [] {
-        std::unordered_map<std::string_view, KeywordInfo> t = {
-            { "fonttbl", { Keyword::FontTable } },
-            { "colortbl", { Keyword::ColorTable } },
-            { "field", { Keyword::Field } },
-            { "fldinst", { Keyword::FieldInstruction } },
-            { "fldrslt", { Keyword::FieldResult } },
-            { "pict", { Keyword::Picture } },
-            { "shppict", { Keyword::ShapePicture } },
-            { "NeXTGraphic", { Keyword::Attachment } },
-            { "ansi", { Keyword::Ansi } },
-            { "mac", { Keyword::Mac } },
-            { "pc", { Keyword::Pc } },
-            { "pca", { Keyword::Pca } },
-            { "ansicpg", { Keyword::AnsiCodePage } },
-            { "deff", { Keyword::DefaultFont } },
-            { "fcharset", { Keyword::FontCharset } },
-            { "cpg", { Keyword::FontCodePage } },
-            { "red", { Keyword::Red } },
-            { "green", { Keyword::Green } },
-            { "blue", { Keyword::Blue } },
-            { "plain", { Keyword::Plain } },
-            { "b", { Keyword::Bold } },
-            { "i", { Keyword::Italic } },
-            { "ulnone", { Keyword::UnderlineNone } },
-            { "strike", { Keyword::Strike } },
-            { "striked", { Keyword::Strike } },
-            { "f", { Keyword::Font } },
-            { "fs", { Keyword::FontSize } },
-            { "cf", { Keyword::Foreground } },
-            { "cb", { Keyword::Background } },
-            { "highlight", { Keyword::Background } },
-            { "chcbpat", { Keyword::Background } },
-            { "super", { Keyword::Super } },
-            { "sub", { Keyword::Sub } },
-            { "nosupersub", { Keyword::NoSuperSub } },
-            { "v", { Keyword::Hidden } },
-            { "pard", { Keyword::ParagraphDefault } },
-            { "ql", { Keyword::AlignLeft } },
-            { "qc", { Keyword::AlignCenter } },
-            { "qr", { Keyword::AlignRight } },
-            { "qj", { Keyword::AlignJustify } },
-            { "qd", { Keyword::AlignJustify } },
-            { "li", { Keyword::LeftIndent } },
-            { "lin", { Keyword::LeftIndent } },
-            { "ri", { Keyword::RightIndent } },
-            { "rin", { Keyword::RightIndent } },
-            { "fi", { Keyword::FirstLineIndent } },
-            { "sb", { Keyword::SpaceBefore } },
-            { "sa", { Keyword::SpaceAfter } },
-            { "sl", { Keyword::LineSpacing } },
-            { "slmult", { Keyword::LineMultiple } },
-            { "tx", { Keyword::TabPosition } },
-            { "tb", { Keyword::TabPosition } },
-            { "tqr", { Keyword::TabRight } },
-            { "tqc", { Keyword::TabCenter } },
-            { "tqdec", { Keyword::TabDecimal } },
-            { "par", { Keyword::Paragraph } },
-            { "sect", { Keyword::Paragraph } },
-            { "page", { Keyword::Paragraph } },
-            { "row", { Keyword::Paragraph } },
-            { "nestrow", { Keyword::Paragraph } },
-            { "line", { Keyword::Line } },
-            { "tab", { Keyword::Tab } },
-            { "cell", { Keyword::CellEnd } },
-            { "nestcell", { Keyword::CellEnd } },
-            { "emdash", { Keyword::Character, 0x2014 } },
-            { "endash", { Keyword::Character, 0x2013 } },
-            { "bullet", { Keyword::Character, 0x2022 } },
-            { "lquote", { Keyword::Character, 0x2018 } },
-            { "rquote", { Keyword::Character, 0x2019 } },
-            { "ldblquote", { Keyword::Character, 0x201c } },
-            { "rdblquote", { Keyword::Character, 0x201d } },
-            { "emspace", { Keyword::Character, 0x2003 } },
-            { "enspace", { Keyword::Character, 0x2002 } },
-            { "qmspace", { Keyword::Character, 0x2005 } },
-            { "zwj", { Keyword::Character, 0x200d } },
-            { "zwnj", { Keyword::Character, 0x200c } },
-            { "ltrmark", { Keyword::Character, 0x200e } },
-            { "rtlmark", { Keyword::Character, 0x200f } },
-            { "zwbo", { Keyword::Character, 0x200b } },
-            { "zwnbo", { Keyword::Character, 0x2060 } },
-            { "u", { Keyword::Unicode } },
-            { "uc", { Keyword::UnicodeSkip } },
-            { "bin", { Keyword::Binary } },
-            { "pngblip", { Keyword::PictPng } },
-            { "jpegblip", { Keyword::PictJpeg } },
-            { "emfblip", { Keyword::PictOther } },
-            { "wmetafile", { Keyword::PictOther } },
-            { "macpict", { Keyword::PictOther } },
-            { "pmmetafile", { Keyword::PictOther } },
-            { "dibitmap", { Keyword::PictOther } },
-            { "wbitmap", { Keyword::PictOther } },
-            { "picw", { Keyword::PictWidth } },
-            { "pich", { Keyword::PictHeight } },
-            { "picwgoal", { Keyword::PictGoalWidth } },
-            { "pichgoal", { Keyword::PictGoalHeight } },
-            { "picscalex", { Keyword::PictScaleX } },
-            { "picscaley", { Keyword::PictScaleY } },
-            { "width", { Keyword::AttachmentWidth } },
-            { "height", { Keyword::AttachmentHeight } },
-        };
-        for (std::string_view word : { "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
-                 "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave" })
-            t.emplace(word, KeywordInfo { Keyword::Underline });
-        // Groups whose content is never text of the document.
-        for (std::string_view word : { "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
-                 "footerl", "footerr", "footerf", "footnote", "pn", "pntxta", "pntxtb", "listtable",
-                 "listoverridetable", "xe", "tc", "txe", "rxe", "filetbl", "revtbl", "rsidtbl", "annotation", "atnid",
-                 "atnauthor", "do", "template", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn",
-                 "pgdsctbl", "generator", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
-                 "objdata", "objclass", "objname", "bkmkstart", "bkmkend", "fldtype", "userprops", "docvar", "blipuid",
-                 "picprop", "fchars", "lchars", "shpinst", "sp", "nonshppict", "comment", "title", "author", "operator",
-                 "keywords", "subject", "doccomm", "company", "manager", "category", "hlinkbase", "mmathPr", "pnseclvl",
-                 "listpicture", "wgrffmtfilter", "private", "panose", "falt", "fname", "fontemb", "fontfile",
-                 "mhtmltag", "htmltag", "pgptbl", "protusertbl", "shpgrp", "background", "ud" })
-            t.emplace(word, KeywordInfo { Keyword::SkippedDestination });
-        return t;
-    }();
-    return table;
-}
 
 struct CharState
 {
@@ -800,19 +594,18 @@ bool Reader::isTextSink() const
 
 void Reader::handleKeyword(std::string_view word, bool hasParameter, int parameter)
 {
-    const auto &table = keywords();
-    const auto found = table.find(word);
+    const KeywordInfo *found = RtfKeywords::find(word);
     Group &g = group();
     const bool wasIgnorable = g.ignorable;
     g.ignorable = false;
-    if (found == table.end()) {
+    if (!found) {
         if (wasIgnorable) {
             flushPending();
             g.destination = Destination::Skip;
         }
         return;
     }
-    const KeywordInfo info = found->second;
+    const KeywordInfo info = *found;
     const bool on = !hasParameter || parameter != 0;
     if (info.keyword != Keyword::Unicode && info.keyword != Keyword::Character)
         flushPending();
