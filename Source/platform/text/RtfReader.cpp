@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text/RtfReader.h"
 
+#include "platform/text/RtfDocumentBuilder.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/text/RtfKeywords.h"
 #include "platform/text/RtfdPackage.h"
@@ -8,26 +9,9 @@
 #include "platform/text/TextLimits.h"
 
 #include <QHash>
-#include <QMap>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextImageFormat>
 
 #include <string_view>
 #include <vector>
-
-namespace RtfFormat {
-
-size_t qHash(const ParagraphStyle &style, size_t seed = 0)
-{
-    size_t h = qHashMulti(seed, int(style.alignment), style.leftIndent, style.rightIndent, style.firstLineIndent,
-        style.spaceBefore, style.spaceAfter, int(style.lineRule), style.lineSpacing);
-    for (const TabStop &tab : style.tabs)
-        h = qHashMulti(h, tab.position, int(tab.type));
-    return h;
-}
-
-}
 
 using namespace RtfFormat;
 using RtfKeywords::Keyword;
@@ -77,28 +61,6 @@ struct Group
     QString link;
     bool ignorable = false; // just after \*
     bool dropText = false; // the placeholder character after an attachment
-};
-
-struct Span
-{
-    int style = -1;
-    QString text;
-    int image = -1;
-};
-
-struct Paragraph
-{
-    int style = 0;
-    int endStyle = 0;
-    QList<Span> spans;
-};
-
-struct Image
-{
-    QString name;
-    int width = 0; // twips, 0 when unknown
-    int height = 0;
-    QString link;
 };
 
 struct Font
@@ -171,7 +133,7 @@ public:
     { }
 
     TextReadResult parse();
-    void apply(QTextDocument *document) const;
+    void apply(QTextDocument *document) const { m_document.apply(document); }
 
 private:
     Group &group() { return m_groups.back(); }
@@ -201,14 +163,12 @@ private:
     void emitText(QStringView text);
     template <typename Text> void emitBodyText(Text text);
     void endParagraph();
-    void emitImage(const Image &image);
-    QString registerImage(const QString &preferred, const QByteArray &bytes, const QString &type);
+    void emitImage(const RtfDocumentBuilder::Image &image);
     void finishPicture();
     void finishAttachment();
     void commitFont();
     int codePage();
     int styleIndex();
-    int paragraphIndex(const ParagraphStyle &style);
     bool isTextSink() const;
 
     const QByteArray &m_data;
@@ -243,20 +203,10 @@ private:
     QString m_attachmentName;
     int m_attachmentWidth = 0, m_attachmentHeight = 0;
 
-    // result
-    QList<Paragraph> m_paragraphs;
-    Paragraph m_paragraph;
-    qsizetype m_units = 0;
-    QList<QTextCharFormat> m_charFormats;
+    RtfDocumentBuilder m_document;
     QHash<StyleKey, int> m_styleIndex;
     StyleKey m_lastKey;
     int m_lastStyle = -1;
-    QList<QTextBlockFormat> m_blockFormats;
-    QHash<ParagraphStyle, int> m_paragraphIndex;
-    QList<Image> m_images;
-    QMap<QString, QByteArray> m_imageData;
-    qsizetype m_imageBytes = 0;
-    int m_generatedImages = 0;
 };
 
 TextReadResult Reader::parse()
@@ -990,23 +940,11 @@ int Reader::styleIndex()
             format.setAnchor(true);
             format.setAnchorHref(g.link);
         }
-        index = int(m_charFormats.size());
-        m_charFormats.append(format);
+        index = m_document.addCharFormat(format);
         m_styleIndex.insert(key, index);
     }
     m_lastKey = std::move(key);
     m_lastStyle = index;
-    return index;
-}
-
-int Reader::paragraphIndex(const ParagraphStyle &style)
-{
-    auto found = m_paragraphIndex.constFind(style);
-    if (found != m_paragraphIndex.cend())
-        return *found;
-    const int index = int(m_blockFormats.size());
-    m_blockFormats.append(blockFormat(style));
-    m_paragraphIndex.insert(style, index);
     return index;
 }
 
@@ -1015,61 +953,22 @@ template <typename Text> void Reader::emitBodyText(Text text)
     const Group &g = group();
     if (g.chars.hidden || g.dropText || text.isEmpty())
         return;
-    m_units += text.size();
-    if (m_units > TextLimits::maxTextUnits) {
+    if (!m_document.appendText(styleIndex(), text))
         fail(TextReadResult::TooLarge);
-        return;
-    }
-    const int style = styleIndex();
-    if (!m_paragraph.spans.isEmpty() && m_paragraph.spans.back().image < 0 && m_paragraph.spans.back().style == style)
-        m_paragraph.spans.back().text += text;
-    else
-        m_paragraph.spans.append({ style, text.toString(), -1 });
 }
 
 void Reader::endParagraph()
 {
-    if (++m_units > TextLimits::maxTextUnits || m_paragraphs.size() >= TextLimits::maxParagraphs) {
+    if (!m_document.endParagraph(group().paragraph, styleIndex()))
         fail(TextReadResult::TooLarge);
-        return;
-    }
-    m_paragraph.style = paragraphIndex(group().paragraph);
-    m_paragraph.endStyle = styleIndex();
-    m_paragraphs.append(std::move(m_paragraph));
-    m_paragraph = Paragraph();
 }
 
-void Reader::emitImage(const Image &image)
+void Reader::emitImage(const RtfDocumentBuilder::Image &image)
 {
     if (group().destination != Destination::Body || group().chars.hidden || group().dropText)
         return;
-    if (++m_units > TextLimits::maxTextUnits) {
+    if (!m_document.appendImage(image))
         fail(TextReadResult::TooLarge);
-        return;
-    }
-    m_images.append(image);
-    m_paragraph.spans.append({ -1, QString(), int(m_images.size() - 1) });
-}
-
-QString Reader::registerImage(const QString &preferred, const QByteArray &bytes, const QString &type)
-{
-    if (!preferred.isEmpty()) {
-        const auto existing = m_imageData.constFind(preferred);
-        if (existing != m_imageData.cend() && *existing == bytes)
-            return preferred;
-        if (existing == m_imageData.cend()) {
-            m_imageData.insert(preferred, bytes);
-            m_imageBytes += bytes.size();
-            return preferred;
-        }
-    }
-    QString name;
-    do
-        name = QStringLiteral("image-%1.%2").arg(++m_generatedImages).arg(type);
-    while (m_imageData.contains(name));
-    m_imageData.insert(name, bytes);
-    m_imageBytes += bytes.size();
-    return name;
 }
 
 void Reader::finishPicture()
@@ -1080,12 +979,12 @@ void Reader::finishPicture()
         m_picture.clear();
         return;
     }
-    if (m_imageData.size() >= TextLimits::maxImages || m_imageBytes + m_picture.size() > TextLimits::maxPackageBytes) {
+    if (!m_document.hasRoomForImage(m_picture.size())) {
         fail(TextReadResult::TooLarge);
         return;
     }
-    Image image;
-    image.name = registerImage(QString(), m_picture, type);
+    RtfDocumentBuilder::Image image;
+    image.name = m_document.addImageFile(QString(), m_picture, type);
     image.link = group().link;
     if (m_goalWidth > 0 && m_goalHeight > 0) {
         image.width = clampTwips(qint64(m_goalWidth) * m_scaleX / 100);
@@ -1104,8 +1003,8 @@ void Reader::finishAttachment()
     if (!RtfdPackage::isPlainFileName(name) || !m_source)
         return;
     QByteArray bytes;
-    const auto known = m_imageData.constFind(name);
-    if (known != m_imageData.cend()) {
+    const QByteArray *known = m_document.imageFile(name);
+    if (known) {
         bytes = *known;
     } else {
         const std::optional<QByteArray> file = m_source(name);
@@ -1116,13 +1015,12 @@ void Reader::finishAttachment()
     const QString type = imageType(bytes);
     if (type.isEmpty() || bytes.size() > TextLimits::maxImageBytes)
         return;
-    if (known == m_imageData.cend()
-        && (m_imageData.size() >= TextLimits::maxImages || m_imageBytes + bytes.size() > TextLimits::maxPackageBytes)) {
+    if (!known && !m_document.hasRoomForImage(bytes.size())) {
         fail(TextReadResult::TooLarge);
         return;
     }
-    Image image;
-    image.name = registerImage(name, bytes, type);
+    RtfDocumentBuilder::Image image;
+    image.name = m_document.addImageFile(name, bytes, type);
     image.link = group().link;
     if (m_attachmentWidth > 0 && m_attachmentHeight > 0) {
         image.width = m_attachmentWidth;
@@ -1138,47 +1036,6 @@ void Reader::commitFont()
     if (m_fontNumber < 0 || name.isEmpty() || (m_fonts.size() >= maxFonts && !m_fonts.contains(m_fontNumber)))
         return;
     m_fonts.insert(m_fontNumber, { name, m_fontCharsetCodePage });
-}
-
-void Reader::apply(QTextDocument *document) const
-{
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    document->clear();
-    for (auto it = m_imageData.cbegin(); it != m_imageData.cend(); ++it)
-        document->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
-        const Paragraph &paragraph = m_paragraphs.at(i);
-        if (i == 0) {
-            cursor.setBlockFormat(m_blockFormats.at(paragraph.style));
-            cursor.setBlockCharFormat(m_charFormats.at(paragraph.endStyle));
-        } else {
-            cursor.insertBlock(m_blockFormats.at(paragraph.style), m_charFormats.at(paragraph.endStyle));
-        }
-        for (const Span &span : paragraph.spans) {
-            if (span.image < 0) {
-                cursor.insertText(span.text, m_charFormats.at(span.style));
-                continue;
-            }
-            const Image &image = m_images.at(span.image);
-            QTextImageFormat format;
-            format.setName(image.name);
-            if (image.width > 0 && image.height > 0) {
-                format.setWidth(image.width / 20.0);
-                format.setHeight(image.height / 20.0);
-            }
-            if (!image.link.isEmpty()) {
-                format.setAnchor(true);
-                format.setAnchorHref(image.link);
-            }
-            cursor.insertImage(format);
-        }
-    }
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(undo);
-    document->setModified(false);
 }
 
 }
