@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text/RtfReader.h"
 
+#include "platform/text/RtfColorTable.h"
 #include "platform/text/RtfDocumentBuilder.h"
+#include "platform/text/RtfFontTable.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/text/RtfKeywords.h"
 #include "platform/text/RtfdPackage.h"
@@ -19,8 +21,6 @@ using RtfKeywords::KeywordInfo;
 
 namespace {
 
-constexpr int maxFonts = 16384;
-constexpr int maxColors = 16384;
 constexpr qsizetype maxFieldInstructionLength = 8192;
 constexpr qsizetype maxAttachmentNameLength = 1024;
 
@@ -63,12 +63,6 @@ struct Group
     bool dropText = false; // the placeholder character after an attachment
 };
 
-struct Font
-{
-    QString name;
-    int codePage = 0; // 0: the document's
-};
-
 struct StyleKey
 {
     CharState chars;
@@ -81,47 +75,6 @@ size_t qHash(const StyleKey &key, size_t seed = 0)
     const CharState &c = key.chars;
     return qHashMulti(seed, c.font, c.halfPoints, c.bold, c.italic, c.underline, c.strikeOut, int(c.vertical),
         c.foreground, c.background, key.link);
-}
-
-int codePageForCharset(int charset)
-{
-    switch (charset) {
-    case 77:
-        return 10000;
-    case 128:
-        return 932;
-    case 129:
-        return 949;
-    case 130:
-        return 1361;
-    case 134:
-        return 936;
-    case 136:
-        return 950;
-    case 161:
-        return 1253;
-    case 162:
-        return 1254;
-    case 163:
-        return 1258;
-    case 177:
-        return 1255;
-    case 178:
-        return 1256;
-    case 186:
-        return 1257;
-    case 204:
-        return 1251;
-    case 222:
-        return 874;
-    case 238:
-        return 1250;
-    case 254:
-    case 255:
-        return 437;
-    default:
-        return 0;
-    }
 }
 
 class Reader
@@ -166,7 +119,6 @@ private:
     void emitImage(const RtfDocumentBuilder::Image &image);
     void finishPicture();
     void finishAttachment();
-    void commitFont();
     int codePage();
     int styleIndex();
     bool isTextSink() const;
@@ -185,12 +137,8 @@ private:
 
     int m_documentCodePage = 1252;
     int m_defaultFont = -1;
-    QHash<int, Font> m_fonts;
-    int m_fontNumber = -1;
-    QString m_fontName;
-    int m_fontCharsetCodePage = 0;
-    QList<std::optional<QRgb>> m_colors;
-    int m_red = -1, m_green = -1, m_blue = -1;
+    RtfFontTable m_fonts;
+    RtfColorTable m_colors;
     QList<QString> m_fieldInstructions;
 
     // picture being read
@@ -307,8 +255,8 @@ void Reader::closeGroup()
         return;
     const Destination destination = group().destination;
     const Destination parent = m_groups.size() > 1 ? m_groups[m_groups.size() - 2].destination : Destination::Skip;
-    if (destination == Destination::FontTable && !m_fontName.isEmpty())
-        commitFont();
+    if (destination == Destination::FontTable)
+        m_fonts.endEntry();
     if (m_groups.size() == 1) {
         endParagraph();
         m_groups.pop_back();
@@ -519,12 +467,11 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
     switch (info.keyword) {
     case Keyword::FontTable:
         g.destination = Destination::FontTable;
-        m_fontName.clear();
-        m_fontNumber = -1;
+        m_fonts.beginTable();
         break;
     case Keyword::ColorTable:
         g.destination = Destination::ColorTable;
-        m_red = m_green = m_blue = -1;
+        m_colors.beginTable();
         break;
     case Keyword::Field:
         if (g.destination == Destination::FieldInstruction)
@@ -594,20 +541,20 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
         break;
     case Keyword::FontCharset:
         if (g.destination == Destination::FontTable)
-            m_fontCharsetCodePage = codePageForCharset(parameter);
+            m_fonts.setCharset(parameter);
         break;
     case Keyword::FontCodePage:
-        if (g.destination == Destination::FontTable && parameter > 0)
-            m_fontCharsetCodePage = parameter;
+        if (g.destination == Destination::FontTable)
+            m_fonts.setCodePage(parameter);
         break;
     case Keyword::Red:
-        m_red = std::clamp(parameter, 0, 255);
+        m_colors.setRed(parameter);
         break;
     case Keyword::Green:
-        m_green = std::clamp(parameter, 0, 255);
+        m_colors.setGreen(parameter);
         break;
     case Keyword::Blue:
-        m_blue = std::clamp(parameter, 0, 255);
+        m_colors.setBlue(parameter);
         break;
     case Keyword::Plain:
         g.chars = CharState();
@@ -630,11 +577,7 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
         break;
     case Keyword::Font:
         if (g.destination == Destination::FontTable) {
-            if (!m_fontName.isEmpty())
-                commitFont();
-            m_fontNumber = parameter;
-            m_fontName.clear();
-            m_fontCharsetCodePage = 0;
+            m_fonts.beginEntry(parameter);
         } else {
             g.chars.font = parameter;
         }
@@ -812,20 +755,13 @@ void Reader::handleByte(char byte, bool escaped)
         return;
     }
     case Destination::ColorTable:
-        if (byte == ';' && !escaped) {
-            if (m_colors.size() < maxColors) {
-                if (m_red < 0 && m_green < 0 && m_blue < 0)
-                    m_colors.append(std::nullopt);
-                else
-                    m_colors.append(qRgb(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
-            }
-            m_red = m_green = m_blue = -1;
-        }
+        if (byte == ';' && !escaped)
+            m_colors.endEntry();
         return;
     case Destination::FontTable:
         if (byte == ';' && !escaped) {
             flushPending();
-            commitFont();
+            m_fonts.endEntry();
             return;
         }
         break;
@@ -863,11 +799,9 @@ void Reader::handleCharacter(char16_t c)
 int Reader::codePage()
 {
     if (group().destination == Destination::FontTable)
-        return m_fontCharsetCodePage ? m_fontCharsetCodePage : m_documentCodePage;
-    const auto font = m_fonts.constFind(group().chars.font);
-    if (font != m_fonts.cend() && font->codePage)
-        return font->codePage;
-    return m_documentCodePage;
+        return m_fonts.entryCodePage() ? m_fonts.entryCodePage() : m_documentCodePage;
+    const int font = m_fonts.codePage(group().chars.font);
+    return font ? font : m_documentCodePage;
 }
 
 void Reader::flushPending()
@@ -890,7 +824,7 @@ void Reader::emitText(QStringView text)
     qsizetype limit = 0;
     switch (group().destination) {
     case Destination::FontTable:
-        sink = &m_fontName;
+        sink = &m_fonts.entryName();
         limit = maxFontNameLength;
         break;
     case Destination::FieldInstruction:
@@ -924,17 +858,15 @@ int Reader::styleIndex()
         index = *found;
     } else {
         CharacterStyle style;
-        style.family = m_fonts.value(g.chars.font).name;
+        style.family = m_fonts.family(g.chars.font);
         style.halfPoints = g.chars.halfPoints;
         style.bold = g.chars.bold;
         style.italic = g.chars.italic;
         style.underline = g.chars.underline;
         style.strikeOut = g.chars.strikeOut;
         style.vertical = g.chars.vertical;
-        if (g.chars.foreground > 0 && g.chars.foreground < m_colors.size())
-            style.foreground = m_colors.at(g.chars.foreground);
-        if (g.chars.background > 0 && g.chars.background < m_colors.size())
-            style.background = m_colors.at(g.chars.background);
+        style.foreground = m_colors.color(g.chars.foreground);
+        style.background = m_colors.color(g.chars.background);
         QTextCharFormat format = charFormat(style);
         if (!g.link.isEmpty()) {
             format.setAnchor(true);
@@ -1027,15 +959,6 @@ void Reader::finishAttachment()
         image.height = m_attachmentHeight;
     }
     emitImage(image);
-}
-
-void Reader::commitFont()
-{
-    const QString name = m_fontName.trimmed();
-    m_fontName.clear();
-    if (m_fontNumber < 0 || name.isEmpty() || (m_fonts.size() >= maxFonts && !m_fonts.contains(m_fontNumber)))
-        return;
-    m_fonts.insert(m_fontNumber, { name, m_fontCharsetCodePage });
 }
 
 }
