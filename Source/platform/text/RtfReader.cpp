@@ -6,6 +6,7 @@
 #include "platform/text/RtfFontTable.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/text/RtfKeywords.h"
+#include "platform/text/RtfPicture.h"
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextCodec.h"
 #include "platform/text/TextLimits.h"
@@ -142,11 +143,7 @@ private:
     QList<QString> m_fieldInstructions;
 
     // picture being read
-    QByteArray m_picture;
-    QString m_pictureType;
-    int m_pictureNibble = -1;
-    int m_pictureWidth = 0, m_pictureHeight = 0, m_goalWidth = 0, m_goalHeight = 0;
-    int m_scaleX = 100, m_scaleY = 100;
+    RtfPicture m_picture;
     // attachment being read
     QString m_attachmentName;
     int m_attachmentWidth = 0, m_attachmentHeight = 0;
@@ -417,11 +414,10 @@ void Reader::controlWord()
         const qsizetype count = std::clamp<qint64>(value, 0, size - m_pos);
         m_binaryBytes += count;
         if (group().destination == Destination::Picture && m_skip == 0) {
-            if (m_picture.size() + count > TextLimits::maxImageBytes) {
+            if (!m_picture.appendBinary(QByteArrayView(data + m_pos, count))) {
                 fail(TextReadResult::TooLarge);
                 return;
             }
-            m_picture.append(data + m_pos, count);
         }
         m_pos += count;
         m_skip = 0;
@@ -498,11 +494,7 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
             break;
         }
         g.destination = Destination::Picture;
-        m_picture.clear();
-        m_pictureType.clear();
-        m_pictureNibble = -1;
-        m_pictureWidth = m_pictureHeight = m_goalWidth = m_goalHeight = 0;
-        m_scaleX = m_scaleY = 100;
+        m_picture.begin();
         break;
     case Keyword::ShapePicture:
         break;
@@ -687,33 +679,33 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
         break;
     case Keyword::PictPng:
         if (g.destination == Destination::Picture)
-            m_pictureType = QStringLiteral("png");
+            m_picture.setFormat(RtfPicture::Format::Png);
         break;
     case Keyword::PictJpeg:
         if (g.destination == Destination::Picture)
-            m_pictureType = QStringLiteral("jpg");
+            m_picture.setFormat(RtfPicture::Format::Jpeg);
         break;
     case Keyword::PictOther:
         if (g.destination == Destination::Picture)
-            m_pictureType = QStringLiteral("other");
+            m_picture.setFormat(RtfPicture::Format::Other);
         break;
     case Keyword::PictWidth:
-        m_pictureWidth = std::max(0, parameter);
+        m_picture.setWidth(parameter);
         break;
     case Keyword::PictHeight:
-        m_pictureHeight = std::max(0, parameter);
+        m_picture.setHeight(parameter);
         break;
     case Keyword::PictGoalWidth:
-        m_goalWidth = std::max(0, clampTwips(parameter));
+        m_picture.setGoalWidth(parameter);
         break;
     case Keyword::PictGoalHeight:
-        m_goalHeight = std::max(0, clampTwips(parameter));
+        m_picture.setGoalHeight(parameter);
         break;
     case Keyword::PictScaleX:
-        m_scaleX = std::clamp(parameter, 1, 1000);
+        m_picture.setScaleX(parameter);
         break;
     case Keyword::PictScaleY:
-        m_scaleY = std::clamp(parameter, 1, 1000);
+        m_picture.setScaleY(parameter);
         break;
     case Keyword::AttachmentWidth:
         if (g.destination == Destination::Attachment)
@@ -736,24 +728,10 @@ void Reader::handleByte(char byte, bool escaped)
     }
     Group &g = group();
     switch (g.destination) {
-    case Destination::Picture: {
-        const int nibble = std::isxdigit(uchar(byte))
-            ? (std::isdigit(uchar(byte)) ? byte - '0' : std::tolower(uchar(byte)) - 'a' + 10)
-            : -1;
-        if (nibble < 0)
-            return;
-        if (m_pictureNibble < 0) {
-            m_pictureNibble = nibble;
-            return;
-        }
-        if (m_picture.size() >= TextLimits::maxImageBytes) {
+    case Destination::Picture:
+        if (!m_picture.appendHexDigit(byte))
             fail(TextReadResult::TooLarge);
-            return;
-        }
-        m_picture.append(char(m_pictureNibble * 16 + nibble));
-        m_pictureNibble = -1;
         return;
-    }
     case Destination::ColorTable:
         if (byte == ';' && !escaped)
             m_colors.endEntry();
@@ -905,27 +883,22 @@ void Reader::emitImage(const RtfDocumentBuilder::Image &image)
 
 void Reader::finishPicture()
 {
-    const QString type = imageType(m_picture);
-    if (type.isEmpty() || (type != m_pictureType && !m_pictureType.isEmpty() && m_pictureType != QLatin1String("other"))
-        || m_pictureType == QLatin1String("other")) {
-        m_picture.clear();
+    const QString type = m_picture.type();
+    if (type.isEmpty()) {
+        m_picture.clearData();
         return;
     }
-    if (!m_document.hasRoomForImage(m_picture.size())) {
+    if (!m_document.hasRoomForImage(m_picture.data().size())) {
         fail(TextReadResult::TooLarge);
         return;
     }
     RtfDocumentBuilder::Image image;
-    image.name = m_document.addImageFile(QString(), m_picture, type);
+    image.name = m_document.addImageFile(QString(), m_picture.data(), type);
     image.link = group().link;
-    if (m_goalWidth > 0 && m_goalHeight > 0) {
-        image.width = clampTwips(qint64(m_goalWidth) * m_scaleX / 100);
-        image.height = clampTwips(qint64(m_goalHeight) * m_scaleY / 100);
-    } else if (m_pictureWidth > 0 && m_pictureHeight > 0 && (m_scaleX != 100 || m_scaleY != 100)) {
-        image.width = clampTwips(qint64(m_pictureWidth) * 15 * m_scaleX / 100); // pixels at 96 dpi
-        image.height = clampTwips(qint64(m_pictureHeight) * 15 * m_scaleY / 100);
-    }
-    m_picture.clear();
+    const QSize size = m_picture.size();
+    image.width = size.width();
+    image.height = size.height();
+    m_picture.clearData();
     emitImage(image);
 }
 
