@@ -122,7 +122,6 @@ private:
     void finishAttachment();
     int codePage();
     int styleIndex();
-    bool isTextSink() const;
 
     const QByteArray &m_data;
     const RtfReader::ImageSource &m_source;
@@ -428,19 +427,6 @@ void Reader::controlWord()
         return;
     }
     handleKeyword(word, hasParameter, parameter);
-}
-
-bool Reader::isTextSink() const
-{
-    switch (m_groups.back().destination) {
-    case Destination::Body:
-    case Destination::FontTable:
-    case Destination::FieldInstruction:
-    case Destination::Attachment:
-        return true;
-    default:
-        return false;
-    }
 }
 
 void Reader::handleKeyword(std::string_view word, bool hasParameter, int parameter)
