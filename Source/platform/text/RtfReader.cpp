@@ -78,6 +78,9 @@ size_t qHash(const StyleKey &key, size_t seed = 0)
         c.foreground, c.background, key.link);
 }
 
+// One pass over the file: the tokenizer, the stack of groups with their destination and formatting,
+// and what each control word does there. The font and colour tables, the picture being read and the
+// document read so far are kept by classes of their own.
 class Reader
 {
 public:
@@ -141,7 +144,6 @@ private:
     RtfColorTable m_colors;
     QList<QString> m_fieldInstructions;
 
-    // picture being read
     RtfPicture m_picture;
     // attachment being read
     QString m_attachmentName;
