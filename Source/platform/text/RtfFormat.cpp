@@ -280,4 +280,47 @@ QString escapedLinkTarget(const QString &href)
     return out.left(maxLinkLength);
 }
 
+QString hyperlinkTarget(const QString &instruction)
+{
+    QStringView rest(instruction);
+    auto nextToken = [&rest]() -> QString {
+        rest = rest.trimmed();
+        if (rest.isEmpty())
+            return {};
+        if (rest.front() == u'"') {
+            const qsizetype end = rest.indexOf(u'"', 1);
+            const QString token = rest.mid(1, end < 0 ? -1 : end - 1).toString();
+            rest = end < 0 ? QStringView() : rest.mid(end + 1);
+            return token.isEmpty() ? QStringLiteral("\"\"") : token;
+        }
+        qsizetype end = 0;
+        while (end < rest.size() && !rest.at(end).isSpace())
+            ++end;
+        const QString token = rest.left(end).toString();
+        rest = rest.mid(end);
+        return token;
+    };
+    if (nextToken().compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
+        return {};
+    QString url;
+    QString anchor;
+    for (QString token = nextToken(); !token.isEmpty(); token = nextToken()) {
+        if (token == QLatin1String("\"\""))
+            continue;
+        if (token.startsWith(u'\\') && token.size() == 2) {
+            const QChar option = token.at(1).toLower();
+            if (option == u'l')
+                anchor = nextToken();
+            else if (option == u'o' || option == u't' || option == u'm')
+                nextToken();
+            continue;
+        }
+        if (url.isEmpty())
+            url = token;
+    }
+    if (!anchor.isEmpty() && anchor != QLatin1String("\"\""))
+        url += u'#' + anchor;
+    return url.left(maxLinkLength);
+}
+
 }

@@ -118,4 +118,8 @@ bool isWritableImageName(const QString &name);
 // percent-encoded, cut at maxLinkLength.
 QString escapedLinkTarget(const QString &href);
 
+// The link target a field instruction names when it is a HYPERLINK field, with its \l anchor after
+// a "#"; empty for any other field. Cut at maxLinkLength.
+QString hyperlinkTarget(const QString &instruction);
+
 }

@@ -1,39 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text/RtfReader.h"
 
+#include "platform/text/RtfColorTable.h"
+#include "platform/text/RtfDocumentBuilder.h"
+#include "platform/text/RtfFontTable.h"
 #include "platform/text/RtfFormat.h"
+#include "platform/text/RtfKeywords.h"
+#include "platform/text/RtfPicture.h"
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextCodec.h"
 #include "platform/text/TextLimits.h"
 
 #include <QHash>
-#include <QMap>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextImageFormat>
 
 #include <string_view>
-#include <unordered_map>
-
-namespace RtfFormat {
-
-size_t qHash(const ParagraphStyle &style, size_t seed = 0)
-{
-    size_t h = qHashMulti(seed, int(style.alignment), style.leftIndent, style.rightIndent, style.firstLineIndent,
-        style.spaceBefore, style.spaceAfter, int(style.lineRule), style.lineSpacing);
-    for (const TabStop &tab : style.tabs)
-        h = qHashMulti(h, tab.position, int(tab.type));
-    return h;
-}
-
-}
+#include <vector>
 
 using namespace RtfFormat;
+using RtfKeywords::Keyword;
+using RtfKeywords::KeywordInfo;
 
 namespace {
 
-constexpr int maxFonts = 16384;
-constexpr int maxColors = 16384;
 constexpr qsizetype maxFieldInstructionLength = 8192;
 constexpr qsizetype maxAttachmentNameLength = 1024;
 
@@ -47,215 +35,6 @@ enum class Destination
     Picture,
     Attachment,
 };
-
-enum class Keyword
-{
-    // destinations
-    FontTable,
-    ColorTable,
-    Field,
-    FieldInstruction,
-    FieldResult,
-    Picture,
-    ShapePicture,
-    Attachment,
-    SkippedDestination,
-    // document
-    Ansi,
-    Mac,
-    Pc,
-    Pca,
-    AnsiCodePage,
-    DefaultFont,
-    FontCharset,
-    FontCodePage,
-    Red,
-    Green,
-    Blue,
-    // characters
-    Plain,
-    Bold,
-    Italic,
-    Underline,
-    UnderlineNone,
-    Strike,
-    Font,
-    FontSize,
-    Foreground,
-    Background,
-    Super,
-    Sub,
-    NoSuperSub,
-    Hidden,
-    // paragraphs
-    ParagraphDefault,
-    AlignLeft,
-    AlignCenter,
-    AlignRight,
-    AlignJustify,
-    LeftIndent,
-    RightIndent,
-    FirstLineIndent,
-    SpaceBefore,
-    SpaceAfter,
-    LineSpacing,
-    LineMultiple,
-    TabPosition,
-    TabRight,
-    TabCenter,
-    TabDecimal,
-    // text
-    Paragraph,
-    Line,
-    Tab,
-    CellEnd,
-    Character, // a fixed character, in KeywordInfo::character
-    Unicode,
-    UnicodeSkip,
-    Binary,
-    // pictures and attachments
-    PictPng,
-    PictJpeg,
-    PictOther,
-    PictWidth,
-    PictHeight,
-    PictGoalWidth,
-    PictGoalHeight,
-    PictScaleX,
-    PictScaleY,
-    AttachmentWidth,
-    AttachmentHeight,
-};
-
-struct KeywordInfo
-{
-    Keyword keyword;
-    char16_t character = 0;
-};
-
-const std::unordered_map<std::string_view, KeywordInfo> &keywords()
-{
-    static const std::unordered_map<std::string_view, KeywordInfo> table = [] {
-        std::unordered_map<std::string_view, KeywordInfo> t = {
-            { "fonttbl", { Keyword::FontTable } },
-            { "colortbl", { Keyword::ColorTable } },
-            { "field", { Keyword::Field } },
-            { "fldinst", { Keyword::FieldInstruction } },
-            { "fldrslt", { Keyword::FieldResult } },
-            { "pict", { Keyword::Picture } },
-            { "shppict", { Keyword::ShapePicture } },
-            { "NeXTGraphic", { Keyword::Attachment } },
-            { "ansi", { Keyword::Ansi } },
-            { "mac", { Keyword::Mac } },
-            { "pc", { Keyword::Pc } },
-            { "pca", { Keyword::Pca } },
-            { "ansicpg", { Keyword::AnsiCodePage } },
-            { "deff", { Keyword::DefaultFont } },
-            { "fcharset", { Keyword::FontCharset } },
-            { "cpg", { Keyword::FontCodePage } },
-            { "red", { Keyword::Red } },
-            { "green", { Keyword::Green } },
-            { "blue", { Keyword::Blue } },
-            { "plain", { Keyword::Plain } },
-            { "b", { Keyword::Bold } },
-            { "i", { Keyword::Italic } },
-            { "ulnone", { Keyword::UnderlineNone } },
-            { "strike", { Keyword::Strike } },
-            { "striked", { Keyword::Strike } },
-            { "f", { Keyword::Font } },
-            { "fs", { Keyword::FontSize } },
-            { "cf", { Keyword::Foreground } },
-            { "cb", { Keyword::Background } },
-            { "highlight", { Keyword::Background } },
-            { "chcbpat", { Keyword::Background } },
-            { "super", { Keyword::Super } },
-            { "sub", { Keyword::Sub } },
-            { "nosupersub", { Keyword::NoSuperSub } },
-            { "v", { Keyword::Hidden } },
-            { "pard", { Keyword::ParagraphDefault } },
-            { "ql", { Keyword::AlignLeft } },
-            { "qc", { Keyword::AlignCenter } },
-            { "qr", { Keyword::AlignRight } },
-            { "qj", { Keyword::AlignJustify } },
-            { "qd", { Keyword::AlignJustify } },
-            { "li", { Keyword::LeftIndent } },
-            { "lin", { Keyword::LeftIndent } },
-            { "ri", { Keyword::RightIndent } },
-            { "rin", { Keyword::RightIndent } },
-            { "fi", { Keyword::FirstLineIndent } },
-            { "sb", { Keyword::SpaceBefore } },
-            { "sa", { Keyword::SpaceAfter } },
-            { "sl", { Keyword::LineSpacing } },
-            { "slmult", { Keyword::LineMultiple } },
-            { "tx", { Keyword::TabPosition } },
-            { "tb", { Keyword::TabPosition } },
-            { "tqr", { Keyword::TabRight } },
-            { "tqc", { Keyword::TabCenter } },
-            { "tqdec", { Keyword::TabDecimal } },
-            { "par", { Keyword::Paragraph } },
-            { "sect", { Keyword::Paragraph } },
-            { "page", { Keyword::Paragraph } },
-            { "row", { Keyword::Paragraph } },
-            { "nestrow", { Keyword::Paragraph } },
-            { "line", { Keyword::Line } },
-            { "tab", { Keyword::Tab } },
-            { "cell", { Keyword::CellEnd } },
-            { "nestcell", { Keyword::CellEnd } },
-            { "emdash", { Keyword::Character, 0x2014 } },
-            { "endash", { Keyword::Character, 0x2013 } },
-            { "bullet", { Keyword::Character, 0x2022 } },
-            { "lquote", { Keyword::Character, 0x2018 } },
-            { "rquote", { Keyword::Character, 0x2019 } },
-            { "ldblquote", { Keyword::Character, 0x201c } },
-            { "rdblquote", { Keyword::Character, 0x201d } },
-            { "emspace", { Keyword::Character, 0x2003 } },
-            { "enspace", { Keyword::Character, 0x2002 } },
-            { "qmspace", { Keyword::Character, 0x2005 } },
-            { "zwj", { Keyword::Character, 0x200d } },
-            { "zwnj", { Keyword::Character, 0x200c } },
-            { "ltrmark", { Keyword::Character, 0x200e } },
-            { "rtlmark", { Keyword::Character, 0x200f } },
-            { "zwbo", { Keyword::Character, 0x200b } },
-            { "zwnbo", { Keyword::Character, 0x2060 } },
-            { "u", { Keyword::Unicode } },
-            { "uc", { Keyword::UnicodeSkip } },
-            { "bin", { Keyword::Binary } },
-            { "pngblip", { Keyword::PictPng } },
-            { "jpegblip", { Keyword::PictJpeg } },
-            { "emfblip", { Keyword::PictOther } },
-            { "wmetafile", { Keyword::PictOther } },
-            { "macpict", { Keyword::PictOther } },
-            { "pmmetafile", { Keyword::PictOther } },
-            { "dibitmap", { Keyword::PictOther } },
-            { "wbitmap", { Keyword::PictOther } },
-            { "picw", { Keyword::PictWidth } },
-            { "pich", { Keyword::PictHeight } },
-            { "picwgoal", { Keyword::PictGoalWidth } },
-            { "pichgoal", { Keyword::PictGoalHeight } },
-            { "picscalex", { Keyword::PictScaleX } },
-            { "picscaley", { Keyword::PictScaleY } },
-            { "width", { Keyword::AttachmentWidth } },
-            { "height", { Keyword::AttachmentHeight } },
-        };
-        for (std::string_view word : { "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
-                 "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave" })
-            t.emplace(word, KeywordInfo { Keyword::Underline });
-        // Groups whose content is never text of the document.
-        for (std::string_view word : { "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
-                 "footerl", "footerr", "footerf", "footnote", "pn", "pntxta", "pntxtb", "listtable",
-                 "listoverridetable", "xe", "tc", "txe", "rxe", "filetbl", "revtbl", "rsidtbl", "annotation", "atnid",
-                 "atnauthor", "do", "template", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn",
-                 "pgdsctbl", "generator", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
-                 "objdata", "objclass", "objname", "bkmkstart", "bkmkend", "fldtype", "userprops", "docvar", "blipuid",
-                 "picprop", "fchars", "lchars", "shpinst", "sp", "nonshppict", "comment", "title", "author", "operator",
-                 "keywords", "subject", "doccomm", "company", "manager", "category", "hlinkbase", "mmathPr", "pnseclvl",
-                 "listpicture", "wgrffmtfilter", "private", "panose", "falt", "fname", "fontemb", "fontfile",
-                 "mhtmltag", "htmltag", "pgptbl", "protusertbl", "shpgrp", "background", "ud" })
-            t.emplace(word, KeywordInfo { Keyword::SkippedDestination });
-        return t;
-    }();
-    return table;
-}
 
 struct CharState
 {
@@ -285,34 +64,6 @@ struct Group
     bool dropText = false; // the placeholder character after an attachment
 };
 
-struct Span
-{
-    int style = -1;
-    QString text;
-    int image = -1;
-};
-
-struct Paragraph
-{
-    int style = 0;
-    int endStyle = 0;
-    QList<Span> spans;
-};
-
-struct Image
-{
-    QString name;
-    int width = 0; // twips, 0 when unknown
-    int height = 0;
-    QString link;
-};
-
-struct Font
-{
-    QString name;
-    int codePage = 0; // 0: the document's
-};
-
 struct StyleKey
 {
     CharState chars;
@@ -327,90 +78,9 @@ size_t qHash(const StyleKey &key, size_t seed = 0)
         c.foreground, c.background, key.link);
 }
 
-QString hyperlinkTarget(const QString &instruction)
-{
-    QStringView rest(instruction);
-    auto nextToken = [&rest]() -> QString {
-        rest = rest.trimmed();
-        if (rest.isEmpty())
-            return {};
-        if (rest.front() == u'"') {
-            const qsizetype end = rest.indexOf(u'"', 1);
-            const QString token = rest.mid(1, end < 0 ? -1 : end - 1).toString();
-            rest = end < 0 ? QStringView() : rest.mid(end + 1);
-            return token.isEmpty() ? QStringLiteral("\"\"") : token;
-        }
-        qsizetype end = 0;
-        while (end < rest.size() && !rest.at(end).isSpace())
-            ++end;
-        const QString token = rest.left(end).toString();
-        rest = rest.mid(end);
-        return token;
-    };
-    if (nextToken().compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
-        return {};
-    QString url;
-    QString anchor;
-    for (QString token = nextToken(); !token.isEmpty(); token = nextToken()) {
-        if (token == QLatin1String("\"\""))
-            continue;
-        if (token.startsWith(u'\\') && token.size() == 2) {
-            const QChar option = token.at(1).toLower();
-            if (option == u'l')
-                anchor = nextToken();
-            else if (option == u'o' || option == u't' || option == u'm')
-                nextToken();
-            continue;
-        }
-        if (url.isEmpty())
-            url = token;
-    }
-    if (!anchor.isEmpty() && anchor != QLatin1String("\"\""))
-        url += u'#' + anchor;
-    return url.left(maxLinkLength);
-}
-
-int codePageForCharset(int charset)
-{
-    switch (charset) {
-    case 77:
-        return 10000;
-    case 128:
-        return 932;
-    case 129:
-        return 949;
-    case 130:
-        return 1361;
-    case 134:
-        return 936;
-    case 136:
-        return 950;
-    case 161:
-        return 1253;
-    case 162:
-        return 1254;
-    case 163:
-        return 1258;
-    case 177:
-        return 1255;
-    case 178:
-        return 1256;
-    case 186:
-        return 1257;
-    case 204:
-        return 1251;
-    case 222:
-        return 874;
-    case 238:
-        return 1250;
-    case 254:
-    case 255:
-        return 437;
-    default:
-        return 0;
-    }
-}
-
+// One pass over the file: the tokenizer, the stack of groups with their destination and formatting,
+// and what each control word does there. The font and colour tables, the picture being read and the
+// document read so far are kept by classes of their own.
 class Reader
 {
 public:
@@ -420,7 +90,7 @@ public:
     { }
 
     TextReadResult parse();
-    void apply(QTextDocument *document) const;
+    void apply(QTextDocument *document) const { m_document.apply(document); }
 
 private:
     Group &group() { return m_groups.back(); }
@@ -450,15 +120,11 @@ private:
     void emitText(QStringView text);
     template <typename Text> void emitBodyText(Text text);
     void endParagraph();
-    void emitImage(const Image &image);
-    QString registerImage(const QString &preferred, const QByteArray &bytes, const QString &type);
+    void emitImage(const RtfDocumentBuilder::Image &image);
     void finishPicture();
     void finishAttachment();
-    void commitFont();
     int codePage();
     int styleIndex();
-    int paragraphIndex(const ParagraphStyle &style);
-    bool isTextSink() const;
 
     const QByteArray &m_data;
     const RtfReader::ImageSource &m_source;
@@ -474,38 +140,19 @@ private:
 
     int m_documentCodePage = 1252;
     int m_defaultFont = -1;
-    QHash<int, Font> m_fonts;
-    int m_fontNumber = -1;
-    QString m_fontName;
-    int m_fontCharsetCodePage = 0;
-    QList<std::optional<QRgb>> m_colors;
-    int m_red = -1, m_green = -1, m_blue = -1;
+    RtfFontTable m_fonts;
+    RtfColorTable m_colors;
     QList<QString> m_fieldInstructions;
 
-    // picture being read
-    QByteArray m_picture;
-    QString m_pictureType;
-    int m_pictureNibble = -1;
-    int m_pictureWidth = 0, m_pictureHeight = 0, m_goalWidth = 0, m_goalHeight = 0;
-    int m_scaleX = 100, m_scaleY = 100;
+    RtfPicture m_picture;
     // attachment being read
     QString m_attachmentName;
     int m_attachmentWidth = 0, m_attachmentHeight = 0;
 
-    // result
-    QList<Paragraph> m_paragraphs;
-    Paragraph m_paragraph;
-    qsizetype m_units = 0;
-    QList<QTextCharFormat> m_charFormats;
+    RtfDocumentBuilder m_document;
     QHash<StyleKey, int> m_styleIndex;
     StyleKey m_lastKey;
     int m_lastStyle = -1;
-    QList<QTextBlockFormat> m_blockFormats;
-    QHash<ParagraphStyle, int> m_paragraphIndex;
-    QList<Image> m_images;
-    QMap<QString, QByteArray> m_imageData;
-    qsizetype m_imageBytes = 0;
-    int m_generatedImages = 0;
 };
 
 TextReadResult Reader::parse()
@@ -606,8 +253,8 @@ void Reader::closeGroup()
         return;
     const Destination destination = group().destination;
     const Destination parent = m_groups.size() > 1 ? m_groups[m_groups.size() - 2].destination : Destination::Skip;
-    if (destination == Destination::FontTable && !m_fontName.isEmpty())
-        commitFont();
+    if (destination == Destination::FontTable)
+        m_fonts.endEntry();
     if (m_groups.size() == 1) {
         endParagraph();
         m_groups.pop_back();
@@ -768,11 +415,10 @@ void Reader::controlWord()
         const qsizetype count = std::clamp<qint64>(value, 0, size - m_pos);
         m_binaryBytes += count;
         if (group().destination == Destination::Picture && m_skip == 0) {
-            if (m_picture.size() + count > TextLimits::maxImageBytes) {
+            if (!m_picture.appendBinary(QByteArrayView(data + m_pos, count))) {
                 fail(TextReadResult::TooLarge);
                 return;
             }
-            m_picture.append(data + m_pos, count);
         }
         m_pos += count;
         m_skip = 0;
@@ -785,46 +431,31 @@ void Reader::controlWord()
     handleKeyword(word, hasParameter, parameter);
 }
 
-bool Reader::isTextSink() const
-{
-    switch (m_groups.back().destination) {
-    case Destination::Body:
-    case Destination::FontTable:
-    case Destination::FieldInstruction:
-    case Destination::Attachment:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void Reader::handleKeyword(std::string_view word, bool hasParameter, int parameter)
 {
-    const auto &table = keywords();
-    const auto found = table.find(word);
+    const KeywordInfo *found = RtfKeywords::find(word);
     Group &g = group();
     const bool wasIgnorable = g.ignorable;
     g.ignorable = false;
-    if (found == table.end()) {
+    if (!found) {
         if (wasIgnorable) {
             flushPending();
             g.destination = Destination::Skip;
         }
         return;
     }
-    const KeywordInfo info = found->second;
+    const KeywordInfo info = *found;
     const bool on = !hasParameter || parameter != 0;
     if (info.keyword != Keyword::Unicode && info.keyword != Keyword::Character)
         flushPending();
     switch (info.keyword) {
     case Keyword::FontTable:
         g.destination = Destination::FontTable;
-        m_fontName.clear();
-        m_fontNumber = -1;
+        m_fonts.beginTable();
         break;
     case Keyword::ColorTable:
         g.destination = Destination::ColorTable;
-        m_red = m_green = m_blue = -1;
+        m_colors.beginTable();
         break;
     case Keyword::Field:
         if (g.destination == Destination::FieldInstruction)
@@ -851,11 +482,7 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
             break;
         }
         g.destination = Destination::Picture;
-        m_picture.clear();
-        m_pictureType.clear();
-        m_pictureNibble = -1;
-        m_pictureWidth = m_pictureHeight = m_goalWidth = m_goalHeight = 0;
-        m_scaleX = m_scaleY = 100;
+        m_picture.begin();
         break;
     case Keyword::ShapePicture:
         break;
@@ -894,20 +521,20 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
         break;
     case Keyword::FontCharset:
         if (g.destination == Destination::FontTable)
-            m_fontCharsetCodePage = codePageForCharset(parameter);
+            m_fonts.setCharset(parameter);
         break;
     case Keyword::FontCodePage:
-        if (g.destination == Destination::FontTable && parameter > 0)
-            m_fontCharsetCodePage = parameter;
+        if (g.destination == Destination::FontTable)
+            m_fonts.setCodePage(parameter);
         break;
     case Keyword::Red:
-        m_red = std::clamp(parameter, 0, 255);
+        m_colors.setRed(parameter);
         break;
     case Keyword::Green:
-        m_green = std::clamp(parameter, 0, 255);
+        m_colors.setGreen(parameter);
         break;
     case Keyword::Blue:
-        m_blue = std::clamp(parameter, 0, 255);
+        m_colors.setBlue(parameter);
         break;
     case Keyword::Plain:
         g.chars = CharState();
@@ -930,11 +557,7 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
         break;
     case Keyword::Font:
         if (g.destination == Destination::FontTable) {
-            if (!m_fontName.isEmpty())
-                commitFont();
-            m_fontNumber = parameter;
-            m_fontName.clear();
-            m_fontCharsetCodePage = 0;
+            m_fonts.beginEntry(parameter);
         } else {
             g.chars.font = parameter;
         }
@@ -1044,33 +667,33 @@ void Reader::handleKeyword(std::string_view word, bool hasParameter, int paramet
         break;
     case Keyword::PictPng:
         if (g.destination == Destination::Picture)
-            m_pictureType = QStringLiteral("png");
+            m_picture.setFormat(RtfPicture::Format::Png);
         break;
     case Keyword::PictJpeg:
         if (g.destination == Destination::Picture)
-            m_pictureType = QStringLiteral("jpg");
+            m_picture.setFormat(RtfPicture::Format::Jpeg);
         break;
     case Keyword::PictOther:
         if (g.destination == Destination::Picture)
-            m_pictureType = QStringLiteral("other");
+            m_picture.setFormat(RtfPicture::Format::Other);
         break;
     case Keyword::PictWidth:
-        m_pictureWidth = std::max(0, parameter);
+        m_picture.setWidth(parameter);
         break;
     case Keyword::PictHeight:
-        m_pictureHeight = std::max(0, parameter);
+        m_picture.setHeight(parameter);
         break;
     case Keyword::PictGoalWidth:
-        m_goalWidth = std::max(0, clampTwips(parameter));
+        m_picture.setGoalWidth(parameter);
         break;
     case Keyword::PictGoalHeight:
-        m_goalHeight = std::max(0, clampTwips(parameter));
+        m_picture.setGoalHeight(parameter);
         break;
     case Keyword::PictScaleX:
-        m_scaleX = std::clamp(parameter, 1, 1000);
+        m_picture.setScaleX(parameter);
         break;
     case Keyword::PictScaleY:
-        m_scaleY = std::clamp(parameter, 1, 1000);
+        m_picture.setScaleY(parameter);
         break;
     case Keyword::AttachmentWidth:
         if (g.destination == Destination::Attachment)
@@ -1093,39 +716,18 @@ void Reader::handleByte(char byte, bool escaped)
     }
     Group &g = group();
     switch (g.destination) {
-    case Destination::Picture: {
-        const int nibble = std::isxdigit(uchar(byte))
-            ? (std::isdigit(uchar(byte)) ? byte - '0' : std::tolower(uchar(byte)) - 'a' + 10)
-            : -1;
-        if (nibble < 0)
-            return;
-        if (m_pictureNibble < 0) {
-            m_pictureNibble = nibble;
-            return;
-        }
-        if (m_picture.size() >= TextLimits::maxImageBytes) {
+    case Destination::Picture:
+        if (!m_picture.appendHexDigit(byte))
             fail(TextReadResult::TooLarge);
-            return;
-        }
-        m_picture.append(char(m_pictureNibble * 16 + nibble));
-        m_pictureNibble = -1;
         return;
-    }
     case Destination::ColorTable:
-        if (byte == ';' && !escaped) {
-            if (m_colors.size() < maxColors) {
-                if (m_red < 0 && m_green < 0 && m_blue < 0)
-                    m_colors.append(std::nullopt);
-                else
-                    m_colors.append(qRgb(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
-            }
-            m_red = m_green = m_blue = -1;
-        }
+        if (byte == ';' && !escaped)
+            m_colors.endEntry();
         return;
     case Destination::FontTable:
         if (byte == ';' && !escaped) {
             flushPending();
-            commitFont();
+            m_fonts.endEntry();
             return;
         }
         break;
@@ -1163,11 +765,9 @@ void Reader::handleCharacter(char16_t c)
 int Reader::codePage()
 {
     if (group().destination == Destination::FontTable)
-        return m_fontCharsetCodePage ? m_fontCharsetCodePage : m_documentCodePage;
-    const auto font = m_fonts.constFind(group().chars.font);
-    if (font != m_fonts.cend() && font->codePage)
-        return font->codePage;
-    return m_documentCodePage;
+        return m_fonts.entryCodePage() ? m_fonts.entryCodePage() : m_documentCodePage;
+    const int font = m_fonts.codePage(group().chars.font);
+    return font ? font : m_documentCodePage;
 }
 
 void Reader::flushPending()
@@ -1190,7 +790,7 @@ void Reader::emitText(QStringView text)
     qsizetype limit = 0;
     switch (group().destination) {
     case Destination::FontTable:
-        sink = &m_fontName;
+        sink = &m_fonts.entryName();
         limit = maxFontNameLength;
         break;
     case Destination::FieldInstruction:
@@ -1224,39 +824,25 @@ int Reader::styleIndex()
         index = *found;
     } else {
         CharacterStyle style;
-        style.family = m_fonts.value(g.chars.font).name;
+        style.family = m_fonts.family(g.chars.font);
         style.halfPoints = g.chars.halfPoints;
         style.bold = g.chars.bold;
         style.italic = g.chars.italic;
         style.underline = g.chars.underline;
         style.strikeOut = g.chars.strikeOut;
         style.vertical = g.chars.vertical;
-        if (g.chars.foreground > 0 && g.chars.foreground < m_colors.size())
-            style.foreground = m_colors.at(g.chars.foreground);
-        if (g.chars.background > 0 && g.chars.background < m_colors.size())
-            style.background = m_colors.at(g.chars.background);
+        style.foreground = m_colors.color(g.chars.foreground);
+        style.background = m_colors.color(g.chars.background);
         QTextCharFormat format = charFormat(style);
         if (!g.link.isEmpty()) {
             format.setAnchor(true);
             format.setAnchorHref(g.link);
         }
-        index = int(m_charFormats.size());
-        m_charFormats.append(format);
+        index = m_document.addCharFormat(format);
         m_styleIndex.insert(key, index);
     }
     m_lastKey = std::move(key);
     m_lastStyle = index;
-    return index;
-}
-
-int Reader::paragraphIndex(const ParagraphStyle &style)
-{
-    auto found = m_paragraphIndex.constFind(style);
-    if (found != m_paragraphIndex.cend())
-        return *found;
-    const int index = int(m_blockFormats.size());
-    m_blockFormats.append(blockFormat(style));
-    m_paragraphIndex.insert(style, index);
     return index;
 }
 
@@ -1265,86 +851,42 @@ template <typename Text> void Reader::emitBodyText(Text text)
     const Group &g = group();
     if (g.chars.hidden || g.dropText || text.isEmpty())
         return;
-    m_units += text.size();
-    if (m_units > TextLimits::maxTextUnits) {
+    if (!m_document.appendText(styleIndex(), text))
         fail(TextReadResult::TooLarge);
-        return;
-    }
-    const int style = styleIndex();
-    if (!m_paragraph.spans.isEmpty() && m_paragraph.spans.back().image < 0 && m_paragraph.spans.back().style == style)
-        m_paragraph.spans.back().text += text;
-    else
-        m_paragraph.spans.append({ style, text.toString(), -1 });
 }
 
 void Reader::endParagraph()
 {
-    if (++m_units > TextLimits::maxTextUnits || m_paragraphs.size() >= TextLimits::maxParagraphs) {
+    if (!m_document.endParagraph(group().paragraph, styleIndex()))
         fail(TextReadResult::TooLarge);
-        return;
-    }
-    m_paragraph.style = paragraphIndex(group().paragraph);
-    m_paragraph.endStyle = styleIndex();
-    m_paragraphs.append(std::move(m_paragraph));
-    m_paragraph = Paragraph();
 }
 
-void Reader::emitImage(const Image &image)
+void Reader::emitImage(const RtfDocumentBuilder::Image &image)
 {
     if (group().destination != Destination::Body || group().chars.hidden || group().dropText)
         return;
-    if (++m_units > TextLimits::maxTextUnits) {
+    if (!m_document.appendImage(image))
         fail(TextReadResult::TooLarge);
-        return;
-    }
-    m_images.append(image);
-    m_paragraph.spans.append({ -1, QString(), int(m_images.size() - 1) });
-}
-
-QString Reader::registerImage(const QString &preferred, const QByteArray &bytes, const QString &type)
-{
-    if (!preferred.isEmpty()) {
-        const auto existing = m_imageData.constFind(preferred);
-        if (existing != m_imageData.cend() && *existing == bytes)
-            return preferred;
-        if (existing == m_imageData.cend()) {
-            m_imageData.insert(preferred, bytes);
-            m_imageBytes += bytes.size();
-            return preferred;
-        }
-    }
-    QString name;
-    do
-        name = QStringLiteral("image-%1.%2").arg(++m_generatedImages).arg(type);
-    while (m_imageData.contains(name));
-    m_imageData.insert(name, bytes);
-    m_imageBytes += bytes.size();
-    return name;
 }
 
 void Reader::finishPicture()
 {
-    const QString type = imageType(m_picture);
-    if (type.isEmpty() || (type != m_pictureType && !m_pictureType.isEmpty() && m_pictureType != QLatin1String("other"))
-        || m_pictureType == QLatin1String("other")) {
-        m_picture.clear();
+    const QString type = m_picture.type();
+    if (type.isEmpty()) {
+        m_picture.clearData();
         return;
     }
-    if (m_imageData.size() >= TextLimits::maxImages || m_imageBytes + m_picture.size() > TextLimits::maxPackageBytes) {
+    if (!m_document.hasRoomForImage(m_picture.data().size())) {
         fail(TextReadResult::TooLarge);
         return;
     }
-    Image image;
-    image.name = registerImage(QString(), m_picture, type);
+    RtfDocumentBuilder::Image image;
+    image.name = m_document.addImageFile(QString(), m_picture.data(), type);
     image.link = group().link;
-    if (m_goalWidth > 0 && m_goalHeight > 0) {
-        image.width = clampTwips(qint64(m_goalWidth) * m_scaleX / 100);
-        image.height = clampTwips(qint64(m_goalHeight) * m_scaleY / 100);
-    } else if (m_pictureWidth > 0 && m_pictureHeight > 0 && (m_scaleX != 100 || m_scaleY != 100)) {
-        image.width = clampTwips(qint64(m_pictureWidth) * 15 * m_scaleX / 100); // pixels at 96 dpi
-        image.height = clampTwips(qint64(m_pictureHeight) * 15 * m_scaleY / 100);
-    }
-    m_picture.clear();
+    const QSize size = m_picture.size();
+    image.width = size.width();
+    image.height = size.height();
+    m_picture.clearData();
     emitImage(image);
 }
 
@@ -1354,8 +896,8 @@ void Reader::finishAttachment()
     if (!RtfdPackage::isPlainFileName(name) || !m_source)
         return;
     QByteArray bytes;
-    const auto known = m_imageData.constFind(name);
-    if (known != m_imageData.cend()) {
+    const QByteArray *known = m_document.imageFile(name);
+    if (known) {
         bytes = *known;
     } else {
         const std::optional<QByteArray> file = m_source(name);
@@ -1366,69 +908,18 @@ void Reader::finishAttachment()
     const QString type = imageType(bytes);
     if (type.isEmpty() || bytes.size() > TextLimits::maxImageBytes)
         return;
-    if (known == m_imageData.cend()
-        && (m_imageData.size() >= TextLimits::maxImages || m_imageBytes + bytes.size() > TextLimits::maxPackageBytes)) {
+    if (!known && !m_document.hasRoomForImage(bytes.size())) {
         fail(TextReadResult::TooLarge);
         return;
     }
-    Image image;
-    image.name = registerImage(name, bytes, type);
+    RtfDocumentBuilder::Image image;
+    image.name = m_document.addImageFile(name, bytes, type);
     image.link = group().link;
     if (m_attachmentWidth > 0 && m_attachmentHeight > 0) {
         image.width = m_attachmentWidth;
         image.height = m_attachmentHeight;
     }
     emitImage(image);
-}
-
-void Reader::commitFont()
-{
-    const QString name = m_fontName.trimmed();
-    m_fontName.clear();
-    if (m_fontNumber < 0 || name.isEmpty() || (m_fonts.size() >= maxFonts && !m_fonts.contains(m_fontNumber)))
-        return;
-    m_fonts.insert(m_fontNumber, { name, m_fontCharsetCodePage });
-}
-
-void Reader::apply(QTextDocument *document) const
-{
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    document->clear();
-    for (auto it = m_imageData.cbegin(); it != m_imageData.cend(); ++it)
-        document->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
-        const Paragraph &paragraph = m_paragraphs.at(i);
-        if (i == 0) {
-            cursor.setBlockFormat(m_blockFormats.at(paragraph.style));
-            cursor.setBlockCharFormat(m_charFormats.at(paragraph.endStyle));
-        } else {
-            cursor.insertBlock(m_blockFormats.at(paragraph.style), m_charFormats.at(paragraph.endStyle));
-        }
-        for (const Span &span : paragraph.spans) {
-            if (span.image < 0) {
-                cursor.insertText(span.text, m_charFormats.at(span.style));
-                continue;
-            }
-            const Image &image = m_images.at(span.image);
-            QTextImageFormat format;
-            format.setName(image.name);
-            if (image.width > 0 && image.height > 0) {
-                format.setWidth(image.width / 20.0);
-                format.setHeight(image.height / 20.0);
-            }
-            if (!image.link.isEmpty()) {
-                format.setAnchor(true);
-                format.setAnchorHref(image.link);
-            }
-            cursor.insertImage(format);
-        }
-    }
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(undo);
-    document->setModified(false);
 }
 
 }
