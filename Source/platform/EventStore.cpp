@@ -155,16 +155,6 @@ struct EventStore::Worker
     }
 
     static QStringList pathsOf(const Sources &sources, QStringList *evolution = nullptr);
-
-    // As the files count an occurrence: one of no length where it starts.
-    static bool overlapsWindow(const CalendarEvent &event, qint64 windowStart, qint64 windowEnd)
-    {
-        const qint64 start = event.startDate.toMSecsSinceEpoch();
-        const qint64 end = event.endDate.toMSecsSinceEpoch();
-        if (end <= start)
-            return start >= windowStart && start < windowEnd;
-        return start < windowEnd && end > windowStart;
-    }
 };
 
 QStringList EventStore::Worker::pathsOf(const Sources &sources, QStringList *evolution)
@@ -342,7 +332,8 @@ void EventStore::readFiles(qint64 from, qint64 to, const std::optional<QList<Cal
             QList<CalendarEvent> events;
             if (served) {
                 for (const CalendarEvent &event : *served) {
-                    if (Worker::overlapsWindow(event, from, to))
+                    if (CalendarFile::overlaps(
+                            event.startDate.toMSecsSinceEpoch(), event.endDate.toMSecsSinceEpoch(), from, to))
                         events.append(event);
                 }
             }
