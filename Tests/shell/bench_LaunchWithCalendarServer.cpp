@@ -9,7 +9,6 @@
 // and for two seconds from the launch at least).
 // Usage: bench_LaunchWithCalendarServer [RUNS]   (7 by default; needs dbus-daemon and
 // evolution-data-server, no session of its own)
-#include "platform/Application.h"
 #include "platform/EventStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -18,6 +17,7 @@
 #include "store/NoteManager.h"
 #include "support/BenchmarkLibrary.h"
 #include "support/MemoryKeychain.h"
+#include "support/ProgramRun.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
@@ -117,13 +117,8 @@ int launch(int argc, char **argv, int expectedEvents)
 
     QElapsedTimer timer;
     timer.start();
-    NoteManager store;
-    AppDelegate delegate(&store);
-    Application application(&delegate);
-    delegate.awakeFromNib();
-    WindowRestoration::shared().restoreWindows();
-    delegate.applicationDidFinishLaunching();
-    WindowController *controller = delegate.windowControllers().value(0);
+    TestSupport::ProgramRun<NoteManager, TestSupport::Restoration::LastRunsWindows> run;
+    WindowController *controller = run.delegate.windowControllers().value(0);
     if (!controller || !QTest::qWaitForWindowExposed(controller))
         qFatal("the window was not shown");
     controller->repaint();
