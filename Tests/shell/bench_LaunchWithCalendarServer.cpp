@@ -17,6 +17,7 @@
 #include "store/NoteManager.h"
 #include "support/BenchmarkLibrary.h"
 #include "support/MemoryKeychain.h"
+#include "support/ProcessTree.h"
 #include "support/ProgramRun.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
@@ -171,43 +172,15 @@ std::unique_ptr<Bus> startBus(const QProcessEnvironment &environment, const QStr
     return bus;
 }
 
-bool isRunning(int pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
-}
-
-// Every process below pid.
-QList<int> descendants(int pid)
-{
-    QList<int> found { pid };
-    for (int next = 0; next < found.size(); ++next) {
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1).toInt() == found.at(next))
-                found.append(entry.toInt());
-        }
-    }
-    found.removeFirst();
-    return found;
-}
-
 // Ends the bus and waits for the services it started, which end with it.
 void stopBus(std::unique_ptr<Bus> bus)
 {
-    const QList<int> services = descendants(int(bus->daemon.processId()));
+    const QList<int> services = ProcessTree::of(int(bus->daemon.processId()));
     bus->daemon.kill();
     bus->daemon.waitForFinished();
     QElapsedTimer waited;
     waited.start();
-    while (std::any_of(services.cbegin(), services.cend(), isRunning) && waited.elapsed() < 20000)
+    while (std::any_of(services.cbegin(), services.cend(), ProcessTree::isRunning) && waited.elapsed() < 20000)
         QThread::msleep(20);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/EventStore.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
+#include "support/ProcessTree.h"
 #include "viewer/EventCellView.h"
 #include "viewer/SourceViewController.h"
 
@@ -98,22 +99,7 @@ QString shortTime(int hour, int minute)
 QList<int> processTree(const QString &busName)
 {
     const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(busName);
-    if (!owner.isValid())
-        return {};
-    QList<int> tree { int(owner.value()) };
-    for (int next = 0; next < tree.size(); ++next) {
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // pid (comm) state ppid ...
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1).toInt() == tree.at(next))
-                tree.append(entry.toInt());
-        }
-    }
-    return tree;
+    return owner.isValid() ? ProcessTree::of(int(owner.value())) : QList<int>();
 }
 
 }
