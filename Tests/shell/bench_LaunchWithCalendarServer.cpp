@@ -19,6 +19,7 @@
 #include "support/MemoryKeychain.h"
 #include "support/ProcessTree.h"
 #include "support/ProgramRun.h"
+#include "support/ViewerWindowSupport.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
@@ -135,12 +136,9 @@ int launch(int argc, char **argv, int expectedEvents)
             events = double(timer.nsecsElapsed()) / 1e6;
             continue;
         }
-        if (timer.elapsed() > 60000) {
-            QStringList titles;
-            for (const CalendarEvent &event : sidebar->events().value_or(QList<CalendarEvent>()))
-                titles << event.title;
-            qFatal("today's events did not show: %s", qPrintable(titles.join(QStringLiteral(", "))));
-        }
+        if (timer.elapsed() > 60000)
+            qFatal("today's events did not show: %s",
+                qPrintable(TestSupport::shownEventTitles(*sidebar).join(QStringLiteral(", "))));
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

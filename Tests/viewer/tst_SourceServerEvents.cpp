@@ -8,6 +8,7 @@
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
 #include "support/ProcessTree.h"
+#include "support/ViewerWindowSupport.h"
 #include "viewer/EventCellView.h"
 #include "viewer/SourceViewController.h"
 
@@ -148,13 +149,7 @@ class tst_SourceServerEvents : public QObject
         return *m_sidebar;
     }
 
-    QStringList shownTitles() const
-    {
-        QStringList titles;
-        for (const CalendarEvent &event : m_sidebar->events().value_or(QList<CalendarEvent>()))
-            titles << event.title;
-        return titles;
-    }
+    QStringList shownTitles() const { return TestSupport::shownEventTitles(*m_sidebar); }
 
     EventCellView *cell(int row) const
     {
