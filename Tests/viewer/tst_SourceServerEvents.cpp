@@ -7,6 +7,7 @@
 #include "platform/EventStore.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
+#include "support/PrivateBus.h"
 #include "support/ProcessTree.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/EventCellView.h"
@@ -21,7 +22,6 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableWidget>
@@ -285,26 +285,12 @@ private Q_SLOTS:
     // On a bus where the server cannot be started the files are read as they are without it.
     void filesWithoutTheServer()
     {
-        QTemporaryDir busFolder;
-        write(busFolder.filePath(QStringLiteral("bus.conf")),
-            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                .arg(busFolder.path()));
-        QProcess bus;
-        bus.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                QStringLiteral("--config-file=") + busFolder.filePath(QStringLiteral("bus.conf")) });
-        QVERIFY(bus.waitForReadyRead(10000));
-        const QByteArray address = bus.readLine().trimmed();
+        const PrivateBus bus(PrivateBus::Services::None);
+        QVERIFY(!bus.address().isEmpty());
         const QByteArray sessionAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        const auto stopBus = qScopeGuard([&] {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
-            bus.kill();
-            bus.waitForFinished();
-        });
+        const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress); });
         // The reader starts with the sidebar's first query, on the bus of that moment.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
         SourceViewController &sidebar = makeSidebar();
         QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromFiles, ServerWait);
         QTRY_COMPARE(m_store->calendarServer()->readerProcessId(), 0);
