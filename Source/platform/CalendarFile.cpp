@@ -383,13 +383,6 @@ std::vector<QByteArray> piecesOf(const QByteArray &text, int pieceCount)
     return pieces;
 }
 
-bool overlaps(qint64 start, qint64 end, qint64 windowStart, qint64 windowEnd)
-{
-    if (end <= start)
-        return start >= windowStart && start < windowEnd;
-    return start < windowEnd && end > windowStart;
-}
-
 void addOccurrence(QList<CalendarEvent> &events, const Event &event, const icaltimetype &start, const Zone &zone,
     std::optional<qint64> periodEnd, qint64 windowStart, qint64 windowEnd)
 {
@@ -402,7 +395,7 @@ void addOccurrence(QList<CalendarEvent> &events, const Event &event, const icalt
                        .toMSecsSinceEpoch();
     else
         endMSecs = periodEnd.value_or(startMSecs + event.durationMSecs);
-    if (!overlaps(startMSecs, endMSecs, windowStart, windowEnd))
+    if (!CalendarFile::overlaps(startMSecs, endMSecs, windowStart, windowEnd))
         return;
     events.append(CalendarEvent { event.title, QDateTime::fromMSecsSinceEpoch(startMSecs, Qt::UTC),
         QDateTime::fromMSecsSinceEpoch(endMSecs, Qt::UTC), event.allDay });
@@ -546,6 +539,13 @@ std::optional<CalendarFile> CalendarFile::read(const QString &path, const Signat
         content.events.insert(
             content.events.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
     return cached;
+}
+
+bool CalendarFile::overlaps(qint64 start, qint64 end, qint64 windowStart, qint64 windowEnd)
+{
+    if (end <= start)
+        return start >= windowStart && start < windowEnd;
+    return start < windowEnd && end > windowStart;
 }
 
 void CalendarFile::appendOccurrences(qint64 windowStart, qint64 windowEnd, QList<CalendarEvent> &found) const

@@ -45,6 +45,8 @@ public:
     // Appends the occurrences that overlap [windowStart, windowEnd) (milliseconds since 1970; an
     // event of no length counts where it starts), in file order.
     void appendOccurrences(qint64 windowStart, qint64 windowEnd, QList<CalendarEvent> &found) const;
+    // Whether an occurrence from start to end overlaps [windowStart, windowEnd), as counted above.
+    static bool overlaps(qint64 start, qint64 end, qint64 windowStart, qint64 windowEnd);
 
 private:
     struct Content;

@@ -187,13 +187,7 @@ void CalendarServer::readerStopped()
     m_reader->deleteLater();
     m_reader = nullptr;
     m_stoppedAt = Clock::shared().nowMSecs();
-    m_answering = true;
-    m_hasAnswered = false;
-    std::vector<quint64> waiting;
-    for (const auto &[query, pending] : m_pending)
-        waiting.push_back(query);
-    for (quint64 query : waiting)
-        complete(query, std::nullopt);
+    answerWaitingWithNone();
     // What the server showed now comes from the files.
     if (wasServing)
         Q_EMIT changed();
@@ -210,8 +204,11 @@ void CalendarServer::stop()
     reader->waitForFinished(1000);
     delete reader;
     m_stoppedAt.reset();
-    m_answering = true;
-    m_hasAnswered = false;
+    answerWaitingWithNone();
+}
+
+void CalendarServer::answerWaitingWithNone()
+{
     std::vector<quint64> waiting;
     for (const auto &[query, pending] : m_pending)
         waiting.push_back(query);

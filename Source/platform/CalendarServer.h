@@ -64,12 +64,15 @@ private:
     void handleLine(const QByteArray &line);
     void readerStopped();
     void complete(quint64 query, const std::optional<Answer> &answer);
+    // Once the reader is gone: every query still waiting is answered with none.
+    void answerWaitingWithNone();
 
     QString m_readerProgram;
     QProcess *m_reader = nullptr;
     std::map<quint64, Pending> m_pending;
     quint64 m_lastQuery = 0;
-    // Whether the running reader's last answer came in time; queries wait for it only then.
+    // Whether the running reader's last answer came in time; queries wait for it only then. Both are
+    // set afresh when a reader starts.
     bool m_answering = true;
     // Whether the running reader has answered a query.
     bool m_hasAnswered = false;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/EventStore.h"
 
-#include "platform/CalendarServer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -155,16 +154,6 @@ struct EventStore::Worker
     }
 
     static QStringList pathsOf(const Sources &sources, QStringList *evolution = nullptr);
-
-    // As the files count an occurrence: one of no length where it starts.
-    static bool overlapsWindow(const CalendarEvent &event, qint64 windowStart, qint64 windowEnd)
-    {
-        const qint64 start = event.startDate.toMSecsSinceEpoch();
-        const qint64 end = event.endDate.toMSecsSinceEpoch();
-        if (end <= start)
-            return start >= windowStart && start < windowEnd;
-        return start < windowEnd && end > windowStart;
-    }
 };
 
 QStringList EventStore::Worker::pathsOf(const Sources &sources, QStringList *evolution)
@@ -313,7 +302,7 @@ void EventStore::eventsMatching(const QDateTime &start, const QDateTime &end, QO
     const qint64 from = start.toMSecsSinceEpoch();
     const qint64 to = end.toMSecsSinceEpoch();
     if (!m_server) {
-        readFiles(from, to, std::nullopt, {}, context, std::move(completion));
+        readFiles(from, to, std::nullopt, context, std::move(completion));
         return;
     }
     QPointer<EventStore> self(this);
@@ -321,32 +310,29 @@ void EventStore::eventsMatching(const QDateTime &start, const QDateTime &end, QO
     m_server->eventsMatching(from, to,
         [self, guard, from, to, completion = std::move(completion)](
             const std::optional<CalendarServer::Answer> &answer) {
-            if (!self || !guard)
-                return;
-            if (answer)
-                self->readFiles(from, to, answer->events, answer->files, guard, completion);
-            else
-                self->readFiles(from, to, std::nullopt, {}, guard, completion);
+            if (self && guard)
+                self->readFiles(from, to, answer, guard, completion);
         });
 }
 
-void EventStore::readFiles(qint64 from, qint64 to, const std::optional<QList<CalendarEvent>> &served,
-    const QStringList &servedFiles, QObject *context, std::function<void(const QList<CalendarEvent> &)> completion)
+void EventStore::readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::Answer> &served,
+    QObject *context, std::function<void(const QList<CalendarEvent> &)> completion)
 {
     std::shared_ptr<Worker> worker = m_worker;
     QPointer<QObject> guard(context);
     QPointer<EventStore> self(this);
     QMetaObject::invokeMethod(
         m_workerContext,
-        [worker, from, to, served, servedFiles, guard, self, completion = std::move(completion)] {
+        [worker, from, to, served, guard, self, completion = std::move(completion)] {
             QList<CalendarEvent> events;
             if (served) {
-                for (const CalendarEvent &event : *served) {
-                    if (Worker::overlapsWindow(event, from, to))
+                for (const CalendarEvent &event : served->events) {
+                    if (CalendarFile::overlaps(
+                            event.startDate.toMSecsSinceEpoch(), event.endDate.toMSecsSinceEpoch(), from, to))
                         events.append(event);
                 }
             }
-            events += worker->events(from, to, served ? &servedFiles : nullptr);
+            events += worker->events(from, to, served ? &served->files : nullptr);
             if (!self)
                 return;
             QMetaObject::invokeMethod(

@@ -3,6 +3,7 @@
 
 #include "platform/CalendarEvent.h"
 #include "platform/CalendarFile.h"
+#include "platform/CalendarServer.h"
 
 #include <QList>
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class CalendarServer;
 class QFileSystemWatcher;
 class QThread;
 class QTimer;
@@ -89,8 +89,7 @@ private:
     void foldersChanged();
     void reloadAfterChange();
     // Completes a query with the server's answer, if any, followed by the files' events.
-    void readFiles(qint64 from, qint64 to, const std::optional<QList<CalendarEvent>> &served,
-        const QStringList &servedFiles, QObject *context,
+    void readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::Answer> &served, QObject *context,
         std::function<void(const QList<CalendarEvent> &events)> completion);
 
     Sources m_sources;

@@ -14,6 +14,7 @@
 
 #include "support/BenchmarkLibrary.h"
 #include "support/BenchmarkTiming.h"
+#include "support/ProgramRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -91,13 +92,8 @@ int main(int argc, char **argv)
     });
 
     const double launch = medianMilliseconds(runs, [] {
-        NoteManager store;
-        AppDelegate delegate(&store);
-        Application application(&delegate);
-        delegate.awakeFromNib();
-        WindowRestoration::shared().restoreWindows();
-        delegate.applicationDidFinishLaunching();
-        WindowController *controller = delegate.windowControllers().value(0);
+        TestSupport::ProgramRun<NoteManager, TestSupport::Restoration::LastRunsWindows> run;
+        WindowController *controller = run.delegate.windowControllers().value(0);
         if (!controller)
             qFatal("no window opened");
         if (!QTest::qWaitForWindowExposed(controller))

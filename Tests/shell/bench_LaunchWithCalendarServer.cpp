@@ -9,7 +9,6 @@
 // and for two seconds from the launch at least).
 // Usage: bench_LaunchWithCalendarServer [RUNS]   (7 by default; needs dbus-daemon and
 // evolution-data-server, no session of its own)
-#include "platform/Application.h"
 #include "platform/EventStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -18,6 +17,10 @@
 #include "store/NoteManager.h"
 #include "support/BenchmarkLibrary.h"
 #include "support/MemoryKeychain.h"
+#include "support/PrivateBus.h"
+#include "support/ProcessTree.h"
+#include "support/ProgramRun.h"
+#include "support/ViewerWindowSupport.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
@@ -32,11 +35,8 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <csignal>
 #include <optional>
 #include <vector>
-
-#include <sys/prctl.h>
 
 namespace {
 
@@ -117,13 +117,8 @@ int launch(int argc, char **argv, int expectedEvents)
 
     QElapsedTimer timer;
     timer.start();
-    NoteManager store;
-    AppDelegate delegate(&store);
-    Application application(&delegate);
-    delegate.awakeFromNib();
-    WindowRestoration::shared().restoreWindows();
-    delegate.applicationDidFinishLaunching();
-    WindowController *controller = delegate.windowControllers().value(0);
+    TestSupport::ProgramRun<NoteManager, TestSupport::Restoration::LastRunsWindows> run;
+    WindowController *controller = run.delegate.windowControllers().value(0);
     if (!controller || !QTest::qWaitForWindowExposed(controller))
         qFatal("the window was not shown");
     controller->repaint();
@@ -139,12 +134,9 @@ int launch(int argc, char **argv, int expectedEvents)
             events = double(timer.nsecsElapsed()) / 1e6;
             continue;
         }
-        if (timer.elapsed() > 60000) {
-            QStringList titles;
-            for (const CalendarEvent &event : sidebar->events().value_or(QList<CalendarEvent>()))
-                titles << event.title;
-            qFatal("today's events did not show: %s", qPrintable(titles.join(QStringLiteral(", "))));
-        }
+        if (timer.elapsed() > 60000)
+            qFatal("today's events did not show: %s",
+                qPrintable(TestSupport::shownEventTitles(*sidebar).join(QStringLiteral(", "))));
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -155,64 +147,22 @@ int launch(int argc, char **argv, int expectedEvents)
     return 0;
 }
 
-struct Bus
+std::unique_ptr<PrivateBus> startBus(PrivateBus::Services services, const QProcessEnvironment &environment)
 {
-    QProcess daemon;
-    QByteArray address;
-};
-
-std::unique_ptr<Bus> startBus(const QProcessEnvironment &environment, const QString &config)
-{
-    auto bus = std::make_unique<Bus>();
-    bus->daemon.setProcessEnvironment(environment);
-    // The bus, and with it the services it started, ends with this program, also when it fails.
-    bus->daemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    bus->daemon.start(QStringLiteral("dbus-daemon"),
-        { QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-            config.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + config });
-    if (!bus->daemon.waitForReadyRead(10000))
+    auto bus = std::make_unique<PrivateBus>(services, environment);
+    if (bus->address().isEmpty())
         qFatal("dbus-daemon did not start");
-    bus->address = bus->daemon.readLine().trimmed();
     return bus;
 }
 
-bool isRunning(int pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
-}
-
-// Every process below pid.
-QList<int> descendants(int pid)
-{
-    QList<int> found { pid };
-    for (int next = 0; next < found.size(); ++next) {
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1).toInt() == found.at(next))
-                found.append(entry.toInt());
-        }
-    }
-    found.removeFirst();
-    return found;
-}
-
 // Ends the bus and waits for the services it started, which end with it.
-void stopBus(std::unique_ptr<Bus> bus)
+void stopBus(std::unique_ptr<PrivateBus> bus)
 {
-    const QList<int> services = descendants(int(bus->daemon.processId()));
-    bus->daemon.kill();
-    bus->daemon.waitForFinished();
+    const QList<int> services = ProcessTree::of(int(bus->processId()));
+    bus.reset();
     QElapsedTimer waited;
     waited.start();
-    while (std::any_of(services.cbegin(), services.cend(), isRunning) && waited.elapsed() < 20000)
+    while (std::any_of(services.cbegin(), services.cend(), ProcessTree::isRunning) && waited.elapsed() < 20000)
         QThread::msleep(20);
 }
 
@@ -288,12 +238,7 @@ int main(int argc, char **argv)
         || !writeFile(config + QStringLiteral("/evolution/sources/larkway-team.source"),
             QStringLiteral("[Data Source]\nDisplayName=Team\nEnabled=true\nParent=local-stub\n\n[Calendar]\n"
                            "BackendName=local\nSelected=true\n\n[Local Backend]\nCustomFile=%1\n")
-                .arg(QUrl::fromLocalFile(team).toString()))
-        || !writeFile(root.filePath(QStringLiteral("bare.conf")),
-            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                .arg(root.path()))) {
+                .arg(QUrl::fromLocalFile(team).toString()))) {
         out << "could not write the calendars\n";
         return 1;
     }
@@ -320,16 +265,16 @@ int main(int argc, char **argv)
         { QStringLiteral("no server on the bus (the reader gives up)"), {} },
         { QStringLiteral("server left alone (files only)"), {} } };
 
-    const std::unique_ptr<Bus> bare = startBus(environment, root.filePath(QStringLiteral("bare.conf")));
-    std::unique_ptr<Bus> running = startBus(environment, {});
-    runLaunch(program, environment, running->address, true, withServer); // starts the server
+    const std::unique_ptr<PrivateBus> bare = startBus(PrivateBus::Services::None, environment);
+    std::unique_ptr<PrivateBus> running = startBus(PrivateBus::Services::Installed, environment);
+    runLaunch(program, environment, running->address(), true, withServer); // starts the server
     for (int run = 0; run < runs; ++run) {
-        cases[0].results.push_back(runLaunch(program, environment, running->address, true, withServer));
-        std::unique_ptr<Bus> fresh = startBus(environment, {});
-        cases[1].results.push_back(runLaunch(program, environment, fresh->address, true, withServer));
+        cases[0].results.push_back(runLaunch(program, environment, running->address(), true, withServer));
+        std::unique_ptr<PrivateBus> fresh = startBus(PrivateBus::Services::Installed, environment);
+        cases[1].results.push_back(runLaunch(program, environment, fresh->address(), true, withServer));
         stopBus(std::move(fresh));
-        cases[2].results.push_back(runLaunch(program, environment, bare->address, true, FileEventsToday));
-        cases[3].results.push_back(runLaunch(program, environment, bare->address, false, FileEventsToday));
+        cases[2].results.push_back(runLaunch(program, environment, bare->address(), true, FileEventsToday));
+        cases[3].results.push_back(runLaunch(program, environment, bare->address(), false, FileEventsToday));
     }
     stopBus(std::move(running));
 
@@ -353,7 +298,5 @@ int main(int argc, char **argv)
                    .arg(median(events), 0, 'f', 1)
                    .arg(median(longest), 0, 'f', 1);
     }
-    bare->daemon.kill();
-    bare->daemon.waitForFinished();
     return 0;
 }

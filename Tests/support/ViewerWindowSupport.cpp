@@ -3,6 +3,7 @@
 
 #include "platform/widgets/SplitViewItem.h"
 #include "viewer/NoteSplitViewController.h"
+#include "viewer/SourceViewController.h"
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
 
@@ -18,6 +19,14 @@ QWidget *rightPane(const WindowController &window)
 {
     const QList<SplitViewItem *> items = window.noteSplitViewController()->splitViewItems();
     return items.size() == 2 ? items.at(1)->viewController() : nullptr;
+}
+
+QStringList shownEventTitles(const SourceViewController &sidebar)
+{
+    QStringList titles;
+    for (const CalendarEvent &event : sidebar.events().value_or(QList<CalendarEvent>()))
+        titles << event.title;
+    return titles;
 }
 
 } // namespace TestSupport

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
 
+class SourceViewController;
 class ViewerHost;
 class WindowController;
 
@@ -15,5 +17,8 @@ std::unique_ptr<WindowController> makeViewerWindow(ViewerHost *host = nullptr);
 
 // The pane beside the entry list: the editor or a placard.
 QWidget *rightPane(const WindowController &window);
+
+// The titles of today's events the sidebar shows, in its order; none before its first answer.
+QStringList shownEventTitles(const SourceViewController &sidebar);
 
 } // namespace TestSupport

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include <QFile>
+#include "support/ProcessTree.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -33,18 +34,6 @@ SessionRun runInSession(const QString &script)
     return run;
 }
 
-// A process that still runs; a zombie waiting for its parent to read its end has ended.
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    // The state follows the command name's closing parenthesis.
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) != "Z";
-}
-
 }
 
 class tst_TestSession : public QObject
@@ -72,9 +61,9 @@ private Q_SLOTS:
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode != 0, crashes);
         bool number = false;
-        const qint64 pid = run.output.trimmed().toLongLong(&number);
+        const int pid = run.output.trimmed().toInt(&number);
         QVERIFY2(number, run.output.constData());
-        QVERIFY2(!isRunning(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
+        QVERIFY2(!ProcessTree::isRunning(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
     }
 
     // A sanitizer's report from any process of the session is shown and fails the run, even when

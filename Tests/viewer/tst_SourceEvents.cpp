@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
+#include "support/ViewerWindowSupport.h"
 #include "viewer/EventCellView.h"
 #include "viewer/SourceViewController.h"
 
@@ -81,13 +82,7 @@ class tst_SourceEvents : public QObject
         return *m_sidebar;
     }
 
-    QStringList shownTitles() const
-    {
-        QStringList titles;
-        for (const CalendarEvent &event : m_sidebar->events().value_or(QList<CalendarEvent>()))
-            titles << event.title;
-        return titles;
-    }
+    QStringList shownTitles() const { return TestSupport::shownEventTitles(*m_sidebar); }
 
     // What the table's cells show, row by row, spacer rows included.
     QStringList cellTitles() const

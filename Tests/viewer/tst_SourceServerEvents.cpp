@@ -7,6 +7,9 @@
 #include "platform/EventStore.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
+#include "support/PrivateBus.h"
+#include "support/ProcessTree.h"
+#include "support/ViewerWindowSupport.h"
 #include "viewer/EventCellView.h"
 #include "viewer/SourceViewController.h"
 
@@ -19,7 +22,6 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableWidget>
@@ -98,22 +100,7 @@ QString shortTime(int hour, int minute)
 QList<int> processTree(const QString &busName)
 {
     const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(busName);
-    if (!owner.isValid())
-        return {};
-    QList<int> tree { int(owner.value()) };
-    for (int next = 0; next < tree.size(); ++next) {
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // pid (comm) state ppid ...
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1).toInt() == tree.at(next))
-                tree.append(entry.toInt());
-        }
-    }
-    return tree;
+    return owner.isValid() ? ProcessTree::of(int(owner.value())) : QList<int>();
 }
 
 }
@@ -162,13 +149,7 @@ class tst_SourceServerEvents : public QObject
         return *m_sidebar;
     }
 
-    QStringList shownTitles() const
-    {
-        QStringList titles;
-        for (const CalendarEvent &event : m_sidebar->events().value_or(QList<CalendarEvent>()))
-            titles << event.title;
-        return titles;
-    }
+    QStringList shownTitles() const { return TestSupport::shownEventTitles(*m_sidebar); }
 
     EventCellView *cell(int row) const
     {
@@ -304,26 +285,12 @@ private Q_SLOTS:
     // On a bus where the server cannot be started the files are read as they are without it.
     void filesWithoutTheServer()
     {
-        QTemporaryDir busFolder;
-        write(busFolder.filePath(QStringLiteral("bus.conf")),
-            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                .arg(busFolder.path()));
-        QProcess bus;
-        bus.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                QStringLiteral("--config-file=") + busFolder.filePath(QStringLiteral("bus.conf")) });
-        QVERIFY(bus.waitForReadyRead(10000));
-        const QByteArray address = bus.readLine().trimmed();
+        const PrivateBus bus(PrivateBus::Services::None);
+        QVERIFY(!bus.address().isEmpty());
         const QByteArray sessionAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        const auto stopBus = qScopeGuard([&] {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
-            bus.kill();
-            bus.waitForFinished();
-        });
+        const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress); });
         // The reader starts with the sidebar's first query, on the bus of that moment.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
         SourceViewController &sidebar = makeSidebar();
         QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromFiles, ServerWait);
         QTRY_COMPARE(m_store->calendarServer()->readerProcessId(), 0);

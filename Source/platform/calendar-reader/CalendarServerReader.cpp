@@ -134,6 +134,17 @@ struct CalendarServerReader::Pending
     CalendarServerReader *reader;
     unsigned generation;
     size_t index;
+
+    // Whether the reply belongs to a load replaced since; then what it brought is let go.
+    bool isStale(gpointer made, GError **error) const
+    {
+        if (generation == reader->m_generation)
+            return false;
+        if (made)
+            g_object_unref(made);
+        g_clear_error(error);
+        return true;
+    }
 };
 
 CalendarServerReader::CalendarServerReader(GMainLoop *loop)
@@ -231,12 +242,8 @@ void CalendarServerReader::clientConnected(GObject *, GAsyncResult *result, gpoi
     CalendarServerReader *self = pending->reader;
     GError *error = nullptr;
     EClient *client = e_cal_client_connect_finish(result, &error);
-    if (pending->generation != self->m_generation) {
-        if (client)
-            g_object_unref(client);
-        g_clear_error(&error);
+    if (pending->isStale(client, &error))
         return;
-    }
     Calendar &calendar = self->m_calendars[pending->index];
     if (!client) {
         g_printerr("larkway-calendar-reader: calendar %s cannot be opened: %s\n", e_source_get_uid(calendar.source),
@@ -262,12 +269,8 @@ void CalendarServerReader::viewReady(GObject *client, GAsyncResult *result, gpoi
     GError *error = nullptr;
     ECalClientView *view = nullptr;
     const bool made = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, &error);
-    if (pending->generation != self->m_generation) {
-        if (view)
-            g_object_unref(view);
-        g_clear_error(&error);
+    if (pending->isStale(view, &error))
         return;
-    }
     Calendar &calendar = self->m_calendars[pending->index];
     if (!made || !view) {
         g_printerr("larkway-calendar-reader: the changes of calendar %s cannot be followed: %s\n",

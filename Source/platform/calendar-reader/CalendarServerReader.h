@@ -57,7 +57,6 @@ private:
     void loadCalendars();
     void clearCalendars();
     void calendarSettled();
-    std::string calendarSignature() const;
     void scheduleReload(guint delayMSecs);
     void scheduleChanged();
     void answer(const Query &query);

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+
+// Processes as /proc shows them.
+namespace ProcessTree {
+
+// Whether the process still runs; a zombie waiting for its parent to read its end has ended.
+bool isRunning(int pid);
+
+// The process and every process below it, parents before their children.
+QList<int> of(int pid);
+
+}
