@@ -308,11 +308,6 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(co
 
 // The strip.
 
-QImage NoteAttachmentStrip::stripImage(const QByteArray &thumbnailData) const
-{
-    return decodeStripImage(thumbnailData, m_collectionView->devicePixelRatioF());
-}
-
 QImage NoteAttachmentStrip::decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio)
 {
     // Decoded no larger than the strip draws it: a smaller decode is faster, and painting then

@@ -180,7 +180,6 @@ public:
 
     // The strip follows the attachments: kept items stay where they are, new ones are appended,
     // removed and Deleted ones go; it opens with the first item and closes with the last.
-    QImage stripImage(const QByteArray &thumbnailData) const { return m_strip->stripImage(thumbnailData); }
     void rebuildSlides() { m_strip->rebuildSlides(); }
     void updateSlideStripLayout() { m_strip->updateSlideStripLayout(); }
     const QList<Slide> &slides() const { return m_strip->slides(); }
