@@ -859,10 +859,8 @@ bool NoteViewController::askToKeepUnsavedEdits()
             armAutosaveTimer();
         return true;
     }
-    if (m_representedNoteIdentifier)
-        specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
-    else
-        clearRepresentedNoteWithForceForNewNote(true);
+    // Not the stored entry loaded again: the caller gives the editor what it shows next.
+    clearRepresentedNoteWithForceForNewNote(true);
     return false;
 }
 
