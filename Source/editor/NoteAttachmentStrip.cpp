@@ -128,11 +128,9 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
                 std::nullopt, PaperclipStatus::Existing });
         }
     }
-    const std::optional<QByteArray> text
-        = store.openSealedDataList({ store.sealedContentData(identifier).value_or(QByteArray()) }).at(0);
+    content = store.contentData(identifier);
     // After the text: the check's key derivations would compete with the text's.
     checkAttachments(named);
-    content = text;
     return true;
 }
 
