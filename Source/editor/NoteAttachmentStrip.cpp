@@ -128,11 +128,9 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
                 std::nullopt, PaperclipStatus::Existing });
         }
     }
-    const std::optional<QByteArray> text
-        = store.openSealedDataList({ store.sealedContentData(identifier).value_or(QByteArray()) }).at(0);
+    content = store.contentData(identifier);
     // After the text: the check's key derivations would compete with the text's.
     checkAttachments(named);
-    content = text;
     return true;
 }
 
@@ -307,11 +305,6 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(co
 }
 
 // The strip.
-
-QImage NoteAttachmentStrip::stripImage(const QByteArray &thumbnailData) const
-{
-    return decodeStripImage(thumbnailData, m_collectionView->devicePixelRatioF());
-}
 
 QImage NoteAttachmentStrip::decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio)
 {

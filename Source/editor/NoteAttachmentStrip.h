@@ -44,7 +44,6 @@ public:
     const QList<Slide> &slides() const { return m_slides; }
     int stripHeight() const { return m_stripHeight; }
 
-    QImage stripImage(const QByteArray &thumbnailData) const;
     // Decoded no larger than the strip draws it at the ratio; safe on any thread.
     static QImage decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio);
     // Slides whose thumbnail was decoded before show it at once; the others show it once a worker

@@ -3,7 +3,6 @@
 
 #include "editor/EditorHost.h"
 #include "editor/InsertedImageEncoder.h"
-#include "editor/LineKeyFilter.h"
 #include "editor/NoteAttachmentStrip.h"
 #include "editor/NoteCommands.h"
 #include "editor/NoteStoreObserver.h"
@@ -146,7 +145,6 @@ void NoteViewController::buildView()
     dateLine->setFocusPolicy(Qt::TabFocus);
     dateLine->setAccessibleName(
         localizedString(QStringLiteral("NoteView"), QStringLiteral("date-line.accessible-name"), QStringLiteral("Date")));
-    dateLine->installEventFilter(new LineKeyFilter([this] { noteInfoAction(); }, dateLine));
 
     m_favoriteButton = new QToolButton(this);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
@@ -175,7 +173,6 @@ void NoteViewController::buildView()
     m_assignedTagsTextField->setPlaceholderText(localizedString(
         QStringLiteral("NoteView"), QStringLiteral("tags-line.placeholder"), QStringLiteral("Add Tags\u2026")));
     connect(m_assignedTagsTextField, &ClickableTextField::clicked, this, [this] { showTags(); });
-    m_assignedTagsTextField->installEventFilter(new LineKeyFilter([this] { showTags(); }, m_assignedTagsTextField));
 
     auto *infoLine = new ClickableTextField(this);
     connect(infoLine, &ClickableTextField::clicked, this, &NoteViewController::locationAction);
@@ -187,7 +184,6 @@ void NoteViewController::buildView()
     infoLine->setFocusPolicy(Qt::TabFocus);
     infoLine->setAccessibleName(localizedString(QStringLiteral("NoteView"), QStringLiteral("info-line.accessible-name"),
         QStringLiteral("Weather and Location")));
-    infoLine->installEventFilter(new LineKeyFilter([this] { locationAction(); }, infoLine));
 
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
@@ -859,10 +855,8 @@ bool NoteViewController::askToKeepUnsavedEdits()
             armAutosaveTimer();
         return true;
     }
-    if (m_representedNoteIdentifier)
-        specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
-    else
-        clearRepresentedNoteWithForceForNewNote(true);
+    // Not the stored entry loaded again: the caller gives the editor what it shows next.
+    clearRepresentedNoteWithForceForNewNote(true);
     return false;
 }
 

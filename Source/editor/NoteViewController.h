@@ -138,7 +138,7 @@ public:
     bool saveRepresentedNoteBeforeClosing();
     // After the library refused the edits (dirty after a save), asks what becomes of them: kept
     // (true; the next save, tried again within 15 s, stores them) or discarded (false; the editor
-    // then shows its entry as stored, or a blank new entry). Kept, asking nothing, without a window.
+    // then holds a blank new entry until it is given another). Kept, asking nothing, without a window.
     bool askToKeepUnsavedEdits();
     // A save runs: with large new attachments the event loop turns meanwhile.
     bool isSaving() const { return m_saving; }
@@ -180,7 +180,6 @@ public:
 
     // The strip follows the attachments: kept items stay where they are, new ones are appended,
     // removed and Deleted ones go; it opens with the first item and closes with the last.
-    QImage stripImage(const QByteArray &thumbnailData) const { return m_strip->stripImage(thumbnailData); }
     void rebuildSlides() { m_strip->rebuildSlides(); }
     void updateSlideStripLayout() { m_strip->updateSlideStripLayout(); }
     const QList<Slide> &slides() const { return m_strip->slides(); }

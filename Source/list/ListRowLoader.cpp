@@ -411,7 +411,6 @@ void ListRowLoader::takeOutlineRows(bool all)
         load.deleted.clear();
         if (!succeeded) {
             // The read on the other thread failed: read the rest here.
-            InterfaceNote::MonthBoundaries months;
             InterfaceNote::StringPool strings;
             const bool readAgain = m_list.m_store.forEachNoteOutline([&](qint64, const Note &note) {
                 keep(makeOutlineRow(note, months, strings));

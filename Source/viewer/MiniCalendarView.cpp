@@ -250,13 +250,14 @@ void MiniCalendarView::moveFocusedDay(Calendar::Unit unit, int value)
     MiniCalendarViewAccessible::focusedDayChanged(this);
 }
 
-int MiniCalendarView::focusedDayIndex()
+int MiniCalendarView::focusedDayIndex() const
 {
     if (!m_focusedDate)
         return -1;
-    const QList<Day> shown = days();
+    // The days' dates alone: their marks and places are not needed.
+    const QList<Cell> shown = cells();
     for (int index = 0; index < shown.size(); ++index) {
-        if (shown.at(index).date == *m_focusedDate)
+        if (cellDate(shown.at(index)) == m_focusedDate)
             return index;
     }
     return -1;

@@ -94,7 +94,7 @@ public:
     // and the month shown follows it; Return, Enter or Space picks it as a click on its mark does.
     std::optional<QDateTime> focusedDate() const { return m_focusedDate; }
     // Where the focused day is among days(), or -1.
-    int focusedDayIndex();
+    int focusedDayIndex() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

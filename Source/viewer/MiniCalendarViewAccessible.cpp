@@ -71,7 +71,7 @@ public:
         if (!shown || !m_view->isVisible())
             state.invisible = true;
         state.focusable = true;
-        state.focused = m_view && m_view->hasFocus() && m_view->focusedDayIndex() == m_index;
+        state.focused = shown && m_view->hasFocus() && shown->date == m_view->focusedDate();
         // Days of the months around are greyed.
         if (shown && !shown->inMonth)
             state.disabled = !shown->status.hasNotes;

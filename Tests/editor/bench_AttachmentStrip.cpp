@@ -46,6 +46,15 @@ qint64 peakKilobytes()
     return usage.ru_maxrss;
 }
 
+QByteArray jpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg", 90);
+    return bytes;
+}
+
 QByteArray photograph()
 {
     QImage image(3000, 2000, QImage::Format_RGB32);
@@ -55,20 +64,7 @@ QByteArray photograph()
         for (int x = 0; x < image.width(); ++x)
             line[x] = 0xff000000u | (random.generate() & 0x00ffffffu);
     }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpeg", 90);
-    return jpeg;
-}
-
-QByteArray jpeg(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpeg", 90);
-    return bytes;
+    return jpeg(image);
 }
 
 bool thumbnailsDrawn(const NoteViewController &editor)

@@ -103,7 +103,6 @@ private Q_SLOTS:
     {
         Clock::shared().freeze(Start);
         m_world->store.refuseSaves = false;
-        *m_world->store.failNoteReads = false;
         m_world->store.failingReads->clear();
         m_world->clearWeather();
         m_world->locationSource->fix(0, 0);
@@ -379,8 +378,8 @@ private Q_SLOTS:
     void anEntryThatCannotBeReadIsNotMadeNew_data()
     {
         using Read = ReadFailingRealmManager::Read;
-        QTest::addColumn<int>("read"); // -1: the entry's record
-        QTest::newRow("record") << -1;
+        QTest::addColumn<int>("read");
+        QTest::newRow("record") << int(Read::Note);
         QTest::newRow("attachments") << int(Read::Attachments);
         QTest::newRow("an attachment") << int(Read::Attachment);
         QTest::newRow("tags") << int(Read::TagAssignments);
@@ -397,12 +396,8 @@ private Q_SLOTS:
         QVERIFY(storedBefore && storedBefore->startsWith("Unread entry."));
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(shown);
-        if (read < 0)
-            *m_world->store.failNoteReads = true;
-        else
-            m_world->store.failingReads->insert(ReadFailingRealmManager::Read(read));
+        m_world->store.failingReads->insert(ReadFailingRealmManager::Read(read));
         editor->specifyRepresentedNoteIdentifier(unread);
-        *m_world->store.failNoteReads = false;
         m_world->store.failingReads->clear();
         QCOMPARE(editor->representedNoteIdentifier(), unread);
         QVERIFY(editor->isTextUnreadable());

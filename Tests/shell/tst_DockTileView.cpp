@@ -33,14 +33,18 @@ void writeArtwork(const QString &directory)
     }
 }
 
-// The centre of the pixels of that colour; (-1, -1) when there are none.
-QPointF centreOf(const QImage &image, const QColor &colour)
+// The centre of the pixels of that colour, or as near to it as tolerance allows (the sum of the
+// channels' differences); (-1, -1) when there are none.
+QPointF centreOf(const QImage &image, const QColor &colour, int tolerance = 0)
 {
     double x = 0, y = 0;
     int count = 0;
     for (int row = 0; row < image.height(); ++row) {
         for (int column = 0; column < image.width(); ++column) {
-            if (image.pixelColor(column, row) == colour) {
+            const QColor pixel = image.pixelColor(column, row);
+            if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                    + qAbs(pixel.blue() - colour.blue())
+                <= tolerance) {
                 x += column + 0.5;
                 y += row + 0.5;
                 ++count;
@@ -136,24 +140,9 @@ private Q_SLOTS:
         QFETCH(QString, to);
         QFETCH(QColor, body);
         QFETCH(QPointF, moved);
-        const auto bodyAt = [&body](const QString &time) {
-            const QImage tile = DockTileView().draw(128, localTime(time));
-            double x = 0, y = 0;
-            int count = 0;
-            for (int row = 0; row < tile.height(); ++row) {
-                for (int column = 0; column < tile.width(); ++column) {
-                    const QColor pixel = tile.pixelColor(column, row);
-                    if (qAbs(pixel.red() - body.red()) + qAbs(pixel.green() - body.green())
-                            + qAbs(pixel.blue() - body.blue())
-                        < 12) {
-                        x += column + 0.5;
-                        y += row + 0.5;
-                        ++count;
-                    }
-                }
-            }
-            return count > 20 ? QPointF(x / count, y / count) : QPointF(-1000, -1000);
-        };
+        // Its edges are smoothed into the sky.
+        const auto bodyAt
+            = [&body](const QString &time) { return centreOf(DockTileView().draw(128, localTime(time)), body, 11); };
         const QPointF measured = bodyAt(to) - bodyAt(from);
         QVERIFY2(QLineF(measured, moved).length() < 1.0,
             qPrintable(QStringLiteral("%1,%2").arg(measured.x()).arg(measured.y())));

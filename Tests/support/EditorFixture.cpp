@@ -24,31 +24,23 @@ namespace TestSupport {
 
 namespace {
 
-// A data-access object whose read of every tag, or of an entry, fails while its flag is up, as do
-// the reads named in its set.
+// A data-access object whose read of every tag fails while its flag is up, as do the reads named in
+// its set.
 class FixtureRealmManager : public ReadFailingRealmManager
 {
 public:
-    FixtureRealmManager(std::shared_ptr<bool> failTags, std::shared_ptr<bool> failNotes, Reads failing,
-        const SecureBytes &key, const QString &storePath, const QString &contentDirectoryPath,
-        const QString &attachmentDirectoryPath)
+    FixtureRealmManager(std::shared_ptr<bool> failTags, Reads failing, const SecureBytes &key,
+        const QString &storePath, const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
         : ReadFailingRealmManager(std::move(failing), key, storePath, contentDirectoryPath, attachmentDirectoryPath)
         , m_failTags(std::move(failTags))
-        , m_failNotes(std::move(failNotes))
     { }
     std::optional<QList<RealmTag>> allRealmTags() const override
     {
         return *m_failTags ? std::nullopt : RealmManager::allRealmTags();
     }
-    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const override
-    {
-        note.reset();
-        return !*m_failNotes && ReadFailingRealmManager::readRealmNote(identifier, note);
-    }
 
 private:
     std::shared_ptr<bool> m_failTags;
-    std::shared_ptr<bool> m_failNotes;
 };
 
 }
@@ -70,7 +62,7 @@ std::unique_ptr<RealmManager> RefusingNoteManager::makeRealmManager(const Secure
     const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
 {
     return std::make_unique<FixtureRealmManager>(
-        failTagReads, failNoteReads, failingReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
+        failTagReads, failingReads, key, storePath, contentDirectoryPath, attachmentDirectoryPath);
 }
 
 void GivenLocationSource::fix(double latitude, double longitude)

@@ -10,8 +10,8 @@
 
 namespace TestSupport {
 
-// A store facade whose saves can be refused, as when the disk is full, and whose read of every tag
-// or of an entry, or the reads in failingReads, can be made to fail.
+// A store facade whose saves can be refused, as when the disk is full, and whose read of every tag,
+// or the reads in failingReads, can be made to fail.
 class RefusingNoteManager : public NoteManager
 {
 public:
@@ -20,7 +20,6 @@ public:
     bool refuseEntrySaves = false;
     int attemptedSaves = 0;
     std::shared_ptr<bool> failTagReads = std::make_shared<bool>(false);
-    std::shared_ptr<bool> failNoteReads = std::make_shared<bool>(false);
     ReadFailingRealmManager::Reads failingReads = std::make_shared<QSet<ReadFailingRealmManager::Read>>();
     bool executeSaveRequest(SaveRequest &request) override;
 

@@ -98,6 +98,15 @@ private:
         return identifier;
     }
 
+    // A viewer window of the delegate's, shown and active; none when it does not become active.
+    WindowController *shownActiveWindow()
+    {
+        WindowController *window = m_delegate->makeWindowController();
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -445,10 +454,8 @@ private Q_SLOTS:
     {
         const QString journal = addJournal("New entries");
         const QString old = addEntry(journal, "old");
-        WindowController *window = m_delegate->makeWindowController();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        WindowController *window = shownActiveWindow();
+        QVERIFY(window);
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ old }, false);
 
@@ -484,10 +491,8 @@ private Q_SLOTS:
         const QString tag = m_world->addTag("hidden " + hiding);
         const QString journal = addJournal("Shown " + hiding);
         const QString old = m_world->addEntry(journal, "old", 0, { tag });
-        WindowController *window = m_delegate->makeWindowController();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        WindowController *window = shownActiveWindow();
+        QVERIFY(window);
         ListViewController &list = *window->listViewController();
         window->selectFolderWithIdentifier(journal);
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ old }, false);
@@ -549,10 +554,8 @@ private Q_SLOTS:
         const QString journal = addJournal("Commands");
         const QString other = addJournal("Elsewhere");
         const QStringList entries { addEntry(journal, "one"), addEntry(journal, "two"), addEntry(journal, "three") };
-        WindowController *window = m_delegate->makeWindowController();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        WindowController *window = shownActiveWindow();
+        QVERIFY(window);
         window->selectFolderWithIdentifier(journal);
         ListViewController &list = *window->listViewController();
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[0], entries[1] }, false);
@@ -618,10 +621,8 @@ private Q_SLOTS:
     {
         const QString journal = addJournal("Info");
         const QStringList entries { addEntry(journal, "one", Start.addDays(-1)), addEntry(journal, "two") };
-        WindowController *window = m_delegate->makeWindowController();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        WindowController *window = shownActiveWindow();
+        QVERIFY(window);
         window->selectFolderWithIdentifier(journal);
         ListViewController &list = *window->listViewController();
         auto *info = window->findChild<QAction *>(QStringLiteral("noteInfoAction"));
@@ -663,10 +664,8 @@ private Q_SLOTS:
     {
         const QString journal = addJournal("Pictures");
         const QString entry = m_world->addEntry(journal, "two pictures", 2);
-        WindowController *window = m_delegate->makeWindowController();
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        WindowController *window = shownActiveWindow();
+        QVERIFY(window);
         window->selectFolderWithIdentifier(journal);
         window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
         NoteViewController &editor = *window->noteViewController();

@@ -5,6 +5,7 @@
 #include "shared/widgets/ClickableTextFieldAccessible.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -109,6 +110,17 @@ void ClickableTextField::mousePressEvent(QMouseEvent *event)
     setTextColor(QColor::fromRgbF(0.4f, 0.4f, 0.4f));
     m_pressed = true;
     Q_EMIT clicked();
+}
+
+void ClickableTextField::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Q_EMIT clicked();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void ClickableTextField::mouseReleaseEvent(QMouseEvent *event)

@@ -9,8 +9,8 @@
 // `clicked`. The hover and click area follows the text (its width plus margins), never the whole field.
 // The text starts `sideMargin` in from the left. Plain text shows as plain text, never as markup.
 // While the text is empty a grey placeholder shows in its place, and the placeholder's area is the
-// hover and click area; text() stays empty. With the keyboard focus a ring shows around that area.
-// Screen readers see a button (ClickableTextFieldAccessible).
+// hover and click area; text() stays empty. With the keyboard focus a ring shows around that area,
+// and Space, Return or Enter send `clicked`. Screen readers see a button (ClickableTextFieldAccessible).
 class ClickableTextField : public QLabel
 {
     Q_OBJECT
@@ -46,6 +46,7 @@ Q_SIGNALS:
     void clicked();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
