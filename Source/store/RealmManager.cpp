@@ -523,30 +523,50 @@ std::optional<QList<RealmNote>> RealmManager::realmNotesWithTags(const QStringLi
     return notes;
 }
 
-std::optional<QMap<QDateTime, bool>> RealmManager::assignedDates(const QString &folderIdentifier) const
+namespace {
+
+// The identifiers of the journals that the calendar's reads need, each none when there is none.
+struct CalendarJournals
+{
+    std::optional<QString> all;
+    std::optional<QString> trash;
+};
+
+// None when a read failed.
+std::optional<CalendarJournals> calendarJournals(const RealmManager &manager)
 {
     std::optional<RealmFolder> all;
     std::optional<RealmFolder> trash;
-    if (!readRealmFolderOfType(FolderType::All, all) || !readRealmFolderOfType(FolderType::Trash, trash))
+    if (!manager.readRealmFolderOfType(FolderType::All, all)
+        || !manager.readRealmFolderOfType(FolderType::Trash, trash))
         return std::nullopt;
-    if (!all)
+    return CalendarJournals { all ? std::optional(all->identifier) : std::nullopt,
+        trash ? std::optional(trash->identifier) : std::nullopt };
+}
+
+}
+
+std::optional<QMap<QDateTime, bool>> RealmManager::assignedDates(const QString &folderIdentifier) const
+{
+    const std::optional<CalendarJournals> journals = calendarJournals(*this);
+    if (!journals)
+        return std::nullopt;
+    if (!journals->all)
         return QMap<QDateTime, bool>();
-    return RealmNoteReader::assignedDates(
-        *m_realm, folderIdentifier, all->identifier, trash ? std::optional(trash->identifier) : std::nullopt);
+    return RealmNoteReader::assignedDates(*m_realm, folderIdentifier, *journals->all, journals->trash);
 }
 
 RealmManager::DetachedDatesRead RealmManager::detachedAssignedDates(const QString &folderIdentifier) const
 {
     if (!m_realm)
         return {};
-    std::optional<RealmFolder> all;
-    std::optional<RealmFolder> trash;
-    if (!readRealmFolderOfType(FolderType::All, all) || !readRealmFolderOfType(FolderType::Trash, trash))
+    const std::optional<CalendarJournals> journals = calendarJournals(*this);
+    if (!journals)
         return [] { return std::optional<QMap<QDateTime, bool>>(); };
-    if (!all)
+    if (!journals->all)
         return {};
-    return RealmNoteReader::detachedAssignedDates(readerConfiguration(), folderIdentifier, all->identifier,
-        trash ? std::optional(trash->identifier) : std::nullopt);
+    return RealmNoteReader::detachedAssignedDates(
+        readerConfiguration(), folderIdentifier, *journals->all, journals->trash);
 }
 
 // Tags
