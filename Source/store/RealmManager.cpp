@@ -732,11 +732,6 @@ std::optional<QByteArray> RealmManager::attachmentThumbnailData(const QString &a
     return sealed ? openSealedData(*sealed) : std::nullopt;
 }
 
-std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &identifier) const
-{
-    return foundOrNone<RealmAttachment>([&](auto &attachment) { return readRealmAttachment(identifier, attachment); });
-}
-
 bool RealmManager::readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const
 {
     return readFirst(

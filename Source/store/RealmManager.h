@@ -283,8 +283,6 @@ public:
     // Opens each, side by side on worker threads (the key derivations dominate); the results in
     // the same order. Touches no database and no other state of this object but blobPassword.
     virtual QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
-    // None both when there is none and when the read failed.
-    std::optional<RealmAttachment> realmAttachment(const QString &identifier) const;
     // Sets attachment to the attachment record, to none when there is none; false when the read failed.
     virtual bool readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const;
     // The identifiers of the entry's attachments, in database order; none when the read failed.
