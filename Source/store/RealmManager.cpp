@@ -702,10 +702,15 @@ QList<std::optional<QByteArray>> RealmManager::openSealedDataList(const QList<QB
 std::optional<QString> RealmManager::contentProblem(const QString &noteIdentifier) const
 {
     if (m_blobPassword.isEmpty())
-        return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(std::nullopt);
+        return contentProblem(std::nullopt);
     std::optional<RealmContent> content;
     if (!readRealmContent(noteIdentifier, content))
         return QStringLiteral("The library could not be read.");
+    return contentProblem(content);
+}
+
+std::optional<QString> RealmManager::contentProblem(const std::optional<RealmContent> &content) const
+{
     return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(content);
 }
 

@@ -258,6 +258,8 @@ public:
     virtual std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
     // Why contentData of the entry answers none, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;
+    // The same for the entry's content record already read (none: the entry has none).
+    std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     // For another thread: why an attachment's picture or thumbnail file cannot be read whole (missing,
     // unreadable, failing its check), in words for the user; none when both open. It reads the files
