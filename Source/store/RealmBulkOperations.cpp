@@ -92,7 +92,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         std::optional<RealmContent> contentRecord;
         if (!m_manager.readRealmContent(source.identifier, contentRecord))
             return false;
-        const std::optional<QByteArray> content = m_manager.contentData(source.identifier);
+        const std::optional<QByteArray> content = m_manager.contentData(contentRecord);
         if (!content)
             return true;
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());

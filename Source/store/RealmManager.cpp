@@ -725,6 +725,13 @@ std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifie
     return sealed ? openSealedData(*sealed) : std::nullopt;
 }
 
+std::optional<QByteArray> RealmManager::contentData(const std::optional<RealmContent> &content) const
+{
+    const SideFileReader files(m_sideFiles, m_blobPassword);
+    const std::optional<QByteArray> sealed = files.sealedContentData(content);
+    return sealed ? files.openSealedData(*sealed) : std::nullopt;
+}
+
 std::optional<QByteArray> RealmManager::attachmentData(const QString &attachmentIdentifier) const
 {
     const std::optional<QByteArray> sealed = sealedAttachmentData(attachmentIdentifier);

@@ -256,6 +256,8 @@ public:
     // The decrypted bytes of a side file; none when blobPassword is empty, the identifier is not a
     // side file's, or the file is missing, unreadable or does not open.
     virtual std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
+    // The same for the entry's content record already read (none: the entry has none).
+    std::optional<QByteArray> contentData(const std::optional<RealmContent> &content) const;
     // Why contentData of the entry answers none, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;
     // The same for the entry's content record already read (none: the entry has none).
