@@ -110,8 +110,8 @@ Result run(NoteManager &manager)
             unchecked(QStringLiteral("the text record of entry %1").arg(note.identifier));
         } else if (content) {
             contentFiles.insert(content->identifier);
-            checkSideFile(result, QDir(contentDirectory).filePath(content->identifier),
-                !realm->contentProblem(note.identifier), QStringLiteral("text file of entry %1").arg(note.identifier));
+            checkSideFile(result, QDir(contentDirectory).filePath(content->identifier), !realm->contentProblem(content),
+                QStringLiteral("text file of entry %1").arg(note.identifier));
         } else {
             result.findings.append(
                 { Finding::Kind::Missing, QStringLiteral("the text record of entry %1").arg(note.identifier) });

@@ -502,35 +502,53 @@ bool NoteManager::createSampleData()
 
 // Reads
 
-std::optional<QList<Folder>> NoteManager::allFolders() const
+namespace {
+
+// The value objects of records read, none when the read failed.
+template <class Value, class Record>
+std::optional<QList<Value>> valuesOf(const std::optional<QList<Record>> &records, Value (*convert)(const Record &))
 {
-    QList<Folder> folders;
-    if (!m_realmManager)
-        return folders;
-    const std::optional<QList<RealmFolder>> records = m_realmManager->allRealmFolders();
     if (!records)
         return std::nullopt;
-    for (const RealmFolder &record : *records)
-        folders << Folder::initFromRealmFolder(record);
-    return folders;
+    QList<Value> values;
+    values.reserve(records->size());
+    for (const Record &record : *records)
+        values << convert(record);
+    return values;
+}
+
+// Sets value to the value object of the record that read finds, to none when there is none; false
+// when the read failed or no library is open.
+template <class Value, class Record>
+bool readValue(const RealmManager *realm, bool (RealmManager::*read)(const QString &, std::optional<Record> &) const,
+    const QString &identifier, Value (*convert)(const Record &), std::optional<Value> &value)
+{
+    value.reset();
+    std::optional<Record> record;
+    if (!realm || !(realm->*read)(identifier, record))
+        return false;
+    if (record)
+        value = convert(*record);
+    return true;
+}
+
+}
+
+std::optional<QList<Folder>> NoteManager::allFolders() const
+{
+    return m_realmManager ? valuesOf(m_realmManager->allRealmFolders(), &Folder::initFromRealmFolder) : QList<Folder>();
 }
 
 std::optional<QList<Folder>> NoteManager::childFolders(
     const std::optional<QString> &parentIdentifier, const QList<SortDescriptor> &descriptors) const
 {
-    QList<Folder> folders;
     if (!m_realmManager)
-        return folders;
+        return QList<Folder>();
     // A parent that cannot be read is no parent missing: its children are not the top level.
     std::optional<RealmFolder> parent;
     if (parentIdentifier && !m_realmManager->readRealmFolder(*parentIdentifier, parent))
         return std::nullopt;
-    const std::optional<QList<RealmFolder>> records = m_realmManager->childRealmFolders(parent, descriptors);
-    if (!records)
-        return std::nullopt;
-    for (const RealmFolder &record : *records)
-        folders << Folder::initFromRealmFolder(record);
-    return folders;
+    return valuesOf(m_realmManager->childRealmFolders(parent, descriptors), &Folder::initFromRealmFolder);
 }
 
 std::optional<qint64> NoteManager::childFolderCount(const std::optional<QString> &parentIdentifier) const
@@ -577,13 +595,8 @@ std::optional<Folder> NoteManager::folder(const QString &identifier) const
 
 bool NoteManager::readFolder(const QString &identifier, std::optional<Folder> &folder) const
 {
-    folder.reset();
-    std::optional<RealmFolder> record;
-    if (!m_realmManager || !m_realmManager->readRealmFolder(identifier, record))
-        return false;
-    if (record)
-        folder = Folder::initFromRealmFolder(*record);
-    return true;
+    return readValue(
+        m_realmManager.get(), &RealmManager::readRealmFolder, identifier, &Folder::initFromRealmFolder, folder);
 }
 
 bool NoteManager::isTrashFolder(const QString &identifier) const
@@ -629,25 +642,9 @@ NoteManager::DetachedDatesRead NoteManager::detachedAssignedDates(const QString 
     return m_realmManager ? m_realmManager->detachedAssignedDates(folderIdentifier) : DetachedDatesRead();
 }
 
-namespace {
-
-// The value objects of records read, none when the read failed.
-std::optional<QList<Note>> notesOf(const std::optional<QList<RealmNote>> &records)
-{
-    if (!records)
-        return std::nullopt;
-    QList<Note> notes;
-    notes.reserve(records->size());
-    for (const RealmNote &record : *records)
-        notes << Note::initFromRealmNote(record);
-    return notes;
-}
-
-}
-
 std::optional<QList<Note>> NoteManager::allNotes() const
 {
-    return m_realmManager ? notesOf(m_realmManager->allRealmNotes()) : QList<Note>();
+    return m_realmManager ? valuesOf(m_realmManager->allRealmNotes(), &Note::initFromRealmNote) : QList<Note>();
 }
 
 bool NoteManager::forEachNote(const std::function<bool(const Note &)> &visit) const
@@ -730,16 +727,9 @@ NoteManager::DetachedNoteRead NoteManager::detachedRemainingFieldsRead() const
 
 std::optional<QList<Note>> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
 {
-    QList<Note> notes;
     if (!m_realmManager || tagIdentifiers.isEmpty())
-        return notes;
-    const std::optional<QList<RealmNote>> records = m_realmManager->realmNotesWithTags(tagIdentifiers);
-    if (!records)
-        return std::nullopt;
-    notes.reserve(records->size());
-    for (const RealmNote &record : *records)
-        notes << Note::initFromRealmNote(record);
-    return notes;
+        return QList<Note>();
+    return valuesOf(m_realmManager->realmNotesWithTags(tagIdentifiers), &Note::initFromRealmNote);
 }
 
 std::optional<QString> NoteManager::setting(const QString &key) const
@@ -762,18 +752,13 @@ std::optional<Note> NoteManager::note(const QString &identifier) const
 
 bool NoteManager::readNote(const QString &identifier, std::optional<Note> &note) const
 {
-    note.reset();
-    std::optional<RealmNote> record;
-    if (!m_realmManager || !m_realmManager->readRealmNote(identifier, record))
-        return false;
-    if (record)
-        note = Note::initFromRealmNote(*record);
-    return true;
+    return readValue(m_realmManager.get(), &RealmManager::readRealmNote, identifier, &Note::initFromRealmNote, note);
 }
 
 std::optional<QList<Note>> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const
 {
-    return m_realmManager ? notesOf(m_realmManager->realmNotesWithIdentifiers(identifiers)) : QList<Note>();
+    return m_realmManager ? valuesOf(m_realmManager->realmNotesWithIdentifiers(identifiers), &Note::initFromRealmNote)
+                          : QList<Note>();
 }
 
 std::optional<QByteArray> NoteManager::contentData(const QString &noteIdentifier) const
@@ -868,26 +853,13 @@ std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdent
 
 bool NoteManager::readAttachment(const QString &attachmentIdentifier, std::optional<Attachment> &attachment) const
 {
-    attachment.reset();
-    std::optional<RealmAttachment> record;
-    if (!m_realmManager || !m_realmManager->readRealmAttachment(attachmentIdentifier, record))
-        return false;
-    if (record)
-        attachment = Attachment::initFromRealmAttachment(*record);
-    return true;
+    return readValue(m_realmManager.get(), &RealmManager::readRealmAttachment, attachmentIdentifier,
+        &Attachment::initFromRealmAttachment, attachment);
 }
 
 std::optional<QList<Tag>> NoteManager::allTags() const
 {
-    QList<Tag> tags;
-    if (!m_realmManager)
-        return tags;
-    const std::optional<QList<RealmTag>> records = m_realmManager->allRealmTags();
-    if (!records)
-        return std::nullopt;
-    for (const RealmTag &record : *records)
-        tags << Tag::initFromRealmTag(record);
-    return tags;
+    return m_realmManager ? valuesOf(m_realmManager->allRealmTags(), &Tag::initFromRealmTag) : QList<Tag>();
 }
 
 std::optional<Tag> NoteManager::tag(const QString &identifier) const
@@ -899,24 +871,12 @@ std::optional<Tag> NoteManager::tag(const QString &identifier) const
 
 bool NoteManager::readTag(const QString &identifier, std::optional<Tag> &tag) const
 {
-    tag.reset();
-    std::optional<RealmTag> record;
-    if (!m_realmManager || !m_realmManager->readRealmTag(identifier, record))
-        return false;
-    if (record)
-        tag = Tag::initFromRealmTag(*record);
-    return true;
+    return readValue(m_realmManager.get(), &RealmManager::readRealmTag, identifier, &Tag::initFromRealmTag, tag);
 }
 
 std::optional<QList<TagAssignment>> NoteManager::tagAssignments(const QString &noteIdentifier) const
 {
-    QList<TagAssignment> assignments;
-    if (!m_realmManager)
-        return assignments;
-    const std::optional<QList<RealmTagAssignment>> records = m_realmManager->realmTagAssignments(noteIdentifier);
-    if (!records)
-        return std::nullopt;
-    for (const RealmTagAssignment &record : *records)
-        assignments << TagAssignment::initFromRealmTagAssignment(record);
-    return assignments;
+    return m_realmManager
+        ? valuesOf(m_realmManager->realmTagAssignments(noteIdentifier), &TagAssignment::initFromRealmTagAssignment)
+        : QList<TagAssignment>();
 }

@@ -40,32 +40,29 @@ RealmBulkOperations::RealmBulkOperations(RealmManager &manager, SideFileJournal 
 { }
 
 std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
-    const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier)
+    std::optional<QList<RealmNote>> notes, qint64 extraUnits, const QString &toFolderIdentifier)
 {
-    // The entries that match now: moving them changes what the query would find.
-    QList<RealmNote> moved;
-    if (!notes.forEach([&moved](const RealmNote &note) {
-            moved.append(note);
-            return true;
-        }))
+    if (!notes)
         return std::nullopt;
-    BulkProgress progress(moved.size() + extraUnits);
-    for (RealmNote &note : moved) {
+    BulkProgress progress(notes->size() + extraUnits);
+    for (RealmNote &note : *notes) {
         note.folderIdentifier = toFolderIdentifier;
         progress.entryDone();
     }
-    return moved;
+    return notes;
 }
 
 std::optional<QList<RealmNote>> RealmBulkOperations::moveAllNotes(
     const QString &fromFolderIdentifier, const QString &toFolderIdentifier)
 {
-    const Query<RealmNote> notes
-        = m_realm.objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier));
-    // The records are changed in memory first (with the progress), then their rows by one statement:
+    // The entries that match now (realmNotes), as moving them changes what the query finds. The
+    // records are changed in memory first (with the progress), then their rows by one statement:
     // rewriting each whole row costs several times as much.
-    std::optional<QList<RealmNote>> moved = moveNotes(notes, 1, toFolderIdentifier);
-    if (!moved || m_realm.setText(notes, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved->size())
+    std::optional<QList<RealmNote>> moved
+        = moveNotes(m_manager.realmNotes(fromFolderIdentifier), 1, toFolderIdentifier);
+    const Query<RealmNote> rows
+        = m_realm.objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier));
+    if (!moved || m_realm.setText(rows, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved->size())
         return std::nullopt;
     return moved;
 }
@@ -73,8 +70,7 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveAllNotes(
 std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
-    return moveNotes(m_realm.objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers)), 0,
-        toFolderIdentifier);
+    return moveNotes(m_manager.realmNotesWithIdentifiers(noteIdentifiers), 0, toFolderIdentifier);
 }
 
 std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
@@ -96,7 +92,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         std::optional<RealmContent> contentRecord;
         if (!m_manager.readRealmContent(source.identifier, contentRecord))
             return false;
-        const std::optional<QByteArray> content = m_manager.contentData(source.identifier);
+        const std::optional<QByteArray> content = m_manager.contentData(contentRecord);
         if (!content)
             return true;
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());

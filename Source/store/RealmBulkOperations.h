@@ -29,8 +29,9 @@ public:
     bool emptyTrash();
 
 private:
+    // The entries read, moved to the target in memory; none when the read failed.
     std::optional<QList<RealmNote>> moveNotes(
-        const Query<RealmNote> &notes, qint64 extraUnits, const QString &toFolderIdentifier);
+        std::optional<QList<RealmNote>> notes, qint64 extraUnits, const QString &toFolderIdentifier);
 
     RealmManager &m_manager;
     ObjectDatabase &m_realm;

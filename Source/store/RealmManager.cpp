@@ -523,30 +523,50 @@ std::optional<QList<RealmNote>> RealmManager::realmNotesWithTags(const QStringLi
     return notes;
 }
 
-std::optional<QMap<QDateTime, bool>> RealmManager::assignedDates(const QString &folderIdentifier) const
+namespace {
+
+// The identifiers of the journals that the calendar's reads need, each none when there is none.
+struct CalendarJournals
+{
+    std::optional<QString> all;
+    std::optional<QString> trash;
+};
+
+// None when a read failed.
+std::optional<CalendarJournals> calendarJournals(const RealmManager &manager)
 {
     std::optional<RealmFolder> all;
     std::optional<RealmFolder> trash;
-    if (!readRealmFolderOfType(FolderType::All, all) || !readRealmFolderOfType(FolderType::Trash, trash))
+    if (!manager.readRealmFolderOfType(FolderType::All, all)
+        || !manager.readRealmFolderOfType(FolderType::Trash, trash))
         return std::nullopt;
-    if (!all)
+    return CalendarJournals { all ? std::optional(all->identifier) : std::nullopt,
+        trash ? std::optional(trash->identifier) : std::nullopt };
+}
+
+}
+
+std::optional<QMap<QDateTime, bool>> RealmManager::assignedDates(const QString &folderIdentifier) const
+{
+    const std::optional<CalendarJournals> journals = calendarJournals(*this);
+    if (!journals)
+        return std::nullopt;
+    if (!journals->all)
         return QMap<QDateTime, bool>();
-    return RealmNoteReader::assignedDates(
-        *m_realm, folderIdentifier, all->identifier, trash ? std::optional(trash->identifier) : std::nullopt);
+    return RealmNoteReader::assignedDates(*m_realm, folderIdentifier, *journals->all, journals->trash);
 }
 
 RealmManager::DetachedDatesRead RealmManager::detachedAssignedDates(const QString &folderIdentifier) const
 {
     if (!m_realm)
         return {};
-    std::optional<RealmFolder> all;
-    std::optional<RealmFolder> trash;
-    if (!readRealmFolderOfType(FolderType::All, all) || !readRealmFolderOfType(FolderType::Trash, trash))
+    const std::optional<CalendarJournals> journals = calendarJournals(*this);
+    if (!journals)
         return [] { return std::optional<QMap<QDateTime, bool>>(); };
-    if (!all)
+    if (!journals->all)
         return {};
-    return RealmNoteReader::detachedAssignedDates(readerConfiguration(), folderIdentifier, all->identifier,
-        trash ? std::optional(trash->identifier) : std::nullopt);
+    return RealmNoteReader::detachedAssignedDates(
+        readerConfiguration(), folderIdentifier, *journals->all, journals->trash);
 }
 
 // Tags
@@ -682,10 +702,15 @@ QList<std::optional<QByteArray>> RealmManager::openSealedDataList(const QList<QB
 std::optional<QString> RealmManager::contentProblem(const QString &noteIdentifier) const
 {
     if (m_blobPassword.isEmpty())
-        return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(std::nullopt);
+        return contentProblem(std::nullopt);
     std::optional<RealmContent> content;
     if (!readRealmContent(noteIdentifier, content))
         return QStringLiteral("The library could not be read.");
+    return contentProblem(content);
+}
+
+std::optional<QString> RealmManager::contentProblem(const std::optional<RealmContent> &content) const
+{
     return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(content);
 }
 
@@ -700,6 +725,13 @@ std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifie
     return sealed ? openSealedData(*sealed) : std::nullopt;
 }
 
+std::optional<QByteArray> RealmManager::contentData(const std::optional<RealmContent> &content) const
+{
+    const SideFileReader files(m_sideFiles, m_blobPassword);
+    const std::optional<QByteArray> sealed = files.sealedContentData(content);
+    return sealed ? files.openSealedData(*sealed) : std::nullopt;
+}
+
 std::optional<QByteArray> RealmManager::attachmentData(const QString &attachmentIdentifier) const
 {
     const std::optional<QByteArray> sealed = sealedAttachmentData(attachmentIdentifier);
@@ -710,11 +742,6 @@ std::optional<QByteArray> RealmManager::attachmentThumbnailData(const QString &a
 {
     const std::optional<QByteArray> sealed = sealedAttachmentThumbnailData(attachmentIdentifier);
     return sealed ? openSealedData(*sealed) : std::nullopt;
-}
-
-std::optional<RealmAttachment> RealmManager::realmAttachment(const QString &identifier) const
-{
-    return foundOrNone<RealmAttachment>([&](auto &attachment) { return readRealmAttachment(identifier, attachment); });
 }
 
 bool RealmManager::readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const

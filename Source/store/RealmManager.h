@@ -256,8 +256,12 @@ public:
     // The decrypted bytes of a side file; none when blobPassword is empty, the identifier is not a
     // side file's, or the file is missing, unreadable or does not open.
     virtual std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
+    // The same for the entry's content record already read (none: the entry has none).
+    std::optional<QByteArray> contentData(const std::optional<RealmContent> &content) const;
     // Why contentData of the entry answers none, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;
+    // The same for the entry's content record already read (none: the entry has none).
+    std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     // For another thread: why an attachment's picture or thumbnail file cannot be read whole (missing,
     // unreadable, failing its check), in words for the user; none when both open. It reads the files
@@ -283,8 +287,6 @@ public:
     // Opens each, side by side on worker threads (the key derivations dominate); the results in
     // the same order. Touches no database and no other state of this object but blobPassword.
     virtual QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
-    // None both when there is none and when the read failed.
-    std::optional<RealmAttachment> realmAttachment(const QString &identifier) const;
     // Sets attachment to the attachment record, to none when there is none; false when the read failed.
     virtual bool readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const;
     // The identifiers of the entry's attachments, in database order; none when the read failed.

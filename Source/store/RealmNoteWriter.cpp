@@ -224,8 +224,22 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
         return {};
 
-    const qsizetype mark = m_sideFiles.mark();
     RealmManager::NoteUpdate update;
+    // The tags first, before any file is written: a tag taken off stays off, so an assignment that
+    // cannot be read fails the update.
+    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
+        if (entry.status == TagAssignmentStatus::NewlyAssigned) {
+            update.tagAssignmentsToAdd.append(tagAssignmentRecord(entry));
+        } else if (entry.status == TagAssignmentStatus::Unassigned) {
+            std::optional<RealmTagAssignment> stored;
+            if (!m_manager.readRealmTagAssignment(entry.identifier, stored))
+                return {};
+            if (stored)
+                update.tagAssignmentsToRemove.append(*stored);
+        }
+    }
+
+    const qsizetype mark = m_sideFiles.mark();
     QList<SealedWrite> files { { SideFileJournal::Directory::Content, content->identifier,
         *note.convenienceContentData } };
     bool written = true;
@@ -250,20 +264,6 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
     if (!written) {
         m_sideFiles.discardSince(mark);
         return {};
-    }
-    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
-        if (entry.status == TagAssignmentStatus::NewlyAssigned) {
-            update.tagAssignmentsToAdd.append(tagAssignmentRecord(entry));
-        } else if (entry.status == TagAssignmentStatus::Unassigned) {
-            // A tag taken off stays off: an assignment that cannot be read fails the update.
-            std::optional<RealmTagAssignment> stored;
-            if (!m_manager.readRealmTagAssignment(entry.identifier, stored)) {
-                m_sideFiles.discardSince(mark);
-                return {};
-            }
-            if (stored)
-                update.tagAssignmentsToRemove.append(*stored);
-        }
     }
     setFields(*record, note);
     record->dateEdited = note.dateEdited;

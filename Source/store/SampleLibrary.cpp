@@ -25,6 +25,8 @@ const char olderText[]
       "Dinner was soup and bread. I read two chapters of the novel on the nightstand and was asleep before "
       "eleven.";
 const char weather[] = "Mild, light wind";
+// Of the entryCount entries, the recent ones; the rest are older.
+constexpr int recentEntryCount = 5;
 
 QByteArray contentOf(const QString &text)
 {
@@ -63,13 +65,13 @@ bool create(const std::function<bool(SaveRequest &)> &executeSaveRequest)
 
     const QString recentBody = QString::fromUtf8(recentText);
     const QByteArray recentContent = contentOf(recentBody);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < recentEntryCount; ++i)
         request.addNote(entry(start, QString::fromUtf8(recentSummary), recentBody, recentContent, i % 2 == 0));
 
     const QString olderBody = QString::fromUtf8(olderText);
     const QByteArray olderContent = contentOf(olderBody);
     QDateTime date = start;
-    for (int i = 0; i < 101; ++i) {
+    for (int i = recentEntryCount; i < entryCount; ++i) {
         date = date.addSecs(-86400);
         request.addNote(entry(date, QString::fromUtf8(olderSummary), olderBody, olderContent, false));
     }

@@ -84,15 +84,14 @@ public:
     std::function<void(const Notification &)> onPost;
 };
 
-// A data-access object whose connect, tag insert, journal read, read of a journal's entries or read
-// of a setting, or the reads in its set, can be made to misbehave.
+// A data-access object whose connect, tag insert, read of a journal's entries or read of a setting,
+// or the reads in its set, can be made to misbehave.
 class TestRealmManager : public TestSupport::ReadFailingRealmManager
 {
 public:
     using ReadFailingRealmManager::ReadFailingRealmManager;
     bool failConnect = false;
     std::function<void()> duringAddTag;
-    std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
     std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
     std::shared_ptr<QStringList> failSettingReads = std::make_shared<QStringList>();
 
@@ -105,11 +104,6 @@ public:
     std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override
     {
         return *failNoteIdentifierReads ? std::nullopt : RealmManager::noteIdentifiers(folderIdentifier);
-    }
-    bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override
-    {
-        folder.reset();
-        return !*failFolderReads && ReadFailingRealmManager::readRealmFolder(identifier, folder);
     }
     std::optional<RealmTag> addTag(const QString &identifier, const QString &name) override
     {
@@ -134,7 +128,6 @@ public:
     Fault fault = Fault::None;
     std::function<void()> duringAddTag;
     QStringList writtenFiles;
-    std::shared_ptr<bool> failFolderReads = std::make_shared<bool>(false);
     std::shared_ptr<bool> failNoteIdentifierReads = std::make_shared<bool>(false);
     std::shared_ptr<QStringList> failSettingReads = std::make_shared<QStringList>();
     TestSupport::ReadFailingRealmManager::Reads failingReads
@@ -155,7 +148,6 @@ protected:
     {
         auto manager = std::make_unique<TestRealmManager>(failingReads, key, store, content, attachment);
         manager->failConnect = fault == Fault::Connect;
-        manager->failFolderReads = failFolderReads;
         manager->failNoteIdentifierReads = failNoteIdentifierReads;
         manager->failSettingReads = failSettingReads;
         manager->duringAddTag = [this] {
@@ -1042,11 +1034,11 @@ private Q_SLOTS:
         addParent.addFolder(parent);
         QVERIFY(manager->executeSaveRequest(addParent));
 
-        *manager->failFolderReads = true;
+        manager->failingReads->insert(TestSupport::ReadFailingRealmManager::Read::Folder);
         SaveRequest unread;
         unread.addFolder(child);
         QVERIFY(!manager->executeSaveRequest(unread));
-        *manager->failFolderReads = false;
+        manager->failingReads->clear();
         QVERIFY(!manager->folder(child.identifier));
 
         SaveRequest read;
