@@ -27,6 +27,12 @@ std::optional<QList<RealmFolder>> ReadFailingRealmManager::childRealmFolders(
     return fails(Read::ChildFolders) ? std::nullopt : RealmManager::childRealmFolders(parent, descriptors);
 }
 
+bool ReadFailingRealmManager::readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
+{
+    note.reset();
+    return !fails(Read::Note) && RealmManager::readRealmNote(identifier, note);
+}
+
 std::optional<QList<RealmNote>> ReadFailingRealmManager::allRealmNotes() const
 {
     return fails(Read::AllNotes) ? std::nullopt : RealmManager::allRealmNotes();

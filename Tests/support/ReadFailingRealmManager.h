@@ -19,6 +19,7 @@ public:
         Folder,
         FolderOfType,
         ChildFolders,
+        Note,
         AllNotes,
         NotesWithIdentifiers,
         Content,
@@ -37,6 +38,7 @@ public:
     bool readRealmFolderOfType(FolderType type, std::optional<RealmFolder> &folder) const override;
     std::optional<QList<RealmFolder>> childRealmFolders(
         const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const override;
+    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const override;
     std::optional<QList<RealmNote>> allRealmNotes() const override;
     std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const override;
     bool readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const override;
