@@ -5,6 +5,7 @@
 #include "store/NoteManager.h"
 #include "store/RealmManager.h"
 #include "store/SideFileJournal.h"
+#include "store/SideFileReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,7 +125,7 @@ Result run(NoteManager &manager)
         }
         for (const QString &attachment : *attachments) {
             ++result.attachments;
-            const QString thumbnail = attachment + QStringLiteral(".thumb");
+            const QString thumbnail = SideFileReader::thumbnailName(attachment);
             attachmentFiles << attachment << thumbnail;
             checkSideFile(result, QDir(attachmentDirectory).filePath(attachment),
                 realm->attachmentData(attachment).has_value(),
