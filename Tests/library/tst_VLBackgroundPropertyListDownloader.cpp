@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "library/VLBackgroundPropertyListDownloader.h"
+#include "platform/Clock.h"
 #include "platform/DataDownload.h"
 #include "platform/PropertyList.h"
 
@@ -44,12 +45,12 @@ struct Deliveries
             contexts << context;
         };
     }
-    // Waits for the first delivery, then a little longer for any second one.
-    bool waitForOne()
+    // Waits until the downloader has delivered and deleted itself: nothing can follow.
+    bool waitForOne(VLBackgroundPropertyListDownloader *downloader)
     {
-        const bool arrived = QTest::qWaitFor([this] { return !objects.isEmpty(); }, 10000);
-        QTest::qWait(50);
-        return arrived && objects.size() == 1;
+        const QPointer<VLBackgroundPropertyListDownloader> alive(downloader);
+        const bool done = QTest::qWaitFor([&] { return !objects.isEmpty() && !alive; }, 60000);
+        return done && objects.size() == 1;
     }
 };
 
@@ -59,7 +60,10 @@ class tst_VLBackgroundPropertyListDownloader : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { DataDownload::setTimeout(60000); }
+    // Frozen time: no download of these tests times out unless the test moves time on, however
+    // slowly the machine runs.
+    void init() { Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC)); }
+    void cleanup() { Clock::shared().unfreeze(); }
 
     void deliversTheRootObject_data()
     {
@@ -79,58 +83,64 @@ private Q_SLOTS:
         server.setAnswer(ListPath, answer(body, status));
         QObject target;
         Deliveries deliveries;
-        VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
-            server.url(ListPath), &target, deliveries.callback(), QStringLiteral("context"), QMetaType::QVariantMap);
-        QVERIFY(deliveries.waitForOne());
+        QVERIFY(deliveries.waitForOne(VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
+            server.url(ListPath), &target, deliveries.callback(), QStringLiteral("context"), QMetaType::QVariantMap)));
         QVERIFY(deliveries.objects[0].has_value());
         QCOMPARE(deliveries.objects[0]->toMap().value("Larkway").toMap().value("1").toLongLong(), 1);
         QCOMPARE(deliveries.contexts[0], QVariant(QStringLiteral("context")));
     }
 
-    // Each failure is one warning and one delivery of none.
+    // Each failure is one warning, and no other, and one delivery of none.
     void failuresDeliverNone_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("sendsLength");
-        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("silent"); // the server never answers
         QTest::addColumn<QString>("warning");
         const QByteArray large = plist(QVariantMap { { QStringLiteral("pad"), QString(1100 * 1024, u'x') } });
-        QTest::newRow("empty body") << QByteArray() << true << 0
+        QTest::newRow("empty body") << QByteArray() << true << false
                                     << "Couldn't convert plist data into object: the answer is empty";
-        QTest::newRow("no property list") << QByteArray("<html>Not Found</html>") << true << 0
+        QTest::newRow("no property list") << QByteArray("<html>Not Found</html>") << true << false
                                           << "Couldn't convert plist data into object: the answer is no property list";
-        QTest::newRow("array root") << plist(QVariantList { 1, 2 }) << true << 0
+        QTest::newRow("array root") << plist(QVariantList { 1, 2 }) << true << false
                                     << "Final downloaded object is of class array, but we wanted something like the "
                                        "class dictionary";
         QTest::newRow("over the size, announced")
-            << large << true << 0 << "URL download failed: The answer is too large";
+            << large << true << false << "URL download failed: The answer is too large";
         QTest::newRow("over the size, streamed")
-            << large << false << 0 << "URL download failed: The answer is too large";
-        QTest::newRow("silent server") << plist(QVariantMap()) << true << 3000
+            << large << false << false << "URL download failed: The answer is too large";
+        QTest::newRow("silent server") << plist(QVariantMap()) << true << true
                                        << "URL download failed: The request timed out";
     }
     void failuresDeliverNone()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, sendsLength);
-        QFETCH(int, delayMs);
+        QFETCH(bool, silent);
         QFETCH(QString, warning);
         HttpTestServer server;
         HttpTestServer::Answer reply = answer(body);
         reply.sendsLength = sendsLength;
-        reply.delayMs = delayMs;
+        reply.delayMs = silent ? std::numeric_limits<int>::max() : 0;
         server.setAnswer(ListPath, reply);
-        DataDownload::setTimeout(300);
         QObject target;
         Deliveries deliveries;
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-        VLBackgroundPropertyListDownloader::beginBackgroundDownloadOfDictionaryWithContentsOfURL(server.url(ListPath),
-            &target,
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        auto *downloader = VLBackgroundPropertyListDownloader::beginBackgroundDownloadOfDictionaryWithContentsOfURL(
+            server.url(ListPath), &target,
             [&deliveries](const QUrl &, const std::optional<QVariantMap> &list, const QVariant &) {
                 deliveries.objects << (list ? std::optional<QVariant>(*list) : std::nullopt);
             },
             {});
-        QVERIFY(deliveries.waitForOne());
+        if (silent) {
+            QVERIFY(server.waitForRequests(1, 60000));
+            Clock::shared().advance(DataDownload::TransferTimeoutMSecs - 1);
+            QCoreApplication::processEvents();
+            QVERIFY(deliveries.objects.isEmpty());
+            Clock::shared().advance(1);
+        }
+        QVERIFY(deliveries.waitForOne(downloader));
         QVERIFY(!deliveries.objects[0].has_value());
     }
 
@@ -156,10 +166,9 @@ private Q_SLOTS:
         QObject target;
         Deliveries deliveries;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^URL download failed: ")));
-        VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
+        QVERIFY(deliveries.waitForOne(VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
             address.isEmpty() ? server.url(ListPath) : QUrl(address), &target, deliveries.callback(), {},
-            QMetaType::QVariantMap);
-        QVERIFY(deliveries.waitForOne());
+            QMetaType::QVariantMap)));
         QVERIFY(!deliveries.objects[0].has_value());
         QCOMPARE(server.requests().size(), address.isEmpty() ? 1 : 0);
     }
@@ -175,9 +184,8 @@ private Q_SLOTS:
         QObject target;
         for (int round = 0; round < 2; ++round) {
             Deliveries deliveries;
-            VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
-                server.url(ListPath), &target, deliveries.callback(), {}, QMetaType::QVariantMap);
-            QVERIFY(deliveries.waitForOne());
+            QVERIFY(deliveries.waitForOne(VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
+                server.url(ListPath), &target, deliveries.callback(), {}, QMetaType::QVariantMap)));
             QVERIFY(deliveries.objects[0].has_value());
         }
         QCOMPARE(server.requests().size(), 2);
@@ -245,9 +253,8 @@ private Q_SLOTS:
         }
         QObject target;
         Deliveries deliveries;
-        VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
-            server.url(ListPath), &target, deliveries.callback(), {}, QMetaType::QVariantMap);
-        const bool one = deliveries.waitForOne();
+        const bool one = deliveries.waitForOne(VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
+            server.url(ListPath), &target, deliveries.callback(), {}, QMetaType::QVariantMap));
         QSslConfiguration::setDefaultConfiguration(original);
         QVERIFY(one);
         QCOMPARE(deliveries.objects[0].has_value(), trusted);
