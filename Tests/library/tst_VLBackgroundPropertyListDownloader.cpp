@@ -6,6 +6,7 @@
 
 #include "support/HttpTestServer.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -30,6 +31,12 @@ HttpTestServer::Answer answer(const QByteArray &body, int status = 200)
     answer.body = body;
     answer.contentType = "application/x-plist";
     return answer;
+}
+
+// The threads of this process.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 // The deliveries a download made.
@@ -59,11 +66,18 @@ struct Deliveries
 class tst_VLBackgroundPropertyListDownloader : public QObject
 {
     Q_OBJECT
+    int m_threads = 0;
+
 private Q_SLOTS:
     // Frozen time: no download of these tests times out unless the test moves time on, however
     // slowly the machine runs.
     void init() { Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC)); }
+    void initTestCase() { m_threads = threadCount(); }
     void cleanup() { Clock::shared().unfreeze(); }
+    // Each download's network thread ends after it, and a slow machine may take longer than the
+    // network access manager waits for it; OpenSSL frees a thread's random generators only when the
+    // thread ends, so one still running at exit shows as a leak in the sanitized run.
+    void cleanupTestCase() { QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= m_threads, 60000); }
 
     void deliversTheRootObject_data()
     {
