@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QString textValue(const QVariantMap &dictionary, const QString &key)
@@ -63,7 +65,7 @@ QString GeocoderGuru::placeLineForLocation(const QGeoCoordinate &location)
     return coordinateString(location);
 }
 
-std::optional<Placemark> GeocoderGuru::placemarkForLocation(const QGeoCoordinate &location)
+const GeocoderGuru::Lookup *GeocoderGuru::nearestLookup(const QGeoCoordinate &location) const
 {
     double best = 42000000.0;
     const Lookup *nearest = nullptr;
@@ -74,27 +76,53 @@ std::optional<Placemark> GeocoderGuru::placemarkForLocation(const QGeoCoordinate
             nearest = &lookup;
         }
     }
-    if (nearest && best <= GeocoderGuruConstants::matchDistance)
-        return nearest->placemark;
+    return nearest && best <= GeocoderGuruConstants::matchDistance ? nearest : nullptr;
+}
+
+bool GeocoderGuru::isKnownPlaceless(const QGeoCoordinate &location) const
+{
+    return std::any_of(m_placeless.begin(), m_placeless.end(), [&location](const QGeoCoordinate &placeless) {
+        return placeless.distanceTo(location) <= GeocoderGuruConstants::matchDistance;
+    });
+}
+
+std::optional<Placemark> GeocoderGuru::placemarkForLocation(const QGeoCoordinate &location)
+{
+    if (const Lookup *lookup = nearestLookup(location))
+        return lookup->placemark;
+    if (isKnownPlaceless(location))
+        return std::nullopt;
 
     m_queue.append(location);
-    if (!m_geocoding)
+    // With others waiting their turn comes from the event loop, which announces any answered from
+    // memory: never from inside this call.
+    if (!m_geocoding && m_queue.size() == 1)
         processQueue();
     return std::nullopt;
 }
 
 void GeocoderGuru::processQueue()
 {
-    if (m_queue.isEmpty() || m_geocoding)
-        return;
-    const QGeoCoordinate location = m_queue.takeFirst();
-    m_geocoding = true;
-    QPointer<GeocoderGuru> self(this);
-    provider().reverseGeocode(location, [self, location](const QList<Placemark> &placemarks,
-                                                         const std::optional<QString> &error) {
-        if (self)
-            self->reverseGeocodeCompleted(location, placemarks, error);
-    });
+    // A location queued again before its first answer came is answered from that answer, not asked
+    // again: the service allows one request a second and wants its answers kept. Observers of the
+    // announcement may queue more, and even start the next request.
+    while (!m_geocoding && !m_queue.isEmpty()) {
+        const QGeoCoordinate location = m_queue.takeFirst();
+        if (const Lookup *lookup = nearestLookup(location)) {
+            const Placemark placemark = lookup->placemark;
+            postPlacemarkFound(placemark, location);
+            continue;
+        }
+        if (isKnownPlaceless(location))
+            continue;
+        m_geocoding = true;
+        QPointer<GeocoderGuru> self(this);
+        provider().reverseGeocode(
+            location, [self, location](const QList<Placemark> &placemarks, const std::optional<QString> &error) {
+                if (self)
+                    self->reverseGeocodeCompleted(location, placemarks, error);
+            });
+    }
 }
 
 void GeocoderGuru::reverseGeocodeCompleted(const QGeoCoordinate &location, const QList<Placemark> &placemarks,
@@ -110,15 +138,21 @@ void GeocoderGuru::reverseGeocodeCompleted(const QGeoCoordinate &location, const
     }
     m_failures = 0;
     m_geocoding = false;
-    if (!placemarks.isEmpty()) {
+    if (placemarks.isEmpty()) {
+        m_placeless.append(location);
+    } else {
         m_lookups.append({ location, placemarks.first() });
-        NotificationCenter::defaultCenter().post(
-            GeocoderGuruNotifications::PlacemarkFound, this,
-            { { GeocoderGuruUserInfoKeys::Placemark, QVariant::fromValue(placemarks.first()) },
-              { GeocoderGuruUserInfoKeys::Location, QVariant::fromValue(location) } });
+        postPlacemarkFound(placemarks.first(), location);
     }
     if (!m_queue.isEmpty())
         QTimer::singleShot(0, this, &GeocoderGuru::processQueue);
+}
+
+void GeocoderGuru::postPlacemarkFound(const Placemark &placemark, const QGeoCoordinate &location)
+{
+    NotificationCenter::defaultCenter().post(GeocoderGuruNotifications::PlacemarkFound, this,
+        { { GeocoderGuruUserInfoKeys::Placemark, QVariant::fromValue(placemark) },
+            { GeocoderGuruUserInfoKeys::Location, QVariant::fromValue(location) } });
 }
 
 std::pair<QString, QString> GeocoderGuru::titleAndAddressForPlacemark(const Placemark &placemark)

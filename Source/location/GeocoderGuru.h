@@ -34,7 +34,8 @@ struct GeocoderGuruUserInfoKeys
 
 // Turns coordinates into places. Answers come from an in-memory cache (never written to disk:
 // it would hold the user's places in the clear) or, one request at a time, from the geocoding
-// service, announced by "PlacemarkFound" on the default notification centre.
+// service, announced by "PlacemarkFound" on the default notification centre. An answer that names
+// no place is remembered too, so the service is asked about a place once a run.
 class GeocoderGuru : public QObject
 {
     Q_OBJECT
@@ -51,8 +52,9 @@ public:
     explicit GeocoderGuru(GeocodingProvider *provider = nullptr, QObject *parent = nullptr);
     ~GeocoderGuru() override;
 
-    // The cached placemark of a location within matchDistance; otherwise queues the location
-    // and answers none: the placemark follows with "PlacemarkFound". Never waits.
+    // The cached placemark of a location within matchDistance; none, without asking, when the
+    // service had no place there; otherwise queues the location and answers none: the placemark
+    // follows with "PlacemarkFound". Never waits.
     std::optional<Placemark> placemarkForLocation(const QGeoCoordinate &location);
     // The line shown for where an entry was written: the place's address once known, until then
     // the coordinate; empty for a coordinate on the equator or the prime meridian (none recorded).
@@ -75,6 +77,8 @@ public:
                                  const QString &country);
 
     const QList<Lookup> &lookups() const { return m_lookups; }
+    // The locations the service named no place for.
+    const QList<QGeoCoordinate> &placelessLocations() const { return m_placeless; }
     const QList<QGeoCoordinate> &queue() const { return m_queue; }
     bool isGeocoding() const { return m_geocoding; }
 
@@ -84,12 +88,16 @@ public:
 
 private:
     void processQueue();
+    const Lookup *nearestLookup(const QGeoCoordinate &location) const;
+    bool isKnownPlaceless(const QGeoCoordinate &location) const;
+    void postPlacemarkFound(const Placemark &placemark, const QGeoCoordinate &location);
     void reverseGeocodeCompleted(const QGeoCoordinate &location, const QList<Placemark> &placemarks,
                                  const std::optional<QString> &error);
     GeocodingProvider &provider() const;
 
     QPointer<GeocodingProvider> m_provider;
     QList<Lookup> m_lookups;
+    QList<QGeoCoordinate> m_placeless;
     QList<QGeoCoordinate> m_queue;
     bool m_geocoding = false;
     ClockTimer *m_backoff;

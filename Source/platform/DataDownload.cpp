@@ -2,14 +2,13 @@
 #include "platform/DataDownload.h"
 
 #include "platform/HttpClient.h"
+#include "platform/ReplyTimeout.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace {
-
-int transferTimeoutMSecs = 60000;
 
 // Errors that only report the HTTP status of an answer that did arrive whole.
 bool isStatusError(QNetworkReply::NetworkError error)
@@ -39,11 +38,6 @@ DataDownload::DataDownload(const QUrl &url, qint64 maxBytes, QObject *receiver, 
     , m_completion(std::move(completion))
 { }
 
-void DataDownload::setTimeout(int msecs)
-{
-    transferTimeoutMSecs = msecs;
-}
-
 bool DataDownload::isAllowedRedirect(const QUrl &from, const QUrl &to)
 {
     const bool leavesHttps = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
@@ -66,10 +60,10 @@ void DataDownload::begin()
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(transferTimeoutMSecs);
 
     m_reply = m_manager->get(request);
     QNetworkReply *reply = m_reply;
+    ReplyTimeout::watch(reply, TransferTimeoutMSecs);
     auto current = std::make_shared<QUrl>(m_url);
     connect(reply, &QNetworkReply::redirected, this, [this, reply, current](const QUrl &to) {
         const QUrl target = current->resolved(to);
@@ -91,7 +85,8 @@ void DataDownload::begin()
 
 void DataDownload::receive()
 {
-    if (!m_reply)
+    // A reply ended by abort() (the transfer timeout) is closed: nothing more to read.
+    if (!m_reply || !m_reply->isOpen())
         return;
     m_data += m_reply->read(m_maxBytes + 1 - m_data.size());
     if (m_data.size() > m_maxBytes)

@@ -38,8 +38,8 @@ public:
 
     QUrl url() const { return m_url; }
 
-    // The longest wait for the next bytes of an answer: 60 s unless set (tests shorten it).
-    static void setTimeout(int msecs);
+    // The longest wait for the next bytes of an answer, by Clock.
+    static constexpr qint64 TransferTimeoutMSecs = 60000;
 
     // Whether a redirect from one address to the other is followed.
     static bool isAllowedRedirect(const QUrl &from, const QUrl &to);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/HttpClient.h"
 
+#include "platform/ReplyTimeout.h"
+
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,12 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-
-namespace {
-
-constexpr int TransferTimeoutMSecs = 30000;
-
-}
 
 // QNetworkReply::errorString() names the URL, which may carry a secret (an API key): use the
 // reason alone.
@@ -145,10 +141,10 @@ HttpClient::RequestId HttpClient::send(const QUrl &url, bool allowed, Handlers h
         request.setRawHeader(name, value);
     for (const auto &[name, value] : options.headers)
         request.setRawHeader(name, value);
-    request.setTransferTimeout(TransferTimeoutMSecs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkReply *reply = m_manager->get(request);
+    ReplyTimeout::watch(reply, TransferTimeoutMSecs);
     reply->setProperty("larkwayRequest", id);
     m_replies.append(reply);
     if (options.maximumSize >= 0) {
@@ -172,7 +168,8 @@ HttpClient::RequestId HttpClient::send(const QUrl &url, bool allowed, Handlers h
                 handlers.failure({ HttpError::TooLarge, status, QStringLiteral("The answer is too large"), {} });
             return;
         }
-        const QByteArray body = reply->readAll();
+        // A reply ended by abort() (the transfer timeout) is closed: it has no body to read.
+        const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         QJsonParseError parseError;
         const QJsonDocument document = handlers.bytes ? QJsonDocument() : QJsonDocument::fromJson(body, &parseError);
         const QJsonValue answer = document.isObject() ? QJsonValue(document.object())

@@ -55,6 +55,9 @@ public:
     // Names one request for cancel(); 0 is no request.
     using RequestId = quint64;
 
+    // A request fails when none of its bytes moved for this long, by Clock.
+    static constexpr qint64 TransferTimeoutMSecs = 30000;
+
     explicit HttpClient(const QUrl &baseUrl = {}, QObject *parent = nullptr);
     ~HttpClient() override;
 

@@ -73,6 +73,9 @@ SourceWeatherStrip::SourceWeatherStrip(VLWeather *service, QWidget *owner)
         SidebarColors::setTextColor(button, StandardColors::gray85());
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
+    // The cut takes its room from the figures button and shows in the summary button: either one's
+    // new size redoes it, whichever a layout pass sizes first.
+    m_weather1Button->installEventFilter(this);
     m_weather2Button->installEventFilter(this);
     m_weatherView->installEventFilter(this);
     m_weatherView->setCursor(Qt::PointingHandCursor);
@@ -189,7 +192,7 @@ void SourceWeatherStrip::openWeatherPopover()
 
 bool SourceWeatherStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_weather2Button && event->type() == QEvent::Resize)
+    if ((watched == m_weather1Button || watched == m_weather2Button) && event->type() == QEvent::Resize)
         truncateWeatherButtonTitle();
     if (watched == m_weatherImageButton && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

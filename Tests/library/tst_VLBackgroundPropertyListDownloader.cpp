@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "library/VLBackgroundPropertyListDownloader.h"
+#include "platform/Clock.h"
 #include "platform/DataDownload.h"
 #include "platform/PropertyList.h"
 
 #include "support/HttpTestServer.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -31,6 +33,12 @@ HttpTestServer::Answer answer(const QByteArray &body, int status = 200)
     return answer;
 }
 
+// The threads of this process.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 // The deliveries a download made.
 struct Deliveries
 {
@@ -44,12 +52,12 @@ struct Deliveries
             contexts << context;
         };
     }
-    // Waits for the first delivery, then a little longer for any second one.
-    bool waitForOne()
+    // Waits until the downloader has delivered and deleted itself: nothing can follow.
+    bool waitForOne(VLBackgroundPropertyListDownloader *downloader)
     {
-        const bool arrived = QTest::qWaitFor([this] { return !objects.isEmpty(); }, 10000);
-        QTest::qWait(50);
-        return arrived && objects.size() == 1;
+        const QPointer<VLBackgroundPropertyListDownloader> alive(downloader);
+        const bool done = QTest::qWaitFor([&] { return !objects.isEmpty() && !alive; }, 60000);
+        return done && objects.size() == 1;
     }
 };
 
@@ -58,8 +66,18 @@ struct Deliveries
 class tst_VLBackgroundPropertyListDownloader : public QObject
 {
     Q_OBJECT
+    int m_threads = 0;
+
 private Q_SLOTS:
-    void cleanup() { DataDownload::setTimeout(60000); }
+    // Frozen time: no download of these tests times out unless the test moves time on, however
+    // slowly the machine runs.
+    void init() { Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC)); }
+    void initTestCase() { m_threads = threadCount(); }
+    void cleanup() { Clock::shared().unfreeze(); }
+    // Each download's network thread ends after it, and a slow machine may take longer than the
+    // network access manager waits for it; OpenSSL frees a thread's random generators only when the
+    // thread ends, so one still running at exit shows as a leak in the sanitized run.
+    void cleanupTestCase() { QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= m_threads, 60000); }
 
     void deliversTheRootObject_data()
     {
@@ -79,58 +97,64 @@ private Q_SLOTS:
         server.setAnswer(ListPath, answer(body, status));
         QObject target;
         Deliveries deliveries;
-        VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
-            server.url(ListPath), &target, deliveries.callback(), QStringLiteral("context"), QMetaType::QVariantMap);
-        QVERIFY(deliveries.waitForOne());
+        QVERIFY(deliveries.waitForOne(VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
+            server.url(ListPath), &target, deliveries.callback(), QStringLiteral("context"), QMetaType::QVariantMap)));
         QVERIFY(deliveries.objects[0].has_value());
         QCOMPARE(deliveries.objects[0]->toMap().value("Larkway").toMap().value("1").toLongLong(), 1);
         QCOMPARE(deliveries.contexts[0], QVariant(QStringLiteral("context")));
     }
 
-    // Each failure is one warning and one delivery of none.
+    // Each failure is one warning, and no other, and one delivery of none.
     void failuresDeliverNone_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("sendsLength");
-        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("silent"); // the server never answers
         QTest::addColumn<QString>("warning");
         const QByteArray large = plist(QVariantMap { { QStringLiteral("pad"), QString(1100 * 1024, u'x') } });
-        QTest::newRow("empty body") << QByteArray() << true << 0
+        QTest::newRow("empty body") << QByteArray() << true << false
                                     << "Couldn't convert plist data into object: the answer is empty";
-        QTest::newRow("no property list") << QByteArray("<html>Not Found</html>") << true << 0
+        QTest::newRow("no property list") << QByteArray("<html>Not Found</html>") << true << false
                                           << "Couldn't convert plist data into object: the answer is no property list";
-        QTest::newRow("array root") << plist(QVariantList { 1, 2 }) << true << 0
+        QTest::newRow("array root") << plist(QVariantList { 1, 2 }) << true << false
                                     << "Final downloaded object is of class array, but we wanted something like the "
                                        "class dictionary";
         QTest::newRow("over the size, announced")
-            << large << true << 0 << "URL download failed: The answer is too large";
+            << large << true << false << "URL download failed: The answer is too large";
         QTest::newRow("over the size, streamed")
-            << large << false << 0 << "URL download failed: The answer is too large";
-        QTest::newRow("silent server") << plist(QVariantMap()) << true << 3000
+            << large << false << false << "URL download failed: The answer is too large";
+        QTest::newRow("silent server") << plist(QVariantMap()) << true << true
                                        << "URL download failed: The request timed out";
     }
     void failuresDeliverNone()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, sendsLength);
-        QFETCH(int, delayMs);
+        QFETCH(bool, silent);
         QFETCH(QString, warning);
         HttpTestServer server;
         HttpTestServer::Answer reply = answer(body);
         reply.sendsLength = sendsLength;
-        reply.delayMs = delayMs;
+        reply.delayMs = silent ? std::numeric_limits<int>::max() : 0;
         server.setAnswer(ListPath, reply);
-        DataDownload::setTimeout(300);
         QObject target;
         Deliveries deliveries;
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
-        VLBackgroundPropertyListDownloader::beginBackgroundDownloadOfDictionaryWithContentsOfURL(server.url(ListPath),
-            &target,
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        auto *downloader = VLBackgroundPropertyListDownloader::beginBackgroundDownloadOfDictionaryWithContentsOfURL(
+            server.url(ListPath), &target,
             [&deliveries](const QUrl &, const std::optional<QVariantMap> &list, const QVariant &) {
                 deliveries.objects << (list ? std::optional<QVariant>(*list) : std::nullopt);
             },
             {});
-        QVERIFY(deliveries.waitForOne());
+        if (silent) {
+            QVERIFY(server.waitForRequests(1, 60000));
+            Clock::shared().advance(DataDownload::TransferTimeoutMSecs - 1);
+            QCoreApplication::processEvents();
+            QVERIFY(deliveries.objects.isEmpty());
+            Clock::shared().advance(1);
+        }
+        QVERIFY(deliveries.waitForOne(downloader));
         QVERIFY(!deliveries.objects[0].has_value());
     }
 
@@ -156,10 +180,9 @@ private Q_SLOTS:
         QObject target;
         Deliveries deliveries;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^URL download failed: ")));
-        VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
+        QVERIFY(deliveries.waitForOne(VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
             address.isEmpty() ? server.url(ListPath) : QUrl(address), &target, deliveries.callback(), {},
-            QMetaType::QVariantMap);
-        QVERIFY(deliveries.waitForOne());
+            QMetaType::QVariantMap)));
         QVERIFY(!deliveries.objects[0].has_value());
         QCOMPARE(server.requests().size(), address.isEmpty() ? 1 : 0);
     }
@@ -175,9 +198,8 @@ private Q_SLOTS:
         QObject target;
         for (int round = 0; round < 2; ++round) {
             Deliveries deliveries;
-            VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
-                server.url(ListPath), &target, deliveries.callback(), {}, QMetaType::QVariantMap);
-            QVERIFY(deliveries.waitForOne());
+            QVERIFY(deliveries.waitForOne(VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
+                server.url(ListPath), &target, deliveries.callback(), {}, QMetaType::QVariantMap)));
             QVERIFY(deliveries.objects[0].has_value());
         }
         QCOMPARE(server.requests().size(), 2);
@@ -245,9 +267,8 @@ private Q_SLOTS:
         }
         QObject target;
         Deliveries deliveries;
-        VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
-            server.url(ListPath), &target, deliveries.callback(), {}, QMetaType::QVariantMap);
-        const bool one = deliveries.waitForOne();
+        const bool one = deliveries.waitForOne(VLBackgroundPropertyListDownloader::beginDownloadOfPropertyListWithURL(
+            server.url(ListPath), &target, deliveries.callback(), {}, QMetaType::QVariantMap));
         QSslConfiguration::setDefaultConfiguration(original);
         QVERIFY(one);
         QCOMPARE(deliveries.objects[0].has_value(), trusted);

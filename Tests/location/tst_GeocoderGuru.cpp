@@ -152,7 +152,7 @@ private Q_SLOTS:
         GeocoderGuru geocoder(&provider);
         geocoder.placemarkForLocation(berlin);
         geocoder.placemarkForLocation(paris);
-        geocoder.placemarkForLocation(berlin); // asked again before the answer: geocoded twice
+        geocoder.placemarkForLocation(berlin); // asked again before the answer: answered from it, not sent
         geocoder.placemarkForLocation(rome);
         QCOMPARE(provider.requests.size(), 1);
         QCOMPARE(geocoder.queue().size(), 3);
@@ -161,17 +161,49 @@ private Q_SLOTS:
         // The next request starts from the event loop, not from inside the answer.
         QCOMPARE(provider.requests.size(), 0);
         QTRY_COMPARE(provider.requests.size(), 1);
-        provider.answer({}); // an answer without places caches nothing but lets the queue go on
+        provider.answer({}); // an answer without places announces nothing but lets the queue go on
         QTRY_COMPARE(provider.requests.size(), 1);
-        provider.answer({ placeNamed(QStringLiteral("Berlin")) });
-        QTRY_COMPARE(provider.requests.size(), 1);
+        QCOMPARE(m_found.size(), 2);
+        QCOMPARE(m_found[1].userInfo.value(GeocoderGuruUserInfoKeys::Placemark).value<Placemark>().name,
+            QStringLiteral("Berlin"));
+        QCOMPARE(m_found[1].userInfo.value(GeocoderGuruUserInfoKeys::Location).value<QGeoCoordinate>(), berlin);
         provider.answer({ placeNamed(QStringLiteral("Rome")) });
 
-        QCOMPARE(provider.asked, QList<QGeoCoordinate>({ berlin, paris, berlin, rome }));
-        QCOMPARE(geocoder.lookups().size(), 3);
+        QCOMPARE(provider.asked, QList<QGeoCoordinate>({ berlin, paris, rome }));
+        QCOMPARE(geocoder.lookups().size(), 2);
         QCOMPARE(m_found.size(), 3);
         QVERIFY(!geocoder.isGeocoding());
         QVERIFY(!geocoder.placemarkForLocation(paris));
+    }
+
+    // An answer that names no place is kept for the run like one that does: nothing within the match
+    // distance is asked again, copies queued before it came are dropped, and a place known nearby
+    // still answers.
+    void noPlaceIsRemembered()
+    {
+        PendingProvider provider;
+        GeocoderGuru geocoder(&provider);
+        const QGeoCoordinate harbour(57.41, -6.19);
+        geocoder.placemarkForLocation(harbour);
+        provider.answer({ placeNamed(QStringLiteral("Harbour")) });
+        const QGeoCoordinate sea = harbour.atDistanceAndAzimuth(15, 270);
+        geocoder.placemarkForLocation(sea);
+        geocoder.placemarkForLocation(sea.atDistanceAndAzimuth(4, 0)); // waits behind the first
+        QTRY_COMPARE(provider.requests.size(), 1);
+        provider.answer({});
+        QTRY_VERIFY(geocoder.queue().isEmpty());
+        QVERIFY(!geocoder.isGeocoding());
+        for (int fix = 0; fix < 50; ++fix)
+            QVERIFY(!geocoder.placemarkForLocation(sea.atDistanceAndAzimuth(fix % 10, fix * 37)));
+        QCoreApplication::processEvents();
+        QCOMPARE(provider.asked.size(), 2);
+        QCOMPARE(geocoder.placelessLocations(), QList<QGeoCoordinate> { sea });
+        QCOMPARE(m_found.size(), 1);
+
+        const QGeoCoordinate between = harbour.atDistanceAndAzimuth(7.5, 270);
+        QCOMPARE(geocoder.placemarkForLocation(between)->name, QStringLiteral("Harbour"));
+        QVERIFY(!geocoder.placemarkForLocation(sea.atDistanceAndAzimuth(10.01, 270)));
+        QCOMPARE(provider.asked.size(), 3);
     }
 
     void failedAnswerBacksOffThenGoesOn()

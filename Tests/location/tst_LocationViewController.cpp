@@ -8,6 +8,7 @@
 #include "location/widgets/LocationView.h"
 #include "location/widgets/LocationViewController.h"
 #include "location/widgets/LocationViewControllerDelegate.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Popover.h"
 #include "shared/PlatformExtensions.h"
@@ -110,7 +111,11 @@ private Q_SLOTS:
         m_world = std::make_unique<LocationPickerServices>();
         m_host.reports.clear();
     }
-    void cleanup() { m_world.reset(); }
+    void cleanup()
+    {
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
 
     // Where the map opens and what the rows and the header say, with and without a place and a fix.
     void opening_data()
@@ -360,6 +365,46 @@ private Q_SLOTS:
         QTest::mouseRelease(map, Qt::LeftButton, {}, pin + QPoint(30, 0));
         QCOMPARE(m_host.reports.size(), 2);
         QCOMPARE(row->latitude, moved.latitude());
+    }
+
+    // Where the service names no place, a fix every second asks it once for the run; a place search
+    // shares the service's pace of one request a second.
+    void placeWithoutANameIsAskedOnce()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC));
+        m_world->search->setMinimumInterval(1000);
+        m_world->geocoder = std::make_unique<GeocoderGuru>(m_world->search.get());
+        m_world->server.setAnswer("/reverse", { 200, R"({"error":"Unable to geocode"})" });
+        const auto asked = [this](const QString &path) {
+            const auto requests = m_world->server.requests();
+            return std::count_if(requests.begin(), requests.end(),
+                [&path](const HttpTestServer::Request &request) { return request.path == path; });
+        };
+        const QGeoCoordinate sea(57.3, -6.6);
+        m_world->locationSource->fix(sea.latitude(), sea.longitude());
+        auto picker = open(0, 0);
+        QVERIFY(m_world->server.waitForRequests(1, 60000));
+        QTRY_VERIFY(!m_world->geocoder->isGeocoding());
+        QCOMPARE(asked("/reverse"), 1);
+
+        search(*picker, "harbour");
+        QCoreApplication::processEvents();
+        QCOMPARE(asked("/search"), 0);
+        Clock::shared().advance(999);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked("/search"), 0);
+        Clock::shared().advance(1);
+        QTRY_VERIFY(!picker->isSearching());
+        QCOMPARE(asked("/search"), 1);
+
+        for (int second = 0; second < 120; ++second) {
+            Clock::shared().advance(1000);
+            const QGeoCoordinate here = sea.atDistanceAndAzimuth(second % 9, second * 37);
+            m_world->locationSource->fix(here.latitude(), here.longitude());
+            QTRY_VERIFY(!m_world->geocoder->isGeocoding());
+        }
+        QCOMPARE(asked("/reverse"), 1);
+        QCOMPARE(picker->locationRows()[1]->latitude, sea.atDistanceAndAzimuth(119 % 9, 119 * 37).latitude());
     }
 
     // A search still out when the picker goes is cancelled; its answer touches nothing.

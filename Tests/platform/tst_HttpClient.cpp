@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "support/HttpTestServer.h"
 
@@ -10,6 +11,8 @@ class tst_HttpClient : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { Clock::shared().unfreeze(); }
+
     void byteAnswersCarryStatusAndHeaders()
     {
         HttpTestServer server;
@@ -78,6 +81,31 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(completed, QStringList { "second" });
         QVERIFY(!client.cancel(first));
+        QCOMPARE(client.requestsInFlight(), 0);
+    }
+
+    // A server that sends nothing for the transfer timeout (by Clock) fails the request as timed out;
+    // the reply it ended is not read, so nothing is printed.
+    void silentServerTimesOut()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC));
+        HttpTestServer server;
+        server.setAnswer("/silent", { 200, "[1]", "application/json", {}, std::numeric_limits<int>::max() });
+        HttpClient client(server.url("/"));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        std::optional<HttpError> failure;
+        int successes = 0;
+        client.get(
+            "silent", [&](const QJsonValue &) { ++successes; }, [&](const HttpError &error) { failure = error; });
+        QVERIFY(server.waitForRequests(1, 60000));
+        Clock::shared().advance(HttpClient::TransferTimeoutMSecs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!failure);
+        Clock::shared().advance(1);
+        QTRY_VERIFY(failure);
+        QCOMPARE(failure->kind, HttpError::Network);
+        QCOMPARE(failure->description, QStringLiteral("The request timed out"));
+        QCOMPARE(successes, 0);
         QCOMPARE(client.requestsInFlight(), 0);
     }
 };

@@ -168,6 +168,16 @@ private Q_SLOTS:
         QTRY_VERIFY(shown().size() > narrow);
         expectCutToRoom();
         QCOMPARE(sidebar.weather2Button()->accessibleDescription(), summary);
+
+        // Whichever of the two buttons gets its new size first, the cut ends at the figures button's room.
+        for (const bool summaryFirst : { true, false }) {
+            const qsizetype before = shown().size();
+            const QList<QWidget *> buttons { sidebar.weather1Button(), sidebar.weather2Button() };
+            for (QWidget *button : summaryFirst ? QList<QWidget *> { buttons[1], buttons[0] } : buttons)
+                button->setGeometry(button->geometry().adjusted(0, 0, summaryFirst ? -150 : 150, 0));
+            expectCutToRoom();
+            QCOMPARE(shown().size() < before, summaryFirst);
+        }
     }
 
     // Every button asks for today's popover at the icon.
