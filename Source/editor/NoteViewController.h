@@ -160,6 +160,8 @@ public:
     // The tag log was changed in place (by the tag popover): dirty, tags line redrawn, no stamp.
     void tagAssignmentsChanged();
     void tagViewControllerTagAssignmentsChanged(TagViewController *) override { tagAssignmentsChanged(); }
+    // A renamed tag changes the store, not the entry: the tags line is redrawn, nothing is edited.
+    void tagViewControllerTagRenamed(TagViewController *) override { refreshTagsText(); }
     // The tags line's popover, in AssignToNote mode over the entry's log; none for an entry whose
     // text cannot be read. Loading or clearing an entry closes it.
     TagViewController *showTags() { return m_commands->showTags(); }

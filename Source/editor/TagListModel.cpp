@@ -3,6 +3,10 @@
 
 #include "editor/TagCollectionViewItemDelegate.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 TagListModel::TagListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -10,9 +14,33 @@ TagListModel::TagListModel(QObject *parent)
 
 void TagListModel::setTagModels(QList<TagModel> tagModels)
 {
-    beginResetModel();
+    QHash<QString, int> rows;
+    rows.reserve(tagModels.size());
+    for (int row = 0; row < tagModels.size(); ++row)
+        rows.insert(tagModels[row].identifier, row);
+    const bool sameTags = rows.size() == m_tagModels.size()
+        && std::all_of(m_tagModels.cbegin(), m_tagModels.cend(),
+            [&rows](const TagModel &model) { return rows.contains(model.identifier); });
+    if (!sameTags) {
+        beginResetModel();
+        m_tagModels = std::move(tagModels);
+        endResetModel();
+        return;
+    }
+    // The same tags, renamed or in another order: the rows move rather than reset, so that a name
+    // being edited (a reset would take its editor from under the view) and the selection stay with
+    // their tags.
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from)
+        to.append(this->index(rows.value(m_tagModels[index.row()].identifier)));
     m_tagModels = std::move(tagModels);
-    endResetModel();
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged();
+    if (!m_tagModels.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_tagModels.size()) - 1));
 }
 
 const TagModel *TagListModel::tagModel(int row) const

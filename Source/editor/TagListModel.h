@@ -19,6 +19,8 @@ public:
     explicit TagListModel(QObject *parent = nullptr);
 
     const QList<TagModel> &tagModels() const { return m_tagModels; }
+    // Rows of the same tags (renamed or reordered) move in place, keeping an open editor and the
+    // selection; any other set of tags resets the list.
     void setTagModels(QList<TagModel> tagModels);
     // Null outside 0..rowCount()-1.
     const TagModel *tagModel(int row) const;

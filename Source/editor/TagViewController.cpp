@@ -242,7 +242,8 @@ bool TagViewController::tagCollectionViewItemRenameTagWithIdentifier(
     if (!m_store.executeSaveRequest(request))
         return false;
     loadTags();
-    tellDelegate();
+    if (m_delegate)
+        m_delegate->tagViewControllerTagRenamed(this);
     return true;
 }
 

@@ -10,4 +10,10 @@ class TagViewControllerDelegate
 public:
     virtual ~TagViewControllerDelegate() = default;
     virtual void tagViewControllerTagAssignmentsChanged(TagViewController *controller) = 0;
+    // A tag was renamed: the store holds the new name and the log is as it was. Told as any other
+    // change unless the caller tells it apart.
+    virtual void tagViewControllerTagRenamed(TagViewController *controller)
+    {
+        tagViewControllerTagAssignmentsChanged(controller);
+    }
 };

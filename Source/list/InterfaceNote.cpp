@@ -70,6 +70,17 @@ QByteArray searchTextBytes(const QString &text)
     return copy.toUtf8();
 }
 
+// What a cell shows of a summary, as UTF-8. A picture stands in an entry's text as U+FFFC, which is
+// nothing to draw or read out; the ends are trimmed again once it is gone.
+QByteArray shownSummaryBytes(QStringView summary)
+{
+    if (!summary.contains(QChar::ObjectReplacementCharacter))
+        return summary.left(InterfaceNote::shownSummaryCharacters).toUtf8();
+    QString text = summary.toString();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return QStringView(text).trimmed().left(InterfaceNote::shownSummaryCharacters).toUtf8();
+}
+
 quint16 number16(QByteArrayView bytes, qsizetype at)
 {
     return quint16(uchar(bytes[at]) | (uchar(bytes[at + 1]) << 8));
@@ -105,7 +116,7 @@ QByteArray InterfaceNote::packedTexts(const QByteArray &summary, QByteArrayView 
 QByteArray InterfaceNote::packedTexts(const QString &summary, const QString &searchable)
 {
     // A summary of up to shownSummaryCharacters characters takes at most four bytes a character.
-    const QByteArray shown = QStringView(summary).left(shownSummaryCharacters).toUtf8();
+    const QByteArray shown = shownSummaryBytes(summary);
     const QByteArray text = searchTextBytes(searchable);
     return packedTexts(shown, CompactTextStore::shared().encode(text), text);
 }
@@ -172,7 +183,7 @@ QString InterfaceNote::summary() const
 void InterfaceNote::setSummary(const QString &value)
 {
     const QByteArrayView codes = searchCodes();
-    const QByteArray shown = QStringView(value).left(shownSummaryCharacters).toUtf8();
+    const QByteArray shown = shownSummaryBytes(value);
     if (!assign(m_texts, packedTexts(shown, codes, CompactTextStore::shared().decode(codes, shown.size() + SummarySearchBytes))))
         return;
     didChangeValueForKey(SummaryKey);

@@ -81,7 +81,8 @@ public:
     void setIdentifier(const QString &value);
     const QString &folderIdentifier() const { return m_folderIdentifier; }
     void setFolderIdentifier(const QString &value);
-    // The summary's first shownSummaryCharacters characters.
+    // The summary's first shownSummaryCharacters characters, without the pictures' U+FFFC (and the
+    // white space that then leads or trails).
     QString summary() const;
     void setSummary(const QString &value);
     // The search text, folded (TextFolding's case- and diacritic-insensitive form).

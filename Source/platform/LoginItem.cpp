@@ -138,3 +138,8 @@ LoginItem::Result LoginItem::disable() const
     Application::askRunningInstanceToTerminate(m_busName);
     return removed ? Result::Switched : Result::EntryNotWritten;
 }
+
+bool LoginItem::isEnabled() const
+{
+    return QFileInfo::exists(entryPath());
+}

@@ -32,6 +32,8 @@ public:
 
     Result enable() const;
     Result disable() const;
+    // Whether the program starts at login: its autostart entry is there.
+    bool isEnabled() const;
 
     // The entry's text for a program path; none for a path with a control character or a line break.
     // Exec names the program itself, or, for a path with a "%", runs it through /bin/sh.

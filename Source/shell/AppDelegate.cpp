@@ -232,8 +232,13 @@ void AppDelegate::askToEnableHelperApplicationLoginItemOnce()
 {
     UserDefaults &defaults = UserDefaults::standard();
     if (defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem)) {
-        if (shouldEnableHelperApplicationLoginItem() && enableHelperApplicationLoginItem())
-            defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, true);
+        // Asked again after Restore Defaults, the helper may be at login already: No takes it off.
+        if (shouldEnableHelperApplicationLoginItem())
+            enableHelperApplicationLoginItem();
+        else if (HelperLoginItem::isHelperApplicationLoginItemEnabled())
+            disableHelperApplicationLoginItem();
+        defaults.setValue(
+            UserDefaultsKeys::EnableHelperApplicationLoginItem, HelperLoginItem::isHelperApplicationLoginItemEnabled());
         defaults.setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
     }
 }
@@ -297,10 +302,10 @@ void AppDelegate::applicationWillTerminate()
     UserDefaults &defaults = UserDefaults::standard();
     if (!(application && application->isTerminatingUnattended())
         && defaults.boolValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem)) {
-        if (shouldDisableHelperApplicationLoginItem()) {
+        if (shouldDisableHelperApplicationLoginItem())
             disableHelperApplicationLoginItem();
-            defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, false);
-        }
+        defaults.setValue(
+            UserDefaultsKeys::EnableHelperApplicationLoginItem, HelperLoginItem::isHelperApplicationLoginItemEnabled());
         defaults.setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
     }
     saveAllNotes();

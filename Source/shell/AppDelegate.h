@@ -233,7 +233,8 @@ private:
     // True to quit although some edits could not be saved.
     bool runUnsavedEntriesAlert();
 
-    // The first launch's question whether Larkway Helper should start at login.
+    // The first launch's question whether Larkway Helper should start at login: Yes switches it on,
+    // No off. "EnableHelperApplicationLoginItem" then says whether it is.
     void askToEnableHelperApplicationLoginItemOnce();
 
     // A viewer window showing All Journals, shown; none when it could not be made.

@@ -5,9 +5,11 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "shell/AppDelegate.h"
+#include "shell/HelperLoginItem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -79,6 +81,8 @@ GeneralPrefsViewController::GeneralPrefsViewController(QWidget *parent)
     });
     for (const auto &[box, key] : checkBoxes())
         connect(box, &QCheckBox::clicked, this, [this, key = key](bool checked) { m_defaults.setValue(key, checked); });
+    // The helper box shows the helper's login item itself: its preference is written once the
+    // question is answered and the item switched (or not).
     connect(m_helper, &QCheckBox::clicked, this, [this] { quickEntryAction(m_helper); });
     connect(m_restoreDefaults, &QPushButton::clicked, this, [this] { factoryResetAction(m_restoreDefaults); });
 
@@ -89,13 +93,12 @@ GeneralPrefsViewController::GeneralPrefsViewController(QWidget *parent)
         preferenceChanged(key);
 }
 
-std::array<std::pair<QCheckBox *, QString>, 4> GeneralPrefsViewController::checkBoxes() const
+std::array<std::pair<QCheckBox *, QString>, 3> GeneralPrefsViewController::checkBoxes() const
 {
     return { {
         { m_createInViewer, UserDefaultsKeys::CreateNotesInViewerWindow },
         { m_noteDeletion, UserDefaultsKeys::ShowNoteDeletionConfirmation },
         { m_emptyTrash, UserDefaultsKeys::ShowEmptyTrashConfirmation },
-        { m_helper, UserDefaultsKeys::EnableHelperApplicationLoginItem },
     } };
 }
 
@@ -106,6 +109,8 @@ void GeneralPrefsViewController::preferenceChanged(const QString &key)
         m_textSize->setCurrentIndex(m_textSize->findData(int(m_defaults.integerValue(key))));
     } else if (key == UserDefaultsKeys::VLUpdateFrequency) {
         showUpdateFrequency();
+    } else if (key == UserDefaultsKeys::EnableHelperApplicationLoginItem) {
+        showHelperLoginItem();
     } else {
         for (const auto &[box, boxKey] : checkBoxes()) {
             if (boxKey == key) {
@@ -114,6 +119,26 @@ void GeneralPrefsViewController::preferenceChanged(const QString &key)
             }
         }
     }
+}
+
+void GeneralPrefsViewController::showHelperLoginItem()
+{
+    const QSignalBlocker blocker(m_helper);
+    m_helper->setChecked(HelperLoginItem::isHelperApplicationLoginItemEnabled());
+}
+
+void GeneralPrefsViewController::showEvent(QShowEvent *event)
+{
+    showHelperLoginItem();
+    QWidget::showEvent(event);
+}
+
+void GeneralPrefsViewController::changeEvent(QEvent *event)
+{
+    // The autostart entry may have been removed or written outside while the window was away.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        showHelperLoginItem();
+    QWidget::changeEvent(event);
 }
 
 void GeneralPrefsViewController::showUpdateFrequency()
@@ -139,6 +164,9 @@ void GeneralPrefsViewController::factoryResetAction(QObject *sender)
 {
     Q_UNUSED(sender);
     m_defaults.revertToInitialValues();
+    // The login item is left as it is, and its preference keeps saying so.
+    m_defaults.setValue(
+        UserDefaultsKeys::EnableHelperApplicationLoginItem, HelperLoginItem::isHelperApplicationLoginItemEnabled());
 }
 
 void GeneralPrefsViewController::quickEntryAction(QObject *sender)
@@ -150,12 +178,11 @@ void GeneralPrefsViewController::quickEntryAction(QObject *sender)
     if (button->isChecked()) {
         if (delegate->shouldEnableHelperApplicationLoginItem())
             delegate->enableHelperApplicationLoginItem();
-        else
-            m_defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, false);
     } else {
         if (delegate->shouldDisableHelperApplicationLoginItem())
             delegate->disableHelperApplicationLoginItem();
-        else
-            m_defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, true);
     }
+    // Whatever was answered and however the switch went, the box and its preference show the item.
+    m_defaults.setValue(
+        UserDefaultsKeys::EnableHelperApplicationLoginItem, HelperLoginItem::isHelperApplicationLoginItemEnabled());
 }

@@ -59,6 +59,11 @@ bool HelperLoginItem::disableHelperApplicationLoginItem()
     return helperLoginItem().disable() == LoginItem::Result::Switched;
 }
 
+bool HelperLoginItem::isHelperApplicationLoginItemEnabled()
+{
+    return LoginItem(helperIdentifier, QString(), QString(), helperIdentifier).isEnabled();
+}
+
 bool HelperLoginItem::shouldEnableHelperApplicationLoginItem()
 {
     return askAboutHelper(ShellDialogs::applicationText("should-enable-helper-application-login-item.question",

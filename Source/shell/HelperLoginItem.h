@@ -16,6 +16,8 @@ class HelperLoginItem
 public:
     bool enableHelperApplicationLoginItem();
     bool disableHelperApplicationLoginItem();
+    // Whether the helper starts at login: its autostart entry is there, whoever wrote it.
+    static bool isHelperApplicationLoginItemEnabled();
     // The questions; true for Yes.
     bool shouldEnableHelperApplicationLoginItem();
     bool shouldDisableHelperApplicationLoginItem();

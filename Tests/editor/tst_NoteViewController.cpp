@@ -18,9 +18,15 @@
 #include "support/EditorFixture.h"
 #include "weather/WeatherWrapper.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QWindow>
@@ -63,6 +69,23 @@ QString shownText(const NoteViewController &editor)
 void advanceSeconds(qint64 seconds)
 {
     Clock::shared().advance(seconds * 1000);
+}
+
+// The lines that hold only text yet are taller than a line of the text's font.
+QStringList linesTallerThanText(QTextDocument &document)
+{
+    document.documentLayout()->documentSize();
+    const qreal single = QFontMetricsF(document.defaultFont()).height();
+    QStringList tall;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            const QString text = block.text().mid(line.textStart(), line.textLength());
+            if (!text.contains(QChar::ObjectReplacementCharacter) && line.height() > single + 0.5)
+                tall << QStringLiteral("%1 (%2)").arg(text).arg(line.height());
+        }
+    }
+    return tall;
 }
 
 QStringList paperclipIdentifiers(NoteViewController &editor)
@@ -328,6 +351,50 @@ private Q_SLOTS:
         QCOMPARE(
             RichText::readRtfdData(m_world->store.contentData(note->identifier).value(), &stored), TextReadResult::Ok);
         QCOMPARE(stored.resource(QTextDocument::ImageResource, QUrl("pasted.png")).toByteArray(), png);
+    }
+
+    // A picture pasted after text starts a line of its own. The text layout would make the text's
+    // line as tall as a picture too wide for the rest of it; every line of text stays one line high,
+    // in the view and once the entry is saved and read again.
+    void pastedPicturesLeaveSingleLines_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("end of a line") << 22;
+        QTest::newRow("inside a line") << 17;
+    }
+    void pastedPicturesLeaveSingleLines()
+    {
+        QFETCH(int, position);
+        const QString identifier = m_world->addEntry(Unfiled, "First line\nSecond line\nThird line");
+        const auto shown = [this](const QString &entry) {
+            auto editor = makeEditor();
+            editor->resize(600, 400);
+            editor->show();
+            editor->specifyRepresentedNoteIdentifier(entry);
+            return editor;
+        };
+        auto editor = shown(identifier);
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        ContentTextView *view = editor->contentTextView();
+        QImage wide(2 * view->viewport()->width(), 60, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        auto *clipboard = new QMimeData;
+        clipboard->setImageData(wide);
+        QApplication::clipboard()->setMimeData(clipboard);
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        view->setTextCursor(cursor);
+        view->paste();
+        QCOMPARE(view->document()->toPlainText().count(QChar::ObjectReplacementCharacter), 1);
+        QCOMPARE(linesTallerThanText(*view->document()), QStringList());
+
+        const std::optional<Note> saved = editor->saveRepresentedNote();
+        QVERIFY(saved);
+        auto reopened = shown(identifier);
+        QVERIFY(QTest::qWaitForWindowExposed(reopened.get()));
+        QTextDocument &stored = *reopened->contentTextView()->document();
+        QCOMPARE(stored.toPlainText().count(QChar::ObjectReplacementCharacter), 1);
+        QCOMPARE(linesTallerThanText(stored), QStringList());
     }
 
     void reloadingTheShownTextKeepsTheCursor()

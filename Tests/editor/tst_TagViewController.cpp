@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -454,7 +455,14 @@ private Q_SLOTS:
         selectAll.setObjectName(QStringLiteral("selectAll"));
         QVERIFY(!list->validateMenuItem(&selectAll));
 
-        // Rename in place: F2, a new name, Return.
+        // Tick with a click on the check box.
+        const QRect workRow = list->visualRect(list->model()->index(rowOf(*controller, "work"), 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, TagView::checkBoxRect(workRow).center());
+        QCOMPARE(m_log.count(), 1);
+        QCOMPARE(m_log.entry(0)->tagIdentifier, tagNamed(QStringLiteral("work")));
+        QCOMPARE(m_counter.calls, 1);
+
+        // Rename in place: F2, a new name, Return; the tick stays with the tag.
         list->setCurrentIndex(list->model()->index(rowOf(*controller, "work"), 0));
         QTest::keyClick(list, Qt::Key_F2);
         auto *editor = list->findChild<QLineEdit *>(QStringLiteral("tagNameEditor"));
@@ -463,13 +471,9 @@ private Q_SLOTS:
         QTest::keyClicks(editor, QStringLiteral("Job"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(rowNames(*controller), QStringList({ "Home", "Job" }));
-        QCOMPARE(m_counter.calls, 1);
-
-        // Tick with a click on the check box.
-        const QRect jobRow = list->visualRect(list->model()->index(rowOf(*controller, "Job"), 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, TagView::checkBoxRect(jobRow).center());
-        QCOMPARE(m_log.count(), 1);
+        QCOMPARE(m_counter.calls, 2);
         QCOMPARE(m_log.entry(0)->tagIdentifier, tagNamed(QStringLiteral("Job")));
+        QVERIFY(controller->tagListModel()->tagModels().at(rowOf(*controller, "Job")).isAssigned);
 
         list->setFocus();
         list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
@@ -518,6 +522,43 @@ private Q_SLOTS:
         const QString other = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), QStringLiteral("other"));
         editor.specifyRepresentedNoteIdentifier(other);
         QTRY_VERIFY(!editor.tagPopover());
+    }
+
+    // A tag renamed in place from a stored entry's popover changes the library, not the entry: the
+    // entry stays unedited and its tags line shows the new name; the row being edited follows its
+    // tag to its new place, and the view keeps its editor to the end.
+    void renameInTheEditorLeavesTheEntryUnedited()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor")));
+        m_world->addTag(QStringLiteral("Home"));
+        const QString work = m_world->addTag(QStringLiteral("work"));
+        const QString entry
+            = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), QStringLiteral("a day"), 0, { work });
+        NoteViewController editor(m_world->services());
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        editor.specifyRepresentedNoteIdentifier(entry);
+        QVERIFY(!editor.dirty());
+        TagViewController *tags = editor.showTags();
+        QVERIFY(tags);
+        QVERIFY(QTest::qWaitForWindowExposed(tags->window()));
+
+        TagCollectionView *list = tags->collectionView();
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(rowOf(*tags, "work"), 0));
+        QTest::keyClick(list, Qt::Key_F2);
+        auto *field = list->findChild<QLineEdit *>(QStringLiteral("tagNameEditor"));
+        QVERIFY(field);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("Errands"));
+        QTest::keyClick(field, Qt::Key_Return);
+        // The edit is committed once the field has had the key.
+        QTRY_COMPARE(rowNames(*tags), QStringList({ "Errands", "Home" }));
+        QCOMPARE(m_world->store.tag(work)->name, QStringLiteral("Errands"));
+        QCOMPARE(list->currentIndex().row(), 0);
+        QCOMPARE(editor.assignedTagsTextField()->text(), QStringLiteral("Errands"));
+        QVERIFY(!editor.dirty());
+        QVERIFY(!editor.isAutosavePending());
     }
 
     // The list filtered by two tags; one of them deleted from the editor's popover leaves the

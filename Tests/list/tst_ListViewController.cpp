@@ -12,7 +12,9 @@
 #include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
+#include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
+#include "shared/EntryText.h"
 #include "shared/StandardColors.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
@@ -29,6 +31,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextImageFormat>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -1414,6 +1418,62 @@ private Q_SLOTS:
         QCOMPARE(nameOf("filterByTagButton"), QStringLiteral("Filter by tag"));
         QCOMPARE(nameOf("listSettingsButton"), QStringLiteral("List settings"));
         QCOMPARE(nameOf("searchTextField"), QStringLiteral("Search"));
+    }
+
+    // A picture in an entry's text stands there as U+FFFC, which a row neither draws nor reads out;
+    // an entry that opens with a picture shows the text after it.
+    void picturesAreLeftOutOfRows()
+    {
+        const auto withPicture = [](const QString &before, const QString &after) {
+            TextDocument text;
+            QImage red(4, 4, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            text.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("red.png")), red);
+            QTextCursor cursor(&text);
+            cursor.insertText(before);
+            QTextImageFormat picture;
+            picture.setName(QStringLiteral("red.png"));
+            cursor.insertImage(picture);
+            cursor.insertText(after);
+            const std::optional<ContentParts> parts = attributedContentParts(text);
+            return parts ? std::pair(parts->summary, parts->searchable) : std::pair(QString(), QString());
+        };
+        const std::pair<QString, QString> texts[] = {
+            withPicture(QString(), QStringLiteral("\nBeach day")),
+            withPicture(QStringLiteral("Lunch "), QStringLiteral(" by the sea")),
+            withPicture(QString(), QString()),
+        };
+        for (const auto &[summary, searchable] : texts)
+            QVERIFY2(summary.contains(QChar::ObjectReplacementCharacter) || summary.isEmpty(), qPrintable(summary));
+        m_library->addEntries({
+            { Unfiled, texts[0].first, texts[0].second, local(2016, 3, 3) },
+            { Unfiled, texts[1].first, texts[1].second, local(2016, 3, 2) },
+            { Unfiled, texts[2].first, texts[2].second, local(2016, 3, 1) },
+        });
+        ListViewController list(m_library->store());
+        list.resize(320, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+
+        const auto date = [](int day) { return QLocale().toString(QDate(2016, 3, day), QLocale::LongFormat); };
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list.tableView());
+        QVERIFY(table);
+        QStringList names;
+        for (int i = 0; i < table->childCount(); ++i)
+            names << table->child(i)->text(QAccessible::Name);
+        QCOMPARE(names,
+            (QStringList { "MARCH 2016", "Beach day, " + date(3), "Lunch  by the sea, " + date(2), date(1) }));
+
+        QStringList drawn;
+        for (const InterfaceNotePointer &row : list.arrangedObjects()) {
+            if (row->isGroupRow())
+                continue;
+            ListTableCellView cell;
+            cell.fill(*row);
+            drawn << cell.summary;
+        }
+        QCOMPARE(drawn, (QStringList { "Beach day", "Lunch  by the sea", QString() }));
     }
 
     // Scrolled into a month, its header stays at the top over the rows, pushed up by the next one as

@@ -6,6 +6,7 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "shell/AppDelegate.h"
+#include "shell/GeneralPrefsViewController.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "store/Setting.h"
@@ -13,6 +14,7 @@
 #include "store/SettingsValues.h"
 #include "support/HelperProcess.h"
 
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -90,32 +92,49 @@ private Q_SLOTS:
     void cleanup() { QVERIFY(TestSupport::stopHelper()); }
 
     // The launch asks once; Yes starts the helper and keeps it at login, No starts nothing. A missing
-    // helper is said, and the preference stays off.
+    // helper is said, and the preference stays off. Asked again (after Restore Defaults) while the
+    // helper is at login, No stops it and takes it off; an open preferences box follows.
     void launchAsksOnce_data()
     {
         QTest::addColumn<QString>("helper");
+        QTest::addColumn<bool>("atLogin");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("alerts");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("yes") << BuiltHelper << int(Alert::FirstButton) << QStringList { EnableQuestion } << true;
-        QTest::newRow("no") << BuiltHelper << int(Alert::SecondButton) << QStringList { EnableQuestion } << false;
-        QTest::newRow("yes, helper missing") << QStringLiteral("/nonexistent/larkway-helper") << int(Alert::FirstButton)
-                                             << QStringList { EnableQuestion, FailureAlert } << false;
+        QTest::newRow("yes") << BuiltHelper << false << int(Alert::FirstButton) << QStringList { EnableQuestion }
+                             << true;
+        QTest::newRow("no") << BuiltHelper << false << int(Alert::SecondButton) << QStringList { EnableQuestion }
+                            << false;
+        QTest::newRow("yes, helper missing")
+            << QStringLiteral("/nonexistent/larkway-helper") << false << int(Alert::FirstButton)
+            << QStringList { EnableQuestion, FailureAlert } << false;
+        QTest::newRow("no, at login already")
+            << BuiltHelper << true << int(Alert::SecondButton) << QStringList { EnableQuestion } << false;
+        QTest::newRow("yes, at login already")
+            << BuiltHelper << true << int(Alert::FirstButton) << QStringList { EnableQuestion } << true;
     }
     void launchAsksOnce()
     {
         QFETCH(QString, helper);
+        QFETCH(bool, atLogin);
         QFETCH(int, answer);
         QFETCH(QStringList, alerts);
         QFETCH(bool, enabled);
         {
+            Run run(helper);
+            if (atLogin) {
+                QVERIFY(run.delegate.enableHelperApplicationLoginItem());
+                QVERIFY(waitUntilHelperRunsIs(true));
+            }
+            GeneralPrefsViewController preferences;
+            QCOMPARE(preferences.helperCheckBox()->isChecked(), atLogin);
             Alert::Script script;
             script.answer(answer);
             if (alerts.size() > 1)
                 script.answer(Alert::FirstButton);
-            Run run(helper);
             run.launch();
             QCOMPARE(messages(script), alerts);
+            QCOMPARE(preferences.helperCheckBox()->isChecked(), enabled);
             QCOMPARE(defaults().boolValue(UserDefaultsKeys::EnableHelperApplicationLoginItem), enabled);
             QVERIFY(!defaults().boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem));
             QCOMPARE(QFileInfo::exists(helperAutostartEntry()), enabled);

@@ -145,7 +145,8 @@ private Q_SLOTS:
     }
 
     // Restore Defaults gives every registered preference its value again, the questions of launch
-    // and quit included; other keys stay, and the helper keeps running.
+    // and quit included; other keys stay. The helper keeps starting at login and running, and its box
+    // and preference keep saying so.
     void restoreDefaults()
     {
         QVERIFY(m_delegate.enableHelperApplicationLoginItem());
@@ -169,15 +170,34 @@ private Q_SLOTS:
         QVERIFY(pane.helperCheckBox()->isChecked());
         pane.restoreDefaultsButton()->click();
 
-        const QVariantMap registered = defaults().registeredDefaults();
+        QVariantMap registered = defaults().registeredDefaults();
         QCOMPARE(registered.size(), 10);
+        registered.insert(UserDefaultsKeys::EnableHelperApplicationLoginItem, true);
         for (auto it = registered.cbegin(); it != registered.cend(); ++it)
             QCOMPARE(defaults().value(it.key()), it.value());
         QCOMPARE(defaults().stringValue(QStringLiteral("VLSoftwareUpdateDeluxeSkipUpgradeKey")), QStringLiteral("2.0"));
-        QVERIFY(!pane.helperCheckBox()->isChecked());
+        QVERIFY(pane.helperCheckBox()->isChecked());
         QCOMPARE(pane.textSizePopUp()->currentText(), QStringLiteral("Medium"));
         QVERIFY(QFileInfo::exists(TestSupport::helperAutostartEntry()));
         QVERIFY(BusName::hasOwner(TestSupport::HelperBusName));
+    }
+
+    // The helper box shows whether the helper's autostart entry is there, whatever its preference
+    // held before, and again each time the window shows: an entry removed meanwhile reads off.
+    void helperBoxShowsTheLoginItem()
+    {
+        QVERIFY(m_delegate.enableHelperApplicationLoginItem());
+        QVERIFY(waitUntilHelperRunsIs(true));
+        defaults().setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, false);
+        GeneralPrefsViewController pane;
+        QVERIFY(pane.helperCheckBox()->isChecked());
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(m_delegate.disableHelperApplicationLoginItem());
+        QVERIFY(waitUntilHelperRunsIs(false));
+        pane.hide();
+        pane.show();
+        QVERIFY(!pane.helperCheckBox()->isChecked());
     }
 
     // The helper box asks first: No puts the box back, Yes switches the helper; a helper that cannot

@@ -144,6 +144,7 @@ void ContentTextView::insertFromMimeData(const QMimeData *source)
     }
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
+    cursor.removeSelectedText();
     for (const QByteArray &data : pictures.data) {
         // Kept as the bytes themselves: the text stores them as they are.
         const QString name = QStringLiteral("picture-%1.%2")
@@ -151,6 +152,11 @@ void ContentTextView::insertFromMimeData(const QMimeData *source)
         document()->addResource(QTextDocument::ImageResource, QUrl(name), data);
         QTextImageFormat format;
         format.setName(name);
+        // Each picture starts a line of its own. After text on its line, a picture that does not fit
+        // beside it moves to the next line, and the text layout then makes the text's line as tall
+        // as the picture: single lines would show a gap the picture's height.
+        if (!cursor.atBlockStart())
+            cursor.insertBlock();
         cursor.insertImage(format);
     }
     cursor.endEditBlock();

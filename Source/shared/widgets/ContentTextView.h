@@ -52,9 +52,9 @@ public:
     bool usesFindPanel() const { return m_usesFindPanel; }
     void setUsesFindPanel(bool uses) { m_usesFindPanel = uses; }
 
-    // Whether pictures pasted or dropped go into the text (the journal's editor). A dropped picture
-    // file keeps its own bytes; other files and URLs are refused, and so is a picture too large
-    // for an entry's text.
+    // Whether pictures pasted or dropped go into the text (the journal's editor), each at the start
+    // of a line. A dropped picture file keeps its own bytes; other files and URLs are refused, and so
+    // is a picture too large for an entry's text.
     bool acceptsPictures() const { return m_acceptsPictures; }
     void setAcceptsPictures(bool accepts) { m_acceptsPictures = accepts; }
 
