@@ -91,9 +91,13 @@ std::pair<QDateTime, QDateTime> today()
     return { QDate(2024, 3, 12).startOfDay(), QDate(2024, 3, 13).startOfDay() };
 }
 
+// A start as the program writes it in the C locale ctest runs in.
 QString shortTime(int hour, int minute)
 {
-    return QLocale().toString(QTime(hour, minute), QLocale::ShortFormat);
+    return QStringLiteral("%1:%2\u202f%3")
+        .arg((hour + 11) % 12 + 1)
+        .arg(minute, 2, 10, QChar(u'0'))
+        .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
 // The processes of a name's owner and all its children.
