@@ -21,6 +21,10 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -29,6 +33,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <ctime>
 
 namespace {
 
@@ -100,6 +105,47 @@ QString shortTime(int hour, int minute)
         .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
+// The days on which the edges of the local day are tried: ordinary days in zones ahead of and behind
+// UTC, and the two daylight-saving days of each.
+struct EdgeDay
+{
+    const char *zone;
+    QDate date;
+};
+const EdgeDay EdgeDays[] = { { "Europe/Berlin", QDate(2024, 2, 6) }, { "America/New_York", QDate(2024, 2, 8) },
+    { "Pacific/Auckland", QDate(2024, 2, 13) }, { "Europe/Berlin", QDate(2024, 3, 31) },
+    { "Europe/Berlin", QDate(2024, 10, 27) }, { "America/New_York", QDate(2024, 3, 10) },
+    { "America/New_York", QDate(2024, 11, 3) } };
+// Local starts of the minute-long events of each such day, and of those just before and after it.
+const QStringList EdgeTimes { "00:00", "00:30", "09:00", "21:15", "23:30", "23:59" };
+
+QString edgeEvents()
+{
+    QString events;
+    const auto add = [&events](const EdgeDay &day, const QDate &date, const QString &time, const QString &title) {
+        const QString start = date.toString(QStringLiteral("yyyyMMdd")) + u'T' + QString(time).remove(u':') + "00";
+        events += vevent(QStringLiteral("edge-%1-%2").arg(QString::fromLatin1(day.zone), start), title,
+            QStringLiteral("DTSTART;TZID=%1:%2\nDURATION:PT1M").arg(QString::fromLatin1(day.zone), start));
+    };
+    for (const EdgeDay &day : EdgeDays) {
+        for (const QString &time : EdgeTimes)
+            add(day, day.date, time, QStringLiteral("Edge ") + time);
+        add(day, day.date.addDays(-1), QStringLiteral("23:59"), QStringLiteral("Edge day before"));
+        add(day, day.date.addDays(1), QStringLiteral("00:00"), QStringLiteral("Edge day after"));
+    }
+    return events;
+}
+
+// The reader run directly, ended with this object.
+struct DirectReader : QProcess
+{
+    ~DirectReader() override
+    {
+        kill();
+        waitForFinished();
+    }
+};
+
 // The processes of a name's owner and all its children.
 QList<int> processTree(const QString &busName)
 {
@@ -143,9 +189,11 @@ class tst_SourceServerEvents : public QObject
         return made;
     }
 
-    SourceViewController &makeSidebar(bool withServer = true)
+    SourceViewController &makeSidebar(bool withServer = true) { return makeSidebar(sources(withServer)); }
+
+    SourceViewController &makeSidebar(const EventStore::Sources &sources)
     {
-        m_store = std::make_unique<EventStore>(sources(withServer));
+        m_store = std::make_unique<EventStore>(sources);
         m_sidebar = std::make_unique<SourceViewController>(
             m_library->store(), SourceViewController::Services { m_services->weather.get(), m_store.get() });
         m_sidebar->resize(240, 700);
@@ -188,6 +236,41 @@ class tst_SourceServerEvents : public QObject
                 QStringLiteral("Get"), QStringLiteral("org.gnome.evolution.dataserver.Source"), QStringLiteral("UID"));
             if (found.isValid() && found.value().variant().toString() == uid)
                 return path;
+        }
+        return {};
+    }
+
+    // The reader run directly, as the program runs it.
+    void startReader(DirectReader &reader) const
+    {
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reader.start(m_reader, { QString::number(QCoreApplication::applicationPid()) });
+        QVERIFY(reader.waitForStarted());
+    }
+
+    static void ask(QProcess &reader, const QString &id, const QDate &date)
+    {
+        reader.write(QStringLiteral("query %1 %2 %3 Europe/Berlin\n")
+                         .arg(id)
+                         .arg(date.startOfDay().toSecsSinceEpoch())
+                         .arg(date.addDays(1).startOfDay().toSecsSinceEpoch())
+                         .toLatin1());
+    }
+
+    // The reader's next line that holds one of the keys; a change it reports meanwhile is passed over.
+    static QJsonObject nextLine(QProcess &reader, const QStringList &keys)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ServerWait) {
+            while (reader.canReadLine()) {
+                const QJsonObject line = QJsonDocument::fromJson(reader.readLine()).object();
+                for (const QString &key : keys) {
+                    if (line.contains(key))
+                        return line;
+                }
+            }
+            reader.waitForReadyRead(1000);
         }
         return {};
     }
@@ -244,6 +327,16 @@ private Q_SLOTS:
         write(ownFolder + QStringLiteral("larkway-hidden/calendar.ics"),
             calendar({ vevent("hidden", "Switched off", "DTSTART:20240312T100000Z\nDURATION:PT1H") }));
         write(extraFile(), calendar({ vevent("dentist", "Dentist", "DTSTART:20240312T163000\nDURATION:PT30M") }));
+        write(
+            sourcesFolder + QStringLiteral("larkway-flood.source"), sourceText(QStringLiteral("Larkway Flood"), true));
+        write(ownFolder + QStringLiteral("larkway-flood/calendar.ics"),
+            calendar({ vevent("minutely", "Every minute",
+                           "DTSTART;TZID=Europe/Berlin:20240509T000000\nDURATION:PT1M\nRRULE:FREQ=MINUTELY;COUNT=1440"),
+                vevent("long", QStringLiteral("Long ") + QString(5000, u'\u00e9'),
+                    "DTSTART;TZID=Europe/Berlin:20240510T090000\nDURATION:PT1H") }));
+        write(
+            sourcesFolder + QStringLiteral("larkway-edges.source"), sourceText(QStringLiteral("Larkway Edges"), true));
+        write(ownFolder + QStringLiteral("larkway-edges/calendar.ics"), calendar({ edgeEvents() }));
     }
 
     void init()
@@ -262,6 +355,8 @@ private Q_SLOTS:
         m_services.reset();
         m_library.reset();
         Clock::shared().unfreeze();
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
     }
 
     // Each enabled calendar of the server once, in its order, then the setting's other files; a
@@ -284,6 +379,84 @@ private Q_SLOTS:
         m_sidebar.reset();
         m_store.reset();
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader)));
+    }
+
+    // Every event of the local day shows, from its first minute to its last, and none of the day before
+    // or after, whatever the zone's offset from UTC and on the days the clocks change.
+    void dayEnds_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("date");
+        for (const EdgeDay &day : EdgeDays)
+            QTest::addRow("%s %s", day.zone, qPrintable(day.date.toString(Qt::ISODate)))
+                << QByteArray(day.zone) << day.date;
+    }
+
+    void dayEnds()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, date);
+        qputenv("TZ", zone);
+        tzset();
+        Clock::shared().freeze(QDateTime(date, QTime(12, 0), Qt::LocalTime).toUTC());
+        makeSidebar();
+        QStringList expected;
+        for (const QString &time : EdgeTimes)
+            expected << QStringLiteral("Edge ") + time;
+        const auto edges = [this] {
+            QStringList titles = shownTitles().filter(QRegularExpression(QStringLiteral("^Edge ")));
+            titles.sort();
+            return titles;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(edges(), expected, ServerWait);
+        // From the server, not the files that stand in for it.
+        QVERIFY(m_store->calendarServer()->readerProcessId() > 0);
+        QCOMPARE(
+            cell(1 + int(shownTitles().indexOf(QStringLiteral("Edge 23:59"))))->eventTime()->text(), shortTime(23, 59));
+    }
+
+    // An answer is bounded: a day with an event every minute gives the first events only, and a long
+    // title is cut.
+    void readerBoundsItsAnswers()
+    {
+        DirectReader reader;
+        startReader(reader);
+        ask(reader, QStringLiteral("1"), QDate(2024, 5, 9));
+        const QJsonObject flooded = nextLine(reader, { QStringLiteral("answer") });
+        const QJsonArray events = flooded.value(QLatin1String("events")).toArray();
+        QCOMPARE(events.size(), 100);
+        QCOMPARE(events.first().toObject().value(QLatin1String("title")).toString(), QStringLiteral("Every minute"));
+        ask(reader, QStringLiteral("2"), QDate(2024, 5, 10));
+        const QJsonObject long_ = nextLine(reader, { QStringLiteral("answer") });
+        const QString title = long_.value(QLatin1String("events"))
+                                  .toArray()
+                                  .first()
+                                  .toObject()
+                                  .value(QLatin1String("title"))
+                                  .toString();
+        QCOMPARE(title, QStringLiteral("Long ") + QString(251, u'\u00e9'));
+    }
+
+    // The reader answers a ping at once while a query waits for a server that does not answer.
+    void readerAnswersPingsWhileTheServerHangs()
+    {
+        DirectReader reader;
+        startReader(reader);
+        ask(reader, QStringLiteral("1"), QDate(2024, 3, 12));
+        QVERIFY(nextLine(reader, { QStringLiteral("answer") }).contains(QLatin1String("events")));
+
+        m_stopped = processTree(Calendars);
+        QVERIFY(!m_stopped.isEmpty());
+        for (int pid : std::as_const(m_stopped))
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+        ask(reader, QStringLiteral("2"), QDate(2024, 3, 12));
+        reader.write("ping\n");
+        const QJsonObject first = nextLine(reader, { QStringLiteral("alive"), QStringLiteral("answer") });
+        QCOMPARE(first, QJsonObject({ { QStringLiteral("alive"), true } }));
+
+        resumeStopped();
+        QCOMPARE(nextLine(reader, { QStringLiteral("answer") }).value(QLatin1String("answer")).toString(),
+            QStringLiteral("2"));
     }
 
     // On a bus where the server cannot be started the files are read as they are without it.
