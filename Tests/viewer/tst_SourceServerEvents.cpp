@@ -511,6 +511,81 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
     }
 
+    // A reader that stops answering altogether is ended once it does not answer a ping either, and one
+    // started afresh serves the events again.
+    void hungReader()
+    {
+        makeSidebar();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+        const qint64 reader = m_store->calendarServer()->readerProcessId();
+        QCOMPARE(::kill(pid_t(reader), SIGSTOP), 0);
+        m_sidebar->updateEventUI();
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QTRY_COMPARE(shownTitles(), m_fromFiles);
+
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader)));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+        QVERIFY(m_store->calendarServer()->readerProcessId() != reader);
+    }
+
+    // A server that comes after the reader gave up on it is tried again when its name shows on the bus,
+    // and on the next day, without the wait after a failure.
+    void serverThatAppearsLater_data()
+    {
+        QTest::addColumn<bool>("nextDay");
+        QTest::newRow("its name shows") << false;
+        QTest::newRow("the next day") << true;
+    }
+
+    void serverThatAppearsLater()
+    {
+        QFETCH(bool, nextDay);
+        if (nextDay)
+            Clock::shared().freeze(QDateTime(QDate(2024, 3, 12), QTime(23, 59, 40), Qt::LocalTime).toUTC());
+        // Directories of its own, where a calendar that only the server knows holds an event every day.
+        const QString root = m_root.filePath(QStringLiteral("later"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : { "DATA", "CONFIG", "CACHE" })
+            environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(name)),
+                root + u'/' + QString::fromLatin1(name).toLower());
+        const QString team = root + QStringLiteral("/team.ics");
+        write(root + QStringLiteral("/config/evolution/sources/larkway-team.source"),
+            sourceText(QStringLiteral("Team"), true,
+                QStringLiteral("\n[Local Backend]\nCustomFile=%1\n").arg(QUrl::fromLocalFile(team).toString())));
+        write(team,
+            calendar({ vevent(
+                "team", "Team", "DTSTART;TZID=Europe/Berlin:20240101T120000\nDURATION:PT1H\nRRULE:FREQ=DAILY") }));
+        PrivateBus bus(PrivateBus::Services::AddedLater, environment);
+        QVERIFY(!bus.address().isEmpty());
+        const QByteArray sessionAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const auto restoreBus = qScopeGuard([&] {
+            m_sidebar.reset();
+            m_store.reset();
+            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
+        });
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        EventStore::Sources later = sources(true);
+        later.dataHome = environment.value(QStringLiteral("XDG_DATA_HOME"));
+        later.configHome = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+        later.calendarFiles.clear();
+        makeSidebar(later);
+        QTRY_VERIFY(m_sidebar->events());
+        QTRY_COMPARE(m_store->calendarServer()->readerProcessId(), 0);
+        QVERIFY(shownTitles().isEmpty());
+
+        QVERIFY(bus.addServices({ Registry, Calendars, QStringLiteral("ca.desrt.dconf") }));
+        if (nextDay) {
+            Clock::shared().advance(30 * 1000);
+        } else {
+            const QDBusConnection connection
+                = QDBusConnection::connectToBus(QString::fromLatin1(bus.address()), QStringLiteral("later"));
+            const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("later")); });
+            QVERIFY(connection.interface()->startService(Registry).isValid());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), QStringList { "Team" }, ServerWait);
+    }
+
     // A reader that ends after answering hands the events to the files at once; a while later it is
     // started again.
     void readerThatEnds()
