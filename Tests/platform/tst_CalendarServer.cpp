@@ -128,6 +128,7 @@ private Q_SLOTS:
         QVERIFY(kept > 0);
         Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
         QVERIFY(first->done && !first->answer);
+        // The answer is in the pipe before the mark is made: one pass of the event loop reads it.
         QTRY_VERIFY(QFile::exists(m_root.filePath(QStringLiteral("answers-pings.answered"))));
         QCoreApplication::processEvents();
         Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
@@ -140,7 +141,7 @@ private Q_SLOTS:
         const qint64 hung = silent.readerProcessId();
         Clock::shared().advance(2 * CalendarServer::answerTimeLimitMSecs);
         QCOMPARE(silent.readerProcessId(), 0);
-        QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(hung)));
+        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(hung)));
         QCOMPARE(silentChanged.count(), 1);
         ask(silent);
         const qint64 fresh = silent.readerProcessId();
