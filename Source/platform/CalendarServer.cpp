@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,10 +45,25 @@ std::optional<CalendarEvent> eventFrom(const QJsonObject &object)
 CalendarServer::CalendarServer(const QString &readerProgram, QObject *parent)
     : QObject(parent)
     , m_readerProgram(readerProgram)
+    , m_pingTimer(new ClockTimer(this))
 {
     // Nothing is left running, or waited for, when the program quits.
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &CalendarServer::stop);
+    m_pingTimer->setSingleShot(true);
+    connect(m_pingTimer, &ClockTimer::timeout, this, &CalendarServer::readerHung);
+    if (m_readerProgram.isEmpty())
+        return;
+    // The session bus of the environment the reader inherits, where it finds the server.
+    m_busConnectionName = QStringLiteral("larkway-calendar-server-%1").arg(quintptr(this), 0, 16);
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    QDBusConnection bus = address.isEmpty()
+        ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_busConnectionName)
+        : QDBusConnection::connectToBus(address, m_busConnectionName);
+    if (bus.isConnected())
+        bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+            SLOT(busNameOwnerChanged(QString, QString, QString)));
 }
 
 CalendarServer::~CalendarServer()
@@ -56,11 +72,26 @@ CalendarServer::~CalendarServer()
         delete pending.timer;
     m_pending.clear();
     stop();
+    if (!m_busConnectionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_busConnectionName);
 }
 
 qint64 CalendarServer::readerProcessId() const
 {
     return m_reader ? m_reader->processId() : 0;
+}
+
+bool CalendarServer::mayStartReader() const
+{
+    if (m_readerProgram.isEmpty())
+        return false;
+    if (!m_stoppedAt)
+        return true;
+    const qint64 now = Clock::shared().nowMSecs();
+    // A new day's events are worth another try at once.
+    return now - *m_stoppedAt >= retryIntervalMSecs
+        || QDateTime::fromMSecsSinceEpoch(*m_stoppedAt, Qt::LocalTime).date()
+        != QDateTime::fromMSecsSinceEpoch(now, Qt::LocalTime).date();
 }
 
 bool CalendarServer::startReader()
@@ -95,12 +126,9 @@ void CalendarServer::eventsMatching(
         QMetaObject::invokeMethod(
             this, [completion = std::move(completion)] { completion(std::nullopt); }, Qt::QueuedConnection);
     };
-    if (!m_reader) {
-        if (m_readerProgram.isEmpty() || (m_stoppedAt && Clock::shared().nowMSecs() - *m_stoppedAt < retryIntervalMSecs)
-            || !startReader()) {
-            withoutServer();
-            return;
-        }
+    if (!m_reader && (!mayStartReader() || !startReader())) {
+        withoutServer();
+        return;
     }
     // A server that let a query go unanswered is not waited for again until it speaks.
     if (!m_answering) {
@@ -124,6 +152,11 @@ void CalendarServer::eventsMatching(
     pending.timer->setSingleShot(true);
     connect(pending.timer, &ClockTimer::timeout, this, [this, query] {
         m_answering = false;
+        // Whether the reader itself is still there, or only the server keeps it waiting.
+        if (m_reader && !m_pingTimer->isActive()) {
+            m_reader->write("ping\n");
+            m_pingTimer->start(answerTimeLimitMSecs);
+        }
         complete(query, std::nullopt);
     });
     pending.timer->start(answerTimeLimitMSecs);
@@ -145,13 +178,31 @@ void CalendarServer::complete(quint64 query, const std::optional<Answer> &answer
 void CalendarServer::readLines()
 {
     QProcess *reader = m_reader;
-    while (reader && reader == m_reader && reader->canReadLine())
-        handleLine(reader->readLine());
+    while (reader && reader == m_reader) {
+        if (!reader->canReadLine()) {
+            if (reader->bytesAvailable() > maximumLineLength) {
+                qWarning("Larkway: the calendar reader wrote a line longer than any answer and was ended");
+                endReader();
+            }
+            return;
+        }
+        const QByteArray line = reader->readLine(maximumLineLength + 1);
+        if (!line.endsWith('\n')) {
+            qWarning("Larkway: the calendar reader wrote a line longer than any answer and was ended");
+            endReader();
+            return;
+        }
+        handleLine(line);
+    }
 }
 
 void CalendarServer::handleLine(const QByteArray &line)
 {
+    m_pingTimer->stop();
     const QJsonObject message = QJsonDocument::fromJson(line).object();
+    // The reader is there; whether the server answers is another matter.
+    if (message.contains(QLatin1String("alive")))
+        return;
     const bool wasSilent = !m_answering;
     m_answering = true;
     if (message.contains(QLatin1String("answer"))) {
@@ -159,6 +210,8 @@ void CalendarServer::handleLine(const QByteArray &line)
         const quint64 query = message.value(QLatin1String("answer")).toString().toULongLong(&isNumber);
         Answer answer;
         for (const QJsonValue &value : message.value(QLatin1String("events")).toArray()) {
+            if (answer.events.size() >= maximumEvents)
+                break;
             if (std::optional<CalendarEvent> event = eventFrom(value.toObject()))
                 answer.events.append(std::move(*event));
         }
@@ -183,6 +236,7 @@ void CalendarServer::handleLine(const QByteArray &line)
 void CalendarServer::readerStopped()
 {
     const bool wasServing = m_hasAnswered;
+    m_pingTimer->stop();
     m_reader->disconnect(this);
     m_reader->deleteLater();
     m_reader = nullptr;
@@ -193,12 +247,48 @@ void CalendarServer::readerStopped()
         Q_EMIT changed();
 }
 
+void CalendarServer::endReader()
+{
+    m_reader->disconnect(this);
+    m_reader->kill();
+    m_reader->waitForFinished(1000);
+    readerStopped();
+}
+
+void CalendarServer::readerHung()
+{
+    if (!m_reader)
+        return;
+    qInfo("Larkway: the calendar reader stopped answering and was ended");
+    const qint64 now = Clock::shared().nowMSecs();
+    // One that hangs again soon after is not replaced before the usual wait.
+    const bool soonAgain = m_hungAt && now - *m_hungAt < retryIntervalMSecs;
+    m_hungAt = now;
+    // Every query since it went silent was answered without it: nothing it served is still shown.
+    m_hasAnswered = false;
+    endReader();
+    if (soonAgain)
+        return;
+    m_stoppedAt.reset();
+    Q_EMIT changed();
+}
+
+void CalendarServer::busNameOwnerChanged(const QString &name, const QString &, const QString &newOwner)
+{
+    // The server's source registry came: a reader that gave up on the server may find it now.
+    if (m_reader || newOwner.isEmpty() || !name.startsWith(QLatin1String("org.gnome.evolution.dataserver.Sources")))
+        return;
+    m_stoppedAt.reset();
+    Q_EMIT changed();
+}
+
 void CalendarServer::stop()
 {
     if (!m_reader)
         return;
     QProcess *reader = m_reader;
     m_reader = nullptr;
+    m_pingTimer->stop();
     reader->disconnect(this);
     reader->kill();
     reader->waitForFinished(1000);

@@ -20,7 +20,11 @@ class QProcess;
 // plain SQLite, which must stay out of a process that uses SQLCipher). The reader starts with the first
 // query. A query the server does not answer within answerTimeLimitMSecs, and every query while the
 // server is missing or still silent, is answered with none; a server that answers again after that, or
-// that goes away after answering, is announced as a change.
+// that goes away after answering, is announced as a change. A reader that then does not even answer a
+// ping within the time limit has hung: it is ended and started afresh by the next query (announced as a
+// change), unless another one hung within retryIntervalMSecs. A reader that stopped is tried again by
+// the first query after retryIntervalMSecs or on another day, and at once when the server's source
+// registry takes its name on the session bus.
 class CalendarServer : public QObject
 {
     Q_OBJECT
@@ -36,6 +40,10 @@ public:
     static constexpr qint64 answerTimeLimitMSecs = 3000;
     // After the reader stopped (no server, or the server failed), how long until it is tried again.
     static constexpr qint64 retryIntervalMSecs = 60000;
+    // What is taken of an answer: as many events as the reader sends at most. A longer line from the
+    // reader than any answer needs is a fault that ends it.
+    static constexpr int maximumEvents = 100;
+    static constexpr qint64 maximumLineLength = 1024 * 1024;
 
     explicit CalendarServer(const QString &readerProgram, QObject *parent = nullptr);
     ~CalendarServer() override;
@@ -50,8 +58,12 @@ public:
     qint64 readerProcessId() const;
 
 Q_SIGNALS:
-    // A calendar or its events changed, or the server answers again, or it went away.
+    // A calendar or its events changed, or the server answers again, or it went away, or it may be
+    // there now.
     void changed();
+
+private Q_SLOTS:
+    void busNameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 
 private:
     struct Pending
@@ -59,10 +71,14 @@ private:
         std::function<void(const std::optional<Answer> &)> completion;
         ClockTimer *timer = nullptr;
     };
+    bool mayStartReader() const;
     bool startReader();
     void readLines();
     void handleLine(const QByteArray &line);
     void readerStopped();
+    // Ends a reader that went wrong; it counts as stopped.
+    void endReader();
+    void readerHung();
     void complete(quint64 query, const std::optional<Answer> &answer);
     // Once the reader is gone: every query still waiting is answered with none.
     void answerWaitingWithNone();
@@ -77,4 +93,9 @@ private:
     // Whether the running reader has answered a query.
     bool m_hasAnswered = false;
     std::optional<qint64> m_stoppedAt;
+    // Runs while a silent reader is asked whether it is still there.
+    ClockTimer *m_pingTimer = nullptr;
+    std::optional<qint64> m_hungAt;
+    // The connection that watches the bus the reader finds the server on.
+    QString m_busConnectionName;
 };

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "viewer/EventTitleLabel.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
 
-// One row of the sidebar's today's events: the event's title and, on the right, its start time.
-// Both are plain text.
+// One row of the sidebar's today's events: the event's title, cut with "…" where it is too long, and,
+// on the right, its start time. Both are plain text.
 class EventCellView : public QWidget
 {
     Q_OBJECT
@@ -16,10 +18,10 @@ public:
 
     explicit EventCellView(QWidget *parent = nullptr);
 
-    QLabel *eventTitle() const { return m_eventTitle; }
+    EventTitleLabel *eventTitle() const { return m_eventTitle; }
     QLabel *eventTime() const { return m_eventTime; }
 
 private:
-    QPointer<QLabel> m_eventTitle;
+    QPointer<EventTitleLabel> m_eventTitle;
     QPointer<QLabel> m_eventTime;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/SourceTodayEvents.h"
 
+#include "library/DateFormatter.h"
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
 #include "platform/NotificationCenter.h"
@@ -14,7 +15,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QTableWidget>
 
@@ -49,6 +49,7 @@ SourceTodayEvents::SourceTodayEvents(EventStore &eventStore, QWidget *owner)
     m_eventScrollView->setTopFadeColor(StandardColors::gray13());
     m_eventScrollView->setBottomFadeColor(StandardColors::gray13());
     m_eventScrollView->setFixedHeight(0);
+    renewTimeFormatter();
 
     // Today changes at midnight, after a wake and with the clock or the time zone.
     m_dayTimer = new ClockTimer(this);
@@ -92,8 +93,16 @@ void SourceTodayEvents::updateEventUI()
         m_eventStore.eventsMatching(start, end, this, [self, query](const QList<CalendarEvent> &events) {
             if (!self || query != self->m_eventQuery)
                 return;
-            self->alignEventRows(self->m_events.value_or(QList<CalendarEvent>()), events);
-            self->m_events = events;
+            QList<CalendarEvent> shown = events.size() > maximumEvents ? events.first(maximumEvents) : events;
+            for (CalendarEvent &event : shown) {
+                if (event.title.size() > maximumTitleLength) {
+                    event.title.truncate(maximumTitleLength);
+                    if (event.title.back().isHighSurrogate())
+                        event.title.chop(1);
+                }
+            }
+            self->alignEventRows(self->m_events.value_or(QList<CalendarEvent>()), shown);
+            self->m_events = std::move(shown);
             self->reloadEventTable();
         });
         m_dayTimer->start(std::max<qint64>(1, Clock::shared().now().msecsTo(end)));
@@ -129,11 +138,21 @@ EventCellView *SourceTodayEvents::tableViewViewForRow(int row, EventCellView *re
     }
     const CalendarEvent &event = m_events->at(row - 1);
     cell->eventTitle()->setText(event.title);
-    const QString time
-        = event.allDay ? QString() : QLocale().toString(event.startDate.toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = timeText(event);
     cell->eventTime()->setText(time);
     cell->setAccessibleName(time.isEmpty() ? event.title : event.title + QStringLiteral(", ") + time);
     return cell;
+}
+
+QString SourceTodayEvents::timeText(const CalendarEvent &event) const
+{
+    return event.allDay ? QString() : m_timeFormatter->stringFromDate(event.startDate);
+}
+
+void SourceTodayEvents::renewTimeFormatter()
+{
+    m_timeFormatter = std::make_unique<DateFormatter>(DateFormatter::dateFormatterWithCalendarDateStyleTimeStyle(
+        std::nullopt, DateFormatter::Style::None, DateFormatter::Style::Short));
 }
 
 bool SourceTodayEvents::tableViewShouldSelectRow(int) const
@@ -165,6 +184,7 @@ void SourceTodayEvents::alignEventRows(const QList<CalendarEvent> &shown, const 
 
 void SourceTodayEvents::reloadEventTable()
 {
+    renewTimeFormatter();
     const int rows = numberOfRowsInTableView();
     // Rows keep their cells between reloads; only what they show changes.
     m_eventTableView->setRowCount(rows);

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 class ClockTimer;
+class DateFormatter;
 class EventCellView;
 class EventStore;
 class FadingScrollView;
@@ -18,7 +20,9 @@ class QWidget;
 // The sidebar's table of today's calendar events: read again when a calendar changes, at the start of
 // each day, after a wake and after a change of the clock or the time zone. The table grows with the
 // events up to eventTableMaximumHeight and then scrolls; it has no rows and no height on a day without
-// events.
+// events. It lists the first maximumEvents of the day's events (a calendar may repeat an event every
+// minute), their titles cut to maximumTitleLength, and their start times in the program's short time
+// style.
 class SourceTodayEvents : public QObject
 {
     Q_OBJECT
@@ -28,6 +32,8 @@ public:
     static constexpr qreal eventTableMaximumHeight = 100.0;
     // The gap between two event rows.
     static constexpr qreal eventIntercellSpacing = 2.0;
+    static constexpr int maximumEvents = 100;
+    static constexpr int maximumTitleLength = 256;
 
     // The table and its scroller are made as children of owner.
     SourceTodayEvents(EventStore &eventStore, QWidget *owner);
@@ -50,6 +56,9 @@ public:
 
 private:
     void reloadEventTable();
+    QString timeText(const CalendarEvent &event) const;
+    // The program's short time style in the present time zone and locale.
+    void renewTimeFormatter();
     // Lines the table's rows up with a new answer: the events kept at either end keep their rows,
     // and rows are inserted or removed between them, so that a reload rewrites only what changed.
     void alignEventRows(const QList<CalendarEvent> &shown, const QList<CalendarEvent> &now);
@@ -63,4 +72,6 @@ private:
     // Answers of earlier queries that arrive late are dropped.
     quint64 m_eventQuery = 0;
     ClockTimer *m_dayTimer = nullptr;
+    // Made again for each reload, which follows a change of the time zone.
+    std::unique_ptr<DateFormatter> m_timeFormatter;
 };

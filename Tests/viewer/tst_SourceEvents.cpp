@@ -153,8 +153,8 @@ private Q_SLOTS:
         QCOMPARE(sidebar.eventTableView()->selectionMode(), QAbstractItemView::NoSelection);
     }
 
-    // A timed event shows its start in the user's short time format, an all-day one no time; texts
-    // are shown as plain text.
+    // A timed event shows its start in the program's short time style (ctest runs in the C locale), an
+    // all-day one no time; texts are shown as plain text.
     void rowsShowTitleAndTime()
     {
         writeCalendar({ timed(QStringLiteral("<b>Dentist</b>"), QStringLiteral("20240312T143000")),
@@ -167,9 +167,33 @@ private Q_SLOTS:
         QCOMPARE(holiday->eventTitle()->text(), QStringLiteral("Holiday"));
         QVERIFY(holiday->eventTime()->text().isEmpty());
         QCOMPARE(dentist->eventTitle()->textFormat(), Qt::PlainText);
-        QCOMPARE(dentist->eventTime()->text(), QLocale().toString(QTime(14, 30), QLocale::ShortFormat));
+        QCOMPARE(dentist->eventTime()->text(), QStringLiteral("2:30\u202fPM"));
         QCOMPARE(sidebar.eventTableView()->item(2, 0)->data(Qt::AccessibleTextRole).toString(),
-            QStringLiteral("<b>Dentist</b>, ") + QLocale().toString(QTime(14, 30), QLocale::ShortFormat));
+            QStringLiteral("<b>Dentist</b>, 2:30\u202fPM"));
+    }
+
+    // A day with an event every minute lists its first events only; a title too long for its row ends
+    // in "…", and one longer than any row is cut.
+    void crowdedDaysAreBounded()
+    {
+        writeCalendar(
+            { QStringLiteral("BEGIN:VEVENT\r\nUID:minutely\r\nSUMMARY:Every minute\r\nDTSTART:20240312T000000\r\n"
+                             "DURATION:PT1M\r\nRRULE:FREQ=MINUTELY;COUNT=1440\r\nEND:VEVENT\r\n"),
+                timed(QStringLiteral("Long ") + QString(5000, u'x'), QStringLiteral("20240312T000000")) });
+        SourceViewController &sidebar = makeSidebar();
+        QCOMPARE(sidebar.events()->size(), SourceTodayEvents::maximumEvents);
+        QCOMPARE(sidebar.eventTableView()->rowCount(), SourceTodayEvents::maximumEvents + 2);
+        QCOMPARE(sidebar.events()->at(1).title,
+            QStringLiteral("Long ") + QString(SourceTodayEvents::maximumTitleLength - 5, u'x'));
+
+        auto *cell = qobject_cast<EventCellView *>(sidebar.eventTableView()->cellWidget(2, 0));
+        QVERIFY(cell);
+        EventTitleLabel *title = cell->eventTitle();
+        QCOMPARE(title->text(), sidebar.events()->at(1).title);
+        QVERIFY(title->width() > 0);
+        QVERIFY2(title->shownText().startsWith(QStringLiteral("Long x")) && title->shownText().endsWith(u'\u2026'),
+            qPrintable(title->shownText()));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->shownText()) <= title->contentsRect().width());
     }
 
     // A change to the calendar shows without anything done in the sidebar, and at midnight the next
@@ -211,8 +235,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shownTitles(), (QStringList { "Early", "C" }));
         QCOMPARE(cellTitles(), (QStringList { "", "Early", "C", "" }));
         QCOMPARE(table->cellWidget(2, 0), c);
-        QCOMPARE(table->item(2, 0)->data(Qt::AccessibleTextRole).toString(),
-            QStringLiteral("C, ") + QLocale().toString(QTime(11, 0), QLocale::ShortFormat));
+        QCOMPARE(table->item(2, 0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("C, 11:00\u202fAM"));
         QCOMPARE(table->rowHeight(2), table->rowHeight(1));
     }
 

@@ -21,6 +21,10 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -29,6 +33,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <ctime>
 
 namespace {
 
@@ -91,10 +96,55 @@ std::pair<QDateTime, QDateTime> today()
     return { QDate(2024, 3, 12).startOfDay(), QDate(2024, 3, 13).startOfDay() };
 }
 
+// A start as the program writes it in the C locale ctest runs in.
 QString shortTime(int hour, int minute)
 {
-    return QLocale().toString(QTime(hour, minute), QLocale::ShortFormat);
+    return QStringLiteral("%1:%2\u202f%3")
+        .arg((hour + 11) % 12 + 1)
+        .arg(minute, 2, 10, QChar(u'0'))
+        .arg(hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
+
+// The days on which the edges of the local day are tried: ordinary days in zones ahead of and behind
+// UTC, and the two daylight-saving days of each.
+struct EdgeDay
+{
+    const char *zone;
+    QDate date;
+};
+const EdgeDay EdgeDays[] = { { "Europe/Berlin", QDate(2024, 2, 6) }, { "America/New_York", QDate(2024, 2, 8) },
+    { "Pacific/Auckland", QDate(2024, 2, 13) }, { "Europe/Berlin", QDate(2024, 3, 31) },
+    { "Europe/Berlin", QDate(2024, 10, 27) }, { "America/New_York", QDate(2024, 3, 10) },
+    { "America/New_York", QDate(2024, 11, 3) } };
+// Local starts of the minute-long events of each such day, and of those just before and after it.
+const QStringList EdgeTimes { "00:00", "00:30", "09:00", "21:15", "23:30", "23:59" };
+
+QString edgeEvents()
+{
+    QString events;
+    const auto add = [&events](const EdgeDay &day, const QDate &date, const QString &time, const QString &title) {
+        const QString start = date.toString(QStringLiteral("yyyyMMdd")) + u'T' + QString(time).remove(u':') + "00";
+        events += vevent(QStringLiteral("edge-%1-%2").arg(QString::fromLatin1(day.zone), start), title,
+            QStringLiteral("DTSTART;TZID=%1:%2\nDURATION:PT1M").arg(QString::fromLatin1(day.zone), start));
+    };
+    for (const EdgeDay &day : EdgeDays) {
+        for (const QString &time : EdgeTimes)
+            add(day, day.date, time, QStringLiteral("Edge ") + time);
+        add(day, day.date.addDays(-1), QStringLiteral("23:59"), QStringLiteral("Edge day before"));
+        add(day, day.date.addDays(1), QStringLiteral("00:00"), QStringLiteral("Edge day after"));
+    }
+    return events;
+}
+
+// The reader run directly, ended with this object.
+struct DirectReader : QProcess
+{
+    ~DirectReader() override
+    {
+        kill();
+        waitForFinished();
+    }
+};
 
 // The processes of a name's owner and all its children.
 QList<int> processTree(const QString &busName)
@@ -139,9 +189,11 @@ class tst_SourceServerEvents : public QObject
         return made;
     }
 
-    SourceViewController &makeSidebar(bool withServer = true)
+    SourceViewController &makeSidebar(bool withServer = true) { return makeSidebar(sources(withServer)); }
+
+    SourceViewController &makeSidebar(const EventStore::Sources &sources)
     {
-        m_store = std::make_unique<EventStore>(sources(withServer));
+        m_store = std::make_unique<EventStore>(sources);
         m_sidebar = std::make_unique<SourceViewController>(
             m_library->store(), SourceViewController::Services { m_services->weather.get(), m_store.get() });
         m_sidebar->resize(240, 700);
@@ -184,6 +236,41 @@ class tst_SourceServerEvents : public QObject
                 QStringLiteral("Get"), QStringLiteral("org.gnome.evolution.dataserver.Source"), QStringLiteral("UID"));
             if (found.isValid() && found.value().variant().toString() == uid)
                 return path;
+        }
+        return {};
+    }
+
+    // The reader run directly, as the program runs it.
+    void startReader(DirectReader &reader) const
+    {
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reader.start(m_reader, { QString::number(QCoreApplication::applicationPid()) });
+        QVERIFY(reader.waitForStarted());
+    }
+
+    static void ask(QProcess &reader, const QString &id, const QDate &date)
+    {
+        reader.write(QStringLiteral("query %1 %2 %3 Europe/Berlin\n")
+                         .arg(id)
+                         .arg(date.startOfDay().toSecsSinceEpoch())
+                         .arg(date.addDays(1).startOfDay().toSecsSinceEpoch())
+                         .toLatin1());
+    }
+
+    // The reader's next line that holds one of the keys; a change it reports meanwhile is passed over.
+    static QJsonObject nextLine(QProcess &reader, const QStringList &keys)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ServerWait) {
+            while (reader.canReadLine()) {
+                const QJsonObject line = QJsonDocument::fromJson(reader.readLine()).object();
+                for (const QString &key : keys) {
+                    if (line.contains(key))
+                        return line;
+                }
+            }
+            reader.waitForReadyRead(1000);
         }
         return {};
     }
@@ -240,6 +327,16 @@ private Q_SLOTS:
         write(ownFolder + QStringLiteral("larkway-hidden/calendar.ics"),
             calendar({ vevent("hidden", "Switched off", "DTSTART:20240312T100000Z\nDURATION:PT1H") }));
         write(extraFile(), calendar({ vevent("dentist", "Dentist", "DTSTART:20240312T163000\nDURATION:PT30M") }));
+        write(
+            sourcesFolder + QStringLiteral("larkway-flood.source"), sourceText(QStringLiteral("Larkway Flood"), true));
+        write(ownFolder + QStringLiteral("larkway-flood/calendar.ics"),
+            calendar({ vevent("minutely", "Every minute",
+                           "DTSTART;TZID=Europe/Berlin:20240509T000000\nDURATION:PT1M\nRRULE:FREQ=MINUTELY;COUNT=1440"),
+                vevent("long", QStringLiteral("Long ") + QString(5000, u'\u00e9'),
+                    "DTSTART;TZID=Europe/Berlin:20240510T090000\nDURATION:PT1H") }));
+        write(
+            sourcesFolder + QStringLiteral("larkway-edges.source"), sourceText(QStringLiteral("Larkway Edges"), true));
+        write(ownFolder + QStringLiteral("larkway-edges/calendar.ics"), calendar({ edgeEvents() }));
     }
 
     void init()
@@ -258,6 +355,8 @@ private Q_SLOTS:
         m_services.reset();
         m_library.reset();
         Clock::shared().unfreeze();
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
     }
 
     // Each enabled calendar of the server once, in its order, then the setting's other files; a
@@ -280,6 +379,84 @@ private Q_SLOTS:
         m_sidebar.reset();
         m_store.reset();
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader)));
+    }
+
+    // Every event of the local day shows, from its first minute to its last, and none of the day before
+    // or after, whatever the zone's offset from UTC and on the days the clocks change.
+    void dayEnds_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("date");
+        for (const EdgeDay &day : EdgeDays)
+            QTest::addRow("%s %s", day.zone, qPrintable(day.date.toString(Qt::ISODate)))
+                << QByteArray(day.zone) << day.date;
+    }
+
+    void dayEnds()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, date);
+        qputenv("TZ", zone);
+        tzset();
+        Clock::shared().freeze(QDateTime(date, QTime(12, 0), Qt::LocalTime).toUTC());
+        makeSidebar();
+        QStringList expected;
+        for (const QString &time : EdgeTimes)
+            expected << QStringLiteral("Edge ") + time;
+        const auto edges = [this] {
+            QStringList titles = shownTitles().filter(QRegularExpression(QStringLiteral("^Edge ")));
+            titles.sort();
+            return titles;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(edges(), expected, ServerWait);
+        // From the server, not the files that stand in for it.
+        QVERIFY(m_store->calendarServer()->readerProcessId() > 0);
+        QCOMPARE(
+            cell(1 + int(shownTitles().indexOf(QStringLiteral("Edge 23:59"))))->eventTime()->text(), shortTime(23, 59));
+    }
+
+    // An answer is bounded: a day with an event every minute gives the first events only, and a long
+    // title is cut.
+    void readerBoundsItsAnswers()
+    {
+        DirectReader reader;
+        startReader(reader);
+        ask(reader, QStringLiteral("1"), QDate(2024, 5, 9));
+        const QJsonObject flooded = nextLine(reader, { QStringLiteral("answer") });
+        const QJsonArray events = flooded.value(QLatin1String("events")).toArray();
+        QCOMPARE(events.size(), 100);
+        QCOMPARE(events.first().toObject().value(QLatin1String("title")).toString(), QStringLiteral("Every minute"));
+        ask(reader, QStringLiteral("2"), QDate(2024, 5, 10));
+        const QJsonObject long_ = nextLine(reader, { QStringLiteral("answer") });
+        const QString title = long_.value(QLatin1String("events"))
+                                  .toArray()
+                                  .first()
+                                  .toObject()
+                                  .value(QLatin1String("title"))
+                                  .toString();
+        QCOMPARE(title, QStringLiteral("Long ") + QString(251, u'\u00e9'));
+    }
+
+    // The reader answers a ping at once while a query waits for a server that does not answer.
+    void readerAnswersPingsWhileTheServerHangs()
+    {
+        DirectReader reader;
+        startReader(reader);
+        ask(reader, QStringLiteral("1"), QDate(2024, 3, 12));
+        QVERIFY(nextLine(reader, { QStringLiteral("answer") }).contains(QLatin1String("events")));
+
+        m_stopped = processTree(Calendars);
+        QVERIFY(!m_stopped.isEmpty());
+        for (int pid : std::as_const(m_stopped))
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+        ask(reader, QStringLiteral("2"), QDate(2024, 3, 12));
+        reader.write("ping\n");
+        const QJsonObject first = nextLine(reader, { QStringLiteral("alive"), QStringLiteral("answer") });
+        QCOMPARE(first, QJsonObject({ { QStringLiteral("alive"), true } }));
+
+        resumeStopped();
+        QCOMPARE(nextLine(reader, { QStringLiteral("answer") }).value(QLatin1String("answer")).toString(),
+            QStringLiteral("2"));
     }
 
     // On a bus where the server cannot be started the files are read as they are without it.
@@ -332,6 +509,81 @@ private Q_SLOTS:
 
         resumeStopped();
         QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+    }
+
+    // A reader that stops answering altogether is ended once it does not answer a ping either, and one
+    // started afresh serves the events again.
+    void hungReader()
+    {
+        makeSidebar();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+        const qint64 reader = m_store->calendarServer()->readerProcessId();
+        QCOMPARE(::kill(pid_t(reader), SIGSTOP), 0);
+        m_sidebar->updateEventUI();
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QTRY_COMPARE(shownTitles(), m_fromFiles);
+
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader)));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
+        QVERIFY(m_store->calendarServer()->readerProcessId() != reader);
+    }
+
+    // A server that comes after the reader gave up on it is tried again when its name shows on the bus,
+    // and on the next day, without the wait after a failure.
+    void serverThatAppearsLater_data()
+    {
+        QTest::addColumn<bool>("nextDay");
+        QTest::newRow("its name shows") << false;
+        QTest::newRow("the next day") << true;
+    }
+
+    void serverThatAppearsLater()
+    {
+        QFETCH(bool, nextDay);
+        if (nextDay)
+            Clock::shared().freeze(QDateTime(QDate(2024, 3, 12), QTime(23, 59, 40), Qt::LocalTime).toUTC());
+        // Directories of its own, where a calendar that only the server knows holds an event every day.
+        const QString root = m_root.filePath(QStringLiteral("later"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : { "DATA", "CONFIG", "CACHE" })
+            environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(name)),
+                root + u'/' + QString::fromLatin1(name).toLower());
+        const QString team = root + QStringLiteral("/team.ics");
+        write(root + QStringLiteral("/config/evolution/sources/larkway-team.source"),
+            sourceText(QStringLiteral("Team"), true,
+                QStringLiteral("\n[Local Backend]\nCustomFile=%1\n").arg(QUrl::fromLocalFile(team).toString())));
+        write(team,
+            calendar({ vevent(
+                "team", "Team", "DTSTART;TZID=Europe/Berlin:20240101T120000\nDURATION:PT1H\nRRULE:FREQ=DAILY") }));
+        PrivateBus bus(PrivateBus::Services::AddedLater, environment);
+        QVERIFY(!bus.address().isEmpty());
+        const QByteArray sessionAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const auto restoreBus = qScopeGuard([&] {
+            m_sidebar.reset();
+            m_store.reset();
+            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
+        });
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        EventStore::Sources later = sources(true);
+        later.dataHome = environment.value(QStringLiteral("XDG_DATA_HOME"));
+        later.configHome = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+        later.calendarFiles.clear();
+        makeSidebar(later);
+        QTRY_VERIFY(m_sidebar->events());
+        QTRY_COMPARE(m_store->calendarServer()->readerProcessId(), 0);
+        QVERIFY(shownTitles().isEmpty());
+
+        QVERIFY(bus.addServices({ Registry, Calendars, QStringLiteral("ca.desrt.dconf") }));
+        if (nextDay) {
+            Clock::shared().advance(30 * 1000);
+        } else {
+            const QDBusConnection connection
+                = QDBusConnection::connectToBus(QString::fromLatin1(bus.address()), QStringLiteral("later"));
+            const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("later")); });
+            QVERIFY(connection.interface()->startService(Registry).isValid());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), QStringList { "Team" }, ServerWait);
     }
 
     // A reader that ends after answering hands the events to the files at once; a while later it is

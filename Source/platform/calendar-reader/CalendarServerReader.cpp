@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -12,9 +13,19 @@ constexpr guint changeSettleMSecs = 100;
 // A calendar factory that went away is started again on the next call: give it a moment.
 constexpr guint backendRestartMSecs = 500;
 
-void appendJsonString(std::string &out, const char *text)
+// The server's own range filter misplaces times given with a zone (TZID) by as much as the zone's
+// offset from UTC: it is asked for a range this much wider on either side, and its occurrences are
+// kept here by their true times.
+constexpr time_t serverRangeMarginSeconds = 2 * 24 * 3600;
+
+void appendJsonString(std::string &out, const char *text, glong maximumCharacters = -1)
 {
     gchar *valid = g_utf8_make_valid(text ? text : "", -1);
+    if (maximumCharacters >= 0 && g_utf8_strlen(valid, -1) > maximumCharacters) {
+        gchar *cut = g_utf8_substring(valid, 0, maximumCharacters);
+        g_free(valid);
+        valid = cut;
+    }
     out += '"';
     for (const char *c = valid; *c; ++c) {
         const auto byte = static_cast<unsigned char>(*c);
@@ -41,12 +52,12 @@ std::string dateText(ICalTime *time)
     return text;
 }
 
-// Milliseconds since 1970 of a date-time; a floating one is read in the given zone.
+// Milliseconds since 1970 of a date-time; a floating one, or the start of a date, is read in the zone.
 gint64 epochMSecs(ICalTime *time, ICalTimezone *floatingZone)
 {
     if (i_cal_time_is_utc(time))
         return gint64(i_cal_time_as_timet(time)) * 1000;
-    if (!i_cal_time_get_tzid(time))
+    if (i_cal_time_is_date(time) || !i_cal_time_get_tzid(time))
         return gint64(i_cal_time_as_timet_with_zone(time, floatingZone)) * 1000;
     ICalTime *utc = i_cal_time_convert_to_zone(time, i_cal_timezone_get_utc_timezone());
     const gint64 msecs = gint64(i_cal_time_as_timet(utc)) * 1000;
@@ -54,35 +65,12 @@ gint64 epochMSecs(ICalTime *time, ICalTimezone *floatingZone)
     return msecs;
 }
 
-struct Collected
+// As the program counts it: an occurrence of no length counts where it starts.
+bool overlaps(gint64 start, gint64 end, gint64 windowStart, gint64 windowEnd)
 {
-    std::string *events;
-    ICalTimezone *zone;
-};
-
-gboolean instanceFound(
-    ICalComponent *component, ICalTime *start, ICalTime *end, gpointer data, GCancellable *, GError **)
-{
-    auto *collected = static_cast<Collected *>(data);
-    if (i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED)
-        return TRUE;
-    std::string &out = *collected->events;
-    if (out.size() > 1)
-        out += ',';
-    out += "{\"title\":";
-    appendJsonString(out, i_cal_component_get_summary(component));
-    const bool hasEnd = end && !i_cal_time_is_null_time(end);
-    if (i_cal_time_is_date(start)) {
-        out += ",\"allDay\":true,\"startDate\":\"" + dateText(start) + '"';
-        if (hasEnd && i_cal_time_is_date(end))
-            out += ",\"endDate\":\"" + dateText(end) + '"';
-    } else {
-        const gint64 startMSecs = epochMSecs(start, collected->zone);
-        out += ",\"allDay\":false,\"start\":" + std::to_string(startMSecs);
-        out += ",\"end\":" + std::to_string(hasEnd ? epochMSecs(end, collected->zone) : startMSecs);
-    }
-    out += '}';
-    return TRUE;
+    if (end <= start)
+        return start >= windowStart && start < windowEnd;
+    return start < windowEnd && end > windowStart;
 }
 
 // The enabled calendars the user has selected, in the server's display order.
@@ -147,14 +135,90 @@ struct CalendarServerReader::Pending
     }
 };
 
+// One query being answered, calendar by calendar, over the calendars loaded when it started.
+struct CalendarServerReader::Answering
+{
+    // None once the reader has gone: the calendar's last callback then only lets go of this.
+    CalendarServerReader *reader;
+    Query query;
+    ICalTimezone *zone;
+    std::vector<std::pair<ECalClient *, std::string>> calendars; // each client referenced
+    size_t next = 0;
+    std::string events = "[";
+    std::string files = "[";
+    size_t count = 0;
+
+    Answering(CalendarServerReader *reader, const Query &query, ICalTimezone *zone)
+        : reader(reader)
+        , query(query)
+        , zone(zone)
+    { }
+    ~Answering()
+    {
+        for (auto &calendar : calendars)
+            g_object_unref(calendar.first);
+    }
+    Answering(const Answering &) = delete;
+    Answering &operator=(const Answering &) = delete;
+
+    static gboolean instanceFound(
+        ICalComponent *component, ICalTime *start, ICalTime *end, gpointer data, GCancellable *, GError **)
+    {
+        auto *self = static_cast<Answering *>(data);
+        if (!self->reader || self->count >= maximumEvents)
+            return FALSE;
+        if (i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED)
+            return TRUE;
+        const bool hasEnd = end && !i_cal_time_is_null_time(end);
+        const bool allDay = i_cal_time_is_date(start);
+        const gint64 startMSecs = epochMSecs(start, self->zone);
+        gint64 endMSecs = startMSecs;
+        if (allDay) {
+            // A day runs to the start of the next one, which is not always 24 hours later.
+            ICalTime *after = hasEnd && i_cal_time_is_date(end) ? i_cal_time_clone(end) : nullptr;
+            if (!after || i_cal_time_compare(after, start) <= 0) {
+                g_clear_object(&after);
+                after = i_cal_time_clone(start);
+                i_cal_time_adjust(after, 1, 0, 0, 0);
+            }
+            endMSecs = epochMSecs(after, self->zone);
+            g_object_unref(after);
+        } else if (hasEnd) {
+            endMSecs = epochMSecs(end, self->zone);
+        }
+        if (!overlaps(startMSecs, endMSecs, gint64(self->query.start) * 1000, gint64(self->query.end) * 1000))
+            return TRUE;
+
+        std::string &out = self->events;
+        if (out.size() > 1)
+            out += ',';
+        out += "{\"title\":";
+        appendJsonString(out, i_cal_component_get_summary(component), maximumTitleLength);
+        if (allDay) {
+            out += ",\"allDay\":true,\"startDate\":\"" + dateText(start) + '"';
+            if (hasEnd && i_cal_time_is_date(end))
+                out += ",\"endDate\":\"" + dateText(end) + '"';
+        } else {
+            out += ",\"allDay\":false,\"start\":" + std::to_string(startMSecs);
+            out += ",\"end\":" + std::to_string(endMSecs);
+        }
+        out += '}';
+        return ++self->count < maximumEvents;
+    }
+};
+
 CalendarServerReader::CalendarServerReader(GMainLoop *loop)
     : m_loop(loop)
     , m_cancellable(g_cancellable_new())
+    , m_queryCancellable(g_cancellable_new())
 { }
 
 CalendarServerReader::~CalendarServerReader()
 {
     g_cancellable_cancel(m_cancellable);
+    g_cancellable_cancel(m_queryCancellable);
+    if (m_answering)
+        m_answering->reader = nullptr;
     clearCalendars();
     for (guint source : { m_reloadTimeout, m_changedTimeout, m_inputWatch }) {
         if (source)
@@ -168,6 +232,7 @@ CalendarServerReader::~CalendarServerReader()
         g_object_unref(m_registry);
     }
     g_object_unref(m_cancellable);
+    g_object_unref(m_queryCancellable);
 }
 
 void CalendarServerReader::start()
@@ -302,10 +367,7 @@ void CalendarServerReader::calendarSettled()
         return;
     }
     m_loaded = true;
-    std::vector<Query> waiting;
-    waiting.swap(m_waiting);
-    for (const Query &query : waiting)
-        answer(query);
+    answerWaiting();
     if (m_announceWhenLoaded) {
         m_announceWhenLoaded = false;
         scheduleChanged();
@@ -405,46 +467,79 @@ gboolean CalendarServerReader::inputReady(GIOChannel *channel, GIOCondition, gpo
         Query query;
         long long start = 0;
         long long end = 0;
-        if (!(words >> command >> query.id >> start >> end) || command != "query" || end <= start) {
+        if (words >> command && command == "ping") {
+            self->writeLine("{\"alive\":true}");
+            continue;
+        }
+        if (!(words >> query.id >> start >> end) || command != "query" || end <= start) {
             g_printerr("larkway-calendar-reader: a request it does not know was ignored\n");
             continue;
         }
         words >> query.zone;
         query.start = time_t(start);
         query.end = time_t(end);
-        if (self->m_loaded)
-            self->answer(query);
-        else
-            self->m_waiting.push_back(query);
+        self->m_waiting.push_back(query);
+        self->answerWaiting();
     }
 }
 
-void CalendarServerReader::answer(const Query &query)
+void CalendarServerReader::answerWaiting()
 {
+    if (!m_loaded || m_answering || m_waiting.empty())
+        return;
+    const Query query = m_waiting.front();
+    m_waiting.erase(m_waiting.begin());
     ICalTimezone *zone = query.zone.empty() ? nullptr : i_cal_timezone_get_builtin_timezone(query.zone.c_str());
     if (!zone)
         zone = e_cal_util_get_system_timezone();
     if (!zone)
         zone = i_cal_timezone_get_utc_timezone();
-    std::string events = "[";
-    std::string files = "[";
+    m_answering = new Answering(this, query, zone);
     for (const Calendar &calendar : m_calendars) {
-        if (!calendar.client)
-            continue;
-        if (!calendar.file.empty()) {
-            if (files.size() > 1)
-                files += ',';
-            appendJsonString(files, calendar.file.c_str());
+        if (calendar.client)
+            m_answering->calendars.emplace_back(E_CAL_CLIENT(g_object_ref(calendar.client)), calendar.file);
+    }
+    answerNextCalendar();
+}
+
+void CalendarServerReader::answerNextCalendar()
+{
+    // The server is asked without blocking, so that a ping is answered while it takes its time.
+    Answering *answering = m_answering;
+    while (answering->next < answering->calendars.size()) {
+        const auto &[client, file] = answering->calendars[answering->next];
+        if (!file.empty()) {
+            if (answering->files.size() > 1)
+                answering->files += ',';
+            appendJsonString(answering->files, file.c_str());
         }
-        e_cal_client_set_default_timezone(calendar.client, zone);
-        Collected collected { &events, zone };
-        e_cal_client_generate_instances_sync(
-            calendar.client, query.start, query.end, nullptr, instanceFound, &collected);
+        if (answering->count < maximumEvents) {
+            e_cal_client_set_default_timezone(client, answering->zone);
+            e_cal_client_generate_instances(client, answering->query.start - serverRangeMarginSeconds,
+                answering->query.end + serverRangeMarginSeconds, m_queryCancellable, Answering::instanceFound,
+                answering, calendarAnswered);
+            return;
+        }
+        ++answering->next;
     }
     std::string line = "{\"answer\":";
-    appendJsonString(line, query.id.c_str());
-    line += ",\"files\":" + files + "],\"events\":" + events + "]}";
+    appendJsonString(line, answering->query.id.c_str());
+    line += ",\"files\":" + answering->files + "],\"events\":" + answering->events + "]}";
+    m_answering = nullptr;
+    delete answering;
     writeLine(line);
+    answerWaiting();
+}
+
+void CalendarServerReader::calendarAnswered(gpointer data)
+{
+    auto *answering = static_cast<Answering *>(data);
+    if (!answering->reader) {
+        delete answering;
+        return;
+    }
+    ++answering->next;
+    answering->reader->answerNextCalendar();
 }
 
 void CalendarServerReader::fail(const std::string &message)

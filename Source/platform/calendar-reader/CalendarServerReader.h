@@ -10,17 +10,23 @@
 // Reads events from the desktop's calendar server (evolution-data-server) for the program that runs
 // this one as a child. Requests come on standard input, one a line:
 //   query ID START END ZONE      (START and END seconds since 1970, ZONE the IANA zone of floating times)
+//   ping
 // and every line on standard output is one JSON object:
 //   {"answer":ID,"files":[...],"events":[...]}   the occurrences overlapping [START, END) of every
 //       enabled and selected calendar, calendar by calendar in the server's display order, each
-//       calendar's events in the order the server gives them; "files" are the local files the server
-//       keeps calendars in beyond its own folder
+//       calendar's events in the order the server gives them, at most maximumEvents of them with
+//       titles of at most maximumTitleLength characters; "files" are the local files the server keeps
+//       calendars in beyond its own folder. Queries are answered one after another.
+//   {"alive":true}       the answer to a ping, given at once, also while a query waits for the server
 //   {"changed":true}     a calendar, or the events of one, changed
 //   {"unavailable":TEXT} the server cannot be reached; the program then exits with status 2.
 // Nothing is written to the calendars.
 class CalendarServerReader
 {
 public:
+    static constexpr size_t maximumEvents = 100;
+    static constexpr long maximumTitleLength = 256;
+
     explicit CalendarServerReader(GMainLoop *loop);
     ~CalendarServerReader();
     CalendarServerReader(const CalendarServerReader &) = delete;
@@ -45,6 +51,7 @@ private:
         std::string zone;
     };
     struct Pending;
+    struct Answering;
 
     static void registryReady(GObject *, GAsyncResult *result, gpointer self);
     static void clientConnected(GObject *, GAsyncResult *result, gpointer pending);
@@ -53,18 +60,23 @@ private:
     static void sourcesChanged(ESourceRegistry *, ESource *source, gpointer self);
     static void objectsChanged(ECalClientView *, gpointer, gpointer self);
     static void backendDied(EClient *, gpointer self);
+    static void calendarAnswered(gpointer answering);
 
     void loadCalendars();
     void clearCalendars();
     void calendarSettled();
     void scheduleReload(guint delayMSecs);
     void scheduleChanged();
-    void answer(const Query &query);
+    // Starts on the next waiting query once the calendars are loaded and no other query is answered.
+    void answerWaiting();
+    void answerNextCalendar();
     void fail(const std::string &message);
     void writeLine(const std::string &line);
 
     GMainLoop *m_loop;
     GCancellable *m_cancellable = nullptr;
+    // Ends the query being answered when the reader goes; a reload of the calendars does not.
+    GCancellable *m_queryCancellable = nullptr;
     ESourceRegistry *m_registry = nullptr;
     GIOChannel *m_input = nullptr;
     guint m_inputWatch = 0;
@@ -82,5 +94,6 @@ private:
     bool m_forceReload = false;
     std::string m_loadedSignature;
     std::vector<Query> m_waiting;
+    Answering *m_answering = nullptr;
     int m_exitStatus = 0;
 };
