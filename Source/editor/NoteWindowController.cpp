@@ -8,11 +8,13 @@
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ContentTextView.h"
 #include "shared/widgets/TextFormatActions.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -305,6 +307,16 @@ void NoteWindowController::closeEvent(QCloseEvent *event)
     m_closed = true;
     windowWillClose();
     event->accept();
+}
+
+void NoteWindowController::keyPressEvent(QKeyEvent *event)
+{
+    if (const std::optional<bool> forward = ContentTextView::controlTabMovesForward(event)) {
+        focusNextPrevChild(*forward);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void NoteWindowController::changeEvent(QEvent *event)

@@ -11,6 +11,7 @@
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ContentTextView.h"
 #include "store/NoteManager.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/NoteSplitViewController.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -670,6 +672,16 @@ void WindowController::closeEvent(QCloseEvent *event)
     m_closed = true;
     windowWillClose();
     event->accept();
+}
+
+void WindowController::keyPressEvent(QKeyEvent *event)
+{
+    if (const std::optional<bool> forward = ContentTextView::controlTabMovesForward(event)) {
+        focusNextPrevChild(*forward);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void WindowController::changeEvent(QEvent *event)
