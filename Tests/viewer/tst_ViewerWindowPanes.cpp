@@ -946,6 +946,63 @@ private Q_SLOTS:
             window->close();
     }
 
+    // A new window starts with the keyboard in the entry list. Entry > Move To chosen with the keys
+    // leaves it there, on the entry after the one moved away (the one before when none follows);
+    // when the last entry leaves with the focus in its text, the focus goes to the list.
+    void keyboardStaysInTheListThroughMoves()
+    {
+        const QString journal = addJournal("Moving");
+        const QString elsewhere = addJournal("Moved Away");
+        for (int day = 3; day >= 1; --day)
+            addEntry(journal, QStringLiteral("day %1").arg(day), Start.addDays(-day));
+        WindowController *window = shownActiveWindow();
+        QVERIFY(window);
+        ListViewController &list = *window->listViewController();
+        QCOMPARE(QApplication::focusWidget(), list.tableView());
+
+        window->selectFolderWithIdentifier(journal);
+        const QStringList shown = listed(list);
+        QCOMPARE(shown.size(), 3);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ shown.at(1) }, false);
+        list.makeListViewFirstResponder();
+        // The keys a person presses: Alt+E, down to Move To, into it, down to the journal, Return.
+        const auto chooseWithKeys = [](QMenu *menu, const QString &title) {
+            const auto at = [menu] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
+            for (qsizetype step = 0; step <= menu->actions().size() && at() != title; ++step)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QCOMPARE(at(), title);
+        };
+        const auto moveWithKeys = [&] {
+            QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
+            auto *entryMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(entryMenu);
+            chooseWithKeys(entryMenu, QStringLiteral("Move To"));
+            QTest::keyClick(entryMenu, Qt::Key_Right);
+            auto *moveTo = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(moveTo && moveTo != entryMenu);
+            chooseWithKeys(moveTo, QStringLiteral("Moved Away"));
+            QTest::keyClick(moveTo, Qt::Key_Return);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        };
+        moveWithKeys();
+        QCOMPARE(m_world->store.note(shown.at(1))->folderIdentifier, elsewhere);
+        QCOMPARE(QApplication::focusWidget(), list.tableView());
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(2) });
+        QCOMPARE(window->noteViewController()->representedNoteIdentifier(), shown.at(2));
+
+        moveWithKeys();
+        QCOMPARE(QApplication::focusWidget(), list.tableView());
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(0) });
+
+        window->noteViewController()->makeContentTextViewFirstResponder();
+        QVERIFY(window->noteViewController()->isContentTextViewFirstResponder());
+        moveWithKeys();
+        QVERIFY(listed(list).isEmpty());
+        QCOMPARE(rightPane(*window), window->noSelectionViewController());
+        QCOMPARE(QApplication::focusWidget(), list.tableView());
+        window->close();
+    }
+
     // Hiding the journal list moves the list's settings button clear of the window's edge; the
     // list's own request hides the journal list without a "VisibilityChanged" post.
     void journalListVisibilityReachesTheList()
