@@ -5,6 +5,7 @@
 #include "editor/WindowCover.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/WindowList.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
@@ -29,18 +30,22 @@ QString menuText(const char *key, const char *defaultText)
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-// Items are validated when their menu opens, and run only when they validate then too.
+// Items are validated when their menu opens, and run only when they validate then too. A submenu
+// (Move To, Copy To) is no command: it fills itself as it opens and stays enabled. The window whose
+// menu opens is the front one, even before the window manager's activation of it arrives: the
+// application's items act on it.
 QMenu *validated(QMenu *menu, NoteWindowController *window)
 {
     QObject::connect(menu, &QMenu::aboutToShow, window, [menu, window] {
+        WindowList::shared().bringToFront(window);
         for (QAction *item : menu->actions()) {
-            if (!item->isSeparator())
+            if (!item->isSeparator() && !item->menu())
                 item->setEnabled(window->validateMenuItem(item));
         }
     });
     QObject::connect(menu, &QMenu::aboutToHide, window, [menu] {
         for (QAction *item : menu->actions()) {
-            if (!item->isSeparator())
+            if (!item->isSeparator() && !item->menu())
                 item->setEnabled(true);
         }
     });
