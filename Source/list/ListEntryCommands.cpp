@@ -136,8 +136,14 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
     // A keyboard goes on from the entry after the ones that leave, in the list.
     const std::optional<QString> following = copy ? std::nullopt : entryFollowingMovedSelection(noteIdentifiers);
     const bool succeeded = job ? job->run(work) : work();
-    if (succeeded && self && following && self->numberOfSelectedNotes() == 0)
+    if (succeeded && self && following && self->numberOfSelectedNotes() == 0) {
         self->selectNotesWithIdentifiersScrollSelectionToVisible({ *following }, true);
+        // The arrow keys go on from it, not from the top.
+        if (const QList<qsizetype> rows = self->m_arrayController->selectionIndexes(); !rows.isEmpty()) {
+            self->m_tableView->selectionModel()->setCurrentIndex(
+                self->m_arrayController->index(int(rows.first())), QItemSelectionModel::NoUpdate);
+        }
+    }
     if (succeeded || !self)
         return;
 

@@ -947,13 +947,14 @@ private Q_SLOTS:
     }
 
     // A new window starts with the keyboard in the entry list. Entry > Move To chosen with the keys
-    // leaves it there, on the entry after the one moved away (the one before when none follows);
-    // when the last entry leaves with the focus in its text, the focus goes to the list.
+    // leaves it there, on the entry after the one moved away (the one before when none follows), where
+    // the arrow keys go on; when the last entry leaves with the focus in its text, the focus goes to
+    // the list.
     void keyboardStaysInTheListThroughMoves()
     {
         const QString journal = addJournal("Moving");
         const QString elsewhere = addJournal("Moved Away");
-        for (int day = 3; day >= 1; --day)
+        for (int day = 4; day >= 1; --day)
             addEntry(journal, QStringLiteral("day %1").arg(day), Start.addDays(-day));
         WindowController *window = shownActiveWindow();
         QVERIFY(window);
@@ -962,7 +963,7 @@ private Q_SLOTS:
 
         window->selectFolderWithIdentifier(journal);
         const QStringList shown = listed(list);
-        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.size(), 4);
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ shown.at(1) }, false);
         list.makeListViewFirstResponder();
         // The keys a person presses: Alt+E, down to Move To, into it, down to the journal, Return.
@@ -989,9 +990,13 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), list.tableView());
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(2) });
         QCOMPARE(window->noteViewController()->representedNoteIdentifier(), shown.at(2));
+        QTest::keyClick(list.tableView(), Qt::Key_Down);
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(3) });
 
         moveWithKeys();
         QCOMPARE(QApplication::focusWidget(), list.tableView());
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(2) });
+        moveWithKeys();
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(0) });
 
         window->noteViewController()->makeContentTextViewFirstResponder();
