@@ -133,7 +133,8 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
                     self->deOptimizeForBulkDatabaseJob();
             });
     }
-    // A keyboard goes on from the entry after the ones that leave, in the list.
+    // Selected entries that leave the list hand their selection to the entry after them, where the
+    // keyboard goes on.
     const std::optional<QString> following = copy ? std::nullopt : entryFollowingMovedSelection(noteIdentifiers);
     const bool succeeded = job ? job->run(work) : work();
     if (succeeded && self && following && self->numberOfSelectedNotes() == 0) {
