@@ -8,6 +8,7 @@
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
+#include "shared/widgets/ContentTextView.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
@@ -65,6 +66,8 @@ SlideCollectionView *NoteAttachmentStrip::makeCollectionView()
     NoteViewController &editor = m_editor;
     m_collectionView = new SlideCollectionView(&editor);
     m_collectionView->setFixedHeight(m_stripHeight);
+    // Closed until it holds a picture: nothing there to take the focus.
+    m_collectionView->setFocusPolicy(Qt::NoFocus);
     QObject::connect(m_collectionView, &SlideCollectionView::deleteAttachmentsRequested, &editor,
         &NoteViewController::deleteAttachmentsAction);
     return m_collectionView;
@@ -441,6 +444,11 @@ void NoteAttachmentStrip::updateSlideStripLayout()
         return;
     }
     m_collectionView->setFixedHeight(m_stripHeight);
+    // A closed strip shows nothing: Tab and Ctrl+Tab pass it by, and a focus it held goes to the text.
+    const bool opened = m_stripHeight > StripConstants::openThreshold;
+    if (!opened && m_collectionView->hasFocus())
+        m_editor.contentTextView()->setFocus(Qt::OtherFocusReason);
+    m_collectionView->setFocusPolicy(opened ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void NoteAttachmentStrip::addAttachmentsAction()

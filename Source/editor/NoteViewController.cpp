@@ -224,7 +224,6 @@ void NoteViewController::buildView()
     layout->addLayout(lines);
     layout->addWidget(collectionView);
     layout->addWidget(m_contentTextView, 1);
-    setFocusProxy(m_contentTextView);
 
     m_unreadableNotice = new QLabel(this);
     m_unreadableNotice->setObjectName(QStringLiteral("unreadableNotice"));
@@ -236,7 +235,18 @@ void NoteViewController::buildView()
     m_unreadableNotice->hide();
     layout->addWidget(m_unreadableNotice, 1);
 
-    layout->insertWidget(layout->indexOf(collectionView) + 1, m_strip->makeAttachmentNotice());
+    QLabel *attachmentNotice = m_strip->makeAttachmentNotice();
+    layout->insertWidget(layout->indexOf(collectionView) + 1, attachmentNotice);
+
+    // Tab goes through the editor as it is drawn: the header's line and buttons from the left, the
+    // tags and place lines, the pictures, then the text (or the notice in its place). The editor
+    // itself takes no focus: a focus proxy on it would let Tab jump from the list straight into the
+    // text, past the lines.
+    const QList<QWidget *> order { m_dateAssignedTextField, addAttachmentsButton, m_favoriteButton,
+        m_assignedTagsTextField, m_infoTextField, collectionView, attachmentNotice, m_contentTextView,
+        m_unreadableNotice };
+    for (qsizetype index = 1; index < order.size(); ++index)
+        setTabOrder(order.at(index - 1), order.at(index));
 }
 
 void NoteViewController::viewDidLoad()

@@ -5,14 +5,17 @@
 #include "editor/WindowCover.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/WindowList.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ContentTextView.h"
 #include "shared/widgets/TextFormatActions.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -27,18 +30,22 @@ QString menuText(const char *key, const char *defaultText)
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-// Items are validated when their menu opens, and run only when they validate then too.
+// Items are validated when their menu opens, and run only when they validate then too. A submenu
+// (Move To, Copy To) is no command: it fills itself as it opens and stays enabled. The window whose
+// menu opens is the front one, even before the window manager's activation of it arrives: the
+// application's items act on it.
 QMenu *validated(QMenu *menu, NoteWindowController *window)
 {
     QObject::connect(menu, &QMenu::aboutToShow, window, [menu, window] {
+        WindowList::shared().bringToFront(window);
         for (QAction *item : menu->actions()) {
-            if (!item->isSeparator())
+            if (!item->isSeparator() && !item->menu())
                 item->setEnabled(window->validateMenuItem(item));
         }
     });
     QObject::connect(menu, &QMenu::aboutToHide, window, [menu] {
         for (QAction *item : menu->actions()) {
-            if (!item->isSeparator())
+            if (!item->isSeparator() && !item->menu())
                 item->setEnabled(true);
         }
     });
@@ -305,6 +312,16 @@ void NoteWindowController::closeEvent(QCloseEvent *event)
     m_closed = true;
     windowWillClose();
     event->accept();
+}
+
+void NoteWindowController::keyPressEvent(QKeyEvent *event)
+{
+    if (const std::optional<bool> forward = ContentTextView::controlTabMovesForward(event)) {
+        focusNextPrevChild(*forward);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void NoteWindowController::changeEvent(QEvent *event)

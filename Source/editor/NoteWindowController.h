@@ -67,6 +67,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Ctrl+Tab and Ctrl+Shift+Tab move the focus on from any control, as they leave the entry's text.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool windowShouldClose();

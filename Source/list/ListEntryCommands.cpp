@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 #include <memory>
@@ -132,7 +133,18 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
                     self->deOptimizeForBulkDatabaseJob();
             });
     }
+    // Selected entries that leave the list hand their selection to the entry after them, where the
+    // keyboard goes on.
+    const std::optional<QString> following = copy ? std::nullopt : entryFollowingMovedSelection(noteIdentifiers);
     const bool succeeded = job ? job->run(work) : work();
+    if (succeeded && self && following && self->numberOfSelectedNotes() == 0) {
+        self->selectNotesWithIdentifiersScrollSelectionToVisible({ *following }, true);
+        // The arrow keys go on from it, not from the top.
+        if (const QList<qsizetype> rows = self->m_arrayController->selectionIndexes(); !rows.isEmpty()) {
+            self->m_tableView->selectionModel()->setCurrentIndex(
+                self->m_arrayController->index(int(rows.first())), QItemSelectionModel::NoUpdate);
+        }
+    }
     if (succeeded || !self)
         return;
 
@@ -145,6 +157,41 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
     alert.setInformativeText(viewerText("entries-job-failed-alert.information",
         "The journal library did not take the change. Nothing was changed; try again in a moment."));
     alert.beginSheetModal(m_list.window(), {});
+}
+
+std::optional<QString> ListEntryCommands::entryFollowingMovedSelection(const QStringList &movedIdentifiers) const
+{
+    const QStringList selectedList = m_list.selectedNoteIdentifiers();
+    if (selectedList.isEmpty())
+        return std::nullopt;
+    const QSet<QString> moved(movedIdentifiers.cbegin(), movedIdentifiers.cend());
+    const QSet<QString> selected(selectedList.cbegin(), selectedList.cend());
+    if (!moved.contains(selected))
+        return std::nullopt;
+    const QList<InterfaceNotePointer> rows = m_list.arrangedObjects();
+    const auto staying = [&moved](const InterfaceNotePointer &row) {
+        return !row->isGroupRow() && !moved.contains(row->identifier());
+    };
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        if (!rows.at(index)->isGroupRow() && selected.contains(rows.at(index)->identifier())) {
+            if (first < 0)
+                first = index;
+            last = index;
+        }
+    }
+    if (last < 0)
+        return std::nullopt;
+    for (qsizetype index = last + 1; index < rows.size(); ++index) {
+        if (staying(rows.at(index)))
+            return rows.at(index)->identifier();
+    }
+    for (qsizetype index = first - 1; index >= 0; --index) {
+        if (staying(rows.at(index)))
+            return rows.at(index)->identifier();
+    }
+    return std::nullopt;
 }
 
 bool ListEntryCommands::tableViewWriteRowsWithIndexesToPasteboard(

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QAbstractItemView;
 class QAction;
 class QMimeData;
@@ -31,5 +33,10 @@ public:
     bool validateMenuItem(QAction *item) const;
 
 private:
+    // The entry that takes the place of a selection that the move of these entries takes out of the
+    // list: the first one after the selection, else the last one before it; none when the move leaves
+    // some of the selection behind or nothing else is listed.
+    std::optional<QString> entryFollowingMovedSelection(const QStringList &movedIdentifiers) const;
+
     ListViewController &m_list;
 };

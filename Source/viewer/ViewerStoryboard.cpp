@@ -6,6 +6,7 @@
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/widgets/WindowList.h"
 #include "shared/widgets/TextFormatActions.h"
 #include "store/NoteManager.h"
 #include "viewer/NewFolderViewController.h"
@@ -45,10 +46,13 @@ QString menuText(const char *key, const char *defaultText)
 
 // A menu whose items are validated each time it opens; an item runs its command only when it
 // validates then too (a key equivalent does not open the menu). Once the menu closes its items are
-// enabled again, so that a key equivalent is not held back by the state the menu last showed.
+// enabled again, so that a key equivalent is not held back by the state the menu last showed. The
+// window whose menu opens is the front one, even before the window manager's activation of it
+// arrives: the application's items act on it.
 QMenu *validated(QMenu *menu, WindowController *window)
 {
     QObject::connect(menu, &QMenu::aboutToShow, window, [menu, window] {
+        WindowList::shared().bringToFront(window);
         for (QAction *item : menu->actions()) {
             if (item->isSeparator() || item->menu())
                 continue;

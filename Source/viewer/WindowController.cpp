@@ -11,6 +11,7 @@
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/ContentTextView.h"
 #include "store/NoteManager.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/NoteSplitViewController.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -167,6 +169,8 @@ void WindowController::windowDidLoad()
 
     swapNoteViewSplitPaneAccordingly();
     placeWindow();
+    // The keyboard starts in the entry list; a restored window then takes the focus it kept.
+    m_listViewController->makeListViewFirstResponder();
 
     // The weather service starts with the first viewer window of the run.
     VLWeather::sharedWeather();
@@ -215,8 +219,15 @@ void WindowController::swapNoteViewSplitPaneAccordingly()
     if (!wanted || m_noteSplitViewController->splitViewItemForViewController(wanted))
         return;
     const QList<SplitViewItem *> items = m_noteSplitViewController->splitViewItems();
-    if (items.size() > 1)
+    if (items.size() > 1) {
+        // A focus in the pane that goes stays in the list beside it, rather than moving on to the
+        // first control of the window.
+        const QWidget *leaving = items.at(1)->viewController();
+        const QWidget *focus = focusWidget();
+        if (leaving && focus && leaving->isAncestorOf(focus))
+            m_listViewController->makeListViewFirstResponder();
         m_noteSplitViewController->removeSplitViewItem(items.at(1));
+    }
     m_noteSplitViewController->insertSplitViewItem(SplitViewItem::splitViewItemWithViewController(wanted), 1);
 }
 
@@ -670,6 +681,16 @@ void WindowController::closeEvent(QCloseEvent *event)
     m_closed = true;
     windowWillClose();
     event->accept();
+}
+
+void WindowController::keyPressEvent(QKeyEvent *event)
+{
+    if (const std::optional<bool> forward = ContentTextView::controlTabMovesForward(event)) {
+        focusNextPrevChild(*forward);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void WindowController::changeEvent(QEvent *event)

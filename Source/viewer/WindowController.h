@@ -158,6 +158,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Ctrl+Tab and Ctrl+Shift+Tab move the focus on from any control, as they leave the entry's text.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // The commands reach the window's panes, its store and its editor.

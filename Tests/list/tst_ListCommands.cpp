@@ -267,6 +267,46 @@ private Q_SLOTS:
         QVERIFY(!guard);
     }
 
+    void movedSelectionGivesWayToTheNextEntry_data()
+    {
+        QTest::addColumn<bool>("allJournals");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QList<int>>("selectedAfter");
+        QTest::newRow("the first two") << false << QList<int> { 0, 1 } << QList<int> { 2 };
+        QTest::newRow("the last two") << false << QList<int> { 2, 3 } << QList<int> { 1 };
+        QTest::newRow("every entry") << false << QList<int> { 0, 1, 2, 3 } << QList<int> {};
+        QTest::newRow("still listed") << true << QList<int> { 1, 2 } << QList<int> { 1, 2 };
+    }
+
+    // Entries moved out of the list hand their selection to the entry listed after them (before
+    // them when none follows); entries that stay listed keep it.
+    void movedSelectionGivesWayToTheNextEntry()
+    {
+        QFETCH(bool, allJournals);
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, selectedAfter);
+        addEntries(4);
+        Host host;
+        auto list = makeList(allJournals ? All : Unfiled);
+        list->setDelegate(&host);
+        QStringList listed;
+        for (const InterfaceNotePointer &row : list->arrangedObjects()) {
+            if (!row->isGroupRow())
+                listed << row->identifier();
+        }
+        QCOMPARE(listed.size(), 4);
+        const auto pick = [&listed](const QList<int> &indexes) {
+            QStringList identifiers;
+            for (const int index : indexes)
+                identifiers << listed.at(index);
+            return identifiers;
+        };
+        list->selectNotesWithIdentifiersScrollSelectionToVisible(pick(selected), false);
+        list->moveSelectedNotesToFolderWithIdentifier(m_journal);
+        QCOMPARE(folderIdentifiersOf(pick(selected)), QStringList { m_journal });
+        QCOMPARE(list->selectedNoteIdentifiers(), pick(selectedAfter));
+    }
+
     // A request the store refuses (here: one made while another is being applied, as a progress
     // handler could) ends with an alert and changes nothing.
     void refusedMoveIsReported()

@@ -131,7 +131,8 @@ private Q_SLOTS:
 
     // Print, Page Setup, Move To and Copy To follow the front window and the shields; New Viewer
     // Window and Change Password follow the shields; Help, the privacy item, Quit and Close Window are
-    // always there.
+    // always there. A window's own menu that opens puts that window in front, so that its items act on
+    // it: with another window in front the application answers for the viewer's items until then.
     void validation()
     {
         QFETCH(QString, front);
@@ -151,14 +152,12 @@ private Q_SLOTS:
         if (front == QLatin1String("shields"))
             run.delegate.showPrivacyShields();
 
-        for (const char *action : { "printAction", "printInfoAction" })
-            QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), entryCommands);
-        for (const char *action : { "newViewerWindowAction", "changeEncryptionPassword" })
-            QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), newWindowsAndPassword);
-        for (const char *action :
-            { "showHelp", "changePrivacyShieldMode", "openPreferencesWindowAction", "terminate", "performClose" })
-            QVERIFY(enabledWhenShown(*viewer, QLatin1String(action)));
-
+        for (const char *action : { "printAction", "printInfoAction" }) {
+            if (front == QLatin1String("other"))
+                QCOMPARE(run.delegate.validateMenuItem(item(*viewer, QLatin1String(action))), entryCommands);
+            else
+                QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), entryCommands);
+        }
         auto *moveTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("moveToMenu"));
         auto *copyTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("copyToMenu"));
         QVERIFY(moveTo && copyTo);
@@ -172,6 +171,15 @@ private Q_SLOTS:
         QCOMPARE(moveTitles, expected);
         if (!entryCommands)
             QVERIFY(!moveTo->actions().first()->isEnabled());
+        for (const char *action : { "newViewerWindowAction", "changeEncryptionPassword" })
+            QCOMPARE(enabledWhenShown(*viewer, QLatin1String(action)), newWindowsAndPassword);
+        for (const char *action :
+            { "showHelp", "changePrivacyShieldMode", "openPreferencesWindowAction", "terminate", "performClose" })
+            QVERIFY(enabledWhenShown(*viewer, QLatin1String(action)));
+        if (front == QLatin1String("other")) {
+            QVERIFY(enabledWhenShown(*viewer, QStringLiteral("printAction")));
+            QCOMPARE(opened(copyTo), QStringList({ "Unfiled", "Trash" }));
+        }
     }
 
     // The privacy item's title follows the mode each time its menu opens.

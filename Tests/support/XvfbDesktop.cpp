@@ -13,6 +13,14 @@
 
 namespace TestSupport {
 
+namespace {
+
+// How long the server and the window manager may take to start: generous, since a busy machine (a
+// sanitized suite beside another) starts them slowly; a start that succeeds ends the wait at once.
+constexpr int StartPatienceMs = 60000;
+
+}
+
 XvfbDesktop::~XvfbDesktop()
 {
     stop(m_windowManager);
@@ -68,7 +76,7 @@ bool XvfbDesktop::start()
     close(fds[1]);
     QByteArray number;
     pollfd readable { fds[0], POLLIN, 0 };
-    while (!number.endsWith('\n') && poll(&readable, 1, 10000) > 0) {
+    while (!number.endsWith('\n') && poll(&readable, 1, StartPatienceMs) > 0) {
         char c;
         if (read(fds[0], &c, 1) != 1)
             break;
@@ -88,7 +96,7 @@ bool XvfbDesktop::start()
     m_windowManager = spawn({ "openbox", "--sm-disable", "--startup", "touch " + QFile::encodeName(ready) });
     QElapsedTimer waited;
     waited.start();
-    while (!QFile::exists(ready) && waited.elapsed() < 10000) {
+    while (!QFile::exists(ready) && waited.elapsed() < StartPatienceMs) {
         if (waitpid(m_windowManager, nullptr, WNOHANG) == m_windowManager) {
             m_windowManager = -1;
             break;

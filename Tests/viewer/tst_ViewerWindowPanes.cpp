@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -689,6 +690,13 @@ private Q_SLOTS:
         QCOMPARE(strip.numberOfItems(), 1);
         QVERIFY(alerts.records().isEmpty());
         QCOMPARE(m_world->store.note(entry)->folderIdentifier, journal);
+
+        // The last picture deleted, the strip closes and hands its focus to the text.
+        strip.selectionModel()->select(strip.model()->index(0, 0), QItemSelectionModel::Select);
+        QTest::keyClick(&strip, Qt::Key_Delete);
+        QCOMPARE(strip.numberOfItems(), 0);
+        QCOMPARE(strip.height(), 0);
+        QCOMPARE(QApplication::focusWidget(), editor.contentTextView());
         window->close();
     }
 
@@ -862,6 +870,142 @@ private Q_SLOTS:
         text->setFocus(Qt::TabFocusReason);
         QVERIFY(press(Qt::Key_Tab, Qt::ControlModifier) != text);
         QCOMPARE(text->toPlainText(), written);
+    }
+
+    void tabGoesThroughTheEditorAsItIsDrawn_data()
+    {
+        QTest::addColumn<bool>("ownWindow");
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("viewer window") << false << 0;
+        QTest::newRow("viewer window, with a picture") << false << 1;
+        QTest::newRow("entry window") << true << 0;
+        QTest::newRow("entry window, with a picture") << true << 1;
+    }
+
+    // Tab goes from the list (in an entry window from the date line) through the editor's date line,
+    // paperclip, favourite, tags and place lines and the pictures there are, into the text; Shift+Tab
+    // goes back the same way. Ctrl+Tab leaves the text for a control on show, never the empty strip,
+    // and goes on from there.
+    void tabGoesThroughTheEditorAsItIsDrawn()
+    {
+        QFETCH(bool, ownWindow);
+        QFETCH(int, pictures);
+        const QString journal = addJournal("Tabs");
+        const QString entry = m_world->addEntry(journal, "tabbed", pictures);
+        std::unique_ptr<WindowController> viewer;
+        QWidget *window = nullptr;
+        NoteViewController *editor = nullptr;
+        if (ownWindow) {
+            m_delegate->openWindowForNoteWithIdentifier(entry);
+            NoteWindowController *entryWindow = m_delegate->noteWindowControllers().last();
+            editor = entryWindow->noteViewController();
+            window = entryWindow;
+        } else {
+            viewer = makeViewerWindow(m_delegate.get());
+            viewer->selectFolderWithIdentifier(journal);
+            viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+            editor = viewer->noteViewController();
+            window = viewer.get();
+        }
+        window->show();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(editor->representedNoteIdentifier(), entry);
+        SlideCollectionView *strip = editor->collectionView();
+        QTRY_COMPARE(strip->height() > 0, pictures > 0);
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            return QApplication::focusWidget();
+        };
+
+        QList<QWidget *> lines;
+        lines << editor->dateAssignedTextField() << editor->findChild<QWidget *>(QStringLiteral("addAttachmentsButton"))
+              << editor->favoriteButton() << editor->assignedTagsTextField() << editor->infoTextField();
+        if (pictures)
+            lines << strip;
+        if (ownWindow)
+            editor->dateAssignedTextField()->setFocus(Qt::TabFocusReason);
+        else
+            viewer->listViewController()->makeListViewFirstResponder();
+        QList<QWidget *> reached;
+        if (ownWindow)
+            reached << QApplication::focusWidget();
+        for (QWidget *focus = nullptr; focus != editor->contentTextView() && reached.size() <= lines.size();)
+            reached << (focus = press(Qt::Key_Tab));
+        lines << editor->contentTextView();
+        QCOMPARE(reached, lines);
+        QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), lines.at(lines.size() - 2));
+
+        editor->makeContentTextViewFirstResponder();
+        QWidget *next = press(Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(next != editor->contentTextView() && next != strip);
+        QVERIFY(next->isVisible() && !next->visibleRegion().isEmpty());
+        QWidget *after = press(Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(after != next && after->isVisible() && !after->visibleRegion().isEmpty());
+        if (ownWindow)
+            window->close();
+    }
+
+    // A new window starts with the keyboard in the entry list. Entry > Move To chosen with the keys
+    // leaves it there, on the entry after the one moved away (the one before when none follows), where
+    // the arrow keys go on; when the last entry leaves with the focus in its text, the focus goes to
+    // the list.
+    void keyboardStaysInTheListThroughMoves()
+    {
+        const QString journal = addJournal("Moving");
+        const QString elsewhere = addJournal("Moved Away");
+        for (int day = 4; day >= 1; --day)
+            addEntry(journal, QStringLiteral("day %1").arg(day), Start.addDays(-day));
+        WindowController *window = shownActiveWindow();
+        QVERIFY(window);
+        ListViewController &list = *window->listViewController();
+        QCOMPARE(QApplication::focusWidget(), list.tableView());
+
+        window->selectFolderWithIdentifier(journal);
+        const QStringList shown = listed(list);
+        QCOMPARE(shown.size(), 4);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ shown.at(1) }, false);
+        list.makeListViewFirstResponder();
+        // The keys a person presses: Alt+E, down to Move To, into it, down to the journal, Return.
+        const auto chooseWithKeys = [](QMenu *menu, const QString &title) {
+            const auto at = [menu] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
+            for (qsizetype step = 0; step <= menu->actions().size() && at() != title; ++step)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QCOMPARE(at(), title);
+        };
+        const auto moveWithKeys = [&] {
+            QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
+            auto *entryMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(entryMenu);
+            chooseWithKeys(entryMenu, QStringLiteral("Move To"));
+            QTest::keyClick(entryMenu, Qt::Key_Right);
+            auto *moveTo = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(moveTo && moveTo != entryMenu);
+            chooseWithKeys(moveTo, QStringLiteral("Moved Away"));
+            QTest::keyClick(moveTo, Qt::Key_Return);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        };
+        moveWithKeys();
+        QCOMPARE(m_world->store.note(shown.at(1))->folderIdentifier, elsewhere);
+        QCOMPARE(QApplication::focusWidget(), list.tableView());
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(2) });
+        QCOMPARE(window->noteViewController()->representedNoteIdentifier(), shown.at(2));
+        QTest::keyClick(list.tableView(), Qt::Key_Down);
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(3) });
+
+        moveWithKeys();
+        QCOMPARE(QApplication::focusWidget(), list.tableView());
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(2) });
+        moveWithKeys();
+        QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(0) });
+
+        window->noteViewController()->makeContentTextViewFirstResponder();
+        QVERIFY(window->noteViewController()->isContentTextViewFirstResponder());
+        moveWithKeys();
+        QVERIFY(listed(list).isEmpty());
+        QCOMPARE(rightPane(*window), window->noSelectionViewController());
+        QCOMPARE(QApplication::focusWidget(), list.tableView());
+        window->close();
     }
 
     // Hiding the journal list moves the list's settings button clear of the window's edge; the

@@ -178,13 +178,19 @@ QMenu *ContentTextView::makeContextMenu(const QPoint &position)
     return menu;
 }
 
-void ContentTextView::keyPressEvent(QKeyEvent *event)
+std::optional<bool> ContentTextView::controlTabMovesForward(const QKeyEvent *event)
 {
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (tab && event->modifiers().testFlag(Qt::ControlModifier)) {
-        const bool backwards = event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier);
+    if (!tab || !event->modifiers().testFlag(Qt::ControlModifier))
+        return std::nullopt;
+    return event->key() == Qt::Key_Tab && !event->modifiers().testFlag(Qt::ShiftModifier);
+}
+
+void ContentTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (const std::optional<bool> forward = controlTabMovesForward(event)) {
         // QTextEdit keeps the focus while Tab writes tabs: the move is the plain widget's.
-        QWidget::focusNextPrevChild(!backwards);
+        QWidget::focusNextPrevChild(*forward);
         event->accept();
         return;
     }

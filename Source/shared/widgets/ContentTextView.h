@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTextEdit>
 
+#include <optional>
+
+class QKeyEvent;
 class QMenu;
 class TextDocument;
 
@@ -34,6 +37,10 @@ public:
     explicit ContentTextView(QWidget *parent = nullptr);
     ContentTextView(const Layout &layout, QWidget *parent = nullptr);
     ~ContentTextView() override;
+
+    // Ctrl+Tab moves the focus on from the text, and from any control of the windows that show one:
+    // true for Ctrl+Tab, false for Ctrl+Shift+Tab (also as Backtab), none for any other key.
+    static std::optional<bool> controlTabMovesForward(const QKeyEvent *event);
 
     const Layout &measurements() const { return m_layout; }
     // The body text; the document is owned by the view.
