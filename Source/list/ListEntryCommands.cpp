@@ -168,8 +168,12 @@ bool ListEntryCommands::validateMenuItem(QAction *item) const
             return false;
         if (!m_list.m_representedFolderIdentifier)
             return true;
-        return !m_list.m_store.isTrashFolder(*m_list.m_representedFolderIdentifier)
-            && !m_list.m_store.isSmartFolder(*m_list.m_representedFolderIdentifier);
+        const QString &shown = *m_list.m_representedFolderIdentifier;
+        if (m_list.m_store.isTrashFolder(shown))
+            return false;
+        // A journal whose type cannot be read may be a smart one: its entries are not offered.
+        const std::optional<bool> smart = m_list.m_store.isSmartFolder(shown);
+        return smart && !*smart;
     }
     if (action == QLatin1String("updateFilterOptionsAction")) {
         item->setCheckable(true);

@@ -443,7 +443,9 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
     // Only entries of the journal shown mark their day (for All Journals, every entry outside the
     // Trash), and a plain entry never hides a day's favourite.
     const std::optional<QString> shown = selectedFolderIdentifier();
-    const bool showsAll = shown && m_store.isAllFolder(*shown);
+    // The type as the sidebar holds it: it never changes, and asking the store could fail.
+    const Folder *shownFolder = shown ? m_model->heldFolder(*shown) : nullptr;
+    const bool showsAll = shownFolder && shownFolder->type == FolderType::All;
     for (const QString &identifier : value.toStringList()) {
         std::optional<Note> note;
         if (shown && !m_store.readNote(identifier, note)) {

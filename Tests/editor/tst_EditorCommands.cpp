@@ -381,7 +381,7 @@ private Q_SLOTS:
         type(editor, " Second.");
         editor.copyToFolderWithIdentifier(m_journalB);
         QVERIFY(!editor.dirty());
-        const QStringList copies = m_world->store.noteIdentifiers(m_journalB);
+        const QStringList copies = m_world->store.noteIdentifiers(m_journalB).value();
         QCOMPARE(copies.size(), 1);
         QCOMPARE(*m_world->storedText(copies.first()), QStringLiteral("First. Second."));
 

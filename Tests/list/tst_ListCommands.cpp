@@ -14,6 +14,7 @@
 #include "store/NoteManagerNotifications.h"
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
+#include "support/ReadFailingNoteManager.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/ProgressViewController.h"
 
@@ -80,6 +81,7 @@ class tst_ListCommands : public QObject
     Q_OBJECT
 
     std::unique_ptr<JournalLibrary> m_library;
+    TestSupport::ReadFailingRealmManager::Reads m_failingReads;
     QString m_journal;
 
     // count entries in Unfiled, one a day from 1 January 2016, newest listed first.
@@ -117,7 +119,9 @@ private Q_SLOTS:
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // One library for the run, emptied before each test.
-        m_library = std::make_unique<JournalLibrary>();
+        auto store = std::make_unique<TestSupport::ReadFailingNoteManager>();
+        m_failingReads = store->failing;
+        m_library = std::make_unique<JournalLibrary>(std::move(store));
         QVERIFY(m_library->isOpen());
     }
 
@@ -133,6 +137,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        m_failingReads->clear();
         Clock::shared().unfreeze();
         deliverDeferredDeletes();
     }
@@ -397,8 +402,8 @@ private Q_SLOTS:
         QCOMPARE(ended, (QStringList { "drag source", "table", "viewport" }));
     }
 
-    // Delete is offered for a selection outside the Trash and smart journals; the search options
-    // carry their check marks; anything else is disabled.
+    // Delete is offered for a selection outside the Trash and smart journals (not in a journal whose
+    // type cannot be read); the search options carry their check marks; anything else is disabled.
     void menuValidation_data()
     {
         QTest::addColumn<QString>("shown");
@@ -409,6 +414,7 @@ private Q_SLOTS:
         QTest::newRow("nothing selected") << Unfiled << false << false;
         QTest::newRow("Trash") << Trash << true << false;
         QTest::newRow("smart journal") << "smart" << true << false;
+        QTest::newRow("journal of unknown type") << "unreadable" << true << false;
         QTest::newRow("no journal") << QString() << true << true;
     }
     void menuValidation()
@@ -417,9 +423,9 @@ private Q_SLOTS:
         QFETCH(bool, select);
         QFETCH(bool, deleteEnabled);
         const QString smart = m_library->addFolder(QStringLiteral("Smart"), FolderType::Smart);
-        const QString folder = shown == QLatin1String("journal") ? m_journal
-            : shown == QLatin1String("smart")                    ? smart
-                                                                 : shown;
+        const QString folder = shown == QLatin1String("journal") || shown == QLatin1String("unreadable") ? m_journal
+            : shown == QLatin1String("smart")                                                            ? smart
+                                                                                                         : shown;
         const QString entry = addEntries(1, folder.isEmpty() || folder == All || folder == smart ? Unfiled : folder)
                                   .first();
         auto list = makeList(All);
@@ -429,7 +435,10 @@ private Q_SLOTS:
 
         QAction deleteItem;
         deleteItem.setObjectName(QStringLiteral("deleteAction"));
+        if (shown == QLatin1String("unreadable"))
+            m_failingReads->insert(TestSupport::ReadFailingRealmManager::Read::Folder);
         QCOMPARE(list->validateMenuItem(&deleteItem), deleteEnabled);
+        m_failingReads->clear();
 
         list->setSearchFieldSearchTypeSearchQuery(SearchField::Title, SearchType::Advanced, QString());
         for (const int tag : { 0, 1, 100, 101 }) {
