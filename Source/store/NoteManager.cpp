@@ -442,6 +442,7 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
         for (qint64 i = 0; i < request.transactionCount(); ++i) {
             request.transaction(i).executeSuccessful = false;
             request.transaction(i).returnedNoteIdentifiers.clear();
+            request.transaction(i).uncopiedNotes.clear();
         }
         Q_EMIT saveRequestEnded();
         return false;

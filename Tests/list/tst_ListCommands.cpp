@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
@@ -245,6 +247,9 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter().addObserver(this, NoteManagerNotifications::notesAdded(),
             [&added](const Notification &notification) { added << notification.name; });
         Clock::shared().freeze(QDateTime::currentDateTimeUtc());
+        Alert::Script script;
+        if (copy)
+            script.answer(Alert::FirstButton);
         if (copy)
             list->copySelectedNotesToFolderWithIdentifier(m_journal);
         else
@@ -253,6 +258,16 @@ private Q_SLOTS:
 
         QCOMPARE(folderIdentifiersOf(ids), QStringList(copy ? Unfiled : m_journal));
         QCOMPARE(added.size(), copy ? 1 : 0);
+        if (copy) {
+            // These entries have no text files: none is copied, and the user is told which.
+            QCOMPARE(m_library->store().noteCount(m_journal), 0);
+            QCOMPARE(script.records().size(), 1);
+            const Alert::Script::Record &told = script.records().first();
+            QCOMPARE(told.messageText, QStringLiteral("The entries could not be copied to 'Trips %1 %@'."));
+            QVERIFY2(told.informativeText.contains(QStringLiteral("\u201centry 0\u201d: Its text file"))
+                    && told.informativeText.endsWith(QStringLiteral("\u2026and %1 more.").arg(count - 5)),
+                qPrintable(told.informativeText));
+        }
         const auto sheets = sheetsOf(*list);
         QCOMPARE(sheets.size(), sheet ? 1 : 0);
         if (!sheet)
@@ -304,6 +319,46 @@ private Q_SLOTS:
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be moved to 'Travels'."));
         QVERIFY(script.records().first().sheet);
+    }
+
+    // A refusal names the journal only when its name can be read, and asks to try again only when
+    // the library takes changes again: a damaged one takes none for the rest of the run.
+    void refusalsSayWhatHappened_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("journal that cannot be read") << false;
+        QTest::newRow("damaged library") << true;
+    }
+    void refusalsSayWhatHappened()
+    {
+        QFETCH(bool, damaged);
+        std::unique_ptr<JournalLibrary> spoilt = damaged ? std::make_unique<JournalLibrary>() : nullptr;
+        JournalLibrary &library = damaged ? *spoilt : *m_library;
+        const QString journal = damaged ? library.addFolder(QStringLiteral("Travels")) : m_journal;
+        const QStringList ids
+            = library.addEntries({ { Unfiled, QStringLiteral("entry"), QString(), local(2016, 1, 1) } });
+        ListViewController list(library.store());
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible(ids, false);
+        QCOMPARE(list.numberOfSelectedNotes(), 1);
+        if (damaged) {
+            const QString database = library.store().realmStorePath().value_or(QString());
+            const qint64 size = QFileInfo(database).size();
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, '\x5a')) == size);
+        } else {
+            m_failingReads->insert(TestSupport::ReadFailingRealmManager::Read::Folder);
+        }
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        list.moveSelectedNotesToFolderWithIdentifier(journal);
+        QCOMPARE(library.store().isDamaged(), damaged);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be moved."));
+        QCOMPARE(script.records().first().informativeText.contains(QStringLiteral("try again")), !damaged);
+        QCOMPARE(script.records().first().informativeText.contains(QStringLiteral("damaged")), damaged);
     }
 
     // Entries dropped on a journal arrive as identifiers; an empty list changes nothing.
