@@ -262,7 +262,7 @@ private Q_SLOTS:
             // These entries have no text files: none is copied, and the user is told which.
             QCOMPARE(m_library->store().noteCount(m_journal), 0);
             QCOMPARE(script.records().size(), 1);
-            const Alert::Script::Record &told = script.records().first();
+            const Alert::Script::Record told = script.records().first();
             QCOMPARE(told.messageText, QStringLiteral("The entries could not be copied to 'Trips %1 %@'."));
             QVERIFY2(told.informativeText.contains(QStringLiteral("\u201centry 0\u201d: Its text file"))
                     && told.informativeText.endsWith(QStringLiteral("\u2026and %1 more.").arg(count - 5)),
