@@ -13,11 +13,9 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
-#include "store/RealmManager.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -101,8 +99,6 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
     if (!attachmentIdentifiers)
         return false;
     QList<std::pair<QString, QString>> named;
-    const RealmManager *realm = store.realmManager();
-    const QDir attachments(realm ? realm->attachmentDirectoryPath() : QString());
     for (const QString &attachmentIdentifier : *attachmentIdentifiers) {
         std::optional<Attachment> attachment;
         if (!store.readAttachment(attachmentIdentifier, attachment))
@@ -110,11 +106,12 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
         if (!attachment)
             continue;
         named.append({ attachmentIdentifier, attachment->filename });
-        if (!realm || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        const std::optional<QString> path = store.attachmentFilePath(attachmentIdentifier);
+        if (!path)
             continue;
         // Only the thumbnail is read; the data file is kept open, so that its bytes can be read
         // when needed even after the stored entry was deleted or changed meanwhile.
-        auto file = std::make_shared<QFile>(attachments.filePath(attachmentIdentifier));
+        auto file = std::make_shared<QFile>(*path);
         if (!file->open(QIODevice::ReadOnly))
             continue;
         // A data file without a container's shape never opens: it is left out, as it always was.

@@ -2,11 +2,11 @@
 #include "editor/NoteCommands.h"
 
 #include "editor/EditorHost.h"
+#include "editor/EntryJobAlerts.h"
 #include "editor/FolderMenuBuilder.h"
 #include "editor/InfoViewController.h"
 #include "editor/NoteViewController.h"
 #include "editor/TagViewController.h"
-#include "library/StringExtensions.h"
 #include "location/widgets/LocationViewController.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/UserDefaults.h"
@@ -89,24 +89,35 @@ void NoteCommands::copyToFolderWithIdentifier(const QString &folderIdentifier)
         return;
     SaveRequest request;
     request.copyNotes({ *m_editor.m_representedNoteIdentifier }, folderIdentifier);
-    if (!m_editor.store().executeSaveRequest(request))
+    if (!m_editor.store().executeSaveRequest(request)) {
         showCopyFailedAlert(folderIdentifier);
+        return;
+    }
+    // An entry whose files cannot be read whole is not copied.
+    const SaveTransaction &copy = request.transaction(0);
+    if (!copy.uncopiedNotes.isEmpty()) {
+        Alert alert;
+        EntryJobAlerts::setUpIncompleteCopy(alert, EntryJobAlerts::journalName(m_editor.store(), folderIdentifier),
+            copy.uncopiedNotes, copy.returnedNoteIdentifiers.size());
+        showAlert(alert);
+    }
 }
 
 void NoteCommands::showCopyFailedAlert(const QString &folderIdentifier)
 {
-    showJobFailedAlert(
-        entryCommandText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
-        folderIdentifier);
+    showJobFailedAlert(EntryJobAlerts::Job::Copy, folderIdentifier);
 }
 
-void NoteCommands::showJobFailedAlert(const QString &format, const QString &folderIdentifier)
+void NoteCommands::showJobFailedAlert(EntryJobAlerts::Job job, const QString &folderIdentifier)
 {
-    const std::optional<Folder> folder = m_editor.store().folder(folderIdentifier);
     Alert alert;
-    alert.setMessageText(StringExtensions::fillFormat(format, folder ? folder->name : QString()));
-    alert.setInformativeText(entryCommandText("entries-job-failed-alert.information",
-        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    EntryJobAlerts::setUpRefusal(
+        alert, job, EntryJobAlerts::journalName(m_editor.store(), folderIdentifier), m_editor.store().isDamaged());
+    showAlert(alert);
+}
+
+void NoteCommands::showAlert(Alert &alert)
+{
     if (QWidget *window = m_editor.hostWindow())
         alert.beginSheetModal(window, {});
     else
@@ -193,9 +204,7 @@ bool NoteCommands::moveRepresentedNoteToTrash(const QString &trashIdentifier)
 
 void NoteCommands::showMoveToTrashFailedAlert(const QString &trashIdentifier)
 {
-    showJobFailedAlert(
-        entryCommandText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
-        trashIdentifier);
+    showJobFailedAlert(EntryJobAlerts::Job::Move, trashIdentifier);
 }
 
 void NoteCommands::noteInfoAction()

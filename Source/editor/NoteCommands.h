@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "editor/EntryJobAlerts.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class Alert;
 class NoteViewController;
 class Popover;
 class QAction;
@@ -53,8 +56,10 @@ private:
     bool moveRepresentedNoteToTrash(const QString &trashIdentifier);
     void showMoveToTrashFailedAlert(const QString &trashIdentifier);
     void showCopyFailedAlert(const QString &folderIdentifier);
-    // The alert of a move or copy the library refused; format names the journal with "%@".
-    void showJobFailedAlert(const QString &format, const QString &folderIdentifier);
+    // The alert of a move or copy the library refused.
+    void showJobFailedAlert(EntryJobAlerts::Job job, const QString &folderIdentifier);
+    // As a sheet on the editor's window, or on its own without one.
+    void showAlert(Alert &alert);
 
     NoteViewController &m_editor;
     QPointer<Popover> m_popover;

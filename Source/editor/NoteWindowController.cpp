@@ -21,8 +21,6 @@
 #include <QPrinter>
 #include <QScreen>
 
-#include <algorithm>
-
 namespace {
 
 QString menuText(const char *key, const char *defaultText)
@@ -156,11 +154,10 @@ void NoteWindowController::placeWindow()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), windowSize);
     if (isFirstWindow) {
-        // The middle of the available area: the viewer opens at its top left, and an entry window
-        // there would cover its sidebar. Never above the area's top, so that the title bar shows.
+        // At the screen's left edge with its frame's top at the top of the available area, kept on
+        // that area so that no panel covers the title bar: the area's top left.
         resize(windowSize);
-        const QPoint centred = visible.center() - QPoint(windowSize.width() / 2, windowSize.height() / 2);
-        move(std::max(centred.x(), visible.left()), std::max(centred.y(), visible.top()));
+        move(visible.topLeft());
         isFirstWindow = false;
     } else {
         resize(windowSize);

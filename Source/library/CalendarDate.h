@@ -36,8 +36,9 @@ public:
     int secondOfDay() const;
     int secondOfHour() const;
 
-    // The start of the next wall-clock hour; across a clock change it is the first instant whose wall clock
-    // shows a full hour.
+    // The date plus what is left of its wall-clock hour (3600 s less the seconds and milliseconds past the
+    // hour): the start of the next hour. Across a clock change that is the same span of real time later, so
+    // after a change of a whole hour the wall clock shows a full hour, after one of half an hour a half hour.
     CalendarDate dateToNextHour() const;
     // In hour 23 the start of that hour, so the day does not change; else dateToNextHour().
     CalendarDate dateToNextHourExceptAt23rdHour() const;

@@ -120,21 +120,6 @@ bool isSkipped(const UserDefaults &defaults, const QString &key, const QString &
     return value.typeId() == QMetaType::QString && value.toString() == version;
 }
 
-QString fillFormat(const QString &format, const QStringList &arguments)
-{
-    QString text;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u'@') {
-            text += arguments.value(next++);
-            ++i;
-        } else {
-            text += format[i];
-        }
-    }
-    return text;
-}
-
 std::optional<QUrl> browsableURL(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)

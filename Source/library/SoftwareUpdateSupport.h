@@ -43,10 +43,6 @@ std::optional<QString> stringValue(const QVariantMap &map, const QString &key);
 // Whether the preference key holds exactly the text version (a skipped version).
 bool isSkipped(const UserDefaults &defaults, const QString &key, const QString &version);
 
-// The format with each "%@" replaced by the next argument, in one pass: an argument that holds
-// "%@" shows as it stands.
-QString fillFormat(const QString &format, const QStringList &arguments);
-
 // An address from a list that may be opened in the browser: a text holding an absolute http or
 // https address with a host. None for anything else.
 std::optional<QUrl> browsableURL(const QVariant &value);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListEntryCommands.h"
 
+#include "editor/EntryJobAlerts.h"
 #include "editor/StoreJob.h"
-#include "library/StringExtensions.h"
 #include "list/ListTableView.h"
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
@@ -100,29 +100,31 @@ void ListEntryCommands::deleteAction()
 void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy)
 {
     NoteManager &store = m_list.m_store;
-    const std::optional<Folder> folder = store.folder(folderIdentifier);
-    const QString name = folder ? folder->name : QString();
+    const EntryJobAlerts::Job kind = copy ? EntryJobAlerts::Job::Copy : EntryJobAlerts::Job::Move;
+    const std::optional<QString> name = EntryJobAlerts::journalName(store, folderIdentifier);
     const qint64 count = noteIdentifiers.size();
 
-    const auto work = [&store, &noteIdentifiers, &folderIdentifier, copy] {
+    QList<UncopiedNote> uncopied;
+    qsizetype copies = 0;
+    const auto work = [&store, &noteIdentifiers, &folderIdentifier, copy, &uncopied, &copies] {
         SaveRequest request;
         if (copy)
             request.copyNotes(noteIdentifiers, folderIdentifier);
         else
             request.moveNotes(noteIdentifiers, folderIdentifier);
-        return store.executeSaveRequest(request);
+        if (!store.executeSaveRequest(request))
+            return false;
+        uncopied = request.transaction(0).uncopiedNotes;
+        copies = request.transaction(0).returnedNoteIdentifiers.size();
+        return true;
     };
     const QString activityReason = copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes");
     const std::unique_ptr<StoreJob> job
         = m_list.m_delegate ? m_list.m_delegate->listViewControllerStoreJob(&m_list, activityReason) : nullptr;
     QPointer<ListViewController> self(&m_list);
     if (job) {
-        if (count > (copy ? ListViewController::CopySheetThreshold : ListViewController::MoveSheetThreshold)) {
-            const QString format = copy
-                ? viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026")
-                : viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026");
-            job->setSheet(StringExtensions::fillFormat(format, name), count);
-        }
+        if (count > (copy ? ListViewController::CopySheetThreshold : ListViewController::MoveSheetThreshold))
+            job->setSheet(EntryJobAlerts::progressTitle(kind, name), count);
         job->setBulkHooks(
             [self] {
                 if (self)
@@ -145,17 +147,16 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
                 self->m_arrayController->index(int(rows.first())), QItemSelectionModel::NoUpdate);
         }
     }
-    if (succeeded || !self)
+    if (!self || (succeeded && uncopied.isEmpty()))
         return;
 
-    // The store refused the request: nothing was moved or copied, and the user is told so.
+    // The store refused the request, and nothing was moved or copied; or the copy left out entries
+    // it could not read whole. The user is told either way.
     Alert alert;
-    const QString format = copy
-        ? viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'.")
-        : viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'.");
-    alert.setMessageText(StringExtensions::fillFormat(format, name));
-    alert.setInformativeText(viewerText("entries-job-failed-alert.information",
-        "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    if (succeeded)
+        EntryJobAlerts::setUpIncompleteCopy(alert, name, uncopied, copies);
+    else
+        EntryJobAlerts::setUpRefusal(alert, kind, name, store.isDamaged());
     alert.beginSheetModal(m_list.window(), {});
 }
 
@@ -215,8 +216,12 @@ bool ListEntryCommands::validateMenuItem(QAction *item) const
             return false;
         if (!m_list.m_representedFolderIdentifier)
             return true;
-        return !m_list.m_store.isTrashFolder(*m_list.m_representedFolderIdentifier)
-            && !m_list.m_store.isSmartFolder(*m_list.m_representedFolderIdentifier);
+        const QString &shown = *m_list.m_representedFolderIdentifier;
+        if (m_list.m_store.isTrashFolder(shown))
+            return false;
+        // A journal whose type cannot be read may be a smart one: its entries are not offered.
+        const std::optional<bool> smart = m_list.m_store.isSmartFolder(shown);
+        return smart && !*smart;
     }
     if (action == QLatin1String("updateFilterOptionsAction")) {
         item->setCheckable(true);

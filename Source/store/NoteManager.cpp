@@ -17,6 +17,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/WriteTransaction.h"
 #include "store/EncryptedContainer.h"
+#include "store/IdentifierPrefixes.h"
 #include "store/RealmManager.h"
 #include "store/Settings.h"
 
@@ -441,6 +442,7 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
         for (qint64 i = 0; i < request.transactionCount(); ++i) {
             request.transaction(i).executeSuccessful = false;
             request.transaction(i).returnedNoteIdentifiers.clear();
+            request.transaction(i).uncopiedNotes.clear();
         }
         Q_EMIT saveRequestEnded();
         return false;
@@ -605,20 +607,24 @@ bool NoteManager::isTrashFolder(const QString &identifier) const
     return trash && *trash == identifier;
 }
 
-bool NoteManager::isSmartFolder(const QString &identifier) const
+std::optional<bool> NoteManager::isFolderOfType(const QString &identifier, FolderType type) const
 {
     if (!m_realmManager)
         return false;
-    const std::optional<RealmFolder> record = m_realmManager->realmFolder(identifier);
-    return record && record->type == rawValue(FolderType::Smart);
+    std::optional<RealmFolder> record;
+    if (!m_realmManager->readRealmFolder(identifier, record))
+        return std::nullopt;
+    return record && record->type == rawValue(type);
 }
 
-bool NoteManager::isAllFolder(const QString &identifier) const
+std::optional<bool> NoteManager::isSmartFolder(const QString &identifier) const
 {
-    if (!m_realmManager)
-        return false;
-    const std::optional<RealmFolder> record = m_realmManager->realmFolder(identifier);
-    return record && record->type == rawValue(FolderType::All);
+    return isFolderOfType(identifier, FolderType::Smart);
+}
+
+std::optional<bool> NoteManager::isAllFolder(const QString &identifier) const
+{
+    return isFolderOfType(identifier, FolderType::All);
 }
 
 std::optional<qint64> NoteManager::trashNoteCount() const
@@ -627,9 +633,9 @@ std::optional<qint64> NoteManager::trashNoteCount() const
     return trash ? m_realmManager->noteCount(*trash) : 0;
 }
 
-QStringList NoteManager::noteIdentifiers(const QString &folderIdentifier) const
+std::optional<QStringList> NoteManager::noteIdentifiers(const QString &folderIdentifier) const
 {
-    return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier).value_or(QStringList()) : QStringList();
+    return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier) : QStringList();
 }
 
 std::optional<QMap<QDateTime, bool>> NoteManager::assignedDates(const QString &folderIdentifier) const
@@ -836,6 +842,13 @@ std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIden
 std::optional<QByteArray> NoteManager::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
 {
     return m_realmManager ? m_realmManager->sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+}
+
+std::optional<QString> NoteManager::attachmentFilePath(const QString &attachmentIdentifier) const
+{
+    if (!m_realmManager || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return std::nullopt;
+    return QDir(m_realmManager->attachmentDirectoryPath()).filePath(attachmentIdentifier);
 }
 
 QList<std::optional<QByteArray>> NoteManager::openSealedDataList(const QList<QByteArray> &sealed) const

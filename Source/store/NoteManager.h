@@ -222,11 +222,14 @@ public:
     // library is open.
     bool readFolder(const QString &identifier, std::optional<Folder> &folder) const;
     bool isTrashFolder(const QString &identifier) const;
-    bool isSmartFolder(const QString &identifier) const;
-    bool isAllFolder(const QString &identifier) const;
+    // Whether a stored journal of the identifier has the type: false when there is none or no
+    // library is open, none when the read failed.
+    std::optional<bool> isSmartFolder(const QString &identifier) const;
+    std::optional<bool> isAllFolder(const QString &identifier) const;
     std::optional<qint64> trashNoteCount() const;
-    // Empty both when there are none and when the read failed.
-    QStringList noteIdentifiers(const QString &folderIdentifier) const;
+    // The journal's entries in database order; an empty list while no library is open, none when
+    // the read failed.
+    std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const;
     // An empty map while no library is open; none when the read failed.
     std::optional<QMap<QDateTime, bool>> assignedDates(const QString &folderIdentifier) const;
     // assignedDates for another thread; see RealmManager::detachedAssignedDates. Empty while no
@@ -308,6 +311,9 @@ public:
     std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;
     std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
     QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
+    // Where the open library keeps the attachment's data file, for a reader that keeps it open; none
+    // while no library is open or when the identifier is not an attachment's.
+    std::optional<QString> attachmentFilePath(const QString &attachmentIdentifier) const;
     // None both when there is none and when the read failed.
     std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
     // Sets attachment to the attachment, to none when there is none; false when the read failed or no
@@ -370,6 +376,7 @@ private:
     std::optional<SecureBytes> openKeyFile(const QString &password);
     bool openFailed(OpenFailure failure, const QString &path, const QString &reason = QString());
     bool keyFileIsAsOpened();
+    std::optional<bool> isFolderOfType(const QString &identifier, FolderType type) const;
     // Marks the library damaged when a read or write of the realm manager's database shows damage.
     void watchForDamage(RealmManager &realmManager);
     void markDamaged(const QString &path, const QString &reason, const QString &description);

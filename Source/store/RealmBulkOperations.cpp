@@ -74,7 +74,7 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
 }
 
 std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
-    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied)
 {
     const std::optional<QList<RealmNote>> sources = m_manager.realmNotesWithIdentifiers(noteIdentifiers);
     if (!sources)
@@ -82,19 +82,27 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
     BulkProgress progress(sources->size());
     const qsizetype mark = m_sideFiles.mark();
     QList<RealmManager::NoteObjects> copies;
-    // Copies one source; false when its attachments or tags could not be read or its side files
-    // could not be written: a copy without them would pass for a whole one.
+    // Copies one source; false when its records could not be read or its side files could not be
+    // written: a copy without them would pass for a whole one. A source whose text or pictures
+    // cannot be read whole is left out for the same reason, and named.
     auto copy = [&](const RealmNote &source) {
         if (source.folderIdentifier == toFolderIdentifier)
             return true;
+        const auto leaveOut = [&](const QString &problem) {
+            if (uncopied)
+                uncopied->append({ source.identifier, source.summary, problem });
+            return true;
+        };
         // Without its text an entry is not copied, so its attachments are not even read; a text
         // record that cannot be read is no text missing.
         std::optional<RealmContent> contentRecord;
         if (!m_manager.readRealmContent(source.identifier, contentRecord))
             return false;
         const std::optional<QByteArray> content = m_manager.contentData(contentRecord);
-        if (!content)
-            return true;
+        if (!content) {
+            return leaveOut(
+                m_manager.contentProblem(contentRecord).value_or(QStringLiteral("Its text file cannot be read.")));
+        }
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
 
         Paperclips paperclips;
@@ -107,14 +115,13 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
                 return false;
             if (!record)
                 continue;
-            // An attachment whose files do not open is left out of the copy.
             Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record->filename,
                 record->type, m_manager.attachmentData(record->identifier), std::nullopt, PaperclipStatus::New };
-            if (!paperclip.data)
-                continue;
-            paperclip.thumbnailData = m_manager.attachmentThumbnailData(record->identifier);
-            if (paperclip.thumbnailData)
-                paperclips.add(paperclip);
+            if (paperclip.data)
+                paperclip.thumbnailData = m_manager.attachmentThumbnailData(record->identifier);
+            if (!paperclip.data || !paperclip.thumbnailData)
+                return leaveOut(attachmentProblem(*record));
+            paperclips.add(paperclip);
         }
         const std::optional<QList<RealmTagAssignment>> assignments = m_manager.realmTagAssignments(source.identifier);
         if (!assignments)
@@ -142,6 +149,16 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         progress.entryDone();
     }
     return copies;
+}
+
+QString RealmBulkOperations::attachmentProblem(const RealmAttachment &attachment) const
+{
+    if (const RealmManager::DetachedAttachmentCheck check = m_manager.detachedAttachmentCheck()) {
+        if (const std::optional<QString> problem = check(attachment.identifier))
+            return *problem;
+    }
+    // It opened when asked again: the read before failed for a passing reason.
+    return QStringLiteral("Its picture \u201c%1\u201d could not be read.").arg(attachment.filename);
 }
 
 bool RealmBulkOperations::emptyTrash()

@@ -25,10 +25,12 @@ public:
         const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
     std::optional<QList<RealmNote>> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     std::optional<QList<RealmManager::NoteObjects>> copyNotes(
-        const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied);
     bool emptyTrash();
 
 private:
+    // Why the attachment's picture or thumbnail file does not open, in words for the user.
+    QString attachmentProblem(const RealmAttachment &attachment) const;
     // The entries read, moved to the target in memory; none when the read failed.
     std::optional<QList<RealmNote>> moveNotes(
         std::optional<QList<RealmNote>> notes, qint64 extraUnits, const QString &toFolderIdentifier);

@@ -772,9 +772,9 @@ std::optional<QList<RealmNote>> RealmManager::moveNotes(
 }
 
 std::optional<QList<RealmManager::NoteObjects>> RealmManager::copyNotes(
-    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied)
 {
-    return RealmBulkOperations(*this, m_sideFiles).copyNotes(noteIdentifiers, toFolderIdentifier);
+    return RealmBulkOperations(*this, m_sideFiles).copyNotes(noteIdentifiers, toFolderIdentifier, uncopied);
 }
 
 bool RealmManager::emptyTrash()

@@ -15,6 +15,7 @@
 #include "store/RealmTag.h"
 #include "store/RealmTagAssignment.h"
 #include "store/SideFileJournal.h"
+#include "store/UncopiedNote.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -303,11 +304,12 @@ public:
     // entries could not be read.
     virtual std::optional<QList<RealmNote>> moveNotes(
         const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
-    // A copy in the target journal of every listed entry that lies elsewhere and whose content
-    // opens; none when the entries, their attachments or tags could not be read or a copy's side
-    // files could not be written (nothing is then staged).
-    virtual std::optional<QList<NoteObjects>> copyNotes(const QStringList &noteIdentifiers,
-                                                        const QString &toFolderIdentifier);
+    // A copy in the target journal of every listed entry that lies elsewhere; none when the entries,
+    // their attachments or tags could not be read or a copy's side files could not be written
+    // (nothing is then staged). An entry whose text, picture or thumbnail file cannot be read whole
+    // is left out, never copied without it, and named in uncopied.
+    virtual std::optional<QList<NoteObjects>> copyNotes(
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied = nullptr);
     // Deletes every entry of the Trash as deleteNote does, by whole sets of records; the files go on
     // a worker after the commit. False when there is no Trash journal or the database refused a change.
     virtual bool emptyTrash();

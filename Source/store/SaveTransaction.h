@@ -5,6 +5,7 @@
 #include "store/Note.h"
 #include "store/Setting.h"
 #include "store/Tag.h"
+#include "store/UncopiedNote.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,8 @@ struct SaveTransaction
     std::optional<QStringList> identifiers;
     bool executeSuccessful = false;
     QStringList returnedNoteIdentifiers;
+    // CopyNotes: the entries left out because their files could not be read whole.
+    QList<UncopiedNote> uncopiedNotes;
     std::optional<Setting> setting;
     std::optional<QString> newName;
     std::optional<Tag> tag;

@@ -143,8 +143,9 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
     case SaveTransactionType::CopyNotes: {
         if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
             return false;
+        transaction.uncopiedNotes.clear();
         std::optional<QList<RealmManager::NoteObjects>> copies
-            = realm.copyNotes(*transaction.identifiers, *transaction.identifier);
+            = realm.copyNotes(*transaction.identifiers, *transaction.identifier, &transaction.uncopiedNotes);
         if (!copies)
             return false;
         for (RealmManager::NoteObjects &copy : *copies) {

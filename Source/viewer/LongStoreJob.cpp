@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/LongStoreJob.h"
 
-#include "library/StringExtensions.h"
 #include "platform/ProcessActivity.h"
 #include "platform/Progress.h"
 #include "shared/SmallHelpers.h"
@@ -26,16 +25,6 @@ void LongStoreJob::setBulkHooks(std::function<void()> willStart, std::function<v
 {
     m_willStart = std::move(willStart);
     m_didEnd = std::move(didEnd);
-}
-
-QString LongStoreJob::fillFormat(const QString &format, const QString &argument)
-{
-    return StringExtensions::fillFormat(format, argument);
-}
-
-QString LongStoreJob::fillFormat(const QString &format, const QStringList &arguments)
-{
-    return StringExtensions::fillFormat(format, arguments);
 }
 
 bool LongStoreJob::runUnit(const std::function<bool()> &step)

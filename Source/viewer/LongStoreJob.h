@@ -41,13 +41,6 @@ public:
     // The sheet of the run, while it exists.
     ProgressViewController *sheet() const { return m_sheet; }
 
-    // The localised format with its one "%@" replaced by argument in one pass, so that "%@" or
-    // "%1" inside the argument stays as it is.
-    static QString fillFormat(const QString &format, const QString &argument);
-    // The format with its conversions ("%@", "%ld", "%d", "%lu", ...) replaced in order by the
-    // arguments and "%%" by "%", in one pass; conversions beyond the arguments stay as they are.
-    static QString fillFormat(const QString &format, const QStringList &arguments);
-
 private:
     QPointer<QWidget> m_pane;
     QString m_activityReason;

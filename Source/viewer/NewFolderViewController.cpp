@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/NewFolderViewController.h"
 
+#include "library/StringExtensions.h"
 #include "platform/widgets/Alert.h"
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -91,9 +92,9 @@ void NewFolderViewController::viewDidLoad()
             "Enter name for the new journal to be created inside the selected journal."));
     } else if (parent && parent->type == FolderType::Regular) {
         m_informationTextField->setText(
-            LongStoreJob::fillFormat(ViewerTexts::viewer("add-journal-sheet.information.option-2",
-                                         "Enter name for the new journal to be created "
-                                         "inside the '%@' journal."),
+            StringExtensions::fillFormat(ViewerTexts::viewer("add-journal-sheet.information.option-2",
+                                             "Enter name for the new journal to be created "
+                                             "inside the '%@' journal."),
                 parent->name));
     } else {
         m_selectedFolderIdentifier.reset();
@@ -128,7 +129,7 @@ void NewFolderViewController::newFolderAction()
     if (m_store.executeSaveRequest(request) || !window)
         return;
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(
+    alert.setMessageText(StringExtensions::fillFormat(
         ViewerTexts::viewer("add-journal-failed-alert.message", "The journal '%@' could not be created."), name));
     alert.setInformativeText(ViewerTexts::viewer(
         "add-journal-failed-alert.information", "The journal library did not take the change; try again in a moment."));

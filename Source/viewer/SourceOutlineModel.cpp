@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/SourceOutlineModel.h"
 
+#include "platform/Clock.h"
 #include "platform/TextCollation.h"
 #include "store/NoteManager.h"
 #include "store/RealmFolder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,7 @@ void SourceOutlineModel::reload()
     beginResetModel();
     m_root.children.clear();
     m_nodes.clear();
+    m_unread.clear();
     std::vector<Node *> inStoreOrder;
     inStoreOrder.reserve(folders.size());
     for (const Folder &folder : folders) {
@@ -162,7 +165,12 @@ void SourceOutlineModel::folderAdded(const QString &identifier)
         folderUpdated(identifier);
         return;
     }
-    const std::optional<Folder> stored = m_store.folder(identifier);
+    std::optional<Folder> stored;
+    if (!m_store.readFolder(identifier, stored)) {
+        markUnread(identifier);
+        return;
+    }
+    m_unread.remove(identifier);
     if (!stored)
         return;
     auto owned = std::make_unique<Node>();
@@ -171,14 +179,24 @@ void SourceOutlineModel::folderAdded(const QString &identifier)
     m_nodes.emplace(identifier, std::move(owned));
     if (Node *parent = parentNodeFor(added->folder.parentIdentifier))
         attach(added, parent, insertionRow(parent->children, added->folder));
+    adoptChildren(added);
 }
 
 void SourceOutlineModel::folderUpdated(const QString &identifier)
 {
     Node *updated = heldNode(identifier);
-    if (!updated)
+    if (!updated) {
+        // Its addition could not be read: it is read whole now.
+        if (m_unread.contains(identifier))
+            folderAdded(identifier);
         return;
-    const std::optional<Folder> stored = m_store.folder(identifier);
+    }
+    std::optional<Folder> stored;
+    if (!m_store.readFolder(identifier, stored)) {
+        markUnread(identifier);
+        return;
+    }
+    m_unread.remove(identifier);
     if (!stored)
         return;
 
@@ -231,6 +249,7 @@ void SourceOutlineModel::folderUpdated(const QString &identifier)
 
 void SourceOutlineModel::folderDeleted(const QString &identifier)
 {
+    m_unread.remove(identifier);
     const auto found = m_nodes.find(identifier);
     if (found == m_nodes.end())
         return;
@@ -395,4 +414,37 @@ void SourceOutlineModel::attach(Node *node, Node *parent, int row)
     renumber(parent);
     if (shown)
         endInsertRows();
+}
+
+void SourceOutlineModel::adoptChildren(Node *parent)
+{
+    std::vector<Node *> waiting;
+    for (const auto &[identifier, node] : m_nodes) {
+        // A damaged tree may name the parent's own ancestor as a child: that one stays where it is.
+        if (!node->parent && node.get() != parent && node->folder.parentIdentifier == parent->folder.identifier
+            && !isWithin(parent, node.get()))
+            waiting.push_back(node.get());
+    }
+    for (Node *child : waiting)
+        attach(child, parent, insertionRow(parent->children, child->folder));
+}
+
+void SourceOutlineModel::markUnread(const QString &identifier)
+{
+    m_unread.insert(identifier);
+    if (!m_unreadRetryTimer) {
+        m_unreadRetryTimer = new ClockTimer(this);
+        m_unreadRetryTimer->setSingleShot(true);
+        connect(m_unreadRetryTimer, &ClockTimer::timeout, this, &SourceOutlineModel::readUnreadFolders);
+    }
+    if (!m_unreadRetryTimer->isActive())
+        m_unreadRetryTimer->start(unreadFolderRetryInterval);
+}
+
+void SourceOutlineModel::readUnreadFolders()
+{
+    // Those that fail again are marked again, and the timer with them.
+    const QSet<QString> unread = std::exchange(m_unread, {});
+    for (const QString &identifier : unread)
+        folderAdded(identifier);
 }

@@ -6,19 +6,22 @@
 #include "store/Folder.h"
 
 #include <QAbstractItemModel>
+#include <QSet>
 
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+class ClockTimer;
 class NoteManager;
 
 // The journal tree of the sidebar. It holds one Folder object per stored journal and keeps its own
 // child lists, sorted by the sort descriptors; it reads the store only when it loads and in its
 // change handlers, never to answer the view, and announces every change through Qt's begin/end calls.
 // A journal whose parent is not held (a damaged record, or a descendant of a journal deleted before
-// it) is held but not shown.
+// it) is held but not shown. A journal announced as added or changed whose record cannot be read is
+// read again every unreadFolderRetryInterval until it can: it is never dropped for a failed read.
 class SourceOutlineModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -58,6 +61,7 @@ public:
     void folderAdded(const QString &identifier);
     void folderUpdated(const QString &identifier);
     void folderDeleted(const QString &identifier);
+    static constexpr qint64 unreadFolderRetryInterval = 5000; // ms
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;
@@ -88,6 +92,10 @@ private:
     static void renumber(Node *parent);
     void detach(Node *node);
     void attach(Node *node, Node *parent, int row);
+    // Held journals waiting for this parent (read before it) go below it.
+    void adoptChildren(Node *parent);
+    void markUnread(const QString &identifier);
+    void readUnreadFolders();
 
     struct IdentifierHash
     {
@@ -99,4 +107,7 @@ private:
     ListSize m_listSize = ListSize::Medium;
     Node m_root;
     std::unordered_map<QString, std::unique_ptr<Node>, IdentifierHash> m_nodes;
+    // Journals whose announced change could not be read yet.
+    QSet<QString> m_unread;
+    ClockTimer *m_unreadRetryTimer = nullptr;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/SourceViewController.h"
 
+#include "library/StringExtensions.h"
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
 #include "platform/NotificationCenter.h"
@@ -19,16 +20,16 @@
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/MiniCalendarView.h"
+#include "viewer/SidebarColors.h"
 #include "viewer/SourceDragAndDrop.h"
 #include "viewer/SourceOutlineModel.h"
 #include "viewer/SourceOutlineView.h"
 #include "viewer/SourceTableCellView.h"
-#include "viewer/SidebarColors.h"
 #include "viewer/SourceTodayEvents.h"
 #include "viewer/SourceViewControllerDelegate.h"
 #include "viewer/SourceWeatherStrip.h"
-#include "viewer/WeatherNotifications.h"
 #include "viewer/ViewerTexts.h"
+#include "viewer/WeatherNotifications.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -289,15 +290,17 @@ void SourceViewController::deleteAction()
     const QLocale locale;
     Alert alert;
     if (entries) {
-        alert.setMessageText(LongStoreJob::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question",
-                                                          "Delete the journal '%@' containing %ld subjournal(s) and "
-                                                          "%ld entry(s)?"),
-            { folder->name, locale.toString(qint64(descendants->size())), locale.toString(*entries) }));
+        alert.setMessageText(
+            StringExtensions::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question",
+                                             "Delete the journal '%@' containing %ld subjournal(s) and "
+                                             "%ld entry(s)?"),
+                { folder->name, locale.toString(qint64(descendants->size())), locale.toString(*entries) }));
     } else {
-        alert.setMessageText(LongStoreJob::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question.uncounted",
-                                                          "Delete the journal '%@' and everything in it? Its entries "
-                                                          "could not be counted."),
-            { folder->name }));
+        alert.setMessageText(
+            StringExtensions::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question.uncounted",
+                                             "Delete the journal '%@' and everything in it? Its entries "
+                                             "could not be counted."),
+                { folder->name }));
     }
     alert.setInformativeText(ViewerTexts::viewer("delete-journal-sheet.information",
         "Deleting a journal permanently deletes the journal, deletes its subjournals, and moves all of the entries "
@@ -371,7 +374,7 @@ bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
 void SourceViewController::reportFailedDeletion(const QString &name)
 {
     Alert alert;
-    alert.setMessageText(LongStoreJob::fillFormat(
+    alert.setMessageText(StringExtensions::fillFormat(
         ViewerTexts::viewer("deleting-journal-failed-alert.message", "The journal '%@' could not be deleted."), name));
     alert.setInformativeText(ViewerTexts::viewer("deleting-journal-failed-alert.information",
         "The journal library did not take the change. No journal was deleted and no entry was moved."));
@@ -440,7 +443,9 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
     // Only entries of the journal shown mark their day (for All Journals, every entry outside the
     // Trash), and a plain entry never hides a day's favourite.
     const std::optional<QString> shown = selectedFolderIdentifier();
-    const bool showsAll = shown && m_store.isAllFolder(*shown);
+    // The type as the sidebar holds it: it never changes, and asking the store could fail.
+    const Folder *shownFolder = shown ? m_model->heldFolder(*shown) : nullptr;
+    const bool showsAll = shownFolder && shownFolder->type == FolderType::All;
     for (const QString &identifier : value.toStringList()) {
         std::optional<Note> note;
         if (shown && !m_store.readNote(identifier, note)) {

@@ -2,6 +2,7 @@
 #include "viewer/WindowCommands.h"
 
 #include "editor/NoteViewController.h"
+#include "library/StringExtensions.h"
 #include "list/FolderListNotifications.h"
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
@@ -42,22 +43,6 @@ QString withCount(const QString &format, qint64 count)
 {
     const qsizetype at = format.indexOf(QLatin1String("%ld"));
     return at < 0 ? format : format.left(at) + QLocale().toString(count) + format.mid(at + 3);
-}
-
-// A localised format with each "%@" replaced by the next argument, in one pass, so that "%@" inside
-// an argument stays as it is.
-QString fillFormat(const QString &format, const QStringList &arguments)
-{
-    QString text;
-    qsizetype from = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
-        if (at < 0)
-            break;
-        text += format.mid(from, at - from) + argument;
-        from = at + 2;
-    }
-    return text + format.mid(from);
 }
 
 QString failureText(NoteImport::Failure failure)
@@ -266,7 +251,8 @@ void WindowCommands::importFiles(const QStringList &paths)
                 skipped.size()));
         QStringList lines;
         for (const NoteImport::Skipped &file : skipped) {
-            lines << fillFormat(ViewerTexts::viewer("import-files-failed-alert.line", "\u201c%@\u201d: %@"),
+            lines << StringExtensions::fillFormat(
+                ViewerTexts::viewer("import-files-failed-alert.line", "\u201c%@\u201d: %@"),
                 { QFileInfo(file.path).fileName(), failureText(file.reason) });
         }
         alert.setInformativeText(lines.join(QLatin1Char('\n')));

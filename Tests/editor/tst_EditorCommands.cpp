@@ -381,7 +381,7 @@ private Q_SLOTS:
         type(editor, " Second.");
         editor.copyToFolderWithIdentifier(m_journalB);
         QVERIFY(!editor.dirty());
-        const QStringList copies = m_world->store.noteIdentifiers(m_journalB);
+        const QStringList copies = m_world->store.noteIdentifiers(m_journalB).value();
         QCOMPARE(copies.size(), 1);
         QCOMPARE(*m_world->storedText(copies.first()), QStringLiteral("First. Second."));
 
@@ -393,28 +393,40 @@ private Q_SLOTS:
         QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalB);
     }
 
+    // A copy the store refused, or one it could not make whole (a text that fails its check), is
+    // reported; nothing is copied.
     void aRefusedCopyIsReported_data()
     {
-        QTest::addColumn<bool>("dirty");
-        QTest::newRow("refused save") << true;
-        QTest::newRow("refused copy") << false;
+        QTest::addColumn<QString>("why");
+        QTest::newRow("refused save") << "dirty";
+        QTest::newRow("refused copy") << "refused";
+        QTest::newRow("text that cannot be read") << "unreadable";
     }
     void aRefusedCopyIsReported()
     {
-        QFETCH(bool, dirty);
+        QFETCH(QString, why);
         Windowed windowed(m_world->services());
-        const QString identifier = m_world->addEntry(m_journalA, "Text.");
+        const QString identifier
+            = why == "unreadable" ? addUnreadableEntry(*m_world, m_journalA) : m_world->addEntry(m_journalA, "Text.");
+        QVERIFY(!identifier.isEmpty());
         windowed.editor->specifyRepresentedNoteIdentifier(identifier);
-        if (dirty)
+        if (why == "dirty")
             type(*windowed.editor, " More.");
         const std::optional<qint64> copies = m_world->store.noteCount(m_journalB);
         QVERIFY(copies);
-        m_world->store.refuseSaves = true;
+        m_world->store.refuseSaves = why != "unreadable";
         Alert::Script script;
         script.answer(Alert::FirstButton);
         windowed.editor->copyToFolderWithIdentifier(m_journalB);
         QTRY_COMPARE(script.pendingAnswers(), 0);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'B'."));
+        if (why == "unreadable") {
+            const QString told = script.records().first().informativeText;
+            QVERIFY2(told.contains(QStringLiteral("\u201cDamaged words."))
+                    && told.contains(QStringLiteral("Its text file"))
+                    && told.contains(QStringLiteral("fails its check")),
+                qPrintable(told));
+        }
         m_world->store.refuseSaves = false;
         QCOMPARE(m_world->store.noteCount(m_journalB), copies);
     }

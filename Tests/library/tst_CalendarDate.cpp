@@ -68,6 +68,11 @@ private Q_SLOTS:
         // Clocks go back at 03:00 CEST to 02:00 CET: from the first 02:30 the next full hour is the second 02:00.
         QTest::newRow("fall back") << inBerlin(QDate(2015, 10, 25), QTime(0, 30)) << 9000 << 1800
                                    << utc(QDate(2015, 10, 25), QTime(1, 0)) << utc(QDate(2015, 10, 25), QTime(1, 0));
+        // Lord Howe Island's clocks go forward half an hour at 02:00: a quarter of an hour after 01:45 the
+        // wall clock shows 02:30.
+        QTest::newRow("half-hour clock change") << at("Australia/Lord_Howe", QDate(2015, 10, 4), QTime(1, 45)) << 6300
+                                                << 2700 << at("Australia/Lord_Howe", QDate(2015, 10, 4), QTime(2, 30))
+                                                << at("Australia/Lord_Howe", QDate(2015, 10, 4), QTime(2, 30));
     }
     void hours()
     {

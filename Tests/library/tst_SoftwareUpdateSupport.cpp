@@ -60,14 +60,6 @@ private Q_SLOTS:
         QCOMPARE(SoftwareUpdateSupport::minimumOSText(value, fiveDigits), text);
     }
 
-    // Texts from a list are put in once: what they hold is never read as a placeholder.
-    void fillFormatInOnePass()
-    {
-        QCOMPARE(fillFormat(QStringLiteral("%@ %@ is out."), { QStringLiteral("%@"), QStringLiteral("2.0") }),
-            QStringLiteral("%@ 2.0 is out."));
-        QCOMPARE(fillFormat(QStringLiteral("%@ and %@"), { QStringLiteral("%1") }), QStringLiteral("%1 and "));
-    }
-
     void browsableURL_data()
     {
         QTest::addColumn<QVariant>("value");

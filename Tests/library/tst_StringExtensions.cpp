@@ -152,6 +152,26 @@ private Q_SLOTS:
         QTEST(StringExtensions::leadingInteger(text), "value");
     }
 
+    // The arguments are put in once, in order: what they hold is never read as a placeholder, and
+    // conversions beyond them stay as they are.
+    void fillFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("marks in an argument") << "%@ %@ is out." << QStringList { "%@", "2.0" } << "%@ 2.0 is out.";
+        QTest::newRow("argument missing") << "%@ and %@" << QStringList { "%1" } << "%1 and %@";
+        QTest::newRow("counts and percent signs")
+            << "%ld of %@ (100%%)" << QStringList { "3", "Trips" } << "3 of Trips (100%)";
+        QTest::newRow("no mark") << "Moving" << QStringList { "Trips" } << "Moving";
+    }
+    void fillFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, arguments);
+        QTEST(StringExtensions::fillFormat(format, arguments), "text");
+    }
+
     void fileSystemRepresentation()
     {
         QCOMPARE(stringWithFileSystemRepresentation("/tmp/caf\xc3\xa9"), QStringLiteral("/tmp/caf\u00e9"));

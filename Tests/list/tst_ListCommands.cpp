@@ -14,12 +14,15 @@
 #include "store/NoteManagerNotifications.h"
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
+#include "support/ReadFailingNoteManager.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/ProgressViewController.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
@@ -80,6 +83,7 @@ class tst_ListCommands : public QObject
     Q_OBJECT
 
     std::unique_ptr<JournalLibrary> m_library;
+    TestSupport::ReadFailingRealmManager::Reads m_failingReads;
     QString m_journal;
 
     // count entries in Unfiled, one a day from 1 January 2016, newest listed first.
@@ -117,7 +121,9 @@ private Q_SLOTS:
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // One library for the run, emptied before each test.
-        m_library = std::make_unique<JournalLibrary>();
+        auto store = std::make_unique<TestSupport::ReadFailingNoteManager>();
+        m_failingReads = store->failing;
+        m_library = std::make_unique<JournalLibrary>(std::move(store));
         QVERIFY(m_library->isOpen());
     }
 
@@ -133,6 +139,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        m_failingReads->clear();
         Clock::shared().unfreeze();
         deliverDeferredDeletes();
     }
@@ -240,6 +247,9 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter().addObserver(this, NoteManagerNotifications::notesAdded(),
             [&added](const Notification &notification) { added << notification.name; });
         Clock::shared().freeze(QDateTime::currentDateTimeUtc());
+        Alert::Script script;
+        if (copy)
+            script.answer(Alert::FirstButton);
         if (copy)
             list->copySelectedNotesToFolderWithIdentifier(m_journal);
         else
@@ -248,6 +258,16 @@ private Q_SLOTS:
 
         QCOMPARE(folderIdentifiersOf(ids), QStringList(copy ? Unfiled : m_journal));
         QCOMPARE(added.size(), copy ? 1 : 0);
+        if (copy) {
+            // These entries have no text files: none is copied, and the user is told which.
+            QCOMPARE(m_library->store().noteCount(m_journal), 0);
+            QCOMPARE(script.records().size(), 1);
+            const Alert::Script::Record told = script.records().first();
+            QCOMPARE(told.messageText, QStringLiteral("The entries could not be copied to 'Trips %1 %@'."));
+            QVERIFY2(told.informativeText.contains(QStringLiteral("\u201centry 0\u201d: Its text file"))
+                    && told.informativeText.endsWith(QStringLiteral("\u2026and %1 more.").arg(count - 5)),
+                qPrintable(told.informativeText));
+        }
         const auto sheets = sheetsOf(*list);
         QCOMPARE(sheets.size(), sheet ? 1 : 0);
         if (!sheet)
@@ -339,6 +359,46 @@ private Q_SLOTS:
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be moved to 'Travels'."));
         QVERIFY(script.records().first().sheet);
+    }
+
+    // A refusal names the journal only when its name can be read, and asks to try again only when
+    // the library takes changes again: a damaged one takes none for the rest of the run.
+    void refusalsSayWhatHappened_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("journal that cannot be read") << false;
+        QTest::newRow("damaged library") << true;
+    }
+    void refusalsSayWhatHappened()
+    {
+        QFETCH(bool, damaged);
+        std::unique_ptr<JournalLibrary> spoilt = damaged ? std::make_unique<JournalLibrary>() : nullptr;
+        JournalLibrary &library = damaged ? *spoilt : *m_library;
+        const QString journal = damaged ? library.addFolder(QStringLiteral("Travels")) : m_journal;
+        const QStringList ids
+            = library.addEntries({ { Unfiled, QStringLiteral("entry"), QString(), local(2016, 1, 1) } });
+        ListViewController list(library.store());
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible(ids, false);
+        QCOMPARE(list.numberOfSelectedNotes(), 1);
+        if (damaged) {
+            const QString database = library.store().realmStorePath().value_or(QString());
+            const qint64 size = QFileInfo(database).size();
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, '\x5a')) == size);
+        } else {
+            m_failingReads->insert(TestSupport::ReadFailingRealmManager::Read::Folder);
+        }
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        list.moveSelectedNotesToFolderWithIdentifier(journal);
+        QCOMPARE(library.store().isDamaged(), damaged);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be moved."));
+        QCOMPARE(script.records().first().informativeText.contains(QStringLiteral("try again")), !damaged);
+        QCOMPARE(script.records().first().informativeText.contains(QStringLiteral("damaged")), damaged);
     }
 
     // Entries dropped on a journal arrive as identifiers; an empty list changes nothing.
@@ -437,8 +497,8 @@ private Q_SLOTS:
         QCOMPARE(ended, (QStringList { "drag source", "table", "viewport" }));
     }
 
-    // Delete is offered for a selection outside the Trash and smart journals; the search options
-    // carry their check marks; anything else is disabled.
+    // Delete is offered for a selection outside the Trash and smart journals (not in a journal whose
+    // type cannot be read); the search options carry their check marks; anything else is disabled.
     void menuValidation_data()
     {
         QTest::addColumn<QString>("shown");
@@ -449,6 +509,7 @@ private Q_SLOTS:
         QTest::newRow("nothing selected") << Unfiled << false << false;
         QTest::newRow("Trash") << Trash << true << false;
         QTest::newRow("smart journal") << "smart" << true << false;
+        QTest::newRow("journal of unknown type") << "unreadable" << true << false;
         QTest::newRow("no journal") << QString() << true << true;
     }
     void menuValidation()
@@ -457,9 +518,9 @@ private Q_SLOTS:
         QFETCH(bool, select);
         QFETCH(bool, deleteEnabled);
         const QString smart = m_library->addFolder(QStringLiteral("Smart"), FolderType::Smart);
-        const QString folder = shown == QLatin1String("journal") ? m_journal
-            : shown == QLatin1String("smart")                    ? smart
-                                                                 : shown;
+        const QString folder = shown == QLatin1String("journal") || shown == QLatin1String("unreadable") ? m_journal
+            : shown == QLatin1String("smart")                                                            ? smart
+                                                                                                         : shown;
         const QString entry = addEntries(1, folder.isEmpty() || folder == All || folder == smart ? Unfiled : folder)
                                   .first();
         auto list = makeList(All);
@@ -469,7 +530,10 @@ private Q_SLOTS:
 
         QAction deleteItem;
         deleteItem.setObjectName(QStringLiteral("deleteAction"));
+        if (shown == QLatin1String("unreadable"))
+            m_failingReads->insert(TestSupport::ReadFailingRealmManager::Read::Folder);
         QCOMPARE(list->validateMenuItem(&deleteItem), deleteEnabled);
+        m_failingReads->clear();
 
         list->setSearchFieldSearchTypeSearchQuery(SearchField::Title, SearchType::Advanced, QString());
         for (const int tag : { 0, 1, 100, 101 }) {

@@ -74,7 +74,8 @@ QStringList unfiledSummaries(const NoteManager &store)
 {
     QStringList summaries;
     if (const std::optional<QString> unfiled = store.unfiledFolderIdentifier()) {
-        for (const QString &identifier : store.noteIdentifiers(*unfiled))
+        const QStringList identifiers = store.noteIdentifiers(*unfiled).value();
+        for (const QString &identifier : identifiers)
             summaries << store.note(identifier).value_or(Note()).summary;
     }
     summaries.sort();

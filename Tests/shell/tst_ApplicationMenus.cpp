@@ -222,7 +222,7 @@ private Q_SLOTS:
         viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
         opened(copyTo);
         journalItem(journalItem(copyTo, QStringLiteral("Travels"))->menu(), QStringLiteral("Travels"))->trigger();
-        QCOMPARE(run.store.noteIdentifiers(travels).size(), 1);
+        QCOMPARE(run.store.noteIdentifiers(travels).value().size(), 1);
         QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
 
         // Fired once another window came to the front, an item does nothing.

@@ -562,7 +562,7 @@ private Q_SLOTS:
         run.delegate.copyToFolderAction(copied);
         QVERIFY(!editor->dirty());
         QCOMPARE(run.store.note(identifier)->folderIdentifier, moved);
-        const QStringList copies = run.store.noteIdentifiers(copied);
+        const QStringList copies = run.store.noteIdentifiers(copied).value();
         QCOMPARE(copies.size(), 1);
         QCOMPARE(run.store.note(copies.first())->searchable, QString("Latest. Travels."));
 
@@ -579,9 +579,8 @@ private Q_SLOTS:
         QVERIFY(window->close());
     }
 
-    // The first entry window of a run sits in the middle of the available area with the default
-    // size, clear of the viewer's top left; the next one keeps the size and goes where the first
-    // one's cascade pointed.
+    // The first entry window of a run sits at the top left of the available area with the default
+    // size; the next one keeps the size and goes where the first one's cascade pointed.
     void entryWindowPlacement()
     {
         Run run;
@@ -592,10 +591,7 @@ private Q_SLOTS:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QSizeF size = defaultNoteWindowSize();
         const QSize windowSize(qRound(size.width()), qRound(size.height()));
-        QCOMPARE(first->geometry(),
-            QRect(available.center() - QPoint(windowSize.width() / 2, windowSize.height() / 2), windowSize));
-        QVERIFY(first->geometry().topLeft() != available.topLeft());
-        QVERIFY(available.contains(first->geometry()));
+        QCOMPARE(first->geometry(), QRect(available.topLeft(), windowSize));
         QCOMPARE(second->geometry().size(), first->geometry().size());
         QCOMPARE(second->geometry().topLeft(), first->geometry().topLeft() + QPoint(22, 22));
         first->close();

@@ -103,7 +103,7 @@ public:
     }
     std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override
     {
-        return *failNoteIdentifierReads ? std::nullopt : RealmManager::noteIdentifiers(folderIdentifier);
+        return *failNoteIdentifierReads ? std::nullopt : ReadFailingRealmManager::noteIdentifiers(folderIdentifier);
     }
     std::optional<RealmTag> addTag(const QString &identifier, const QString &name) override
     {
@@ -776,10 +776,10 @@ private Q_SLOTS:
         QCOMPARE(manager.noteCount(Unfiled), 0);
         QVERIFY(!manager.folder(All));
         QVERIFY(!manager.isTrashFolder(Trash));
-        QVERIFY(!manager.isSmartFolder(All));
-        QVERIFY(!manager.isAllFolder(All));
+        QCOMPARE(manager.isSmartFolder(All), false);
+        QCOMPARE(manager.isAllFolder(All), false);
         QCOMPARE(manager.trashNoteCount(), 0);
-        QVERIFY(manager.noteIdentifiers(Unfiled).isEmpty());
+        QCOMPARE(manager.noteIdentifiers(Unfiled), QStringList());
         QVERIFY(manager.assignedDates(All)->isEmpty());
         QVERIFY(manager.allNotes()->isEmpty());
         const std::optional<QList<Note>> tagged = manager.notesWithTags({ QStringLiteral("Tag-1") });
@@ -829,8 +829,8 @@ private Q_SLOTS:
         QCOMPARE(manager->allFolderIdentifier(), All);
         QVERIFY(manager->isTrashFolder(Trash));
         QVERIFY(!manager->isTrashFolder(Unfiled));
-        QVERIFY(manager->isAllFolder(All));
-        QVERIFY(!manager->isAllFolder(QStringLiteral("Folder-unknown")));
+        QCOMPARE(manager->isAllFolder(All), true);
+        QCOMPARE(manager->isAllFolder(QStringLiteral("Folder-unknown")), false);
 
         SaveRequest request;
         const Folder smart = Folder::initWithNewIdentifier(QStringLiteral("Smart"), std::nullopt, FolderType::Smart);
@@ -847,8 +847,8 @@ private Q_SLOTS:
         request.addTag(blue);
         QVERIFY(manager->executeSaveRequest(request));
 
-        QVERIFY(manager->isSmartFolder(smart.identifier));
-        QVERIFY(!manager->isSmartFolder(parent.identifier));
+        QCOMPARE(manager->isSmartFolder(smart.identifier), true);
+        QCOMPARE(manager->isSmartFolder(parent.identifier), false);
         QCOMPARE(manager->childFolderCount(std::nullopt), 5);
         // An unknown parent counts as none: the top level.
         QCOMPARE(manager->childFolderCount(QStringLiteral("Folder-unknown")), 5);
@@ -865,6 +865,21 @@ private Q_SLOTS:
         QVERIFY(untagged && untagged->isEmpty());
     }
 
+    // An attachment's data file is found in the open library's attachment folder; a text that names no
+    // attachment names no file, and a closed library has none.
+    void attachmentFilePaths()
+    {
+        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        QVERIFY(!NoteManager().attachmentFilePath(attachment));
+        const std::unique_ptr<TestNoteManager> manager = openLibrary();
+        QVERIFY(manager);
+        QCOMPARE(
+            manager->attachmentFilePath(attachment), QDir(*manager->attachmentDirectoryPath()).filePath(attachment));
+        for (const QString &other : { QStringLiteral("../Database.realm"), QStringLiteral("Attachment-x/../../key"),
+                 IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note()) })
+            QVERIFY2(!manager->attachmentFilePath(other), qPrintable(other));
+    }
+
     // A read that fails answers none (or false), never the empty answer of a library without it.
     void aFailedReadIsNoEmptyAnswer_data()
     {
@@ -872,6 +887,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("read");
         QTest::addColumn<QString>("reader");
         QTest::newRow("journals below a journal not read") << int(Read::Folder) << "childFolders of Home";
+        QTest::newRow("whether a journal is smart") << int(Read::Folder) << "isSmartFolder";
+        QTest::newRow("whether a journal is All Journals") << int(Read::Folder) << "isAllFolder";
+        QTest::newRow("a journal's entries") << int(Read::NoteIdentifiers) << "noteIdentifiers";
         QTest::newRow("count below a journal not read") << int(Read::Folder) << "childFolderCount of Home";
         QTest::newRow("journals below") << int(Read::ChildFolders) << "childFolders";
         QTest::newRow("calendar without its special journals") << int(Read::FolderOfType) << "assignedDates";
@@ -905,6 +923,12 @@ private Q_SLOTS:
             std::optional<Tag> tagRead;
             if (reader == "childFolders of Home")
                 return manager->childFolders(home.identifier, {}).has_value();
+            if (reader == "isSmartFolder")
+                return manager->isSmartFolder(home.identifier).has_value();
+            if (reader == "isAllFolder")
+                return manager->isAllFolder(home.identifier).has_value();
+            if (reader == "noteIdentifiers")
+                return manager->noteIdentifiers(home.identifier).has_value();
             if (reader == "childFolderCount of Home")
                 return manager->childFolderCount(home.identifier).has_value();
             if (reader == "childFolders")
@@ -967,7 +991,7 @@ private Q_SLOTS:
         QCOMPARE(attachments.entryList(QDir::Files | QDir::Hidden), files);
 
         QVERIFY(manager->executeSaveRequest(copy));
-        const QStringList copied = manager->noteIdentifiers(journal.identifier);
+        const QStringList copied = manager->noteIdentifiers(journal.identifier).value();
         QCOMPARE(copied.size(), 1);
         QCOMPARE(manager->attachments(copied.first())->size(), 1);
         QCOMPARE(manager->tagAssignments(copied.first())->size(), 1);

@@ -874,31 +874,40 @@ private Q_SLOTS:
         QCOMPARE(visited, expected);
     }
 
+    // A copy is whole or not made: an entry whose text, picture or thumbnail file cannot be read
+    // whole is left out and named with the reason, and the others are copied.
     void copyingEntries()
     {
-        const QString source = newNote(), inTarget = newNote(), withoutText = newNote(), brokenAttachment = newNote();
-        const QString a = newAttachment(), b = newAttachment(), broken = newAttachment();
+        const QString source = newNote(), inTarget = newNote(), withoutText = newNote(), lostThumbnail = newNote(),
+                      unreadablePicture = newNote();
+        const QString a = newAttachment(), b = newAttachment(), thumbless = newAttachment(),
+                      unreadable = newAttachment();
         QVERIFY(addCommitted(entry(source, "J", "source text",
                                    { paperclip(a, PaperclipStatus::New), paperclip(b, PaperclipStatus::New) },
                                    { { "X", "T1", source, TagAssignmentStatus::NewlyAssigned },
                                      { "Y", "T2", source, TagAssignmentStatus::NewlyAssigned } })));
         QVERIFY(addCommitted(entry(inTarget, "K", "already there")));
         QVERIFY(addCommitted(entry(withoutText, "J", "lost")));
-        QVERIFY(addCommitted(entry(brokenAttachment, "J", "kept", { paperclip(broken, PaperclipStatus::New) })));
+        QVERIFY(addCommitted(entry(lostThumbnail, "J", "kept", { paperclip(thumbless, PaperclipStatus::New) })));
+        QVERIFY(addCommitted(entry(unreadablePicture, "J", "kept", { paperclip(unreadable, PaperclipStatus::New) })));
         QVERIFY(QFile::remove(QDir(contentDirectory()).filePath(m_manager->realmContent(withoutText)->identifier)));
-        QVERIFY(QFile::remove(QDir(attachmentDirectory()).filePath(broken + ".thumb")));
+        QVERIFY(QFile::remove(QDir(attachmentDirectory()).filePath(thumbless + ".thumb")));
+        // A file that is there but cannot be read.
+        const QString picture = QDir(attachmentDirectory()).filePath(unreadable);
+        QVERIFY(QFile::remove(picture));
+        QVERIFY(QDir().mkdir(picture));
         const QStringList filesBefore = sideFiles();
 
         QVERIFY(m_manager->realm()->beginWrite());
+        QList<UncopiedNote> uncopied;
         const std::optional<QList<RealmManager::NoteObjects>> copies
-            = m_manager->copyNotes({ brokenAttachment, withoutText, inTarget, source }, "K");
+            = m_manager->copyNotes({ lostThumbnail, withoutText, unreadablePicture, inTarget, source }, "K", &uncopied);
         QVERIFY(copies);
         for (const RealmManager::NoteObjects &copy : *copies)
             QVERIFY(store(*m_manager, copy));
         QVERIFY(m_manager->realm()->commitWrite());
 
-        // Database order: the source first.
-        QCOMPARE(copies->size(), 2);
+        QCOMPARE(copies->size(), 1);
         const RealmManager::NoteObjects &copy = copies->at(0);
         const RealmNote original = *m_manager->realmNote(source);
         QVERIFY(copy.note.identifier != source);
@@ -919,12 +928,22 @@ private Q_SLOTS:
         QCOMPARE(copy.tagAssignments.at(1).tagIdentifier, QStringLiteral("T2"));
         QCOMPARE(copy.tagAssignments.at(1).noteIdentifier, copy.note.identifier);
         QVERIFY(!copy.tagAssignments.at(0).identifier.isEmpty() && copy.tagAssignments.at(0).identifier != "X");
-        // The entry whose attachment lost its thumbnail is copied without it.
-        QVERIFY(copies->at(1).attachments.isEmpty());
-        QCOMPARE(m_manager->contentData(copies->at(1).note.identifier), QByteArray("kept"));
-        // Two content files, two attachment pairs, nothing for the entry without text.
-        QCOMPARE(sideFiles().size(), filesBefore.size() + 2 + 4);
+        // One content file and two attachment pairs: nothing for the entries left out.
+        QCOMPARE(sideFiles().size(), filesBefore.size() + 1 + 4);
         QCOMPARE(m_manager->contentData(source), QByteArray("source text"));
+
+        // Database order; the entry already in the target is no failure.
+        QCOMPARE(uncopied.size(), 3);
+        const QList<std::pair<QString, QString>> expected { { withoutText, "text file" },
+            { lostThumbnail, "thumbnail file" }, { unreadablePicture, "picture file" } };
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(uncopied.at(i).identifier, expected.at(i).first);
+            QCOMPARE(uncopied.at(i).summary, m_manager->realmNote(expected.at(i).first)->summary);
+            QVERIFY2(uncopied.at(i).problem.contains(expected.at(i).second), qPrintable(uncopied.at(i).problem));
+        }
+        QVERIFY(uncopied.at(0).problem.endsWith(QStringLiteral("is missing.")));
+        QVERIFY(uncopied.at(1).problem.endsWith(QStringLiteral("is missing.")));
+        QVERIFY2(uncopied.at(2).problem.contains(QStringLiteral("cannot be read")), qPrintable(uncopied.at(2).problem));
     }
 
     // Emptying the Trash deletes every record of its entries in the transaction; their files go on a

@@ -38,6 +38,11 @@ std::optional<QList<RealmNote>> ReadFailingRealmManager::allRealmNotes() const
     return fails(Read::AllNotes) ? std::nullopt : RealmManager::allRealmNotes();
 }
 
+std::optional<QStringList> ReadFailingRealmManager::noteIdentifiers(const QString &folderIdentifier) const
+{
+    return fails(Read::NoteIdentifiers) ? std::nullopt : RealmManager::noteIdentifiers(folderIdentifier);
+}
+
 std::optional<QList<RealmNote>> ReadFailingRealmManager::realmNotesWithIdentifiers(const QStringList &identifiers) const
 {
     return fails(Read::NotesWithIdentifiers) ? std::nullopt : RealmManager::realmNotesWithIdentifiers(identifiers);

@@ -28,6 +28,7 @@ public:
         Tag,
         TagAssignment,
         TagAssignments,
+        NoteIdentifiers,
     };
     using Reads = std::shared_ptr<QSet<Read>>;
 
@@ -40,6 +41,7 @@ public:
         const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const override;
     bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const override;
     std::optional<QList<RealmNote>> allRealmNotes() const override;
+    std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override;
     std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const override;
     bool readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const override;
     std::optional<QStringList> realmAttachments(const QString &noteIdentifier) const override;

@@ -5,6 +5,8 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 struct SessionRun
@@ -15,13 +17,16 @@ struct SessionRun
     QByteArray errors;
 };
 
-// Runs a shell script in a test session of its own, as ctest runs a test.
-SessionRun runInSession(const QString &script)
+// Runs a shell script in a test session of its own, as ctest runs a test; without the build's
+// subreaper when asked, as a session started by hand runs.
+SessionRun runInSession(const QString &script, bool buildSubreaper = true)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // This test runs in a session too: the one started here is a new one.
     environment.remove(QStringLiteral("LARKWAY_TEST_SESSION_INNER"));
+    if (!buildSubreaper)
+        environment.remove(QStringLiteral("LARKWAY_SUBREAPER"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("bash"),
         { QStringLiteral(LARKWAY_SOURCE_DIR "/Tools/test-session"), QStringLiteral("bash"), QStringLiteral("-c"),
@@ -42,28 +47,54 @@ class tst_TestSession : public QObject
 
 private Q_SLOTS:
     // What a test leaves running, holding its output open as a helper, Xvfb or a window manager
-    // would, ends with the session however the test ends: ctest never waits on it.
+    // would, ends with the session however the test ends: ctest never waits on it. So does a process
+    // that emptied its environment or lost its parent, with or without the build's subreaper.
     void leftoversEndWithTheSession_data()
     {
         QTest::addColumn<QString>("script"); // prints the pid of what it leaves running
         QTest::addColumn<bool>("crashes");
-        QTest::newRow("clean exit") << "sleep 1000 & echo $!" << false;
-        QTest::newRow("crash") << "sleep 1000 & echo $!; kill -SEGV $$" << true;
-        QTest::newRow("crash, child in a session of its own") << "setsid sleep 1000 & echo $!; kill -SEGV $$" << true;
-        QTest::newRow("crash, child deaf to TERM") << "(trap '' TERM; exec sleep 1000) & echo $!; kill -SEGV $$"
-                                                   << true;
+        QTest::addColumn<bool>("buildSubreaper");
+        QTest::newRow("clean exit") << "sleep 1000 & echo $!" << false << true;
+        QTest::newRow("crash") << "sleep 1000 & echo $!; kill -SEGV $$" << true << true;
+        QTest::newRow("crash, child in a session of its own")
+            << "setsid sleep 1000 & echo $!; kill -SEGV $$" << true << true;
+        QTest::newRow("crash, child deaf to TERM")
+            << "(trap '' TERM; exec sleep 1000) & echo $!; kill -SEGV $$" << true << true;
+        QTest::newRow("child with an empty environment") << "env -i sleep 1000 & echo $!" << false << true;
+        QTest::newRow("crash, orphan with an empty environment")
+            << "(env -i setsid sleep 1000 & echo $!); kill -SEGV $$" << true << true;
+        QTest::newRow("orphan with an empty environment, no build subreaper")
+            << "(env -i setsid sleep 1000 & echo $!)" << false << false;
     }
     void leftoversEndWithTheSession()
     {
         QFETCH(QString, script);
         QFETCH(bool, crashes);
-        const SessionRun run = runInSession(script);
+        QFETCH(bool, buildSubreaper);
+        const SessionRun run = runInSession(script, buildSubreaper);
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode != 0, crashes);
         bool number = false;
         const int pid = run.output.trimmed().toInt(&number);
         QVERIFY2(number, run.output.constData());
         QVERIFY2(!ProcessTree::isRunning(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
+    }
+
+    // The command gets the signals as ctest hands them on: a writer to a closed pipe ends by SIGPIPE.
+    void signalsReachTheCommandAsTheyWere_data()
+    {
+        QTest::addColumn<bool>("buildSubreaper");
+        QTest::newRow("build subreaper") << true;
+        QTest::newRow("no build subreaper") << false;
+    }
+    void signalsReachTheCommandAsTheyWere()
+    {
+        QFETCH(bool, buildSubreaper);
+        const SessionRun run
+            = runInSession(QStringLiteral("yes | head -n 1 >/dev/null; echo ${PIPESTATUS[0]}"), buildSubreaper);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output.trimmed(), QByteArray::number(128 + SIGPIPE));
     }
 
     // A sanitizer's report from any process of the session is shown and fails the run, even when

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "library/StringExtensions.h"
 #include "platform/Clock.h"
 #include "platform/Progress.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -232,7 +233,7 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, name);
         QFETCH(QString, title);
-        QCOMPARE(LongStoreJob::fillFormat(format, name), title);
+        QCOMPARE(StringExtensions::fillFormat(format, name), title);
     }
 };
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -8,6 +9,7 @@
 #include "shared/widgets/TransparentScroller.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
+#include "support/ReadFailingNoteManager.h"
 #include "support/StoreFolders.h"
 #include "viewer/MiniCalendarView.h"
 #include "viewer/SourceOutlineModel.h"
@@ -29,6 +31,7 @@ namespace {
 const QString All = HardcodedFolderIdentifiers::all();
 const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
 const QString Trash = HardcodedFolderIdentifiers::trash();
+using Read = TestSupport::ReadFailingRealmManager::Read;
 
 // The viewer window's side, as a log of calls.
 class Host : public SourceViewControllerDelegate
@@ -62,8 +65,8 @@ public:
     }
 };
 
-// A store that can be told to refuse every save request.
-class RefusingStore : public NoteManager
+// A store that can be told to refuse every save request, and to fail reads.
+class RefusingStore : public TestSupport::ReadFailingNoteManager
 {
 public:
     bool refuse = false;
@@ -160,6 +163,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        Clock::shared().unfreeze();
         m_sidebar.reset();
         m_store.reset();
         m_dataHome.reset();
@@ -456,6 +460,32 @@ private Q_SLOTS:
         Q_UNUSED(d);
     }
 
+    // A journal whose record cannot be read when it is announced is read again until it can, and
+    // one read before its parent then goes below it.
+    void journalsReadAgainUntilTheyCanBe()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc()));
+        makeSidebar();
+        const QStringList before = names();
+        m_store->failing->insert(Read::Folder);
+        const QString later = addFolder(QStringLiteral("later"));
+        m_store->failing->clear();
+        QVERIFY(!later.isEmpty());
+        const QString inside = addFolder(QStringLiteral("inside"), later);
+        QVERIFY(!inside.isEmpty());
+        QCOMPARE(names(), before);
+
+        // Still unreadable at the next try: kept for the one after.
+        m_store->failing->insert(Read::Folder);
+        Clock::shared().advance(SourceOutlineModel::unreadFolderRetryInterval);
+        QCOMPARE(names(), before);
+        m_store->failing->clear();
+        Clock::shared().advance(SourceOutlineModel::unreadFolderRetryInterval);
+        QCOMPARE(names(), (QStringList { "All Journals", "Unfiled", "later", "Trash" }));
+        QCOMPARE(indexOf(inside).parent(), indexOf(later));
+        QCOMPARE(names(indexOf(later)), QStringList { "inside" });
+    }
+
     void journalMovedToNewParent_data()
     {
         QTest::addColumn<QString>("name");
@@ -590,6 +620,20 @@ private Q_SLOTS:
         m_sidebar->outlineView()->selectionModel()->clearSelection();
         QVERIFY(execute([&](SaveRequest &r) { r.moveNotes({ added }, journal); }));
         QVERIFY(m_sidebar->assignedDates().isEmpty());
+    }
+
+    // With All Journals shown, an entry added while journals cannot be read marks its day: the
+    // sidebar knows the type of the journal it shows without asking the store.
+    void allJournalsMarksWhileJournalsCannotBeRead()
+    {
+        makeSidebar();
+        m_sidebar->selectFolderWithIdentifier(All);
+        QVERIFY(m_sidebar->assignedDates().isEmpty());
+        const QDateTime day(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc());
+        m_store->failing->insert(Read::Folder);
+        QVERIFY(!addNote(Unfiled, day, true).isEmpty());
+        m_store->failing->clear();
+        QCOMPARE(m_sidebar->assignedDates(), (QMap<QDateTime, bool> { { startOfDay(day), true } }));
     }
 
     // The calendar's days are read on another thread; an entry added meanwhile is marked too.

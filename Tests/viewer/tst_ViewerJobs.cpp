@@ -463,7 +463,7 @@ private Q_SLOTS:
         window->importFiles(chosen);
 
         QCOMPARE(m_world->store.attemptedSaves, savesBefore + 1);
-        const QStringList imported = store().noteIdentifiers(journal);
+        const QStringList imported = store().noteIdentifiers(journal).value();
         QCOMPARE(imported.size(), texts.size());
         const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
         for (qsizetype i = 0; i < imported.size(); ++i) {
@@ -524,7 +524,7 @@ private Q_SLOTS:
             dir.filePath("deep.html") });
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 
-        const QStringList imported = store().noteIdentifiers(journal);
+        const QStringList imported = store().noteIdentifiers(journal).value();
         QCOMPARE(imported.size(), 1);
         QCOMPARE(RichText::plainText(*storedDocument(imported.first())).trimmed(), QStringLiteral("deep inside"));
         QCOMPARE(script.records().size(), 1);
@@ -734,7 +734,7 @@ private Q_SLOTS:
         });
         window->importAction(nullptr);
         QCOMPARE(store().noteCount(journal), 1);
-        QCOMPARE(storedText(store().noteIdentifiers(journal).first()), QStringLiteral("packaged"));
+        QCOMPARE(storedText(store().noteIdentifiers(journal).value().first()), QStringLiteral("packaged"));
         QCOMPARE(NoteImport::packagePath(dir.filePath("two.rtfd/TXT.rtf")), dir.filePath("two.rtfd"));
     }
 

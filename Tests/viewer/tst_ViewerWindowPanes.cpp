@@ -600,7 +600,7 @@ private Q_SLOTS:
 
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[2] }, false);
         window->copySelectedNotesToFolderWithIdentifier(other);
-        QCOMPARE(m_world->store.noteIdentifiers(other).size(), 1);
+        QCOMPARE(m_world->store.noteIdentifiers(other).value().size(), 1);
         window->moveSelectedNotesToFolderWithIdentifier(other);
         QCOMPARE(m_world->store.note(entries[2])->folderIdentifier, other);
         QVERIFY(listed(list).isEmpty());

@@ -3,6 +3,7 @@
 
 #include "library/DateFormatter.h"
 #include "library/SoftwareUpdateSupport.h"
+#include "library/StringExtensions.h"
 #include "library/VLBackgroundPropertyListDownloader.h"
 #include "platform/DataDownload.h"
 #include "platform/HttpClient.h"
@@ -304,7 +305,7 @@ void SoftwareUpdateController::showLatestMajorVersionIsCurrent(const Context &co
         return;
     }
     Alert alert;
-    alert.setMessageText(SoftwareUpdateSupport::fillFormat(
+    alert.setMessageText(StringExtensions::fillFormat(
         text(QStringLiteral("This copy of %@ is up to date.")), { context.bundle.executable }));
     alert.addButton(text(QStringLiteral("OK")));
     if (QWidget *parent = context.parentWindow) {

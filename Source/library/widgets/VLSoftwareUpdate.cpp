@@ -2,6 +2,7 @@
 #include "library/widgets/VLSoftwareUpdate.h"
 
 #include "library/SoftwareUpdateSupport.h"
+#include "library/StringExtensions.h"
 #include "library/VLBackgroundPropertyListDownloader.h"
 #include "library/VersionString.h"
 #include "platform/UserDefaults.h"
@@ -90,7 +91,7 @@ void VLSoftwareUpdate::fillWindow(const Context &context, const QVariantMap &ent
     const QString current
         = SoftwareUpdateSupport::stringValue(entry, QStringLiteral("CurrentVersion")).value_or(QString());
     headerTxt()->setText(
-        SoftwareUpdateSupport::fillFormat(text(QStringLiteral("A newer version of %@ (version %@) is now available.")),
+        StringExtensions::fillFormat(text(QStringLiteral("A newer version of %@ (version %@) is now available.")),
             { context.bundle.executable, current }));
     secondaryTxt()->clear();
     secondaryTxt()->hide();

@@ -3,6 +3,7 @@
 
 #include "library/SoftwareUpdateNotifications.h"
 #include "library/SoftwareUpdateSupport.h"
+#include "library/StringExtensions.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -135,8 +136,8 @@ void VLSoftwareUpdateDeluxe::fillWindow(const Context &context, const QVariantMa
                          "this upgrade. Here's some more details on this upgrade:")
         : QStringLiteral("You're currently using version %@. Click Download to learn more or click Ignore to skip "
                          "this update. Here's some more details on this update:");
-    headerTxt()->setText(SoftwareUpdateSupport::fillFormat(text(header), { context.bundle.executable, version }));
-    secondaryTxt()->setText(SoftwareUpdateSupport::fillFormat(text(secondary), { context.bundle.shortVersion }));
+    headerTxt()->setText(StringExtensions::fillFormat(text(header), { context.bundle.executable, version }));
+    secondaryTxt()->setText(StringExtensions::fillFormat(text(secondary), { context.bundle.shortVersion }));
 }
 
 QString VLSoftwareUpdateDeluxe::releaseNotesKey() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "weather/widgets/WeatherDayView.h"
 
+#include "library/StringExtensions.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "weather/Day.h"
@@ -198,29 +199,29 @@ void WeatherDayView::fillTexts(const Day *day)
         if (!day->precipType || day->precipType->isEmpty())
             m_popTextTitle->setText(Kit::shown(Kit::localized(QStringLiteral("CHANCE\rOF PRECIP"))));
         else
-            m_popTextTitle->setText(Kit::shown(
-                Kit::fill(Kit::localized(QStringLiteral("CHANCE\rOF %@")), { day->precipType->toUpper() })));
+            m_popTextTitle->setText(Kit::shown(StringExtensions::fillFormat(
+                Kit::localized(QStringLiteral("CHANCE\rOF %@")), { day->precipType->toUpper() })));
 
         const double now = Clock::shared().nowMSecs() / 1000.0;
         const double shift = m_weather.main()->timezoneOffset * 3600
             - Clock::shared().now().toLocalTime().offsetFromUtc();
-        const QString sunrise
-            = Kit::fill(Kit::localized(day->sunriseTime - shift > now ? QStringLiteral("will rise at %@")
-                                                                      : QStringLiteral("rose at %@")),
-                        { Kit::timeText(day->sunriseTime) });
-        const QString sunset
-            = Kit::fill(Kit::localized(day->sunsetTime - shift > now ? QStringLiteral("will set at %@")
-                                                                     : QStringLiteral("set at %@")),
-                        { Kit::timeText(day->sunsetTime) });
+        const QString sunrise = StringExtensions::fillFormat(
+            Kit::localized(
+                day->sunriseTime - shift > now ? QStringLiteral("will rise at %@") : QStringLiteral("rose at %@")),
+            { Kit::timeText(day->sunriseTime) });
+        const QString sunset = StringExtensions::fillFormat(
+            Kit::localized(
+                day->sunsetTime - shift > now ? QStringLiteral("will set at %@") : QStringLiteral("set at %@")),
+            { Kit::timeText(day->sunsetTime) });
         if (!day->summary) {
             m_summaryText->clear();
         } else {
             const QString highText = Kit::number(day->temperatureMax) + firstOfUnit("temperatureMin");
-            m_summaryText->setText(Kit::fill(
+            m_summaryText->setText(StringExtensions::fillFormat(
                 Kit::localized(QStringLiteral(
                     "%@, with a high temperature of %@ around %@, and a low of %@ around %@. The sun %@ and %@.")),
                 { Kit::withoutFinalPeriod(*day->summary), highText, Kit::timeText(day->temperatureMaxTime), lowText,
-                  Kit::timeText(day->temperatureMinTime), sunrise, sunset }));
+                    Kit::timeText(day->temperatureMinTime), sunrise, sunset }));
         }
         m_apparentTempText->setText(
             QStringLiteral("%1/%2").arg(Kit::number(day->apparentTemperatureMax) + firstOfUnit("temperatureMax"),
@@ -238,9 +239,9 @@ void WeatherDayView::fillTexts(const Day *day)
 
     QString location = m_weather.locationName();
     if (location.isEmpty() && (m_weather.latitude() != 0 || m_weather.longitude() != 0)) {
-        location = Kit::fill(Kit::localized(QStringLiteral("Latitude: %.0f\rLongitude: %.0f"))
-                                 .replace(QStringLiteral("%.0f"), QStringLiteral("%@")),
-                             { Kit::number(m_weather.latitude()), Kit::number(m_weather.longitude()) });
+        location = StringExtensions::fillFormat(Kit::localized(QStringLiteral("Latitude: %.0f\rLongitude: %.0f"))
+                                                    .replace(QStringLiteral("%.0f"), QStringLiteral("%@")),
+            { Kit::number(m_weather.latitude()), Kit::number(m_weather.longitude()) });
     }
     m_locationText->setText(Kit::shown(location));
 }

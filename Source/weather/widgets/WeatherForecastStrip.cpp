@@ -2,6 +2,7 @@
 #include "weather/widgets/WeatherForecastStrip.h"
 
 #include "library/DateFormatter.h"
+#include "library/StringExtensions.h"
 #include "platform/Clock.h"
 #include "weather/Day.h"
 #include "weather/VLWeather.h"
@@ -111,9 +112,9 @@ void WeatherForecastStrip::update()
             if (day->summary) {
                 const QString format = Kit::localized(
                     QStringLiteral("%@, with a high temperature of %@ around %@, and a low of %@ around %@."));
-                summary = Kit::fill(format, { Kit::withoutFinalPeriod(*day->summary), high,
-                                              Kit::timeText(day->temperatureMaxTime), low,
-                                              Kit::timeText(day->temperatureMinTime) });
+                summary = StringExtensions::fillFormat(format,
+                    { Kit::withoutFinalPeriod(*day->summary), high, Kit::timeText(day->temperatureMaxTime), low,
+                        Kit::timeText(day->temperatureMinTime) });
             }
         }
         column.summary->setText(summary);

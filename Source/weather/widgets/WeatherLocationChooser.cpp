@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "weather/widgets/WeatherLocationChooser.h"
 
+#include "library/StringExtensions.h"
 #include "location/GeocodingProvider.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -266,8 +267,8 @@ void WeatherLocationChooser::locationsUpdated(const QList<QGeoPositionInfo> &loc
                     results.append({ placemark, VLWeather::addressStringForPlacemark(placemark), true });
             } else {
                 QString line = Kit::localized(QStringLiteral("Latitude: %.0f, longitude: %.0f"));
-                line = Kit::fill(line.replace(QStringLiteral("%.0f"), QStringLiteral("%@")),
-                                 { Kit::number(self->m_newLatitude), Kit::number(self->m_newLongitude) });
+                line = StringExtensions::fillFormat(line.replace(QStringLiteral("%.0f"), QStringLiteral("%@")),
+                    { Kit::number(self->m_newLatitude), Kit::number(self->m_newLongitude) });
                 results.append({ std::nullopt, line, true });
             }
             self->m_locationsArray = results;

@@ -17,22 +17,6 @@ QString WeatherPopoverKit::localized(const QString &key)
     return localizedString(QStringLiteral("Localizable"), key);
 }
 
-QString WeatherPopoverKit::fill(const QString &format, const QStringList &arguments)
-{
-    QString result;
-    qsizetype from = 0;
-    int next = 0;
-    for (;;) {
-        const qsizetype at = format.indexOf(QStringLiteral("%@"), from);
-        if (at < 0 || next >= arguments.size()) {
-            result += format.mid(from);
-            return result;
-        }
-        result += format.mid(from, at - from) + arguments.at(next++);
-        from = at + 2;
-    }
-}
-
 QString WeatherPopoverKit::number(double value)
 {
     return QString::asprintf("%.0f", value);

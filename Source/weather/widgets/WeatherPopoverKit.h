@@ -21,8 +21,6 @@ class WeatherPopoverKit
 {
 public:
     static QString localized(const QString &key);
-    // Fills each "%@" of the format in turn; the arguments are not read as formats themselves.
-    static QString fill(const QString &format, const QStringList &arguments);
     static QString number(double value);
     static QString percent(double fraction);
     // Line breaks written "\r" in the texts show as line breaks.

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "editor/EntryJobAlerts.h"
+
+#include "library/StringExtensions.h"
+#include "platform/LocalizedStrings.h"
+#include "platform/widgets/Alert.h"
+#include "store/NoteManager.h"
+
+#include <QLocale>
+
+namespace {
+
+QString viewerText(const char *key, const char *defaultText)
+{
+    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// The format with the journal's name, or the one that names none.
+QString named(const std::optional<QString> &journalName, const QString &withName, const QString &withoutName)
+{
+    return journalName ? StringExtensions::fillFormat(withName, *journalName) : withoutName;
+}
+
+QString failedMessage(EntryJobAlerts::Job job, const std::optional<QString> &journalName)
+{
+    if (job == EntryJobAlerts::Job::Copy) {
+        return named(journalName,
+            viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
+            viewerText("copying-entries-failed-alert.message.unnamed", "The entries could not be copied."));
+    }
+    return named(journalName,
+        viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
+        viewerText("moving-entries-failed-alert.message.unnamed", "The entries could not be moved."));
+}
+
+}
+
+std::optional<QString> EntryJobAlerts::journalName(const NoteManager &store, const QString &folderIdentifier)
+{
+    std::optional<Folder> folder;
+    if (!store.readFolder(folderIdentifier, folder) || !folder || folder->name.trimmed().isEmpty())
+        return std::nullopt;
+    return folder->name;
+}
+
+QString EntryJobAlerts::progressTitle(Job job, const std::optional<QString> &journalName)
+{
+    if (job == Job::Copy) {
+        return named(journalName,
+            viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026"),
+            viewerText("copying-entries-progress-sheet.title.unnamed", "Copying the selected entries\u2026"));
+    }
+    return named(journalName,
+        viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026"),
+        viewerText("moving-entries-progress-sheet.title.unnamed", "Moving the selected entries\u2026"));
+}
+
+void EntryJobAlerts::setUpRefusal(Alert &alert, Job job, const std::optional<QString> &journalName, bool libraryDamaged)
+{
+    alert.setMessageText(failedMessage(job, journalName));
+    if (libraryDamaged) {
+        alert.setInformativeText(viewerText("entries-job-failed-alert.information.damaged",
+            "The journal library is damaged: Larkway writes nothing more to it until it quits. Nothing was "
+            "changed."));
+    } else {
+        alert.setInformativeText(viewerText("entries-job-failed-alert.information",
+            "The journal library did not take the change. Nothing was changed; try again in a moment."));
+    }
+}
+
+void EntryJobAlerts::setUpIncompleteCopy(
+    Alert &alert, const std::optional<QString> &journalName, const QList<UncopiedNote> &uncopied, qsizetype copied)
+{
+    alert.setMessageText(copied > 0
+            ? named(journalName,
+                viewerText("copying-entries-incomplete-alert.message", "Not every entry could be copied to '%@'."),
+                viewerText("copying-entries-incomplete-alert.message.unnamed", "Not every entry could be copied."))
+            : failedMessage(Job::Copy, journalName));
+    const QString untitled
+        = localizedString(QStringLiteral("Model"), QStringLiteral("model.default-title"), QStringLiteral("Untitled"));
+    QStringList lines { viewerText("copying-entries-incomplete-alert.information",
+        "An entry is copied whole or not at all, and these could not be read whole:") };
+    for (const UncopiedNote &note : uncopied.mid(0, namedUncopiedLimit)) {
+        lines << StringExtensions::fillFormat(viewerText("copying-entries-incomplete-alert.line", "\u201c%@\u201d: %@"),
+            QStringList { note.summary.trimmed().isEmpty() ? untitled : note.summary.trimmed(), note.problem });
+    }
+    if (uncopied.size() > namedUncopiedLimit) {
+        lines << StringExtensions::fillFormat(
+            viewerText("copying-entries-incomplete-alert.more", "\u2026and %ld more."),
+            QStringList { QLocale().toString(uncopied.size() - namedUncopiedLimit) });
+    }
+    if (copied > 0)
+        lines << viewerText("copying-entries-incomplete-alert.others", "The other entries were copied.");
+    alert.setInformativeText(lines.join(QLatin1Char('\n')));
+}
