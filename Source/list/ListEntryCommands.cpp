@@ -7,6 +7,7 @@
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
 #include "list/ListViewControllerDelegate.h"
+#include "platform/ArrayController.h"
 #include "platform/KeyedArchive.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/UserDefaults.h"
@@ -16,6 +17,7 @@
 #include "store/SaveRequest.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>

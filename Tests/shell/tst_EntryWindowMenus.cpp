@@ -146,7 +146,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), copyTo, Patience);
         QVERIFY(chooseWithKeys(copyTo, QStringLiteral("Copied Here"), Qt::Key_Return));
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), Patience);
-        const QStringList copies = run.store.noteIdentifiers(copied);
+        const QStringList copies = run.store.noteIdentifiers(copied).value();
         QCOMPARE(copies.size(), 1);
         QCOMPARE(run.store.note(copies.first())->searchable, QStringLiteral("Opened in a window."));
         QCOMPARE(run.store.note(opened)->folderIdentifier, moved);
