@@ -44,15 +44,21 @@ QString ownerProgram(const QString &busName)
     return pid.isValid() ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid.value())).symLinkTarget() : QString();
 }
 
+// The output goes through a file rather than a pipe: a program that `gio launch` starts inherits it,
+// and would die of SIGPIPE on its first line once the pipe's reader had gone.
 QByteArray run(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
+    QTemporaryFile output;
+    if (!output.open())
+        return "cannot make a file for the output";
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(output.fileName(), QIODevice::Append);
+    process.setStandardErrorFile(output.fileName(), QIODevice::Append);
     process.start(program, arguments);
     process.waitForFinished(30000);
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return process.readAll();
+    return output.readAll();
 }
 
 }
