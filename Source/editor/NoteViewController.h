@@ -183,6 +183,12 @@ public:
     void rebuildSlides() { m_strip->rebuildSlides(); }
     void updateSlideStripLayout() { m_strip->updateSlideStripLayout(); }
     const QList<Slide> &slides() const { return m_strip->slides(); }
+    // After a load the attachments' files are taken in and the thumbnails decoded on a worker; this
+    // holds until what it found has come in as events.
+    bool isFillingAttachmentStrip() const { return m_strip->isFilling(); }
+    // Then the attachments' files are checked on a worker, for the notice; this holds until its
+    // answer has come in as an event.
+    bool isCheckingAttachments() const { return m_strip->isChecking(); }
     SlideCollectionView *collectionView() const { return m_strip->collectionView(); }
     int stripHeight() const { return m_strip->stripHeight(); }
     // Asks for picture files and attaches them.

@@ -776,6 +776,13 @@ std::optional<QStringList> NoteManager::attachments(const QString &noteIdentifie
     return m_realmManager ? m_realmManager->realmAttachments(noteIdentifier) : QStringList();
 }
 
+std::optional<QList<Attachment>> NoteManager::noteAttachments(const QString &noteIdentifier) const
+{
+    return m_realmManager
+        ? valuesOf(m_realmManager->realmAttachmentsOfNote(noteIdentifier), &Attachment::initFromRealmAttachment)
+        : QList<Attachment>();
+}
+
 std::optional<QByteArray> NoteManager::attachmentData(const QString &attachmentIdentifier) const
 {
     return m_realmManager ? m_realmManager->attachmentData(attachmentIdentifier) : std::nullopt;
@@ -789,6 +796,11 @@ NoteManager::DetachedAttachmentPreparation NoteManager::detachedAttachmentPrepar
 NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const
 {
     return m_realmManager ? m_realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};
+}
+
+NoteManager::DetachedAttachmentOpen NoteManager::detachedAttachmentOpen() const
+{
+    return m_realmManager ? m_realmManager->detachedAttachmentOpen() : DetachedAttachmentOpen {};
 }
 
 std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &attachmentIdentifier) const

@@ -878,6 +878,7 @@ private Q_SLOTS:
         QTest::newRow("every entry") << int(Read::AllNotes) << "allNotes";
         QTest::newRow("entries by identifier") << int(Read::NotesWithIdentifiers) << "notesWithIdentifiers";
         QTest::newRow("an entry's attachments") << int(Read::Attachments) << "attachments";
+        QTest::newRow("an entry's attachments at once") << int(Read::Attachments) << "noteAttachments";
         QTest::newRow("an attachment") << int(Read::Attachment) << "readAttachment";
         QTest::newRow("a tag") << int(Read::Tag) << "readTag";
         QTest::newRow("an entry's tags") << int(Read::TagAssignments) << "tagAssignments";
@@ -917,6 +918,8 @@ private Q_SLOTS:
                 return manager->notesWithIdentifiers({ entry.identifier }).has_value();
             if (reader == "attachments")
                 return manager->attachments(entry.identifier).has_value();
+            if (reader == "noteAttachments")
+                return manager->noteAttachments(entry.identifier).has_value();
             if (reader == "readAttachment")
                 return manager->readAttachment(attachment, attachmentRead) && attachmentRead;
             if (reader == "readTag")
@@ -1257,6 +1260,13 @@ private Q_SLOTS:
         const QStringList attachmentIdentifiers = *manager->attachments(entry.identifier);
         QCOMPARE(attachmentIdentifiers.size(), 1);
         QCOMPARE(manager->attachment(attachmentIdentifiers.first())->filename, QStringLiteral("photo.jpg"));
+        const QList<Attachment> attachments = *manager->noteAttachments(entry.identifier);
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().identifier, attachmentIdentifiers.first());
+        QCOMPARE(attachments.first().filename, QStringLiteral("photo.jpg"));
+        QCOMPARE(attachments.first().type, QStringLiteral("public.jpeg"));
+        QCOMPARE(attachments.first().noteIdentifier, entry.identifier);
+        QVERIFY(manager->noteAttachments(QStringLiteral("Note-none"))->isEmpty());
         QCOMPARE(manager->attachmentData(attachmentIdentifiers.first()), QByteArray("image bytes"));
         QCOMPARE(manager->attachmentThumbnailData(attachmentIdentifiers.first()), QByteArray("thumbnail bytes"));
         QCOMPARE(manager->notesWithTags({ tag.identifier }).value_or(QList<Note>()).size(), 1);

@@ -12,6 +12,8 @@
 #include "store/Tag.h"
 #include "weather/Main.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -191,6 +193,12 @@ std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) co
     if (!data || RichText::readRtfdData(*data, &document) != TextReadResult::Ok)
         return std::nullopt;
     return RichText::plainText(document);
+}
+
+void waitForAttachments(const NoteViewController &editor)
+{
+    while (editor.isFillingAttachmentStrip() || editor.isCheckingAttachments())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }
