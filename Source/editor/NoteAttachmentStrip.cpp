@@ -3,6 +3,7 @@
 
 #include "editor/NoteViewController.h"
 #include "editor/SlideCollectionView.h"
+#include "editor/SlideView.h"
 #include "editor/StoredAttachmentFiles.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/Progress.h"
@@ -333,13 +334,14 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(co
 
 QImage NoteAttachmentStrip::decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio)
 {
-    // Decoded no larger than the strip draws it: a smaller decode is faster, and painting then
-    // scales no further.
+    // Decoded no larger than the strip draws it, inside the selection frame: a smaller decode is
+    // faster, and painting then copies it as it is, where scaling it would cost each paint.
     QBuffer buffer;
     buffer.setData(thumbnailData);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize bound = QSize(StripConstants::itemSize, StripConstants::itemSize) * devicePixelRatio;
+    const int drawn = StripConstants::itemSize - 2 * SlideView::borderWidth;
+    const QSize bound = QSize(drawn, drawn) * devicePixelRatio;
     if (const QSize size = reader.size();
         size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));

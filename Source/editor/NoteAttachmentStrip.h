@@ -50,7 +50,8 @@ public:
     const QList<Slide> &slides() const { return m_slides; }
     int stripHeight() const { return m_stripHeight; }
 
-    // Decoded no larger than the strip draws it at the ratio; safe on any thread.
+    // Decoded no larger than the strip draws it (inside the selection frame) at the ratio; safe on
+    // any thread.
     static QImage decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio);
     // Slides whose thumbnail was decoded before show it at once; the others show it once a worker
     // has decoded it.

@@ -406,6 +406,9 @@ private Q_SLOTS:
         waitForAttachments(editor);
         QVERIFY(!editor.slides()[0].thumbnailImage.isNull());
         QVERIFY(near(centre(shownImage()), Qt::red));
+        // Decoded at the size it is drawn, inside the frame, so that no paint scales it.
+        const int inside = NoteViewController::StripConstants::itemSize - 2 * SlideView::borderWidth;
+        QCOMPARE(editor.slides()[0].thumbnailImage.size(), QSize(300, 200).scaled(inside, inside, Qt::KeepAspectRatio));
 
         // Blue's thumbnail is still being decoded when green's shows.
         editor.specifyRepresentedNoteIdentifier(entries[1]);
@@ -562,10 +565,11 @@ private Q_SLOTS:
         const auto restoreWriter = qScopeGuard([&] { m_world->store.realmManager()->setSideFileWriter(plainWriter); });
         m_world->store.realmManager()->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
             if (bytes.size() > large.size()) {
+                // Released by a turn of the window's event loop: a save that stops it never ends.
                 writing = true;
-                const bool released = turned.tryAcquire(1, 5000);
+                turned.acquire();
                 writing = false;
-                if (!released || outcome == "write fails")
+                if (outcome == "write fails")
                     return false;
             }
             return plainWriter(path, bytes);
