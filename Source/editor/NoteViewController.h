@@ -256,9 +256,9 @@ public:
     // The attachments and tag assignments, changed in place by the strip and the tag popover.
     // A stored attachment's data is read only when it is needed; Existing items hold none.
     Paperclips &currentPaperclips() { return m_paperclips; }
-    // The data of the attachment with this identifier: the item's own bytes, else the stored ones
-    // read at the entry's load (still there when the stored entry has since been deleted); none
-    // when neither opens.
+    // The data of the attachment with this identifier: the item's own bytes, else the stored ones,
+    // from the data file opened for the entry's load (still there when the stored entry has since
+    // been deleted); none when neither opens.
     std::optional<QByteArray> paperclipData(const QString &identifier) const
     {
         return m_strip->paperclipData(identifier);
