@@ -45,8 +45,8 @@ NoteAttachmentStrip::NoteAttachmentStrip(NoteViewController &editor)
 
 NoteAttachmentStrip::~NoteAttachmentStrip()
 {
-    if (m_attachmentCheckCancelled)
-        *m_attachmentCheckCancelled = true;
+    if (m_check)
+        m_check->cancelled = true;
     if (m_decodingCancelled)
         *m_decodingCancelled = true;
 }
@@ -122,58 +122,49 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
     if (!stored.isEmpty())
         m_storedFiles = std::make_shared<StoredAttachmentFiles>(open, stored);
     content = store.contentData(identifier);
-    // Once the strip is filled: the check's reads and key derivations would compete with the text's
-    // and the thumbnails'.
-    m_attachmentsToCheck = named;
+    // Run by the worker that fills the strip, once it is filled: the check's reads and key
+    // derivations would compete with the text's and the thumbnails', and a task of its own would be
+    // one more start on the window's thread.
+    if (const NoteManager::DetachedAttachmentCheck check = store.detachedAttachmentCheck(); check && !named.isEmpty())
+        m_check = std::make_shared<Check>(check, named);
     return true;
 }
 
-void NoteAttachmentStrip::checkAttachments()
+void NoteAttachmentStrip::runCheck(const QPointer<NoteViewController> &editor, const std::shared_ptr<Check> &check)
 {
-    if (m_attachmentCheckCancelled)
-        *m_attachmentCheckCancelled = true;
-    m_attachmentCheckCancelled.reset();
-    const QList<std::pair<QString, QString>> attachments = std::exchange(m_attachmentsToCheck, {});
-    const NoteManager::DetachedAttachmentCheck check = m_editor.store().detachedAttachmentCheck();
-    if (!check || attachments.isEmpty())
+    // Once per load, by whichever worker gets to it first.
+    if (check->started.exchange(true))
         return;
-    // Every file is read whole to check it, which takes a while for large pictures: on a worker, given
-    // up, also within a file, when another entry is shown meanwhile. A file found whole before is
-    // not read again while it is unchanged.
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    m_attachmentCheckCancelled = cancelled;
-    const quint64 generation = m_editor.m_generation;
-    QThreadPool::globalInstance()->start([editor = QPointer(&m_editor), check, attachments, cancelled, generation] {
-        QStringList problems;
-        for (const auto &[identifier, filename] : attachments) {
-            if (*cancelled)
+    // Every file is read whole to check it, which takes a while for large pictures: given up, also
+    // within a file, when another entry is shown meanwhile. A file found whole before is not read
+    // again while it is unchanged.
+    QStringList problems;
+    for (const auto &[identifier, filename] : check->attachments) {
+        if (check->cancelled)
+            return;
+        const std::optional<QString> problem = check->check(identifier, check->cancelled);
+        if (check->cancelled)
+            return;
+        if (problem)
+            problems.append(filename + QStringLiteral(": ") + *problem);
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [editor, check, problems] {
+            if (!editor || editor->m_strip->m_check != check)
                 return;
-            const std::optional<QString> problem = check(identifier, *cancelled);
-            if (*cancelled)
-                return;
-            if (problem)
-                problems.append(filename + QStringLiteral(": ") + *problem);
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [editor, generation, cancelled, problems] {
-                if (!editor || editor->m_generation != generation
-                    || editor->m_strip->m_attachmentCheckCancelled != cancelled)
-                    return;
-                editor->m_strip->m_attachmentCheckCancelled.reset();
-                editor->m_strip->showAttachmentNotice(problems);
-            },
-            Qt::QueuedConnection);
-    });
+            editor->m_strip->m_check.reset();
+            editor->m_strip->showAttachmentNotice(problems);
+        },
+        Qt::QueuedConnection);
 }
 
 void NoteAttachmentStrip::showAttachmentNotice(const QStringList &problems)
 {
     if (problems.isEmpty()) {
-        if (m_attachmentCheckCancelled)
-            *m_attachmentCheckCancelled = true;
-        m_attachmentCheckCancelled.reset();
-        m_attachmentsToCheck.clear();
+        if (m_check)
+            m_check->cancelled = true;
+        m_check.reset();
         m_attachmentNotice->hide();
         m_attachmentNotice->clear();
         return;
@@ -220,7 +211,9 @@ void NoteAttachmentStrip::removeAll()
     m_sealedThumbnails.clear();
     m_storedFiles.reset();
     m_filesPending.clear();
-    m_attachmentsToCheck.clear();
+    if (m_check)
+        m_check->cancelled = true;
+    m_check.reset();
     rebuildSlides();
 }
 
@@ -403,8 +396,10 @@ void NoteAttachmentStrip::decodeThumbnails()
         }
     }
     if (pending.isEmpty()) {
-        if (!m_attachmentsToCheck.isEmpty())
-            checkAttachments();
+        // The worker that was to run the check was given up before it began.
+        if (m_check && !m_check->started)
+            QThreadPool::globalInstance()->start(
+                [editor = QPointer(&m_editor), check = m_check] { runCheck(editor, check); });
         return;
     }
     const NoteManager::DataOpener open = m_editor.store().dataOpener();
@@ -412,8 +407,10 @@ void NoteAttachmentStrip::decodeThumbnails()
     m_decodingCancelled = cancelled;
     const qreal ratio = m_collectionView->devicePixelRatioF();
     QThreadPool::globalInstance()->start(
-        [editor = QPointer(&m_editor), pending, stored = m_storedFiles, open, cancelled, ratio] {
+        [editor = QPointer(&m_editor), pending, stored = m_storedFiles, open, cancelled, ratio, check = m_check] {
             fill(editor, pending, stored, open, cancelled, ratio);
+            if (check && !*cancelled)
+                runCheck(editor, check);
         });
 }
 
@@ -478,11 +475,8 @@ void NoteAttachmentStrip::fill(const QPointer<NoteViewController> &editor, const
 void NoteAttachmentStrip::filledAll(const std::shared_ptr<std::atomic_bool> &cancelled)
 {
     // Only the worker that runs for the slides now.
-    if (m_decodingCancelled != cancelled)
-        return;
-    m_decodingCancelled.reset();
-    if (!m_attachmentsToCheck.isEmpty())
-        checkAttachments();
+    if (m_decodingCancelled == cancelled)
+        m_decodingCancelled.reset();
 }
 
 void NoteAttachmentStrip::slideFilled(const Filled &filled)

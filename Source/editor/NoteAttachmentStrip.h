@@ -60,7 +60,7 @@ public:
     // slides lack; what it finds comes in as events of the window's thread.
     bool isFilling() const { return m_decodingCancelled != nullptr; }
     // The check of the shown entry's attachment files waits for the strip to be filled or runs.
-    bool isChecking() const { return m_attachmentCheckCancelled != nullptr || !m_attachmentsToCheck.isEmpty(); }
+    bool isChecking() const { return m_check != nullptr; }
     void updateSlideStripLayout();
     void addAttachmentsAction();
     void addAttachmentFiles(const QStringList &paths);
@@ -86,9 +86,20 @@ public:
     std::shared_ptr<PreparedSideFiles> writeAttachmentsAhead(const Paperclips &paperclips);
 
 private:
-    // Checks the files of the loaded attachments (m_attachmentsToCheck) on a worker; the notice
+    // The check of a load's attachment files (identifier, file name), for a worker; the notice
     // follows when one of them cannot be read whole.
-    void checkAttachments();
+    struct Check
+    {
+        Check(NoteManager::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments)
+            : check(std::move(check))
+            , attachments(std::move(attachments))
+        { }
+        const NoteManager::DetachedAttachmentCheck check;
+        const QList<std::pair<QString, QString>> attachments;
+        std::atomic_bool started = false;
+        std::atomic_bool cancelled = false;
+    };
+    static void runCheck(const QPointer<NoteViewController> &editor, const std::shared_ptr<Check> &check);
     void attachmentFilesRead(const AttachmentReader::Result &result);
     // Where a slide's thumbnail comes from.
     enum class Source
@@ -124,7 +135,7 @@ private:
         const std::shared_ptr<StoredAttachmentFiles> &stored, const NoteManager::DataOpener &open,
         const std::shared_ptr<std::atomic_bool> &cancelled, qreal ratio);
     void slideFilled(const Filled &filled);
-    // The worker given cancelled is done; the check follows.
+    // The worker given cancelled is done with the slides.
     void filledAll(const std::shared_ptr<std::atomic_bool> &cancelled);
     // The slides follow the paperclips; no worker is started.
     void refreshSlides();
@@ -139,9 +150,8 @@ private:
     QToolButton *m_addAttachmentsButton = nullptr;
     SlideCollectionView *m_collectionView = nullptr;
     QLabel *m_attachmentNotice = nullptr;
-    std::shared_ptr<std::atomic_bool> m_attachmentCheckCancelled;
-    // The loaded attachments (identifier, file name) whose files are checked once the strip is filled.
-    QList<std::pair<QString, QString>> m_attachmentsToCheck;
+    // The check of the shown entry's attachment files until its answer has come.
+    std::shared_ptr<Check> m_check;
     QList<Slide> m_slides;
     // Decoded thumbnails by attachment identifier (an attachment's thumbnail never changes), so that a
     // picture shown once shows at once when its entry comes back; a null image for data that is no
