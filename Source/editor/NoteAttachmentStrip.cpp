@@ -5,6 +5,7 @@
 #include "editor/SlideCollectionView.h"
 #include "editor/SlideView.h"
 #include "editor/StoredAttachmentFiles.h"
+#include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/Progress.h"
 #include "platform/widgets/Alert.h"
@@ -41,7 +42,30 @@ constexpr qsizetype DecodedThumbnailBytes = 64 * 1024 * 1024;
 NoteAttachmentStrip::NoteAttachmentStrip(NoteViewController &editor)
     : m_editor(editor)
     , m_decodedThumbnails(DecodedThumbnailBytes)
-{ }
+    , m_checkTimer(new ClockTimer(&editor))
+{
+    m_checkTimer->setSingleShot(true);
+    m_checkTimer->setInterval(StripConstants::checkDelay);
+    QObject::connect(m_checkTimer, &ClockTimer::timeout, &editor, [this] {
+        if (m_check && !std::exchange(m_check->started, true))
+            QThreadPool::globalInstance()->start(
+                [editor = QPointer(&m_editor), check = m_check] { runCheck(editor, check); });
+    });
+}
+
+void NoteAttachmentStrip::checkWhenSettled()
+{
+    if (m_check && !m_check->started && !m_checkTimer->isActive())
+        m_checkTimer->start();
+}
+
+void NoteAttachmentStrip::cancelCheck()
+{
+    m_checkTimer->stop();
+    if (m_check)
+        m_check->cancelled = true;
+    m_check.reset();
+}
 
 NoteAttachmentStrip::~NoteAttachmentStrip()
 {
@@ -122,9 +146,9 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
     if (!stored.isEmpty())
         m_storedFiles = std::make_shared<StoredAttachmentFiles>(open, stored);
     content = store.contentData(identifier);
-    // Run by the worker that fills the strip, once it is filled: the check's reads and key
-    // derivations would compete with the text's and the thumbnails', and a task of its own would be
-    // one more start on the window's thread.
+    // Once the strip is filled and the entry has stayed shown a moment: the check's reads and key
+    // derivations would compete with the text's and the thumbnails', and with the next entry's when
+    // the user passes over this one.
     if (const NoteManager::DetachedAttachmentCheck check = store.detachedAttachmentCheck(); check && !named.isEmpty())
         m_check = std::make_shared<Check>(check, named);
     return true;
@@ -132,9 +156,6 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
 
 void NoteAttachmentStrip::runCheck(const QPointer<NoteViewController> &editor, const std::shared_ptr<Check> &check)
 {
-    // Once per load, by whichever worker gets to it first.
-    if (check->started.exchange(true))
-        return;
     // Every file is read whole to check it, which takes a while for large pictures: given up, also
     // within a file, when another entry is shown meanwhile. A file found whole before is not read
     // again while it is unchanged.
@@ -162,9 +183,7 @@ void NoteAttachmentStrip::runCheck(const QPointer<NoteViewController> &editor, c
 void NoteAttachmentStrip::showAttachmentNotice(const QStringList &problems)
 {
     if (problems.isEmpty()) {
-        if (m_check)
-            m_check->cancelled = true;
-        m_check.reset();
+        cancelCheck();
         m_attachmentNotice->hide();
         m_attachmentNotice->clear();
         return;
@@ -211,9 +230,7 @@ void NoteAttachmentStrip::removeAll()
     m_sealedThumbnails.clear();
     m_storedFiles.reset();
     m_filesPending.clear();
-    if (m_check)
-        m_check->cancelled = true;
-    m_check.reset();
+    cancelCheck();
     rebuildSlides();
 }
 
@@ -396,10 +413,7 @@ void NoteAttachmentStrip::decodeThumbnails()
         }
     }
     if (pending.isEmpty()) {
-        // The worker that was to run the check was given up before it began.
-        if (m_check && !m_check->started)
-            QThreadPool::globalInstance()->start(
-                [editor = QPointer(&m_editor), check = m_check] { runCheck(editor, check); });
+        checkWhenSettled();
         return;
     }
     const NoteManager::DataOpener open = m_editor.store().dataOpener();
@@ -407,10 +421,8 @@ void NoteAttachmentStrip::decodeThumbnails()
     m_decodingCancelled = cancelled;
     const qreal ratio = m_collectionView->devicePixelRatioF();
     QThreadPool::globalInstance()->start(
-        [editor = QPointer(&m_editor), pending, stored = m_storedFiles, open, cancelled, ratio, check = m_check] {
+        [editor = QPointer(&m_editor), pending, stored = m_storedFiles, open, cancelled, ratio] {
             fill(editor, pending, stored, open, cancelled, ratio);
-            if (check && !*cancelled)
-                runCheck(editor, check);
         });
 }
 
@@ -475,8 +487,10 @@ void NoteAttachmentStrip::fill(const QPointer<NoteViewController> &editor, const
 void NoteAttachmentStrip::filledAll(const std::shared_ptr<std::atomic_bool> &cancelled)
 {
     // Only the worker that runs for the slides now.
-    if (m_decodingCancelled == cancelled)
-        m_decodingCancelled.reset();
+    if (m_decodingCancelled != cancelled)
+        return;
+    m_decodingCancelled.reset();
+    checkWhenSettled();
 }
 
 void NoteAttachmentStrip::slideFilled(const Filled &filled)

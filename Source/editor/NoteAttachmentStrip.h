@@ -20,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+class ClockTimer;
 class NoteViewController;
 class Paperclips;
 class PreparedSideFiles;
@@ -96,10 +97,13 @@ private:
         { }
         const NoteManager::DetachedAttachmentCheck check;
         const QList<std::pair<QString, QString>> attachments;
-        std::atomic_bool started = false;
+        bool started = false; // by the window's thread
         std::atomic_bool cancelled = false;
     };
     static void runCheck(const QPointer<NoteViewController> &editor, const std::shared_ptr<Check> &check);
+    // Once the strip is filled: the check starts when the entry has stayed shown a moment.
+    void checkWhenSettled();
+    void cancelCheck();
     void attachmentFilesRead(const AttachmentReader::Result &result);
     // Where a slide's thumbnail comes from.
     enum class Source
@@ -135,7 +139,7 @@ private:
         const std::shared_ptr<StoredAttachmentFiles> &stored, const NoteManager::DataOpener &open,
         const std::shared_ptr<std::atomic_bool> &cancelled, qreal ratio);
     void slideFilled(const Filled &filled);
-    // The worker given cancelled is done with the slides.
+    // The worker given cancelled is done with the slides; the check follows when due.
     void filledAll(const std::shared_ptr<std::atomic_bool> &cancelled);
     // The slides follow the paperclips; no worker is started.
     void refreshSlides();
@@ -150,8 +154,10 @@ private:
     QToolButton *m_addAttachmentsButton = nullptr;
     SlideCollectionView *m_collectionView = nullptr;
     QLabel *m_attachmentNotice = nullptr;
-    // The check of the shown entry's attachment files until its answer has come.
+    // The check of the shown entry's attachment files until its answer has come, and the wait
+    // before it starts.
     std::shared_ptr<Check> m_check;
+    ClockTimer *m_checkTimer = nullptr;
     QList<Slide> m_slides;
     // Decoded thumbnails by attachment identifier (an attachment's thumbnail never changes), so that a
     // picture shown once shows at once when its entry comes back; a null image for data that is no

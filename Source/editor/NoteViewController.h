@@ -176,6 +176,9 @@ public:
         static constexpr int openThreshold = 20; // a height above this is open
         // New attachments above this many bytes are saved under a progress sheet.
         static constexpr qint64 longSaveBytes = qint64(64) * 1024 * 1024;
+        // An entry shown this long, in milliseconds, once its strip is filled, has its picture files
+        // checked: entries passed over quickly cost no reads.
+        static constexpr qint64 checkDelay = 1000;
     };
 
     // The strip follows the attachments: kept items stay where they are, new ones are appended,
@@ -186,8 +189,9 @@ public:
     // After a load the attachments' files are taken in and the thumbnails decoded on a worker; this
     // holds until what it found has come in as events.
     bool isFillingAttachmentStrip() const { return m_strip->isFilling(); }
-    // Then the attachments' files are checked on a worker, for the notice; this holds until its
-    // answer has come in as an event.
+    // Then, once the entry has stayed shown a moment (a ClockTimer of StripConstants::checkDelay),
+    // the attachments' files are checked on a worker, for the notice; this holds until its answer
+    // has come in as an event.
     bool isCheckingAttachments() const { return m_strip->isChecking(); }
     SlideCollectionView *collectionView() const { return m_strip->collectionView(); }
     int stripHeight() const { return m_strip->stripHeight(); }

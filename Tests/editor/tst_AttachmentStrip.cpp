@@ -468,8 +468,9 @@ private Q_SLOTS:
             QVERIFY(paperclip.thumbnailData && paperclip.thumbnailData->endsWith(padding));
     }
 
-    // The check of a picture's files reads a file found whole only once while it is unchanged, and is
-    // given up within a file when another entry is shown. Counted in bytes read by the process.
+    // The check of a picture's files starts once the entry has stayed shown a moment, reads a file
+    // found whole only once while it is unchanged, and is given up within a file when another entry is
+    // shown. Counted in bytes read by the process.
     void picturesAreCheckedOnceAndNotPastAnotherSelection()
     {
         const qint64 size = 64 * 1024 * 1024;
@@ -506,7 +507,8 @@ private Q_SLOTS:
         qint64 read = processBytesRead() - before;
         QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
 
-        // Changed since, it is read again; another entry shown meanwhile ends that read within the file.
+        // Changed since, it is read again: not when the entry is passed over before the check is due;
+        // once it runs, another entry shown ends that read within the file.
         {
             QFile changed(file);
             QVERIFY(changed.open(QIODevice::ReadWrite));
@@ -515,8 +517,21 @@ private Q_SLOTS:
         }
         before = processBytesRead();
         editor.specifyRepresentedNoteIdentifier(large);
-        while (processBytesRead() - before < 4 * 1024 * 1024)
+        while (editor.isFillingAttachmentStrip())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Clock::shared().advance(NoteViewController::StripConstants::checkDelay - 1);
+        // A check started by now would run to its end here.
+        QThreadPool::globalInstance()->waitForDone();
+        show(other);
+        read = processBytesRead() - before;
+        QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
+        before = processBytesRead();
+        editor.specifyRepresentedNoteIdentifier(large);
+        while (processBytesRead() - before < 4 * 1024 * 1024) {
+            if (!editor.isFillingAttachmentStrip())
+                Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
             QCoreApplication::processEvents();
+        }
         show(other);
         QThreadPool::globalInstance()->waitForDone();
         read = processBytesRead() - before;

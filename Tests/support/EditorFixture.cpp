@@ -197,8 +197,12 @@ std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) co
 
 void waitForAttachments(const NoteViewController &editor)
 {
-    while (editor.isFillingAttachmentStrip() || editor.isCheckingAttachments())
+    while (editor.isFillingAttachmentStrip() || editor.isCheckingAttachments()) {
+        // The check waits until the entry has stayed shown a moment: a frozen clock is moved past it.
+        if (!editor.isFillingAttachmentStrip() && Clock::shared().isFrozen())
+            Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 }
