@@ -3,13 +3,15 @@
 
 #include "editor/NoteViewController.h"
 #include "editor/SlideCollectionView.h"
+#include "editor/SlideView.h"
+#include "editor/StoredAttachmentFiles.h"
+#include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/Progress.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
 #include "shared/widgets/ContentTextView.h"
-#include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
@@ -41,7 +43,38 @@ constexpr qsizetype DecodedThumbnailBytes = 64 * 1024 * 1024;
 NoteAttachmentStrip::NoteAttachmentStrip(NoteViewController &editor)
     : m_editor(editor)
     , m_decodedThumbnails(DecodedThumbnailBytes)
-{ }
+    , m_checkTimer(new ClockTimer(&editor))
+{
+    m_checkTimer->setSingleShot(true);
+    m_checkTimer->setInterval(StripConstants::checkDelay);
+    QObject::connect(m_checkTimer, &ClockTimer::timeout, &editor, [this] {
+        if (m_check && !std::exchange(m_check->started, true))
+            QThreadPool::globalInstance()->start(
+                [editor = QPointer(&m_editor), check = m_check] { runCheck(editor, check); });
+    });
+}
+
+void NoteAttachmentStrip::checkWhenSettled()
+{
+    if (m_check && !m_check->started && !m_checkTimer->isActive())
+        m_checkTimer->start();
+}
+
+void NoteAttachmentStrip::cancelCheck()
+{
+    m_checkTimer->stop();
+    if (m_check)
+        m_check->cancelled = true;
+    m_check.reset();
+}
+
+NoteAttachmentStrip::~NoteAttachmentStrip()
+{
+    if (m_check)
+        m_check->cancelled = true;
+    if (m_decodingCancelled)
+        *m_decodingCancelled = true;
+}
 
 QToolButton *NoteAttachmentStrip::makeAddAttachmentsButton()
 {
@@ -94,80 +127,66 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
     paperclips.removeAll();
     m_sealedAttachmentData.clear();
     m_sealedThumbnails.clear();
+    m_storedFiles.reset();
+    m_filesPending.clear();
     content.reset();
-    const std::optional<QStringList> attachmentIdentifiers = store.attachments(identifier);
-    if (!attachmentIdentifiers)
+    const std::optional<QList<Attachment>> attachments = store.noteAttachments(identifier);
+    if (!attachments)
         return false;
     QList<std::pair<QString, QString>> named;
-    for (const QString &attachmentIdentifier : *attachmentIdentifiers) {
-        std::optional<Attachment> attachment;
-        if (!store.readAttachment(attachmentIdentifier, attachment))
-            return false;
-        if (!attachment)
+    QStringList stored;
+    // Without a password for the library's files none of them opens: the attachments are left out.
+    const NoteManager::DetachedAttachmentOpen open = store.detachedAttachmentOpen();
+    for (const Attachment &attachment : *attachments) {
+        named.append({ attachment.identifier, attachment.filename });
+        if (!open)
             continue;
-        named.append({ attachmentIdentifier, attachment->filename });
-        const std::optional<QString> path = store.attachmentFilePath(attachmentIdentifier);
-        if (!path)
-            continue;
-        // Only the thumbnail is read; the data file is kept open, so that its bytes can be read
-        // when needed even after the stored entry was deleted or changed meanwhile.
-        auto file = std::make_shared<QFile>(*path);
-        if (!file->open(QIODevice::ReadOnly))
-            continue;
-        // A data file without a container's shape never opens: it is left out, as it always was.
-        const QByteArray head = file->peek(2);
-        if (file->size() < EncryptedContainer::headerLength + EncryptedContainer::hmacLength || head.size() < 2
-            || head.at(0) != EncryptedContainer::formatVersion || head.at(1) != EncryptedContainer::passwordOptions)
-            continue;
-        // Opened with its key derivations on a worker, which leaves the attachment out when it
-        // does not open.
-        if (const std::optional<QByteArray> thumbnail = store.sealedAttachmentThumbnailData(attachmentIdentifier)) {
-            m_sealedAttachmentData.insert(attachmentIdentifier, file);
-            m_sealedThumbnails.insert(attachmentIdentifier, *thumbnail);
-            paperclips.add(Paperclip { attachmentIdentifier, attachment->filename, attachment->type, std::nullopt,
-                std::nullopt, PaperclipStatus::Existing });
-        }
+        paperclips.add(Paperclip { attachment.identifier, attachment.filename, attachment.type, std::nullopt,
+            std::nullopt, PaperclipStatus::Existing });
+        stored.append(attachment.identifier);
+        m_filesPending.insert(attachment.identifier);
     }
+    if (!stored.isEmpty())
+        m_storedFiles = std::make_shared<StoredAttachmentFiles>(open, stored);
     content = store.contentData(identifier);
-    // After the text: the check's key derivations would compete with the text's.
-    checkAttachments(named);
+    // Once the strip is filled and the entry has stayed shown a moment: the check's reads and key
+    // derivations would compete with the text's and the thumbnails', and with the next entry's when
+    // the user passes over this one.
+    if (const NoteManager::DetachedAttachmentCheck check = store.detachedAttachmentCheck(); check && !named.isEmpty())
+        m_check = std::make_shared<Check>(check, named);
     return true;
 }
 
-void NoteAttachmentStrip::checkAttachments(const QList<std::pair<QString, QString>> &attachments)
+void NoteAttachmentStrip::runCheck(const QPointer<NoteViewController> &editor, const std::shared_ptr<Check> &check)
 {
-    const NoteManager::DetachedAttachmentCheck check = m_editor.store().detachedAttachmentCheck();
-    if (!check || attachments.isEmpty())
-        return;
-    // Every file is read whole to check it, which takes a while for large pictures: on a worker, given
-    // up when another entry is shown meanwhile.
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    m_attachmentCheckCancelled = cancelled;
-    const quint64 generation = m_editor.m_generation;
-    QThreadPool::globalInstance()->start([editor = QPointer(&m_editor), check, attachments, cancelled, generation] {
-        QStringList problems;
-        for (const auto &[identifier, filename] : attachments) {
-            if (*cancelled)
+    // Every file is read whole to check it, which takes a while for large pictures: given up, also
+    // within a file, when another entry is shown meanwhile. A file found whole before is not read
+    // again while it is unchanged.
+    QStringList problems;
+    for (const auto &[identifier, filename] : check->attachments) {
+        if (check->cancelled)
+            return;
+        const std::optional<QString> problem = check->check(identifier, check->cancelled);
+        if (check->cancelled)
+            return;
+        if (problem)
+            problems.append(filename + QStringLiteral(": ") + *problem);
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [editor, check, problems] {
+            if (!editor || editor->m_strip->m_check != check)
                 return;
-            if (const std::optional<QString> problem = check(identifier))
-                problems.append(filename + QStringLiteral(": ") + *problem);
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [editor, generation, problems] {
-                if (editor && editor->m_generation == generation)
-                    editor->m_strip->showAttachmentNotice(problems);
-            },
-            Qt::QueuedConnection);
-    });
+            editor->m_strip->m_check.reset();
+            editor->m_strip->showAttachmentNotice(problems);
+        },
+        Qt::QueuedConnection);
 }
 
 void NoteAttachmentStrip::showAttachmentNotice(const QStringList &problems)
 {
     if (problems.isEmpty()) {
-        if (m_attachmentCheckCancelled)
-            *m_attachmentCheckCancelled = true;
-        m_attachmentCheckCancelled.reset();
+        cancelCheck();
         m_attachmentNotice->hide();
         m_attachmentNotice->clear();
         return;
@@ -190,10 +209,12 @@ std::optional<QByteArray> NoteAttachmentStrip::paperclipData(const QString &iden
     if (const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
         paperclip && paperclip->data)
         return paperclip->data;
-    const auto file = m_sealedAttachmentData.constFind(identifier);
-    if (file == m_sealedAttachmentData.constEnd())
+    std::shared_ptr<QFile> file = m_sealedAttachmentData.value(identifier);
+    if (const NoteManager::SealedAttachmentFiles *pending = pendingFiles(identifier))
+        file = pending->data;
+    if (!file)
         return std::nullopt;
-    QFile &sealed = **file;
+    QFile &sealed = *file;
     if (sealed.seek(0)) {
         const QByteArray bytes = sealed.readAll();
         if (sealed.error() == QFileDevice::NoError) {
@@ -210,7 +231,19 @@ void NoteAttachmentStrip::removeAll()
     m_editor.m_paperclips.removeAll();
     m_sealedAttachmentData.clear();
     m_sealedThumbnails.clear();
+    m_storedFiles.reset();
+    m_filesPending.clear();
+    cancelCheck();
     rebuildSlides();
+}
+
+const NoteManager::SealedAttachmentFiles *NoteAttachmentStrip::pendingFiles(const QString &identifier) const
+{
+    if (!m_storedFiles || !m_filesPending.contains(identifier))
+        return nullptr;
+    const QHash<QString, NoteManager::SealedAttachmentFiles> &files = m_storedFiles->files();
+    const auto found = files.constFind(identifier);
+    return found == files.constEnd() ? nullptr : &*found;
 }
 
 std::optional<QByteArray> NoteAttachmentStrip::paperclipThumbnailData(const QString &identifier) const
@@ -218,8 +251,12 @@ std::optional<QByteArray> NoteAttachmentStrip::paperclipThumbnailData(const QStr
     if (const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
         paperclip && paperclip->thumbnailData)
         return paperclip->thumbnailData;
-    const auto sealed = m_sealedThumbnails.constFind(identifier);
-    if (sealed == m_sealedThumbnails.constEnd())
+    std::optional<QByteArray> sealed;
+    if (const NoteManager::SealedAttachmentFiles *pending = pendingFiles(identifier))
+        sealed = pending->thumbnail;
+    else if (const auto found = m_sealedThumbnails.constFind(identifier); found != m_sealedThumbnails.constEnd())
+        sealed = *found;
+    if (!sealed)
         return std::nullopt;
     if (std::optional<QByteArray> thumbnail = m_editor.store().openSealedData(*sealed))
         return thumbnail;
@@ -256,6 +293,8 @@ void NoteAttachmentStrip::renewPaperclips()
     m_editor.m_paperclips = paperclips;
     m_sealedAttachmentData.clear();
     m_sealedThumbnails.clear();
+    m_storedFiles.reset();
+    m_filesPending.clear();
     rebuildSlides();
 }
 
@@ -308,13 +347,14 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(co
 
 QImage NoteAttachmentStrip::decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio)
 {
-    // Decoded no larger than the strip draws it: a smaller decode is faster, and painting then
-    // scales no further.
+    // Decoded no larger than the strip draws it, inside the selection frame: a smaller decode is
+    // faster, and painting then copies it as it is, where scaling it would cost each paint.
     QBuffer buffer;
     buffer.setData(thumbnailData);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize bound = QSize(StripConstants::itemSize, StripConstants::itemSize) * devicePixelRatio;
+    const int drawn = StripConstants::itemSize - 2 * SlideView::borderWidth;
+    const QSize bound = QSize(drawn, drawn) * devicePixelRatio;
     if (const QSize size = reader.size();
         size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
@@ -322,6 +362,12 @@ QImage NoteAttachmentStrip::decodeStripImage(const QByteArray &thumbnailData, qr
 }
 
 void NoteAttachmentStrip::rebuildSlides()
+{
+    refreshSlides();
+    decodeThumbnails();
+}
+
+void NoteAttachmentStrip::refreshSlides()
 {
     const Paperclips &paperclips = m_editor.m_paperclips;
     for (qsizetype i = m_slides.size() - 1; i >= 0; --i) {
@@ -331,7 +377,8 @@ void NoteAttachmentStrip::rebuildSlides()
     }
     for (const Paperclip &paperclip : paperclips) {
         if (paperclip.status == PaperclipStatus::Deleted
-            || (!paperclip.thumbnailData && !m_sealedThumbnails.contains(paperclip.identifier)))
+            || (!paperclip.thumbnailData && !m_sealedThumbnails.contains(paperclip.identifier)
+                && !m_filesPending.contains(paperclip.identifier)))
             continue;
         const bool shown = std::any_of(m_slides.cbegin(), m_slides.cend(),
             [&](const Slide &slide) { return slide.attachmentIdentifier == paperclip.identifier; });
@@ -342,7 +389,6 @@ void NoteAttachmentStrip::rebuildSlides()
     }
     m_collectionView->reloadData(m_slides);
     updateSlideStripLayout();
-    decodeThumbnails();
 }
 
 void NoteAttachmentStrip::decodeThumbnails()
@@ -350,74 +396,139 @@ void NoteAttachmentStrip::decodeThumbnails()
     if (m_decodingCancelled)
         *m_decodingCancelled = true;
     m_decodingCancelled.reset();
-    // The thumbnails the slides still lack, opened ones and sealed ones.
+    // The files not taken in yet, and the thumbnails the slides still lack, opened ones and sealed ones.
     QList<Thumbnail> pending;
-    QList<QByteArray> sealed;
     for (const Slide &slide : std::as_const(m_slides)) {
-        if (!slide.thumbnailImage.isNull() || m_decodedThumbnails.contains(slide.attachmentIdentifier))
+        const QString &identifier = slide.attachmentIdentifier;
+        const bool drawn = !slide.thumbnailImage.isNull() || m_decodedThumbnails.contains(identifier);
+        if (m_filesPending.contains(identifier)) {
+            pending.append({ identifier, Source::Stored, {}, drawn });
             continue;
-        const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(slide.attachmentIdentifier);
+        }
+        if (drawn)
+            continue;
+        const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
         if (paperclip && paperclip->thumbnailData) {
-            pending.append({ slide.attachmentIdentifier, *paperclip->thumbnailData, false });
-        } else if (const auto stored = m_sealedThumbnails.constFind(slide.attachmentIdentifier);
+            pending.append({ identifier, Source::Plain, *paperclip->thumbnailData, false });
+        } else if (const auto stored = m_sealedThumbnails.constFind(identifier);
                    stored != m_sealedThumbnails.constEnd()) {
-            pending.append({ slide.attachmentIdentifier, *stored, true });
-            sealed.append(*stored);
+            pending.append({ identifier, Source::Sealed, *stored, false });
         }
     }
-    if (pending.isEmpty())
+    if (pending.isEmpty()) {
+        checkWhenSettled();
         return;
-    const NoteManager::DataOpener open = sealed.isEmpty() ? NoteManager::DataOpener() : m_editor.store().dataOpener();
+    }
+    const NoteManager::DataOpener open = m_editor.store().dataOpener();
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_decodingCancelled = cancelled;
     const qreal ratio = m_collectionView->devicePixelRatioF();
-    QThreadPool::globalInstance()->start([editor = QPointer(&m_editor), pending, sealed, open, cancelled, ratio] {
-        // The sealed ones' key derivations all side by side first.
-        const QList<std::optional<QByteArray>> opened
-            = open ? open(sealed) : QList<std::optional<QByteArray>>(sealed.size());
-        qsizetype next = 0;
-        for (Thumbnail thumbnail : pending) {
-            if (*cancelled)
-                return;
-            std::optional<QByteArray> data = thumbnail.bytes;
-            if (thumbnail.sealed)
-                data = opened.at(next++);
-            QImage image = data ? decodeStripImage(*data, ratio) : QImage();
-            QMetaObject::invokeMethod(
-                qApp,
-                [editor, thumbnail = std::move(thumbnail), data = std::move(data), image = std::move(image)] {
-                    if (editor)
-                        editor->m_strip->thumbnailDecoded(thumbnail, data, image);
-                },
-                Qt::QueuedConnection);
-        }
-    });
+    QThreadPool::globalInstance()->start(
+        [editor = QPointer(&m_editor), pending, stored = m_storedFiles, open, cancelled, ratio] {
+            fill(editor, pending, stored, open, cancelled, ratio);
+        });
 }
 
-void NoteAttachmentStrip::thumbnailDecoded(
-    const Thumbnail &thumbnail, const std::optional<QByteArray> &data, const QImage &image)
+void NoteAttachmentStrip::fill(const QPointer<NoteViewController> &editor, const QList<Thumbnail> &pending,
+    const std::shared_ptr<StoredAttachmentFiles> &stored, const NoteManager::DataOpener &open,
+    const std::shared_ptr<std::atomic_bool> &cancelled, qreal ratio)
 {
-    const QString &identifier = thumbnail.identifier;
-    if (thumbnail.sealed) {
-        Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
-        // Still this editor's attachment, waiting for its thumbnail (not one of another entry shown
-        // meanwhile).
-        const bool waiting = paperclip && !paperclip->thumbnailData && m_sealedThumbnails.contains(identifier);
-        if (!data) {
-            // As an attachment whose thumbnail does not open was always left out of a load.
-            if (waiting && paperclip->status == PaperclipStatus::Existing) {
-                m_editor.m_paperclips.removePaperclip(identifier);
-                m_sealedAttachmentData.remove(identifier);
-                m_sealedThumbnails.remove(identifier);
-                rebuildSlides();
+    QList<Filled> filled;
+    filled.reserve(pending.size());
+    QList<QByteArray> sealed;
+    for (const Thumbnail &thumbnail : pending) {
+        Filled slide { thumbnail, {}, std::nullopt, false, std::nullopt, false, {} };
+        if (thumbnail.source == Source::Stored) {
+            slide.stored = stored;
+            const QHash<QString, NoteManager::SealedAttachmentFiles> &files = stored->files();
+            if (const auto found = files.constFind(thumbnail.identifier); found != files.constEnd()) {
+                slide.files = *found;
+                slide.opened = !thumbnail.drawn;
+                if (slide.opened)
+                    sealed.append(found->thumbnail);
             }
+        } else if (thumbnail.source == Source::Sealed) {
+            slide.opened = true;
+            sealed.append(thumbnail.bytes);
+        }
+        filled.append(std::move(slide));
+    }
+    if (*cancelled)
+        return;
+    // The sealed ones' key derivations all side by side first.
+    const QList<std::optional<QByteArray>> opened
+        = open ? open(sealed) : QList<std::optional<QByteArray>>(sealed.size());
+    qsizetype next = 0;
+    for (Filled &slide : filled) {
+        if (*cancelled)
+            return;
+        if (slide.opened)
+            slide.data = opened.at(next++);
+        if (slide.thumbnail.source == Source::Plain)
+            slide.data = slide.thumbnail.bytes;
+        if (!slide.thumbnail.drawn && slide.data) {
+            slide.decoded = true;
+            slide.image = decodeStripImage(*slide.data, ratio);
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [editor, slide = std::move(slide)] {
+                if (editor)
+                    editor->m_strip->slideFilled(slide);
+            },
+            Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [editor, cancelled] {
+            if (editor)
+                editor->m_strip->filledAll(cancelled);
+        },
+        Qt::QueuedConnection);
+}
+
+void NoteAttachmentStrip::filledAll(const std::shared_ptr<std::atomic_bool> &cancelled)
+{
+    // Only the worker that runs for the slides now.
+    if (m_decodingCancelled != cancelled)
+        return;
+    m_decodingCancelled.reset();
+    checkWhenSettled();
+}
+
+void NoteAttachmentStrip::slideFilled(const Filled &filled)
+{
+    const QString &identifier = filled.thumbnail.identifier;
+    Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
+    // The files this editor still waits for (not those of an earlier load, nor ones taken in since).
+    const bool filesWaited = filled.thumbnail.source == Source::Stored && filled.stored == m_storedFiles
+        && m_filesPending.remove(identifier);
+    if (filesWaited) {
+        if (m_filesPending.isEmpty())
+            m_storedFiles.reset();
+        if (!filled.files) {
+            leaveOut(identifier);
+            return;
+        }
+        m_sealedAttachmentData.insert(identifier, filled.files->data);
+        m_sealedThumbnails.insert(identifier, filled.files->thumbnail);
+    }
+    if (filled.opened) {
+        // Still this editor's attachment, waiting for its thumbnail.
+        const bool waiting = paperclip && !paperclip->thumbnailData && m_sealedThumbnails.contains(identifier);
+        if (!filled.data) {
+            if (waiting)
+                leaveOut(identifier);
             return;
         }
         if (waiting) {
-            paperclip->thumbnailData = data;
+            paperclip->thumbnailData = filled.data;
             m_sealedThumbnails.remove(identifier);
         }
     }
+    if (!filled.decoded)
+        return;
+    const QImage &image = filled.image;
     m_decodedThumbnails.insert(identifier, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
     for (qsizetype row = 0; row < m_slides.size(); ++row) {
         Slide &slide = m_slides[row];
@@ -426,6 +537,18 @@ void NoteAttachmentStrip::thumbnailDecoded(
         slide.thumbnailImage = image;
         m_collectionView->setThumbnail(int(row), image);
     }
+}
+
+void NoteAttachmentStrip::leaveOut(const QString &identifier)
+{
+    const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
+    // One the user marked Deleted meanwhile stays so: the next save removes what is left of it.
+    if (!paperclip || paperclip->status != PaperclipStatus::Existing)
+        return;
+    m_editor.m_paperclips.removePaperclip(identifier);
+    m_sealedAttachmentData.remove(identifier);
+    m_sealedThumbnails.remove(identifier);
+    refreshSlides();
 }
 
 void NoteAttachmentStrip::updateSlideStripLayout()

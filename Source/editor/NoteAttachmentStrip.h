@@ -3,12 +3,15 @@
 
 #include "editor/AttachmentReader.h"
 #include "editor/Slide.h"
+#include "store/NoteManager.h"
 
 #include <QByteArray>
 #include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+class ClockTimer;
 class NoteViewController;
 class Paperclips;
 class PreparedSideFiles;
@@ -24,6 +28,7 @@ class QFile;
 class QLabel;
 class QToolButton;
 class SlideCollectionView;
+class StoredAttachmentFiles;
 
 // The editor's attachments: the strip of thumbnails above the text, the paperclip button that adds
 // pictures, the notice naming attachments whose files cannot be read, and the sealed data files of
@@ -33,6 +38,8 @@ class NoteAttachmentStrip
 {
 public:
     explicit NoteAttachmentStrip(NoteViewController &editor);
+    // Gives up the work still running on workers.
+    ~NoteAttachmentStrip();
     // The views, made as children of the editor, which lays them out.
     QToolButton *makeAddAttachmentsButton();
     SlideCollectionView *makeCollectionView();
@@ -44,21 +51,27 @@ public:
     const QList<Slide> &slides() const { return m_slides; }
     int stripHeight() const { return m_stripHeight; }
 
-    // Decoded no larger than the strip draws it at the ratio; safe on any thread.
+    // Decoded no larger than the strip draws it (inside the selection frame) at the ratio; safe on
+    // any thread.
     static QImage decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio);
     // Slides whose thumbnail was decoded before show it at once; the others show it once a worker
     // has decoded it.
     void rebuildSlides();
+    // A worker still takes in the files of the shown entry's attachments or decodes thumbnails the
+    // slides lack; what it finds comes in as events of the window's thread.
+    bool isFilling() const { return m_decodingCancelled != nullptr; }
+    // The check of the shown entry's attachment files waits for the strip to be filled or runs.
+    bool isChecking() const { return m_check != nullptr; }
     void updateSlideStripLayout();
     void addAttachmentsAction();
     void addAttachmentFiles(const QStringList &paths);
     void deleteAttachmentsAction();
 
-    // Reads the entry's attachments, their data and thumbnails still sealed, and opens its text into
-    // content (none when it does not open). The thumbnails are opened (their key derivations would
-    // double the load's time) and decoded on a worker, and drawn as they come; an attachment whose
-    // thumbnail does not open leaves the list then. False, loading nothing, when the attachment
-    // records cannot be read.
+    // Reads the entry's attachment records in one store call and opens its text into content (none
+    // when it does not open). Every file of the attachments is left to a worker (rebuildSlides starts
+    // it): the slides show at once, empty, and are drawn as their thumbnails come; an attachment
+    // whose data file holds no container or whose thumbnail is missing or does not open leaves the
+    // list then. False, loading nothing, when the attachment records cannot be read.
     bool loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content);
     // No attachments, no sealed files held, the strip empty.
     void removeAll();
@@ -74,27 +87,77 @@ public:
     std::shared_ptr<PreparedSideFiles> writeAttachmentsAhead(const Paperclips &paperclips);
 
 private:
-    // Checks the files of the attachments (identifier, file name) on a worker; the notice follows
-    // when one of them cannot be read whole.
-    void checkAttachments(const QList<std::pair<QString, QString>> &attachments);
+    // The check of a load's attachment files (identifier, file name), for a worker; the notice
+    // follows when one of them cannot be read whole.
+    struct Check
+    {
+        Check(NoteManager::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments)
+            : check(std::move(check))
+            , attachments(std::move(attachments))
+        { }
+        const NoteManager::DetachedAttachmentCheck check;
+        const QList<std::pair<QString, QString>> attachments;
+        bool started = false; // by the window's thread
+        std::atomic_bool cancelled = false;
+    };
+    static void runCheck(const QPointer<NoteViewController> &editor, const std::shared_ptr<Check> &check);
+    // Once the strip is filled: the check starts when the entry has stayed shown a moment.
+    void checkWhenSettled();
+    void cancelCheck();
     void attachmentFilesRead(const AttachmentReader::Result &result);
+    // Where a slide's thumbnail comes from.
+    enum class Source
+    {
+        Plain, // the paperclip's own bytes
+        Sealed, // a stored thumbnail already read, still to be opened
+        Stored, // the attachment's files, not taken in yet
+    };
     struct Thumbnail
     {
         QString identifier; // the attachment's
-        QByteArray bytes;
-        bool sealed = false; // still to be opened
+        Source source = Source::Plain;
+        QByteArray bytes; // Plain and Sealed
+        bool drawn = false; // the slide has its image: only the files are wanted
     };
-    // Opens and decodes on a worker the thumbnails the slides still lack, in their order; a later
-    // call gives up what an earlier one has not done yet and asks for it again.
+    // What a worker found for one slide.
+    struct Filled
+    {
+        Thumbnail thumbnail;
+        std::shared_ptr<StoredAttachmentFiles> stored; // Stored: the files it took from
+        std::optional<NoteManager::SealedAttachmentFiles> files; // Stored: none when they cannot be taken
+        bool opened = false; // the sealed thumbnail was opened: data is the result
+        std::optional<QByteArray> data;
+        bool decoded = false; // image is the thumbnail decoded (null when it is no image)
+        QImage image;
+    };
+    // Takes in the attachments' files and opens and decodes the thumbnails the slides still lack, on
+    // a worker, in the slides' order; a later call gives up what an earlier one has not done yet and
+    // asks for it again.
     void decodeThumbnails();
-    // data: the thumbnail opened, none when it does not open.
-    void thumbnailDecoded(const Thumbnail &thumbnail, const std::optional<QByteArray> &data, const QImage &image);
+    // The worker's part, handing each slide's findings to the window's thread as it goes.
+    static void fill(const QPointer<NoteViewController> &editor, const QList<Thumbnail> &pending,
+        const std::shared_ptr<StoredAttachmentFiles> &stored, const NoteManager::DataOpener &open,
+        const std::shared_ptr<std::atomic_bool> &cancelled, qreal ratio);
+    void slideFilled(const Filled &filled);
+    // The worker given cancelled is done with the slides; the check follows when due.
+    void filledAll(const std::shared_ptr<std::atomic_bool> &cancelled);
+    // The slides follow the paperclips; no worker is started.
+    void refreshSlides();
+    // The attachment's files cannot be taken or its thumbnail does not open: a stored one leaves the
+    // list, as it was always left out of a load.
+    void leaveOut(const QString &identifier);
+    // The files of a stored attachment whose files a worker has not taken in yet, taken now (or
+    // waited for); null when they cannot be taken or were taken in before.
+    const NoteManager::SealedAttachmentFiles *pendingFiles(const QString &identifier) const;
 
     NoteViewController &m_editor;
     QToolButton *m_addAttachmentsButton = nullptr;
     SlideCollectionView *m_collectionView = nullptr;
     QLabel *m_attachmentNotice = nullptr;
-    std::shared_ptr<std::atomic_bool> m_attachmentCheckCancelled;
+    // The check of the shown entry's attachment files until its answer has come, and the wait
+    // before it starts.
+    std::shared_ptr<Check> m_check;
+    ClockTimer *m_checkTimer = nullptr;
     QList<Slide> m_slides;
     // Decoded thumbnails by attachment identifier (an attachment's thumbnail never changes), so that a
     // picture shown once shows at once when its entry comes back; a null image for data that is no
@@ -108,4 +171,7 @@ private:
     QHash<QString, std::shared_ptr<QFile>> m_sealedAttachmentData;
     // The loaded attachments' thumbnails, by identifier, until the worker has opened them.
     QHash<QString, QByteArray> m_sealedThumbnails;
+    // The loaded attachments whose files are not taken in yet, and what takes them.
+    std::shared_ptr<StoredAttachmentFiles> m_storedFiles;
+    QSet<QString> m_filesPending;
 };

@@ -178,6 +178,9 @@ public:
         static constexpr int openThreshold = 20; // a height above this is open
         // New attachments above this many bytes are saved under a progress sheet.
         static constexpr qint64 longSaveBytes = qint64(64) * 1024 * 1024;
+        // An entry shown this long, in milliseconds, once its strip is filled, has its picture files
+        // checked: entries passed over quickly cost no reads.
+        static constexpr qint64 checkDelay = 1000;
     };
 
     // The strip follows the attachments: kept items stay where they are, new ones are appended,
@@ -185,6 +188,13 @@ public:
     void rebuildSlides() { m_strip->rebuildSlides(); }
     void updateSlideStripLayout() { m_strip->updateSlideStripLayout(); }
     const QList<Slide> &slides() const { return m_strip->slides(); }
+    // After a load the attachments' files are taken in and the thumbnails decoded on a worker; this
+    // holds until what it found has come in as events.
+    bool isFillingAttachmentStrip() const { return m_strip->isFilling(); }
+    // Then, once the entry has stayed shown a moment (a ClockTimer of StripConstants::checkDelay),
+    // the attachments' files are checked on a worker, for the notice; this holds until its answer
+    // has come in as an event.
+    bool isCheckingAttachments() const { return m_strip->isChecking(); }
     SlideCollectionView *collectionView() const { return m_strip->collectionView(); }
     int stripHeight() const { return m_strip->stripHeight(); }
     // Asks for picture files and attaches them.
@@ -252,9 +262,9 @@ public:
     // The attachments and tag assignments, changed in place by the strip and the tag popover.
     // A stored attachment's data is read only when it is needed; Existing items hold none.
     Paperclips &currentPaperclips() { return m_paperclips; }
-    // The data of the attachment with this identifier: the item's own bytes, else the stored ones
-    // read at the entry's load (still there when the stored entry has since been deleted); none
-    // when neither opens.
+    // The data of the attachment with this identifier: the item's own bytes, else the stored ones,
+    // from the data file opened for the entry's load (still there when the stored entry has since
+    // been deleted); none when neither opens.
     std::optional<QByteArray> paperclipData(const QString &identifier) const
     {
         return m_strip->paperclipData(identifier);

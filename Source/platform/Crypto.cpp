@@ -157,7 +157,7 @@ SecureBytes hmacSha256(QByteArrayView key, QByteArrayView data)
     return mac;
 }
 
-SecureBytes hmacSha256(QByteArrayView key, QIODevice &device, qint64 length)
+SecureBytes hmacSha256(QByteArrayView key, QIODevice &device, qint64 length, const std::atomic_bool *stop)
 {
     if (key.size() > INT_MAX || length < 0)
         return {};
@@ -167,6 +167,8 @@ SecureBytes hmacSha256(QByteArrayView key, QIODevice &device, qint64 length)
     constexpr qint64 pieceLength = 4 * 1024 * 1024;
     QByteArray piece(int(std::min(length, pieceLength)), Qt::Uninitialized);
     for (qint64 left = length; left > 0;) {
+        if (stop && *stop)
+            return {};
         const qint64 read = device.read(piece.data(), std::min(left, pieceLength));
         if (read <= 0
             || !HMAC_Update(context.get(), reinterpret_cast<const unsigned char *>(piece.constData()), size_t(read)))

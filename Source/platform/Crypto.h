@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <atomic>
 #include <optional>
 
 class QIODevice;
@@ -29,8 +30,9 @@ SecureBytes pbkdf2HmacSha1(QByteArrayView password, QByteArrayView salt, int ite
 // HMAC-SHA256 of data under key: 32 bytes, or empty if OpenSSL cannot compute it.
 SecureBytes hmacSha256(QByteArrayView key, QByteArrayView data);
 // The same over the next length bytes read from device, a piece at a time, so that a large file is
-// never held whole; empty also when fewer bytes could be read.
-SecureBytes hmacSha256(QByteArrayView key, QIODevice &device, qint64 length);
+// never held whole; empty also when fewer bytes could be read, and when stop, given, turns true
+// (it is looked at before each piece).
+SecureBytes hmacSha256(QByteArrayView key, QIODevice &device, qint64 length, const std::atomic_bool *stop = nullptr);
 
 // AES-256-CBC with PKCS#7 padding. Empty optional for a key that is not 32 bytes, an IV that is
 // not 16 bytes, or a cipher failure.

@@ -212,7 +212,7 @@ QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &pa
     return results;
 }
 
-std::optional<bool> isAuthentic(QIODevice &device, const QString &password)
+std::optional<bool> isAuthentic(QIODevice &device, const QString &password, const std::atomic_bool *stop)
 {
     const qint64 size = device.size();
     if (!device.seek(0))
@@ -227,7 +227,7 @@ std::optional<bool> isAuthentic(QIODevice &device, const QString &password)
         = Crypto::pbkdf2HmacSha1(passwordBytes.view(), hmacSaltOf(header), pbkdf2Iterations, keyLength);
     if (!device.seek(0))
         return std::nullopt;
-    const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength);
+    const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength, stop);
     const QByteArray tag = device.read(hmacLength);
     if (computed.size() != hmacLength || tag.size() != hmacLength)
         return std::nullopt;

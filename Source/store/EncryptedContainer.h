@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 class QIODevice;
@@ -69,8 +70,9 @@ QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &pa
 
 // Whether the container that device holds, from its start to its end, opens with password, told by
 // its HMAC alone: only the HMAC key is derived, nothing is decrypted and the bytes are read a piece
-// at a time, so a large container is checked in little memory. None when device cannot be read.
-std::optional<bool> isAuthentic(QIODevice &device, const QString &password);
+// at a time, so a large container is checked in little memory. None when device cannot be read, and
+// when stop, given, turns true before the end.
+std::optional<bool> isAuthentic(QIODevice &device, const QString &password, const std::atomic_bool *stop = nullptr);
 
 // Whether container has the shape open() needs (version, options, room for the header and the
 // HMAC); derives no key, so it says nothing about the password or the bytes being intact.

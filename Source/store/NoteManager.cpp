@@ -17,7 +17,6 @@
 #include "platform/PrivateFiles.h"
 #include "platform/WriteTransaction.h"
 #include "store/EncryptedContainer.h"
-#include "store/IdentifierPrefixes.h"
 #include "store/RealmManager.h"
 #include "store/Settings.h"
 
@@ -782,6 +781,13 @@ std::optional<QStringList> NoteManager::attachments(const QString &noteIdentifie
     return m_realmManager ? m_realmManager->realmAttachments(noteIdentifier) : QStringList();
 }
 
+std::optional<QList<Attachment>> NoteManager::noteAttachments(const QString &noteIdentifier) const
+{
+    return m_realmManager
+        ? valuesOf(m_realmManager->realmAttachmentsOfNote(noteIdentifier), &Attachment::initFromRealmAttachment)
+        : QList<Attachment>();
+}
+
 std::optional<QByteArray> NoteManager::attachmentData(const QString &attachmentIdentifier) const
 {
     return m_realmManager ? m_realmManager->attachmentData(attachmentIdentifier) : std::nullopt;
@@ -795,6 +801,11 @@ NoteManager::DetachedAttachmentPreparation NoteManager::detachedAttachmentPrepar
 NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const
 {
     return m_realmManager ? m_realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};
+}
+
+NoteManager::DetachedAttachmentOpen NoteManager::detachedAttachmentOpen() const
+{
+    return m_realmManager ? m_realmManager->detachedAttachmentOpen() : DetachedAttachmentOpen {};
 }
 
 std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &attachmentIdentifier) const
@@ -842,13 +853,6 @@ std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIden
 std::optional<QByteArray> NoteManager::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
 {
     return m_realmManager ? m_realmManager->sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
-}
-
-std::optional<QString> NoteManager::attachmentFilePath(const QString &attachmentIdentifier) const
-{
-    if (!m_realmManager || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-        return std::nullopt;
-    return QDir(m_realmManager->attachmentDirectoryPath()).filePath(attachmentIdentifier);
 }
 
 QList<std::optional<QByteArray>> NoteManager::openSealedDataList(const QList<QByteArray> &sealed) const

@@ -288,10 +288,17 @@ public:
     // The identifiers of the entry's attachments, in database order (an empty list while no library
     // is open); none when the read failed.
     std::optional<QStringList> attachments(const QString &noteIdentifier) const;
+    // The entry's attachments themselves, in database order, in one read (an empty list while no
+    // library is open); none when the read failed.
+    std::optional<QList<Attachment>> noteAttachments(const QString &noteIdentifier) const;
     std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     // See RealmManager::detachedAttachmentCheck; empty while no library is open.
     using DetachedAttachmentCheck = RealmManager::DetachedAttachmentCheck;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
+    // See RealmManager::detachedAttachmentOpen; empty while no library is open.
+    using SealedAttachmentFiles = RealmManager::SealedAttachmentFiles;
+    using DetachedAttachmentOpen = RealmManager::DetachedAttachmentOpen;
+    DetachedAttachmentOpen detachedAttachmentOpen() const;
     std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data still encrypted, cheap to read; openSealedData opens it when it is
     // needed (it still opens after the attachment was deleted, until the password changes).
@@ -311,9 +318,6 @@ public:
     std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;
     std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
     QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
-    // Where the open library keeps the attachment's data file, for a reader that keeps it open; none
-    // while no library is open or when the identifier is not an attachment's.
-    std::optional<QString> attachmentFilePath(const QString &attachmentIdentifier) const;
     // None both when there is none and when the read failed.
     std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
     // Sets attachment to the attachment, to none when there is none; false when the read failed or no

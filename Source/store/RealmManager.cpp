@@ -719,6 +719,11 @@ RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() co
     return SideFileReader(m_sideFiles, m_blobPassword).detachedAttachmentCheck();
 }
 
+RealmManager::DetachedAttachmentOpen RealmManager::detachedAttachmentOpen() const
+{
+    return SideFileReader(m_sideFiles, m_blobPassword).detachedAttachmentOpen();
+}
+
 std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifier) const
 {
     const std::optional<QByteArray> sealed = sealedContentData(noteIdentifier);
@@ -754,6 +759,12 @@ bool RealmManager::readRealmAttachment(const QString &identifier, std::optional<
 std::optional<QStringList> RealmManager::realmAttachments(const QString &noteIdentifier) const
 {
     return identifiersOf(m_realm->objects<RealmAttachment>().where(
+        Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)));
+}
+
+std::optional<QList<RealmAttachment>> RealmManager::realmAttachmentsOfNote(const QString &noteIdentifier) const
+{
+    return recordsOf(m_realm->objects<RealmAttachment>().where(
         Predicate::equal(RealmAttachmentKeys::noteIdentifier, noteIdentifier)));
 }
 

@@ -23,9 +23,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QFile;
 
 // The data-access object over the one open journal database. It answers record queries and makes
 // record changes; the changes (marked W) run inside the caller's write transaction, which this class
@@ -266,9 +269,25 @@ public:
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     // For another thread: why an attachment's picture or thumbnail file cannot be read whole (missing,
     // unreadable, failing its check), in words for the user; none when both open. It reads the files
-    // alone, never the database. Empty when blobPassword is empty.
-    using DetachedAttachmentCheck = std::function<std::optional<QString>(const QString &attachmentIdentifier)>;
+    // alone, never the database. A file found whole before in this run is not read again while it is
+    // unchanged (WholeFileMemory). It gives up within a file once cancelled turns true; its answer
+    // then means nothing. Empty when blobPassword is empty.
+    using DetachedAttachmentCheck
+        = std::function<std::optional<QString>(const QString &attachmentIdentifier, const std::atomic_bool &cancelled)>;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
+    // An attachment's files as an entry's load takes them, both still sealed: the data file open,
+    // which keeps its bytes at hand after its name is gone, and the thumbnail's bytes.
+    struct SealedAttachmentFiles
+    {
+        std::shared_ptr<QFile> data;
+        QByteArray thumbnail;
+    };
+    // For another thread: opens the attachment's data file and reads its thumbnail file; none when
+    // either is missing, unreadable or holds no container. It reads the files alone, never the
+    // database. Empty when blobPassword is empty.
+    using DetachedAttachmentOpen
+        = std::function<std::optional<SealedAttachmentFiles>(const QString &attachmentIdentifier)>;
+    DetachedAttachmentOpen detachedAttachmentOpen() const;
     virtual std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data file as stored, still encrypted: reading it derives no key, so a caller
     // that may never need the data keeps this and opens it later with openSealedData. None when the
@@ -292,6 +311,8 @@ public:
     virtual bool readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const;
     // The identifiers of the entry's attachments, in database order; none when the read failed.
     virtual std::optional<QStringList> realmAttachments(const QString &noteIdentifier) const;
+    // The entry's attachment records themselves, in database order, in one read; none when it failed.
+    virtual std::optional<QList<RealmAttachment>> realmAttachmentsOfNote(const QString &noteIdentifier) const;
 
     // Bulk operations (W). Each reports through a Progress made as a child of the thread's current
     // one, updated every 100 entries and completed at the end.

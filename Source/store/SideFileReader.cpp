@@ -3,6 +3,7 @@
 
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/WholeFileMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,9 @@ std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmC
 namespace {
 
 // Why the sealed file cannot be read whole, in words for the user; none when it opens with password.
-std::optional<QString> sealedFileProblem(const QString &path, const QString &what, const QString &password)
+// A file found whole before is not read again while it is unchanged.
+std::optional<QString> sealedFileProblem(
+    const QString &path, const QString &what, const QString &password, const std::atomic_bool &cancelled)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
@@ -122,11 +125,17 @@ std::optional<QString> sealedFileProblem(const QString &path, const QString &wha
             return QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown);
         return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
     }
-    const std::optional<bool> authentic = EncryptedContainer::isAuthentic(file, password);
+    // Taken before the bytes are read: a change while they are read gives the file another identity.
+    const std::optional<WholeFileMemory::Identity> identity = WholeFileMemory::identityOf(file);
+    if (identity && WholeFileMemory::isKnownWhole(path, *identity))
+        return std::nullopt;
+    const std::optional<bool> authentic = EncryptedContainer::isAuthentic(file, password, &cancelled);
     if (!authentic)
         return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
     if (!*authentic)
         return QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
+    if (identity)
+        WholeFileMemory::rememberWhole(path, *identity);
     return std::nullopt;
 }
 
@@ -138,13 +147,37 @@ RealmManager::DetachedAttachmentCheck SideFileReader::detachedAttachmentCheck() 
     if (m_blobPassword.isEmpty() || directory.isEmpty())
         return {};
     return [directory = QDir(directory), password = m_blobPassword](
-               const QString &attachmentIdentifier) -> std::optional<QString> {
+               const QString &attachmentIdentifier, const std::atomic_bool &cancelled) -> std::optional<QString> {
         if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
             return QStringLiteral("The library holds no file name for it.");
-        if (std::optional<QString> problem
-            = sealedFileProblem(directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password))
+        if (std::optional<QString> problem = sealedFileProblem(
+                directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password, cancelled))
             return problem;
-        return sealedFileProblem(
-            directory.filePath(thumbnailName(attachmentIdentifier)), QStringLiteral("thumbnail file"), password);
+        return sealedFileProblem(directory.filePath(thumbnailName(attachmentIdentifier)),
+            QStringLiteral("thumbnail file"), password, cancelled);
+    };
+}
+
+RealmManager::DetachedAttachmentOpen SideFileReader::detachedAttachmentOpen() const
+{
+    const QString &directory = m_attachmentDirectoryPath;
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [reader = *this](const QString &attachmentIdentifier) -> std::optional<RealmManager::SealedAttachmentFiles> {
+        if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+            return std::nullopt;
+        auto data = std::make_shared<QFile>(QDir(reader.m_attachmentDirectoryPath).filePath(attachmentIdentifier));
+        if (!data->open(QIODevice::ReadOnly))
+            return std::nullopt;
+        // Only the shape is looked at: reading the whole file waits until its bytes are needed.
+        const QByteArray head = data->peek(2);
+        if (data->size() < EncryptedContainer::headerLength + EncryptedContainer::hmacLength || head.size() < 2
+            || head.at(0) != EncryptedContainer::formatVersion || head.at(1) != EncryptedContainer::passwordOptions)
+            return std::nullopt;
+        std::optional<QByteArray> thumbnail
+            = reader.readSealed(SideFileJournal::Directory::Attachment, thumbnailName(attachmentIdentifier));
+        if (!thumbnail)
+            return std::nullopt;
+        return RealmManager::SealedAttachmentFiles { std::move(data), std::move(*thumbnail) };
     };
 }

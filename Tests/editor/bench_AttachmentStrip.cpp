@@ -6,10 +6,12 @@
 // and the peak memory against the file's size.
 //
 // With --load it only shows entries in a shown editor, one after another: without a picture, with a
-// small one, with a photograph and with three photographs. For each, the medians of the load call,
-// of the load with the layout and painting that follow it (the editor shown), and of the time until
-// every thumbnail is drawn, and the last two for the first showing (no thumbnail decoded before),
-// in milliseconds.
+// small one, with a photograph and with three photographs, each after an entry without pictures. The
+// entries take turns within each round, so that a machine whose load changes meanwhile weighs on
+// all of them alike. For each, the medians of the load call, of the load with the layout and
+// painting that follow it (the editor shown), of the processor time the window's thread spent on
+// those, and of the time until every thumbnail is drawn, and the showing and drawing for the first
+// showing (no thumbnail decoded before), in milliseconds.
 #include "editor/NoteViewController.h"
 #include "platform/widgets/Alert.h"
 #include "shared/widgets/ContentTextView.h"
@@ -33,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +75,14 @@ bool thumbnailsDrawn(const NoteViewController &editor)
     const QList<Slide> &slides = editor.slides();
     return std::none_of(
         slides.cbegin(), slides.cend(), [](const Slide &slide) { return slide.thumbnailImage.isNull(); });
+}
+
+// The processor time the calling thread has used: what a busy machine does not stretch.
+double mainThreadMilliseconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
 }
 
 double median(QList<double> times)
@@ -121,42 +132,57 @@ int measureLoads(TestSupport::EditorWorld &world, const QTemporaryDir &dataHome)
     window.resize(800, 600);
     window.show();
     QCoreApplication::processEvents();
-    double plain = 0;
     for (const auto &[name, identifier] : entries) {
         if (identifier.isEmpty()) {
             out << "could not make the entry with " << name << "\n";
             return 1;
         }
+    }
+    struct Times
+    {
         QList<double> loads;
         QList<double> shown;
         QList<double> drawn;
-        for (int round = 0; round < 15; ++round) {
+        QList<double> shownCpu;
+    };
+    QList<Times> times(entries.size());
+    for (int round = 0; round < 61; ++round) {
+        for (qsizetype entry = 0; entry < entries.size(); ++entry) {
+            Times &measured = times[entry];
             editor->specifyRepresentedNoteIdentifier(other);
             QCoreApplication::processEvents();
             QElapsedTimer clock;
+            const double cpu = mainThreadMilliseconds();
             clock.start();
-            editor->specifyRepresentedNoteIdentifier(identifier);
-            loads << double(clock.nsecsElapsed()) / 1e6;
+            editor->specifyRepresentedNoteIdentifier(entries.at(entry).second);
+            measured.loads << double(clock.nsecsElapsed()) / 1e6;
             QCoreApplication::processEvents();
-            shown << double(clock.nsecsElapsed()) / 1e6;
+            measured.shown << double(clock.nsecsElapsed()) / 1e6;
+            measured.shownCpu << mainThreadMilliseconds() - cpu;
             while (!thumbnailsDrawn(*editor) && clock.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             window.repaint();
-            drawn << double(clock.nsecsElapsed()) / 1e6;
+            measured.drawn << double(clock.nsecsElapsed()) / 1e6;
         }
-        if (plain == 0)
-            plain = median(shown);
-        out << QStringLiteral("%1: load %2 ms, shown %3 ms (%4 times the entry without), thumbnails drawn %5 ms; "
-                              "the first time shown %6 ms, thumbnails drawn %7 ms\n")
-                   .arg(name)
-                   .arg(median(loads), 0, 'f', 2)
-                   .arg(median(shown), 0, 'f', 2)
-                   .arg(median(shown) / plain, 0, 'f', 2)
-                   .arg(median(drawn), 0, 'f', 2)
-                   .arg(shown.first(), 0, 'f', 2)
-                   .arg(drawn.first(), 0, 'f', 2);
-        out.flush();
     }
+    const double plain = median(times.first().shown);
+    const double plainCpu = median(times.first().shownCpu);
+    for (qsizetype entry = 0; entry < entries.size(); ++entry) {
+        const Times &measured = times.at(entry);
+        out << QStringLiteral("%1: load %2 ms, shown %3 ms (%4 times the entry without; the window's thread busy "
+                              "%8 ms, %9 times), thumbnails drawn %5 ms; the first time shown %6 ms, thumbnails "
+                              "drawn %7 ms\n")
+                   .arg(entries.at(entry).first)
+                   .arg(median(measured.loads), 0, 'f', 2)
+                   .arg(median(measured.shown), 0, 'f', 2)
+                   .arg(median(measured.shown) / plain, 0, 'f', 2)
+                   .arg(median(measured.drawn), 0, 'f', 2)
+                   .arg(measured.shown.first(), 0, 'f', 2)
+                   .arg(measured.drawn.first(), 0, 'f', 2)
+                   .arg(median(measured.shownCpu), 0, 'f', 2)
+                   .arg(median(measured.shownCpu) / plainCpu, 0, 'f', 2);
+    }
+    out.flush();
     return 0;
 }
 

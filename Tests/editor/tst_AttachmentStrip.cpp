@@ -157,6 +157,34 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
+// Turns the event loop until the spy has caught its signal: bound by the event, not by a time.
+void waitForSignal(QSignalSpy &spy)
+{
+    while (spy.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The bytes read so far (rchar) by the whole process, or by the calling thread alone.
+qint64 bytesRead(const char *ioFile)
+{
+    QFile io(QString::fromLatin1(ioFile));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+qint64 processBytesRead()
+{
+    return bytesRead("/proc/self/io");
+}
+qint64 threadBytesRead()
+{
+    return bytesRead("/proc/thread-self/io");
+}
+
 QStringList filenames(NoteViewController &editor)
 {
     QStringList names;
@@ -182,7 +210,7 @@ struct Windowed
     {
         QSignalSpy read(editor, &NoteViewController::attachmentsRead);
         editor->addAttachmentFiles(paths);
-        QVERIFY(read.wait(20000));
+        waitForSignal(read);
     }
 };
 
@@ -375,13 +403,18 @@ private Q_SLOTS:
         QVERIFY(editor.slides()[0].thumbnailImage.isNull());
         QCOMPARE(editor.stripHeight(), 220);
         QCOMPARE(strip.model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("red.png"));
-        QTRY_VERIFY(!editor.slides()[0].thumbnailImage.isNull());
+        waitForAttachments(editor);
+        QVERIFY(!editor.slides()[0].thumbnailImage.isNull());
         QVERIFY(near(centre(shownImage()), Qt::red));
+        // Decoded at the size it is drawn, inside the frame, so that no paint scales it.
+        const int inside = NoteViewController::StripConstants::itemSize - 2 * SlideView::borderWidth;
+        QCOMPARE(editor.slides()[0].thumbnailImage.size(), QSize(300, 200).scaled(inside, inside, Qt::KeepAspectRatio));
 
         // Blue's thumbnail is still being decoded when green's shows.
         editor.specifyRepresentedNoteIdentifier(entries[1]);
         editor.specifyRepresentedNoteIdentifier(entries[2]);
-        QTRY_VERIFY(!editor.slides()[0].thumbnailImage.isNull());
+        waitForAttachments(editor);
+        QVERIFY(!editor.slides()[0].thumbnailImage.isNull());
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(strip.numberOfItems(), 1);
@@ -391,6 +424,124 @@ private Q_SLOTS:
         editor.specifyRepresentedNoteIdentifier(entries[0]);
         QVERIFY(near(centre(editor.slides()[0].thumbnailImage), Qt::red));
         QVERIFY(near(centre(shownImage()), Qt::red));
+    }
+
+    // An entry with pictures shows without a file of theirs read on the window's thread: the strip's
+    // frames show at once, empty, and are filled once a worker has read and opened the thumbnails.
+    void aLoadReadsNoPictureFileOnTheWindowsThread()
+    {
+        // Thumbnails far larger than the strip's own, so that reading them would show.
+        const QByteArray padding(4 * 1024 * 1024, 'p');
+        QString identifier;
+        {
+            Windowed writer(m_world->services());
+            identifier = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Three large thumbnails.");
+            writer.editor->specifyRepresentedNoteIdentifier(identifier);
+            for (const QColor &colour : { QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue) }) {
+                const QByteArray png = encoded(filled(60, 40, colour), "png");
+                writer.editor->currentPaperclips().add(
+                    Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), "large.png",
+                        "public.png", png, png + padding, PaperclipStatus::New });
+            }
+            writer.editor->setDirty(true);
+            QVERIFY(writer.editor->saveRepresentedNote());
+        }
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Plain."));
+
+        const qint64 before = threadBytesRead();
+        QVERIFY(before >= 0);
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        const qint64 read = threadBytesRead() - before;
+        QVERIFY2(read < padding.size() / 4, qPrintable(QString::number(read)));
+        QCOMPARE(editor.slides().size(), 3);
+        QCOMPARE(editor.stripHeight(), 220);
+        for (const Slide &slide : editor.slides())
+            QVERIFY(slide.thumbnailImage.isNull());
+
+        waitForAttachments(editor);
+        QCOMPARE(editor.slides().size(), 3);
+        for (const Slide &slide : editor.slides())
+            QVERIFY(!slide.thumbnailImage.isNull());
+        for (const Paperclip &paperclip : editor.currentPaperclips())
+            QVERIFY(paperclip.thumbnailData && paperclip.thumbnailData->endsWith(padding));
+    }
+
+    // The check of a picture's files starts once the entry has stayed shown a moment, reads a file
+    // found whole only once while it is unchanged, and is given up within a file when another entry is
+    // shown. Counted in bytes read by the process.
+    void picturesAreCheckedOnceAndNotPastAnotherSelection()
+    {
+        const qint64 size = 64 * 1024 * 1024;
+        QString large;
+        {
+            Windowed writer(m_world->services());
+            large = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "A large picture.");
+            writer.editor->specifyRepresentedNoteIdentifier(large);
+            const QByteArray png = encoded(filled(60, 40, Qt::red), "png");
+            writer.editor->currentPaperclips().add(
+                Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), "large.png",
+                    "public.png", png + QByteArray(size, 'L'), png, PaperclipStatus::New });
+            writer.editor->setDirty(true);
+            QVERIFY(writer.editor->saveRepresentedNote());
+        }
+        const QString file
+            = *m_world->store.attachmentDirectoryPath() + '/' + m_world->store.attachments(large)->value(0);
+        const QString other = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Plain.");
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const auto show = [&](const QString &identifier) {
+            editor.specifyRepresentedNoteIdentifier(identifier);
+            waitForAttachments(editor);
+        };
+
+        qint64 before = processBytesRead();
+        show(large);
+        QVERIFY(!editor.attachmentNotice()->isVisibleTo(&editor));
+        QVERIFY(processBytesRead() - before >= size);
+
+        before = processBytesRead();
+        for (int selection = 0; selection < 10; ++selection)
+            show(selection % 2 ? large : other);
+        qint64 read = processBytesRead() - before;
+        QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
+
+        // Changed since, it is read again: not when the entry is passed over before the check is due;
+        // once it runs, another entry shown ends that read within the file.
+        {
+            QFile changed(file);
+            QVERIFY(changed.open(QIODevice::ReadWrite));
+            QVERIFY(
+                changed.setFileTime(QFileInfo(changed).lastModified().addSecs(1), QFileDevice::FileModificationTime));
+        }
+        before = processBytesRead();
+        editor.specifyRepresentedNoteIdentifier(large);
+        while (editor.isFillingAttachmentStrip())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Clock::shared().advance(NoteViewController::StripConstants::checkDelay - 1);
+        // A check started by now would run to its end here.
+        QThreadPool::globalInstance()->waitForDone();
+        show(other);
+        read = processBytesRead() - before;
+        QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
+        before = processBytesRead();
+        editor.specifyRepresentedNoteIdentifier(large);
+        while (processBytesRead() - before < 4 * 1024 * 1024) {
+            if (!editor.isFillingAttachmentStrip())
+                Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
+            QCoreApplication::processEvents();
+        }
+        show(other);
+        QThreadPool::globalInstance()->waitForDone();
+        read = processBytesRead() - before;
+        QVERIFY2(read < size / 2, qPrintable(QString::number(read)));
+
+        // A check given up found nothing: the next showing reads the file to its end.
+        before = processBytesRead();
+        show(large);
+        QVERIFY(processBytesRead() - before >= size);
+        QVERIFY(!editor.attachmentNotice()->isVisibleTo(&editor));
     }
 
     void aLargeSaveLeavesTheWindowLive_data()
@@ -429,10 +580,11 @@ private Q_SLOTS:
         const auto restoreWriter = qScopeGuard([&] { m_world->store.realmManager()->setSideFileWriter(plainWriter); });
         m_world->store.realmManager()->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
             if (bytes.size() > large.size()) {
+                // Released by a turn of the window's event loop: a save that stops it never ends.
                 writing = true;
-                const bool released = turned.tryAcquire(1, 5000);
+                turned.acquire();
                 writing = false;
-                if (!released || outcome == "write fails")
+                if (outcome == "write fails")
                     return false;
             }
             return plainWriter(path, bytes);
@@ -522,10 +674,12 @@ private Q_SLOTS:
             panel->accept();
             return panel->result();
         });
+        QSignalSpy read(windowed.editor, &NoteViewController::attachmentsRead);
         windowed.editor->addAttachmentsAction();
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().windowTitle, QStringLiteral("Add Attachments"));
-        QTRY_COMPARE(windowed.editor->currentPaperclips().count(), 1);
+        waitForSignal(read);
+        QCOMPARE(windowed.editor->currentPaperclips().count(), 1);
     }
 
     // What a paste or drop brings into the body: pictures keep their own bytes; anything else that is

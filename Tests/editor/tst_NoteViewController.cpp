@@ -143,7 +143,7 @@ private Q_SLOTS:
         const QString mango = m_world->addTag("mango");
         const QString identifier = m_world->addEntry(Unfiled, "Walked to the lake.", 3, { zebra, apple, mango });
         QVERIFY(!identifier.isEmpty());
-        // One attachment whose thumbnail cannot be read is left out.
+        // One attachment whose thumbnail cannot be read is left out once its files are read.
         const QStringList stored = *m_world->store.attachments(identifier);
         QCOMPARE(stored.size(), 3);
         QVERIFY(QFile::remove(*m_world->store.attachmentDirectoryPath() + '/' + stored.at(1) + ".thumb"));
@@ -161,6 +161,7 @@ private Q_SLOTS:
         QCOMPARE(editor->currentFolderIdentifier(), Unfiled);
         QCOMPARE(editor->currentDateAssigned(), Start);
         QCOMPARE(editor->currentTimeZoneIdentifier(), QString("Europe/Berlin"));
+        waitForAttachments(*editor);
         QCOMPARE(paperclipIdentifiers(*editor), (QStringList { stored.at(0), stored.at(2) }));
         for (const Paperclip &paperclip : editor->currentPaperclips())
             QCOMPARE(paperclip.status, PaperclipStatus::Existing);
@@ -223,17 +224,17 @@ private Q_SLOTS:
         {
             auto shown = makeEditor();
             shown->specifyRepresentedNoteIdentifier(identifier);
-            QTRY_VERIFY(shown->currentPaperclips().count() == 2
-                && shown->currentPaperclips().paperclip(0)->thumbnailData
-                && shown->currentPaperclips().paperclip(1)->thumbnailData);
+            waitForAttachments(*shown);
+            QCOMPARE(shown->currentPaperclips().count(), 2);
             for (const Paperclip &paperclip : shown->currentPaperclips())
                 QCOMPARE(paperclip.thumbnailData, m_world->store.attachmentThumbnailData(paperclip.identifier));
         }
 
-        // The entry becomes a new one before its thumbnails arrive: they are opened then.
+        // The entry becomes a new one before its files are taken in and its thumbnails arrive: they are
+        // read and opened then, and the one whose data holds no container is left out.
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(identifier);
-        QCOMPARE(paperclipIdentifiers(*editor), stored.first(2));
+        QCOMPARE(paperclipIdentifiers(*editor), stored);
         for (const Paperclip &paperclip : editor->currentPaperclips()) {
             QVERIFY(!paperclip.data);
             QVERIFY(!paperclip.thumbnailData);
@@ -273,6 +274,7 @@ private Q_SLOTS:
         const QByteArray data = m_world->store.attachmentData(attachment).value();
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(identifier);
+        waitForAttachments(*editor);
 
         RealmManager *realm = m_world->store.realmManager();
         const QString password = realm->blobPassword();
@@ -448,7 +450,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("read");
         QTest::newRow("record") << int(Read::Note);
         QTest::newRow("attachments") << int(Read::Attachments);
-        QTest::newRow("an attachment") << int(Read::Attachment);
         QTest::newRow("tags") << int(Read::TagAssignments);
         QTest::newRow("a tag") << int(Read::Tag);
     }
@@ -597,8 +598,7 @@ private Q_SLOTS:
 
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(identifier);
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        waitForAttachments(*editor);
         QLabel &notice = *editor->attachmentNotice();
         QCOMPARE(notice.isVisibleTo(editor.get()), !fault.isEmpty());
         if (fault.isEmpty())

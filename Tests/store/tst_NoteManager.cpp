@@ -865,21 +865,6 @@ private Q_SLOTS:
         QVERIFY(untagged && untagged->isEmpty());
     }
 
-    // An attachment's data file is found in the open library's attachment folder; a text that names no
-    // attachment names no file, and a closed library has none.
-    void attachmentFilePaths()
-    {
-        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
-        QVERIFY(!NoteManager().attachmentFilePath(attachment));
-        const std::unique_ptr<TestNoteManager> manager = openLibrary();
-        QVERIFY(manager);
-        QCOMPARE(
-            manager->attachmentFilePath(attachment), QDir(*manager->attachmentDirectoryPath()).filePath(attachment));
-        for (const QString &other : { QStringLiteral("../Database.realm"), QStringLiteral("Attachment-x/../../key"),
-                 IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note()) })
-            QVERIFY2(!manager->attachmentFilePath(other), qPrintable(other));
-    }
-
     // A read that fails answers none (or false), never the empty answer of a library without it.
     void aFailedReadIsNoEmptyAnswer_data()
     {
@@ -896,6 +881,7 @@ private Q_SLOTS:
         QTest::newRow("every entry") << int(Read::AllNotes) << "allNotes";
         QTest::newRow("entries by identifier") << int(Read::NotesWithIdentifiers) << "notesWithIdentifiers";
         QTest::newRow("an entry's attachments") << int(Read::Attachments) << "attachments";
+        QTest::newRow("an entry's attachments at once") << int(Read::Attachments) << "noteAttachments";
         QTest::newRow("an attachment") << int(Read::Attachment) << "readAttachment";
         QTest::newRow("a tag") << int(Read::Tag) << "readTag";
         QTest::newRow("an entry's tags") << int(Read::TagAssignments) << "tagAssignments";
@@ -941,6 +927,8 @@ private Q_SLOTS:
                 return manager->notesWithIdentifiers({ entry.identifier }).has_value();
             if (reader == "attachments")
                 return manager->attachments(entry.identifier).has_value();
+            if (reader == "noteAttachments")
+                return manager->noteAttachments(entry.identifier).has_value();
             if (reader == "readAttachment")
                 return manager->readAttachment(attachment, attachmentRead) && attachmentRead;
             if (reader == "readTag")
@@ -1281,6 +1269,13 @@ private Q_SLOTS:
         const QStringList attachmentIdentifiers = *manager->attachments(entry.identifier);
         QCOMPARE(attachmentIdentifiers.size(), 1);
         QCOMPARE(manager->attachment(attachmentIdentifiers.first())->filename, QStringLiteral("photo.jpg"));
+        const QList<Attachment> attachments = *manager->noteAttachments(entry.identifier);
+        QCOMPARE(attachments.size(), 1);
+        QCOMPARE(attachments.first().identifier, attachmentIdentifiers.first());
+        QCOMPARE(attachments.first().filename, QStringLiteral("photo.jpg"));
+        QCOMPARE(attachments.first().type, QStringLiteral("public.jpeg"));
+        QCOMPARE(attachments.first().noteIdentifier, entry.identifier);
+        QVERIFY(manager->noteAttachments(QStringLiteral("Note-none"))->isEmpty());
         QCOMPARE(manager->attachmentData(attachmentIdentifiers.first()), QByteArray("image bytes"));
         QCOMPARE(manager->attachmentThumbnailData(attachmentIdentifiers.first()), QByteArray("thumbnail bytes"));
         QCOMPARE(manager->notesWithTags({ tag.identifier }).value_or(QList<Note>()).size(), 1);

@@ -12,6 +12,8 @@
 #include "store/Tag.h"
 #include "weather/Main.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -191,6 +193,16 @@ std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) co
     if (!data || RichText::readRtfdData(*data, &document) != TextReadResult::Ok)
         return std::nullopt;
     return RichText::plainText(document);
+}
+
+void waitForAttachments(const NoteViewController &editor)
+{
+    while (editor.isFillingAttachmentStrip() || editor.isCheckingAttachments()) {
+        // The check waits until the entry has stayed shown a moment: a frozen clock is moved past it.
+        if (!editor.isFillingAttachmentStrip() && Clock::shared().isFrozen())
+            Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 }

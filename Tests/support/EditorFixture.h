@@ -85,4 +85,9 @@ private:
 // A small PNG of the colour, width x height.
 QByteArray pngImage(int width, int height, Qt::GlobalColor colour);
 
+// Turns the event loop until what the editor's load left to workers (the attachments' files, the
+// thumbnails and the check of the files) has come in: bound by those events, not by a time. A frozen
+// Clock is moved on to start the check.
+void waitForAttachments(const NoteViewController &editor);
+
 }

@@ -60,6 +60,12 @@ std::optional<QStringList> ReadFailingRealmManager::realmAttachments(const QStri
     return fails(Read::Attachments) ? std::nullopt : RealmManager::realmAttachments(noteIdentifier);
 }
 
+std::optional<QList<RealmAttachment>> ReadFailingRealmManager::realmAttachmentsOfNote(
+    const QString &noteIdentifier) const
+{
+    return fails(Read::Attachments) ? std::nullopt : RealmManager::realmAttachmentsOfNote(noteIdentifier);
+}
+
 bool ReadFailingRealmManager::readRealmAttachment(
     const QString &identifier, std::optional<RealmAttachment> &attachment) const
 {

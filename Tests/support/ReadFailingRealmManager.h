@@ -45,6 +45,7 @@ public:
     std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const override;
     bool readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const override;
     std::optional<QStringList> realmAttachments(const QString &noteIdentifier) const override;
+    std::optional<QList<RealmAttachment>> realmAttachmentsOfNote(const QString &noteIdentifier) const override;
     bool readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const override;
     bool readRealmTag(const QString &identifier, std::optional<RealmTag> &tag) const override;
     bool readRealmTagAssignment(
