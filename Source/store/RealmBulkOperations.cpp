@@ -154,7 +154,8 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
 QString RealmBulkOperations::attachmentProblem(const RealmAttachment &attachment) const
 {
     if (const RealmManager::DetachedAttachmentCheck check = m_manager.detachedAttachmentCheck()) {
-        if (const std::optional<QString> problem = check(attachment.identifier))
+        const std::atomic_bool notCancelled = false;
+        if (const std::optional<QString> problem = check(attachment.identifier, notCancelled))
             return *problem;
     }
     // It opened when asked again: the read before failed for a passing reason.
