@@ -8,15 +8,13 @@
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.login1");
-// The job runs on the main thread; never wait long for the bus.
-constexpr int callTimeoutMs = 1000;
 }
 
 ProcessActivity::ProcessActivity(const QString &reason)
     : ProcessActivity(reason, QDBusConnection::systemBus())
 { }
 
-ProcessActivity::ProcessActivity(const QString &reason, const QDBusConnection &bus)
+ProcessActivity::ProcessActivity(const QString &reason, const QDBusConnection &bus, int callTimeoutMs)
 {
     if (!bus.isConnected() || !bus.interface())
         return;

@@ -11,9 +11,12 @@
 class ProcessActivity
 {
 public:
+    // The job runs on the main thread: logind is not waited for longer than this.
+    static constexpr int DefaultCallTimeoutMs = 1000;
+
     explicit ProcessActivity(const QString &reason);
-    // The same on another bus than the system bus (tests).
-    ProcessActivity(const QString &reason, const QDBusConnection &bus);
+    // The same on another bus than the system bus, waiting for its answer as long as given (tests).
+    ProcessActivity(const QString &reason, const QDBusConnection &bus, int callTimeoutMs = DefaultCallTimeoutMs);
     ~ProcessActivity();
 
     ProcessActivity(const ProcessActivity &) = delete;

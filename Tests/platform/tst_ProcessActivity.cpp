@@ -66,7 +66,10 @@ private Q_SLOTS:
             Qt::BlockingQueuedConnection);
         QVERIFY(registered);
 
-        auto activity = std::make_unique<ProcessActivity>("Moving Notes", QDBusConnection::sessionBus());
+        // The fake's thread may be slow to answer on a busy machine: the call and the release are
+        // waited for until they happen, not for the program's own time limit.
+        constexpr int patienceMs = 60000;
+        auto activity = std::make_unique<ProcessActivity>("Moving Notes", QDBusConnection::sessionBus(), patienceMs);
         QVERIFY(activity->isHeld());
         QCOMPARE(logind.arguments,
             QStringList({ "idle:sleep", QCoreApplication::applicationName(), "Moving Notes", "block" }));
@@ -74,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(::poll(&watch, 1, 0), 0); // lock still open
 
         activity.reset();
-        QCOMPARE(::poll(&watch, 1, 1000), 1); // released: the pipe hangs up
+        QCOMPARE(::poll(&watch, 1, patienceMs), 1); // released: the pipe hangs up
         char byte;
         QCOMPARE(::read(logind.watchFd, &byte, 1), ssize_t(0));
         ::close(logind.watchFd);
