@@ -564,11 +564,11 @@ void NoteAttachmentStrip::updateSlideStripLayout()
         return;
     }
     m_collectionView->setFixedHeight(m_stripHeight);
-    // A closed strip shows nothing: Tab and Ctrl+Tab pass it by, and a focus it held goes to the text.
-    const bool opened = m_stripHeight > StripConstants::openThreshold;
-    if (!opened && m_collectionView->hasFocus())
+    // open is what the strip was. A closed strip shows nothing: Tab and Ctrl+Tab pass it by, and a
+    // focus it held goes to the text.
+    if (open && m_collectionView->hasFocus())
         m_editor.contentTextView()->setFocus(Qt::OtherFocusReason);
-    m_collectionView->setFocusPolicy(opened ? Qt::StrongFocus : Qt::NoFocus);
+    m_collectionView->setFocusPolicy(open ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void NoteAttachmentStrip::addAttachmentsAction()

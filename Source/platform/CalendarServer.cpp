@@ -179,14 +179,11 @@ void CalendarServer::readLines()
 {
     QProcess *reader = m_reader;
     while (reader && reader == m_reader) {
-        if (!reader->canReadLine()) {
-            if (reader->bytesAvailable() > maximumLineLength) {
-                qWarning("Larkway: the calendar reader wrote a line longer than any answer and was ended");
-                endReader();
-            }
+        // A line is whole within maximumLineLength, or the reader has gone wrong.
+        const bool whole = reader->canReadLine();
+        if (!whole && reader->bytesAvailable() <= maximumLineLength)
             return;
-        }
-        const QByteArray line = reader->readLine(maximumLineLength + 1);
+        const QByteArray line = whole ? reader->readLine(maximumLineLength + 1) : QByteArray();
         if (!line.endsWith('\n')) {
             qWarning("Larkway: the calendar reader wrote a line longer than any answer and was ended");
             endReader();

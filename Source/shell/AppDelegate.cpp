@@ -237,8 +237,7 @@ void AppDelegate::askToEnableHelperApplicationLoginItemOnce()
             enableHelperApplicationLoginItem();
         else if (HelperLoginItem::isHelperApplicationLoginItemEnabled())
             disableHelperApplicationLoginItem();
-        defaults.setValue(
-            UserDefaultsKeys::EnableHelperApplicationLoginItem, HelperLoginItem::isHelperApplicationLoginItemEnabled());
+        HelperLoginItem::recordHelperApplicationLoginItem(defaults);
         defaults.setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
     }
 }
@@ -304,8 +303,7 @@ void AppDelegate::applicationWillTerminate()
         && defaults.boolValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem)) {
         if (shouldDisableHelperApplicationLoginItem())
             disableHelperApplicationLoginItem();
-        defaults.setValue(
-            UserDefaultsKeys::EnableHelperApplicationLoginItem, HelperLoginItem::isHelperApplicationLoginItemEnabled());
+        HelperLoginItem::recordHelperApplicationLoginItem(defaults);
         defaults.setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
     }
     saveAllNotes();

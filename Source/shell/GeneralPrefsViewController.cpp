@@ -165,8 +165,7 @@ void GeneralPrefsViewController::factoryResetAction(QObject *sender)
     Q_UNUSED(sender);
     m_defaults.revertToInitialValues();
     // The login item is left as it is, and its preference keeps saying so.
-    m_defaults.setValue(
-        UserDefaultsKeys::EnableHelperApplicationLoginItem, HelperLoginItem::isHelperApplicationLoginItemEnabled());
+    HelperLoginItem::recordHelperApplicationLoginItem(m_defaults);
 }
 
 void GeneralPrefsViewController::quickEntryAction(QObject *sender)
@@ -183,6 +182,5 @@ void GeneralPrefsViewController::quickEntryAction(QObject *sender)
             delegate->disableHelperApplicationLoginItem();
     }
     // Whatever was answered and however the switch went, the box and its preference show the item.
-    m_defaults.setValue(
-        UserDefaultsKeys::EnableHelperApplicationLoginItem, HelperLoginItem::isHelperApplicationLoginItemEnabled());
+    HelperLoginItem::recordHelperApplicationLoginItem(m_defaults);
 }

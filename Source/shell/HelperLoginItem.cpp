@@ -64,6 +64,11 @@ bool HelperLoginItem::isHelperApplicationLoginItemEnabled()
     return LoginItem(helperIdentifier, QString(), QString(), helperIdentifier).isEnabled();
 }
 
+void HelperLoginItem::recordHelperApplicationLoginItem(UserDefaults &defaults)
+{
+    defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, isHelperApplicationLoginItemEnabled());
+}
+
 bool HelperLoginItem::shouldEnableHelperApplicationLoginItem()
 {
     return askAboutHelper(ShellDialogs::applicationText("should-enable-helper-application-login-item.question",

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class UserDefaults;
+
 // Larkway Helper at login. Switching on writes its autostart entry and starts it; when that cannot be
 // done an alert says so, "EnableHelperApplicationLoginItem" is stored false and the answer is false.
 // Switching off removes the entry and asks the running helper to quit. Without the helper program
@@ -18,6 +20,8 @@ public:
     bool disableHelperApplicationLoginItem();
     // Whether the helper starts at login: its autostart entry is there, whoever wrote it.
     static bool isHelperApplicationLoginItemEnabled();
+    // "EnableHelperApplicationLoginItem" takes whether the helper starts at login.
+    static void recordHelperApplicationLoginItem(UserDefaults &defaults);
     // The questions; true for Yes.
     bool shouldEnableHelperApplicationLoginItem();
     bool shouldDisableHelperApplicationLoginItem();
