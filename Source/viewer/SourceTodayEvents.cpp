@@ -31,6 +31,9 @@ SourceTodayEvents::SourceTodayEvents(EventStore &eventStore, QWidget *owner)
     m_eventTableView->horizontalHeader()->hide();
     m_eventTableView->horizontalHeader()->setStretchLastSection(true);
     m_eventTableView->verticalHeader()->hide();
+    // The spacer rows are 4 points high: below the style's smallest row, which would make the table
+    // scroll and cut its last event.
+    m_eventTableView->verticalHeader()->setMinimumSectionSize(0);
     m_eventTableView->setShowGrid(false);
     m_eventTableView->setFrameShape(QFrame::NoFrame);
     m_eventTableView->setSelectionMode(QAbstractItemView::NoSelection);

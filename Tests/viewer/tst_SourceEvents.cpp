@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -148,6 +149,13 @@ private Q_SLOTS:
         QCOMPARE(sidebar.tableViewHeightOfRow(0), 4.0);
         QCOMPARE(sidebar.tableViewHeightOfRow(1), 17.0);
         QCOMPARE(sidebar.tableViewHeightOfRow(count + 1), 4.0);
+        // The rows are as high as that, spacing under each event row: under 100 points every event
+        // shows whole, without scrolling.
+        QTableWidget *table = sidebar.eventTableView();
+        QCOMPARE(table->rowHeight(0), 4);
+        QCOMPARE(table->rowHeight(1), 19);
+        QCOMPARE(table->rowHeight(count + 1), 4);
+        QCOMPARE(table->verticalScrollBar()->maximum() == 0, height < 100.0);
         for (int row = 0; row < count + 2; ++row)
             QVERIFY(!sidebar.tableViewShouldSelectRow(row));
         QCOMPARE(sidebar.eventTableView()->selectionMode(), QAbstractItemView::NoSelection);
