@@ -14,6 +14,7 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
+#include "support/GeocoderOutage.h"
 #include "support/HelperServices.h"
 #include "support/TestSupport.h"
 #include "weather/VLWeather.h"
@@ -350,6 +351,41 @@ private Q_SLOTS:
         QCOMPARE(userInfo.value("weatherDate").toDateTime(), startOfDay(Clock::shared().now()));
         QCOMPARE(userInfo.value("parentView").value<QObject *>(), m_form->weatherImageButton());
         QCOMPARE(userInfo.value("weatherRect").toString(), QStringLiteral("{{0, 0}, {36, 36}}"));
+    }
+
+    // Once the form has been shown, the place service down for an hour while a fix comes every second,
+    // then back: the form's place waits once, the service is asked at most once a second, and the place
+    // is announced once when it answers again, no step of the helper's thread (by its CPU time) holding
+    // the form for 100 ms.
+    void placeServiceBackAfterAnHourOfFixes()
+    {
+        TestSupport::GeocoderOutage outage;
+        m_form.reset();
+        auto source = std::make_unique<ScriptedSource>();
+        m_source = source.get();
+        m_services = std::make_unique<HelperServices>(std::move(source), 52.52, 13.405, &outage.provider());
+        m_form = std::make_unique<StatusViewController>(m_services->services());
+        open();
+        const QGeoCoordinate harbour(57.41, -6.19);
+        const auto fix = [this](const QGeoCoordinate &here) { m_source->fix(here.latitude(), here.longitude()); };
+        QVERIFY(outage.runFixes(3600, harbour, *m_services->geocoder, fix));
+        QVERIFY2(outage.longestQueue() <= 1, qPrintable(QStringLiteral("%1 places waited").arg(outage.longestQueue())));
+        const QList<qint64> times = outage.requestTimes();
+        QVERIFY(times.size() > 1);
+        for (qsizetype i = 1; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 1] >= 1000,
+                qPrintable(QStringLiteral("%1 ms apart").arg(times[i] - times[i - 1])));
+        QCOMPARE(m_form->locationTextField()->text().left(2), QStringLiteral("57"));
+
+        outage.recover();
+        QVERIFY(outage.runFixes(int(GeocoderGuru::maxBackoff / 1000) + 5, harbour, *m_services->geocoder, fix));
+        QCOMPARE(outage.announcements(), 1);
+        QVERIFY(m_services->geocoder->queue().isEmpty());
+        QCOMPARE(m_form->locationTextField()->text(), QStringLiteral("Harbour Inn, Quay Street, Portree"));
+        const qint64 longest = outage.steps.longest().cpuNs;
+        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step took %1 ms").arg(longest / 1e6)));
+        m_form.reset();
+        m_services.reset();
     }
 
     // A forecast service that fails leaves no blank bar: it says the weather is unavailable, and clicks.

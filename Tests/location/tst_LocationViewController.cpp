@@ -13,6 +13,7 @@
 #include "platform/widgets/Popover.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
+#include "support/GeocoderOutage.h"
 #include "support/LocationPickerServices.h"
 
 #include <QLabel>
@@ -387,13 +388,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_world->geocoder->isGeocoding());
         QCOMPARE(asked("/reverse"), 1);
 
+        // What the client has sent, not what the server has read yet: a request out is not seen there at once.
+        const quint64 sent = m_world->search->requestsSent();
         search(*picker, "harbour");
-        QCoreApplication::processEvents();
-        QCOMPARE(asked("/search"), 0);
+        QCOMPARE(m_world->search->requestsSent(), sent);
         Clock::shared().advance(999);
-        QCoreApplication::processEvents();
-        QCOMPARE(asked("/search"), 0);
+        QCOMPARE(m_world->search->requestsSent(), sent);
         Clock::shared().advance(1);
+        QCOMPARE(m_world->search->requestsSent(), sent + 1);
         QTRY_VERIFY(!picker->isSearching());
         QCOMPARE(asked("/search"), 1);
 
@@ -405,6 +407,36 @@ private Q_SLOTS:
         }
         QCOMPARE(asked("/reverse"), 1);
         QCOMPARE(picker->locationRows()[1]->latitude, sea.atDistanceAndAzimuth(119 % 9, 119 * 37).latitude());
+    }
+
+    // The place service down for an hour while a fix comes every second, then back: the current place
+    // waits once, the service is asked at most once a second, and the place is announced once when it
+    // answers again, no step of the window's thread (by its CPU time) holding the picker for 100 ms.
+    void serviceBackAfterAnHourOfFixes()
+    {
+        GeocoderOutage outage;
+        m_world->geocoder = std::make_unique<GeocoderGuru>(&outage.provider());
+        auto picker = open(0, 0);
+        const QGeoCoordinate harbour(57.41, -6.19);
+        const auto fix
+            = [this](const QGeoCoordinate &here) { m_world->locationSource->fix(here.latitude(), here.longitude()); };
+        QVERIFY(outage.runFixes(3600, harbour, *m_world->geocoder, fix));
+        QVERIFY2(outage.longestQueue() <= 1, qPrintable(QStringLiteral("%1 places waited").arg(outage.longestQueue())));
+        const QList<qint64> times = outage.requestTimes();
+        QVERIFY(times.size() > 1);
+        for (qsizetype i = 1; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 1] >= 1000,
+                qPrintable(QStringLiteral("%1 ms apart").arg(times[i] - times[i - 1])));
+
+        outage.recover();
+        QVERIFY(outage.runFixes(int(GeocoderGuru::maxBackoff / 1000) + 5, harbour, *m_world->geocoder, fix));
+        QCOMPARE(outage.announcements(), 1);
+        QVERIFY(m_world->geocoder->queue().isEmpty());
+        QCOMPARE(rowTexts(*picker)[1], QStringLiteral("Current location: Harbour Inn, Quay Street, Portree"));
+        const qint64 longest = outage.steps.longest().cpuNs;
+        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step took %1 ms").arg(longest / 1e6)));
+        picker.reset();
+        m_world->geocoder.reset();
     }
 
     // A search still out when the picker goes is cancelled; its answer touches nothing.
