@@ -368,22 +368,9 @@ private Q_SLOTS:
         open();
         const QGeoCoordinate harbour(57.41, -6.19);
         const auto fix = [this](const QGeoCoordinate &here) { m_source->fix(here.latitude(), here.longitude()); };
-        QVERIFY(outage.runFixes(3600, harbour, *m_services->geocoder, fix));
-        QVERIFY2(outage.longestQueue() <= 1, qPrintable(QStringLiteral("%1 places waited").arg(outage.longestQueue())));
-        const QList<qint64> times = outage.requestTimes();
-        QVERIFY(times.size() > 1);
-        for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= 1000,
-                qPrintable(QStringLiteral("%1 ms apart").arg(times[i] - times[i - 1])));
-        QCOMPARE(m_form->locationTextField()->text().left(2), QStringLiteral("57"));
-
-        outage.recover();
-        QVERIFY(outage.runFixes(int(GeocoderGuru::maxBackoff / 1000) + 5, harbour, *m_services->geocoder, fix));
-        QCOMPARE(outage.announcements(), 1);
-        QVERIFY(m_services->geocoder->queue().isEmpty());
+        const QString fault = outage.faultOfAnHour(harbour, *m_services->geocoder, fix);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(m_form->locationTextField()->text(), QStringLiteral("Harbour Inn, Quay Street, Portree"));
-        const qint64 longest = outage.steps.longest().cpuNs;
-        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step took %1 ms").arg(longest / 1e6)));
         m_form.reset();
         m_services.reset();
     }

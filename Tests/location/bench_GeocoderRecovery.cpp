@@ -15,15 +15,22 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 const QGeoCoordinate harbour(57.41, -6.19);
 constexpr int recoverySeconds = 180; // past the longest pause after a failure
 
-void report(const char *program, int hours, TestSupport::GeocoderOutage &outage, qsizetype waitingAtRecovery,
-    qsizetype outageRequests, bool completed)
+// The outage, then the service back for long enough that every place waiting is answered.
+void measure(const char *program, int hours, TestSupport::GeocoderOutage &outage, const GeocoderGuru &geocoder,
+    const std::function<void(const QGeoCoordinate &)> &fix)
 {
+    bool completed = outage.runFixes(hours * 3600, harbour, geocoder, fix);
+    const qsizetype waitingAtRecovery = geocoder.queue().size();
+    const qsizetype outageRequests = outage.requestTimes().size();
+    outage.recover();
+    completed = completed && outage.runFixes(recoverySeconds, harbour, geocoder, fix);
     const auto longest = outage.steps.longest();
     std::printf("%-8s %d h  lookups during the outage %4lld, most waiting %6lld, waiting at recovery %6lld, "
                 "announced %6d, longest step %9.1f ms CPU %9.1f ms wall%s\n",
@@ -41,14 +48,8 @@ void picker(int hours)
     LocationViewController picker(world.services());
     picker.resize(360, 520);
     picker.show();
-    const auto fix
-        = [&world](const QGeoCoordinate &here) { world.locationSource->fix(here.latitude(), here.longitude()); };
-    bool completed = outage.runFixes(hours * 3600, harbour, *world.geocoder, fix);
-    const qsizetype waiting = world.geocoder->queue().size();
-    const qsizetype requests = outage.requestTimes().size();
-    outage.recover();
-    completed = completed && outage.runFixes(recoverySeconds, harbour, *world.geocoder, fix);
-    report("larkway", hours, outage, waiting, requests, completed);
+    measure("larkway", hours, outage, *world.geocoder,
+        [&world](const QGeoCoordinate &here) { world.locationSource->fix(here.latitude(), here.longitude()); });
 }
 
 void helper(int hours)
@@ -58,16 +59,10 @@ void helper(int hours)
     TestSupport::GivenLocationSource *given = source.get();
     HelperServices services(std::move(source), 52.52, 13.405, &outage.provider());
     StatusViewController form(services.services());
-    form.viewDidLoad();
     form.viewWillAppear();
     form.show();
-    const auto fix = [given](const QGeoCoordinate &here) { given->fix(here.latitude(), here.longitude()); };
-    bool completed = outage.runFixes(hours * 3600, harbour, *services.geocoder, fix);
-    const qsizetype waiting = services.geocoder->queue().size();
-    const qsizetype requests = outage.requestTimes().size();
-    outage.recover();
-    completed = completed && outage.runFixes(recoverySeconds, harbour, *services.geocoder, fix);
-    report("helper", hours, outage, waiting, requests, completed);
+    measure("helper", hours, outage, *services.geocoder,
+        [given](const QGeoCoordinate &here) { given->fix(here.latitude(), here.longitude()); });
 }
 
 }

@@ -2,10 +2,6 @@
 // The location picker by keys alone, in a popover over a real window on an X server with a window
 // manager: it opens with the keyboard in its search field, which shows its focus, so a place typed at
 // once is searched for.
-#include "location/widgets/LocationCollectionView.h"
-#include "location/widgets/LocationCollectionViewItem.h"
-#include "location/widgets/LocationTextField.h"
-#include "location/widgets/LocationView.h"
 #include "location/widgets/LocationViewController.h"
 #include "platform/widgets/Popover.h"
 #include "support/KeyboardFocus.h"
@@ -28,15 +24,6 @@ namespace {
 
 // Generous: the window manager answers in its own time on a busy machine.
 constexpr int Patience = 60000;
-
-QStringList rowTexts(const LocationViewController &picker)
-{
-    QStringList texts;
-    for (int i = 0; i < picker.collectionView()->numberOfItems(); ++i)
-        texts << picker.collectionView()->item(i)->view()->descriptionTextField()->stringValue();
-    return texts;
-}
-
 }
 
 class tst_LocationPickerKeyboard : public QObject

@@ -45,14 +45,6 @@ public:
 
 using Type = LocationViewController::LocationType;
 
-QStringList rowTexts(const LocationViewController &picker)
-{
-    QStringList texts;
-    for (int i = 0; i < picker.collectionView()->numberOfItems(); ++i)
-        texts << picker.collectionView()->item(i)->view()->descriptionTextField()->stringValue();
-    return texts;
-}
-
 QList<Type> rowTypes(const LocationViewController &picker)
 {
     QList<Type> types;
@@ -420,21 +412,9 @@ private Q_SLOTS:
         const QGeoCoordinate harbour(57.41, -6.19);
         const auto fix
             = [this](const QGeoCoordinate &here) { m_world->locationSource->fix(here.latitude(), here.longitude()); };
-        QVERIFY(outage.runFixes(3600, harbour, *m_world->geocoder, fix));
-        QVERIFY2(outage.longestQueue() <= 1, qPrintable(QStringLiteral("%1 places waited").arg(outage.longestQueue())));
-        const QList<qint64> times = outage.requestTimes();
-        QVERIFY(times.size() > 1);
-        for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= 1000,
-                qPrintable(QStringLiteral("%1 ms apart").arg(times[i] - times[i - 1])));
-
-        outage.recover();
-        QVERIFY(outage.runFixes(int(GeocoderGuru::maxBackoff / 1000) + 5, harbour, *m_world->geocoder, fix));
-        QCOMPARE(outage.announcements(), 1);
-        QVERIFY(m_world->geocoder->queue().isEmpty());
+        const QString fault = outage.faultOfAnHour(harbour, *m_world->geocoder, fix);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(rowTexts(*picker)[1], QStringLiteral("Current location: Harbour Inn, Quay Street, Portree"));
-        const qint64 longest = outage.steps.longest().cpuNs;
-        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step took %1 ms").arg(longest / 1e6)));
         picker.reset();
         m_world->geocoder.reset();
     }

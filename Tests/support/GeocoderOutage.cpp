@@ -87,4 +87,28 @@ void GeocoderOutage::recover()
     steps.reset();
 }
 
+QString GeocoderOutage::faultOfAnHour(
+    const QGeoCoordinate &place, const GeocoderGuru &geocoder, const std::function<void(const QGeoCoordinate &)> &fix)
+{
+    if (!runFixes(3600, place, geocoder, fix))
+        return QStringLiteral("an answer did not come during the outage");
+    if (m_longestQueue > 1)
+        return QStringLiteral("%1 places waited").arg(m_longestQueue);
+    if (m_requestTimes.size() < 2)
+        return QStringLiteral("the service was asked %1 times in an hour").arg(m_requestTimes.size());
+    for (qsizetype i = 1; i < m_requestTimes.size(); ++i) {
+        if (m_requestTimes[i] - m_requestTimes[i - 1] < 1000)
+            return QStringLiteral("two lookups %1 ms apart").arg(m_requestTimes[i] - m_requestTimes[i - 1]);
+    }
+    recover();
+    if (!runFixes(int(GeocoderGuru::maxBackoff / 1000) + 5, place, geocoder, fix))
+        return QStringLiteral("an answer did not come after the outage");
+    if (m_announcements != 1)
+        return QStringLiteral("the place was announced %1 times").arg(m_announcements);
+    if (!geocoder.queue().isEmpty())
+        return QStringLiteral("%1 places still wait").arg(geocoder.queue().size());
+    if (steps.longest().cpuNs >= 100'000'000)
+        return QStringLiteral("a step took %1 ms").arg(steps.longest().cpuNs / 1e6);
+    return {};
+}
 }

@@ -7,6 +7,7 @@
 
 #include <QGeoCoordinate>
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,12 @@ public:
         const std::function<void(const QGeoCoordinate &)> &fix);
     // From now on the service names every place; the steps and announcements are counted afresh.
     void recover();
+    // An hour of fixes near place with the service down, then the service back until every place
+    // waiting is answered. Empty when at most one place waited, the service was asked at most once a
+    // second, the place was announced once, none is left waiting and no step of the main thread took
+    // 100 ms of CPU time; else the first that did not hold.
+    QString faultOfAnHour(const QGeoCoordinate &place, const GeocoderGuru &geocoder,
+        const std::function<void(const QGeoCoordinate &)> &fix);
 
     // Clock times (ms) of the reverse lookups the service got.
     const QList<qint64> &requestTimes() const { return m_requestTimes; }
