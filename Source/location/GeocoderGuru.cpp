@@ -90,62 +90,134 @@ std::optional<Placemark> GeocoderGuru::placemarkForLocation(const QGeoCoordinate
 {
     if (const Lookup *lookup = nearestLookup(location))
         return lookup->placemark;
-    if (isKnownPlaceless(location))
-        return std::nullopt;
+    if (!isKnownPlaceless(location))
+        enqueue(location, std::nullopt);
+    return std::nullopt;
+}
 
-    m_queue.append(location);
+void GeocoderGuru::lookUpPlacemark(const QGeoCoordinate &location, QObject *context, Completion completion)
+{
+    const Waiter waiter { context, std::move(completion) };
+    if (const Lookup *lookup = nearestLookup(location))
+        answer({ waiter }, lookup->placemark, std::nullopt);
+    else if (isKnownPlaceless(location))
+        answer({ waiter }, std::nullopt, std::nullopt);
+    else
+        enqueue(location, waiter);
+}
+
+QList<QGeoCoordinate> GeocoderGuru::queue() const
+{
+    QList<QGeoCoordinate> locations;
+    locations.reserve(m_queue.size());
+    for (const Waiting &waiting : m_queue)
+        locations.append(waiting.location);
+    return locations;
+}
+
+GeocoderGuru::Waiting *GeocoderGuru::waitingNear(const QGeoCoordinate &location)
+{
+    // Strictly nearer than the match distance, as the views test an announcement: the answer for the
+    // place waiting then reaches whoever asked for this one.
+    const auto near = [&location](const Waiting &waiting) {
+        return waiting.location.distanceTo(location) < GeocoderGuruConstants::matchDistance;
+    };
+    if (m_asking && near(*m_asking))
+        return &*m_asking;
+    const auto found = std::find_if(m_queue.begin(), m_queue.end(), near);
+    return found == m_queue.end() ? nullptr : &*found;
+}
+
+void GeocoderGuru::enqueue(const QGeoCoordinate &location, std::optional<Waiter> waiter)
+{
+    if (Waiting *waiting = waitingNear(location)) {
+        if (waiter)
+            waiting->waiters.append(std::move(*waiter));
+        return;
+    }
+    if (m_queue.size() >= maximumQueueLength)
+        answer(m_queue.takeFirst().waiters, std::nullopt, NotAskedError);
+    Waiting waiting { location, {} };
+    if (waiter)
+        waiting.waiters.append(std::move(*waiter));
+    m_queue.append(std::move(waiting));
     // With others waiting their turn comes from the event loop, which announces any answered from
     // memory: never from inside this call.
     if (!m_geocoding && m_queue.size() == 1)
         processQueue();
-    return std::nullopt;
 }
 
 void GeocoderGuru::processQueue()
 {
-    // A location queued again before its first answer came is answered from that answer, not asked
-    // again: the service allows one request a second and wants its answers kept. Observers of the
-    // announcement may queue more, and even start the next request.
+    // A location that a later answer came near is answered from it, not asked: the service allows
+    // one request a second and wants its answers kept. Observers of the announcement may queue more,
+    // and even start the next request.
     while (!m_geocoding && !m_queue.isEmpty()) {
-        const QGeoCoordinate location = m_queue.takeFirst();
-        if (const Lookup *lookup = nearestLookup(location)) {
+        Waiting waiting = m_queue.takeFirst();
+        if (const Lookup *lookup = nearestLookup(waiting.location)) {
             const Placemark placemark = lookup->placemark;
-            postPlacemarkFound(placemark, location);
+            postPlacemarkFound(placemark, waiting.location);
+            answer(waiting.waiters, placemark, std::nullopt);
             continue;
         }
-        if (isKnownPlaceless(location))
+        if (isKnownPlaceless(waiting.location)) {
+            answer(waiting.waiters, std::nullopt, std::nullopt);
             continue;
+        }
         m_geocoding = true;
+        const QGeoCoordinate location = waiting.location;
+        m_asking = std::move(waiting);
         QPointer<GeocoderGuru> self(this);
         provider().reverseGeocode(
-            location, [self, location](const QList<Placemark> &placemarks, const std::optional<QString> &error) {
+            location, [self](const QList<Placemark> &placemarks, const std::optional<QString> &error) {
                 if (self)
-                    self->reverseGeocodeCompleted(location, placemarks, error);
+                    self->reverseGeocodeCompleted(placemarks, error);
             });
     }
 }
 
-void GeocoderGuru::reverseGeocodeCompleted(const QGeoCoordinate &location, const QList<Placemark> &placemarks,
-                                           const std::optional<QString> &error)
+void GeocoderGuru::reverseGeocodeCompleted(const QList<Placemark> &placemarks, const std::optional<QString> &error)
 {
+    if (!m_asking)
+        return;
+    const Waiting asked = std::move(*m_asking);
+    m_asking.reset();
     if (error) {
-        // The failed location is not asked again; the rest of the queue goes on after a pause,
-        // longer after every failure in a row, so a service that is down is not hammered.
+        // Nothing is remembered and the failed location is not asked again; the rest of the queue goes
+        // on after a pause, longer after every failure in a row, so a service that is down is not
+        // hammered.
         ++m_failures;
         const qint64 pause = std::min(maxBackoff, firstBackoff << std::min(m_failures - 1, 10));
         m_backoff->start(pause);
+        answer(asked.waiters, std::nullopt, error);
         return;
     }
     m_failures = 0;
     m_geocoding = false;
     if (placemarks.isEmpty()) {
-        m_placeless.append(location);
+        m_placeless.append(asked.location);
+        answer(asked.waiters, std::nullopt, std::nullopt);
     } else {
-        m_lookups.append({ location, placemarks.first() });
-        postPlacemarkFound(placemarks.first(), location);
+        m_lookups.append({ asked.location, placemarks.first() });
+        postPlacemarkFound(placemarks.first(), asked.location);
+        answer(asked.waiters, placemarks.first(), std::nullopt);
     }
     if (!m_queue.isEmpty())
         QTimer::singleShot(0, this, &GeocoderGuru::processQueue);
+}
+
+void GeocoderGuru::answer(
+    const QList<Waiter> &waiters, const std::optional<Placemark> &placemark, const std::optional<QString> &error)
+{
+    // From the event loop: a caller is never answered from inside its own call, nor while the queue
+    // is being changed.
+    for (const Waiter &waiter : waiters) {
+        if (waiter.context)
+            QMetaObject::invokeMethod(
+                waiter.context.data(),
+                [completion = waiter.completion, placemark, error] { completion(placemark, error); },
+                Qt::QueuedConnection);
+    }
 }
 
 void GeocoderGuru::postPlacemarkFound(const Placemark &placemark, const QGeoCoordinate &location)

@@ -207,15 +207,16 @@ void NominatimClient::sendNext()
 {
     if (m_inFlight || m_pending.isEmpty())
         return;
-    const qint64 now = Clock::shared().nowMSecs();
-    if (m_lastSent >= 0 && now - m_lastSent < m_minimumInterval) {
-        m_pace->start(m_minimumInterval - (now - m_lastSent));
+    const qint64 now = Clock::shared().monotonicMSecs();
+    if (m_lastSent && now - *m_lastSent < m_minimumInterval) {
+        m_pace->start(m_minimumInterval - (now - *m_lastSent));
         return;
     }
     Pending pending = m_pending.dequeue();
     m_inFlight = true;
     m_inFlightId = pending.id;
     m_lastSent = now;
+    ++m_requestsSent;
     auto finish = [this, done = pending.done](const QJsonValue &answer, const std::optional<QString> &error) {
         m_inFlight = false;
         m_inFlightId = 0;

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class ClockTimer;
 class HttpClient;
@@ -55,6 +56,10 @@ public:
 
     void setBaseUrl(const QUrl &baseUrl);
     void setMinimumInterval(qint64 msecs) { m_minimumInterval = msecs; }
+    // Whether a request is out, and how many have been sent: what leaves the program, whenever the
+    // service gets it.
+    bool isSending() const { return m_inFlight; }
+    quint64 requestsSent() const { return m_requestsSent; }
 
     void reverseGeocode(const QGeoCoordinate &location, Completion completion) override;
 
@@ -81,6 +86,8 @@ private:
     ClockTimer *m_pace;
     QQueue<Pending> m_pending;
     bool m_inFlight = false;
-    qint64 m_lastSent = -1;
+    quint64 m_requestsSent = 0;
+    // By the monotonic clock: a clock set back must not hold requests for the length of the jump.
+    std::optional<qint64> m_lastSent;
     qint64 m_minimumInterval = 1000;
 };

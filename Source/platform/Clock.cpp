@@ -11,6 +11,11 @@ Clock &Clock::shared()
     return clock;
 }
 
+Clock::Clock()
+{
+    m_monotonic.start();
+}
+
 QDateTime Clock::now() const
 {
     return QDateTime::fromMSecsSinceEpoch(nowMSecs(), Qt::UTC);
@@ -21,14 +26,23 @@ qint64 Clock::nowMSecs() const
     return m_frozen ? m_frozenAt : QDateTime::currentMSecsSinceEpoch();
 }
 
+qint64 Clock::monotonicMSecs() const
+{
+    return m_frozen ? m_frozenMonotonic : m_monotonic.elapsed() + m_monotonicOffset;
+}
+
 void Clock::freeze(const QDateTime &at)
 {
+    if (!m_frozen)
+        m_frozenMonotonic = monotonicMSecs();
     m_frozen = true;
     m_frozenAt = at.toMSecsSinceEpoch();
 }
 
 void Clock::unfreeze()
 {
+    if (m_frozen)
+        m_monotonicOffset = std::max(m_monotonicOffset, m_frozenMonotonic - m_monotonic.elapsed());
     m_frozen = false;
     auto pending = std::move(m_pending);
     m_pending.clear();
@@ -50,14 +64,20 @@ void Clock::advance(qint64 msecs)
         if (next == m_pending.end() || next->deadline > target)
             break;
         QPointer<ClockTimer> timer = next->timer;
-        m_frozenAt = std::max(m_frozenAt, next->deadline);
+        moveFrozenTo(std::max(m_frozenAt, next->deadline));
         m_pending.erase(next);
         if (timer) {
             timer->m_fakeActive = false;
             timer->fire();
         }
     }
-    m_frozenAt = target;
+    moveFrozenTo(target);
+}
+
+void Clock::moveFrozenTo(qint64 at)
+{
+    m_frozenMonotonic += at - m_frozenAt;
+    m_frozenAt = at;
 }
 
 void Clock::schedule(ClockTimer *timer, qint64 deadline)

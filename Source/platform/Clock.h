@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -18,9 +19,14 @@ class Clock : public QObject
     Q_OBJECT
 public:
     static Clock &shared();
+    Clock();
 
     QDateTime now() const; // UTC
     qint64 nowMSecs() const;
+    // Milliseconds from an arbitrary start that never go back, whatever is done to the computer's
+    // clock: for paces and intervals. Frozen, it moves only with advance(); freezing at another date
+    // does not move it.
+    qint64 monotonicMSecs() const;
 
     bool isFrozen() const { return m_frozen; }
     void freeze(const QDateTime &at);
@@ -38,9 +44,14 @@ private:
     };
     void schedule(ClockTimer *timer, qint64 deadline);
     void unschedule(ClockTimer *timer);
+    void moveFrozenTo(qint64 at);
 
     bool m_frozen = false;
     qint64 m_frozenAt = 0;
+    QElapsedTimer m_monotonic;
+    // Added to m_monotonic after an unfreeze, so that the time frozen time reached is not gone back to.
+    qint64 m_monotonicOffset = 0;
+    qint64 m_frozenMonotonic = 0;
     quint64 m_sequence = 0;
     std::vector<Pending> m_pending;
 };

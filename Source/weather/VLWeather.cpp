@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "weather/VLWeather.h"
 
-#include "location/GeocodingProvider.h"
+#include "location/GeocoderGuru.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -57,7 +57,7 @@ VLWeather &VLWeather::sharedWeather()
     return *weather;
 }
 
-VLWeather::VLWeather(UserDefaults &defaults, Nimbrel &nimbrel, GeocodingProvider *geocoder, QObject *parent)
+VLWeather::VLWeather(UserDefaults &defaults, Nimbrel &nimbrel, GeocoderGuru *geocoder, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_nimbrel(nimbrel)
@@ -108,9 +108,9 @@ void VLWeather::setSheetOpener(SheetOpener opener)
     sheetOpener() = std::move(opener);
 }
 
-GeocodingProvider &VLWeather::geocoder() const
+GeocoderGuru &VLWeather::geocoder() const
 {
-    return m_geocoder ? *m_geocoder : GeocodingProvider::shared();
+    return m_geocoder ? *m_geocoder : GeocoderGuru::shared();
 }
 
 QDateTime VLWeather::startOfToday()
@@ -177,27 +177,25 @@ void VLWeather::locationsUpdated(const QList<QGeoPositionInfo> &locations)
         m_longitude = location.longitude();
         saveLocationToPreferences();
     }
-    QPointer<VLWeather> self(this);
-    geocoder().reverseGeocode(location, [self](const QList<Placemark> &placemarks, const std::optional<QString> &error) {
-        if (!self)
-            return;
-        self->m_locationName.clear();
-        if (error)
-            qWarning().noquote() << QStringLiteral("Geocoder failed with error: %1").arg(*error);
-        else if (!placemarks.isEmpty())
-            self->m_locationName = addressStringForPlacemark(placemarks.first());
-        if (self->m_locationName.isEmpty()) {
-            QString name = localizedString(QStringLiteral("Localizable"),
-                                           QStringLiteral("Latitude: %.0f\rLongitude: %.0f"));
-            for (const double degrees : { self->m_latitude, self->m_longitude }) {
-                const qsizetype at = name.indexOf(QStringLiteral("%.0f"));
-                if (at >= 0)
-                    name.replace(at, 4, QString::asprintf("%.0f", degrees));
+    geocoder().lookUpPlacemark(
+        location, this, [this](const std::optional<Placemark> &placemark, const std::optional<QString> &error) {
+            m_locationName.clear();
+            if (error)
+                qWarning().noquote() << QStringLiteral("Geocoder failed with error: %1").arg(*error);
+            else if (placemark)
+                m_locationName = addressStringForPlacemark(*placemark);
+            if (m_locationName.isEmpty()) {
+                QString name
+                    = localizedString(QStringLiteral("Localizable"), QStringLiteral("Latitude: %.0f\rLongitude: %.0f"));
+                for (const double degrees : { m_latitude, m_longitude }) {
+                    const qsizetype at = name.indexOf(QStringLiteral("%.0f"));
+                    if (at >= 0)
+                        name.replace(at, 4, QString::asprintf("%.0f", degrees));
+                }
+                m_locationName = name;
             }
-            self->m_locationName = name;
-        }
-        self->saveLocationToPreferences();
-    });
+            saveLocationToPreferences();
+        });
     // One fix per request.
     m_locationManager->stopUpdates();
     getForecast();

@@ -19,7 +19,7 @@
 #include <optional>
 
 class ClockTimer;
-class GeocodingProvider;
+class GeocoderGuru;
 class Nimbrel;
 struct Notification;
 class UserDefaults;
@@ -79,15 +79,17 @@ public:
 
     static VLWeather &sharedWeather();
     // Starts at once: reads the stored point, asks for a forecast or a location fix, arms the day
-    // timer and registers its observers. The arguments must outlive the service.
-    VLWeather(UserDefaults &defaults, Nimbrel &nimbrel, GeocodingProvider *geocoder = nullptr,
-              QObject *parent = nullptr);
+    // timer and registers its observers. The arguments must outlive the service; places are named by
+    // the geocoder (null: the shared one).
+    VLWeather(UserDefaults &defaults, Nimbrel &nimbrel, GeocoderGuru *geocoder = nullptr, QObject *parent = nullptr);
     ~VLWeather() override;
 
     static void setPopoverOpener(PopoverOpener opener);
     static void setSheetOpener(SheetOpener opener);
 
     UserDefaults &defaults() const { return m_defaults; }
+    // Names the places of the weather: its memory and pace are the program's.
+    GeocoderGuru &geocoder() const;
 
     double latitude() const { return m_latitude; }
     double longitude() const { return m_longitude; }
@@ -144,12 +146,11 @@ private:
     void loadUnitsTable();
     void locationsUpdated(const QList<QGeoPositionInfo> &locations);
     void locationFailed(LocationSource::Failure failure);
-    GeocodingProvider &geocoder() const;
     static QDateTime startOfToday();
 
     UserDefaults &m_defaults;
     Nimbrel &m_nimbrel;
-    QPointer<GeocodingProvider> m_geocoder;
+    QPointer<GeocoderGuru> m_geocoder;
     double m_latitude = 0;
     double m_longitude = 0;
     double m_locationCheckTime = 0;

@@ -14,6 +14,7 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
+#include "support/GeocoderOutage.h"
 #include "support/HelperServices.h"
 #include "support/TestSupport.h"
 #include "weather/VLWeather.h"
@@ -350,6 +351,28 @@ private Q_SLOTS:
         QCOMPARE(userInfo.value("weatherDate").toDateTime(), startOfDay(Clock::shared().now()));
         QCOMPARE(userInfo.value("parentView").value<QObject *>(), m_form->weatherImageButton());
         QCOMPARE(userInfo.value("weatherRect").toString(), QStringLiteral("{{0, 0}, {36, 36}}"));
+    }
+
+    // Once the form has been shown, the place service down for an hour while a fix comes every second,
+    // then back: the form's place waits once, the service is asked at most once a second, and the place
+    // is announced once when it answers again, no step of the helper's thread (by its CPU time) holding
+    // the form for 100 ms.
+    void placeServiceBackAfterAnHourOfFixes()
+    {
+        TestSupport::GeocoderOutage outage;
+        m_form.reset();
+        auto source = std::make_unique<ScriptedSource>();
+        m_source = source.get();
+        m_services = std::make_unique<HelperServices>(std::move(source), 52.52, 13.405, &outage.provider());
+        m_form = std::make_unique<StatusViewController>(m_services->services());
+        open();
+        const QGeoCoordinate harbour(57.41, -6.19);
+        const auto fix = [this](const QGeoCoordinate &here) { m_source->fix(here.latitude(), here.longitude()); };
+        const QString fault = outage.faultOfAnHour(harbour, *m_services->geocoder, fix);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(m_form->locationTextField()->text(), QStringLiteral("Harbour Inn, Quay Street, Portree"));
+        m_form.reset();
+        m_services.reset();
     }
 
     // A forecast service that fails leaves no blank bar: it says the weather is unavailable, and clicks.

@@ -39,6 +39,21 @@ Placemark placeNamed(const QString &name)
     return placemark;
 }
 
+// A point due north of origin at exactly that distance as QGeoCoordinate measures it; invalid when
+// none is found. Near the equator latitudes are fine enough for one.
+QGeoCoordinate pointAtExactly(const QGeoCoordinate &origin, double metres)
+{
+    double latitude = origin.atDistanceAndAzimuth(metres, 0).latitude();
+    const double direction = origin.distanceTo(QGeoCoordinate(latitude, origin.longitude())) < metres ? 1.0 : -1.0;
+    for (int step = 0; step < 100000; ++step) {
+        const QGeoCoordinate point(latitude, origin.longitude());
+        if (origin.distanceTo(point) == metres)
+            return point;
+        latitude = std::nextafter(latitude, direction * 90.0);
+    }
+    return {};
+}
+
 const QGeoCoordinate berlin(52.52, 13.405);
 const QGeoCoordinate paris(48.8566, 2.3522);
 const QGeoCoordinate rome(41.9028, 12.4964);
@@ -111,19 +126,10 @@ private Q_SLOTS:
     {
         PendingProvider provider;
         GeocoderGuru geocoder(&provider);
-        // Near the equator latitudes are fine enough to find a point measured at exactly 10 m.
         const QGeoCoordinate origin(0, 10);
         geocoder.placemarkForLocation(origin);
         provider.answer({ placeNamed(QStringLiteral("Origin")) });
-        QGeoCoordinate edge;
-        double latitude = origin.atDistanceAndAzimuth(GeocoderGuruConstants::matchDistance, 0).latitude();
-        const double direction = origin.distanceTo(QGeoCoordinate(latitude, 10)) < 10.0 ? 1.0 : -1.0;
-        for (int step = 0; step < 100000 && !edge.isValid(); ++step) {
-            const double distance = origin.distanceTo(QGeoCoordinate(latitude, 10));
-            if (distance == GeocoderGuruConstants::matchDistance)
-                edge = QGeoCoordinate(latitude, 10);
-            latitude = std::nextafter(latitude, direction * 90.0);
-        }
+        const QGeoCoordinate edge = pointAtExactly(origin, GeocoderGuruConstants::matchDistance);
         QVERIFY(edge.isValid());
         QVERIFY(geocoder.placemarkForLocation(edge));
         QCOMPARE(provider.asked.size(), 1);
@@ -152,10 +158,9 @@ private Q_SLOTS:
         GeocoderGuru geocoder(&provider);
         geocoder.placemarkForLocation(berlin);
         geocoder.placemarkForLocation(paris);
-        geocoder.placemarkForLocation(berlin); // asked again before the answer: answered from it, not sent
         geocoder.placemarkForLocation(rome);
         QCOMPARE(provider.requests.size(), 1);
-        QCOMPARE(geocoder.queue().size(), 3);
+        QCOMPARE(geocoder.queue(), QList<QGeoCoordinate>({ paris, rome }));
 
         provider.answer({ placeNamed(QStringLiteral("Berlin")) });
         // The next request starts from the event loop, not from inside the answer.
@@ -163,17 +168,146 @@ private Q_SLOTS:
         QTRY_COMPARE(provider.requests.size(), 1);
         provider.answer({}); // an answer without places announces nothing but lets the queue go on
         QTRY_COMPARE(provider.requests.size(), 1);
-        QCOMPARE(m_found.size(), 2);
-        QCOMPARE(m_found[1].userInfo.value(GeocoderGuruUserInfoKeys::Placemark).value<Placemark>().name,
-            QStringLiteral("Berlin"));
-        QCOMPARE(m_found[1].userInfo.value(GeocoderGuruUserInfoKeys::Location).value<QGeoCoordinate>(), berlin);
         provider.answer({ placeNamed(QStringLiteral("Rome")) });
 
         QCOMPARE(provider.asked, QList<QGeoCoordinate>({ berlin, paris, rome }));
         QCOMPARE(geocoder.lookups().size(), 2);
-        QCOMPARE(m_found.size(), 3);
+        QCOMPARE(m_found.size(), 2);
+        QCOMPARE(m_found[1].userInfo.value(GeocoderGuruUserInfoKeys::Location).value<QGeoCoordinate>(), rome);
         QVERIFY(!geocoder.isGeocoding());
         QVERIFY(!geocoder.placemarkForLocation(paris));
+    }
+
+    // A place asked for again while it waits, or while the service is being asked about it, is not
+    // queued again: the one answer reaches every view nearer than the match distance, which is how
+    // views test an announcement. A place exactly that far waits its turn and is answered from the
+    // memory then, announced with its own location; one farther is asked.
+    void aWaitingPlaceIsQueuedOnce_data()
+    {
+        QTest::addColumn<double>("metres"); // from the first place
+        QTest::addColumn<bool>("firstIsAsked"); // else it waits behind another place
+        QTest::addColumn<int>("asked"); // of the two places
+        QTest::addColumn<int>("announced");
+        QTest::newRow("same place, being asked") << 0.0 << true << 1 << 1;
+        QTest::newRow("same place, waiting") << 0.0 << false << 1 << 1;
+        QTest::newRow("9.99 m, being asked") << 9.99 << true << 1 << 1;
+        QTest::newRow("9.99 m, waiting") << 9.99 << false << 1 << 1;
+        QTest::newRow("exactly 10 m, being asked") << GeocoderGuruConstants::matchDistance << true << 1 << 2;
+        QTest::newRow("exactly 10 m, waiting") << GeocoderGuruConstants::matchDistance << false << 1 << 2;
+        QTest::newRow("10.01 m, waiting") << 10.01 << false << 2 << 2;
+    }
+    void aWaitingPlaceIsQueuedOnce()
+    {
+        QFETCH(double, metres);
+        QFETCH(bool, firstIsAsked);
+        QFETCH(int, asked);
+        QFETCH(int, announced);
+        PendingProvider provider;
+        GeocoderGuru geocoder(&provider);
+        const QGeoCoordinate first(0, 10);
+        const QGeoCoordinate second = pointAtExactly(first, metres);
+        QVERIFY(second.isValid());
+        if (!firstIsAsked)
+            geocoder.placemarkForLocation(rome);
+        for (int copy = 0; copy < 3; ++copy) {
+            geocoder.placemarkForLocation(first);
+            geocoder.placemarkForLocation(second);
+        }
+        QCOMPARE(
+            geocoder.queue().size(), (firstIsAsked ? 0 : 1) + (metres < GeocoderGuruConstants::matchDistance ? 0 : 1));
+
+        for (int turn = 0; turn < 10 && (geocoder.isGeocoding() || !geocoder.queue().isEmpty()); ++turn) {
+            if (!provider.requests.isEmpty())
+                provider.answer({ placeNamed(QStringLiteral("Place")) });
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!geocoder.isGeocoding());
+        QVERIFY(geocoder.queue().isEmpty());
+        QCOMPARE(int(provider.asked.size()) - (firstIsAsked ? 0 : 1), asked);
+        QCOMPARE(int(m_found.size()) - (firstIsAsked ? 0 : 1), announced);
+        QCOMPARE(m_found.last().userInfo.value(GeocoderGuruUserInfoKeys::Location).value<QGeoCoordinate>(),
+            metres < GeocoderGuruConstants::matchDistance ? first : second);
+    }
+
+    // A service that fails while the user travels: every place a fix brings waits, up to the bound; the
+    // oldest give way, and whoever waited for them hears that they were not asked.
+    void queueIsBounded()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC));
+        PendingProvider provider;
+        GeocoderGuru geocoder(&provider);
+        const auto road = [](int fix) { return berlin.atDistanceAndAzimuth(50.0 * (fix + 1), 90); };
+        geocoder.placemarkForLocation(berlin);
+        provider.answer({}, QStringLiteral("The server answered 500"));
+        std::optional<QString> error;
+        geocoder.lookUpPlacemark(
+            road(0), this, [&error](const std::optional<Placemark> &, const std::optional<QString> &failed) {
+                error = failed.value_or(QStringLiteral("no error"));
+            });
+        constexpr int fixes = 100;
+        for (int fix = 1; fix < fixes; ++fix) {
+            geocoder.placemarkForLocation(road(fix));
+            QVERIFY(geocoder.queue().size() <= GeocoderGuru::maximumQueueLength);
+        }
+        QCOMPARE(geocoder.queue().size(), GeocoderGuru::maximumQueueLength);
+        QCOMPARE(geocoder.queue().first(), road(fixes - GeocoderGuru::maximumQueueLength));
+        QCOMPARE(geocoder.queue().last(), road(fixes - 1));
+        QVERIFY(!error); // never from inside a request
+        QTRY_VERIFY(error);
+        QCOMPARE(*error, GeocoderGuru::NotAskedError);
+
+        Clock::shared().advance(GeocoderGuru::firstBackoff);
+        QCOMPARE(provider.requests.size(), 1);
+        QCOMPARE(provider.requests[0].location, road(fixes - GeocoderGuru::maximumQueueLength));
+    }
+
+    // A caller that waits for its answer gets it once and later, never from inside its call, whether it
+    // comes from the service, from the memory, as no place or as an error; a caller gone by then gets
+    // nothing. Such callers share the queue and the memory with the views.
+    void lookUpAnswersEachCallerOnce()
+    {
+        PendingProvider provider;
+        GeocoderGuru geocoder(&provider);
+        QStringList heard;
+        const auto record = [&heard](const QString &who) {
+            return [&heard, who](const std::optional<Placemark> &placemark, const std::optional<QString> &error) {
+                heard << who + QLatin1Char(':')
+                        + (error            ? QStringLiteral("error ") + *error
+                                : placemark ? placemark->name
+                                            : QStringLiteral("none"));
+            };
+        };
+        geocoder.lookUpPlacemark(berlin, this, record(QStringLiteral("first")));
+        geocoder.lookUpPlacemark(berlin.atDistanceAndAzimuth(5, 0), this, record(QStringLiteral("near")));
+        auto gone = std::make_unique<QObject>();
+        geocoder.lookUpPlacemark(berlin, gone.get(), record(QStringLiteral("gone")));
+        QVERIFY(!geocoder.placemarkForLocation(berlin));
+        QCOMPARE(provider.asked.size(), 1);
+        provider.answer({ placeNamed(QStringLiteral("Mitte")) });
+        gone.reset();
+        QVERIFY(heard.isEmpty());
+        QTRY_COMPARE(heard, QStringList({ "first:Mitte", "near:Mitte" }));
+        QCOMPARE(m_found.size(), 1);
+
+        geocoder.lookUpPlacemark(berlin, this, record(QStringLiteral("remembered")));
+        QCOMPARE(heard.size(), 2);
+        QTRY_COMPARE(heard.size(), 3);
+        QCOMPARE(heard.last(), QStringLiteral("remembered:Mitte"));
+
+        geocoder.lookUpPlacemark(paris, this, record(QStringLiteral("sea")));
+        QCOMPARE(provider.requests.size(), 1);
+        provider.answer({});
+        QTRY_COMPARE(heard.last(), QStringLiteral("sea:none"));
+        geocoder.lookUpPlacemark(paris, this, record(QStringLiteral("sea again")));
+        QTRY_COMPARE(heard.last(), QStringLiteral("sea again:none"));
+
+        geocoder.lookUpPlacemark(rome, this, record(QStringLiteral("down")));
+        QCOMPARE(provider.requests.size(), 1);
+        provider.answer({}, QStringLiteral("timeout"));
+        QTRY_COMPARE(heard.last(), QStringLiteral("down:error timeout"));
+        QCOMPARE(provider.asked, QList<QGeoCoordinate>({ berlin, paris, rome }));
+        QCOMPARE(geocoder.lookups().size(), 1);
+        QCOMPARE(heard.size(), 6);
     }
 
     // An answer that names no place is kept for the run like one that does: nothing within the match

@@ -13,6 +13,7 @@
 #include "platform/widgets/Popover.h"
 #include "shared/PlatformExtensions.h"
 #include "shared/StandardColors.h"
+#include "support/GeocoderOutage.h"
 #include "support/LocationPickerServices.h"
 
 #include <QLabel>
@@ -43,14 +44,6 @@ public:
 };
 
 using Type = LocationViewController::LocationType;
-
-QStringList rowTexts(const LocationViewController &picker)
-{
-    QStringList texts;
-    for (int i = 0; i < picker.collectionView()->numberOfItems(); ++i)
-        texts << picker.collectionView()->item(i)->view()->descriptionTextField()->stringValue();
-    return texts;
-}
 
 QList<Type> rowTypes(const LocationViewController &picker)
 {
@@ -387,13 +380,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_world->geocoder->isGeocoding());
         QCOMPARE(asked("/reverse"), 1);
 
+        // What the client has sent, not what the server has read yet: a request out is not seen there at once.
+        const quint64 sent = m_world->search->requestsSent();
         search(*picker, "harbour");
-        QCoreApplication::processEvents();
-        QCOMPARE(asked("/search"), 0);
+        QCOMPARE(m_world->search->requestsSent(), sent);
         Clock::shared().advance(999);
-        QCoreApplication::processEvents();
-        QCOMPARE(asked("/search"), 0);
+        QCOMPARE(m_world->search->requestsSent(), sent);
         Clock::shared().advance(1);
+        QCOMPARE(m_world->search->requestsSent(), sent + 1);
         QTRY_VERIFY(!picker->isSearching());
         QCOMPARE(asked("/search"), 1);
 
@@ -405,6 +399,24 @@ private Q_SLOTS:
         }
         QCOMPARE(asked("/reverse"), 1);
         QCOMPARE(picker->locationRows()[1]->latitude, sea.atDistanceAndAzimuth(119 % 9, 119 * 37).latitude());
+    }
+
+    // The place service down for an hour while a fix comes every second, then back: the current place
+    // waits once, the service is asked at most once a second, and the place is announced once when it
+    // answers again, no step of the window's thread (by its CPU time) holding the picker for 100 ms.
+    void serviceBackAfterAnHourOfFixes()
+    {
+        GeocoderOutage outage;
+        m_world->geocoder = std::make_unique<GeocoderGuru>(&outage.provider());
+        auto picker = open(0, 0);
+        const QGeoCoordinate harbour(57.41, -6.19);
+        const auto fix
+            = [this](const QGeoCoordinate &here) { m_world->locationSource->fix(here.latitude(), here.longitude()); };
+        const QString fault = outage.faultOfAnHour(harbour, *m_world->geocoder, fix);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(rowTexts(*picker)[1], QStringLiteral("Current location: Harbour Inn, Quay Street, Portree"));
+        picker.reset();
+        m_world->geocoder.reset();
     }
 
     // A search still out when the picker goes is cancelled; its answer touches nothing.

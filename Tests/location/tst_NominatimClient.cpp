@@ -82,13 +82,17 @@ private Q_SLOTS:
         };
         client.reverseGeocode(QGeoCoordinate(-33.8732, 151.2061), record);
         client.reverseGeocode(QGeoCoordinate(1, 2), record);
+        QCOMPARE(client.requestsSent(), quint64(1));
         QTRY_COMPARE(answers.size(), 1);
-        QTest::qWait(100);
-        QCOMPARE(server.requests().size(), 1); // the second waits out the second
+        // The second waits out the second: what the client has sent, not what the server has read yet.
+        QCOMPARE(client.requestsSent(), quint64(1));
+        QVERIFY(!client.isSending());
         Clock::shared().advance(999);
-        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(client.requestsSent(), quint64(1));
         Clock::shared().advance(1);
+        QCOMPARE(client.requestsSent(), quint64(2));
         QTRY_COMPARE(answers.size(), 2);
+        QCOMPARE(server.requests().size(), 2);
         QCOMPARE(answers[0].size(), 1);
         QCOMPARE(answers[0][0].areasOfInterest, QStringList { "Sydney Town Hall" });
 
@@ -105,6 +109,37 @@ private Q_SLOTS:
         QTRY_COMPARE(answers.size(), 3);
         QCOMPARE(errors.size(), 1);
         QVERIFY(answers[2].isEmpty());
+    }
+
+    // The pace follows the monotonic clock: a computer clock set back an hour (or forward) between two
+    // requests neither holds the second for the jump nor lets it out early.
+    void paceSurvivesAClockSetBack_data()
+    {
+        QTest::addColumn<qint64>("jump"); // ms the computer's clock moves after the first request
+        QTest::newRow("set back an hour") << qint64(-3600 * 1000);
+        QTest::newRow("set forward an hour") << qint64(3600 * 1000);
+    }
+    void paceSurvivesAClockSetBack()
+    {
+        QFETCH(qint64, jump);
+        HttpTestServer server;
+        server.setAnswer("/reverse", { 200, townHall });
+        NominatimClient client(server.url("/"));
+        const QDateTime start(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
+        Clock::shared().freeze(start);
+        int answers = 0;
+        const auto record = [&answers](const QList<Placemark> &, const std::optional<QString> &) { ++answers; };
+        client.reverseGeocode(QGeoCoordinate(-33.8732, 151.2061), record);
+        QTRY_COMPARE(answers, 1);
+        Clock::shared().advance(400);
+        Clock::shared().freeze(start.addMSecs(400 + jump));
+        client.reverseGeocode(QGeoCoordinate(1, 2), record);
+        QCOMPARE(client.requestsSent(), quint64(1));
+        Clock::shared().advance(599);
+        QCOMPARE(client.requestsSent(), quint64(1));
+        Clock::shared().advance(1);
+        QCOMPARE(client.requestsSent(), quint64(2));
+        QTRY_COMPARE(answers, 2);
     }
 
     // The query reaches the service as one q, whatever it holds; the search prefers the map's region.

@@ -19,6 +19,32 @@ private Q_SLOTS:
         QCOMPARE(Clock::shared().now(), start.addMSecs(1500));
     }
 
+    // The monotonic time follows advance() alone: a date frozen again (a clock set back or forward) does
+    // not move it, and after the freeze it goes on from where frozen time left it.
+    void monotonicTimeNeverGoesBack()
+    {
+        const qint64 before = Clock::shared().monotonicMSecs();
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
+        const qint64 frozen = Clock::shared().monotonicMSecs();
+        QVERIFY(frozen >= before);
+        Clock::shared().advance(1500);
+        QCOMPARE(Clock::shared().monotonicMSecs(), frozen + 1500);
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 1), QTime(11, 0), Qt::UTC));
+        QCOMPARE(Clock::shared().monotonicMSecs(), frozen + 1500);
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 2), QTime(11, 0), Qt::UTC));
+        QCOMPARE(Clock::shared().monotonicMSecs(), frozen + 1500);
+
+        // Timers firing on the way see it move with them.
+        QList<qint64> seen;
+        ClockTimer::singleShot(400, this, [&seen] { seen << Clock::shared().monotonicMSecs(); });
+        Clock::shared().advance(10 * 3600 * 1000);
+        QCOMPARE(seen, QList<qint64> { frozen + 1900 });
+        const qint64 last = Clock::shared().monotonicMSecs();
+        QCOMPARE(last, frozen + 1500 + 10 * 3600 * 1000);
+        Clock::shared().unfreeze();
+        QVERIFY(Clock::shared().monotonicMSecs() >= last);
+    }
+
     void timersFireAtTheirDeadlinesInOrder()
     {
         Clock::shared().freeze(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));

@@ -9,17 +9,17 @@
 #include <memory>
 
 // The services of the helper's form for a test: a weather service at a fixed point and a geocoder,
-// both asking a local HTTP server, and a location service fed by the given source (none: no
-// location). Nothing reaches the network.
+// both asking a local HTTP server (the geocoder asks the given provider instead, where there is one),
+// and a location service fed by the given source (none: no location). Nothing reaches the network.
 struct HelperServices : TestSupport::PlaceAndWeatherServices
 {
-    explicit HelperServices(std::unique_ptr<LocationSource> source = nullptr, double latitude = 0,
-                            double longitude = 0)
+    explicit HelperServices(std::unique_ptr<LocationSource> source = nullptr, double latitude = 0, double longitude = 0,
+        GeocodingProvider *places = nullptr)
     {
         geocodingProvider = std::make_unique<NominatimClient>(server.url(QStringLiteral("/")));
         geocodingProvider->setMinimumInterval(0);
-        buildServices({ QStringLiteral("helper-test"), std::move(source), geocodingProvider.get(),
-                        server.url(QStringLiteral("/forecast/")), QGeoCoordinate(latitude, longitude) });
+        buildServices({ QStringLiteral("helper-test"), std::move(source), places ? places : geocodingProvider.get(),
+            server.url(QStringLiteral("/forecast/")), QGeoCoordinate(latitude, longitude) });
     }
     ~HelperServices() { releaseServices(); } // before the geocoding provider goes
     // The weather service starts at once (startWeather): answers for the server are set before.

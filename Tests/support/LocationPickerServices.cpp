@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "support/LocationPickerServices.h"
 
+#include "location/widgets/LocationCollectionView.h"
+#include "location/widgets/LocationCollectionViewItem.h"
+#include "location/widgets/LocationTextField.h"
+#include "location/widgets/LocationView.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
@@ -19,6 +24,14 @@ QByteArray pngTile(const QColor &colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return data;
+}
+
+QStringList rowTexts(const LocationViewController &picker)
+{
+    QStringList texts;
+    for (int i = 0; i < picker.collectionView()->numberOfItems(); ++i)
+        texts << picker.collectionView()->item(i)->view()->descriptionTextField()->stringValue();
+    return texts;
 }
 
 LocationPickerServices::LocationPickerServices()

@@ -45,4 +45,6 @@ private:
 // A 256-pixel PNG tile of the colour.
 QByteArray pngTile(const QColor &colour);
 
+// The texts of the picker's rows, as its list shows them.
+QStringList rowTexts(const LocationViewController &picker);
 }

@@ -10,9 +10,8 @@ PlaceAndWeatherServices::~PlaceAndWeatherServices()
 
 void PlaceAndWeatherServices::buildServices(Setup setup)
 {
-    m_geocodingProvider = setup.geocodingProvider;
     location = std::make_unique<LocationGuru>(std::move(setup.locationSource));
-    geocoder = std::make_unique<GeocoderGuru>(m_geocodingProvider);
+    geocoder = std::make_unique<GeocoderGuru>(setup.geocodingProvider);
     defaults = std::make_unique<UserDefaults>(m_settingsDirectory.path(), setup.settingsName);
     defaults->setValue(VLWeatherDefaultsKeys::FixedLocation, true);
     if (setup.fixedPlace) {
@@ -25,7 +24,7 @@ void PlaceAndWeatherServices::buildServices(Setup setup)
 
 void PlaceAndWeatherServices::startWeather()
 {
-    weather = std::make_unique<VLWeather>(*defaults, *nimbrel, m_geocodingProvider);
+    weather = std::make_unique<VLWeather>(*defaults, *nimbrel, geocoder.get());
     weatherWrapper = std::make_unique<WeatherWrapper>(weather.get());
 }
 

@@ -56,7 +56,6 @@ protected:
 
 private:
     QTemporaryDir m_settingsDirectory;
-    GeocodingProvider *m_geocodingProvider = nullptr;
 };
 
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "location/GeocoderGuru.h"
 #include "location/NominatimClient.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -71,13 +72,14 @@ class tst_VLWeather : public QObject
     std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<Nimbrel> m_nimbrel;
     std::unique_ptr<NominatimClient> m_geocoder;
+    std::unique_ptr<GeocoderGuru> m_places;
     QPointer<ScriptedSource> m_source;
     int m_refreshes = 0;
     int m_newLocations = 0;
 
     std::unique_ptr<VLWeather> makeWeather()
     {
-        return std::make_unique<VLWeather>(*m_defaults, *m_nimbrel, m_geocoder.get());
+        return std::make_unique<VLWeather>(*m_defaults, *m_nimbrel, m_places.get());
     }
     int forecastRequests() const
     {
@@ -111,6 +113,7 @@ private Q_SLOTS:
         m_nimbrel = std::make_unique<Nimbrel>(*m_defaults, *m_http);
         m_geocoder = std::make_unique<NominatimClient>(m_server->url(QStringLiteral("/")));
         m_geocoder->setMinimumInterval(0);
+        m_places = std::make_unique<GeocoderGuru>(m_geocoder.get());
         LocationSource::setFactory([this](LocationSource::Accuracy) {
             auto source = std::make_unique<ScriptedSource>();
             m_source = source.get();
@@ -128,6 +131,7 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter().removeObserver(this);
         LocationSource::setFactory({});
         VLWeather::setPopoverOpener({});
+        m_places.reset();
         m_geocoder.reset();
         m_nimbrel.reset();
         m_http.reset();
@@ -335,6 +339,39 @@ private Q_SLOTS:
         QTRY_COMPARE(m_newLocations, 3);
         QCOMPARE(weather->locationName(), QStringLiteral("Latitude: 53\rLongitude: 13"));
         QCOMPARE(forecastRequests(), 1);
+    }
+
+    // The weather names its place through the program's geocoder: while the service fails the place is
+    // named by its coordinates, and once named it is not asked again, within the geocoder's match distance.
+    void currentLocationIsNamedThroughTheGeocoder()
+    {
+        const auto reverseRequests = [this] {
+            const auto requests = m_server->requests();
+            return std::count_if(requests.cbegin(), requests.cend(),
+                [](const auto &request) { return request.path == QLatin1String("/reverse"); });
+        };
+        m_server->setAnswer("/reverse", { 500, R"({"error": "Internal Server Error"})" });
+        auto weather = makeWeather();
+        m_source->fix(52.52, 13.405);
+        QTRY_COMPARE(m_newLocations, 2);
+        QCOMPARE(weather->locationName(), QStringLiteral("Latitude: 53\rLongitude: 13"));
+        QCOMPARE(reverseRequests(), 1);
+
+        m_server->setAnswer("/reverse", { 200, R"({"lat": "52.5200", "lon": "13.4050", "name": "Rotes Rathaus",
+            "category": "amenity", "type": "townhall", "address": {"road": "Rathausstraße", "city": "Berlin"}})" });
+        Clock::shared().advance(GeocoderGuru::firstBackoff);
+        weather->getCurrentLocation();
+        m_source->fix(52.52, 13.405);
+        QTRY_COMPARE(m_newLocations, 3);
+        QCOMPARE(weather->locationName(), QStringLiteral("Rotes Rathaus, Rathausstraße, Berlin"));
+        QCOMPARE(m_places->lookups().size(), 1);
+
+        const QGeoCoordinate steps = QGeoCoordinate(52.52, 13.405).atDistanceAndAzimuth(6, 200);
+        weather->getCurrentLocation();
+        m_source->fix(steps.latitude(), steps.longitude());
+        QTRY_COMPARE(m_newLocations, 4);
+        QCOMPARE(weather->locationName(), QStringLiteral("Rotes Rathaus, Rathausstraße, Berlin"));
+        QCOMPARE(reverseRequests(), 2);
     }
 
     void locationFailures()

@@ -797,6 +797,38 @@ private Q_SLOTS:
         QCOMPARE(m_services->defaults->stringValue(VLWeatherDefaultsKeys::LocationName), QString());
     }
 
+    // The chooser's current location is named through the weather service's geocoder: a place named
+    // before is not asked again, and the answer feeds the views' memory too.
+    void chooserCurrentLocationIsNamedOnce()
+    {
+        LocationSource::setFactory([](LocationSource::Accuracy accuracy) {
+            return PositioningLocationSource::create(QStringLiteral("nmea"),
+                { { QStringLiteral("nmea.source"),
+                    TestSupport::dataPath(QStringLiteral("location/data/sydney.nmea")) } },
+                accuracy);
+        });
+        m_services->server.setAnswer(QStringLiteral("/reverse"),
+            { 200, R"({"lat": "-33.8732", "lon": "151.2061", "name": "Sydney Town Hall", "category": "amenity",
+                "address": {"road": "George Street", "city": "Sydney", "country": "Australia"}})" });
+        for (int opening = 0; opening < 2; ++opening) {
+            QPointer<VLWeatherPopover> popover = open();
+            popover->changeLocationAction();
+            popover->locationRadio(0, 0)->click();
+            popover->searchLocationAction();
+            QTRY_COMPARE(popover->contentView(), popover->locationResultsView());
+            QCOMPARE(popover->locationsTable()->count(), 1);
+            QCOMPARE(popover->locationsTable()->item(0)->text(),
+                QStringLiteral("Sydney Town Hall, George Street, Sydney, Australia"));
+            popover->closePopover();
+            flushDeletes();
+        }
+        const auto requests = m_services->server.requests();
+        QCOMPARE(std::count_if(requests.cbegin(), requests.cend(),
+                     [](const auto &request) { return request.path == QLatin1String("/reverse"); }),
+            1);
+        QCOMPARE(m_services->geocoder->lookups().size(), 1);
+    }
+
     void chooserWithoutLocation()
     {
         // No location service at all, then one that never answers: both end in the message, Use stays off.

@@ -191,6 +191,10 @@ void LocationViewController::viewWillAppear()
     recordSelection(m_collectionView->selectionIndexes());
     if (!m_locationRows.isEmpty())
         showInHeader(*m_locationRows.first());
+
+    // The keyboard starts in the search field, which shows its focus: a place typed at once is
+    // searched for. A popover hands the focus on to it as it opens.
+    m_searchTextField->setFocus(Qt::PopupFocusReason);
 }
 
 void LocationViewController::placeHeader()

@@ -2,7 +2,7 @@
 #include "weather/widgets/WeatherLocationChooser.h"
 
 #include "library/StringExtensions.h"
-#include "location/GeocodingProvider.h"
+#include "location/GeocoderGuru.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "weather/VLWeather.h"
@@ -254,28 +254,25 @@ void WeatherLocationChooser::locationsUpdated(const QList<QGeoPositionInfo> &loc
     m_newLatitude = location.latitude();
     m_newLongitude = location.longitude();
     m_locationManager->stopUpdates();
-    QPointer<WeatherLocationChooser> self(this);
-    GeocodingProvider::shared().reverseGeocode(
-        location, [self](const QList<Placemark> &placemarks, const std::optional<QString> &error) {
-            if (!self)
-                return;
+    // The weather service's geocoder: a place it named before is not asked again.
+    m_weather.geocoder().lookUpPlacemark(
+        location, this, [this](const std::optional<Placemark> &placemark, const std::optional<QString> &error) {
             if (error)
                 qWarning().noquote() << QStringLiteral("Geocoder failed with error: %1").arg(*error);
             QList<LocationResult> results;
-            if (!error && !placemarks.isEmpty()) {
-                for (const Placemark &placemark : placemarks)
-                    results.append({ placemark, VLWeather::addressStringForPlacemark(placemark), true });
+            if (placemark) {
+                results.append({ placemark, VLWeather::addressStringForPlacemark(*placemark), true });
             } else {
                 QString line = Kit::localized(QStringLiteral("Latitude: %.0f, longitude: %.0f"));
                 line = StringExtensions::fillFormat(line.replace(QStringLiteral("%.0f"), QStringLiteral("%@")),
-                    { Kit::number(self->m_newLatitude), Kit::number(self->m_newLongitude) });
+                    { Kit::number(m_newLatitude), Kit::number(m_newLongitude) });
                 results.append({ std::nullopt, line, true });
             }
-            self->m_locationsArray = results;
-            self->m_searchFailed = false;
-            self->switchToLocationResultsView();
-            self->reloadLocationsTable();
-            self->showProgressIndicator(false);
+            m_locationsArray = results;
+            m_searchFailed = false;
+            switchToLocationResultsView();
+            reloadLocationsTable();
+            showProgressIndicator(false);
         });
 }
 
