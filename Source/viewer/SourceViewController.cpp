@@ -287,14 +287,13 @@ void SourceViewController::deleteAction()
         = descendants ? noteCount(*descendants + QStringList { identifier }) : std::nullopt;
 
     // One pass, so that format marks inside the name stay as typed.
-    const QLocale locale;
     Alert alert;
     if (entries) {
         alert.setMessageText(
             StringExtensions::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question",
                                              "Delete the journal '%@' containing %ld subjournal(s) and "
                                              "%ld entry(s)?"),
-                { folder->name, locale.toString(qint64(descendants->size())), locale.toString(*entries) }));
+                { folder->name, descendants->size(), *entries }));
     } else {
         alert.setMessageText(
             StringExtensions::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question.uncounted",
