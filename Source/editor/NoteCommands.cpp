@@ -303,6 +303,21 @@ QList<QAction *> NoteCommands::addEntryLineItems(QMenu *menu, std::function<Note
     return actions;
 }
 
+void NoteCommands::addMoveToAndCopyToMenus(QMenu *menu, EditorHost *host)
+{
+    QMenu *moveTo = menu->addMenu(entryCommandText("menu-bar.move-to-menu.title", "Move To"));
+    QMenu *copyTo = menu->addMenu(entryCommandText("menu-bar.copy-to-menu.title", "Copy To"));
+    moveTo->setObjectName(QStringLiteral("moveToMenu"));
+    copyTo->setObjectName(QStringLiteral("copyToMenu"));
+    if (!host)
+        return;
+    for (QMenu *submenu : { moveTo, copyTo }) {
+        QObject::connect(
+            submenu, &QMenu::aboutToShow, submenu, [host, moveTo, copyTo] { host->menuNeedsUpdate(moveTo, copyTo); });
+        host->addNoSelectedEntryItem(submenu);
+    }
+}
+
 bool NoteCommands::validateEntryLineItem(const QAction *item) const
 {
     const QString action = item->objectName();

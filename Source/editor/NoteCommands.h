@@ -10,6 +10,7 @@
 #include <functional>
 
 class Alert;
+class EditorHost;
 class NoteViewController;
 class Popover;
 class QAction;
@@ -37,6 +38,9 @@ public:
     // open the tag popover and the location picker of the editor that editor() returns (none: they do
     // nothing). The items carry the property "editorCommand" for the menu's validation.
     static QList<QAction *> addEntryLineItems(QMenu *menu, std::function<NoteViewController *()> editor);
+    // Adds the Entry menu's "Move To" and "Copy To" submenus ("moveToMenu", "copyToMenu"): opening
+    // either one has the host fill both from the journal tree. Without a host they stay empty.
+    static void addMoveToAndCopyToMenus(QMenu *menu, EditorHost *host);
     // Those items are enabled while the editor shows, its text can be read and the privacy shields are down.
     bool validateEntryLineItem(const QAction *item) const;
     bool performEntryLineItem(const QAction *item);

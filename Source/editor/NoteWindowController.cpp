@@ -2,20 +2,17 @@
 #include "editor/NoteWindowController.h"
 
 #include "editor/EditorHost.h"
+#include "editor/NoteCommands.h"
 #include "editor/WindowCover.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "platform/widgets/WindowList.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
-#include "shared/widgets/ContentTextView.h"
 #include "shared/widgets/TextFormatActions.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
@@ -27,33 +24,10 @@ QString menuText(const char *key, const char *defaultText)
 {
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
-
-// Items are validated when their menu opens, and run only when they validate then too. A submenu
-// (Move To, Copy To) is no command: it fills itself as it opens and stays enabled. The window whose
-// menu opens is the front one, even before the window manager's activation of it arrives: the
-// application's items act on it.
-QMenu *validated(QMenu *menu, NoteWindowController *window)
-{
-    QObject::connect(menu, &QMenu::aboutToShow, window, [menu, window] {
-        WindowList::shared().bringToFront(window);
-        for (QAction *item : menu->actions()) {
-            if (!item->isSeparator() && !item->menu())
-                item->setEnabled(window->validateMenuItem(item));
-        }
-    });
-    QObject::connect(menu, &QMenu::aboutToHide, window, [menu] {
-        for (QAction *item : menu->actions()) {
-            if (!item->isSeparator() && !item->menu())
-                item->setEnabled(true);
-        }
-    });
-    return menu;
-}
-
 }
 
 NoteWindowController::NoteWindowController(NoteViewController *editor, EditorHost *host, QWidget *parent)
-    : QMainWindow(parent)
+    : WindowControllerBase(parent)
     , m_noteViewController(editor)
     , m_host(host)
     , m_shieldCover(host ? host->makeWindowCover(this) : nullptr)
@@ -86,7 +60,8 @@ void NoteWindowController::buildMenus()
         connect(item, &QAction::triggered, this, [this, item] { performMenuItem(item); });
         return item;
     };
-    QMenu *file = validated(menuBar()->addMenu(menuText("menu-bar.file-menu.title", "&File")), this);
+    const auto validate = [this](QAction *item) { return validateMenuItem(item); };
+    QMenu *file = validatedMenu(menuBar()->addMenu(menuText("menu-bar.file-menu.title", "&File")), validate);
     add(file, QStringLiteral("newViewerWindowAction"),
         menuText("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
         QKeySequence(QStringLiteral("Ctrl+Shift+N")), true);
@@ -108,23 +83,11 @@ void NoteWindowController::buildMenus()
     add(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
         QKeySequence::Quit, true);
 
-    QMenu *entry = validated(menuBar()->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), this);
+    QMenu *entry = validatedMenu(menuBar()->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), validate);
     add(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"),
         QKeySequence::New, true);
     entry->addSeparator();
-    // Opening either submenu fills both from the journal tree.
-    QMenu *moveTo = entry->addMenu(menuText("menu-bar.move-to-menu.title", "Move To"));
-    QMenu *copyTo = entry->addMenu(menuText("menu-bar.copy-to-menu.title", "Copy To"));
-    moveTo->setObjectName(QStringLiteral("moveToMenu"));
-    copyTo->setObjectName(QStringLiteral("copyToMenu"));
-    for (QMenu *menu : { moveTo, copyTo }) {
-        connect(menu, &QMenu::aboutToShow, this, [this, moveTo, copyTo] {
-            if (m_host)
-                m_host->menuNeedsUpdate(moveTo, copyTo);
-        });
-        if (m_host)
-            m_host->addNoSelectedEntryItem(menu);
-    }
+    NoteCommands::addMoveToAndCopyToMenus(entry, m_host);
     entry->addSeparator();
     // Ctrl+I is Italic.
     add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"),
@@ -296,43 +259,22 @@ bool NoteWindowController::noteViewControllerOwnsWindow(NoteViewController *edit
     return true;
 }
 
-void NoteWindowController::closeEvent(QCloseEvent *event)
+void NoteWindowController::windowDidBecomeKey()
 {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    if (!windowShouldClose()) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    windowWillClose();
-    event->accept();
+    if (m_shieldCover)
+        m_shieldCover->showControls();
 }
 
-void NoteWindowController::keyPressEvent(QKeyEvent *event)
+void NoteWindowController::windowDidResignKey()
 {
-    if (const std::optional<bool> forward = ContentTextView::controlTabMovesForward(event)) {
-        focusNextPrevChild(*forward);
-        event->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
+    saveEditor();
+    if (m_shieldCover)
+        m_shieldCover->hideControls();
 }
 
-void NoteWindowController::changeEvent(QEvent *event)
+void NoteWindowController::windowWillMiniaturize()
 {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (m_shieldCover)
-            m_shieldCover->showControls();
-    } else if (event->type() == QEvent::ActivationChange) {
-        saveEditor();
-        if (m_shieldCover)
-            m_shieldCover->hideControls();
-    } else if (event->type() == QEvent::WindowStateChange && isMinimized())
-        saveEditor();
+    saveEditor();
 }
 
 bool NoteWindowController::windowShouldClose()

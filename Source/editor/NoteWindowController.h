@@ -2,8 +2,8 @@
 #pragma once
 
 #include "editor/NoteViewController.h"
+#include "shared/widgets/WindowControllerBase.h"
 
-#include <QMainWindow>
 #include <QPointer>
 #include <QPoint>
 
@@ -19,7 +19,7 @@ class WindowCover;
 // mark while the editor holds unsaved edits, saves when it closes, loses the focus or is minimised,
 // closes itself when its entry is deleted, and refuses to close while the privacy shields show.
 // The application delegate makes it ("Note" storyboard), shows it and drives it.
-class NoteWindowController : public QMainWindow, public NoteViewControllerDelegate
+class NoteWindowController : public WindowControllerBase, public NoteViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -64,15 +64,14 @@ public:
     void noteViewControllerDidDeleteNote(NoteViewController *editor) override;
     bool noteViewControllerOwnsWindow(NoteViewController *editor) override;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    // Ctrl+Tab and Ctrl+Shift+Tab move the focus on from any control, as they leave the entry's text.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
-    bool windowShouldClose();
-    void windowWillClose();
+    // Window delegate.
+    bool windowShouldClose() override;
+    void windowWillClose() override;
+    void windowDidBecomeKey() override;
+    void windowDidResignKey() override;
+    void windowWillMiniaturize() override;
+
     void placeWindow();
     void buildMenus();
     void saveEditor();
@@ -81,6 +80,5 @@ private:
 
     NoteViewController *m_noteViewController;
     EditorHost *m_host;
-    bool m_closed = false;
     std::unique_ptr<WindowCover> m_shieldCover;
 };

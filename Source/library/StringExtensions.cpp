@@ -2,6 +2,7 @@
 #include "library/StringExtensions.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <limits>
@@ -130,5 +131,19 @@ QString fillFormat(const QString &format, const QStringList &arguments)
     }
     text += QStringView(format).sliced(at);
     return text;
+}
+
+QString fillFormat(const QString &format, std::initializer_list<FormatArgument> arguments)
+{
+    const QLocale locale;
+    QStringList texts;
+    texts.reserve(qsizetype(arguments.size()));
+    for (const FormatArgument &argument : arguments) {
+        if (const qint64 *count = std::get_if<qint64>(&argument))
+            texts << locale.toString(*count);
+        else
+            texts << std::get<QString>(argument);
+    }
+    return fillFormat(format, texts);
 }
 }

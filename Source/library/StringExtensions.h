@@ -6,7 +6,9 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
+#include <variant>
 
 // Small text helpers shared by the date, version and attributed-text code.
 namespace StringExtensions {
@@ -50,6 +52,11 @@ QString fillFormat(const QString &format, const QString &argument);
 // The format with its conversions ("%@", "%ld", "%d", "%lu", ...) replaced in order by the arguments
 // and "%%" by "%", in one pass; conversions beyond the arguments stay as they are.
 QString fillFormat(const QString &format, const QStringList &arguments);
+// A value put into a format: a text as it stands, or a count.
+using FormatArgument = std::variant<QString, qint64>;
+// The same, with counts written as the user's locale writes them (digit grouping included), as
+// localised formats want their "%ld": fillFormat(question, { name, journals, entries }).
+QString fillFormat(const QString &format, std::initializer_list<FormatArgument> arguments);
 
 // The path text of file-system bytes up to the terminating zero byte; empty for a null pointer.
 QString stringWithFileSystemRepresentation(const char *path);

@@ -79,6 +79,20 @@ QSize MiniCalendarView::sizeHint() const
     return QSize(int(Constants::maximumWidth + 2 * Constants::sideMargin), int(std::ceil(Constants::preferredHeight)));
 }
 
+void MiniCalendarView::setMarksUnreadable(bool unreadable)
+{
+    if (unreadable == m_marksUnreadable)
+        return;
+    m_marksUnreadable = unreadable;
+    setAccessibleDescription(unreadable ? unreadableMarksNotice() : QString());
+}
+
+QString MiniCalendarView::unreadableMarksNotice()
+{
+    return localizedString(QStringLiteral("Viewer"), QStringLiteral("mini-calendar.unreadable.label"),
+        QStringLiteral("The days with entries could not be read."));
+}
+
 void MiniCalendarView::addNavigationButtonsForTarget(QObject *target, std::function<void(QAbstractButton *)> action)
 {
     if (m_leftButton)

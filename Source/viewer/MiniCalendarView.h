@@ -53,6 +53,13 @@ public:
     const Calendar &calendar() const { return m_calendar; }
     void setCalendar(const Calendar &calendar) { m_calendar = calendar; }
 
+    // While the delegate could not read which days have entries, the view tells screen readers so
+    // (in its description), and its days without a mark are not said to have none. The owner shows
+    // unreadableMarksNotice() where it can be seen.
+    bool marksUnreadable() const { return m_marksUnreadable; }
+    void setMarksUnreadable(bool unreadable);
+    static QString unreadableMarksNotice();
+
     // Makes the two arrow buttons, tagged 0 (previous month) and 1 (next month) in their property
     // "tag", whose clicks call action with the button while target lives. Once; later calls do nothing.
     void addNavigationButtonsForTarget(QObject *target, std::function<void(QAbstractButton *)> action);
@@ -138,6 +145,7 @@ private:
     QImage m_favoriteTodayIcon;
     QImage m_favoriteTodayIcon1;
     MiniCalendarViewDelegate *m_delegate = nullptr;
+    bool m_marksUnreadable = false;
     QDateTime m_date;
     Calendar m_calendar;
 };

@@ -39,6 +39,8 @@ public:
         case QAccessible::Name:
             return QLocale().toString(shown->date.date(), QLocale::LongFormat);
         case QAccessible::Description:
+            if (!shown->status.hasNotes && m_view->marksUnreadable())
+                return ViewerTexts::viewer("mini-calendar.day.unknown", "Not known whether it has entries");
             if (!shown->status.hasNotes)
                 return ViewerTexts::viewer("mini-calendar.day.no-entries", "No entries");
             return shown->status.hasFavorite

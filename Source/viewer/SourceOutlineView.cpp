@@ -102,6 +102,24 @@ void SourceOutlineView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+void SourceOutlineView::setMayBeginEditing(std::function<bool(const QModelIndex &)> ask)
+{
+    m_mayBeginEditing = std::move(ask);
+}
+
+bool SourceOutlineView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // Asked only where a field opens at once: a click on the selected row opens it a moment later,
+    // by a timer that comes back here with every trigger.
+    const bool opensNow = trigger == AllEditTriggers || (trigger != SelectedClicked && (editTriggers() & trigger));
+    if (!m_mayBeginEditing || !opensNow || !(index.flags() & Qt::ItemIsEditable))
+        return QTreeView::edit(index, trigger, event);
+    const QPersistentModelIndex row(index);
+    if (!m_mayBeginEditing(row) || !row.isValid())
+        return false;
+    return QTreeView::edit(row, trigger, event);
+}
+
 void SourceOutlineView::setDragAndDrop(DragAndDrop handlers)
 {
     m_dragAndDrop = std::move(handlers);

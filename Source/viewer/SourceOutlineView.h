@@ -36,7 +36,13 @@ public:
     // The row drawn as the drop target; invalid when none.
     QModelIndex dropTargetIndex() const { return m_dropTarget; }
 
+    // Asked just before a field opens to rename a journal (by F2, a double-click or a click on the
+    // selected row); false opens none. The row may be changed meanwhile (a name read anew).
+    void setMayBeginEditing(std::function<bool(const QModelIndex &index)> ask);
+    using QTreeView::edit;
+
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     void focusInEvent(QFocusEvent *event) override;
@@ -53,5 +59,6 @@ private:
     QPixmap dragPicture(const QRect &row) const;
 
     DragAndDrop m_dragAndDrop;
+    std::function<bool(const QModelIndex &)> m_mayBeginEditing;
     QPersistentModelIndex m_dropTarget;
 };

@@ -98,6 +98,8 @@ void SourceViewController::viewDidLoad()
     connect(
         m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SourceViewController::outlineRowsAboutToBeRemoved);
     m_outlineView->setItemDelegate(m_cellView);
+    m_outlineView->setMayBeginEditing(
+        [this](const QModelIndex &index) { return controlTextShouldBeginEditing(index); });
     m_outlineView->setModel(m_model);
     // After the view's own handler.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SourceViewController::outlineRowsRemoved);
@@ -127,6 +129,20 @@ void SourceViewController::viewDidLoad()
     updateTodayLabel();
     m_todayEvents = new SourceTodayEvents(m_eventStore, this);
 
+    // Above the calendar, shown only while the selected journal's days cannot be read.
+    m_calendarNotice = new QLabel(MiniCalendarView::unreadableMarksNotice(), this);
+    m_calendarNotice->setObjectName(QStringLiteral("calendarNotice"));
+    m_calendarNotice->setTextFormat(Qt::PlainText);
+    m_calendarNotice->setWordWrap(true);
+    m_calendarNotice->setContentsMargins(12, 6, 12, 0);
+    m_calendarNotice->setFont(small);
+    SidebarColors::setTextColor(m_calendarNotice, StandardColors::amber());
+    m_calendarNotice->hide();
+    m_assignedDatesRetryTimer = new ClockTimer(this);
+    m_assignedDatesRetryTimer->setSingleShot(true);
+    connect(
+        m_assignedDatesRetryTimer, &ClockTimer::timeout, this, &SourceViewController::readUnreadableAssignedDatesAgain);
+
     m_scrollView = new FadingScrollView(m_containerView);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
     m_scrollView->setFrameShape(QFrame::NoFrame);
@@ -146,6 +162,7 @@ void SourceViewController::viewDidLoad()
     layout->addWidget(m_scrollView, 1);
     layout->addWidget(m_todayLabel);
     layout->addWidget(m_todayEvents->eventScrollView());
+    layout->addWidget(m_calendarNotice);
     layout->addWidget(m_miniCalendarView);
 
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
@@ -287,14 +304,13 @@ void SourceViewController::deleteAction()
         = descendants ? noteCount(*descendants + QStringList { identifier }) : std::nullopt;
 
     // One pass, so that format marks inside the name stay as typed.
-    const QLocale locale;
     Alert alert;
     if (entries) {
         alert.setMessageText(
             StringExtensions::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question",
                                              "Delete the journal '%@' containing %ld subjournal(s) and "
                                              "%ld entry(s)?"),
-                { folder->name, locale.toString(qint64(descendants->size())), locale.toString(*entries) }));
+                { folder->name, descendants->size(), *entries }));
     } else {
         alert.setMessageText(
             StringExtensions::fillFormat(ViewerTexts::viewer("delete-journal-sheet.question.uncounted",
@@ -596,6 +612,44 @@ qreal SourceViewController::eventTableHeight() const
     return m_todayEvents->eventTableHeight();
 }
 
+bool SourceViewController::controlTextShouldBeginEditing(const QModelIndex &index)
+{
+    const Folder *folder = m_model->folder(index);
+    if (!folder)
+        return true;
+    if (folder->type == FolderType::All || folder->type == FolderType::Smart || folder->type == FolderType::Trash)
+        return false;
+    // The name held may be older than the stored one (a change that could not be read): a field
+    // showing it would invite saving it back.
+    const QString identifier = folder->identifier;
+    std::optional<Folder> stored;
+    if (!m_store.readFolder(identifier, stored)) {
+        reportUnreadableName();
+        return false;
+    }
+    // Gone: its deletion is on its way to the outline.
+    if (!stored)
+        return false;
+    if (stored->name != folder->name || stored->parentIdentifier != folder->parentIdentifier)
+        m_model->folderUpdated(identifier);
+    const Folder *held = m_model->heldFolder(identifier);
+    if (!held || held->name != stored->name) {
+        reportUnreadableName();
+        return false;
+    }
+    return true;
+}
+
+void SourceViewController::reportUnreadableName()
+{
+    Alert alert;
+    alert.setMessageText(
+        ViewerTexts::viewer("rename-journal-unreadable-alert.message", "The name of the journal could not be read."));
+    alert.setInformativeText(ViewerTexts::viewer("rename-journal-unreadable-alert.information",
+        "It cannot be renamed now. Nothing was changed; try again in a moment."));
+    alert.beginSheetModal(window(), {});
+}
+
 void SourceViewController::controlTextDidEndEditing(const QModelIndex &index, const QString &text)
 {
     const Folder *folder = m_model->folder(index);
@@ -637,6 +691,7 @@ void SourceViewController::outlineViewSelectionDidChange()
         m_assignedDatesPending = false;
         m_assignedDates.clear();
         m_assignedDatesStale = false;
+        setAssignedDatesUnreadable(false);
     }
     m_miniCalendarView->update();
 }
@@ -697,6 +752,8 @@ void SourceViewController::readAssignedDates(const QString &folderIdentifier)
     const quint64 generation = ++m_assignedDatesGeneration;
     const NoteManager::DetachedDatesRead read = m_store.detachedAssignedDates(folderIdentifier);
     m_assignedDates.clear();
+    // The notice is the shown journal's: the new journal's read tells its own.
+    setAssignedDatesUnreadable(false);
     m_assignedDatesStale = !read;
     m_assignedDatesPending = bool(read);
     if (!read)
@@ -718,10 +775,34 @@ void SourceViewController::assignedDatesRead(quint64 generation, const std::opti
     if (generation != m_assignedDatesGeneration || !m_assignedDatesPending)
         return;
     m_assignedDatesPending = false;
-    if (dates)
+    if (dates) {
         m_assignedDates = *dates;
-    else
+        setAssignedDatesUnreadable(false);
+    } else {
         m_assignedDatesStale = true; // read again here, where a failure is reported
+    }
+    m_miniCalendarView->update();
+}
+
+void SourceViewController::setAssignedDatesUnreadable(bool unreadable) const
+{
+    if (unreadable)
+        m_assignedDatesRetryTimer->start(assignedDatesRetryInterval);
+    else
+        m_assignedDatesRetryTimer->stop();
+    if (unreadable == m_assignedDatesUnreadable)
+        return;
+    m_assignedDatesUnreadable = unreadable;
+    m_calendarNotice->setVisible(unreadable);
+    m_miniCalendarView->setMarksUnreadable(unreadable);
+}
+
+void SourceViewController::readUnreadableAssignedDatesAgain()
+{
+    if (!m_assignedDatesUnreadable || m_assignedDatesPending)
+        return;
+    m_assignedDatesStale = true;
+    currentAssignedDates();
     m_miniCalendarView->update();
 }
 
@@ -748,6 +829,7 @@ const QMap<QDateTime, bool> &SourceViewController::currentAssignedDates() const
             = selected ? m_store.assignedDates(*selected) : QMap<QDateTime, bool>();
         if (dates)
             m_assignedDates = *dates;
+        setAssignedDatesUnreadable(!dates);
     }
     return m_assignedDates;
 }

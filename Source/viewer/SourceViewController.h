@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class ClockTimer;
 class CursorButton;
 class EventCellView;
 class EventStore;
@@ -175,10 +176,18 @@ public:
     // The gap between two event rows.
     static constexpr qreal eventIntercellSpacing = SourceTodayEvents::eventIntercellSpacing;
 
+    // Whether a field may open to rename the journal of the row: only with its name read from the
+    // store, which the field then shows. A name that cannot be read opens none, and the user is told.
+    bool controlTextShouldBeginEditing(const QModelIndex &index);
     // A finished edit of a journal's name: saved when it differs from the stored name.
     void controlTextDidEndEditing(const QModelIndex &index, const QString &text);
     // The calendar's arrow buttons: tag 0 shows the previous month, tag 1 the next one.
     void miniCalendarNavigationAction(QAbstractButton *sender);
+    // The selected journal's days could not be read at the last try: a notice says so above the
+    // calendar, and they are read again every assignedDatesRetryInterval until they can be.
+    bool assignedDatesUnreadable() const { return m_assignedDatesUnreadable; }
+    QLabel *calendarNotice() const { return m_calendarNotice; }
+    static constexpr qint64 assignedDatesRetryInterval = 5000; // ms
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -199,11 +208,15 @@ private:
     // Reads the selected journal's days on another thread; the calendar shows them when they come.
     void readAssignedDates(const QString &folderIdentifier);
     void assignedDatesRead(quint64 generation, const std::optional<QMap<QDateTime, bool>> &dates);
+    // Shows or takes away the notice that the days could not be read.
+    void setAssignedDatesUnreadable(bool unreadable) const;
+    void readUnreadableAssignedDatesAgain();
     static std::optional<QString> folderIdentifierIn(const Notification &notification);
     QModelIndex findFolder(const QString &identifier) const;
     // The entries of the journals together; none when one of them could not be counted.
     std::optional<qint64> noteCount(const QStringList &journals) const;
     void reportFailedDeletion(const QString &name);
+    void reportUnreadableName();
 
     NoteManager &m_store;
     Services m_services;
@@ -221,12 +234,15 @@ private:
     // A read on another thread is under way: its generation; a result of an older one is dropped.
     mutable quint64 m_assignedDatesGeneration = 0;
     mutable bool m_assignedDatesPending = false;
+    mutable bool m_assignedDatesUnreadable = false;
+    ClockTimer *m_assignedDatesRetryTimer = nullptr;
     SourceViewControllerDelegate *m_delegate = nullptr;
     SourceOutlineModel *m_model = nullptr;
     SourceOutlineView *m_outlineView = nullptr;
     std::unique_ptr<SourceDragAndDrop> m_dragAndDrop;
     SourceTableCellView *m_cellView = nullptr;
     MiniCalendarView *m_miniCalendarView = nullptr;
+    QLabel *m_calendarNotice = nullptr;
 
     SourceWeatherStrip *m_weatherStrip = nullptr;
     QLabel *m_todayLabel = nullptr;

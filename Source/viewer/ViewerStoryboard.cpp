@@ -6,7 +6,6 @@
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/LocalizedStrings.h"
-#include "platform/widgets/WindowList.h"
 #include "shared/widgets/TextFormatActions.h"
 #include "store/NoteManager.h"
 #include "viewer/NewFolderViewController.h"
@@ -44,38 +43,21 @@ QString menuText(const char *key, const char *defaultText)
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-// A menu whose items are validated each time it opens; an item runs its command only when it
-// validates then too (a key equivalent does not open the menu). Once the menu closes its items are
-// enabled again, so that a key equivalent is not held back by the state the menu last showed. The
-// window whose menu opens is the front one, even before the window manager's activation of it
-// arrives: the application's items act on it.
+// The window's own commands (closing it) are always there; the application's, the editor's and the
+// window's commands follow their own rules.
 QMenu *validated(QMenu *menu, WindowController *window)
 {
-    QObject::connect(menu, &QMenu::aboutToShow, window, [menu, window] {
-        WindowList::shared().bringToFront(window);
-        for (QAction *item : menu->actions()) {
-            if (item->isSeparator() || item->menu())
-                continue;
-            // The window's own commands (closing it) are always there.
-            if (item->property("windowCommand").toBool()) {
-                item->setEnabled(true);
-            } else if (item->property("application").toBool()) {
-                item->setEnabled(window->host() && window->host()->validateMenuItem(item));
-            } else if (item->property("editorCommand").toBool()) {
-                const NoteViewController *editor = window->noteViewController();
-                item->setEnabled(editor && editor->validateEntryLineItem(item));
-            } else {
-                item->setEnabled(window->validateMenuItem(item));
-            }
+    return window->validatedMenu(menu, [window](QAction *item) {
+        if (item->property("windowCommand").toBool())
+            return true;
+        if (item->property("application").toBool())
+            return window->host() && window->host()->validateMenuItem(item);
+        if (item->property("editorCommand").toBool()) {
+            const NoteViewController *editor = window->noteViewController();
+            return editor && editor->validateEntryLineItem(item);
         }
+        return window->validateMenuItem(item);
     });
-    QObject::connect(menu, &QMenu::aboutToHide, window, [menu] {
-        for (QAction *item : menu->actions()) {
-            if (!item->isSeparator() && !item->menu())
-                item->setEnabled(true);
-        }
-    });
-    return menu;
 }
 
 QAction *addItem(QMenu *menu, const QString &action, const QString &title, WindowController *window,
@@ -152,19 +134,7 @@ void buildMenus(WindowController *window)
     addItem(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"), window,
         QKeySequence::New);
     entry->addSeparator();
-    // Opening either submenu fills both from the journal tree.
-    QMenu *moveTo = entry->addMenu(menuText("menu-bar.move-to-menu.title", "Move To"));
-    QMenu *copyTo = entry->addMenu(menuText("menu-bar.copy-to-menu.title", "Copy To"));
-    moveTo->setObjectName(QStringLiteral("moveToMenu"));
-    copyTo->setObjectName(QStringLiteral("copyToMenu"));
-    for (QMenu *menu : { moveTo, copyTo }) {
-        QObject::connect(menu, &QMenu::aboutToShow, window, [host, moveTo, copyTo] {
-            if (host)
-                host->menuNeedsUpdate(moveTo, copyTo);
-        });
-        if (host)
-            host->addNoSelectedEntryItem(menu);
-    }
+    NoteCommands::addMoveToAndCopyToMenus(entry, host);
     entry->addSeparator();
     // Ctrl+I is Italic.
     addItem(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"),

@@ -27,7 +27,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 #include <QPrinter>
 
@@ -37,13 +36,6 @@ namespace {
 
 // Emptying a larger Trash shows a progress sheet.
 constexpr qint64 EmptyTrashSheetThreshold = 100;
-
-// A localised format with its one "%ld" replaced by the count in the user's locale.
-QString withCount(const QString &format, qint64 count)
-{
-    const qsizetype at = format.indexOf(QLatin1String("%ld"));
-    return at < 0 ? format : format.left(at) + QLocale().toString(count) + format.mid(at + 3);
-}
 
 QString failureText(NoteImport::Failure failure)
 {
@@ -138,11 +130,12 @@ void WindowCommands::emptyTrashAction(QObject *sender)
         return;
     }
     Alert alert;
-    alert.setMessageText(count ? withCount(ViewerTexts::viewer("empty-trash-alert.question",
+    alert.setMessageText(count
+            ? StringExtensions::fillFormat(ViewerTexts::viewer("empty-trash-alert.question",
                                                "Are you sure you want to empty the %ld entry(s) in the Trash?"),
-                                     *count)
-                               : ViewerTexts::viewer("empty-trash-alert.question.uncounted",
-                                   "Are you sure you want to empty the Trash? Its entries could not be counted."));
+                { *count })
+            : ViewerTexts::viewer("empty-trash-alert.question.uncounted",
+                "Are you sure you want to empty the Trash? Its entries could not be counted."));
     alert.setInformativeText(ViewerTexts::viewer("empty-trash-alert.information",
         "All of the entries in the Trash will be permanently deleted. This action cannot be undone."));
     alert.addButton(ViewerTexts::viewer("empty-trash-alert.button.empty", "Empty Trash"));
@@ -246,9 +239,9 @@ void WindowCommands::importFiles(const QStringList &paths)
             ViewerTexts::viewer("import-files-refused-alert.message", "The files could not be imported."));
         alert.setInformativeText(jobRefusedInformation());
     } else {
-        alert.setMessageText(
-            withCount(ViewerTexts::viewer("import-files-failed-alert.message", "%ld file(s) could not be imported."),
-                skipped.size()));
+        alert.setMessageText(StringExtensions::fillFormat(
+            ViewerTexts::viewer("import-files-failed-alert.message", "%ld file(s) could not be imported."),
+            { skipped.size() }));
         QStringList lines;
         for (const NoteImport::Skipped &file : skipped) {
             lines << StringExtensions::fillFormat(
@@ -293,13 +286,14 @@ void WindowCommands::exportNotes(const QStringList &noteIdentifiers, const QStri
     if (exporter.failedCount() == 0 && exporter.leftOutPictureCount() == 0)
         return;
     Alert alert;
-    const QString pictures = withCount(ViewerTexts::viewer("export-files-pictures-left-out-alert.message",
+    const QString pictures
+        = StringExtensions::fillFormat(ViewerTexts::viewer("export-files-pictures-left-out-alert.message",
                                            "%ld attached picture(s) were left out of the exported files."),
-        exporter.leftOutPictureCount());
+            { exporter.leftOutPictureCount() });
     if (exporter.failedCount() > 0) {
-        alert.setMessageText(
-            withCount(ViewerTexts::viewer("export-files-failed-alert.message", "%ld entry(s) could not be exported."),
-                exporter.failedCount()));
+        alert.setMessageText(StringExtensions::fillFormat(
+            ViewerTexts::viewer("export-files-failed-alert.message", "%ld entry(s) could not be exported."),
+            { exporter.failedCount() }));
         QString information = ViewerTexts::viewer("export-files-failed-alert.information",
             "Their text could not be read, or their file could not be written in the chosen folder.");
         if (exporter.leftOutPictureCount() > 0)

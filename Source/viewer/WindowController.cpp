@@ -3,15 +3,14 @@
 
 #include "editor/NoteViewController.h"
 #include "editor/WindowCover.h"
+#include "library/DateFormatter.h"
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
-#include "library/DateFormatter.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/WindowIdentifiers.h"
-#include "shared/widgets/ContentTextView.h"
 #include "store/NoteManager.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/NoteSplitViewController.h"
@@ -25,9 +24,7 @@
 #include "weather/VLWeather.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
@@ -99,7 +96,7 @@ std::optional<WindowController::FirstResponderOptions> WindowController::firstRe
 }
 
 WindowController::WindowController(ViewerHost *host, QWidget *parent)
-    : QMainWindow(parent)
+    : WindowControllerBase(parent)
     , m_host(host)
     , m_shieldCover(host ? host->makeWindowCover(this) : nullptr)
     , m_commands(std::make_unique<WindowCommands>(*this))
@@ -668,42 +665,6 @@ bool WindowController::performMenuItem(QAction *item)
     return m_commands->performMenuItem(item);
 }
 
-void WindowController::closeEvent(QCloseEvent *event)
-{
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    if (!windowShouldClose()) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    windowWillClose();
-    event->accept();
-}
-
-void WindowController::keyPressEvent(QKeyEvent *event)
-{
-    if (const std::optional<bool> forward = ContentTextView::controlTabMovesForward(event)) {
-        focusNextPrevChild(*forward);
-        event->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-void WindowController::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        windowDidBecomeKey();
-    else if (event->type() == QEvent::ActivationChange)
-        windowDidResignKey();
-    else if (event->type() == QEvent::WindowStateChange && isMinimized())
-        windowWillMiniaturize();
-}
-
 bool WindowController::windowShouldClose()
 {
     if (privacyShieldsShowing())
@@ -812,7 +773,7 @@ void WindowController::resolveUnsavedEdits()
 {
     NoteViewController *editor = m_noteViewController;
     // Under the shields, or while a save runs, the edits simply stay; nothing is asked.
-    if (m_closed || !editor || privacyShieldsShowing() || editor->isSaving()) {
+    if (isClosed() || !editor || privacyShieldsShowing() || editor->isSaving()) {
         m_unsavedEditsQuestionPending = false;
         return;
     }

@@ -5,9 +5,9 @@
 #include "list/FolderListNotifications.h"
 #include "list/ListViewControllerDelegate.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "shared/widgets/WindowControllerBase.h"
 #include "viewer/SourceViewControllerDelegate.h"
 
-#include <QMainWindow>
 #include <QPointF>
 #include <QPointer>
 
@@ -43,7 +43,7 @@ public:
 // the other panes; it answers the shell's questions about the window, runs the window's menu
 // commands and validation, saves the editor when the window closes, loses the focus or is
 // minimised, and keeps its state across runs.
-class WindowController : public QMainWindow,
+class WindowController : public WindowControllerBase,
                          public RestorableStateOwner,
                          public SourceViewControllerDelegate,
                          public ListViewControllerDelegate,
@@ -155,22 +155,16 @@ public:
     void showPrivacyShield();
     void hidePrivacyShield();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    // Ctrl+Tab and Ctrl+Shift+Tab move the focus on from any control, as they leave the entry's text.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     // The commands reach the window's panes, its store and its editor.
     friend class WindowCommands;
 
     // Window delegate.
-    bool windowShouldClose();
-    void windowWillClose();
-    void windowDidBecomeKey();
-    void windowDidResignKey();
-    void windowWillMiniaturize();
+    bool windowShouldClose() override;
+    void windowWillClose() override;
+    void windowDidBecomeKey() override;
+    void windowDidResignKey() override;
+    void windowWillMiniaturize() override;
 
     void placeWindow();
     // The width that shows the editor's date line whole beside the sidebar and the list as they open.
@@ -203,7 +197,6 @@ private:
     ListViewController *m_listViewController = nullptr;
     NoteViewController *m_noteViewController = nullptr;
     bool m_loaded = false;
-    bool m_closed = false;
     bool m_unsavedEditsQuestionPending = false;
 
     std::unique_ptr<WindowCover> m_shieldCover;

@@ -172,6 +172,44 @@ private Q_SLOTS:
         QTEST(StringExtensions::fillFormat(format, arguments), "text");
     }
 
+    // A text and two counts in one pass, the counts written as the user's locale writes them: the
+    // name keeps the marks typed into it, and a translation may use any integer conversion.
+    void fillFormatWithCounts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const QString question
+            = QStringLiteral("Delete the journal '%@' containing %ld subjournal(s) and %ld entry(s)?");
+        QTest::newRow("English") << "en_US" << question << "Trips"
+                                 << "Delete the journal 'Trips' containing 3 subjournal(s) and 12,345 entry(s)?";
+        QTest::newRow("German") << "de_DE" << question << "Trips"
+                                << "Delete the journal 'Trips' containing 3 subjournal(s) and 12.345 entry(s)?";
+        QTest::newRow("marks in the name")
+            << "en_US" << question << "100% %ld %@"
+            << "Delete the journal '100% %ld %@' containing 3 subjournal(s) and 12,345 entry(s)?";
+        QTest::newRow("other conversions and a percent sign") << "en_US"
+                                                              << "%@: %d of %lu (100%%)"
+                                                              << "Trips"
+                                                              << "Trips: 3 of 12,345 (100%)";
+        QTest::newRow("more conversions than values") << "en_US"
+                                                      << "%@ %ld %ld %ld"
+                                                      << "Trips"
+                                                      << "Trips 3 12,345 %ld";
+    }
+    void fillFormatWithCounts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const QString text = StringExtensions::fillFormat(format, { name, 3, qint64(12345) });
+        QLocale::setDefault(before);
+        QTEST(text, "text");
+    }
+
     void fileSystemRepresentation()
     {
         QCOMPARE(stringWithFileSystemRepresentation("/tmp/caf\xc3\xa9"), QStringLiteral("/tmp/caf\u00e9"));

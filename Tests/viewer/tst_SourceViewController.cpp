@@ -3,12 +3,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
+#include "platform/widgets/Alert.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/TransparentScroller.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
+#include "support/KeyboardFocus.h"
 #include "support/ReadFailingNoteManager.h"
 #include "support/StoreFolders.h"
 #include "viewer/MiniCalendarView.h"
@@ -19,8 +21,11 @@
 #include "viewer/SourceViewControllerDelegate.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -375,6 +380,81 @@ private Q_SLOTS:
         QCOMPARE(redrawn.first().first().value<QModelIndex>(), other.outlineModel()->indexOfFolder(journal));
     }
 
+    void renameStartsFromTheKeyboardOrTheMouse_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("F2") << false;
+        QTest::newRow("double-click") << true;
+    }
+
+    // F2 on the selected journal, or a double-click on its row, opens its name for renaming.
+    void renameStartsFromTheKeyboardOrTheMouse()
+    {
+        QFETCH(bool, doubleClick);
+        const QString journal = addFolder(QStringLiteral("Holidays"));
+        makeSidebar();
+        m_sidebar->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_sidebar.get()));
+        m_sidebar->selectFolderWithIdentifier(doubleClick ? Unfiled : journal);
+        m_sidebar->makeOutlineViewFirstResponder();
+        SourceOutlineView *outline = m_sidebar->outlineView();
+        if (doubleClick) {
+            // Through the window, as the mouse delivers it: press, release, press and release again.
+            const QPoint row
+                = outline->viewport()->mapTo(m_sidebar.get(), outline->visualRect(indexOf(journal)).center());
+            QTest::mouseDClick(m_sidebar->windowHandle(), Qt::LeftButton, {}, row);
+        } else
+            TestSupport::pressKey(Qt::Key_F2);
+        QTRY_VERIFY(outline->findChild<QLineEdit *>());
+        QLineEdit *editor = outline->findChild<QLineEdit *>();
+        QCOMPARE(editor->text(), QStringLiteral("Holidays"));
+        QCOMPARE(m_sidebar->selectedFolderIdentifier(), journal);
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
+    // A journal whose name cannot be read opens no field to rename it, and the user is told; a name
+    // changed elsewhere that the sidebar could not read then opens as it is stored, never the old one.
+    void renameOfANameThatCannotBeRead()
+    {
+        const QString journal = addFolder(QStringLiteral("Holidays"));
+        int updates = 0;
+        bool failTheSidebarsRead = false;
+        // Heard before the sidebar, which then cannot read the change.
+        NotificationCenter::defaultCenter().addObserver(
+            this, QStringLiteral("FolderUpdated"), [&](const Notification &) {
+                ++updates;
+                if (failTheSidebarsRead)
+                    m_store->failing->insert(Read::Folder);
+            });
+        const auto stopObserving = qScopeGuard([this] { NotificationCenter::defaultCenter().removeObserver(this); });
+        makeSidebar();
+        m_sidebar->selectFolderWithIdentifier(journal);
+        m_store->failing->insert(Read::Folder);
+        {
+            Alert::Script script;
+            script.answer(Alert::FirstButton);
+            QVERIFY(!startEditing(journal));
+            QCOMPARE(script.records().size(), 1);
+            QCOMPARE(
+                script.records().first().messageText, QStringLiteral("The name of the journal could not be read."));
+            QCOMPARE(script.records().first().informativeText,
+                QStringLiteral("It cannot be renamed now. Nothing was changed; try again in a moment."));
+        }
+        QCOMPARE(updates, 0);
+        m_store->failing->clear();
+
+        failTheSidebarsRead = true;
+        QVERIFY(execute([&](SaveRequest &r) { r.renameFolder(journal, QStringLiteral("Travels")); }));
+        failTheSidebarsRead = false;
+        m_store->failing->clear();
+        QCOMPARE(indexOf(journal).data().toString(), QStringLiteral("Holidays"));
+        QLineEdit *editor = startEditing(journal);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Travels"));
+        QCOMPARE(indexOf(journal).data().toString(), QStringLiteral("Travels"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+
     void selectByIdentifier()
     {
         const QString a = addFolder(QStringLiteral("a"));
@@ -659,6 +739,53 @@ private Q_SLOTS:
         addNote(journal, favoriteDay, true);
         QTRY_COMPARE(status(plainDay), (MiniCalendarViewDelegate::NoteStatus { true, false }));
         QCOMPARE(status(favoriteDay), (MiniCalendarViewDelegate::NoteStatus { true, true }));
+    }
+
+    // Days that cannot be read are no days without entries: a notice above the calendar says so, as
+    // do the calendar and its days to screen readers. It stays while reads fail and goes with the
+    // first that works.
+    void calendarSaysWhenItsDaysCannotBeRead()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc()));
+        const QString journal = addFolder(QStringLiteral("journal"));
+        const QDateTime day(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc());
+        addNote(journal, day, false);
+        makeSidebar();
+        QVERIFY(QTest::qWaitForWindowExposed(m_sidebar.get()));
+        QLabel *notice = m_sidebar->calendarNotice();
+        MiniCalendarView *calendar = m_sidebar->miniCalendarView();
+        QAccessibleInterface *calendarAccessible = QAccessible::queryAccessibleInterface(calendar);
+        QVERIFY(calendarAccessible);
+        const auto dayDescription = [&] {
+            const QList<MiniCalendarView::Day> days = calendar->days();
+            for (int index = 0; index < days.size(); ++index) {
+                if (days.at(index).date == startOfDay(day))
+                    return calendarAccessible->child(calendarAccessible->childCount() - int(days.size()) + index)
+                        ->text(QAccessible::Description);
+            }
+            return QString();
+        };
+        QVERIFY(!notice->isVisible());
+
+        m_store->failing->insert(Read::FolderOfType);
+        m_sidebar->selectFolderWithIdentifier(journal);
+        // Found as the calendar paints.
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("The days with entries could not be read."));
+        QCOMPARE(calendarAccessible->text(QAccessible::Description), notice->text());
+        QCOMPARE(dayDescription(), QStringLiteral("Not known whether it has entries"));
+        QCOMPARE(m_sidebar->miniCalendarViewNoteStatusForDate(calendar, day), MiniCalendarViewDelegate::NoteStatus());
+
+        // Read again a while later: still failing, still said.
+        Clock::shared().advance(SourceViewController::assignedDatesRetryInterval);
+        QVERIFY(notice->isVisible());
+        m_store->failing->clear();
+        Clock::shared().advance(SourceViewController::assignedDatesRetryInterval);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(calendarAccessible->text(QAccessible::Description).isEmpty());
+        QCOMPARE(m_sidebar->miniCalendarViewNoteStatusForDate(calendar, day),
+            (MiniCalendarViewDelegate::NoteStatus { true, false }));
+        QCOMPARE(dayDescription(), QStringLiteral("Entries"));
     }
 
     // A press on a marked day of the calendar asks the host for that day's entry.

@@ -3,6 +3,7 @@
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -30,15 +31,16 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
-#include <QRandomGenerator>
+#include <QAction>
 #include <QImage>
 #include <QMenuBar>
-#include <QAction>
-#include <QScopeGuard>
 #include <QPrinter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -286,6 +288,30 @@ private Q_SLOTS:
         addEntries(Trash, 2);
         window->emptyTrashAction(nullptr); // the script has no answer left: no alert may show
         QCOMPARE(store().trashNoteCount(), 0);
+    }
+
+    // A translation may write its count with any integer conversion and a percent sign as "%%".
+    void emptyTrashQuestionTakesTheTranslationsCount()
+    {
+        QTemporaryDir strings;
+        QVERIFY(strings.isValid());
+        QVERIFY(QDir(strings.path()).mkpath(QStringLiteral("en")));
+        QFile table(strings.filePath(QStringLiteral("en/Viewer.json")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write(R"({"empty-trash-alert.question": "Empty all %lu entry(s), 100%% of the Trash?"})");
+        table.close();
+        const QString previous = LocalizedStrings::tableDirectory();
+        LocalizedStrings::setTableDirectory(strings.path());
+        const auto restore = qScopeGuard([&previous] { LocalizedStrings::setTableDirectory(previous); });
+        QCOMPARE(addEntries(Trash, 7).size(), 7);
+        auto window = makeViewerWindow(m_delegate.get());
+
+        Alert::Script script;
+        script.answer(Alert::SecondButton);
+        window->emptyTrashAction(nullptr);
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("Empty all 7 entry(s), 100% of the Trash?"));
     }
 
     void emptyTrashSheet_data()
