@@ -186,6 +186,14 @@ void CalendarServer::eventsMatching(
         withoutServer();
         return;
     }
+    if (m_late.answer && m_late.start == start && m_late.end == end) {
+        QMetaObject::invokeMethod(
+            this,
+            [completion = std::move(completion), answer = std::move(m_late.answer)] { completion(answer); },
+            Qt::QueuedConnection);
+        m_late = {};
+        return;
+    }
     // A server that let a query go unanswered is not waited for again until it speaks; the reader is
     // asked whether it is still there.
     if (!m_answering) {
@@ -208,8 +216,9 @@ void CalendarServer::eventsMatching(
     pending.completion = std::move(completion);
     pending.timer = new ClockTimer(this);
     pending.timer->setSingleShot(true);
-    connect(pending.timer, &ClockTimer::timeout, this, [this, query] {
+    connect(pending.timer, &ClockTimer::timeout, this, [this, query, start, end] {
         m_answering = false;
+        m_late = { query, start, end, std::nullopt };
         // Whether the reader itself is still there, or only the server keeps it waiting.
         ping();
         complete(query, std::nullopt);
@@ -321,12 +330,15 @@ bool CalendarServer::handleLine(const QByteArray &line)
     m_answering = true;
     if (answer) {
         m_hasAnswered = true;
+        if (query == m_late.query)
+            m_late.answer = answer;
         complete(query, answer);
     } else if (message.contains(QLatin1String("unavailable"))) {
         qInfo("Larkway: the desktop's calendar server cannot be read (%s); today's events come from the "
               "calendar files",
             qPrintable(message.value(QLatin1String("unavailable")).toString()));
     } else if (message.contains(QLatin1String("changed"))) {
+        m_late = {};
         Q_EMIT changed();
         return true;
     }
@@ -339,6 +351,7 @@ bool CalendarServer::handleLine(const QByteArray &line)
 void CalendarServer::readerStopped()
 {
     const bool wasServing = m_hasAnswered;
+    m_late = {};
     m_pingTimer->stop();
     m_reader->disconnect(this);
     m_reader->deleteLater();
@@ -391,6 +404,7 @@ void CalendarServer::stop()
         return;
     QProcess *reader = m_reader;
     m_reader = nullptr;
+    m_late = {};
     m_pingTimer->stop();
     reader->disconnect(this);
     reader->kill();

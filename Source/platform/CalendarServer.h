@@ -22,7 +22,8 @@ class QProcess;
 // plain SQLite, which must stay out of a process that uses SQLCipher). The reader starts with the first
 // query. A query the server does not answer within answerTimeLimitMSecs, and every query while the
 // server is missing or still silent, is answered with none; a server that answers again after that, or
-// that goes away after answering, is announced as a change. While it is silent, each query asks the
+// that goes away after answering, is announced as a change (and its late answer serves the query that
+// change brings). While it is silent, each query asks the
 // reader whether it is still there: one that does not answer such a ping within the time limit has hung.
 // It is ended and started afresh by the next query (announced as a change), unless another one hung
 // within retryIntervalMSecs. A reader that writes anything but a message of its protocol is ended too.
@@ -107,6 +108,17 @@ private:
     // Runs while a silent reader is asked whether it is still there.
     ClockTimer *m_pingTimer = nullptr;
     std::optional<qint64> m_hungAt;
+    // The last query the reader did not answer in time, and its answer once it comes. The change that
+    // answer announces brings the same query again, which it answers: a calendar slower to read than
+    // the time limit is not asked again and again.
+    struct Late
+    {
+        quint64 query = 0;
+        qint64 start = 0;
+        qint64 end = 0;
+        std::optional<Answer> answer;
+    };
+    Late m_late;
     // Watches the registry's names on the bus the reader finds the server on; the bus filters.
     QDBusServiceWatcher *m_registryWatcher = nullptr;
     // A connection of its own, when that bus is not the program's session bus.

@@ -22,8 +22,8 @@ struct Asked
 std::shared_ptr<Asked> ask(CalendarServer &server)
 {
     auto asked = std::make_shared<Asked>();
-    const qint64 now = Clock::shared().nowMSecs();
-    server.eventsMatching(now, now + 86400000, [asked](const std::optional<CalendarServer::Answer> &answer) {
+    const qint64 day = QDateTime(QDate(2024, 3, 12), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    server.eventsMatching(day, day + 86400000, [asked](const std::optional<CalendarServer::Answer> &answer) {
         asked->done = true;
         asked->answer = answer;
     });
@@ -60,6 +60,17 @@ const char AnswersPings[] = R"(while read -r line; do
   case "$line" in
     ping) echo '{"alive":true}'; touch "$0.answered";;
   esac
+done
+)";
+
+// Answers its first query only after the time limit, once asked whether it is there; notes each later
+// query it is sent.
+const char AnswersLate[] = R"(read -r command id rest
+read -r line
+echo '{"alive":true}'
+printf '{"answer":"%s","files":[],"events":[{"title":"Late","allDay":true,"startDate":"2024-03-12"}]}\n' "$id"
+while read -r command id rest; do
+  echo "$id" >> "$0.queries"
 done
 )";
 
@@ -162,6 +173,30 @@ private Q_SLOTS:
         const std::shared_ptr<Asked> meanwhile = ask(server);
         QCOMPARE(server.readerProcessId(), 0);
         QTRY_VERIFY(meanwhile->done && !meanwhile->answer);
+    }
+
+    // An answer that comes after the time limit is announced as a change, and serves the query that
+    // change brings: a calendar slower to read than the limit is not asked again and again.
+    void lateAnswerServesTheNextQuery()
+    {
+        CalendarServer server(reader("answers-late", AnswersLate));
+        QSignalSpy changed(&server, &CalendarServer::changed);
+        const std::shared_ptr<Asked> first = ask(server);
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QVERIFY(first->done && !first->answer);
+        QTRY_COMPARE(changed.count(), 1);
+
+        const std::shared_ptr<Asked> again = ask(server);
+        QTRY_VERIFY(again->done);
+        QVERIFY(again->answer);
+        QCOMPARE(again->answer->events.value(0).title, QStringLiteral("Late"));
+        // Only the one after it is sent to the reader.
+        ask(server);
+        const QString queries = m_root.filePath(QStringLiteral("answers-late.queries"));
+        QTRY_VERIFY(QFile::exists(queries));
+        QFile sent(queries);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(sent.readAll(), QByteArray("2\n"));
     }
 
     // A reader that answered a ping while its server kept it waiting is asked again at each query

@@ -499,12 +499,12 @@ private Q_SLOTS:
             longestPing = std::max(longestPing, ping.elapsed());
         }
         const qint64 took = answering.elapsed();
+        qInfo("answered in %lld ms, pings within %lld ms", took, longestPing);
+        QVERIFY2(longestPing < took / 4,
+            qPrintable(QStringLiteral("%1 ms for a ping, %2 ms for the answer").arg(longestPing).arg(took)));
         QCOMPARE(answer.value(QLatin1String("answer")).toString(), QStringLiteral("2"));
         QCOMPARE(answer.value(QLatin1String("events")).toArray().size(), CalendarLimits::maximumEvents);
         QCOMPARE(answer.value(QLatin1String("more")).toInt(), 2880 - CalendarLimits::maximumEvents);
-        qInfo("answered in %lld ms, pings within %lld ms", took, longestPing);
-        QVERIFY2(longestPing < took / 2,
-            qPrintable(QStringLiteral("%1 ms for a ping, %2 ms for the answer").arg(longestPing).arg(took)));
     }
 
     // A calendar whose query fails is named in the answer, so that its own file stands in for it.
