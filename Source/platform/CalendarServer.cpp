@@ -109,11 +109,13 @@ CalendarServer::CalendarServer(const QString &readerProgram, QObject *parent)
     // The session bus of the environment the reader inherits, where it finds the server: the program's
     // own connection to it where there is one.
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!address.isEmpty() && address != startingSessionBusAddress()) {
+    if (address.isEmpty())
+        return;
+    if (address != startingSessionBusAddress())
         m_busConnectionName = QStringLiteral("larkway-calendar-server-%1").arg(quintptr(this), 0, 16);
-        bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(address), m_busConnectionName);
-    }
+    QDBusConnection bus = m_busConnectionName.isEmpty()
+        ? QDBusConnection::sessionBus()
+        : QDBusConnection::connectToBus(QString::fromLocal8Bit(address), m_busConnectionName);
     if (bus.isConnected()) {
         m_registryWatcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForRegistration, this);
         m_registryWatcher->setWatchedServices(registryNames);
