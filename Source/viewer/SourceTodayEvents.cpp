@@ -237,6 +237,7 @@ void SourceTodayEvents::reloadEventTable()
 void SourceTodayEvents::takeRoomFrom(QTreeView *journals)
 {
     m_journals = journals;
+    m_journalsViewport = journals->viewport();
     journals->viewport()->installEventFilter(this);
     connect(journals, &QTreeView::expanded, this, &SourceTodayEvents::scheduleLayOut);
     connect(journals, &QTreeView::collapsed, this, &SourceTodayEvents::scheduleLayOut);
@@ -251,7 +252,7 @@ void SourceTodayEvents::takeRoomFrom(QTreeView *journals)
 
 bool SourceTodayEvents::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_journals && watched == m_journals->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_journalsViewport && event->type() == QEvent::Resize)
         scheduleLayOut();
     return QObject::eventFilter(watched, event);
 }

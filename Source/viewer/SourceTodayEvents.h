@@ -91,6 +91,8 @@ private:
     qsizetype m_moreEvents = 0;
     QLabel *m_moreEventsLabel = nullptr;
     QPointer<QTreeView> m_journals;
+    // Compared with, never used: its view may be partly gone when it last tells of an event.
+    const QObject *m_journalsViewport = nullptr;
     bool m_layOutScheduled = false;
     // Answers of earlier queries that arrive late are dropped.
     quint64 m_eventQuery = 0;
