@@ -34,6 +34,7 @@ class SourceTodayEvents : public QObject
 public:
     static constexpr qreal eventEndRowHeight = 4.0;
     static constexpr qreal eventRowHeight = 17.0;
+    // As high as the table grows where the journals leave no room empty.
     static constexpr qreal eventTableMaximumHeight = 100.0;
     // The gap between two event rows.
     static constexpr qreal eventIntercellSpacing = 2.0;
