@@ -159,10 +159,10 @@ int main(int argc, char **argv)
 
     // Today's events.
     const QDate today = QDate::currentDate();
-    QString calendar = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n");
+    QString fiveThousand;
     for (int i = 0; i < 5000; ++i)
-        calendar += eventText(i, today);
-    calendar += QStringLiteral("END:VCALENDAR\r\n");
+        fiveThousand += eventText(i, today);
+    QString calendar = CalendarText::calendar(fiveThousand);
     const QString file = dataHome.filePath(QStringLiteral("calendars/big.ics"));
     CalendarText::writeFile(file, calendar.toUtf8());
     EventStore::Sources sources = EventStore::Sources::fromEnvironment({ file });
