@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,35 +14,85 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <cmath>
+
 namespace {
 
+// Times the reader sends are whole milliseconds well within what a date holds.
+bool isMSecs(const QJsonValue &value)
+{
+    const double number = value.toDouble(NAN);
+    return value.isDouble() && std::trunc(number) == number && std::abs(number) < 1e15;
+}
+
+// None when the object is not an event as the reader writes one.
 std::optional<CalendarEvent> eventFrom(const QJsonObject &object)
 {
+    const QJsonValue title = object.value(QLatin1String("title"));
+    const QJsonValue allDay = object.value(QLatin1String("allDay"));
+    if (!title.isString() || !allDay.isBool())
+        return std::nullopt;
     CalendarEvent event;
-    event.title = object.value(QLatin1String("title")).toString();
-    event.allDay = object.value(QLatin1String("allDay")).toBool();
+    event.title = title.toString();
+    event.allDay = allDay.toBool();
     if (event.allDay) {
         // A day runs from its local start to the next day's, as in the calendar files.
         const QDate first = QDate::fromString(object.value(QLatin1String("startDate")).toString(), Qt::ISODate);
-        if (!first.isValid())
+        const QJsonValue end = object.value(QLatin1String("endDate"));
+        if (!first.isValid() || !(end.isUndefined() || end.isString()))
             return std::nullopt;
-        QDate after = QDate::fromString(object.value(QLatin1String("endDate")).toString(), Qt::ISODate);
+        QDate after = QDate::fromString(end.toString(), Qt::ISODate);
         if (!after.isValid() || after <= first)
             after = first.addDays(1);
         event.startDate = first.startOfDay(Qt::LocalTime).toUTC();
         event.endDate = after.startOfDay(Qt::LocalTime).toUTC();
     } else {
         const QJsonValue start = object.value(QLatin1String("start"));
-        if (!start.isDouble())
+        const QJsonValue end = object.value(QLatin1String("end"));
+        if (!isMSecs(start) || !isMSecs(end))
             return std::nullopt;
         event.startDate = QDateTime::fromMSecsSinceEpoch(qint64(start.toDouble()), Qt::UTC);
-        event.endDate = QDateTime::fromMSecsSinceEpoch(
-            qint64(object.value(QLatin1String("end")).toDouble(start.toDouble())), Qt::UTC);
+        event.endDate = QDateTime::fromMSecsSinceEpoch(qint64(end.toDouble()), Qt::UTC);
     }
     return event;
 }
 
+// None unless every element is a string.
+std::optional<QStringList> stringsFrom(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return QStringList();
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList strings;
+    for (const QJsonValue &each : value.toArray()) {
+        if (!each.isString())
+            return std::nullopt;
+        strings.append(each.toString());
+    }
+    return strings;
 }
+
+// The session bus address the program started with: the bus of QDBusConnection::sessionBus(), unless
+// the environment was changed before its first use.
+QByteArray startingSessionBusAddress()
+{
+    static const QByteArray address = [] {
+        QFile environment(QStringLiteral("/proc/self/environ"));
+        if (!environment.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray name = QByteArrayLiteral("DBUS_SESSION_BUS_ADDRESS=");
+        for (const QByteArray &entry : environment.readAll().split('\0')) {
+            if (entry.startsWith(name))
+                return entry.mid(name.size());
+        }
+        return QByteArray();
+    }();
+    return address;
+}
+}
+
+const QStringList CalendarServer::registryNames { QStringLiteral("org.gnome.evolution.dataserver.Sources5") };
 
 CalendarServer::CalendarServer(const QString &readerProgram, QObject *parent)
     : QObject(parent)
@@ -54,16 +106,21 @@ CalendarServer::CalendarServer(const QString &readerProgram, QObject *parent)
     connect(m_pingTimer, &ClockTimer::timeout, this, &CalendarServer::readerHung);
     if (m_readerProgram.isEmpty())
         return;
-    // The session bus of the environment the reader inherits, where it finds the server.
-    m_busConnectionName = QStringLiteral("larkway-calendar-server-%1").arg(quintptr(this), 0, 16);
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    QDBusConnection bus = address.isEmpty()
-        ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_busConnectionName)
-        : QDBusConnection::connectToBus(address, m_busConnectionName);
-    if (bus.isConnected())
-        bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
-            SLOT(busNameOwnerChanged(QString, QString, QString)));
+    // The session bus of the environment the reader inherits, where it finds the server: the program's
+    // own connection to it where there is one.
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
+        return;
+    if (address != startingSessionBusAddress())
+        m_busConnectionName = QStringLiteral("larkway-calendar-server-%1").arg(quintptr(this), 0, 16);
+    QDBusConnection bus = m_busConnectionName.isEmpty()
+        ? QDBusConnection::sessionBus()
+        : QDBusConnection::connectToBus(QString::fromLocal8Bit(address), m_busConnectionName);
+    if (bus.isConnected()) {
+        m_registryWatcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForRegistration, this);
+        m_registryWatcher->setWatchedServices(registryNames);
+        connect(m_registryWatcher, &QDBusServiceWatcher::serviceRegistered, this, &CalendarServer::registryAppeared);
+    }
 }
 
 CalendarServer::~CalendarServer()
@@ -72,6 +129,7 @@ CalendarServer::~CalendarServer()
         delete pending.timer;
     m_pending.clear();
     stop();
+    delete m_registryWatcher;
     if (!m_busConnectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_busConnectionName);
 }
@@ -130,8 +188,18 @@ void CalendarServer::eventsMatching(
         withoutServer();
         return;
     }
-    // A server that let a query go unanswered is not waited for again until it speaks.
+    if (m_late.answer && m_late.start == start && m_late.end == end) {
+        QMetaObject::invokeMethod(
+            this,
+            [completion = std::move(completion), answer = std::move(m_late.answer)] { completion(answer); },
+            Qt::QueuedConnection);
+        m_late = {};
+        return;
+    }
+    // A server that let a query go unanswered is not waited for again until it speaks; the reader is
+    // asked whether it is still there.
     if (!m_answering) {
+        ping();
         withoutServer();
         return;
     }
@@ -150,17 +218,23 @@ void CalendarServer::eventsMatching(
     pending.completion = std::move(completion);
     pending.timer = new ClockTimer(this);
     pending.timer->setSingleShot(true);
-    connect(pending.timer, &ClockTimer::timeout, this, [this, query] {
+    connect(pending.timer, &ClockTimer::timeout, this, [this, query, start, end] {
         m_answering = false;
+        m_late = { query, start, end, std::nullopt };
         // Whether the reader itself is still there, or only the server keeps it waiting.
-        if (m_reader && !m_pingTimer->isActive()) {
-            m_reader->write("ping\n");
-            m_pingTimer->start(answerTimeLimitMSecs);
-        }
+        ping();
         complete(query, std::nullopt);
     });
     pending.timer->start(answerTimeLimitMSecs);
     m_reader->write(request);
+}
+
+void CalendarServer::ping()
+{
+    if (!m_reader || m_pingTimer->isActive())
+        return;
+    m_reader->write("ping\n");
+    m_pingTimer->start(answerTimeLimitMSecs);
 }
 
 void CalendarServer::complete(quint64 query, const std::optional<Answer> &answer)
@@ -189,50 +263,97 @@ void CalendarServer::readLines()
             endReader();
             return;
         }
-        handleLine(line);
+        if (!handleLine(line)) {
+            qWarning("Larkway: the calendar reader wrote a line it should not have and was ended");
+            endReader();
+            return;
+        }
     }
 }
 
-void CalendarServer::handleLine(const QByteArray &line)
+bool CalendarServer::handleLine(const QByteArray &line)
 {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject message = document.object();
+    const auto only
+        = [&message](const char *key) { return message.size() == 1 && message.contains(QLatin1String(key)); };
+    std::optional<Answer> answer;
+    quint64 query = 0;
+    if (only("alive") || only("changed")) {
+        if (message.constBegin().value() != QJsonValue(true))
+            return false;
+    } else if (only("unavailable")) {
+        if (!message.value(QLatin1String("unavailable")).isString())
+            return false;
+    } else if (message.contains(QLatin1String("answer"))) {
+        static const QStringList keys { "answer", "files", "unread", "more", "events" };
+        for (auto key = message.constBegin(); key != message.constEnd(); ++key) {
+            if (!keys.contains(key.key()))
+                return false;
+        }
+        // Only a query that was asked is answered.
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,19}$"));
+        const QString id = message.value(QLatin1String("answer")).toString();
+        bool isNumber = false;
+        query = id.toULongLong(&isNumber);
+        isNumber = isNumber && digits.match(id).hasMatch();
+        const std::optional<QStringList> files = stringsFrom(message.value(QLatin1String("files")));
+        const std::optional<QStringList> unread = stringsFrom(message.value(QLatin1String("unread")));
+        const QJsonValue more = message.value(QLatin1String("more"));
+        const QJsonValue events = message.value(QLatin1String("events"));
+        if (!isNumber || query == 0 || query > m_lastQuery || !files || !unread || !events.isArray()
+            || !(more.isUndefined() || (isMSecs(more) && more.toDouble() >= 0)))
+            return false;
+        answer.emplace();
+        answer->files = *files;
+        answer->unread = *unread;
+        answer->more = qsizetype(more.toDouble());
+        for (const QJsonValue &value : events.toArray()) {
+            std::optional<CalendarEvent> event = eventFrom(value.toObject());
+            if (!event)
+                return false;
+            if (answer->events.size() < CalendarLimits::maximumEvents)
+                answer->events.append(std::move(*event));
+            else
+                ++answer->more;
+        }
+    } else {
+        return false;
+    }
+
     m_pingTimer->stop();
-    const QJsonObject message = QJsonDocument::fromJson(line).object();
     // The reader is there; whether the server answers is another matter.
     if (message.contains(QLatin1String("alive")))
-        return;
+        return true;
     const bool wasSilent = !m_answering;
     m_answering = true;
-    if (message.contains(QLatin1String("answer"))) {
-        bool isNumber = false;
-        const quint64 query = message.value(QLatin1String("answer")).toString().toULongLong(&isNumber);
-        Answer answer;
-        for (const QJsonValue &value : message.value(QLatin1String("events")).toArray()) {
-            if (answer.events.size() >= maximumEvents)
-                break;
-            if (std::optional<CalendarEvent> event = eventFrom(value.toObject()))
-                answer.events.append(std::move(*event));
-        }
-        for (const QJsonValue &value : message.value(QLatin1String("files")).toArray())
-            answer.files.append(value.toString());
+    if (answer) {
         m_hasAnswered = true;
-        if (isNumber)
-            complete(query, answer);
+        if (query == m_late.query)
+            m_late.answer = answer;
+        complete(query, answer);
     } else if (message.contains(QLatin1String("unavailable"))) {
         qInfo("Larkway: the desktop's calendar server cannot be read (%s); today's events come from the "
               "calendar files",
             qPrintable(message.value(QLatin1String("unavailable")).toString()));
     } else if (message.contains(QLatin1String("changed"))) {
+        m_late = {};
         Q_EMIT changed();
-        return;
+        return true;
     }
     // What was shown without the server can now come from it.
     if (wasSilent)
         Q_EMIT changed();
+    return true;
 }
 
 void CalendarServer::readerStopped()
 {
     const bool wasServing = m_hasAnswered;
+    m_late = {};
     m_pingTimer->stop();
     m_reader->disconnect(this);
     m_reader->deleteLater();
@@ -270,10 +391,10 @@ void CalendarServer::readerHung()
     Q_EMIT changed();
 }
 
-void CalendarServer::busNameOwnerChanged(const QString &name, const QString &, const QString &newOwner)
+void CalendarServer::registryAppeared()
 {
     // The server's source registry came: a reader that gave up on the server may find it now.
-    if (m_reader || newOwner.isEmpty() || !name.startsWith(QLatin1String("org.gnome.evolution.dataserver.Sources")))
+    if (m_reader)
         return;
     m_stoppedAt.reset();
     Q_EMIT changed();
@@ -285,6 +406,7 @@ void CalendarServer::stop()
         return;
     QProcess *reader = m_reader;
     m_reader = nullptr;
+    m_late = {};
     m_pingTimer->stop();
     reader->disconnect(this);
     reader->kill();

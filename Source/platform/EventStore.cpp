@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,38 @@ bool isSwitchedOff(const QString &sourceFile)
         == 0;
 }
 
+// The earliest CalendarLimits::maximumEvents (all-day ones first, then by start), in the order they stand; the others
+// are counted.
+void keepEarliest(EventStore::Events &found)
+{
+    QList<CalendarEvent> &events = found.events;
+    if (events.size() <= CalendarLimits::maximumEvents)
+        return;
+    std::vector<qsizetype> order(events.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto earlier = [&events](qsizetype a, qsizetype b) {
+        const CalendarEvent &first = events.at(a);
+        const CalendarEvent &second = events.at(b);
+        if (first.allDay != second.allDay)
+            return first.allDay;
+        if (first.startDate != second.startDate)
+            return first.startDate < second.startDate;
+        return a < b;
+    };
+    std::nth_element(order.begin(), order.begin() + CalendarLimits::maximumEvents, order.end(), earlier);
+    std::vector<bool> kept(events.size());
+    for (qsizetype i = 0; i < CalendarLimits::maximumEvents; ++i)
+        kept[order[i]] = true;
+    QList<CalendarEvent> earliest;
+    earliest.reserve(CalendarLimits::maximumEvents);
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        if (kept[i])
+            earliest.append(std::move(events[i]));
+    }
+    found.more += events.size() - earliest.size();
+    events = std::move(earliest);
+}
+
 QString expandHome(QString path, const QString &home)
 {
     path.replace(QLatin1String("${HOME}"), home);
@@ -74,8 +109,8 @@ struct EventStore::Worker
     Sources sources;
     std::map<QString, CalendarFile> files;
     QStringList readPaths;
-    // Those of readPaths that are Evolution's own calendars.
-    QStringList evolutionPaths;
+    // Those of readPaths that are Evolution's own calendars, with their UIDs.
+    QHash<QString, QString> evolutionPaths;
     bool scanned = false;
     // A change found by a query that has not been announced yet.
     bool unannounced = false;
@@ -95,7 +130,7 @@ struct EventStore::Worker
     // Reads what changed since the last scan; true when anything did.
     bool refresh()
     {
-        QStringList evolution;
+        QHash<QString, QString> evolution;
         const QStringList paths = EventStore::Worker::pathsOf(sources, &evolution);
         evolutionPaths = evolution;
         const bool firstScan = !scanned;
@@ -124,21 +159,26 @@ struct EventStore::Worker
         return changed;
     }
 
-    // With servedFiles, the calendar server has answered: Evolution's calendars and the files it
-    // names came from it.
-    QList<CalendarEvent> events(qint64 windowStart, qint64 windowEnd, const QStringList *servedFiles = nullptr)
+    // With an answer of the calendar server: Evolution's calendars and the files it names came from
+    // it, but for those it could not read.
+    QList<CalendarEvent> events(qint64 windowStart, qint64 windowEnd, const CalendarServer::Answer *answer = nullptr)
     {
         refresh();
         QStringList served;
-        if (servedFiles) {
-            for (const QString &file : *servedFiles) {
+        if (answer) {
+            for (const QString &file : answer->files) {
                 if (const QString canonical = QFileInfo(file).canonicalFilePath(); !canonical.isEmpty())
                     served.append(canonical);
             }
         }
+        const auto isServed = [&](const QString &path) {
+            if (const auto own = evolutionPaths.constFind(path); own != evolutionPaths.constEnd())
+                return !answer->unread.contains(*own);
+            return served.contains(QFileInfo(path).canonicalFilePath());
+        };
         QList<CalendarEvent> found;
         for (const QString &path : readPaths) {
-            if (servedFiles && (evolutionPaths.contains(path) || served.contains(QFileInfo(path).canonicalFilePath())))
+            if (answer && isServed(path))
                 continue;
             if (const auto file = files.find(path); file != files.end())
                 file->second.appendOccurrences(windowStart, windowEnd, found);
@@ -153,10 +193,10 @@ struct EventStore::Worker
         return found;
     }
 
-    static QStringList pathsOf(const Sources &sources, QStringList *evolution = nullptr);
+    static QStringList pathsOf(const Sources &sources, QHash<QString, QString> *evolution = nullptr);
 };
 
-QStringList EventStore::Worker::pathsOf(const Sources &sources, QStringList *evolution)
+QStringList EventStore::Worker::pathsOf(const Sources &sources, QHash<QString, QString> *evolution)
 {
     QStringList paths;
     const auto add = [&paths](const QString &path) {
@@ -179,7 +219,7 @@ QStringList EventStore::Worker::pathsOf(const Sources &sources, QStringList *evo
             if (QFileInfo(file).isFile()) {
                 add(file);
                 if (evolution)
-                    evolution->append(QDir::cleanPath(file));
+                    evolution->insert(QDir::cleanPath(file), source);
             }
         }
     }
@@ -296,8 +336,8 @@ void EventStore::requestAccess(QObject *context, std::function<void(bool)> compl
         Qt::QueuedConnection);
 }
 
-void EventStore::eventsMatching(const QDateTime &start, const QDateTime &end, QObject *context,
-    std::function<void(const QList<CalendarEvent> &)> completion)
+void EventStore::eventsMatching(
+    const QDateTime &start, const QDateTime &end, QObject *context, std::function<void(const Events &)> completion)
 {
     const qint64 from = start.toMSecsSinceEpoch();
     const qint64 to = end.toMSecsSinceEpoch();
@@ -316,7 +356,7 @@ void EventStore::eventsMatching(const QDateTime &start, const QDateTime &end, QO
 }
 
 void EventStore::readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::Answer> &served,
-    QObject *context, std::function<void(const QList<CalendarEvent> &)> completion)
+    QObject *context, std::function<void(const Events &)> completion)
 {
     std::shared_ptr<Worker> worker = m_worker;
     QPointer<QObject> guard(context);
@@ -324,15 +364,17 @@ void EventStore::readFiles(qint64 from, qint64 to, const std::optional<CalendarS
     QMetaObject::invokeMethod(
         m_workerContext,
         [worker, from, to, served, guard, self, completion = std::move(completion)] {
-            QList<CalendarEvent> events;
+            Events events;
             if (served) {
                 for (const CalendarEvent &event : served->events) {
                     if (CalendarFile::overlaps(
                             event.startDate.toMSecsSinceEpoch(), event.endDate.toMSecsSinceEpoch(), from, to))
-                        events.append(event);
+                        events.events.append(event);
                 }
+                events.more = served->more;
             }
-            events += worker->events(from, to, served ? &served->files : nullptr);
+            events.events += worker->events(from, to, served ? &*served : nullptr);
+            keepEarliest(events);
             if (!self)
                 return;
             QMetaObject::invokeMethod(

@@ -3,6 +3,7 @@
 
 #include "platform/CalendarEvent.h"
 #include "platform/CalendarFile.h"
+#include "platform/CalendarLimits.h"
 #include "platform/CalendarServer.h"
 
 #include <QList>
@@ -29,7 +30,8 @@ struct EventStoreNotifications
 // answers in time, and the user's iCalendar files: the desktop's local calendars (Evolution's, unless
 // switched off in its source file, and KDE's iCal resources) and the files and folders of the
 // "CalendarFiles" setting. While the server answers, Evolution's files and the files it names as its
-// own are not read, so that no calendar shows twice; without it, calendars a desktop keeps only in a
+// own are not read, so that no calendar shows twice (but for the calendars it could not read, whose
+// own files stand in for them); without it, calendars a desktop keeps only in a
 // database (remote ones) are missing. Files are parsed on a worker thread and kept until they change;
 // the folders that hold them are watched (desktops save by renaming a new file over the old one) and a
 // change is announced once things settle, as is every change the server reports. Unreadable files,
@@ -44,6 +46,13 @@ public:
     static constexpr int changeSettleMSecs = 200;
     // Occurrences one recurrence rule may step through for one query.
     static constexpr int maximumRecurrenceSteps = CalendarFile::maximumRecurrenceSteps;
+
+    struct Events
+    {
+        QList<CalendarEvent> events;
+        // How many more there are.
+        qsizetype more = 0;
+    };
 
     struct Sources
     {
@@ -72,11 +81,12 @@ public:
     void requestAccess(QObject *context, std::function<void(bool granted)> completion);
 
     // The occurrences that overlap [start, end) (an event of no length counts where it starts): the
-    // server's in its order, then the files', all-day ones first, then by start, then by title. The
-    // files are read on the worker as they are now; the completion runs on the main thread unless
-    // context is gone by then.
-    void eventsMatching(const QDateTime &start, const QDateTime &end, QObject *context,
-        std::function<void(const QList<CalendarEvent> &events)> completion);
+    // server's in its order, then the files', all-day ones first, then by start, then by title. Of
+    // more than CalendarLimits::maximumEvents, the ones that start earliest (all-day ones first) in that order, and a
+    // count of the others. The files are read on the worker as they are now; the completion runs on
+    // the main thread unless context is gone by then.
+    void eventsMatching(
+        const QDateTime &start, const QDateTime &end, QObject *context, std::function<void(const Events &)> completion);
 
     // The calendar files the sources name at present, in the order they are read.
     QStringList calendarFilePaths() const;
@@ -90,7 +100,7 @@ private:
     void reloadAfterChange();
     // Completes a query with the server's answer, if any, followed by the files' events.
     void readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::Answer> &served, QObject *context,
-        std::function<void(const QList<CalendarEvent> &events)> completion);
+        std::function<void(const Events &)> completion);
 
     Sources m_sources;
     QThread *m_thread = nullptr;

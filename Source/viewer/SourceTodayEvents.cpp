@@ -13,11 +13,16 @@
 #include "viewer/SidebarColors.h"
 #include "viewer/ViewerTexts.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 
 SourceTodayEvents::SourceTodayEvents(EventStore &eventStore, QWidget *owner)
@@ -52,6 +57,15 @@ SourceTodayEvents::SourceTodayEvents(EventStore &eventStore, QWidget *owner)
     m_eventScrollView->setTopFadeColor(StandardColors::gray13());
     m_eventScrollView->setBottomFadeColor(StandardColors::gray13());
     m_eventScrollView->setFixedHeight(0);
+    m_moreEventsLabel = new QLabel(owner);
+    m_moreEventsLabel->setObjectName(QStringLiteral("moreEventsLabel"));
+    m_moreEventsLabel->setTextFormat(Qt::PlainText);
+    m_moreEventsLabel->setContentsMargins(12, 2, 12, 4);
+    QFont small = m_moreEventsLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_moreEventsLabel->setFont(small);
+    SidebarColors::setTextColor(m_moreEventsLabel, StandardColors::gray50());
+    m_moreEventsLabel->hide();
     renewTimeFormatter();
 
     // Today changes at midnight, after a wake and with the clock or the time zone.
@@ -93,19 +107,20 @@ void SourceTodayEvents::updateEventUI()
     if (start.isValid() && end.isValid()) {
         const quint64 query = ++m_eventQuery;
         QPointer<SourceTodayEvents> self(this);
-        m_eventStore.eventsMatching(start, end, this, [self, query](const QList<CalendarEvent> &events) {
+        m_eventStore.eventsMatching(start, end, this, [self, query](const EventStore::Events &found) {
             if (!self || query != self->m_eventQuery)
                 return;
-            QList<CalendarEvent> shown = events.size() > maximumEvents ? events.first(maximumEvents) : events;
+            QList<CalendarEvent> shown = found.events;
             for (CalendarEvent &event : shown) {
-                if (event.title.size() > maximumTitleLength) {
-                    event.title.truncate(maximumTitleLength);
+                if (event.title.size() > CalendarLimits::maximumTitleLength) {
+                    event.title.truncate(CalendarLimits::maximumTitleLength);
                     if (event.title.back().isHighSurrogate())
                         event.title.chop(1);
                 }
             }
             self->alignEventRows(self->m_events.value_or(QList<CalendarEvent>()), shown);
             self->m_events = std::move(shown);
+            self->m_moreEvents = found.more;
             self->reloadEventTable();
         });
         m_dayTimer->start(std::max<qint64>(1, Clock::shared().now().msecsTo(end)));
@@ -209,14 +224,87 @@ void SourceTodayEvents::reloadEventTable()
         if (item->data(Qt::AccessibleTextRole).toString() != cell->accessibleName())
             item->setData(Qt::AccessibleTextRole, cell->accessibleName());
     }
-    const qsizetype count = m_events ? m_events->size() : 0;
-    qreal height = 0;
-    if (count > 0) {
-        height = (eventIntercellSpacing + eventRowHeight) * qreal(count) + eventEndRowHeight + 8.0;
-        height = std::min(height, eventTableMaximumHeight);
+    QString more;
+    if (m_moreEvents > 0) {
+        more = ViewerTexts::viewer("events-more.label", "%ld more event(s)");
+        more.replace(QLatin1String("%ld"), QLocale().toString(qint64(m_moreEvents)));
     }
+    m_moreEventsLabel->setText(more);
+    m_moreEventsLabel->setVisible(!more.isEmpty());
+    layOut();
+}
+
+void SourceTodayEvents::takeRoomFrom(QTreeView *journals)
+{
+    m_journals = journals;
+    m_journalsViewport = journals->viewport();
+    journals->viewport()->installEventFilter(this);
+    connect(journals, &QTreeView::expanded, this, &SourceTodayEvents::scheduleLayOut);
+    connect(journals, &QTreeView::collapsed, this, &SourceTodayEvents::scheduleLayOut);
+    if (QAbstractItemModel *model = journals->model()) {
+        for (const auto rowsChanged : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+            connect(model, rowsChanged, this, &SourceTodayEvents::scheduleLayOut);
+        connect(model, &QAbstractItemModel::modelReset, this, &SourceTodayEvents::scheduleLayOut);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &SourceTodayEvents::scheduleLayOut);
+    }
+    scheduleLayOut();
+}
+
+bool SourceTodayEvents::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_journalsViewport && event->type() == QEvent::Resize)
+        scheduleLayOut();
+    return QObject::eventFilter(watched, event);
+}
+
+void SourceTodayEvents::scheduleLayOut()
+{
+    // After the layout has given every part its new height: the room is read from the journals' and
+    // the table's heights of one and the same pass.
+    if (m_layOutScheduled)
+        return;
+    m_layOutScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layOutScheduled = false;
+            layOut();
+        },
+        Qt::QueuedConnection);
+}
+
+int SourceTodayEvents::journalsSpareHeight() const
+{
+    if (!m_journals || !m_journals->model() || !m_journals->isVisible())
+        return 0;
+    if (m_journals->verticalScrollBar()->maximum() > 0)
+        return -m_journals->verticalScrollBar()->maximum();
+    // The last row shown: the last one at the top level, or the last child of an expanded one.
+    const QAbstractItemModel *model = m_journals->model();
+    QModelIndex last = model->index(model->rowCount() - 1, 0);
+    while (last.isValid() && m_journals->isExpanded(last) && model->rowCount(last) > 0)
+        last = model->index(model->rowCount(last) - 1, 0, last);
+    if (!last.isValid())
+        return m_journals->viewport()->height();
+    const QRect row = m_journals->visualRect(last);
+    return m_journals->viewport()->height() - (row.bottom() + 1) - row.height();
+}
+
+void SourceTodayEvents::layOut()
+{
+    const qsizetype count = m_events ? m_events->size() : 0;
+    qreal wanted = 0;
+    if (count > 0)
+        wanted = (eventIntercellSpacing + eventRowHeight) * qreal(count) + eventEndRowHeight + 8.0;
+    qreal height = std::min(wanted, eventTableMaximumHeight);
+    // Beyond that, as far as the room the journals leave empty goes.
+    if (wanted > height && m_journals && m_journals->isVisible())
+        height = std::clamp(qreal(m_eventScrollView->height() + journalsSpareHeight()), height, wanted);
     m_eventTableHeight = height;
-    m_eventScrollView->setFixedHeight(int(std::lround(height)));
-    m_eventTableView->setFixedHeight(int(std::lround(height)));
+    const int shown = int(std::lround(height));
+    if (m_eventScrollView->minimumHeight() != shown || m_eventScrollView->maximumHeight() != shown) {
+        m_eventScrollView->setFixedHeight(shown);
+        m_eventTableView->setFixedHeight(shown);
+    }
     m_eventScrollView->updateShadows();
 }

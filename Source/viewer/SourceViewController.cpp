@@ -162,8 +162,10 @@ void SourceViewController::viewDidLoad()
     layout->addWidget(m_scrollView, 1);
     layout->addWidget(m_todayLabel);
     layout->addWidget(m_todayEvents->eventScrollView());
+    layout->addWidget(m_todayEvents->moreEventsLabel());
     layout->addWidget(m_calendarNotice);
     layout->addWidget(m_miniCalendarView);
+    m_todayEvents->takeRoomFrom(m_outlineView);
 
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == UserDefaultsKeys::UITextSize)

@@ -160,7 +160,8 @@ public:
 
     // Today's events: read again when a calendar changes, at the start of each day, after a wake and
     // after a change of the clock or the time zone. The table grows with the events up to
-    // eventTableMaximumHeight and then scrolls; it has no rows and no height on a day without events.
+    // eventTableMaximumHeight, and on into the room the journals leave empty, and then scrolls; it has
+    // no rows and no height on a day without events.
     void updateEventUI();
     std::optional<QList<CalendarEvent>> events() const;
     int numberOfRowsInTableView() const;

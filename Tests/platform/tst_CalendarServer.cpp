@@ -22,8 +22,8 @@ struct Asked
 std::shared_ptr<Asked> ask(CalendarServer &server)
 {
     auto asked = std::make_shared<Asked>();
-    const qint64 now = Clock::shared().nowMSecs();
-    server.eventsMatching(now, now + 86400000, [asked](const std::optional<CalendarServer::Answer> &answer) {
+    const qint64 day = QDateTime(QDate(2024, 3, 12), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    server.eventsMatching(day, day + 86400000, [asked](const std::optional<CalendarServer::Answer> &answer) {
         asked->done = true;
         asked->answer = answer;
     });
@@ -63,9 +63,27 @@ const char AnswersPings[] = R"(while read -r line; do
 done
 )";
 
+// Answers its first query only after the time limit, once asked whether it is there; notes each later
+// query it is sent.
+const char AnswersLate[] = R"(read -r command id rest
+read -r line
+echo '{"alive":true}'
+printf '{"answer":"%s","files":[],"events":[{"title":"Late","allDay":true,"startDate":"2024-03-12"}]}\n' "$id"
+while read -r command id rest; do
+  echo "$id" >> "$0.queries"
+done
+)";
+
 // Reads nothing and answers nothing.
 const char Silent[] = "exec sleep 3600\n";
 
+// Answers the ping after the first query, and then nothing: it hangs after having answered once.
+const char HangsAfterOnePing[] = R"(read -r line
+read -r line
+echo '{"alive":true}'
+touch "$0.answered"
+exec sleep 3600
+)";
 }
 
 class tst_CalendarServer : public QObject
@@ -94,7 +112,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<int>("events");
-        QTest::newRow("many events") << QByteArray(ManyEvents) << CalendarServer::maximumEvents;
+        QTest::newRow("many events") << QByteArray(ManyEvents) << CalendarLimits::maximumEvents;
         QTest::newRow("a line over the limit") << QByteArray(LongLine) << -1;
         QTest::newRow("a line without an end") << QByteArray(Unending) << -1;
     }
@@ -114,6 +132,94 @@ private Q_SLOTS:
         QVERIFY(asked->answer);
         QCOMPARE(asked->answer->events.size(), events);
         QCOMPARE(asked->answer->events.last().title, QStringLiteral("Event %1").arg(events - 1));
+        QCOMPARE(asked->answer->more, qsizetype(150 - events));
+    }
+
+    // A reader that writes anything but a message of its protocol has gone wrong: it is ended at its
+    // first such line, the query is answered with none, and it is not started again before the wait
+    // after a failure. (Taken for a sign of life, junk kept a reader running at a core's full speed,
+    // and each line announced a change that threw away the files' answer.)
+    void junkEndsTheReader_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("endless junk") << QByteArray("exec yes 'garbage {not json'");
+        QTest::newRow("random bytes") << QByteArray("head -c 100000 /dev/urandom; exec sleep 3600");
+        const auto line = [](const char *json) {
+            return QByteArrayLiteral("echo '") + json + QByteArrayLiteral("'; exec sleep 3600");
+        };
+        QTest::newRow("not an object") << line("[1, 2]");
+        QTest::newRow("no message") << line(R"({"hello":true})");
+        QTest::newRow("a message and more") << line(R"({"changed":true,"and":1})");
+        QTest::newRow("alive, but false") << line(R"({"alive":false})");
+        QTest::newRow("an answer to a query not asked") << line(R"({"answer":"7","files":[],"events":[]})");
+        QTest::newRow("an answer without a number") << line(R"({"answer":"one","files":[],"events":[]})");
+        QTest::newRow("an event without a start")
+            << line(R"({"answer":"1","files":[],"events":[{"title":"A","allDay":false,"start":"soon","end":1}]})");
+        QTest::newRow("files that are not text") << line(R"({"answer":"1","files":[1],"events":[]})");
+        QTest::newRow("a count below none") << line(R"({"answer":"1","files":[],"more":-1,"events":[]})");
+    }
+
+    void junkEndsTheReader()
+    {
+        QFETCH(QByteArray, lines);
+        CalendarServer server(reader("junk", "read -r command id rest\n" + lines + '\n'));
+        QSignalSpy changed(&server, &CalendarServer::changed);
+        const std::shared_ptr<Asked> asked = ask(server);
+        QVERIFY(server.readerProcessId() > 0);
+        QTRY_VERIFY(asked->done);
+        QVERIFY(!asked->answer);
+        QCOMPARE(server.readerProcessId(), 0);
+        QVERIFY(changed.count() <= 1);
+        const std::shared_ptr<Asked> meanwhile = ask(server);
+        QCOMPARE(server.readerProcessId(), 0);
+        QTRY_VERIFY(meanwhile->done && !meanwhile->answer);
+    }
+
+    // An answer that comes after the time limit is announced as a change, and serves the query that
+    // change brings: a calendar slower to read than the limit is not asked again and again.
+    void lateAnswerServesTheNextQuery()
+    {
+        CalendarServer server(reader("answers-late", AnswersLate));
+        QSignalSpy changed(&server, &CalendarServer::changed);
+        const std::shared_ptr<Asked> first = ask(server);
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QVERIFY(first->done && !first->answer);
+        QTRY_COMPARE(changed.count(), 1);
+
+        const std::shared_ptr<Asked> again = ask(server);
+        QTRY_VERIFY(again->done);
+        QVERIFY(again->answer);
+        QCOMPARE(again->answer->events.value(0).title, QStringLiteral("Late"));
+        // Only the one after it is sent to the reader.
+        ask(server);
+        const QString queries = m_root.filePath(QStringLiteral("answers-late.queries"));
+        QTRY_VERIFY(QFile::exists(queries));
+        QFile sent(queries);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(sent.readAll(), QByteArray("2\n"));
+    }
+
+    // A reader that answered a ping while its server kept it waiting is asked again at each query
+    // while it stays silent: when it hangs later, that is seen, and it is ended.
+    void laterHangIsSeen()
+    {
+        CalendarServer server(reader("hangs-after-one-ping", HangsAfterOnePing));
+        QSignalSpy changed(&server, &CalendarServer::changed);
+        const std::shared_ptr<Asked> first = ask(server);
+        const qint64 hanging = server.readerProcessId();
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QVERIFY(first->done && !first->answer);
+        QTRY_VERIFY(QFile::exists(m_root.filePath(QStringLiteral("hangs-after-one-ping.answered"))));
+        QCoreApplication::processEvents();
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QCOMPARE(server.readerProcessId(), hanging);
+
+        const std::shared_ptr<Asked> second = ask(server);
+        QTRY_VERIFY(second->done && !second->answer);
+        Clock::shared().advance(CalendarServer::answerTimeLimitMSecs);
+        QCOMPARE(server.readerProcessId(), 0);
+        QCOMPARE(changed.count(), 1);
+        QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(hanging)));
     }
 
     // A reader that lets a query go unanswered is asked whether it is there: one that answers is left

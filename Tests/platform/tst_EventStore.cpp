@@ -1,28 +1,20 @@
 // SPDX-License-Identifier: MIT
+#include "platform/CalendarLimits.h"
 #include "platform/EventStore.h"
 #include "platform/NotificationCenter.h"
+#include "support/CalendarText.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
 
+using CalendarText::calendar;
+using CalendarText::vevent;
+
 namespace {
 
 const QString Berlin = QStringLiteral("/freeassociation.sourceforge.net/Europe/Berlin");
-
-QString calendar(const QString &events, const QString &timezones = {})
-{
-    QString text = QStringLiteral("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\n") + timezones + events
-        + QStringLiteral("END:VCALENDAR\n");
-    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return text;
-}
-
-QString vevent(const QString &uid, const QString &summary, const QString &lines)
-{
-    return QStringLiteral("BEGIN:VEVENT\nUID:%1\nSUMMARY:%2\n%3\nEND:VEVENT\n").arg(uid, summary, lines);
-}
 
 // Europe/Berlin as Evolution writes it into its files.
 const QString BerlinZone = QStringLiteral(
@@ -31,14 +23,6 @@ const QString BerlinZone = QStringLiteral(
     "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\nEND:DAYLIGHT\n"
     "BEGIN:STANDARD\nTZNAME:CET\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nDTSTART:19701025T030000\n"
     "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nEND:STANDARD\nEND:VTIMEZONE\n");
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QDateTime utc(const QString &text)
 {
@@ -73,14 +57,33 @@ class tst_EventStore : public QObject
         return made;
     }
 
-    QList<CalendarEvent> eventsOn(const std::pair<QDateTime, QDateTime> &range)
+    EventStore::Events foundOn(const std::pair<QDateTime, QDateTime> &range)
     {
-        std::optional<QList<CalendarEvent>> found;
+        std::optional<EventStore::Events> found;
         QObject context;
         m_store->eventsMatching(
-            range.first, range.second, &context, [&found](const QList<CalendarEvent> &events) { found = events; });
+            range.first, range.second, &context, [&found](const EventStore::Events &events) { found = events; });
         [&] { QTRY_VERIFY(found); }();
-        return found.value_or(QList<CalendarEvent>());
+        return found.value_or(EventStore::Events());
+    }
+
+    QList<CalendarEvent> eventsOn(const std::pair<QDateTime, QDateTime> &range) { return foundOn(range).events; }
+
+    // A stand-in for the calendar server's reader that answers every query with the answer's text
+    // (the query's id in place of ID).
+    QString standInReader(const QString &answer) const
+    {
+        const QString reader = path("reader");
+        const QString script
+            = QStringLiteral("#!/bin/sh\nwhile read -r command id rest; do\n"
+                             "  [ \"$command\" = query ] && printf '%s\\n' \"$(cat %1 | sed \"s/ID/$id/\")\"\n"
+                             "done\n")
+                  .arg(path("answer.json"));
+        if (!CalendarText::writeFile(path("answer.json"), answer.toUtf8())
+            || !CalendarText::writeFile(reader, script.toUtf8()))
+            return {};
+        QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return reader;
     }
 
     QStringList titlesOn(const std::pair<QDateTime, QDateTime> &range)
@@ -111,30 +114,35 @@ class tst_EventStore : public QObject
                 + vevent("lunch", "Floating lunch", "DTSTART:20240312T123000\nDTEND:20240312T133000")
                 + vevent("old", "Since 1970", "DTSTART:19700101T070000Z\nDURATION:PT10M\nRRULE:FREQ=DAILY"),
             BerlinZone);
-        write(path("data/evolution/calendar/system/calendar.ics"), system.toUtf8());
-        write(path("data/evolution/calendar/work/calendar.ics"),
-            calendar(vevent("w", "Hidden work", "DTSTART:20240312T100000Z")).toUtf8());
-        write(path("config/evolution/sources/work.source"), "[Data Source]\nDisplayName=Work\nEnabled=false\n");
-        write(path("data/evolution/calendar/school/calendar.ics"),
-            calendar(vevent("s", "Unselected school", "DTSTART:20240312T100000Z")).toUtf8());
-        write(path("config/evolution/sources/school.source"),
-            "[Data Source]\nDisplayName=School\nEnabled=true\n\n[Calendar]\nBackendName=local\nSelected=false\n");
+        QVERIFY(CalendarText::writeFile(path("data/evolution/calendar/system/calendar.ics"), system.toUtf8()));
+        QVERIFY(CalendarText::writeFile(path("data/evolution/calendar/work/calendar.ics"),
+            calendar(vevent("w", "Hidden work", "DTSTART:20240312T100000Z")).toUtf8()));
+        QVERIFY(CalendarText::writeFile(
+            path("config/evolution/sources/work.source"), "[Data Source]\nDisplayName=Work\nEnabled=false\n"));
+        QVERIFY(CalendarText::writeFile(path("data/evolution/calendar/school/calendar.ics"),
+            calendar(vevent("s", "Unselected school", "DTSTART:20240312T100000Z")).toUtf8()));
+        QVERIFY(CalendarText::writeFile(path("config/evolution/sources/school.source"),
+            "[Data Source]\nDisplayName=School\nEnabled=true\n\n[Calendar]\nBackendName=local\nSelected=false\n"));
 
-        write(path("home/kde/std.ics"), calendar(vevent("k", "KDE event", "DTSTART:20240312T150000Z")).toUtf8());
-        write(
-            path("config/akonadi_ical_resource_0rc"), "[General]\nDisplayName=Personal\nPath[$e]=$HOME/kde/std.ics\n");
+        QVERIFY(CalendarText::writeFile(
+            path("home/kde/std.ics"), calendar(vevent("k", "KDE event", "DTSTART:20240312T150000Z")).toUtf8()));
+        QVERIFY(CalendarText::writeFile(
+            path("config/akonadi_ical_resource_0rc"), "[General]\nDisplayName=Personal\nPath[$e]=$HOME/kde/std.ics\n"));
 
-        write(path("setting/a.ics"), calendar(vevent("a", "Setting event", "DTSTART:20240312T160000Z")).toUtf8());
-        write(
-            path("setting/malformed.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:garbage\r\nSUMMARY:Broken\r\n");
+        QVERIFY(CalendarText::writeFile(
+            path("setting/a.ics"), calendar(vevent("a", "Setting event", "DTSTART:20240312T160000Z")).toUtf8()));
+        QVERIFY(CalendarText::writeFile(
+            path("setting/malformed.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:garbage\r\nSUMMARY:Broken\r\n"));
         QByteArray binary = calendar(vevent("b", "Binary", "DTSTART:20240312T170000Z")).toUtf8();
         binary.insert(20, QByteArray(4, '\0'));
-        write(path("setting/binary.ics"), binary);
-        write(path("setting/notes.ics"), "Just some text, no calendar here.\n");
-        write(path("big.ics"), calendar(vevent("x", "Too big", "DTSTART:20240312T180000Z")).toUtf8());
+        QVERIFY(CalendarText::writeFile(path("setting/binary.ics"), binary));
+        QVERIFY(CalendarText::writeFile(path("setting/notes.ics"), "Just some text, no calendar here.\n"));
+        QVERIFY(CalendarText::writeFile(
+            path("big.ics"), calendar(vevent("x", "Too big", "DTSTART:20240312T180000Z")).toUtf8()));
         QFile big(path("big.ics"));
         QVERIFY(big.resize(EventStore::maximumFileSize + 1));
-        write(path("single.ics"), calendar(vevent("f", "Single file", "DTSTART;VALUE=DATE:20240312")).toUtf8());
+        QVERIFY(CalendarText::writeFile(
+            path("single.ics"), calendar(vevent("f", "Single file", "DTSTART;VALUE=DATE:20240312")).toUtf8()));
     }
 
 private Q_SLOTS:
@@ -234,7 +242,7 @@ private Q_SLOTS:
                     + ":20240312T203000\nDTEND;TZID=" + Berlin + ":20240312T213000");
         const QString office = QStringLiteral("BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nTZOFFSETFROM:+0500\n"
                                               "TZOFFSETTO:+0500\nDTSTART:19700101T000000\nEND:STANDARD\nEND:VTIMEZONE\n");
-        write(path("big.ics"), calendar(events, BerlinZone + office).toUtf8());
+        QVERIFY(CalendarText::writeFile(path("big.ics"), calendar(events, BerlinZone + office).toUtf8()));
         m_store = std::make_unique<EventStore>(sources({ path("big.ics") }));
         const QList<CalendarEvent> found = eventsOn(day(2024, 3, 12));
         QCOMPARE(found.size(), 2);
@@ -247,14 +255,15 @@ private Q_SLOTS:
         const QList<CalendarEvent> later = eventsOn(day(2024, 4, 2));
         QCOMPARE(later.size(), 1);
         QCOMPARE(later.at(0).startDate, utc("2024-04-02T17:00:00Z"));
-        QCOMPARE(titlesOn(day(2010, 1, 1)).size(), 1000);
+        const EventStore::Events fillerDay = foundOn(day(2010, 1, 1));
+        QCOMPARE(fillerDay.events.size() + fillerDay.more, qsizetype(1000));
     }
 
     // A desktop saves by renaming a new file over the old one; each save is seen.
     void renamesOverTheFileAreSeen()
     {
         const QString file = path("data/evolution/calendar/system/calendar.ics");
-        write(file, calendar(vevent("a", "First", "DTSTART;VALUE=DATE:20240312")).toUtf8());
+        QVERIFY(CalendarText::writeFile(file, calendar(vevent("a", "First", "DTSTART;VALUE=DATE:20240312")).toUtf8()));
         m_store = std::make_unique<EventStore>(sources());
         QCOMPARE(titlesOn(day(2024, 3, 12)), QStringList { "First" });
         int changes = 0;
@@ -265,13 +274,15 @@ private Q_SLOTS:
             });
         for (const QString &title : { "Second", "Third" }) {
             const int before = changes;
-            write(file + "~", calendar(vevent("a", title, "DTSTART;VALUE=DATE:20240312")).toUtf8());
+            QVERIFY(CalendarText::writeFile(
+                file + "~", calendar(vevent("a", title, "DTSTART;VALUE=DATE:20240312")).toUtf8()));
             QCOMPARE(std::rename(QFile::encodeName(file + "~").constData(), QFile::encodeName(file).constData()), 0);
             QTRY_COMPARE(changes, before + 1);
             QCOMPARE(titlesOn(day(2024, 3, 12)), QStringList { title });
         }
         // A calendar switched off in its source file goes.
-        write(path("config/evolution/sources/system-calendar.source"), "[Data Source]\nEnabled=false\n");
+        QVERIFY(CalendarText::writeFile(
+            path("config/evolution/sources/system-calendar.source"), "[Data Source]\nEnabled=false\n"));
         QTRY_COMPARE(changes, 3);
         QVERIFY(titlesOn(day(2024, 3, 12)).isEmpty());
     }
@@ -281,11 +292,11 @@ private Q_SLOTS:
     void halfWrittenFilesKeepTheirEvents()
     {
         const QString file = path("setting/a.ics");
-        write(file, calendar(vevent("a", "First", "DTSTART;VALUE=DATE:20240312")).toUtf8());
+        QVERIFY(CalendarText::writeFile(file, calendar(vevent("a", "First", "DTSTART;VALUE=DATE:20240312")).toUtf8()));
         m_store = std::make_unique<EventStore>(sources({ file }));
         QCOMPARE(titlesOn(day(2024, 3, 12)), QStringList { "First" });
         QElapsedTimer sinceTruncation;
-        write(file, QByteArray());
+        QVERIFY(CalendarText::writeFile(file, QByteArray()));
         sinceTruncation.start();
         const QStringList meanwhile = titlesOn(day(2024, 3, 12));
         if (sinceTruncation.elapsed() < EventStore::changeSettleMSecs / 4)
@@ -293,10 +304,68 @@ private Q_SLOTS:
         QTRY_VERIFY(titlesOn(day(2024, 3, 12)).isEmpty());
     }
 
+    // Of a crowded day the events that start earliest are kept, wherever they come from, in the order
+    // they are listed otherwise; the others are counted. Here an event every minute from noon, in the
+    // server's calendar or in a file, beside a file's event at 08:00.
+    void crowdedDaysKeepTheEarliest_data()
+    {
+        QTest::addColumn<bool>("served");
+        QTest::newRow("files") << false;
+        QTest::newRow("the server and a file") << true;
+    }
+
+    void crowdedDaysKeepTheEarliest()
+    {
+        QFETCH(bool, served);
+        QVERIFY(CalendarText::writeFile(path("setting/breakfast.ics"),
+            calendar(vevent("breakfast", "Breakfast", "DTSTART:20240312T070000Z\nDURATION:PT30M")).toUtf8()));
+        const QString minutely = vevent(
+            "minutely", "Every minute", "DTSTART:20240312T110000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY;COUNT=720");
+        EventStore::Sources made = sources({ path("setting") });
+        if (served) {
+            // As the reader answers: its own first 100, and how many more.
+            QStringList events;
+            for (int i = 0; i < CalendarLimits::maximumEvents; ++i)
+                events << QStringLiteral(R"({"title":"Every minute","allDay":false,"start":%1,"end":%2})")
+                              .arg(utc("2024-03-12T11:00:00Z").addSecs(60 * i).toMSecsSinceEpoch())
+                              .arg(utc("2024-03-12T11:01:00Z").addSecs(60 * i).toMSecsSinceEpoch());
+            made.calendarReader
+                = standInReader(QStringLiteral(R"({"answer":"ID","files":[],"unread":[],"more":620,"events":[%1]})")
+                                    .arg(events.join(u',')));
+            QVERIFY(!made.calendarReader.isEmpty());
+        } else {
+            QVERIFY(CalendarText::writeFile(path("setting/minutely.ics"), calendar(minutely).toUtf8()));
+        }
+        m_store = std::make_unique<EventStore>(made);
+        const EventStore::Events found = foundOn(day(2024, 3, 12));
+        QCOMPARE(found.events.size(), CalendarLimits::maximumEvents);
+        QCOMPARE(found.more, qsizetype(621));
+        const qsizetype breakfast = served ? found.events.size() - 1 : 0;
+        QCOMPARE(found.events.at(breakfast).title, QStringLiteral("Breakfast"));
+        QCOMPARE(found.events.at(served ? 0 : 1).startDate, utc("2024-03-12T11:00:00Z"));
+        QCOMPARE(found.events.at(served ? 98 : 99).startDate, utc("2024-03-12T12:38:00Z"));
+    }
+
+    // A calendar the server could not read is read from its own file, which the server's other
+    // calendars are not.
+    void calendarsTheServerCouldNotRead()
+    {
+        QVERIFY(CalendarText::writeFile(path("data/evolution/calendar/system/calendar.ics"),
+            calendar(vevent("own", "Built-in", "DTSTART:20240312T090000Z\nDURATION:PT1H")).toUtf8()));
+        QVERIFY(CalendarText::writeFile(path("data/evolution/calendar/work/calendar.ics"),
+            calendar(vevent("work", "Work", "DTSTART:20240312T100000Z\nDURATION:PT1H")).toUtf8()));
+        EventStore::Sources made = sources();
+        made.calendarReader = standInReader(QStringLiteral(
+            R"({"answer":"ID","files":[],"unread":["work"],"more":0,"events":[{"title":"Served","allDay":true,"startDate":"2024-03-12"}]})"));
+        m_store = std::make_unique<EventStore>(made);
+        QCOMPARE(titlesOn(day(2024, 3, 12)), (QStringList { "Served", "Work" }));
+    }
+
     // The setting's files are followed as it changes.
     void settingChangesAreFollowed()
     {
-        write(path("setting/a.ics"), calendar(vevent("a", "Setting event", "DTSTART:20240312T160000Z")).toUtf8());
+        QVERIFY(CalendarText::writeFile(
+            path("setting/a.ics"), calendar(vevent("a", "Setting event", "DTSTART:20240312T160000Z")).toUtf8()));
         m_store = std::make_unique<EventStore>(sources());
         QVERIFY(titlesOn(day(2024, 3, 12)).isEmpty());
         m_store->setCalendarFiles({ path("setting") });

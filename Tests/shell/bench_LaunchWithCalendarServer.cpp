@@ -16,6 +16,8 @@
 #include "shell/AppDelegate.h"
 #include "store/NoteManager.h"
 #include "support/BenchmarkLibrary.h"
+#include "support/BenchmarkTiming.h"
+#include "support/CalendarText.h"
 #include "support/MemoryKeychain.h"
 #include "support/PrivateBus.h"
 #include "support/ProcessTree.h"
@@ -45,18 +47,6 @@ constexpr int FileEventsToday = 8;
 constexpr int ServerOnlyEventsToday = 2;
 const QString Password = QStringLiteral("benchmark password");
 
-bool writeFile(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
-}
-
-QString vevent(const QString &uid, const QString &title, const QString &lines)
-{
-    return QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nSUMMARY:%2\r\n%3END:VEVENT\r\n").arg(uid, title, lines);
-}
-
 QString dateTime(const QDate &date, int hour)
 {
     return date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T%1").arg(hour, 2, 10, QChar('0'))
@@ -66,13 +56,13 @@ QString dateTime(const QDate &date, int hour)
 // 2,000 events over three years around today: 100 recurring (none today), and 8 single ones today.
 QString builtInCalendar(const QDate &today)
 {
-    QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n");
+    QString text;
     for (int i = 0; i < 2000 - FileEventsToday; ++i) {
         if (i < 100) {
             QDate start = today.addDays(-400 + i);
             if (start.dayOfWeek() == today.dayOfWeek())
                 start = start.addDays(1);
-            text += vevent(QStringLiteral("weekly-%1").arg(i), QStringLiteral("Weekly %1").arg(i),
+            text += CalendarText::vevent(QStringLiteral("weekly-%1").arg(i), QStringLiteral("Weekly %1").arg(i),
                 QStringLiteral("DTSTART;TZID=Europe/Berlin:%1\r\nDURATION:PT45M\r\nRRULE:FREQ=WEEKLY\r\n")
                     .arg(dateTime(start, 7 + i % 12)));
             continue;
@@ -80,23 +70,23 @@ QString builtInCalendar(const QDate &today)
         QDate date = today.addDays(i % 1095 - 547);
         if (date == today)
             date = date.addDays(1);
-        text += vevent(QStringLiteral("single-%1").arg(i), QStringLiteral("Event %1").arg(i),
+        text += CalendarText::vevent(QStringLiteral("single-%1").arg(i), QStringLiteral("Event %1").arg(i),
             QStringLiteral("DTSTART;TZID=Europe/Berlin:%1\r\nDTEND;TZID=Europe/Berlin:%2\r\n")
                 .arg(dateTime(date, 8 + i % 10), dateTime(date, 9 + i % 10)));
     }
     for (int i = 0; i < FileEventsToday; ++i)
-        text += vevent(QStringLiteral("today-%1").arg(i), QStringLiteral("Today %1").arg(i),
+        text += CalendarText::vevent(QStringLiteral("today-%1").arg(i), QStringLiteral("Today %1").arg(i),
             QStringLiteral("DTSTART;TZID=Europe/Berlin:%1\r\nDURATION:PT30M\r\n").arg(dateTime(today, 8 + i)));
-    return text + QStringLiteral("END:VCALENDAR\r\n");
+    return CalendarText::calendar(text);
 }
 
 QString serverOnlyCalendar(const QDate &today)
 {
-    QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n");
+    QString text;
     for (int i = 0; i < ServerOnlyEventsToday; ++i)
-        text += vevent(QStringLiteral("team-%1").arg(i), QStringLiteral("Team %1").arg(i),
+        text += CalendarText::vevent(QStringLiteral("team-%1").arg(i), QStringLiteral("Team %1").arg(i),
             QStringLiteral("DTSTART;TZID=Europe/Berlin:%1\r\nDURATION:PT30M\r\n").arg(dateTime(today, 12 + i)));
-    return text + QStringLiteral("END:VCALENDAR\r\n");
+    return CalendarText::calendar(text);
 }
 
 // One launch: prints "shown events longest" in milliseconds.
@@ -192,13 +182,6 @@ Result runLaunch(const QString &program, QProcessEnvironment environment, const 
         qFatal("a launch printed no figures");
     return { figures.at(0).toDouble(), figures.at(1).toDouble(), figures.at(2).toDouble() };
 }
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }
 
 int main(int argc, char **argv)
@@ -233,12 +216,14 @@ int main(int argc, char **argv)
     const QString data = root.filePath(QStringLiteral("data"));
     const QString config = root.filePath(QStringLiteral("config"));
     const QString team = root.filePath(QStringLiteral("team/team.ics"));
-    if (!writeFile(data + QStringLiteral("/evolution/calendar/system/calendar.ics"), builtInCalendar(today))
-        || !writeFile(team, serverOnlyCalendar(today))
-        || !writeFile(config + QStringLiteral("/evolution/sources/larkway-team.source"),
+    if (!CalendarText::writeFile(
+            data + QStringLiteral("/evolution/calendar/system/calendar.ics"), builtInCalendar(today).toUtf8())
+        || !CalendarText::writeFile(team, serverOnlyCalendar(today).toUtf8())
+        || !CalendarText::writeFile(config + QStringLiteral("/evolution/sources/larkway-team.source"),
             QStringLiteral("[Data Source]\nDisplayName=Team\nEnabled=true\nParent=local-stub\n\n[Calendar]\n"
                            "BackendName=local\nSelected=true\n\n[Local Backend]\nCustomFile=%1\n")
-                .arg(QUrl::fromLocalFile(team).toString()))) {
+                .arg(QUrl::fromLocalFile(team).toString())
+                .toUtf8())) {
         out << "could not write the calendars\n";
         return 1;
     }
@@ -294,9 +279,9 @@ int main(int argc, char **argv)
         out << QStringLiteral("%1: window shown %2 ms, today's events shown %3 ms, longest event-loop turn "
                               "after the window showed %4 ms\n")
                    .arg(each.name)
-                   .arg(median(shown), 0, 'f', 1)
-                   .arg(median(events), 0, 'f', 1)
-                   .arg(median(longest), 0, 'f', 1);
+                   .arg(BenchmarkTiming::median(shown), 0, 'f', 1)
+                   .arg(BenchmarkTiming::median(events), 0, 'f', 1)
+                   .arg(BenchmarkTiming::median(longest), 0, 'f', 1);
     }
     return 0;
 }

@@ -4,9 +4,15 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <vector>
+#include <utility>
 
 namespace BenchmarkTiming {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 double medianMilliseconds(int runs, const std::function<void()> &work)
 {
@@ -18,8 +24,7 @@ double medianMilliseconds(int runs, const std::function<void()> &work)
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 }

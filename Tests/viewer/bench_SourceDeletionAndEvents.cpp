@@ -15,6 +15,8 @@
 #include "store/RealmManager.h"
 #include "store/RealmNote.h"
 #include "store/SaveRequest.h"
+#include "support/BenchmarkTiming.h"
+#include "support/CalendarText.h"
 #include "support/MemoryKeychain.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/ViewerStoryboard.h"
@@ -77,12 +79,6 @@ Tree addTree(NoteManager &store)
     }
     transaction.commit();
     return tree;
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 QString eventText(int i, const QDate &today)
@@ -155,24 +151,20 @@ int main(int argc, char **argv)
         deletions.push_back(round(true));
         moves.push_back(round(false));
     }
-    const double deletion = median(deletions);
-    const double move = median(moves);
+    const double deletion = BenchmarkTiming::median(deletions);
+    const double move = BenchmarkTiming::median(moves);
     std::printf("delete 20 journals five deep holding %d entries, two windows: %.1f ms\n", EntryCount, deletion);
     std::printf("move %d entries to the Trash from the list, two windows: %.1f ms\n", EntryCount, move);
     std::printf("ratio: %.2f\n", deletion / move);
 
     // Today's events.
     const QDate today = QDate::currentDate();
-    QString calendar = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n");
+    QString fiveThousand;
     for (int i = 0; i < 5000; ++i)
-        calendar += eventText(i, today);
-    calendar += QStringLiteral("END:VCALENDAR\r\n");
+        fiveThousand += eventText(i, today);
+    QString calendar = CalendarText::calendar(fiveThousand);
     const QString file = dataHome.filePath(QStringLiteral("calendars/big.ics"));
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(calendar.toUtf8());
-    out.close();
+    CalendarText::writeFile(file, calendar.toUtf8());
     EventStore::Sources sources = EventStore::Sources::fromEnvironment({ file });
     EventStore events(sources);
     const QDateTime start = today.startOfDay();
@@ -182,9 +174,9 @@ int main(int argc, char **argv)
         timer.start();
         bool done = false;
         int count = 0;
-        events.eventsMatching(start, end, &events, [&](const QList<CalendarEvent> &found) {
+        events.eventsMatching(start, end, &events, [&](const EventStore::Events &found) {
             done = true;
-            count = int(found.size());
+            count = int(found.events.size() + found.more);
         });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -194,8 +186,8 @@ int main(int argc, char **argv)
     std::vector<double> warm;
     for (int i = 0; i < 9; ++i)
         warm.push_back(query().first);
-    std::printf(
-        "today's events from 5,000 (%d today): first read %.1f ms, later reads %.1f ms\n", count, cold, median(warm));
+    std::printf("today's events from 5,000 (%d today): first read %.1f ms, later reads %.1f ms\n", count, cold,
+        BenchmarkTiming::median(warm));
 
     // A change to the file: the worker reads it again; the main thread's longest step meanwhile.
     SourceViewController sidebar(store, SourceViewController::Services { nullptr, &events });
@@ -235,6 +227,6 @@ int main(int argc, char **argv)
         mainSteps.push_back(longest);
     }
     std::printf("after a change: shown %.1f ms after the settle time; longest main-thread step %.2f ms\n",
-        median(refreshes), median(mainSteps));
+        BenchmarkTiming::median(refreshes), BenchmarkTiming::median(mainSteps));
     return 0;
 }

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Today's events on a crowded day, an event repeating every minute (1,440 occurrences) in a calendar
-// of the desktop's calendar server and in a calendar file, beside an ordinary day of 8 events. For
-// each source of events (the server, with the file beside it, and the files alone) and each day, a
+// Today's events on a crowded day, an event repeating every minute from noon (720 occurrences) in the
+// built-in calendar of the desktop's calendar server and in a calendar file, and a file's event at
+// 08:00, beside an ordinary day of 8 events. For each source of events (the server, with the files
+// beside it, and the files alone) and each day, a
 // sidebar made afresh each round reads and shows the day's events (every row made). Prints the
 // medians, over the rounds, of the time from the sidebar made to the rows shown and drawn, and of the
 // longest step of the window's thread meanwhile (one pass of its event loop, or the drawing), and the
 // largest such step, in milliseconds.
 // Usage: bench_SourceTodayEvents [ROUNDS]   (5 by default; needs dbus-daemon and evolution-data-server,
 // and starts a bus of its own)
+#include "platform/CalendarLimits.h"
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
 #include "store/NoteManager.h"
+#include "support/BenchmarkTiming.h"
+#include "support/CalendarText.h"
 #include "support/MemoryKeychain.h"
 #include "support/PrivateBus.h"
 #include "viewer/SourceViewController.h"
@@ -28,42 +32,22 @@ namespace {
 
 constexpr int OrdinaryEvents = 8;
 
-bool writeFile(const QString &path, const QString &text)
+QString fromNoon(const QString &uid, const QDate &date)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
-}
-
-QString calendar(const QString &events)
-{
-    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n") + events
-        + QStringLiteral("END:VCALENDAR\r\n");
-}
-
-QString everyMinute(const QString &uid, const QDate &date)
-{
-    return QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nSUMMARY:Every minute\r\nDTSTART:%2T000000\r\nDURATION:PT1M\r\n"
-                          "RRULE:FREQ=MINUTELY;COUNT=1440\r\nEND:VEVENT\r\n")
-        .arg(uid, date.toString(QStringLiteral("yyyyMMdd")));
+    return CalendarText::vevent(uid, QStringLiteral("Every minute"),
+        QStringLiteral("DTSTART:%1T120000\nDURATION:PT1M\nRRULE:FREQ=MINUTELY;COUNT=720")
+            .arg(date.toString(QStringLiteral("yyyyMMdd"))));
 }
 
 QString ordinary(const QDate &date)
 {
     QString events;
     for (int i = 0; i < OrdinaryEvents; ++i)
-        events += QStringLiteral("BEGIN:VEVENT\r\nUID:ordinary-%1\r\nSUMMARY:Meeting %1\r\nDTSTART:%2T%3\r\n"
-                                 "DURATION:PT30M\r\nEND:VEVENT\r\n")
-                      .arg(i)
-                      .arg(date.toString(QStringLiteral("yyyyMMdd")),
-                          QStringLiteral("%1").arg(8 + i, 2, 10, QChar(u'0')) + QStringLiteral("0000"));
+        events += CalendarText::vevent(QStringLiteral("ordinary-%1").arg(i), QStringLiteral("Meeting %1").arg(i),
+            QStringLiteral("DTSTART:%1T%2\nDURATION:PT30M")
+                .arg(date.toString(QStringLiteral("yyyyMMdd")),
+                    QStringLiteral("%1").arg(8 + i, 2, 10, QChar(u'0')) + QStringLiteral("0000")));
     return events;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Measured
@@ -115,9 +99,16 @@ int main(int argc, char **argv)
     const QDate plain = crowded.addDays(2);
     const QString data = root.filePath(QStringLiteral("data"));
     const QString file = root.filePath(QStringLiteral("calendars/minutes.ics"));
-    if (!writeFile(data + QStringLiteral("/evolution/calendar/system/calendar.ics"),
-            calendar(everyMinute(QStringLiteral("served"), crowded) + ordinary(plain)))
-        || !writeFile(file, calendar(everyMinute(QStringLiteral("file"), crowded)))) {
+    const QString breakfast = root.filePath(QStringLiteral("calendars/breakfast.ics"));
+    using CalendarText::calendar;
+    if (!CalendarText::writeFile(data + QStringLiteral("/evolution/calendar/system/calendar.ics"),
+            calendar(fromNoon(QStringLiteral("served"), crowded) + ordinary(plain)).toUtf8())
+        || !CalendarText::writeFile(file, calendar(fromNoon(QStringLiteral("file"), crowded)).toUtf8())
+        || !CalendarText::writeFile(breakfast,
+            calendar(CalendarText::vevent(QStringLiteral("breakfast"), QStringLiteral("Breakfast"),
+                         QStringLiteral("DTSTART:%1T080000\nDURATION:PT30M")
+                             .arg(crowded.toString(QStringLiteral("yyyyMMdd")))))
+                .toUtf8())) {
         out << "could not write the calendars\n";
         return 1;
     }
@@ -139,15 +130,16 @@ int main(int argc, char **argv)
                .arg(QGuiApplication::platformName())
                .arg(rounds);
     for (const bool withServer : { true, false }) {
-        EventStore::Sources sources = EventStore::Sources::fromEnvironment({ file });
+        EventStore::Sources sources = EventStore::Sources::fromEnvironment({ file, breakfast });
         if (!withServer)
             sources.calendarReader.clear();
         EventStore events(sources);
         for (const bool isCrowded : { true, false }) {
             Clock::shared().freeze(QDateTime(isCrowded ? crowded : plain, QTime(12, 0)).toUTC());
-            const int count = isCrowded ? SourceTodayEvents::maximumEvents : OrdinaryEvents;
+            const int count = isCrowded ? CalendarLimits::maximumEvents : OrdinaryEvents;
             std::vector<double> shown;
             std::vector<double> longest;
+            bool shownBreakfast = false;
             // One round more, not counted, in which the server starts.
             for (int round = 0; round <= rounds; ++round) {
                 QElapsedTimer total;
@@ -156,6 +148,8 @@ int main(int argc, char **argv)
                 sidebar.resize(260, 800);
                 sidebar.show();
                 const Measured measured = untilShown(sidebar, count, total);
+                shownBreakfast = std::any_of(sidebar.events()->cbegin(), sidebar.events()->cend(),
+                    [](const CalendarEvent &event) { return event.title == QLatin1String("Breakfast"); });
                 if (round == 0)
                     continue;
                 shown.push_back(measured.shown);
@@ -163,10 +157,12 @@ int main(int argc, char **argv)
             }
             out << QStringLiteral("%1, %2: shown %3 ms, longest step %4 ms (largest %5 ms)\n")
                        .arg(withServer ? QStringLiteral("server and file") : QStringLiteral("files only"),
-                           isCrowded ? QStringLiteral("a minutely event (%1 shown)").arg(count)
+                           isCrowded ? QStringLiteral("a minutely event from noon (%1 shown%2)")
+                                           .arg(count)
+                                           .arg(shownBreakfast ? QStringLiteral(", 08:00 among them") : QString())
                                      : QStringLiteral("%1 events").arg(count))
-                       .arg(median(shown), 0, 'f', 1)
-                       .arg(median(longest), 0, 'f', 1)
+                       .arg(BenchmarkTiming::median(shown), 0, 'f', 1)
+                       .arg(BenchmarkTiming::median(longest), 0, 'f', 1)
                        .arg(*std::max_element(longest.begin(), longest.end()), 0, 'f', 1);
         }
         Clock::shared().unfreeze();

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
+#include "platform/CalendarLimits.h"
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
 #include "platform/NotificationCenter.h"
+#include "support/CalendarText.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
+#include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/EventCellView.h"
+#include "viewer/SourceOutlineView.h"
 #include "viewer/SourceViewController.h"
 
 #include <QAbstractItemView>
@@ -19,25 +23,15 @@
 
 namespace {
 
-QString calendar(const QStringList &events)
-{
-    QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n");
-    for (const QString &each : events)
-        text += each;
-    return text + QStringLiteral("END:VCALENDAR\r\n");
-}
-
 // An event at a local time ("20240312T090000" floating is local), an hour long, or all day.
 QString timed(const QString &title, const QString &start)
 {
-    return QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nSUMMARY:%1\r\nDTSTART:%2\r\nDURATION:PT1H\r\nEND:VEVENT\r\n")
-        .arg(title, start);
+    return CalendarText::vevent(title, title, QStringLiteral("DTSTART:%1\nDURATION:PT1H").arg(start));
 }
 
 QString allDay(const QString &title, const QString &date)
 {
-    return QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nSUMMARY:%1\r\nDTSTART;VALUE=DATE:%2\r\nEND:VEVENT\r\n")
-        .arg(title, date);
+    return CalendarText::vevent(title, title, QStringLiteral("DTSTART;VALUE=DATE:%1").arg(date));
 }
 
 }
@@ -45,6 +39,16 @@ QString allDay(const QString &title, const QString &date)
 class tst_SourceEvents : public QObject
 {
     Q_OBJECT
+
+    // Hour-long events from 09:00, one an hour.
+    static QStringList eventsFromNine(int count)
+    {
+        QStringList events;
+        for (int i = 0; i < count; ++i)
+            events << timed(QStringLiteral("Event %1").arg(i),
+                QStringLiteral("20240312T%1").arg(9 + i, 2, 10, QChar('0')) + "0000");
+        return events;
+    }
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<JournalLibrary> m_library;
@@ -58,15 +62,13 @@ class tst_SourceEvents : public QObject
     void writeCalendar(const QStringList &events)
     {
         const QString file = calendarFile();
-        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-        QFile next(file + QStringLiteral("~"));
-        QVERIFY(next.open(QIODevice::WriteOnly));
-        next.write(calendar(events).toUtf8());
-        next.close();
-        QCOMPARE(std::rename(QFile::encodeName(next.fileName()).constData(), QFile::encodeName(file).constData()), 0);
+        QVERIFY(CalendarText::writeFile(file + QStringLiteral("~"), CalendarText::calendar(events).toUtf8()));
+        QCOMPARE(
+            std::rename(QFile::encodeName(file + QStringLiteral("~")).constData(), QFile::encodeName(file).constData()),
+            0);
     }
 
-    SourceViewController &makeSidebar()
+    SourceViewController &makeSidebar(int height = 700)
     {
         m_services = std::make_unique<HelperServices>();
         m_services->startWeather();
@@ -77,7 +79,7 @@ class tst_SourceEvents : public QObject
         m_events = std::make_unique<EventStore>(sources);
         m_sidebar = std::make_unique<SourceViewController>(
             m_library->store(), SourceViewController::Services { m_services->weather.get(), m_events.get() });
-        m_sidebar->resize(240, 700);
+        m_sidebar->resize(240, height);
         m_sidebar->show();
         [this] { QTRY_VERIFY(m_sidebar->events()); }();
         return *m_sidebar;
@@ -116,8 +118,8 @@ private Q_SLOTS:
         Clock::shared().unfreeze();
     }
 
-    // The table grows by a row and its spacing per event, with a spacer row above and below, and
-    // scrolls from 100 points on.
+    // The table grows by a row and its spacing per event, with a spacer row above and below, as far as
+    // the room the journals leave empty: here every event shows whole, without scrolling.
     void tableArea_data()
     {
         QTest::addColumn<int>("count");
@@ -125,40 +127,82 @@ private Q_SLOTS:
         QTest::newRow("none") << 0 << 0.0;
         QTest::newRow("one") << 1 << 31.0;
         QTest::newRow("four") << 4 << 88.0;
-        QTest::newRow("five") << 5 << 100.0;
-        QTest::newRow("nine") << 9 << 100.0;
+        QTest::newRow("five") << 5 << 107.0;
+        QTest::newRow("six") << 6 << 126.0;
+        QTest::newRow("nine") << 9 << 183.0;
     }
 
     void tableArea()
     {
         QFETCH(int, count);
         QFETCH(qreal, height);
-        QStringList events;
-        for (int i = 0; i < count; ++i)
-            events << timed(QStringLiteral("Event %1").arg(i),
-                QStringLiteral("20240312T%1").arg(9 + i, 2, 10, QChar('0')) + "0000");
-        writeCalendar(events);
+        writeCalendar(eventsFromNine(count));
         SourceViewController &sidebar = makeSidebar();
         QCOMPARE(sidebar.events()->size(), count);
         QCOMPARE(sidebar.numberOfRowsInTableView(), count ? count + 2 : 0);
         QCOMPARE(sidebar.eventTableView()->rowCount(), sidebar.numberOfRowsInTableView());
-        QCOMPARE(sidebar.eventTableHeight(), height);
-        QCOMPARE(sidebar.eventTableView()->height(), int(height));
+        QTRY_COMPARE(sidebar.eventTableHeight(), height);
+        QTRY_COMPARE(sidebar.eventTableView()->height(), int(height));
         if (count == 0)
             return;
         QCOMPARE(sidebar.tableViewHeightOfRow(0), 4.0);
         QCOMPARE(sidebar.tableViewHeightOfRow(1), 17.0);
         QCOMPARE(sidebar.tableViewHeightOfRow(count + 1), 4.0);
-        // The rows are as high as that, spacing under each event row: under 100 points every event
-        // shows whole, without scrolling.
+        // The rows are as high as that, spacing under each event row: every event shows whole.
         QTableWidget *table = sidebar.eventTableView();
         QCOMPARE(table->rowHeight(0), 4);
         QCOMPARE(table->rowHeight(1), 19);
         QCOMPARE(table->rowHeight(count + 1), 4);
-        QCOMPARE(table->verticalScrollBar()->maximum() == 0, height < 100.0);
+        QCOMPARE(table->verticalScrollBar()->maximum(), 0);
         for (int row = 0; row < count + 2; ++row)
             QVERIFY(!sidebar.tableViewShouldSelectRow(row));
         QCOMPARE(sidebar.eventTableView()->selectionMode(), QAbstractItemView::NoSelection);
+        QVERIFY(!sidebar.findChild<QLabel *>(QStringLiteral("moreEventsLabel"))->isVisible());
+    }
+
+    // The table takes no more than the room the journals leave empty, keeping a row's height there to
+    // drop journals on, and never less than 100 points: with many journals, or a short window, it
+    // scrolls from 100 points on, as the journals do.
+    void tableLeavesTheJournalsTheirRows_data()
+    {
+        QTest::addColumn<int>("journals");
+        QTest::addColumn<int>("sidebarHeight");
+        QTest::newRow("a short window") << 0 << 520;
+        QTest::newRow("many journals") << 40 << 700;
+    }
+
+    void tableLeavesTheJournalsTheirRows()
+    {
+        QFETCH(int, journals);
+        QFETCH(int, sidebarHeight);
+        for (int i = 0; i < journals; ++i)
+            QVERIFY(!TestSupport::addFolder(m_library->store(), QStringLiteral("Journal %1").arg(i)).isEmpty());
+        writeCalendar(eventsFromNine(12));
+        SourceViewController &sidebar = makeSidebar(sidebarHeight);
+        const qreal wanted = 19.0 * 12 + 12.0;
+        SourceOutlineView *outline = sidebar.outlineView();
+        const auto spare = [outline] {
+            const QModelIndex last = outline->model()->index(outline->model()->rowCount() - 1, 0);
+            return outline->viewport()->height() - outline->visualRect(last).bottom() - 1;
+        };
+        const int row = outline->visualRect(outline->model()->index(0, 0)).height();
+        if (journals == 0) {
+            // As much as there is room for: the journals keep theirs and a row below them.
+            QTRY_VERIFY(sidebar.eventTableHeight() > 100.0);
+            QTRY_COMPARE(spare(), row);
+            QVERIFY(sidebar.eventTableHeight() < wanted);
+            QCOMPARE(outline->verticalScrollBar()->maximum(), 0);
+        } else {
+            QTest::qWait(0);
+            QCoreApplication::processEvents();
+            QCOMPARE(sidebar.eventTableHeight(), 100.0);
+            QVERIFY(outline->verticalScrollBar()->maximum() > 0);
+        }
+        QVERIFY(sidebar.eventTableView()->verticalScrollBar()->maximum() > 0);
+
+        // A taller window gives the events the room, up to all of their rows.
+        sidebar.resize(240, 1200);
+        QTRY_COMPARE(sidebar.eventTableHeight(), journals == 0 ? wanted : 100.0);
     }
 
     // A timed event shows its start in the program's short time style (ctest runs in the C locale), an
@@ -180,8 +224,8 @@ private Q_SLOTS:
             QStringLiteral("<b>Dentist</b>, 2:30\u202fPM"));
     }
 
-    // A day with an event every minute lists its first events only; a title too long for its row ends
-    // in "…", and one longer than any row is cut.
+    // A day with an event every minute lists its earliest events only, and says how many more there
+    // are; a title too long for its row ends in "…", and one longer than any row is cut.
     void crowdedDaysAreBounded()
     {
         writeCalendar(
@@ -189,10 +233,13 @@ private Q_SLOTS:
                              "DURATION:PT1M\r\nRRULE:FREQ=MINUTELY;COUNT=1440\r\nEND:VEVENT\r\n"),
                 timed(QStringLiteral("Long ") + QString(5000, u'x'), QStringLiteral("20240312T000000")) });
         SourceViewController &sidebar = makeSidebar();
-        QCOMPARE(sidebar.events()->size(), SourceTodayEvents::maximumEvents);
-        QCOMPARE(sidebar.eventTableView()->rowCount(), SourceTodayEvents::maximumEvents + 2);
+        QCOMPARE(sidebar.events()->size(), CalendarLimits::maximumEvents);
+        QCOMPARE(sidebar.eventTableView()->rowCount(), CalendarLimits::maximumEvents + 2);
         QCOMPARE(sidebar.events()->at(1).title,
-            QStringLiteral("Long ") + QString(SourceTodayEvents::maximumTitleLength - 5, u'x'));
+            QStringLiteral("Long ") + QString(CalendarLimits::maximumTitleLength - 5, u'x'));
+        auto *more = sidebar.findChild<QLabel *>(QStringLiteral("moreEventsLabel"));
+        QVERIFY(more->isVisible());
+        QCOMPARE(more->text(), QStringLiteral("1,341 more event(s)"));
 
         auto *cell = qobject_cast<EventCellView *>(sidebar.eventTableView()->cellWidget(2, 0));
         QVERIFY(cell);

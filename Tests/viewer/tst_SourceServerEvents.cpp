@@ -2,9 +2,11 @@
 // Today's events from the desktop's calendar server, started on demand on the test's own session
 // bus: the rows and the table, changes made through the server, a bus without the server and a server
 // that hangs.
+#include "platform/CalendarLimits.h"
 #include "platform/CalendarServer.h"
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
+#include "support/CalendarText.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
 #include "support/PrivateBus.h"
@@ -13,6 +15,7 @@
 #include "viewer/EventCellView.h"
 #include "viewer/SourceViewController.h"
 
+#include <QAccessible>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -34,6 +37,9 @@
 
 #include <csignal>
 #include <ctime>
+
+using CalendarText::calendar;
+using CalendarText::vevent;
 
 namespace {
 
@@ -62,26 +68,6 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, UidRid &value)
     argument >> value.uid >> value.rid;
     argument.endStructure();
     return argument;
-}
-
-void write(const QString &path, const QString &text)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
-
-QString calendar(const QStringList &events)
-{
-    QString text = QStringLiteral("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Test//EN\n") + events.join(QString())
-        + QStringLiteral("END:VCALENDAR\n");
-    return text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-}
-
-QString vevent(const QString &uid, const QString &title, const QString &lines)
-{
-    return QStringLiteral("BEGIN:VEVENT\nUID:%1\nSUMMARY:%2\n%3\nEND:VEVENT\n").arg(uid, title, lines);
 }
 
 QString sourceText(const QString &name, bool enabled, const QString &more = {})
@@ -304,39 +290,66 @@ private Q_SLOTS:
         // off; and a file that only the setting names.
         const QString sourcesFolder = m_sessionConfig + QStringLiteral("/evolution/sources/");
         const QString ownFolder = m_sessionData + QStringLiteral("/evolution/calendar/");
-        write(
-            sourcesFolder + QStringLiteral("larkway-alpha.source"), sourceText(QStringLiteral("Larkway Alpha"), true));
-        write(ownFolder + QStringLiteral("larkway-alpha/calendar.ics"),
-            calendar({ vevent("standup", "Standup",
-                           "DTSTART;TZID=Europe/Berlin:20240312T090000\nDTEND;TZID=Europe/Berlin:20240312T091500"),
-                vevent("holiday", "Holiday", "DTSTART;VALUE=DATE:20240312\nDTEND;VALUE=DATE:20240313"),
-                vevent("yoga", "Yoga",
-                    "DTSTART;TZID=Europe/Berlin:20240102T190000\nDTEND;TZID=Europe/Berlin:20240102T200000\n"
-                    "RRULE:FREQ=WEEKLY;BYDAY=TU"),
-                vevent("call", "Call with New York", "DTSTART;TZID=America/New_York:20240312T080000\nDURATION:PT30M"),
-                vevent(
-                    "breakfast", "Breakfast tomorrow", "DTSTART;TZID=Europe/Berlin:20240313T000000\nDURATION:PT1H") }));
-        write(sourcesFolder + QStringLiteral("larkway-beta.source"),
-            sourceText(QStringLiteral("Larkway Beta"), true,
-                QStringLiteral("\n[Local Backend]\nCustomFile=%1\n")
-                    .arg(QUrl::fromLocalFile(customFile()).toString())));
-        write(customFile(),
-            calendar({ vevent("review", "Review",
-                "DTSTART;TZID=Europe/Berlin:20240312T150000\nDTEND;TZID=Europe/Berlin:20240312T160000") }));
-        write(sourcesFolder + QStringLiteral("larkway-hidden.source"), sourceText(QStringLiteral("Hidden"), false));
-        write(ownFolder + QStringLiteral("larkway-hidden/calendar.ics"),
-            calendar({ vevent("hidden", "Switched off", "DTSTART:20240312T100000Z\nDURATION:PT1H") }));
-        write(extraFile(), calendar({ vevent("dentist", "Dentist", "DTSTART:20240312T163000\nDURATION:PT30M") }));
-        write(
-            sourcesFolder + QStringLiteral("larkway-flood.source"), sourceText(QStringLiteral("Larkway Flood"), true));
-        write(ownFolder + QStringLiteral("larkway-flood/calendar.ics"),
-            calendar({ vevent("minutely", "Every minute",
-                           "DTSTART;TZID=Europe/Berlin:20240509T000000\nDURATION:PT1M\nRRULE:FREQ=MINUTELY;COUNT=1440"),
-                vevent("long", QStringLiteral("Long ") + QString(5000, u'\u00e9'),
-                    "DTSTART;TZID=Europe/Berlin:20240510T090000\nDURATION:PT1H") }));
-        write(
-            sourcesFolder + QStringLiteral("larkway-edges.source"), sourceText(QStringLiteral("Larkway Edges"), true));
-        write(ownFolder + QStringLiteral("larkway-edges/calendar.ics"), calendar({ edgeEvents() }));
+        QVERIFY(CalendarText::writeFile(sourcesFolder + QStringLiteral("larkway-alpha.source"),
+            (sourceText(QStringLiteral("Larkway Alpha"), true)).toUtf8()));
+        QVERIFY(CalendarText::writeFile(ownFolder + QStringLiteral("larkway-alpha/calendar.ics"),
+            (calendar({ vevent("standup", "Standup",
+                            "DTSTART;TZID=Europe/Berlin:20240312T090000\nDTEND;TZID=Europe/Berlin:20240312T091500"),
+                 vevent("holiday", "Holiday", "DTSTART;VALUE=DATE:20240312\nDTEND;VALUE=DATE:20240313"),
+                 vevent("yoga", "Yoga",
+                     "DTSTART;TZID=Europe/Berlin:20240102T190000\nDTEND;TZID=Europe/Berlin:20240102T200000\n"
+                     "RRULE:FREQ=WEEKLY;BYDAY=TU"),
+                 vevent("call", "Call with New York", "DTSTART;TZID=America/New_York:20240312T080000\nDURATION:PT30M"),
+                 vevent(
+                     "breakfast", "Breakfast tomorrow", "DTSTART;TZID=Europe/Berlin:20240313T000000\nDURATION:PT1H") }))
+                .toUtf8()));
+        QVERIFY(CalendarText::writeFile(sourcesFolder + QStringLiteral("larkway-beta.source"),
+            (sourceText(QStringLiteral("Larkway Beta"), true,
+                 QStringLiteral("\n[Local Backend]\nCustomFile=%1\n")
+                     .arg(QUrl::fromLocalFile(customFile()).toString())))
+                .toUtf8()));
+        QVERIFY(CalendarText::writeFile(customFile(),
+            (calendar({ vevent("review", "Review",
+                 "DTSTART;TZID=Europe/Berlin:20240312T150000\nDTEND;TZID=Europe/Berlin:20240312T160000") }))
+                .toUtf8()));
+        QVERIFY(CalendarText::writeFile(sourcesFolder + QStringLiteral("larkway-hidden.source"),
+            (sourceText(QStringLiteral("Hidden"), false)).toUtf8()));
+        QVERIFY(CalendarText::writeFile(ownFolder + QStringLiteral("larkway-hidden/calendar.ics"),
+            (calendar({ vevent("hidden", "Switched off", "DTSTART:20240312T100000Z\nDURATION:PT1H") })).toUtf8()));
+        QVERIFY(CalendarText::writeFile(extraFile(),
+            calendar({ vevent("dentist", "Dentist", "DTSTART:20240312T163000\nDURATION:PT30M"),
+                         vevent("breakfast", "Breakfast", "DTSTART:20240514T080000\nDURATION:PT30M") })
+                .toUtf8()));
+        // A crowded day: an event every minute from noon in one calendar, one at 09:00 in a calendar
+        // after it and one at 08:00 in a file; and a day with an event every half minute.
+        QVERIFY(CalendarText::writeFile(sourcesFolder + QStringLiteral("larkway-crowded.source"),
+            sourceText(QStringLiteral("Larkway Crowded"), true).toUtf8()));
+        QVERIFY(CalendarText::writeFile(ownFolder + QStringLiteral("larkway-crowded/calendar.ics"),
+            calendar({ vevent("noon", "From noon",
+                         "DTSTART;TZID=Europe/Berlin:20240514T120000\nDURATION:PT1M\nRRULE:FREQ=MINUTELY;COUNT=720") })
+                .toUtf8()));
+        QVERIFY(CalendarText::writeFile(sourcesFolder + QStringLiteral("larkway-later.source"),
+            sourceText(QStringLiteral("Larkway Later"), true).toUtf8()));
+        QVERIFY(CalendarText::writeFile(ownFolder + QStringLiteral("larkway-later/calendar.ics"),
+            calendar(
+                { vevent("later", "Later", "DTSTART;TZID=Europe/Berlin:20240514T090000\nDURATION:PT1H"),
+                    vevent("dense", "Every half minute",
+                        "DTSTART;TZID=Europe/Berlin:20240520T000000\nDURATION:PT10S\nRRULE:FREQ=SECONDLY;INTERVAL=30;"
+                        "COUNT=2880") })
+                .toUtf8()));
+        QVERIFY(CalendarText::writeFile(sourcesFolder + QStringLiteral("larkway-flood.source"),
+            (sourceText(QStringLiteral("Larkway Flood"), true)).toUtf8()));
+        QVERIFY(CalendarText::writeFile(ownFolder + QStringLiteral("larkway-flood/calendar.ics"),
+            (calendar(
+                 { vevent("minutely", "Every minute",
+                       "DTSTART;TZID=Europe/Berlin:20240509T000000\nDURATION:PT1M\nRRULE:FREQ=MINUTELY;COUNT=1440"),
+                     vevent("long", QStringLiteral("Long ") + QString(5000, u'\u00e9'),
+                         "DTSTART;TZID=Europe/Berlin:20240510T090000\nDURATION:PT1H") }))
+                .toUtf8()));
+        QVERIFY(CalendarText::writeFile(sourcesFolder + QStringLiteral("larkway-edges.source"),
+            (sourceText(QStringLiteral("Larkway Edges"), true)).toUtf8()));
+        QVERIFY(CalendarText::writeFile(
+            ownFolder + QStringLiteral("larkway-edges/calendar.ics"), (calendar({ edgeEvents() })).toUtf8()));
     }
 
     void init()
@@ -360,13 +373,13 @@ private Q_SLOTS:
     }
 
     // Each enabled calendar of the server once, in its order, then the setting's other files; a
-    // timed event shows its local start, an all-day one none; the table grows to its largest height.
+    // timed event shows its local start, an all-day one none; the table grows to show every row.
     void rowsFromTheServer()
     {
         SourceViewController &sidebar = makeSidebar();
         QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromServer, ServerWait);
         QCOMPARE(sidebar.numberOfRowsInTableView(), 8);
-        QCOMPARE(sidebar.eventTableHeight(), 100.0);
+        QTRY_COMPARE(sidebar.eventTableHeight(), (2.0 + 17.0) * 6 + 4.0 + 8.0);
         QCOMPARE(cell(1)->eventTitle()->text(), QStringLiteral("Holiday"));
         QVERIFY(cell(1)->eventTime()->text().isEmpty());
         QCOMPARE(cell(2)->eventTime()->text(), shortTime(9, 0));
@@ -424,8 +437,9 @@ private Q_SLOTS:
         ask(reader, QStringLiteral("1"), QDate(2024, 5, 9));
         const QJsonObject flooded = nextLine(reader, { QStringLiteral("answer") });
         const QJsonArray events = flooded.value(QLatin1String("events")).toArray();
-        QCOMPARE(events.size(), 100);
+        QCOMPARE(events.size(), CalendarLimits::maximumEvents);
         QCOMPARE(events.first().toObject().value(QLatin1String("title")).toString(), QStringLiteral("Every minute"));
+        QCOMPARE(flooded.value(QLatin1String("more")).toInt(), 1440 - CalendarLimits::maximumEvents);
         ask(reader, QStringLiteral("2"), QDate(2024, 5, 10));
         const QJsonObject long_ = nextLine(reader, { QStringLiteral("answer") });
         const QString title = long_.value(QLatin1String("events"))
@@ -435,6 +449,84 @@ private Q_SLOTS:
                                   .value(QLatin1String("title"))
                                   .toString();
         QCOMPARE(title, QStringLiteral("Long ") + QString(251, u'\u00e9'));
+    }
+
+    // Of a crowded day the sidebar lists the events that start earliest across every calendar and file,
+    // calendar by calendar as it lists them otherwise, and says how many more there are.
+    void crowdedDayKeepsTheEarliest()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2024, 5, 14), QTime(10, 0), Qt::LocalTime).toUTC());
+        makeSidebar();
+        const auto count = [this] { return m_sidebar->events() ? int(m_sidebar->events()->size()) : 0; };
+        QTRY_COMPARE_WITH_TIMEOUT(count(), CalendarLimits::maximumEvents, ServerWait);
+        QVERIFY(m_store->calendarServer()->readerProcessId() > 0);
+        const QStringList titles = shownTitles();
+        QCOMPARE(titles.count(QStringLiteral("From noon")), CalendarLimits::maximumEvents - 2);
+        QCOMPARE(titles.mid(CalendarLimits::maximumEvents - 2), (QStringList { "Later", "Breakfast" }));
+        QCOMPARE(cell(CalendarLimits::maximumEvents - 2)->eventTime()->text(), shortTime(13, 37));
+        // The rest of the minutes, and Yoga at 19:00.
+        auto *more = m_sidebar->findChild<QLabel *>(QStringLiteral("moreEventsLabel"));
+        QVERIFY(more && more->isVisible());
+        QCOMPARE(more->text(), QStringLiteral("623 more event(s)"));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(more);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name), more->text());
+    }
+
+    // The reader answers a ping at once while a thread expands a calendar dense enough to take a while.
+    void readerAnswersPingsWhileItExpands()
+    {
+        DirectReader reader;
+        startReader(reader);
+        ask(reader, QStringLiteral("1"), QDate(2024, 3, 12));
+        QVERIFY(nextLine(reader, { QStringLiteral("answer") }).contains(QLatin1String("events")));
+
+        QElapsedTimer answering;
+        answering.start();
+        ask(reader, QStringLiteral("2"), QDate(2024, 5, 20));
+        qint64 longestPing = 0;
+        QJsonObject answer;
+        while (answer.isEmpty() && answering.elapsed() < ServerWait) {
+            QElapsedTimer ping;
+            ping.start();
+            reader.write("ping\n");
+            const QJsonObject line = nextLine(reader, { QStringLiteral("alive"), QStringLiteral("answer") });
+            if (line.contains(QLatin1String("answer"))) {
+                answer = line;
+                // The ping's own answer follows.
+                QVERIFY(nextLine(reader, { QStringLiteral("alive") }).contains(QLatin1String("alive")));
+            }
+            longestPing = std::max(longestPing, ping.elapsed());
+        }
+        const qint64 took = answering.elapsed();
+        qInfo("answered in %lld ms, pings within %lld ms", took, longestPing);
+        QVERIFY2(longestPing < took / 4,
+            qPrintable(QStringLiteral("%1 ms for a ping, %2 ms for the answer").arg(longestPing).arg(took)));
+        QCOMPARE(answer.value(QLatin1String("answer")).toString(), QStringLiteral("2"));
+        QCOMPARE(answer.value(QLatin1String("events")).toArray().size(), CalendarLimits::maximumEvents);
+        QCOMPARE(answer.value(QLatin1String("more")).toInt(), 2880 - CalendarLimits::maximumEvents);
+    }
+
+    // A calendar whose query fails is named in the answer, so that its own file stands in for it.
+    void calendarThatCannotBeRead()
+    {
+        DirectReader reader;
+        startReader(reader);
+        ask(reader, QStringLiteral("1"), QDate(2024, 3, 12));
+        const QJsonObject first = nextLine(reader, { QStringLiteral("answer") });
+        QVERIFY(first.value(QLatin1String("unread")).toArray().isEmpty());
+        QCOMPARE(first.value(QLatin1String("events")).toArray().size(), m_fromServer.size() - 1);
+
+        // The calendars' backends end; the query made before the reader opens them again fails.
+        const QList<int> calendars = processTree(Calendars);
+        QVERIFY(!calendars.isEmpty());
+        for (int pid : calendars)
+            QCOMPARE(::kill(pid, SIGKILL), 0);
+        ask(reader, QStringLiteral("2"), QDate(2024, 3, 12));
+        const QJsonObject failed = nextLine(reader, { QStringLiteral("answer") });
+        QVERIFY2(failed.value(QLatin1String("unread")).toArray().contains(QStringLiteral("larkway-alpha")),
+            QJsonDocument(failed).toJson().constData());
+        QVERIFY(!failed.value(QLatin1String("files")).toArray().contains(customFile()));
     }
 
     // The reader answers a ping at once while a query waits for a server that does not answer.
@@ -471,7 +563,7 @@ private Q_SLOTS:
         SourceViewController &sidebar = makeSidebar();
         QTRY_COMPARE_WITH_TIMEOUT(shownTitles(), m_fromFiles, ServerWait);
         QTRY_COMPARE(m_store->calendarServer()->readerProcessId(), 0);
-        QCOMPARE(sidebar.eventTableHeight(), 100.0);
+        QTRY_COMPARE(sidebar.eventTableHeight(), (2.0 + 17.0) * 6 + 4.0 + 8.0);
         QCOMPARE(cell(3)->eventTime()->text(), shortTime(13, 0));
 
         // As a store that never asks the server.
@@ -479,7 +571,7 @@ private Q_SLOTS:
         std::optional<QList<CalendarEvent>> read;
         QObject context;
         files->eventsMatching(
-            today().first, today().second, &context, [&read](const QList<CalendarEvent> &events) { read = events; });
+            today().first, today().second, &context, [&read](const EventStore::Events &found) { read = found.events; });
         QTRY_VERIFY(read);
         QCOMPARE(*read, *sidebar.events());
     }
@@ -503,7 +595,7 @@ private Q_SLOTS:
         std::optional<QList<CalendarEvent>> read;
         QObject context;
         m_store->eventsMatching(
-            today().first, today().second, &context, [&read](const QList<CalendarEvent> &events) { read = events; });
+            today().first, today().second, &context, [&read](const EventStore::Events &found) { read = found.events; });
         QTRY_VERIFY(read);
         QCOMPARE(read->size(), m_fromFiles.size());
 
@@ -550,12 +642,14 @@ private Q_SLOTS:
             environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(name)),
                 root + u'/' + QString::fromLatin1(name).toLower());
         const QString team = root + QStringLiteral("/team.ics");
-        write(root + QStringLiteral("/config/evolution/sources/larkway-team.source"),
-            sourceText(QStringLiteral("Team"), true,
-                QStringLiteral("\n[Local Backend]\nCustomFile=%1\n").arg(QUrl::fromLocalFile(team).toString())));
-        write(team,
-            calendar({ vevent(
-                "team", "Team", "DTSTART;TZID=Europe/Berlin:20240101T120000\nDURATION:PT1H\nRRULE:FREQ=DAILY") }));
+        QVERIFY(CalendarText::writeFile(root + QStringLiteral("/config/evolution/sources/larkway-team.source"),
+            (sourceText(QStringLiteral("Team"), true,
+                 QStringLiteral("\n[Local Backend]\nCustomFile=%1\n").arg(QUrl::fromLocalFile(team).toString())))
+                .toUtf8()));
+        QVERIFY(CalendarText::writeFile(team,
+            (calendar({ vevent(
+                 "team", "Team", "DTSTART;TZID=Europe/Berlin:20240101T120000\nDURATION:PT1H\nRRULE:FREQ=DAILY") }))
+                .toUtf8()));
         PrivateBus bus(PrivateBus::Services::AddedLater, environment);
         QVERIFY(!bus.address().isEmpty());
         const QByteArray sessionAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/calendar-reader/CalendarServerReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -14,9 +16,9 @@ constexpr guint changeSettleMSecs = 100;
 constexpr guint backendRestartMSecs = 500;
 
 // The server's own range filter misplaces times given with a zone (TZID) by as much as the zone's
-// offset from UTC: it is asked for a range this much wider on either side, and its occurrences are
-// kept here by their true times.
-constexpr time_t serverRangeMarginSeconds = 2 * 24 * 3600;
+// offset from UTC, never a whole day: it is asked for a range a day wider on either side, and its
+// occurrences are kept here by their true times.
+constexpr time_t serverRangeMarginSeconds = 24 * 3600;
 
 void appendJsonString(std::string &out, const char *text, glong maximumCharacters = -1)
 {
@@ -135,18 +137,84 @@ struct CalendarServerReader::Pending
     }
 };
 
-// One query being answered, calendar by calendar, over the calendars loaded when it started.
+// The occurrences of one query that start earliest, at most CalendarLimits::maximumEvents of them,
+// and a count of the others: a calendar may repeat an event every minute.
+struct CalendarServerReader::Selection
+{
+    struct Kept
+    {
+        bool allDay;
+        gint64 start;
+        size_t calendar;
+        size_t order;
+        std::string json;
+
+        // All-day ones first, then by start; ties in the order they came.
+        auto key() const { return std::make_tuple(!allDay, start, calendar, order); }
+    };
+    // A heap with the latest kept occurrence on top.
+    std::vector<Kept> kept;
+    long long more = 0;
+
+    static bool later(const Kept &a, const Kept &b) { return a.key() < b.key(); }
+
+    // Whether an occurrence would be kept; if so, the caller adds it.
+    bool wants(bool allDay, gint64 start) const
+    {
+        return kept.size() < size_t(CalendarLimits::maximumEvents)
+            || std::make_tuple(!allDay, start) < std::make_tuple(!kept.front().allDay, kept.front().start);
+    }
+
+    void add(Kept occurrence)
+    {
+        if (kept.size() >= size_t(CalendarLimits::maximumEvents)) {
+            std::pop_heap(kept.begin(), kept.end(), later);
+            kept.pop_back();
+            ++more;
+        }
+        kept.push_back(std::move(occurrence));
+        std::push_heap(kept.begin(), kept.end(), later);
+    }
+
+    // The kept occurrences calendar by calendar, each in the server's order.
+    std::string events()
+    {
+        std::sort(kept.begin(), kept.end(),
+            [](const Kept &a, const Kept &b) { return std::tie(a.calendar, a.order) < std::tie(b.calendar, b.order); });
+        std::string out = "[";
+        for (const Kept &each : kept) {
+            if (out.size() > 1)
+                out += ',';
+            out += each.json;
+        }
+        return out + ']';
+    }
+};
+
+// One query being answered on a worker thread, over the calendars loaded when it started. Only the
+// thread touches it until it is done; then the reader's thread writes the answer.
 struct CalendarServerReader::Answering
 {
-    // None once the reader has gone: the calendar's last callback then only lets go of this.
+    struct Calendar
+    {
+        ECalClient *client; // referenced
+        std::string uid;
+        std::string file;
+    };
     CalendarServerReader *reader;
+    // Set once the reader is going: the answer is let go unwritten.
+    bool going = false;
     Query query;
     ICalTimezone *zone;
-    std::vector<std::pair<ECalClient *, std::string>> calendars; // each client referenced
-    size_t next = 0;
-    std::string events = "[";
+    std::vector<Calendar> calendars;
+    Selection selection;
     std::string files = "[";
-    size_t count = 0;
+    std::string unread = "[";
+
+    // While one calendar is expanded.
+    size_t calendar = 0;
+    size_t order = 0;
+    size_t instances = 0;
 
     Answering(CalendarServerReader *reader, const Query &query, ICalTimezone *zone)
         : reader(reader)
@@ -155,18 +223,24 @@ struct CalendarServerReader::Answering
     { }
     ~Answering()
     {
-        for (auto &calendar : calendars)
-            g_object_unref(calendar.first);
+        for (Calendar &each : calendars)
+            g_object_unref(each.client);
     }
     Answering(const Answering &) = delete;
     Answering &operator=(const Answering &) = delete;
+
+    static void appendListed(std::string &list, const std::string &text)
+    {
+        if (list.size() > 1)
+            list += ',';
+        appendJsonString(list, text.c_str());
+    }
 
     static gboolean instanceFound(
         ICalComponent *component, ICalTime *start, ICalTime *end, gpointer data, GCancellable *, GError **)
     {
         auto *self = static_cast<Answering *>(data);
-        if (!self->reader || self->count >= maximumEvents)
-            return FALSE;
+        ++self->instances;
         if (i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED)
             return TRUE;
         const bool hasEnd = end && !i_cal_time_is_null_time(end);
@@ -188,12 +262,14 @@ struct CalendarServerReader::Answering
         }
         if (!overlaps(startMSecs, endMSecs, gint64(self->query.start) * 1000, gint64(self->query.end) * 1000))
             return TRUE;
+        const size_t order = self->order++;
+        if (!self->selection.wants(allDay, startMSecs)) {
+            ++self->selection.more;
+            return TRUE;
+        }
 
-        std::string &out = self->events;
-        if (out.size() > 1)
-            out += ',';
-        out += "{\"title\":";
-        appendJsonString(out, i_cal_component_get_summary(component), maximumTitleLength);
+        std::string out = "{\"title\":";
+        appendJsonString(out, i_cal_component_get_summary(component), CalendarLimits::maximumTitleLength);
         if (allDay) {
             out += ",\"allDay\":true,\"startDate\":\"" + dateText(start) + '"';
             if (hasEnd && i_cal_time_is_date(end))
@@ -203,7 +279,54 @@ struct CalendarServerReader::Answering
             out += ",\"end\":" + std::to_string(endMSecs);
         }
         out += '}';
-        return ++self->count < maximumEvents;
+        self->selection.add({ allDay, startMSecs, self->calendar, order, std::move(out) });
+        return TRUE;
+    }
+
+    // Whether the calendar answered; its occurrences are in the selection then.
+    bool read(size_t index, GCancellable *cancellable)
+    {
+        const Calendar &each = calendars[index];
+        const time_t from = query.start - serverRangeMarginSeconds;
+        const time_t to = query.end + serverRangeMarginSeconds;
+        // The expansion below asks the server the same, but takes a failure for a calendar without
+        // events: the calendar's own file must stand in then.
+        gchar *fromText = isodate_from_time_t(from);
+        gchar *toText = isodate_from_time_t(to);
+        gchar *sexp = g_strdup_printf("(occur-in-time-range? (make-time \"%s\") (make-time \"%s\"))", fromText, toText);
+        g_free(fromText);
+        g_free(toText);
+        GSList *objects = nullptr;
+        GError *error = nullptr;
+        const bool listed = e_cal_client_get_object_list_sync(each.client, sexp, &objects, cancellable, &error);
+        g_free(sexp);
+        const size_t found = g_slist_length(objects);
+        e_client_util_free_object_slist(objects);
+        if (!listed) {
+            g_printerr("larkway-calendar-reader: calendar %s cannot be read: %s\n", each.uid.c_str(),
+                error ? error->message : "no reason given");
+            g_clear_error(&error);
+            return false;
+        }
+        calendar = index;
+        order = 0;
+        instances = 0;
+        e_cal_client_generate_instances_sync(each.client, from, to, cancellable, instanceFound, this);
+        // Events in the range that made no occurrence: the server failed in between.
+        if (found > 0 && instances == 0 && !g_cancellable_is_cancelled(cancellable)) {
+            g_printerr("larkway-calendar-reader: the events of calendar %s cannot be read\n", each.uid.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    std::string line()
+    {
+        std::string out = "{\"answer\":";
+        appendJsonString(out, query.id.c_str());
+        out += ",\"files\":" + files + "],\"unread\":" + unread + "],\"more\":" + std::to_string(selection.more)
+            + ",\"events\":" + selection.events() + '}';
+        return out;
     }
 };
 
@@ -215,22 +338,28 @@ CalendarServerReader::CalendarServerReader(GMainLoop *loop)
 
 CalendarServerReader::~CalendarServerReader()
 {
+    // Replies still on their way find nothing to do.
+    ++m_generation;
     g_cancellable_cancel(m_cancellable);
     g_cancellable_cancel(m_queryCancellable);
-    if (m_answering)
-        m_answering->reader = nullptr;
-    clearCalendars();
     for (guint source : { m_reloadTimeout, m_changedTimeout, m_inputWatch }) {
         if (source)
             g_source_remove(source);
     }
-    if (m_input)
-        g_io_channel_unref(m_input);
     if (m_registry) {
         for (gulong handler : m_registrySignals)
             g_signal_handler_disconnect(m_registry, handler);
-        g_object_unref(m_registry);
     }
+    clearCalendars();
+    // The thread stops at the cancellation; what it holds is let go on this one.
+    if (m_answering)
+        m_answering->going = true;
+    while (m_answering)
+        g_main_context_iteration(nullptr, TRUE);
+    if (m_input)
+        g_io_channel_unref(m_input);
+    if (m_registry)
+        g_object_unref(m_registry);
     g_object_unref(m_cancellable);
     g_object_unref(m_queryCancellable);
 }
@@ -285,6 +414,7 @@ void CalendarServerReader::loadCalendars()
         Calendar calendar;
         calendar.source = E_SOURCE(g_object_ref(link->data));
         calendar.file = customFile(calendar.source);
+        calendar.uid = e_source_get_uid(calendar.source);
         m_calendars.push_back(calendar);
     }
     g_list_free_full(sources, g_object_unref);
@@ -494,52 +624,49 @@ void CalendarServerReader::answerWaiting()
         zone = e_cal_util_get_system_timezone();
     if (!zone)
         zone = i_cal_timezone_get_utc_timezone();
-    m_answering = new Answering(this, query, zone);
+    auto *answering = new Answering(this, query, zone);
     for (const Calendar &calendar : m_calendars) {
-        if (calendar.client)
-            m_answering->calendars.emplace_back(E_CAL_CLIENT(g_object_ref(calendar.client)), calendar.file);
+        if (calendar.client) {
+            e_cal_client_set_default_timezone(calendar.client, zone);
+            answering->calendars.push_back(
+                { E_CAL_CLIENT(g_object_ref(calendar.client)), calendar.uid, calendar.file });
+        } else {
+            Answering::appendListed(answering->unread, calendar.uid);
+        }
     }
-    answerNextCalendar();
+    // Expanding a crowded calendar takes a while: a thread does it, so that a ping is answered at once.
+    m_answering = answering;
+    GTask *task = g_task_new(nullptr, m_queryCancellable, answered, answering);
+    g_task_set_task_data(task, answering, nullptr);
+    g_task_run_in_thread(task, answerOnThread);
+    g_object_unref(task);
 }
 
-void CalendarServerReader::answerNextCalendar()
-{
-    // The server is asked without blocking, so that a ping is answered while it takes its time.
-    Answering *answering = m_answering;
-    while (answering->next < answering->calendars.size()) {
-        const auto &[client, file] = answering->calendars[answering->next];
-        if (!file.empty()) {
-            if (answering->files.size() > 1)
-                answering->files += ',';
-            appendJsonString(answering->files, file.c_str());
-        }
-        if (answering->count < maximumEvents) {
-            e_cal_client_set_default_timezone(client, answering->zone);
-            e_cal_client_generate_instances(client, answering->query.start - serverRangeMarginSeconds,
-                answering->query.end + serverRangeMarginSeconds, m_queryCancellable, Answering::instanceFound,
-                answering, calendarAnswered);
-            return;
-        }
-        ++answering->next;
-    }
-    std::string line = "{\"answer\":";
-    appendJsonString(line, answering->query.id.c_str());
-    line += ",\"files\":" + answering->files + "],\"events\":" + answering->events + "]}";
-    m_answering = nullptr;
-    delete answering;
-    writeLine(line);
-    answerWaiting();
-}
-
-void CalendarServerReader::calendarAnswered(gpointer data)
+void CalendarServerReader::answerOnThread(GTask *task, gpointer, gpointer data, GCancellable *cancellable)
 {
     auto *answering = static_cast<Answering *>(data);
-    if (!answering->reader) {
-        delete answering;
-        return;
+    for (size_t index = 0; index < answering->calendars.size(); ++index) {
+        if (g_cancellable_is_cancelled(cancellable))
+            break;
+        const Answering::Calendar &calendar = answering->calendars[index];
+        if (!answering->read(index, cancellable))
+            Answering::appendListed(answering->unread, calendar.uid);
+        else if (!calendar.file.empty())
+            Answering::appendListed(answering->files, calendar.file);
     }
-    ++answering->next;
-    answering->reader->answerNextCalendar();
+    g_task_return_boolean(task, TRUE);
+}
+
+void CalendarServerReader::answered(GObject *, GAsyncResult *, gpointer data)
+{
+    std::unique_ptr<Answering> answering(static_cast<Answering *>(data));
+    CalendarServerReader *self = answering->reader;
+    self->m_answering = nullptr;
+    // A reader that is going only waited for the thread to end.
+    if (answering->going)
+        return;
+    self->writeLine(answering->line());
+    self->answerWaiting();
 }
 
 void CalendarServerReader::fail(const std::string &message)

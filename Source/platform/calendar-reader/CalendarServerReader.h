@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/CalendarLimits.h"
+
 #include <libecal/libecal.h>
 
 #include <ctime>
@@ -12,21 +14,21 @@
 //   query ID START END ZONE      (START and END seconds since 1970, ZONE the IANA zone of floating times)
 //   ping
 // and every line on standard output is one JSON object:
-//   {"answer":ID,"files":[...],"events":[...]}   the occurrences overlapping [START, END) of every
-//       enabled and selected calendar, calendar by calendar in the server's display order, each
-//       calendar's events in the order the server gives them, at most maximumEvents of them with
-//       titles of at most maximumTitleLength characters; "files" are the local files the server keeps
-//       calendars in beyond its own folder. Queries are answered one after another.
-//   {"alive":true}       the answer to a ping, given at once, also while a query waits for the server
+//   {"answer":ID,"files":[...],"unread":[...],"more":N,"events":[...]}   the occurrences overlapping
+//       [START, END) of every enabled and selected calendar: of them, the CalendarLimits::maximumEvents
+//       that start earliest (all-day ones first), calendar by calendar in the server's display order,
+//       each calendar's in the order the server gives them, with titles of at most
+//       CalendarLimits::maximumTitleLength characters; "more" counts the occurrences left out. "files"
+//       are the local files the server keeps calendars in beyond its own folder, of the calendars
+//       read; "unread" the UIDs of the calendars that could not be read (their own files stand in).
+//       Queries are answered one after another, each on a thread of its own.
+//   {"alive":true}       the answer to a ping, given at once, also while a query is being answered
 //   {"changed":true}     a calendar, or the events of one, changed
 //   {"unavailable":TEXT} the server cannot be reached; the program then exits with status 2.
 // Nothing is written to the calendars.
 class CalendarServerReader
 {
 public:
-    static constexpr size_t maximumEvents = 100;
-    static constexpr long maximumTitleLength = 256;
-
     explicit CalendarServerReader(GMainLoop *loop);
     ~CalendarServerReader();
     CalendarServerReader(const CalendarServerReader &) = delete;
@@ -42,6 +44,8 @@ private:
         ECalClient *client = nullptr;
         ECalClientView *view = nullptr;
         std::string file;
+        // The calendar's UID, and whether its client could be made.
+        std::string uid;
     };
     struct Query
     {
@@ -52,6 +56,7 @@ private:
     };
     struct Pending;
     struct Answering;
+    struct Selection;
 
     static void registryReady(GObject *, GAsyncResult *result, gpointer self);
     static void clientConnected(GObject *, GAsyncResult *result, gpointer pending);
@@ -60,7 +65,9 @@ private:
     static void sourcesChanged(ESourceRegistry *, ESource *source, gpointer self);
     static void objectsChanged(ECalClientView *, gpointer, gpointer self);
     static void backendDied(EClient *, gpointer self);
-    static void calendarAnswered(gpointer answering);
+    // On a worker thread: every calendar of the query, one after another.
+    static void answerOnThread(GTask *task, gpointer, gpointer answering, GCancellable *cancellable);
+    static void answered(GObject *, GAsyncResult *result, gpointer answering);
 
     void loadCalendars();
     void clearCalendars();
@@ -69,7 +76,6 @@ private:
     void scheduleChanged();
     // Starts on the next waiting query once the calendars are loaded and no other query is answered.
     void answerWaiting();
-    void answerNextCalendar();
     void fail(const std::string &message);
     void writeLine(const std::string &line);
 
@@ -94,6 +100,7 @@ private:
     bool m_forceReload = false;
     std::string m_loadedSignature;
     std::vector<Query> m_waiting;
+    // The query being answered on its thread; the reader waits for it before it goes.
     Answering *m_answering = nullptr;
     int m_exitStatus = 0;
 };
