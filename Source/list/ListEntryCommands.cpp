@@ -222,8 +222,7 @@ bool ListEntryCommands::validateMenuItem(QAction *item) const
         if (m_list.m_store.isTrashFolder(shown))
             return false;
         // A journal whose type cannot be read may be a smart one: its entries are not offered.
-        const std::optional<bool> smart = m_list.m_store.isSmartFolder(shown);
-        return smart && !*smart;
+        return m_list.m_store.isSmartFolder(shown) == NoteManager::Answer::No;
     }
     if (action == QLatin1String("updateFilterOptionsAction")) {
         item->setCheckable(true);
