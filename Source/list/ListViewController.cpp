@@ -265,9 +265,7 @@ void ListViewController::updateNoteCount()
         ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.loading.label"),
             QStringLiteral("%ld entry(s) so far\u2026"))
         : localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"), QStringLiteral("%ld entry(s)"));
-    QString text = format;
-    text.replace(QLatin1String("%ld"), QLocale().toString(count));
-    m_noteCountTextField->setText(text);
+    m_noteCountTextField->setText(StringExtensions::fillFormat(format, QStringList { QLocale().toString(count) }));
 }
 
 void ListViewController::showReadFailure()
@@ -403,8 +401,13 @@ void ListViewController::selectNotesWithIdentifiersScrollSelectionToVisible(cons
         return;
     m_arrayController->setSelectedObjects(rows);
     const QList<qsizetype> selected = m_arrayController->selectionIndexes();
-    if (scroll && !selected.isEmpty())
-        m_tableView->scrollTo(m_arrayController->index(int(selected.first())));
+    if (selected.isEmpty())
+        return;
+    // The arrow keys go on from the selection, not from where they were before it.
+    const QModelIndex first = m_arrayController->index(int(selected.first()));
+    m_tableView->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    if (scroll)
+        m_tableView->scrollTo(first);
 }
 
 void ListViewController::syncViewSelectionFromController()

@@ -68,6 +68,8 @@ public:
     explicit ListViewController(NoteManager &store, QWidget *parent = nullptr);
     ~ListViewController() override;
 
+    // The store the list reads and its commands change.
+    NoteManager &store() const { return m_store; }
     ListViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(ListViewControllerDelegate *delegate) { m_delegate = delegate; }
     const std::optional<QString> &representedFolderIdentifier() const { return m_representedFolderIdentifier; }
@@ -217,7 +219,6 @@ protected:
 
 private:
     friend class ListChangeFeed;
-    friend class ListEntryCommands;
     friend class ListGroupRows;
     friend class ListRowLoader;
     friend class ListSearchFilter;

@@ -1,21 +1,5 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/LocalizedStrings.h"
-
-#include <QString>
-
-// The viewer's localised texts, from the "Viewer" and "Application" tables.
-namespace ViewerTexts {
-
-inline QString viewer(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-inline QString application(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Application"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-}
+// The viewer's texts are looked up where the entry list and the editor reach them too.
+#include "shared/ViewerTexts.h"
