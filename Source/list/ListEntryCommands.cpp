@@ -16,6 +16,7 @@
 #include "store/SaveRequest.h"
 
 #include <QAction>
+#include <QListView>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
