@@ -61,6 +61,9 @@ QMenu *validated(QMenu *menu, WindowController *window)
                 item->setEnabled(true);
             } else if (item->property("application").toBool()) {
                 item->setEnabled(window->host() && window->host()->validateMenuItem(item));
+            } else if (item->property("listCommand").toBool()) {
+                const ListViewController *list = window->listViewController();
+                item->setEnabled(list && list->validateMenuItem(item));
             } else if (item->property("editorCommand").toBool()) {
                 const NoteViewController *editor = window->noteViewController();
                 item->setEnabled(editor && editor->validateEntryLineItem(item));
@@ -103,7 +106,7 @@ QAction *addApplicationItem(
     return item;
 }
 
-void buildMenus(WindowController *window)
+void buildMenus(WindowController *window, ListViewController *list)
 {
     ViewerHost *host = window->host();
     QMenuBar *bar = window->menuBar();
@@ -204,6 +207,11 @@ void buildMenus(WindowController *window)
             ->setCheckable(true);
     }
 
+    // The list's own find item, which works wherever the keyboard is in the window.
+    QAction *find = list->findMenuItem();
+    find->setProperty("listCommand", true);
+    view->addAction(find);
+
     // The list's search options; the window sends them to its list.
     QMenu *search = validated(view->addMenu(menuText("menu-bar.search-menu.title", "Search")), window);
     search->setObjectName(QStringLiteral("searchOptionsMenu"));
@@ -225,7 +233,8 @@ WindowController *makeWindowController(ViewerHost *host)
 {
     auto *noteSplit = new NoteSplitViewController;
     // The sidebar and the list keep their widths; the editor pane takes what the window gains.
-    auto *list = SplitViewItem::splitViewItemWithViewController(ViewerStoryboard::makeListViewController(host));
+    ListViewController *listController = ViewerStoryboard::makeListViewController(host);
+    auto *list = SplitViewItem::splitViewItemWithViewController(listController);
     list->setStretchFactor(0);
     noteSplit->addSplitViewItem(list);
     noteSplit->addSplitViewItem(
@@ -244,7 +253,7 @@ WindowController *makeWindowController(ViewerHost *host)
 
     auto *window = new WindowController(host);
     window->setCentralWidget(split);
-    buildMenus(window);
+    buildMenus(window, listController);
     window->windowDidLoad();
     return window;
 }
