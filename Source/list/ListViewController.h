@@ -109,8 +109,6 @@ public:
     // The item of find (QKeySequence::Find), which works anywhere in the list's window; a menu of
     // that window may show it too ("findAction", validated by validateMenuItem).
     QAction *findMenuItem() const { return m_findAction; }
-    // Selects the first listed entry alone and gives the list the focus; nothing when none is listed.
-    void moveToFirstResult();
     void makeListViewFirstResponder();
     bool isListViewFirstResponder() const;
     // The journal list is shown (true) or hidden (false); the settings button keeps clear of the
@@ -244,6 +242,8 @@ private:
     void setButtonImage(QToolButton *button, const QString &name);
     InterfaceNotePointer rowForIdentifier(const QString &identifier) const;
     QList<InterfaceNotePointer> selectedRows() const;
+    // Selects the first listed entry alone and gives the list the focus; nothing when none is listed.
+    void moveToFirstResult();
     InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const { return ListGroupRows::makeGroupRow(tuple); }
     void addRows(const QList<InterfaceNotePointer> &rows);
     void removeRows(const QList<InterfaceNotePointer> &rows);
