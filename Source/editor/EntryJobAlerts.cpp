@@ -4,16 +4,12 @@
 #include "library/StringExtensions.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/widgets/Alert.h"
+#include "shared/ViewerTexts.h"
 #include "store/NoteManager.h"
 
 #include <QLocale>
 
 namespace {
-
-QString viewerText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
 
 // The format with the journal's name, or the one that names none.
 QString named(const std::optional<QString> &journalName, const QString &withName, const QString &withoutName)
@@ -25,12 +21,12 @@ QString failedMessage(EntryJobAlerts::Job job, const std::optional<QString> &jou
 {
     if (job == EntryJobAlerts::Job::Copy) {
         return named(journalName,
-            viewerText("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
-            viewerText("copying-entries-failed-alert.message.unnamed", "The entries could not be copied."));
+            ViewerTexts::viewer("copying-entries-failed-alert.message", "The entries could not be copied to '%@'."),
+            ViewerTexts::viewer("copying-entries-failed-alert.message.unnamed", "The entries could not be copied."));
     }
     return named(journalName,
-        viewerText("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
-        viewerText("moving-entries-failed-alert.message.unnamed", "The entries could not be moved."));
+        ViewerTexts::viewer("moving-entries-failed-alert.message", "The entries could not be moved to '%@'."),
+        ViewerTexts::viewer("moving-entries-failed-alert.message.unnamed", "The entries could not be moved."));
 }
 
 }
@@ -47,23 +43,23 @@ QString EntryJobAlerts::progressTitle(Job job, const std::optional<QString> &jou
 {
     if (job == Job::Copy) {
         return named(journalName,
-            viewerText("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026"),
-            viewerText("copying-entries-progress-sheet.title.unnamed", "Copying the selected entries\u2026"));
+            ViewerTexts::viewer("copying-entries-progress-sheet.title", "Copying the selected entries to '%@'\u2026"),
+            ViewerTexts::viewer("copying-entries-progress-sheet.title.unnamed", "Copying the selected entries\u2026"));
     }
     return named(journalName,
-        viewerText("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026"),
-        viewerText("moving-entries-progress-sheet.title.unnamed", "Moving the selected entries\u2026"));
+        ViewerTexts::viewer("moving-entries-progress-sheet.title", "Moving the selected entries to '%@'\u2026"),
+        ViewerTexts::viewer("moving-entries-progress-sheet.title.unnamed", "Moving the selected entries\u2026"));
 }
 
 void EntryJobAlerts::setUpRefusal(Alert &alert, Job job, const std::optional<QString> &journalName, bool libraryDamaged)
 {
     alert.setMessageText(failedMessage(job, journalName));
     if (libraryDamaged) {
-        alert.setInformativeText(viewerText("entries-job-failed-alert.information.damaged",
+        alert.setInformativeText(ViewerTexts::viewer("entries-job-failed-alert.information.damaged",
             "The journal library is damaged: Larkway writes nothing more to it until it quits. Nothing was "
             "changed."));
     } else {
-        alert.setInformativeText(viewerText("entries-job-failed-alert.information",
+        alert.setInformativeText(ViewerTexts::viewer("entries-job-failed-alert.information",
             "The journal library did not take the change. Nothing was changed; try again in a moment."));
     }
 }
@@ -71,25 +67,26 @@ void EntryJobAlerts::setUpRefusal(Alert &alert, Job job, const std::optional<QSt
 void EntryJobAlerts::setUpIncompleteCopy(
     Alert &alert, const std::optional<QString> &journalName, const QList<UncopiedNote> &uncopied, qsizetype copied)
 {
-    alert.setMessageText(copied > 0
-            ? named(journalName,
-                viewerText("copying-entries-incomplete-alert.message", "Not every entry could be copied to '%@'."),
-                viewerText("copying-entries-incomplete-alert.message.unnamed", "Not every entry could be copied."))
-            : failedMessage(Job::Copy, journalName));
+    alert.setMessageText(
+        copied > 0 ? named(journalName,
+            ViewerTexts::viewer("copying-entries-incomplete-alert.message", "Not every entry could be copied to '%@'."),
+            ViewerTexts::viewer("copying-entries-incomplete-alert.message.unnamed", "Not every entry could be copied."))
+                   : failedMessage(Job::Copy, journalName));
     const QString untitled
         = localizedString(QStringLiteral("Model"), QStringLiteral("model.default-title"), QStringLiteral("Untitled"));
-    QStringList lines { viewerText("copying-entries-incomplete-alert.information",
+    QStringList lines { ViewerTexts::viewer("copying-entries-incomplete-alert.information",
         "An entry is copied whole or not at all, and these could not be read whole:") };
     for (const UncopiedNote &note : uncopied.mid(0, namedUncopiedLimit)) {
-        lines << StringExtensions::fillFormat(viewerText("copying-entries-incomplete-alert.line", "\u201c%@\u201d: %@"),
+        lines << StringExtensions::fillFormat(
+            ViewerTexts::viewer("copying-entries-incomplete-alert.line", "\u201c%@\u201d: %@"),
             QStringList { note.summary.trimmed().isEmpty() ? untitled : note.summary.trimmed(), note.problem });
     }
     if (uncopied.size() > namedUncopiedLimit) {
         lines << StringExtensions::fillFormat(
-            viewerText("copying-entries-incomplete-alert.more", "\u2026and %ld more."),
+            ViewerTexts::viewer("copying-entries-incomplete-alert.more", "\u2026and %ld more."),
             QStringList { QLocale().toString(uncopied.size() - namedUncopiedLimit) });
     }
     if (copied > 0)
-        lines << viewerText("copying-entries-incomplete-alert.others", "The other entries were copied.");
+        lines << ViewerTexts::viewer("copying-entries-incomplete-alert.others", "The other entries were copied.");
     alert.setInformativeText(lines.join(QLatin1Char('\n')));
 }

@@ -3,22 +3,20 @@
 
 #include "editor/EntryJobAlerts.h"
 #include "editor/StoreJob.h"
-#include "list/ListTableView.h"
+#include "library/StringExtensions.h"
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
 #include "list/ListViewControllerDelegate.h"
-#include "platform/ArrayController.h"
 #include "platform/KeyedArchive.h"
-#include "platform/LocalizedStrings.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
+#include "shared/ViewerTexts.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 
 #include <QAction>
-#include <QItemSelectionModel>
-#include <QLocale>
+#include <QListView>
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
@@ -27,11 +25,6 @@
 #include <memory>
 
 namespace {
-
-QString viewerText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
 
 // A Boolean setting; the registered default when nothing is stored or registered.
 bool entryCommandSetting(const QString &key, bool registeredDefault)
@@ -49,23 +42,25 @@ ListEntryCommands::ListEntryCommands(ListViewController &list)
 
 void ListEntryCommands::newNoteAction()
 {
-    if (entryCommandSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true)) {
-        if (m_list.m_delegate)
-            m_list.m_delegate->listViewControllerNewNote(&m_list);
-    } else if (m_list.m_delegate) {
-        // With the setting off the new entry gets a window of its own.
-        m_list.m_delegate->listViewControllerNewNoteInOwnWindow(&m_list);
-    }
+    ListViewControllerDelegate *host = m_list.delegate();
+    if (!host)
+        return;
+    // With the setting off the new entry gets a window of its own.
+    if (entryCommandSetting(UserDefaultsKeys::CreateNotesInViewerWindow, true))
+        host->listViewControllerNewNote(&m_list);
+    else
+        host->listViewControllerNewNoteInOwnWindow(&m_list);
 }
 
 void ListEntryCommands::openNoteInOwnWindowAction(const QList<InterfaceNotePointer> &rows)
 {
-    if (!m_list.m_delegate || rows.isEmpty() || !rows.first())
+    ListViewControllerDelegate *host = m_list.delegate();
+    if (!host || rows.isEmpty() || !rows.first())
         return;
     const QString identifier = rows.first()->identifier();
     if (identifier == InterfaceNote::groupRowIdentifier)
         return;
-    m_list.m_delegate->listViewControllerOpenWindowForNoteWithIdentifier(&m_list, identifier);
+    host->listViewControllerOpenWindowForNoteWithIdentifier(&m_list, identifier);
 }
 
 void ListEntryCommands::deleteAction()
@@ -74,34 +69,32 @@ void ListEntryCommands::deleteAction()
     if (identifiers.isEmpty())
         return;
     if (!entryCommandSetting(UserDefaultsKeys::ShowNoteDeletionConfirmation, true)) {
-        if (const std::optional<QString> trash = m_list.m_store.trashFolderIdentifier())
-            m_list.moveNotesToFolderWithIdentifier(identifiers, *trash);
+        if (const std::optional<QString> trash = m_list.store().trashFolderIdentifier())
+            m_list.moveNotesWithIdentifiersToDestinationFolderIdentifier(identifiers, *trash);
         return;
     }
     Alert alert;
-    QString message = viewerText("delete-entries-sheet.question", "Delete the %ld selected entry(s)?");
-    if (const qsizetype at = message.indexOf(QLatin1String("%ld")); at >= 0)
-        message = message.left(at) + QLocale().toString(identifiers.size()) + message.mid(at + 3);
-    alert.setMessageText(message);
-    alert.setInformativeText(viewerText("delete-entries-sheet.information",
+    alert.setMessageText(StringExtensions::fillFormat(
+        ViewerTexts::viewer("delete-entries-sheet.question", "Delete the %ld selected entry(s)?"),
+        { qint64(identifiers.size()) }));
+    alert.setInformativeText(ViewerTexts::viewer("delete-entries-sheet.information",
         "Deleted entries are moved to the Trash. Entries can be dragged out of the Trash if you change your mind."));
-    alert.addButton(viewerText("delete-entries-sheet.button.delete", "Delete"));
-    alert.addButton(localizedString(QStringLiteral("Application"), QStringLiteral("generic.button.cancel"),
-        QStringLiteral("Cancel")));
+    alert.addButton(ViewerTexts::viewer("delete-entries-sheet.button.delete", "Delete"));
+    alert.addButton(ViewerTexts::application("generic.button.cancel", "Cancel"));
     alert.setShowsSuppressionButton(true);
     alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowNoteDeletionConfirmation);
     QPointer<ListViewController> self(&m_list);
     alert.beginSheetModal(m_list.window(), [self, identifiers](int response) {
         if (response != Alert::FirstButton || !self)
             return;
-        if (const std::optional<QString> trash = self->m_store.trashFolderIdentifier())
-            self->moveNotesToFolderWithIdentifier(identifiers, *trash);
+        if (const std::optional<QString> trash = self->store().trashFolderIdentifier())
+            self->moveNotesWithIdentifiersToDestinationFolderIdentifier(identifiers, *trash);
     });
 }
 
 void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const QString &folderIdentifier, bool copy)
 {
-    NoteManager &store = m_list.m_store;
+    NoteManager &store = m_list.store();
     const EntryJobAlerts::Job kind = copy ? EntryJobAlerts::Job::Copy : EntryJobAlerts::Job::Move;
     const std::optional<QString> name = EntryJobAlerts::journalName(store, folderIdentifier);
     const qint64 count = noteIdentifiers.size();
@@ -121,8 +114,8 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
         return true;
     };
     const QString activityReason = copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes");
-    const std::unique_ptr<StoreJob> job
-        = m_list.m_delegate ? m_list.m_delegate->listViewControllerStoreJob(&m_list, activityReason) : nullptr;
+    ListViewControllerDelegate *host = m_list.delegate();
+    const std::unique_ptr<StoreJob> job = host ? host->listViewControllerStoreJob(&m_list, activityReason) : nullptr;
     QPointer<ListViewController> self(&m_list);
     if (job) {
         if (count > (copy ? ListViewController::CopySheetThreshold : ListViewController::MoveSheetThreshold))
@@ -141,14 +134,8 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
     // keyboard goes on.
     const std::optional<QString> following = copy ? std::nullopt : entryFollowingMovedSelection(noteIdentifiers);
     const bool succeeded = job ? job->run(work) : work();
-    if (succeeded && self && following && self->numberOfSelectedNotes() == 0) {
+    if (succeeded && self && following && self->numberOfSelectedNotes() == 0)
         self->selectNotesWithIdentifiersScrollSelectionToVisible({ *following }, true);
-        // The arrow keys go on from it, not from the top.
-        if (const QList<qsizetype> rows = self->m_arrayController->selectionIndexes(); !rows.isEmpty()) {
-            self->m_tableView->selectionModel()->setCurrentIndex(
-                self->m_arrayController->index(int(rows.first())), QItemSelectionModel::NoUpdate);
-        }
-    }
     if (!self || (succeeded && uncopied.isEmpty()))
         return;
 
@@ -201,7 +188,7 @@ bool ListEntryCommands::tableViewWriteRowsWithIndexesToPasteboard(
     const QAbstractItemView *table, const QList<int> &rows, QMimeData *pasteboard) const
 {
     Q_UNUSED(rows); // the selection is what is dragged, in list order
-    if (table != m_list.m_tableView || !pasteboard)
+    if (table != m_list.tableView() || !pasteboard)
         return false;
     pasteboard->clear();
     pasteboard->setData(ListViewUTI::noteIdentifiers, KeyedArchive::archiveList(m_list.selectedNoteIdentifiers()));
@@ -216,14 +203,13 @@ bool ListEntryCommands::validateMenuItem(QAction *item) const
     if (action == QLatin1String("deleteAction")) {
         if (m_list.numberOfSelectedNotes() < 1)
             return false;
-        if (!m_list.m_representedFolderIdentifier)
+        const std::optional<QString> &shown = m_list.representedFolderIdentifier();
+        if (!shown)
             return true;
-        const QString &shown = *m_list.m_representedFolderIdentifier;
-        if (m_list.m_store.isTrashFolder(shown))
+        if (m_list.store().isTrashFolder(*shown))
             return false;
         // A journal whose type cannot be read may be a smart one: its entries are not offered.
-        const std::optional<bool> smart = m_list.m_store.isSmartFolder(shown);
-        return smart && !*smart;
+        return m_list.store().isSmartFolder(*shown) == NoteManager::Answer::No;
     }
     if (action == QLatin1String("updateFilterOptionsAction")) {
         item->setCheckable(true);

@@ -11,6 +11,7 @@
 #include "store/NoteManager.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -89,7 +90,9 @@ void ListSearchFilter::updateFilterPredicateForFolderWithIdentifier(
     const std::optional<QString> &identifier, bool clearSearchField)
 {
     if (clearSearchField) {
-        // As a click on the field's clear button: the field empties and sends its action.
+        // As a click on the field's clear button: the field empties and sends its action. The entries
+        // selected before the search belong to the journal shown before.
+        m_selectedBeforeSearch.clear();
         m_list.m_searchTextField->clear();
         updateFilterAction();
     }
@@ -160,11 +163,17 @@ void ListSearchFilter::updateFilterAction()
 {
     const QString text = m_list.m_searchTextField->text();
     if (!text.isEmpty()) {
+        if (!m_list.m_activeSearchInProgress)
+            m_selectedBeforeSearch = m_list.selectedNoteIdentifiers();
         updateSearchPredicateWithQuery(text);
         m_list.m_activeSearchInProgress = true;
     } else if (m_list.m_activeSearchInProgress) {
         updateFilterPredicateForFolderWithIdentifier(m_list.m_representedFolderIdentifier, false);
         m_list.m_activeSearchInProgress = false;
+        // An entry chosen among the results stays chosen.
+        if (m_list.numberOfSelectedNotes() == 0)
+            m_list.selectNotesWithIdentifiersScrollSelectionToVisible(m_selectedBeforeSearch, true);
+        m_selectedBeforeSearch.clear();
     }
     Q_EMIT m_list.restorableStateInvalidated();
 }
@@ -272,6 +281,27 @@ void ListSearchFilter::setSearchFieldSearchTypeSearchQuery(SearchField field, Se
     if (!m_list.m_searchTextField->text().isEmpty() || (queryChanged && m_list.m_activeSearchInProgress))
         updateFilterAction();
     Q_EMIT m_list.restorableStateInvalidated();
+}
+
+bool ListSearchFilter::searchFieldKeyPressed(const QKeyEvent &event)
+{
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Escape:
+        if (m_list.m_searchTextField->text().isEmpty())
+            return false;
+        m_list.m_searchTextField->clear();
+        updateFilterAction();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_list.moveToFirstResult();
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString ListSearchFilter::searchQuery() const

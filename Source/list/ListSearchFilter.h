@@ -13,6 +13,7 @@
 
 class ListViewController;
 class QAction;
+class QKeyEvent;
 class QMenu;
 
 // The list's filters: the journal shown, the favourites, the search words in the search field and
@@ -33,6 +34,9 @@ public:
     void setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query);
     QString searchQuery() const;
     void showSearchFieldPlaceholder();
+    // A key pressed in the search field: Escape clears the search, Down and Return go to its first
+    // result. Whether the key was taken.
+    bool searchFieldKeyPressed(const QKeyEvent &event);
     // The search option items, added to the menu: "All Fields" and "Title Only", a separator,
     // "Basic" and "Advanced"; each checkable, named "updateFilterOptionsAction" with its tag as data.
     static QList<QAction *> addSearchOptionItems(QMenu *menu);
@@ -68,4 +72,7 @@ private:
 
     ListViewController &m_list;
     std::optional<Tests> m_applied; // what the predicate in force tests, when known
+    // The entries selected when the search began: selected again when it is cleared, if the search
+    // took their selection away. Forgotten when another journal is shown.
+    QStringList m_selectedBeforeSearch;
 };

@@ -100,5 +100,12 @@ void ListTableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     cell.paint(*painter, option.rect);
     painter->setPen(StandardColors::gray85());
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    // The row the keyboard is at while the list has the focus, selected or not.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(selected ? QColor(Qt::white) : StandardColors::teal(), 2.0));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 2, -2, -3), 3.0, 3.0);
+    }
     painter->restore();
 }

@@ -2,8 +2,9 @@
 #include "list/ListTableView.h"
 
 #include <QCursor>
-#include <QPainter>
+#include <QKeyEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -290,6 +291,58 @@ void ListTableView::paintEvent(QPaintEvent *event)
         itemDelegateForIndex(index)->paint(&painter, option, index);
         m_paintingFloatingRow = false;
     }
+}
+
+void ListTableView::placeCurrentRow()
+{
+    if (!model() || !selectionModel())
+        return;
+    const QModelIndex current = currentIndex();
+    const QItemSelection selected = selectionModel()->selection();
+    if (!selected.isEmpty()) {
+        if (current.isValid() && selectionModel()->isSelected(current))
+            return;
+        int first = std::numeric_limits<int>::max();
+        for (const QItemSelectionRange &range : selected)
+            first = std::min(first, range.top());
+        selectionModel()->setCurrentIndex(
+            model()->index(first, modelColumn(), rootIndex()), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    if (current.isValid() && (model()->flags(current) & Qt::ItemIsSelectable))
+        return;
+    QModelIndex first = nextSelectable(std::max(0, rowAtContentY(verticalOffset())), 1);
+    if (!first.isValid())
+        first = nextSelectable(0, 1);
+    if (first.isValid())
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+}
+
+void ListTableView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // With nothing selected the keyboard starts at the top of what is in sight.
+    if (selectionModel() && !selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
+    placeCurrentRow();
+    viewport()->update();
+}
+
+void ListTableView::keyPressEvent(QKeyEvent *event)
+{
+    // With nothing selected, the first arrow selects the row the keyboard is at, rather than
+    // passing over it.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && !(event->modifiers() & ~Qt::KeypadModifier) && selectionModel() && !selectionModel()->hasSelection()) {
+        placeCurrentRow();
+        if (const QModelIndex current = currentIndex(); current.isValid()) {
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            scrollTo(current);
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
 }
 
 QModelIndex ListTableView::nextSelectable(int from, int step) const

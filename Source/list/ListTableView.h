@@ -36,6 +36,10 @@ public:
     FloatingRow floatingRow() const;
     // True while the delegate paints the floating header.
     bool isPaintingFloatingRow() const { return m_paintingFloatingRow; }
+    // Puts the keyboard on a row, drawn as focused while the table has the focus: the first selected
+    // row when the current one is not selected, else the first selectable row in sight when no
+    // selectable row is current.
+    void placeCurrentRow();
 
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -44,6 +48,8 @@ public:
     void setModel(QAbstractItemModel *model) override;
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;

@@ -5,11 +5,11 @@
 #include "editor/StoreJob.h"
 #include "library/StringExtensions.h"
 #include "list/EntryDragSource.h"
-#include "list/ListEntryCommands.h"
-#include "list/ListSettingsViewController.h"
 #include "list/ListChangeFeed.h"
+#include "list/ListEntryCommands.h"
 #include "list/ListRowLoader.h"
 #include "list/ListSearchFilter.h"
+#include "list/ListSettingsViewController.h"
 #include "list/ListTableCellDelegate.h"
 #include "list/ListTableView.h"
 #include "list/ListViewControllerDelegate.h"
@@ -24,6 +24,7 @@
 #include "platform/widgets/Popover.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "shared/ViewerTexts.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -33,6 +34,8 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -156,6 +159,16 @@ void ListViewController::buildInterface()
 
     // A click on a month header leaves the selection as it is.
     m_tableView->viewport()->installEventFilter(this);
+    // Return opens the selected entries; the search field's keys lead to its results.
+    m_tableView->installEventFilter(this);
+    m_searchTextField->installEventFilter(this);
+    // The desktop's key for find: wherever the keyboard is in the window.
+    m_findAction = new QAction(ViewerTexts::viewer("menu-bar.find-menu-item.title", "Find"), this);
+    m_findAction->setObjectName(QStringLiteral("findAction"));
+    m_findAction->setShortcut(QKeySequence::Find);
+    m_findAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_findAction);
+    connect(m_findAction, &QAction::triggered, this, [this] { findAction(); });
 
     connect(m_searchTextField, &QLineEdit::textEdited, this, [this] { updateFilterAction(); });
     m_searchTextField->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -180,6 +193,17 @@ void ListViewController::buildInterface()
 
 bool ListViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == m_searchTextField)
+            return m_searchFilter->searchFieldKeyPressed(*key);
+        const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+        if (watched == m_tableView && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && numberOfSelectedNotes() > 0) {
+            openNoteInOwnWindowAction(selectedRows());
+            return true;
+        }
+    }
     if (watched == m_tableView->viewport()
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
             || event->type() == QEvent::MouseButtonRelease)) {
@@ -265,9 +289,7 @@ void ListViewController::updateNoteCount()
         ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.loading.label"),
             QStringLiteral("%ld entry(s) so far\u2026"))
         : localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.label"), QStringLiteral("%ld entry(s)"));
-    QString text = format;
-    text.replace(QLatin1String("%ld"), QLocale().toString(count));
-    m_noteCountTextField->setText(text);
+    m_noteCountTextField->setText(StringExtensions::fillFormat(format, { qint64(count) }));
 }
 
 void ListViewController::showReadFailure()
@@ -372,6 +394,14 @@ qint64 ListViewController::numberOfSelectedNotes() const
     return m_arrayController->selectionCount();
 }
 
+QList<InterfaceNotePointer> ListViewController::selectedRows() const
+{
+    QList<InterfaceNotePointer> rows;
+    for (const ArrayController::Object &object : m_arrayController->selectedObjects())
+        rows.append(InterfaceNote::pointerOf(object));
+    return rows;
+}
+
 void ListViewController::selectNotesWithIdentifiersScrollSelectionToVisible(const QStringList &identifiers, bool scroll)
 {
     const QSet<QString> wanted(identifiers.cbegin(), identifiers.cend());
@@ -421,6 +451,10 @@ void ListViewController::syncViewSelectionFromController()
     m_syncingSelection = true;
     m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_syncingSelection = false;
+    // The arrow keys go on from the selection, not from where they were before it; the table places
+    // its row again when it takes the focus.
+    if (m_tableView->hasFocus())
+        m_tableView->placeCurrentRow();
 }
 
 void ListViewController::syncControllerSelectionFromView()
@@ -488,6 +522,27 @@ void ListViewController::deOptimizeForBulkDatabaseJob()
 void ListViewController::makeSearchFieldFirstResponder()
 {
     m_searchTextField->setFocus(Qt::OtherFocusReason);
+}
+
+void ListViewController::findAction()
+{
+    // Not while the window's content is covered (it is then out of sight).
+    if (!isVisible())
+        return;
+    m_searchTextField->setFocus(Qt::ShortcutFocusReason);
+    m_searchTextField->selectAll();
+}
+
+void ListViewController::moveToFirstResult()
+{
+    for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
+        const InterfaceNote *row = InterfaceNote::of(object);
+        if (row->isGroupRow())
+            continue;
+        selectNotesWithIdentifiersScrollSelectionToVisible({ row->identifier() }, true);
+        m_tableView->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 bool ListViewController::isSearchFieldFirstResponder() const
@@ -681,12 +736,8 @@ void ListViewController::setUpEntryCommands()
 {
     m_dragSource = new EntryDragSource(this, m_tableView);
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (!index.isValid())
-            return;
-        QList<InterfaceNotePointer> rows;
-        for (const ArrayController::Object &object : m_arrayController->selectedObjects())
-            rows.append(InterfaceNote::pointerOf(object));
-        openNoteInOwnWindowAction(rows);
+        if (index.isValid())
+            openNoteInOwnWindowAction(selectedRows());
     });
     connect(m_listSettingsButton, &QToolButton::clicked, this, [this] { showListSettings(); });
     connect(m_filterByTagButton, &QToolButton::clicked, this, [this] { showTagFilter(); });
@@ -834,5 +885,7 @@ bool ListViewController::tableViewWriteRowsWithIndexesToPasteboard(
 
 bool ListViewController::validateMenuItem(QAction *item) const
 {
+    if (item && item->objectName() == QLatin1String("findAction"))
+        return isVisible();
     return m_entryCommands->validateMenuItem(item);
 }

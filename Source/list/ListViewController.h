@@ -68,6 +68,8 @@ public:
     explicit ListViewController(NoteManager &store, QWidget *parent = nullptr);
     ~ListViewController() override;
 
+    // The store the list reads and its commands change.
+    NoteManager &store() const { return m_store; }
     ListViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(ListViewControllerDelegate *delegate) { m_delegate = delegate; }
     const std::optional<QString> &representedFolderIdentifier() const { return m_representedFolderIdentifier; }
@@ -101,6 +103,12 @@ public:
     void deOptimizeForBulkDatabaseJob();
     void makeSearchFieldFirstResponder();
     bool isSearchFieldFirstResponder() const;
+    // Find: the keyboard goes to the search field, its words selected. Does nothing while the list
+    // is out of sight.
+    void findAction();
+    // The item of find (QKeySequence::Find), which works anywhere in the list's window; a menu of
+    // that window may show it too ("findAction", validated by validateMenuItem).
+    QAction *findMenuItem() const { return m_findAction; }
     void makeListViewFirstResponder();
     bool isListViewFirstResponder() const;
     // The journal list is shown (true) or hidden (false); the settings button keeps clear of the
@@ -217,7 +225,6 @@ protected:
 
 private:
     friend class ListChangeFeed;
-    friend class ListEntryCommands;
     friend class ListGroupRows;
     friend class ListRowLoader;
     friend class ListSearchFilter;
@@ -234,6 +241,9 @@ private:
     void syncControllerSelectionFromView();
     void setButtonImage(QToolButton *button, const QString &name);
     InterfaceNotePointer rowForIdentifier(const QString &identifier) const;
+    QList<InterfaceNotePointer> selectedRows() const;
+    // Selects the first listed entry alone and gives the list the focus; nothing when none is listed.
+    void moveToFirstResult();
     InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const { return ListGroupRows::makeGroupRow(tuple); }
     void addRows(const QList<InterfaceNotePointer> &rows);
     void removeRows(const QList<InterfaceNotePointer> &rows);
@@ -262,6 +272,7 @@ private:
     QLabel *m_noteCountTextField = nullptr;
     QToolButton *m_filterByTagButton = nullptr;
     QToolButton *m_favoriteButton = nullptr;
+    QAction *m_findAction = nullptr;
 
     ListSize m_listSize = ListSize::Medium;
     qint64 m_lastSelectedCount = 0;

@@ -606,22 +606,22 @@ bool NoteManager::isTrashFolder(const QString &identifier) const
     return trash && *trash == identifier;
 }
 
-std::optional<bool> NoteManager::isFolderOfType(const QString &identifier, FolderType type) const
+NoteManager::Answer NoteManager::isFolderOfType(const QString &identifier, FolderType type) const
 {
     if (!m_realmManager)
-        return false;
+        return Answer::No;
     std::optional<RealmFolder> record;
     if (!m_realmManager->readRealmFolder(identifier, record))
-        return std::nullopt;
-    return record && record->type == rawValue(type);
+        return Answer::Unreadable;
+    return record && record->type == rawValue(type) ? Answer::Yes : Answer::No;
 }
 
-std::optional<bool> NoteManager::isSmartFolder(const QString &identifier) const
+NoteManager::Answer NoteManager::isSmartFolder(const QString &identifier) const
 {
     return isFolderOfType(identifier, FolderType::Smart);
 }
 
-std::optional<bool> NoteManager::isAllFolder(const QString &identifier) const
+NoteManager::Answer NoteManager::isAllFolder(const QString &identifier) const
 {
     return isFolderOfType(identifier, FolderType::All);
 }

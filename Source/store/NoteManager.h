@@ -222,10 +222,19 @@ public:
     // library is open.
     bool readFolder(const QString &identifier, std::optional<Folder> &folder) const;
     bool isTrashFolder(const QString &identifier) const;
-    // Whether a stored journal of the identifier has the type: false when there is none or no
-    // library is open, none when the read failed.
-    std::optional<bool> isSmartFolder(const QString &identifier) const;
-    std::optional<bool> isAllFolder(const QString &identifier) const;
+    // The answer of a question the library is asked, which cannot be taken for a yes when the read
+    // failed.
+    enum class Answer
+    {
+        Yes,
+        No,
+        Unreadable,
+    };
+    Q_ENUM(Answer)
+    // Whether a stored journal of the identifier has the type: No when there is none or no library
+    // is open.
+    Answer isSmartFolder(const QString &identifier) const;
+    Answer isAllFolder(const QString &identifier) const;
     std::optional<qint64> trashNoteCount() const;
     // The journal's entries in database order; an empty list while no library is open, none when
     // the read failed.
@@ -380,7 +389,7 @@ private:
     std::optional<SecureBytes> openKeyFile(const QString &password);
     bool openFailed(OpenFailure failure, const QString &path, const QString &reason = QString());
     bool keyFileIsAsOpened();
-    std::optional<bool> isFolderOfType(const QString &identifier, FolderType type) const;
+    Answer isFolderOfType(const QString &identifier, FolderType type) const;
     // Marks the library damaged when a read or write of the realm manager's database shows damage.
     void watchForDamage(RealmManager &realmManager);
     void markDamaged(const QString &path, const QString &reason, const QString &description);

@@ -31,6 +31,22 @@ private:
     qint64 m_done = 0;
 };
 
+// Why a side file did not open, in words for the user; what names the file as the user knows it.
+QString problemInWords(const SideFileReader::Read &read, const QString &what)
+{
+    switch (read.problem) {
+    case SideFileReader::Problem::Missing:
+        return QStringLiteral("%1 is missing.").arg(what);
+    case SideFileReader::Problem::Unreadable:
+        return QStringLiteral("%1 cannot be read: %2.").arg(what, read.reason);
+    case SideFileReader::Problem::Damaged:
+        return QStringLiteral("%1 is damaged: it fails its check.").arg(what);
+    case SideFileReader::Problem::NoPassword:
+    case SideFileReader::Problem::None:
+        break;
+    }
+    return QStringLiteral("The library holds no password for its files.");
+}
 }
 
 RealmBulkOperations::RealmBulkOperations(RealmManager &manager, SideFileJournal &sideFiles)
@@ -81,6 +97,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         return std::nullopt;
     BulkProgress progress(sources->size());
     const qsizetype mark = m_sideFiles.mark();
+    const SideFileReader files(m_sideFiles, m_manager.blobPassword());
     QList<RealmManager::NoteObjects> copies;
     // Copies one source; false when its records could not be read or its side files could not be
     // written: a copy without them would pass for a whole one. A source whose text or pictures
@@ -94,15 +111,17 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
             return true;
         };
         // Without its text an entry is not copied, so its attachments are not even read; a text
-        // record that cannot be read is no text missing.
+        // record that cannot be read is no text missing. Each file is read once: why one does not
+        // open is told from that read.
         std::optional<RealmContent> contentRecord;
         if (!m_manager.readRealmContent(source.identifier, contentRecord))
             return false;
-        const std::optional<QByteArray> content = m_manager.contentData(contentRecord);
-        if (!content) {
-            return leaveOut(
-                m_manager.contentProblem(contentRecord).value_or(QStringLiteral("Its text file cannot be read.")));
-        }
+        if (!contentRecord
+            || !IdentifierPrefixes::isIdentifier(contentRecord->identifier, IdentifierPrefixes::content()))
+            return leaveOut(QStringLiteral("The library holds no record of its text."));
+        const SideFileReader::Read content = files.open(SideFileJournal::Directory::Content, contentRecord->identifier);
+        if (!content.bytes)
+            return leaveOut(problemInWords(content, QStringLiteral("Its text")));
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
 
         Paperclips paperclips;
@@ -115,13 +134,23 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
                 return false;
             if (!record)
                 continue;
-            Paperclip paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record->filename,
-                record->type, m_manager.attachmentData(record->identifier), std::nullopt, PaperclipStatus::New };
-            if (paperclip.data)
-                paperclip.thumbnailData = m_manager.attachmentThumbnailData(record->identifier);
-            if (!paperclip.data || !paperclip.thumbnailData)
-                return leaveOut(attachmentProblem(*record));
-            paperclips.add(paperclip);
+            // The picture as it was attached, not the file that holds it.
+            const QString name = record->filename.trimmed().isEmpty()
+                ? QString()
+                : QStringLiteral(" \u201c%1\u201d").arg(record->filename);
+            const QString picture = QStringLiteral("Its picture") + name;
+            if (!IdentifierPrefixes::isIdentifier(record->identifier, IdentifierPrefixes::attachment()))
+                return leaveOut(QStringLiteral("%1 has no file in the library.").arg(picture));
+            // The small thumbnail first: a picture whose thumbnail is lost is left out unread.
+            SideFileReader::Read thumbnail
+                = files.open(SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(record->identifier));
+            if (!thumbnail.bytes)
+                return leaveOut(problemInWords(thumbnail, QStringLiteral("The thumbnail of its picture") + name));
+            SideFileReader::Read data = files.open(SideFileJournal::Directory::Attachment, record->identifier);
+            if (!data.bytes)
+                return leaveOut(problemInWords(data, picture));
+            paperclips.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record->filename,
+                record->type, std::move(data.bytes), std::move(thumbnail.bytes), PaperclipStatus::New });
         }
         const std::optional<QList<RealmTagAssignment>> assignments = m_manager.realmTagAssignments(source.identifier);
         if (!assignments)
@@ -135,7 +164,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         std::optional<RealmManager::NoteObjects> objects = m_manager.makeNoteObjects(
             Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, source.searchable,
                 source.dateCreated, source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite,
-                source.weather, source.latitude, source.longitude, content, paperclips, tags));
+                source.weather, source.latitude, source.longitude, content.bytes, paperclips, tags));
         if (!objects)
             return false;
         copies.append(std::move(*objects));
@@ -149,17 +178,6 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         progress.entryDone();
     }
     return copies;
-}
-
-QString RealmBulkOperations::attachmentProblem(const RealmAttachment &attachment) const
-{
-    if (const RealmManager::DetachedAttachmentCheck check = m_manager.detachedAttachmentCheck()) {
-        const std::atomic_bool notCancelled = false;
-        if (const std::optional<QString> problem = check(attachment.identifier, notCancelled))
-            return *problem;
-    }
-    // It opened when asked again: the read before failed for a passing reason.
-    return QStringLiteral("Its picture \u201c%1\u201d could not be read.").arg(attachment.filename);
 }
 
 bool RealmBulkOperations::emptyTrash()

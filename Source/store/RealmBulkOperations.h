@@ -29,8 +29,6 @@ public:
     bool emptyTrash();
 
 private:
-    // Why the attachment's picture or thumbnail file does not open, in words for the user.
-    QString attachmentProblem(const RealmAttachment &attachment) const;
     // The entries read, moved to the target in memory; none when the read failed.
     std::optional<QList<RealmNote>> moveNotes(
         std::optional<QList<RealmNote>> notes, qint64 extraUnits, const QString &toFolderIdentifier);

@@ -20,19 +20,39 @@ QString SideFileReader::thumbnailName(const QString &attachmentIdentifier)
     return attachmentIdentifier + QStringLiteral(".thumb");
 }
 
+SideFileReader::Read SideFileReader::readFile(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    const QString &folder
+        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
+    if (m_blobPassword.isEmpty() || folder.isEmpty())
+        return { std::nullopt, Problem::NoPassword, {} };
+    const QString path = QDir(folder).filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return { std::nullopt, Problem::Missing, {} };
+        return { std::nullopt, Problem::Unreadable, file.errorString() };
+    }
+    QByteArray sealed = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return { std::nullopt, Problem::Unreadable, file.errorString() };
+    return { std::move(sealed), Problem::None, {} };
+}
+
 std::optional<QByteArray> SideFileReader::read(SideFileJournal::Directory directory, const QString &fileName) const
 {
-    const QString &path
-        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
-    if (m_blobPassword.isEmpty() || path.isEmpty())
-        return std::nullopt;
-    QFile file(QDir(path).filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray sealed = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return sealed;
+    return readFile(directory, fileName).bytes;
+}
+
+SideFileReader::Read SideFileReader::open(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    Read read = readFile(directory, fileName);
+    if (!read.bytes)
+        return read;
+    std::optional<QByteArray> plaintext = EncryptedContainer::open(*read.bytes, m_blobPassword).plaintext;
+    if (!plaintext)
+        return { std::nullopt, Problem::Damaged, {} };
+    return { std::move(plaintext), Problem::None, {} };
 }
 
 std::optional<QByteArray> SideFileReader::readSealed(
@@ -93,21 +113,20 @@ std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmC
     if (!content || directory.isEmpty()
         || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
         return QStringLiteral("The library holds no record of its text file.");
-    const QString path = QDir(directory).filePath(content->identifier);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return QStringLiteral("Its text file \"%1\" is missing.").arg(QDir::toNativeSeparators(path));
-        return QStringLiteral("Its text file \"%1\" cannot be read: %2.")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
+    const QString path = QDir::toNativeSeparators(QDir(directory).filePath(content->identifier));
+    const Read opened = open(SideFileJournal::Directory::Content, content->identifier);
+    switch (opened.problem) {
+    case Problem::None:
+        break;
+    case Problem::Missing:
+        return QStringLiteral("Its text file \"%1\" is missing.").arg(path);
+    case Problem::NoPassword:
+        return QStringLiteral("The library holds no password for its text files.");
+    case Problem::Unreadable:
+        return QStringLiteral("Its text file \"%1\" cannot be read: %2.").arg(path, opened.reason);
+    case Problem::Damaged:
+        return QStringLiteral("Its text file \"%1\" is damaged: it fails its check.").arg(path);
     }
-    const QByteArray sealed = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("Its text file \"%1\" cannot be read: %2.")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
-    if (!EncryptedContainer::open(sealed, m_blobPassword).ok())
-        return QStringLiteral("Its text file \"%1\" is damaged: it fails its check.")
-            .arg(QDir::toNativeSeparators(path));
     return std::nullopt;
 }
 

@@ -21,8 +21,28 @@ public:
     // The name of an attachment's thumbnail file.
     static QString thumbnailName(const QString &attachmentIdentifier);
 
+    // Why a side file did not open.
+    enum class Problem
+    {
+        None,
+        NoPassword, // the library holds no password for its files
+        Missing,
+        Unreadable,
+        Damaged, // no container, or one that fails its check
+    };
+    // What one read of a side file gave: its bytes, or why there are none.
+    struct Read
+    {
+        std::optional<QByteArray> bytes;
+        Problem problem = Problem::None;
+        QString reason; // the system's words, for Unreadable
+    };
+
     // The file's bytes; none when the library holds no password for its files or it cannot be read.
     std::optional<QByteArray> read(SideFileJournal::Directory directory, const QString &fileName) const;
+    // The file opened with the library's password (its plaintext in bytes), or why it does not open,
+    // from this one read of it.
+    Read open(SideFileJournal::Directory directory, const QString &fileName) const;
     // read, when the bytes have a container's shape.
     std::optional<QByteArray> readSealed(SideFileJournal::Directory directory, const QString &fileName) const;
 
@@ -39,6 +59,9 @@ public:
     RealmManager::DetachedAttachmentOpen detachedAttachmentOpen() const;
 
 private:
+    // The file's bytes as stored.
+    Read readFile(SideFileJournal::Directory directory, const QString &fileName) const;
+
     QString m_contentDirectoryPath;
     QString m_attachmentDirectoryPath;
     QString m_blobPassword;

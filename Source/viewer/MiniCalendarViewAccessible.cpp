@@ -2,7 +2,7 @@
 #include "viewer/MiniCalendarViewAccessible.h"
 
 #include "viewer/MiniCalendarView.h"
-#include "viewer/ViewerTexts.h"
+#include "shared/ViewerTexts.h"
 
 #include <QLocale>
 #include <QPointer>

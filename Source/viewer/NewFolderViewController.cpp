@@ -8,7 +8,7 @@
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
-#include "viewer/ViewerTexts.h"
+#include "shared/ViewerTexts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "shared/widgets/FadingScrollView.h"
 #include "viewer/EventCellView.h"
 #include "viewer/SidebarColors.h"
-#include "viewer/ViewerTexts.h"
+#include "shared/ViewerTexts.h"
 
 #include <QEvent>
 #include <QHeaderView>

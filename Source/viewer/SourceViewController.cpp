@@ -28,7 +28,7 @@
 #include "viewer/SourceTodayEvents.h"
 #include "viewer/SourceViewControllerDelegate.h"
 #include "viewer/SourceWeatherStrip.h"
-#include "viewer/ViewerTexts.h"
+#include "shared/ViewerTexts.h"
 #include "viewer/WeatherNotifications.h"
 
 #include <QAbstractButton>

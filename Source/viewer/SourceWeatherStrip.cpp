@@ -9,7 +9,7 @@
 #include "shared/widgets/CursorButton.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "viewer/SidebarColors.h"
-#include "viewer/ViewerTexts.h"
+#include "shared/ViewerTexts.h"
 #include "viewer/WeatherNotifications.h"
 #include "viewer/WeatherStripView.h"
 #include "weather/VLWeather.h"

@@ -43,8 +43,8 @@ QString menuText(const char *key, const char *defaultText)
     return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-// The window's own commands (closing it) are always there; the application's, the editor's and the
-// window's commands follow their own rules.
+// The window's own commands (closing it) are always there; the application's, the list's, the editor's and
+// the window's commands follow their own rules.
 QMenu *validated(QMenu *menu, WindowController *window)
 {
     return window->validatedMenu(menu, [window](QAction *item) {
@@ -52,6 +52,10 @@ QMenu *validated(QMenu *menu, WindowController *window)
             return true;
         if (item->property("application").toBool())
             return window->host() && window->host()->validateMenuItem(item);
+        if (item->property("listCommand").toBool()) {
+            const ListViewController *list = window->listViewController();
+            return list && list->validateMenuItem(item);
+        }
         if (item->property("editorCommand").toBool()) {
             const NoteViewController *editor = window->noteViewController();
             return editor && editor->validateEntryLineItem(item);
@@ -85,7 +89,7 @@ QAction *addApplicationItem(
     return item;
 }
 
-void buildMenus(WindowController *window)
+void buildMenus(WindowController *window, ListViewController *list)
 {
     ViewerHost *host = window->host();
     QMenuBar *bar = window->menuBar();
@@ -174,6 +178,11 @@ void buildMenus(WindowController *window)
             ->setCheckable(true);
     }
 
+    // The list's own find item, which works wherever the keyboard is in the window.
+    QAction *find = list->findMenuItem();
+    find->setProperty("listCommand", true);
+    view->addAction(find);
+
     // The list's search options; the window sends them to its list.
     QMenu *search = validated(view->addMenu(menuText("menu-bar.search-menu.title", "Search")), window);
     search->setObjectName(QStringLiteral("searchOptionsMenu"));
@@ -195,7 +204,8 @@ WindowController *makeWindowController(ViewerHost *host)
 {
     auto *noteSplit = new NoteSplitViewController;
     // The sidebar and the list keep their widths; the editor pane takes what the window gains.
-    auto *list = SplitViewItem::splitViewItemWithViewController(ViewerStoryboard::makeListViewController(host));
+    ListViewController *listController = ViewerStoryboard::makeListViewController(host);
+    auto *list = SplitViewItem::splitViewItemWithViewController(listController);
     list->setStretchFactor(0);
     noteSplit->addSplitViewItem(list);
     noteSplit->addSplitViewItem(
@@ -214,7 +224,7 @@ WindowController *makeWindowController(ViewerHost *host)
 
     auto *window = new WindowController(host);
     window->setCentralWidget(split);
-    buildMenus(window);
+    buildMenus(window, listController);
     window->windowDidLoad();
     return window;
 }

@@ -22,7 +22,7 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerStoryboard.h"
-#include "viewer/ViewerTexts.h"
+#include "shared/ViewerTexts.h"
 #include "viewer/WindowController.h"
 
 #include <QAction>

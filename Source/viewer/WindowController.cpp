@@ -19,7 +19,7 @@
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/ViewerStoryboard.h"
-#include "viewer/ViewerTexts.h"
+#include "shared/ViewerTexts.h"
 #include "viewer/WindowCommands.h"
 #include "weather/VLWeather.h"
 

@@ -423,7 +423,7 @@ private Q_SLOTS:
         if (why == "unreadable") {
             const QString told = script.records().first().informativeText;
             QVERIFY2(told.contains(QStringLiteral("\u201cDamaged words."))
-                    && told.contains(QStringLiteral("Its text file"))
+                    && told.contains(QStringLiteral("Its text is damaged"))
                     && told.contains(QStringLiteral("fails its check")),
                 qPrintable(told));
         }

@@ -11,6 +11,7 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
@@ -264,7 +266,7 @@ private Q_SLOTS:
             QCOMPARE(script.records().size(), 1);
             const Alert::Script::Record told = script.records().first();
             QCOMPARE(told.messageText, QStringLiteral("The entries could not be copied to 'Trips %1 %@'."));
-            QVERIFY2(told.informativeText.contains(QStringLiteral("\u201centry 0\u201d: Its text file"))
+            QVERIFY2(told.informativeText.contains(QStringLiteral("\u201centry 0\u201d: Its text is missing."))
                     && told.informativeText.endsWith(QStringLiteral("\u2026and %1 more.").arg(count - 5)),
                 qPrintable(told.informativeText));
         }
@@ -285,6 +287,40 @@ private Q_SLOTS:
         Clock::shared().advance(1);
         deliverDeferredDeletes();
         QVERIFY(!guard);
+    }
+
+    // A copy that leaves an entry out names it by its summary and its picture by the name it was
+    // attached under, never by the files of the library that hold them.
+    void copyRefusalNamesTheEntryAndItsPicture()
+    {
+        NoteManager &store = m_library->store();
+        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        Paperclips paperclips;
+        paperclips.add({ attachment, QStringLiteral("Harbour at dawn.jpg"), QStringLiteral("public.jpeg"),
+            QByteArray(64 * 1024, 'p'), QByteArray("thumbnail"), PaperclipStatus::New });
+        const Note note
+            = Note::initWithNewIdentifier(Unfiled, QStringLiteral("Harbour walk"), QStringLiteral("Harbour walk"),
+                local(2016, 1, 1), local(2016, 1, 1), local(2016, 1, 1), QStringLiteral("Europe/Berlin"), false,
+                QString(), 0, 0, QByteArray("body"), paperclips, TagAssignmentLog());
+        SaveRequest add;
+        add.addNote(note);
+        QVERIFY(store.executeSaveRequest(add));
+        QFile picture(QDir(store.attachmentDirectoryPath().value_or(QString())).filePath(attachment));
+        QVERIFY(picture.open(QIODevice::ReadWrite) && picture.seek(picture.size() / 2) && picture.write("spoilt") == 6);
+        picture.close();
+        auto list = makeList(Unfiled);
+        list->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, false);
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        list->copySelectedNotesToFolderWithIdentifier(m_journal);
+        QCOMPARE(store.noteCount(m_journal), 0);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'Travels'."));
+        QCOMPARE(script.records().first().informativeText,
+            QStringLiteral("An entry is copied whole or not at all, and these could not be read whole:\n"
+                           "\u201cHarbour walk\u201d: Its picture \u201cHarbour at dawn.jpg\u201d is damaged: it "
+                           "fails its check."));
     }
 
     void movedSelectionGivesWayToTheNextEntry_data()

@@ -21,6 +21,7 @@
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
 #include "support/ReadFailingNoteManager.h"
+#include "support/StoreFolders.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -523,11 +524,10 @@ private Q_SLOTS:
         QFETCH(QString, journal);
         QFETCH(QString, rows);
         const QString smart = m_library->addFolder(QStringLiteral("smart"), FolderType::Smart);
-        const QString child = m_library->addFolder(QStringLiteral("child"));
+        const QString child = TestSupport::addFolder(m_library->store(), QStringLiteral("child"), m_journal);
         m_library->addEntries({ { Unfiled, "march one", "", local(2016, 3, 1) },
             { m_journal, "in travels", "", local(2016, 3, 2) }, { child, "in child", "", local(2016, 3, 3) },
             { Unfiled, "january", "", local(2016, 1, 3) }, { Trash, "trashed", "", local(2015, 12, 3) } });
-        // The sub-journal is a top-level journal here; only its own entries matter.
         const QMap<QString, QString> identifiers { { "all", All }, { "travels", m_journal }, { "trash", Trash },
             { "smart", smart }, { "Folder-unknown", "Folder-unknown" } };
         ListViewController list(m_library->store());

@@ -235,6 +235,23 @@ private Q_SLOTS:
         QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
     }
 
+    // Move To takes an entry selected in the Trash back out of it.
+    void moveToTakesAnEntryOutOfTheTrash()
+    {
+        Run run;
+        const QString trash = *run.store.trashFolderIdentifier();
+        const QString entry = addEntry(run.store, trash, QStringLiteral("thrown away"));
+        WindowController *viewer = run.delegate.windowControllers().first();
+        activate(viewer);
+        viewer->selectFolderWithIdentifier(trash);
+        viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        auto *moveTo = viewer->menuBar()->findChild<QMenu *>(QStringLiteral("moveToMenu"));
+        QAction *intoUnfiled = journalItem(moveTo, QStringLiteral("Unfiled"));
+        QVERIFY(intoUnfiled && intoUnfiled->isEnabled());
+        intoUnfiled->trigger();
+        QCOMPARE(run.store.note(entry)->folderIdentifier, *run.store.unfiledFolderIdentifier());
+    }
+
     // Print saves the front editor first and prints after the print dialog within the margins Page Setup
     // chose; while it is disabled its shortcut does nothing.
     void printSavesAndKeepsTheMargins()

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <type_traits>
+
 namespace {
 
 const QString All = HardcodedFolderIdentifiers::all();
@@ -776,8 +778,8 @@ private Q_SLOTS:
         QCOMPARE(manager.noteCount(Unfiled), 0);
         QVERIFY(!manager.folder(All));
         QVERIFY(!manager.isTrashFolder(Trash));
-        QCOMPARE(manager.isSmartFolder(All), false);
-        QCOMPARE(manager.isAllFolder(All), false);
+        QCOMPARE(manager.isSmartFolder(All), NoteManager::Answer::No);
+        QCOMPARE(manager.isAllFolder(All), NoteManager::Answer::No);
         QCOMPARE(manager.trashNoteCount(), 0);
         QCOMPARE(manager.noteIdentifiers(Unfiled), QStringList());
         QVERIFY(manager.assignedDates(All)->isEmpty());
@@ -829,8 +831,11 @@ private Q_SLOTS:
         QCOMPARE(manager->allFolderIdentifier(), All);
         QVERIFY(manager->isTrashFolder(Trash));
         QVERIFY(!manager->isTrashFolder(Unfiled));
-        QCOMPARE(manager->isAllFolder(All), true);
-        QCOMPARE(manager->isAllFolder(QStringLiteral("Folder-unknown")), false);
+        QCOMPARE(manager->isAllFolder(All), NoteManager::Answer::Yes);
+        QCOMPARE(manager->isAllFolder(QStringLiteral("Folder-unknown")), NoteManager::Answer::No);
+        // A read that failed cannot pass for a yes: the answer is no truth value to test in an if.
+        QVERIFY(!(std::is_constructible_v<bool, decltype(manager->isAllFolder(All))>));
+        QVERIFY(!(std::is_constructible_v<bool, decltype(manager->isSmartFolder(All))>));
 
         SaveRequest request;
         const Folder smart = Folder::initWithNewIdentifier(QStringLiteral("Smart"), std::nullopt, FolderType::Smart);
@@ -847,8 +852,8 @@ private Q_SLOTS:
         request.addTag(blue);
         QVERIFY(manager->executeSaveRequest(request));
 
-        QCOMPARE(manager->isSmartFolder(smart.identifier), true);
-        QCOMPARE(manager->isSmartFolder(parent.identifier), false);
+        QCOMPARE(manager->isSmartFolder(smart.identifier), NoteManager::Answer::Yes);
+        QCOMPARE(manager->isSmartFolder(parent.identifier), NoteManager::Answer::No);
         QCOMPARE(manager->childFolderCount(std::nullopt), 5);
         // An unknown parent counts as none: the top level.
         QCOMPARE(manager->childFolderCount(QStringLiteral("Folder-unknown")), 5);
@@ -910,9 +915,9 @@ private Q_SLOTS:
             if (reader == "childFolders of Home")
                 return manager->childFolders(home.identifier, {}).has_value();
             if (reader == "isSmartFolder")
-                return manager->isSmartFolder(home.identifier).has_value();
+                return manager->isSmartFolder(home.identifier) != NoteManager::Answer::Unreadable;
             if (reader == "isAllFolder")
-                return manager->isAllFolder(home.identifier).has_value();
+                return manager->isAllFolder(home.identifier) != NoteManager::Answer::Unreadable;
             if (reader == "noteIdentifiers")
                 return manager->noteIdentifiers(home.identifier).has_value();
             if (reader == "childFolderCount of Home")

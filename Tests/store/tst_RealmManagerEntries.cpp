@@ -7,13 +7,16 @@
 #include "store/PendingFileChange.h"
 #include "store/PreparedSideFiles.h"
 #include "store/RealmManager.h"
+#include "support/BytesRead.h"
 #include "support/ReadFailingRealmManager.h"
 
-#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -932,18 +935,80 @@ private Q_SLOTS:
         QCOMPARE(sideFiles().size(), filesBefore.size() + 1 + 4);
         QCOMPARE(m_manager->contentData(source), QByteArray("source text"));
 
-        // Database order; the entry already in the target is no failure.
+        // Database order; the entry already in the target is no failure. The pictures are named as
+        // they were attached, never by the files of the library that hold them.
         QCOMPARE(uncopied.size(), 3);
-        const QList<std::pair<QString, QString>> expected { { withoutText, "text file" },
-            { lostThumbnail, "thumbnail file" }, { unreadablePicture, "picture file" } };
+        const QList<std::pair<QString, QString>> expected { { withoutText, "Its text is missing." },
+            { lostThumbnail,
+                "The thumbnail of its picture \u201c" + paperclip(thumbless, PaperclipStatus::New).filename
+                    + "\u201d is missing." },
+            { unreadablePicture,
+                "Its picture \u201c" + paperclip(unreadable, PaperclipStatus::New).filename
+                    + "\u201d cannot be read: " } };
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QCOMPARE(uncopied.at(i).identifier, expected.at(i).first);
             QCOMPARE(uncopied.at(i).summary, m_manager->realmNote(expected.at(i).first)->summary);
-            QVERIFY2(uncopied.at(i).problem.contains(expected.at(i).second), qPrintable(uncopied.at(i).problem));
+            QVERIFY2(uncopied.at(i).problem.startsWith(expected.at(i).second), qPrintable(uncopied.at(i).problem));
+            QVERIFY2(!uncopied.at(i).problem.contains(m_dir->path()), qPrintable(uncopied.at(i).problem));
         }
-        QVERIFY(uncopied.at(0).problem.endsWith(QStringLiteral("is missing.")));
-        QVERIFY(uncopied.at(1).problem.endsWith(QStringLiteral("is missing.")));
-        QVERIFY2(uncopied.at(2).problem.contains(QStringLiteral("cannot be read")), qPrintable(uncopied.at(2).problem));
+        QCOMPARE(uncopied.at(0).problem, expected.at(0).second);
+        QCOMPARE(uncopied.at(1).problem, expected.at(1).second);
+        QVERIFY2(uncopied.at(2).problem.size() > expected.at(2).second.size() + 1, qPrintable(uncopied.at(2).problem));
+    }
+
+    // A copy reads each picture file once, and tells why one is left out from that read: a damaged
+    // picture is not read again to find out, and one whose thumbnail is lost is not read at all.
+    void copyReadsAPictureOnce_data()
+    {
+        QTest::addColumn<QString>("spoilt");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<double>("picturesRead");
+        QTest::newRow("whole") << QString() << QString() << 1.0;
+        QTest::newRow("damaged picture")
+            << "picture"
+            << "Its picture \u201cHarbour at dawn.jpg\u201d is damaged: it fails its check." << 1.0;
+        QTest::newRow("lost thumbnail") << "thumbnail"
+                                        << "The thumbnail of its picture \u201cHarbour at dawn.jpg\u201d is missing."
+                                        << 0.0;
+    }
+    void copyReadsAPictureOnce()
+    {
+        QFETCH(QString, spoilt);
+        QFETCH(QString, problem);
+        QFETCH(double, picturesRead);
+        const QString source = newNote();
+        const QString picture = newAttachment();
+        constexpr qsizetype PictureSize = 8 * 1024 * 1024;
+        QVERIFY(addCommitted(entry(source, "J", "source text",
+            { { picture, QStringLiteral("Harbour at dawn.jpg"), QStringLiteral("public.jpeg"),
+                QByteArray(PictureSize, 'p'), QByteArray("thumbnail"), PaperclipStatus::New } })));
+        const QString pictureFile = QDir(attachmentDirectory()).filePath(picture);
+        if (spoilt == QLatin1String("picture")) {
+            QFile file(pictureFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() / 2));
+            QVERIFY(file.write("spoilt") == 6);
+        } else if (spoilt == QLatin1String("thumbnail")) {
+            QVERIFY(QFile::remove(pictureFile + QStringLiteral(".thumb")));
+        }
+        const qint64 fileSize = QFileInfo(pictureFile).size();
+        QVERIFY(fileSize > PictureSize);
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        QList<UncopiedNote> uncopied;
+        const qint64 before = BytesRead::byProcess();
+        const std::optional<QList<RealmManager::NoteObjects>> copies = m_manager->copyNotes({ source }, "K", &uncopied);
+        const qint64 read = BytesRead::byProcess() - before;
+        QVERIFY(copies);
+        m_manager->realm()->cancelWrite();
+
+        QCOMPARE(copies->size(), problem.isEmpty() ? 1 : 0);
+        QCOMPARE(uncopied.size(), problem.isEmpty() ? 0 : 1);
+        if (!problem.isEmpty())
+            QCOMPARE(uncopied.first().problem, problem);
+        // The picture's bytes as often as asked, give or take a quarter of it for the rest.
+        QVERIFY2(before >= 0 && std::abs(read - picturesRead * fileSize) < fileSize / 4,
+            qPrintable(QStringLiteral("%1 bytes read for a picture of %2").arg(read).arg(fileSize)));
     }
 
     // Emptying the Trash deletes every record of its entries in the transaction; their files go on a

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-// The viewer's localised texts, from the "Viewer" and "Application" tables.
+// The localised texts of the viewer window and its panes, from the "Viewer" and "Application" tables.
 namespace ViewerTexts {
 
 inline QString viewer(const char *key, const char *defaultText)
