@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Tools/test-session, started as ctest starts a test: what the test leaves running ends with its session
-// however the session ends.
+// however the session ends, and what the session has to show still shows when ctest's timeout ends it.
 #include "support/ProcessTree.h"
 
 #include <QDeadlineTimer>
@@ -83,6 +83,7 @@ void endEverythingBelowThisTest()
 struct SessionOptions
 {
     bool buildSubreaper = true; // as ctest runs it; without, as one started by hand runs
+    QByteArray timeout; // seconds, for LARKWAY_TEST_TIMEOUT
 };
 
 // A session started as ctest starts a test: its input empty, its output read through pipes, every signal
@@ -98,6 +99,8 @@ public:
         environment.remove(QStringLiteral("LARKWAY_TEST_SESSION_INNER"));
         if (!options.buildSubreaper)
             environment.remove(QStringLiteral("LARKWAY_SUBREAPER"));
+        if (!options.timeout.isEmpty())
+            environment.insert(QStringLiteral("LARKWAY_TEST_TIMEOUT"), QString::fromLatin1(options.timeout));
         environment.insert(QStringLiteral("TMPDIR"), m_temporary.path());
         QByteArrayList variables;
         for (const QString &variable : environment.toStringList())
@@ -182,6 +185,19 @@ public:
     bool waitForEveryProcess()
     {
         return waitUntil([&] { return m_held < 0; });
+    }
+
+    // Ends the session as ctest 3.25 does at a test's timeout: it stops reading the output, then stops
+    // the process it started and every process below it, and kills them (SIGKILL), the lowest first.
+    void endAsCtestsTimeoutDoes()
+    {
+        closeOutput();
+        ::kill(m_pid, SIGSTOP);
+        const QList<int> tree = ProcessTree::of(int(m_pid));
+        for (int pid : tree)
+            ::kill(pid, SIGSTOP);
+        for (auto pid = tree.crbegin(); pid != tree.crend(); ++pid)
+            ::kill(*pid, SIGKILL);
     }
 
     bool removedItsFolder() const
@@ -275,6 +291,8 @@ QList<int> pidsIn(const QByteArray &output)
     return pids;
 }
 
+enum class Ending { TimeNearlyOut, KilledByCtest, ProcessKilled };
+
 }
 
 class tst_TestSession : public QObject
@@ -320,13 +338,75 @@ private Q_SLOTS:
         QFETCH(QString, script);
         QFETCH(bool, crashes);
         QFETCH(bool, buildSubreaper);
-        Session session(script, { buildSubreaper });
+        Session session(script, { buildSubreaper, {} });
         QVERIFY2(session.finish(), qPrintable(session.problem()));
         QCOMPARE(session.exitCode() != 0, crashes);
         const QList<int> pids = pidsIn(session.output);
         QVERIFY2(!pids.isEmpty(), session.output.constData());
         for (int pid : pids)
             QVERIFY2(!ProcessTree::isRunning(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
+        QVERIFY2(session.waitForEveryProcess(), qPrintable(session.problem()));
+        QVERIFY(session.removedItsFolder());
+    }
+
+    // ctest's timeout ends the session as well: what runs ends, a sanitizer's report shows where anyone
+    // still reads the output, and the session's folder goes. The session ends the command itself
+    // when its time is nearly out, which shows the report in ctest's output; when ctest kills it
+    // (having stopped reading its output) or its process alone is killed, what it started ends anyway.
+    void endsAtTheTimeout_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::newRow("time nearly out") << Ending::TimeNearlyOut;
+        QTest::newRow("killed by ctest") << Ending::KilledByCtest;
+        QTest::newRow("its process killed") << Ending::ProcessKilled;
+    }
+    void endsAtTheTimeout()
+    {
+        QFETCH(Ending, ending);
+        // The keeper of the session is the parent of the bus's runner, whose child the script is.
+        Session session(QStringLiteral("sleep 1000 & echo $!; %1; "
+                                       "read -r stat </proc/$PPID/stat; set -- ${stat##*) }; echo keeper $2; "
+                                       "echo ready; exec sleep 1000")
+                            .arg(reportWriter()),
+            { true, "3600" });
+        QVERIFY2(session.readUntil("ready"), qPrintable(session.problem()));
+        const QList<QByteArray> lines = session.output.split('\n');
+        const int leftover = lines.at(0).toInt();
+        const int keeper = lines.at(1).mid(qstrlen("keeper ")).toInt();
+        QVERIFY(leftover > 0 && keeper > 0);
+
+        switch (ending) {
+        case Ending::TimeNearlyOut:
+            // What the keeper is told when the time is nearly out.
+            QCOMPARE(::kill(keeper, SIGALRM), 0);
+            break;
+        case Ending::KilledByCtest:
+            session.endAsCtestsTimeoutDoes();
+            break;
+        case Ending::ProcessKilled:
+            QCOMPARE(::kill(session.pid(), SIGKILL), 0);
+            break;
+        }
+        QVERIFY2(session.finish(), qPrintable(session.problem()));
+        QVERIFY2(session.waitForEveryProcess(), qPrintable(session.problem()));
+        QVERIFY(!ProcessTree::isRunning(leftover));
+        QVERIFY(session.removedItsFolder());
+        if (ending != Ending::KilledByCtest)
+            QVERIFY2(showsTheReport(session.errors), session.errors.constData());
+        if (ending == Ending::TimeNearlyOut) {
+            QCOMPARE(session.exitCode(), 124);
+            QVERIFY2(session.errors.contains("whose time is nearly out"), session.errors.constData());
+        }
+    }
+
+    // Given the test's timeout, the session ends the command a tenth of it early: here, with a timeout
+    // of a second, after nine tenths of one.
+    void endsTheCommandBeforeTheTimeout()
+    {
+        Session session(QStringLiteral("exec sleep 1000"), { true, "1" });
+        QVERIFY2(session.finish(), qPrintable(session.problem()));
+        QCOMPARE(session.exitCode(), 124);
+        QVERIFY2(session.errors.contains("whose time is nearly out"), session.errors.constData());
         QVERIFY2(session.waitForEveryProcess(), qPrintable(session.problem()));
         QVERIFY(session.removedItsFolder());
     }
@@ -341,7 +421,7 @@ private Q_SLOTS:
     void signalsReachTheCommandAsTheyWere()
     {
         QFETCH(bool, buildSubreaper);
-        Session session(QStringLiteral("yes | head -n 1 >/dev/null; echo ${PIPESTATUS[0]}"), { buildSubreaper });
+        Session session(QStringLiteral("yes | head -n 1 >/dev/null; echo ${PIPESTATUS[0]}"), { buildSubreaper, {} });
         QVERIFY2(session.finish(), qPrintable(session.problem()));
         QCOMPARE(session.exitCode(), 0);
         QCOMPARE(session.output.trimmed(), QByteArray::number(128 + SIGPIPE));
