@@ -26,7 +26,12 @@ namespace ProcessTree {
 bool isRunning(int pid)
 {
     const std::optional<QList<QByteArray>> fields = statFields(pid);
-    return fields && fields->first() != "Z";
+    if (!fields)
+        return false;
+    if (fields->first() != "Z")
+        return true;
+    // One whose main thread has ended reads as a zombie while its other threads run.
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() > 1;
 }
 
 QList<int> of(int pid)

@@ -6,7 +6,8 @@
 // Processes as /proc shows them.
 namespace ProcessTree {
 
-// Whether the process still runs; a zombie waiting for its parent to read its end has ended.
+// Whether the process still runs, as one whose main thread has ended while another runs does; a zombie
+// waiting for its parent to read its end has ended.
 bool isRunning(int pid);
 
 // The process and every process below it, parents before their children.

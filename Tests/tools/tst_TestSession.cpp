@@ -1,43 +1,297 @@
 // SPDX-License-Identifier: MIT
+// Tools/test-session, started as ctest starts a test: what the test leaves running ends with its session
+// however the session ends, and what the session has to show still shows when ctest's timeout ends it.
 #include "support/ProcessTree.h"
 
-#include <QProcess>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace {
 
-struct SessionRun
+// A session's output ends, and its processes end, well within this unless the session is broken.
+constexpr int Bound = 120000; // ms
+
+// What a session under test leaves running: a small program in one of its roles.
+QString standIn(const char *role)
 {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray output;
-    QByteArray errors;
+    return QStringLiteral("'%1' %2").arg(QStringLiteral(LARKWAY_SESSION_STAND_IN), QLatin1String(role));
+}
+
+// A line of shell that writes a sanitizer report as a sanitizer names it: the path it is given in
+// ASAN_OPTIONS or UBSAN_OPTIONS, then its pid.
+QString reportWriter(const QString &variable = QStringLiteral("ASAN_OPTIONS"))
+{
+    return QStringLiteral("(path=${%1##*log_path=}; echo 'ERROR: a report made up' > \"$path.$BASHPID\")")
+        .arg(variable);
+}
+
+bool showsTheReport(const QByteArray &errors)
+{
+    return errors.contains("==== sanitizer report (report.") && errors.contains("ERROR: a report made up");
+}
+
+// This test's children: what its sessions leave comes to it, as it adopts orphans.
+QList<int> childrenOfThisTest()
+{
+    QList<int> children;
+    const QString tasks = QStringLiteral("/proc/%1/task/").arg(getpid());
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + task + QStringLiteral("/children"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : file.readAll().split(' ')) {
+            if (pid.toInt() > 0)
+                children.append(pid.toInt());
+        }
+    }
+    return children;
+}
+
+// Ends whatever a session failed to end: SIGKILL to each child of this test, again until a look, once
+// the ended ones are reaped, finds none (what a killed child had forked comes to this test).
+// Counted, for a chain that forks and exits.
+void endEverythingBelowThisTest()
+{
+    for (int look = 0; look < 100000; ++look) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        const QList<int> children = childrenOfThisTest();
+        if (children.isEmpty())
+            return;
+        for (int child : children)
+            ::kill(child, SIGKILL);
+    }
+    qWarning("processes below the test still run");
+}
+
+struct SessionOptions
+{
+    bool buildSubreaper = true; // as ctest runs it; without, as one started by hand runs
+    QByteArray timeout; // seconds, for LARKWAY_TEST_TIMEOUT
 };
 
-// Runs a shell script in a test session of its own, as ctest runs a test; without the build's
-// subreaper when asked, as a session started by hand runs.
-SessionRun runInSession(const QString &script, bool buildSubreaper = true)
+// A session started as ctest starts a test: its input empty, its output read through pipes, every signal
+// as the system sets it. Every process of the session inherits one more pipe, whose end is the end of
+// the last of them. Its TMPDIR, where it makes its folder, is a folder of its own.
+class Session
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // This test runs in a session too: the one started here is a new one.
-    environment.remove(QStringLiteral("LARKWAY_TEST_SESSION_INNER"));
-    if (!buildSubreaper)
-        environment.remove(QStringLiteral("LARKWAY_SUBREAPER"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("bash"),
-        { QStringLiteral(LARKWAY_SOURCE_DIR "/Tools/test-session"), QStringLiteral("bash"), QStringLiteral("-c"),
-            QStringLiteral("ulimit -c 0; ") + script });
-    SessionRun run;
-    run.finished = process.waitForFinished(60000);
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput();
-    run.errors = process.readAllStandardError();
-    return run;
+public:
+    explicit Session(const QString &script, const SessionOptions &options = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // This test runs in a session too: the one started here is a new one.
+        environment.remove(QStringLiteral("LARKWAY_TEST_SESSION_INNER"));
+        if (!options.buildSubreaper)
+            environment.remove(QStringLiteral("LARKWAY_SUBREAPER"));
+        if (!options.timeout.isEmpty())
+            environment.insert(QStringLiteral("LARKWAY_TEST_TIMEOUT"), QString::fromLatin1(options.timeout));
+        environment.insert(QStringLiteral("TMPDIR"), m_temporary.path());
+        QByteArrayList variables;
+        for (const QString &variable : environment.toStringList())
+            variables.append(variable.toLocal8Bit());
+        std::vector<char *> envp;
+        for (QByteArray &variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        QByteArray session = LARKWAY_SOURCE_DIR "/Tools/test-session";
+        QByteArray command = "ulimit -c 0; " + script.toLocal8Bit();
+        char bash[] = "bash";
+        char dashC[] = "-c";
+        char *argv[] = { bash, session.data(), bash, dashC, command.data(), nullptr };
+
+        int output[2], errors[2], held[2];
+        if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0 || pipe2(held, O_CLOEXEC) != 0)
+            qFatal("no pipes: %s", std::strerror(errno));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, held[1], 3);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigfillset(&signals);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        const int failure = posix_spawnp(&m_pid, "bash", &actions, &attributes, argv, envp.data());
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failure != 0)
+            qFatal("cannot start bash: %s", std::strerror(failure));
+        ::close(output[1]);
+        ::close(errors[1]);
+        ::close(held[1]);
+        m_output = output[0];
+        m_errors = errors[0];
+        m_held = held[0];
+    }
+
+    ~Session()
+    {
+        if (!m_ended) {
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        endEverythingBelowThisTest();
+        closeOutput();
+        if (m_held >= 0)
+            ::close(m_held);
+    }
+
+    int pid() const { return int(m_pid); }
+    // The process's exit status, -1 when a signal ended it.
+    int exitCode() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
+    // Why the last wait failed.
+    const QString &problem() const { return m_problem; }
+
+    // Reads the output until `line` is one of its lines.
+    bool readUntil(const QByteArray &line)
+    {
+        const auto shown = [&] { return output.split('\n').contains(line); };
+        if (!waitUntil([&] { return shown() || (m_output < 0 && m_errors < 0); }))
+            return false;
+        if (!shown())
+            m_problem = QStringLiteral("the output ended without the line %1: %2").arg(line, errors);
+        return shown();
+    }
+
+    // Reads the output to its end and waits for the process ctest would start, as ctest does.
+    bool finish()
+    {
+        return waitUntil([&] { return m_output < 0 && m_errors < 0 && m_ended; });
+    }
+
+    // Waits until every process of the session has ended: the end of the pipe they all inherit.
+    bool waitForEveryProcess()
+    {
+        return waitUntil([&] { return m_held < 0; });
+    }
+
+    // Ends the session as ctest 3.25 does at a test's timeout: it stops reading the output, then stops
+    // the process it started and every process below it, and kills them (SIGKILL), the lowest first.
+    void endAsCtestsTimeoutDoes()
+    {
+        closeOutput();
+        ::kill(m_pid, SIGSTOP);
+        const QList<int> tree = ProcessTree::of(int(m_pid));
+        for (int pid : tree)
+            ::kill(pid, SIGSTOP);
+        for (auto pid = tree.crbegin(); pid != tree.crend(); ++pid)
+            ::kill(*pid, SIGKILL);
+    }
+
+    bool removedItsFolder() const
+    {
+        return QDir(m_temporary.path()).entryList({ QStringLiteral("larkway-session.*") }, QDir::AllEntries).isEmpty();
+    }
+
+    QByteArray output;
+    QByteArray errors;
+
+private:
+    // Reads and reaps until `done`, or until the session shows itself broken: what it does not end comes
+    // to this test, and a chain that forks and exits shows as processes ending one after another below it.
+    template<typename Done>
+    bool waitUntil(Done done)
+    {
+        const QDeadlineTimer deadline(Bound);
+        int others = 0;
+        for (;;) {
+            int status = 0;
+            for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;) {
+                if (pid == m_pid) {
+                    m_status = status;
+                    m_ended = true;
+                } else {
+                    ++others;
+                }
+            }
+            if (done())
+                return true;
+            if (others > 1000) {
+                m_problem = QStringLiteral("processes of the session keep forking and ending after its end");
+                return false;
+            }
+            if (deadline.hasExpired()) {
+                m_problem = QStringLiteral("the session or what it started still runs");
+                return false;
+            }
+            pollfd channels[] = { { m_output, POLLIN, 0 }, { m_errors, POLLIN, 0 }, { m_held, POLLIN, 0 } };
+            if (poll(channels, 3, 10) > 0) {
+                readFrom(channels[0], m_output, output);
+                readFrom(channels[1], m_errors, errors);
+                readFrom(channels[2], m_held, output); // nothing is written to it
+            }
+        }
+    }
+
+    static void readFrom(const pollfd &ready, int &channel, QByteArray &into)
+    {
+        if (channel < 0 || ready.revents == 0)
+            return;
+        char buffer[4096];
+        const ssize_t size = ::read(channel, buffer, sizeof buffer);
+        if (size > 0) {
+            into.append(buffer, size);
+        } else if (size == 0 || errno != EINTR) {
+            ::close(channel);
+            channel = -1;
+        }
+    }
+
+    void closeOutput()
+    {
+        for (int *channel : { &m_output, &m_errors }) {
+            if (*channel >= 0)
+                ::close(*channel);
+            *channel = -1;
+        }
+    }
+
+    QTemporaryDir m_temporary;
+    pid_t m_pid = 0;
+    int m_status = 0;
+    bool m_ended = false;
+    int m_output = -1;
+    int m_errors = -1;
+    int m_held = -1;
+    QString m_problem;
+};
+
+QList<int> pidsIn(const QByteArray &output)
+{
+    QList<int> pids;
+    for (const QByteArray &word : output.simplified().split(' ')) {
+        bool number = false;
+        const int pid = word.toInt(&number);
+        if (!number)
+            return {};
+        pids.append(pid);
+    }
+    return pids;
 }
+
+enum class Ending { TimeNearlyOut, KilledByCtest, ProcessKilled };
 
 }
 
@@ -46,12 +300,20 @@ class tst_TestSession : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // What a test leaves running, holding its output open as a helper, Xvfb or a window manager
-    // would, ends with the session however the test ends: ctest never waits on it. So does a process
-    // that emptied its environment or lost its parent, with or without the build's subreaper.
+    void initTestCase()
+    {
+        // What a session leaves running comes to this test rather than to init: it is seen, and ended.
+        QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L), 0);
+    }
+
+    // What a test leaves running, holding its output open as a helper, Xvfb or a window manager would,
+    // ends with the session however the test ends: ctest never waits on it. So does a process that
+    // emptied its environment or lost its parent, with or without the build's subreaper; one whose main
+    // thread has ended, which reads as a zombie while its other thread runs, with its child; and a chain
+    // that forks and exits faster than a look at the processes. The session's folder goes with it.
     void leftoversEndWithTheSession_data()
     {
-        QTest::addColumn<QString>("script"); // prints the pid of what it leaves running
+        QTest::addColumn<QString>("script"); // prints the pids of what it leaves running
         QTest::addColumn<bool>("crashes");
         QTest::addColumn<bool>("buildSubreaper");
         QTest::newRow("clean exit") << "sleep 1000 & echo $!" << false << true;
@@ -65,19 +327,88 @@ private Q_SLOTS:
             << "(env -i setsid sleep 1000 & echo $!); kill -SEGV $$" << true << true;
         QTest::newRow("orphan with an empty environment, no build subreaper")
             << "(env -i setsid sleep 1000 & echo $!)" << false << false;
+        // Each prints its pids once it is in its state; the script hands them on and ends.
+        const QString relay = QStringLiteral("exec {from}< <(%1); read -r pids <&$from; echo $pids");
+        QTest::newRow("main thread ended, with a child")
+            << relay.arg(standIn("main-thread-ends")) << false << true;
+        QTest::newRow("fork-and-exit chain") << relay.arg(standIn("fork-chain")) << false << true;
     }
     void leftoversEndWithTheSession()
     {
         QFETCH(QString, script);
         QFETCH(bool, crashes);
         QFETCH(bool, buildSubreaper);
-        const SessionRun run = runInSession(script, buildSubreaper);
-        QVERIFY(run.finished);
-        QCOMPARE(run.exitCode != 0, crashes);
-        bool number = false;
-        const int pid = run.output.trimmed().toInt(&number);
-        QVERIFY2(number, run.output.constData());
-        QVERIFY2(!ProcessTree::isRunning(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
+        Session session(script, { buildSubreaper, {} });
+        QVERIFY2(session.finish(), qPrintable(session.problem()));
+        QCOMPARE(session.exitCode() != 0, crashes);
+        const QList<int> pids = pidsIn(session.output);
+        QVERIFY2(!pids.isEmpty(), session.output.constData());
+        for (int pid : pids)
+            QVERIFY2(!ProcessTree::isRunning(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
+        QVERIFY2(session.waitForEveryProcess(), qPrintable(session.problem()));
+        QVERIFY(session.removedItsFolder());
+    }
+
+    // ctest's timeout ends the session as well: what runs ends, a sanitizer's report shows where anyone
+    // still reads the output, and the session's folder goes. The session ends the command itself
+    // when its time is nearly out, which shows the report in ctest's output; when ctest kills it
+    // (having stopped reading its output) or its process alone is killed, what it started ends anyway.
+    void endsAtTheTimeout_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::newRow("time nearly out") << Ending::TimeNearlyOut;
+        QTest::newRow("killed by ctest") << Ending::KilledByCtest;
+        QTest::newRow("its process killed") << Ending::ProcessKilled;
+    }
+    void endsAtTheTimeout()
+    {
+        QFETCH(Ending, ending);
+        // The keeper of the session is the parent of the bus's runner, whose child the script is.
+        Session session(QStringLiteral("sleep 1000 & echo $!; %1; "
+                                       "read -r stat </proc/$PPID/stat; set -- ${stat##*) }; echo keeper $2; "
+                                       "echo ready; exec sleep 1000")
+                            .arg(reportWriter()),
+            { true, "3600" });
+        QVERIFY2(session.readUntil("ready"), qPrintable(session.problem()));
+        const QList<QByteArray> lines = session.output.split('\n');
+        const int leftover = lines.at(0).toInt();
+        const int keeper = lines.at(1).mid(qstrlen("keeper ")).toInt();
+        QVERIFY(leftover > 0 && keeper > 0);
+
+        switch (ending) {
+        case Ending::TimeNearlyOut:
+            // What the keeper is told when the time is nearly out.
+            QCOMPARE(::kill(keeper, SIGALRM), 0);
+            break;
+        case Ending::KilledByCtest:
+            session.endAsCtestsTimeoutDoes();
+            break;
+        case Ending::ProcessKilled:
+            QCOMPARE(::kill(session.pid(), SIGKILL), 0);
+            break;
+        }
+        QVERIFY2(session.finish(), qPrintable(session.problem()));
+        QVERIFY2(session.waitForEveryProcess(), qPrintable(session.problem()));
+        QVERIFY(!ProcessTree::isRunning(leftover));
+        QVERIFY(session.removedItsFolder());
+        if (ending != Ending::KilledByCtest)
+            QVERIFY2(showsTheReport(session.errors), session.errors.constData());
+        if (ending == Ending::TimeNearlyOut) {
+            QCOMPARE(session.exitCode(), 124);
+            QVERIFY2(session.errors.contains("whose time is nearly out"), session.errors.constData());
+        }
+    }
+
+    // Given the test's timeout, the session ends the command a tenth of it early: here, with a timeout
+    // of a second, after nine tenths of one.
+    void endsTheCommandBeforeTheTimeout()
+    {
+        Session session(QStringLiteral("exec sleep 1000"), { true, "1" });
+        QVERIFY2(session.finish(), qPrintable(session.problem()));
+        QCOMPARE(session.exitCode(), 124);
+        QVERIFY2(session.errors.contains("whose time is nearly out"), session.errors.constData());
+        QVERIFY2(session.waitForEveryProcess(), qPrintable(session.problem()));
+        QVERIFY(session.removedItsFolder());
     }
 
     // The command gets the signals as ctest hands them on: a writer to a closed pipe ends by SIGPIPE.
@@ -90,11 +421,10 @@ private Q_SLOTS:
     void signalsReachTheCommandAsTheyWere()
     {
         QFETCH(bool, buildSubreaper);
-        const SessionRun run
-            = runInSession(QStringLiteral("yes | head -n 1 >/dev/null; echo ${PIPESTATUS[0]}"), buildSubreaper);
-        QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.output.trimmed(), QByteArray::number(128 + SIGPIPE));
+        Session session(QStringLiteral("yes | head -n 1 >/dev/null; echo ${PIPESTATUS[0]}"), { buildSubreaper, {} });
+        QVERIFY2(session.finish(), qPrintable(session.problem()));
+        QCOMPARE(session.exitCode(), 0);
+        QCOMPARE(session.output.trimmed(), QByteArray::number(128 + SIGPIPE));
     }
 
     // A sanitizer's report from any process of the session is shown and fails the run, even when
@@ -108,16 +438,11 @@ private Q_SLOTS:
     void sanitizerReportsFailTheRun()
     {
         QFETCH(QString, variable);
-        // The report's file is named as a sanitizer names it: the path it is given, then its pid.
-        const SessionRun run = runInSession(QStringLiteral("(path=${%1##*log_path=}; "
-                                                           "echo 'ERROR: a report made up' > \"$path.$BASHPID\") && "
-                                                           "echo tested")
-                                                .arg(variable));
-        QVERIFY(run.finished);
-        QCOMPARE(run.output.trimmed(), "tested");
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.errors.contains("==== sanitizer report (report.") && run.errors.contains("ERROR: a report made up"),
-            run.errors.constData());
+        Session session(reportWriter(variable) + QStringLiteral(" && echo tested"));
+        QVERIFY2(session.finish(), qPrintable(session.problem()));
+        QCOMPARE(session.output.trimmed(), "tested");
+        QCOMPARE(session.exitCode(), 1);
+        QVERIFY2(showsTheReport(session.errors), session.errors.constData());
     }
 };
 
