@@ -36,7 +36,6 @@ public:
     // Why the text file of the content record cannot be read, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     RealmManager::DetachedAttachmentCheck detachedAttachmentCheck() const;
-    RealmManager::DetachedAttachmentOpen detachedAttachmentOpen() const;
 
 private:
     QString m_contentDirectoryPath;
