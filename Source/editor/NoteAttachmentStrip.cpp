@@ -114,6 +114,7 @@ bool NoteAttachmentStrip::isChecking() const
 void NoteAttachmentStrip::beginEntry()
 {
     ++m_generation;
+    m_collectionView->startOver();
     showAttachmentNotice({});
 }
 

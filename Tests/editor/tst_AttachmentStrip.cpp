@@ -196,16 +196,11 @@ QStringList filenames(NoteViewController &editor)
     return names;
 }
 
-struct Windowed
+struct Windowed : EditorInWindow
 {
-    QWidget window;
-    NoteViewController *editor;
     explicit Windowed(const NoteViewController::Services &services)
-        : editor(new NoteViewController(services, &window))
+        : EditorInWindow(services)
     {
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(editor);
-        window.resize(800, 600);
         window.show();
     }
     // Reads the files as the panel would hand them over; false when the reading did not end.
@@ -216,7 +211,6 @@ struct Windowed
         return waitForSignal(read);
     }
 };
-
 }
 
 class tst_AttachmentStrip : public QObject

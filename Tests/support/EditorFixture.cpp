@@ -21,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -195,6 +196,13 @@ std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) co
     if (!data || RichText::readRtfdData(*data, &document) != TextReadResult::Ok)
         return std::nullopt;
     return RichText::plainText(document);
+}
+
+EditorInWindow::EditorInWindow(const NoteViewController::Services &services, const QSize &size)
+    : editor(new NoteViewController(services, &window))
+{
+    (new QVBoxLayout(&window))->addWidget(editor);
+    window.resize(size);
 }
 
 bool turnEventLoopUntil(const std::function<bool()> &done, int bound)

@@ -83,6 +83,14 @@ private:
     bool m_ready = false;
 };
 
+// An editor as the whole content of a window of the size, which is not shown yet.
+struct EditorInWindow
+{
+    explicit EditorInWindow(const NoteViewController::Services &services, const QSize &size = QSize(800, 600));
+    QWidget window;
+    NoteViewController *editor;
+};
+
 // A small PNG of the colour, width x height.
 QByteArray pngImage(int width, int height, Qt::GlobalColor colour);
 
