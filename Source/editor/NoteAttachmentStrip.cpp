@@ -593,7 +593,8 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
         sheet->setValue(0);
         connect(sheet, &QProgressDialog::canceled, sheet, [job] { job->cancelled = true; });
     }
-    QThreadPool::globalInstance()->start([strip = QPointer(this), paths, job, sheet, generation = m_generation] {
+    const qreal ratio = m_collectionView->devicePixelRatioF();
+    QThreadPool::globalInstance()->start([strip = QPointer(this), paths, job, sheet, ratio, generation = m_generation] {
         AttachmentReader::Result result = AttachmentReader::readFiles(paths, job->cancelled, [sheet](int done) {
             QMetaObject::invokeMethod(
                 qApp,
@@ -603,36 +604,45 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
                 },
                 Qt::QueuedConnection);
         });
+        // Decoded for the strip here too: the pictures show with no second trip to a worker.
+        QList<QImage> images;
+        for (const AttachmentReader::File &file : std::as_const(result.files))
+            images.append(decodeStripImage(file.thumbnailData, ratio));
         QMetaObject::invokeMethod(
             qApp,
-            [strip, sheet, generation, result = std::move(result)] {
+            [strip, sheet, generation, result = std::move(result), images = std::move(images)] {
                 if (sheet) {
                     sheet->hide();
                     sheet->deleteLater();
                 }
                 if (strip)
-                    strip->filesRead(result, generation);
+                    strip->filesRead(result, images, generation);
             },
             Qt::QueuedConnection);
     });
 }
 
-void NoteAttachmentStrip::filesRead(const AttachmentReader::Result &result, quint64 generation)
+void NoteAttachmentStrip::filesRead(
+    const AttachmentReader::Result &result, const QList<QImage> &images, quint64 generation)
 {
     // The typing goes on where it was, not in whatever control took the focus from the sheet.
     m_delegate.noteAttachmentStripReturnFocusToText(this);
     if (generation == m_generation)
-        attachFiles(result);
+        attachFiles(result, images);
     m_delegate.noteAttachmentStripDidReadFiles(this);
 }
 
-void NoteAttachmentStrip::attachFiles(const AttachmentReader::Result &result)
+void NoteAttachmentStrip::attachFiles(const AttachmentReader::Result &result, const QList<QImage> &images)
 {
     if (result.cancelled || m_readOnly)
         return;
-    for (const AttachmentReader::File &file : result.files) {
-        m_paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), file.filename,
-            file.type, file.data, file.thumbnailData, PaperclipStatus::New });
+    for (qsizetype i = 0; i < result.files.size(); ++i) {
+        const AttachmentReader::File &file = result.files.at(i);
+        const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        m_paperclips.add(
+            Paperclip { identifier, file.filename, file.type, file.data, file.thumbnailData, PaperclipStatus::New });
+        const QImage &image = images.at(i);
+        m_decodedThumbnails.insert(identifier, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
     }
     rebuildSlides();
     m_delegate.noteAttachmentStripDidAddAttachments(this, result.files.size());

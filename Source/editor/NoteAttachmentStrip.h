@@ -178,8 +178,9 @@ private:
     // The stored attachments not read into memory keep their files held; the others are let go.
     void holdStoredFiles();
     // A reading of files ended; generation tells whether it was for the entry shown now.
-    void filesRead(const AttachmentReader::Result &result, quint64 generation);
-    void attachFiles(const AttachmentReader::Result &result);
+    // images: the files' thumbnails decoded for the strip.
+    void filesRead(const AttachmentReader::Result &result, const QList<QImage> &images, quint64 generation);
+    void attachFiles(const AttachmentReader::Result &result, const QList<QImage> &images);
 
     NoteManager &m_store;
     NoteAttachmentStripDelegate &m_delegate;

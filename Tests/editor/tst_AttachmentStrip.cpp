@@ -324,6 +324,10 @@ private Q_SLOTS:
         QVERIFY(editor.isAutosavePending());
         QCOMPARE(editor.slides().size(), 3);
         QCOMPARE(editor.collectionView()->numberOfItems(), 3);
+        // Decoded with the reading: the pictures show at once, with no worker left to draw them.
+        QVERIFY(!editor.isFillingAttachmentStrip());
+        for (const Slide &slide : editor.slides())
+            QVERIFY(!slide.thumbnailImage.isNull());
         QCOMPARE(editor.stripHeight(), 220);
         QCOMPARE(editor.collectionView()->itemSize(), QSize(200, 200));
         // The strip, the paperclip and every other control of the editor have names for screen readers.
