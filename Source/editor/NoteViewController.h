@@ -351,7 +351,8 @@ private:
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
     EntryNotice *m_unreadableNotice = nullptr;
-    // Counts loads and clears, so that files read for an entry are not given to the next one.
+    // Counts loads and clears, so that a save during which the event loop turned knows whether the
+    // editor still holds the entry it saved.
     quint64 m_generation = 0;
 
     QDateTime m_dateCreated;

@@ -48,10 +48,7 @@ void SlideCollectionView::reloadData(const QList<Slide> &slides)
     QSet<QString> selected;
     for (const QModelIndex &index : selectionModel()->selectedIndexes())
         selected.insert(index.data(Qt::UserRole).toString());
-    if (const QModelIndex current = currentIndex(); current.isValid()) {
-        m_focusIdentifier = current.data(Qt::UserRole).toString();
-        m_focusRow = current.row();
-    }
+    rememberFocusItem();
     m_model->clear();
     QItemSelection selection;
     for (const Slide &slide : slides) {
@@ -65,12 +62,26 @@ void SlideCollectionView::reloadData(const QList<Slide> &slides)
             selection.select(item->index(), item->index());
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!hasFocus())
-        return;
+    if (hasFocus())
+        takeFocusItem(false);
+}
+
+void SlideCollectionView::rememberFocusItem()
+{
+    if (const QModelIndex current = currentIndex(); current.isValid()) {
+        m_focusIdentifier = current.data(Qt::UserRole).toString();
+        m_focusRow = current.row();
+    }
+}
+
+void SlideCollectionView::takeFocusItem(bool selectIt)
+{
     const QModelIndex focus = itemOf(m_focusIdentifier, m_focusRow);
     selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
-    // The item in the place of one deleted takes its selection: Delete goes on with it.
-    if (focus.isValid() && selection.isEmpty() && focus.data(Qt::UserRole).toString() != m_focusIdentifier)
+    // The item in the place of one deleted takes its selection too: Delete goes on with it.
+    const bool inPlaceOfDeleted
+        = !m_focusIdentifier.isEmpty() && focus.data(Qt::UserRole).toString() != m_focusIdentifier;
+    if (focus.isValid() && selectedItems().isEmpty() && (selectIt || inPlaceOfDeleted))
         selectionModel()->select(focus, QItemSelectionModel::Select);
 }
 
@@ -150,9 +161,7 @@ void SlideCollectionView::keyPressEvent(QKeyEvent *event)
     }
     // The Menu key comes as a context-menu event; Shift+F10 is the other key for it.
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-        const QModelIndex current = currentIndex();
-        showMenu(
-            current.isValid() ? viewport()->mapToGlobal(visualRect(current).center()) : mapToGlobal(rect().center()));
+        showMenu(keyboardMenuPosition());
         event->accept();
         return;
     }
@@ -161,15 +170,10 @@ void SlideCollectionView::keyPressEvent(QKeyEvent *event)
 
 void SlideCollectionView::focusInEvent(QFocusEvent *event)
 {
-    if (!currentIndex().isValid()) {
-        const QModelIndex focus = itemOf(m_focusIdentifier, m_focusRow);
-        selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
-        // Come in by the keyboard: the picture it is on is the one Delete and the menu act on.
-        const Qt::FocusReason reason = event->reason();
-        if (focus.isValid() && selectedItems().isEmpty()
-            && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
-            selectionModel()->select(focus, QItemSelectionModel::Select);
-    }
+    // Come in by the keyboard, the picture it is on is the one Delete and the menu act on.
+    const Qt::FocusReason reason = event->reason();
+    if (!currentIndex().isValid())
+        takeFocusItem(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
     redrawSelectedItems();
     QListView::focusInEvent(event);
 }
@@ -178,10 +182,7 @@ void SlideCollectionView::focusOutEvent(QFocusEvent *event)
 {
     // A menu opened from the strip leaves the focus where it is.
     if (event->reason() != Qt::PopupFocusReason) {
-        if (const QModelIndex current = currentIndex(); current.isValid()) {
-            m_focusIdentifier = current.data(Qt::UserRole).toString();
-            m_focusRow = current.row();
-        }
+        rememberFocusItem();
         selectionModel()->clearCurrentIndex();
     }
     redrawSelectedItems();
@@ -207,12 +208,13 @@ bool SlideCollectionView::event(QEvent *event)
 
 void SlideCollectionView::contextMenuEvent(QContextMenuEvent *event)
 {
+    showMenu(event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPosition() : event->globalPos());
+}
+
+QPoint SlideCollectionView::keyboardMenuPosition() const
+{
     const QModelIndex current = currentIndex();
-    // From the keyboard, at the focused item.
-    if (event->reason() == QContextMenuEvent::Keyboard && current.isValid())
-        showMenu(viewport()->mapToGlobal(visualRect(current).center()));
-    else
-        showMenu(event->globalPos());
+    return current.isValid() ? viewport()->mapToGlobal(visualRect(current).center()) : mapToGlobal(rect().center());
 }
 
 void SlideCollectionView::showMenu(const QPoint &globalPosition)

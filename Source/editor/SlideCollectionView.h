@@ -61,6 +61,12 @@ private:
     // The item of this attachment, else the one now at row (the last one past the end); invalid in
     // an empty strip.
     QModelIndex itemOf(const QString &identifier, int row) const;
+    void rememberFocusItem();
+    // The remembered item (or the one in its place) becomes current, and selected with selectIt or
+    // when it takes the place of a deleted one, as long as nothing else is selected.
+    void takeFocusItem(bool selectIt);
+    // A menu opened from the keyboard opens at the focused item.
+    QPoint keyboardMenuPosition() const;
     void showMenu(const QPoint &globalPosition);
 
     QStandardItemModel *m_model;

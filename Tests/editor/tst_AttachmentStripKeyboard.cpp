@@ -222,6 +222,8 @@ private Q_SLOTS:
         QVERIFY2(item.contains(openedAt), qPrintable(QStringLiteral("%1,%2").arg(openedAt.x()).arg(openedAt.y())));
         QCOMPARE(shown->kept(), QStringList({ "image0.png", "image2.png" }));
         QCOMPARE(shown->focusedName(), QStringLiteral("image2.png"));
+        // The picture in its place is selected, for the next Delete.
+        QCOMPARE(shown->strip().selectedItems(), QList<int> { 1 });
     }
 
 private:
