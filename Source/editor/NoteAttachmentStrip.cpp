@@ -1,37 +1,32 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteAttachmentStrip.h"
 
-#include "editor/NoteViewController.h"
+#include "editor/AttachmentCheck.h"
+#include "editor/EntryNotice.h"
+#include "editor/NoteAttachmentStripDelegate.h"
 #include "editor/SlideCollectionView.h"
 #include "editor/SlideView.h"
-#include "editor/StoredAttachmentFiles.h"
-#include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/Progress.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
-#include "shared/widgets/ContentTextView.h"
+#include "store/AttachmentFileHold.h"
 #include "store/IdentifierPrefixes.h"
-#include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QThreadPool>
 #include <QToolButton>
 
 #include <algorithm>
 #include <future>
-
-using StripConstants = NoteViewController::StripConstants;
 
 namespace {
 
@@ -40,46 +35,24 @@ constexpr qsizetype DecodedThumbnailBytes = 64 * 1024 * 1024;
 
 }
 
-NoteAttachmentStrip::NoteAttachmentStrip(NoteViewController &editor)
-    : m_editor(editor)
+NoteAttachmentStrip::NoteAttachmentStrip(NoteManager &store, NoteAttachmentStripDelegate &delegate)
+    : m_store(store)
+    , m_delegate(delegate)
+    , m_check(new AttachmentCheck(Constants::checkDelay, this))
     , m_decodedThumbnails(DecodedThumbnailBytes)
-    , m_checkTimer(new ClockTimer(&editor))
 {
-    m_checkTimer->setSingleShot(true);
-    m_checkTimer->setInterval(StripConstants::checkDelay);
-    QObject::connect(m_checkTimer, &ClockTimer::timeout, &editor, [this] {
-        if (m_check && !std::exchange(m_check->started, true))
-            QThreadPool::globalInstance()->start(
-                [editor = QPointer(&m_editor), check = m_check] { runCheck(editor, check); });
-    });
-}
-
-void NoteAttachmentStrip::checkWhenSettled()
-{
-    if (m_check && !m_check->started && !m_checkTimer->isActive())
-        m_checkTimer->start();
-}
-
-void NoteAttachmentStrip::cancelCheck()
-{
-    m_checkTimer->stop();
-    if (m_check)
-        m_check->cancelled = true;
-    m_check.reset();
+    connect(m_check, &AttachmentCheck::finished, this, &NoteAttachmentStrip::showAttachmentNotice);
 }
 
 NoteAttachmentStrip::~NoteAttachmentStrip()
 {
-    if (m_check)
-        m_check->cancelled = true;
     if (m_decodingCancelled)
         *m_decodingCancelled = true;
 }
 
-QToolButton *NoteAttachmentStrip::makeAddAttachmentsButton()
+QToolButton *NoteAttachmentStrip::makeAddAttachmentsButton(QWidget *view)
 {
-    NoteViewController &editor = m_editor;
-    m_addAttachmentsButton = new QToolButton(&editor);
+    m_addAttachmentsButton = new QToolButton(view);
     m_addAttachmentsButton->setObjectName(QStringLiteral("addAttachmentsButton"));
     m_addAttachmentsButton->setAutoRaise(true);
     // Drawn, not a character: few desktops have a font with the paperclip.
@@ -88,186 +61,167 @@ QToolButton *NoteAttachmentStrip::makeAddAttachmentsButton()
         QStringLiteral("add-attachments-button.tooltip"), QStringLiteral("Add Attachments"));
     m_addAttachmentsButton->setToolTip(attachText);
     m_addAttachmentsButton->setAccessibleName(attachText);
-    QObject::connect(m_addAttachmentsButton, &QToolButton::clicked, &editor, &NoteViewController::addAttachmentsAction);
+    connect(m_addAttachmentsButton, &QToolButton::clicked, this, &NoteAttachmentStrip::addAttachmentsAction);
     return m_addAttachmentsButton;
 }
 
-SlideCollectionView *NoteAttachmentStrip::makeCollectionView()
+SlideCollectionView *NoteAttachmentStrip::makeCollectionView(QWidget *view)
 {
-    NoteViewController &editor = m_editor;
-    m_collectionView = new SlideCollectionView(&editor);
+    m_collectionView = new SlideCollectionView(view);
     m_collectionView->setFixedHeight(m_stripHeight);
     // Closed until it holds a picture: nothing there to take the focus.
     m_collectionView->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(m_collectionView, &SlideCollectionView::deleteAttachmentsRequested, &editor,
-        &NoteViewController::deleteAttachmentsAction);
+    connect(m_collectionView, &SlideCollectionView::deleteAttachmentsRequested, this,
+        &NoteAttachmentStrip::deleteAttachmentsAction);
     return m_collectionView;
 }
 
-QLabel *NoteAttachmentStrip::makeAttachmentNotice()
+QLabel *NoteAttachmentStrip::makeAttachmentNotice(QWidget *view)
 {
-    m_attachmentNotice = new QLabel(&m_editor);
+    m_attachmentNotice = new EntryNotice(EntryNotice::Place::AboveText, view);
     m_attachmentNotice->setObjectName(QStringLiteral("attachmentNotice"));
-    // File names are shown as they are, never as markup.
-    m_attachmentNotice->setTextFormat(Qt::PlainText);
-    m_attachmentNotice->setWordWrap(true);
-    m_attachmentNotice->setContentsMargins(40, 6, 40, 6);
-    m_attachmentNotice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_attachmentNotice->setFocusPolicy(Qt::TabFocus);
-    m_attachmentNotice->hide();
     return m_attachmentNotice;
+}
+
+QLabel *NoteAttachmentStrip::attachmentNotice() const
+{
+    return m_attachmentNotice;
+}
+
+qint64 NoteAttachmentStrip::newAttachmentBytes() const
+{
+    qint64 bytes = 0;
+    for (const Paperclip &paperclip : m_paperclips) {
+        if (paperclip.status == PaperclipStatus::New && paperclip.data)
+            bytes += paperclip.data->size();
+    }
+    return bytes;
+}
+
+void NoteAttachmentStrip::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    m_addAttachmentsButton->setEnabled(!readOnly);
+}
+
+bool NoteAttachmentStrip::isChecking() const
+{
+    return m_check->isPending();
 }
 
 // Loading.
 
+void NoteAttachmentStrip::beginEntry()
+{
+    ++m_generation;
+    m_collectionView->startOver();
+    showAttachmentNotice({});
+}
+
 bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content)
 {
-    NoteManager &store = m_editor.store();
-    Paperclips &paperclips = m_editor.m_paperclips;
-    paperclips.removeAll();
-    m_sealedAttachmentData.clear();
+    // The check of the entry shown before reads files for nothing now.
+    m_check->cancel();
+    m_paperclips.removeAll();
+    m_files.reset();
     m_sealedThumbnails.clear();
-    m_storedFiles.reset();
     m_filesPending.clear();
     content.reset();
-    const std::optional<QList<Attachment>> attachments = store.noteAttachments(identifier);
+    const std::optional<QList<Attachment>> attachments = m_store.noteAttachments(identifier);
     if (!attachments)
         return false;
     QList<std::pair<QString, QString>> named;
     QStringList stored;
-    // Without a password for the library's files none of them opens: the attachments are left out.
-    const NoteManager::DetachedAttachmentOpen open = store.detachedAttachmentOpen();
     for (const Attachment &attachment : *attachments) {
         named.append({ attachment.identifier, attachment.filename });
-        if (!open)
-            continue;
-        paperclips.add(Paperclip { attachment.identifier, attachment.filename, attachment.type, std::nullopt,
-            std::nullopt, PaperclipStatus::Existing });
         stored.append(attachment.identifier);
+    }
+    // Without a password for the library's files none of them opens: the attachments are left out.
+    if (!stored.isEmpty())
+        m_files = m_store.holdAttachmentFiles(stored);
+    for (const Attachment &attachment : *attachments) {
+        if (!m_files)
+            break;
+        m_paperclips.add(Paperclip { attachment.identifier, attachment.filename, attachment.type, std::nullopt,
+            std::nullopt, PaperclipStatus::Existing });
         m_filesPending.insert(attachment.identifier);
     }
-    if (!stored.isEmpty())
-        m_storedFiles = std::make_shared<StoredAttachmentFiles>(open, stored);
-    content = store.contentData(identifier);
-    // Once the strip is filled and the entry has stayed shown a moment: the check's reads and key
-    // derivations would compete with the text's and the thumbnails', and with the next entry's when
-    // the user passes over this one.
-    if (const NoteManager::DetachedAttachmentCheck check = store.detachedAttachmentCheck(); check && !named.isEmpty())
-        m_check = std::make_shared<Check>(check, named);
+    content = m_store.contentData(identifier);
+    // Once the strip is filled and the entry has stayed shown a moment.
+    if (const NoteManager::DetachedAttachmentCheck check = m_store.detachedAttachmentCheck(); check && !named.isEmpty())
+        m_check->prepare(check, named);
     return true;
-}
-
-void NoteAttachmentStrip::runCheck(const QPointer<NoteViewController> &editor, const std::shared_ptr<Check> &check)
-{
-    // Every file is read whole to check it, which takes a while for large pictures: given up, also
-    // within a file, when another entry is shown meanwhile. A file found whole before is not read
-    // again while it is unchanged.
-    QStringList problems;
-    for (const auto &[identifier, filename] : check->attachments) {
-        if (check->cancelled)
-            return;
-        const std::optional<QString> problem = check->check(identifier, check->cancelled);
-        if (check->cancelled)
-            return;
-        if (problem)
-            problems.append(filename + QStringLiteral(": ") + *problem);
-    }
-    QMetaObject::invokeMethod(
-        qApp,
-        [editor, check, problems] {
-            if (!editor || editor->m_strip->m_check != check)
-                return;
-            editor->m_strip->m_check.reset();
-            editor->m_strip->showAttachmentNotice(problems);
-        },
-        Qt::QueuedConnection);
 }
 
 void NoteAttachmentStrip::showAttachmentNotice(const QStringList &problems)
 {
     if (problems.isEmpty()) {
-        cancelCheck();
-        m_attachmentNotice->hide();
-        m_attachmentNotice->clear();
+        m_check->cancel();
+        m_attachmentNotice->dismiss();
         return;
     }
     const QString table = QStringLiteral("NoteView");
-    const QString headline = localizedString(table, QStringLiteral("unreadable-attachments.headline"),
-        QStringLiteral("Some pictures of this entry cannot be read."));
-    m_attachmentNotice->setText(headline + QStringLiteral("\n") + problems.join(QLatin1Char('\n'))
-        + QStringLiteral("\n")
-        + localizedString(table, QStringLiteral("unreadable-attachments.information"),
+    m_attachmentNotice->showNotice(localizedString(table, QStringLiteral("unreadable-attachments.headline"),
+                                       QStringLiteral("Some pictures of this entry cannot be read.")),
+        problems.join(QLatin1Char('\n')),
+        localizedString(table, QStringLiteral("unreadable-attachments.information"),
             QStringLiteral("Saving the entry leaves their files as they are. Put them back from a backup to have the "
                            "pictures whole again.")));
-    m_attachmentNotice->setAccessibleName(headline);
-    m_attachmentNotice->setAccessibleDescription(problems.join(QLatin1Char('\n')));
-    m_attachmentNotice->show();
 }
 
 std::optional<QByteArray> NoteAttachmentStrip::paperclipData(const QString &identifier) const
 {
-    if (const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
-        paperclip && paperclip->data)
+    if (const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(identifier); paperclip && paperclip->data)
         return paperclip->data;
-    std::shared_ptr<QFile> file = m_sealedAttachmentData.value(identifier);
-    if (const NoteManager::SealedAttachmentFiles *pending = pendingFiles(identifier))
-        file = pending->data;
-    if (!file)
+    const std::optional<QByteArray> sealed = m_files ? m_files->sealedData(identifier) : std::nullopt;
+    if (!sealed)
         return std::nullopt;
-    QFile &sealed = *file;
-    if (sealed.seek(0)) {
-        const QByteArray bytes = sealed.readAll();
-        if (sealed.error() == QFileDevice::NoError) {
-            if (std::optional<QByteArray> data = m_editor.store().openSealedData(bytes))
-                return data;
-        }
-    }
+    if (std::optional<QByteArray> data = m_store.openSealedData(*sealed))
+        return data;
     // The password changed since the load: the file, when it is still there, is sealed with the new one.
-    return m_editor.store().attachmentData(identifier);
+    return m_store.attachmentData(identifier);
 }
 
 void NoteAttachmentStrip::removeAll()
 {
-    m_editor.m_paperclips.removeAll();
-    m_sealedAttachmentData.clear();
+    m_paperclips.removeAll();
+    m_files.reset();
     m_sealedThumbnails.clear();
-    m_storedFiles.reset();
     m_filesPending.clear();
-    cancelCheck();
+    m_check->cancel();
     rebuildSlides();
 }
 
-const NoteManager::SealedAttachmentFiles *NoteAttachmentStrip::pendingFiles(const QString &identifier) const
+std::optional<QByteArray> NoteAttachmentStrip::pendingThumbnail(const QString &identifier) const
 {
-    if (!m_storedFiles || !m_filesPending.contains(identifier))
-        return nullptr;
-    const QHash<QString, NoteManager::SealedAttachmentFiles> &files = m_storedFiles->files();
-    const auto found = files.constFind(identifier);
-    return found == files.constEnd() ? nullptr : &*found;
+    if (!m_files || !m_filesPending.contains(identifier) || !m_files->hasSealedData(identifier))
+        return std::nullopt;
+    return m_files->sealedThumbnail(identifier);
 }
 
 std::optional<QByteArray> NoteAttachmentStrip::paperclipThumbnailData(const QString &identifier) const
 {
-    if (const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
+    if (const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(identifier);
         paperclip && paperclip->thumbnailData)
         return paperclip->thumbnailData;
-    std::optional<QByteArray> sealed;
-    if (const NoteManager::SealedAttachmentFiles *pending = pendingFiles(identifier))
-        sealed = pending->thumbnail;
-    else if (const auto found = m_sealedThumbnails.constFind(identifier); found != m_sealedThumbnails.constEnd())
+    std::optional<QByteArray> sealed = pendingThumbnail(identifier);
+    if (const auto found = m_sealedThumbnails.constFind(identifier); !sealed && found != m_sealedThumbnails.constEnd())
         sealed = *found;
     if (!sealed)
         return std::nullopt;
-    if (std::optional<QByteArray> thumbnail = m_editor.store().openSealedData(*sealed))
+    if (std::optional<QByteArray> thumbnail = m_store.openSealedData(*sealed))
         return thumbnail;
     // As for the data: sealed again under another password since the load.
-    return m_editor.store().attachmentThumbnailData(identifier);
+    return m_store.attachmentThumbnailData(identifier);
 }
 
 void NoteAttachmentStrip::renewPaperclips()
 {
+    // The stored attachments are no longer this entry's: a check of their files would only find
+    // them gone.
+    m_check->cancel();
     Paperclips paperclips;
-    for (Paperclip paperclip : m_editor.m_paperclips) {
+    for (Paperclip paperclip : std::as_const(m_paperclips)) {
         if (paperclip.status == PaperclipStatus::Deleted)
             continue;
         // A new entry stores its attachments afresh: it needs their bytes now. One whose data
@@ -290,19 +244,47 @@ void NoteAttachmentStrip::renewPaperclips()
         paperclip.status = PaperclipStatus::New;
         paperclips.add(paperclip);
     }
-    m_editor.m_paperclips = paperclips;
-    m_sealedAttachmentData.clear();
+    m_paperclips = paperclips;
+    m_files.reset();
     m_sealedThumbnails.clear();
-    m_storedFiles.reset();
     m_filesPending.clear();
     rebuildSlides();
 }
 
 // Saving.
 
+void NoteAttachmentStrip::paperclipsSaved(const Paperclips &saved)
+{
+    bool removed = false;
+    for (const Paperclip &paperclip : saved) {
+        Paperclip *held = m_paperclips.paperclipWithIdentifier(paperclip.identifier);
+        if (paperclip.status == PaperclipStatus::Deleted) {
+            m_paperclips.removePaperclip(paperclip.identifier);
+            removed = true;
+        } else if (paperclip.status == PaperclipStatus::New && held && held->status == PaperclipStatus::New) {
+            held->status = PaperclipStatus::Existing;
+        }
+    }
+    // The files the save removed are let go.
+    if (removed)
+        holdStoredFiles();
+    rebuildSlides();
+}
+
+void NoteAttachmentStrip::holdStoredFiles()
+{
+    QStringList stored;
+    for (const Paperclip &paperclip : std::as_const(m_paperclips)) {
+        if (paperclip.status == PaperclipStatus::Existing && !paperclip.data)
+            stored << paperclip.identifier;
+    }
+    // The new hold before the old one goes, so that the files kept stay held throughout.
+    m_files = stored.isEmpty() ? nullptr : m_store.holdAttachmentFiles(stored);
+}
+
 std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(const Paperclips &paperclips)
 {
-    const NoteManager::DetachedAttachmentPreparation prepare = m_editor.store().detachedAttachmentPreparation();
+    const NoteManager::DetachedAttachmentPreparation prepare = m_store.detachedAttachmentPreparation();
     if (!prepare)
         return nullptr;
     int files = 0;
@@ -353,7 +335,7 @@ QImage NoteAttachmentStrip::decodeStripImage(const QByteArray &thumbnailData, qr
     buffer.setData(thumbnailData);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const int drawn = StripConstants::itemSize - 2 * SlideView::borderWidth;
+    const int drawn = Constants::itemSize - 2 * SlideView::borderWidth;
     const QSize bound = QSize(drawn, drawn) * devicePixelRatio;
     if (const QSize size = reader.size();
         size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
@@ -369,13 +351,12 @@ void NoteAttachmentStrip::rebuildSlides()
 
 void NoteAttachmentStrip::refreshSlides()
 {
-    const Paperclips &paperclips = m_editor.m_paperclips;
     for (qsizetype i = m_slides.size() - 1; i >= 0; --i) {
-        const Paperclip *paperclip = paperclips.paperclipWithIdentifier(m_slides.at(i).attachmentIdentifier);
+        const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(m_slides.at(i).attachmentIdentifier);
         if (!paperclip || paperclip->status == PaperclipStatus::Deleted)
             m_slides.removeAt(i);
     }
-    for (const Paperclip &paperclip : paperclips) {
+    for (const Paperclip &paperclip : std::as_const(m_paperclips)) {
         if (paperclip.status == PaperclipStatus::Deleted
             || (!paperclip.thumbnailData && !m_sealedThumbnails.contains(paperclip.identifier)
                 && !m_filesPending.contains(paperclip.identifier)))
@@ -407,7 +388,7 @@ void NoteAttachmentStrip::decodeThumbnails()
         }
         if (drawn)
             continue;
-        const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
+        const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(identifier);
         if (paperclip && paperclip->thumbnailData) {
             pending.append({ identifier, Source::Plain, *paperclip->thumbnailData, false });
         } else if (const auto stored = m_sealedThumbnails.constFind(identifier);
@@ -416,45 +397,42 @@ void NoteAttachmentStrip::decodeThumbnails()
         }
     }
     if (pending.isEmpty()) {
-        checkWhenSettled();
+        m_check->startWhenSettled();
         return;
     }
-    const NoteManager::DataOpener open = m_editor.store().dataOpener();
+    const NoteManager::DataOpener open = m_store.dataOpener();
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_decodingCancelled = cancelled;
     const qreal ratio = m_collectionView->devicePixelRatioF();
-    QThreadPool::globalInstance()->start(
-        [editor = QPointer(&m_editor), pending, stored = m_storedFiles, open, cancelled, ratio] {
-            fill(editor, pending, stored, open, cancelled, ratio);
-        });
+    QThreadPool::globalInstance()->start([strip = QPointer(this), pending, files = m_files, open, cancelled, ratio] {
+        fill(strip, pending, files, open, cancelled, ratio);
+    });
 }
 
-void NoteAttachmentStrip::fill(const QPointer<NoteViewController> &editor, const QList<Thumbnail> &pending,
-    const std::shared_ptr<StoredAttachmentFiles> &stored, const NoteManager::DataOpener &open,
+void NoteAttachmentStrip::fill(const QPointer<NoteAttachmentStrip> &strip, const QList<Thumbnail> &pending,
+    const std::shared_ptr<AttachmentFileHold> &files, const NoteManager::DataOpener &open,
     const std::shared_ptr<std::atomic_bool> &cancelled, qreal ratio)
 {
     QList<Filled> filled;
     filled.reserve(pending.size());
     QList<QByteArray> sealed;
     for (const Thumbnail &thumbnail : pending) {
+        if (*cancelled)
+            return;
         Filled slide { thumbnail, {}, std::nullopt, false, std::nullopt, false, {} };
-        if (thumbnail.source == Source::Stored) {
-            slide.stored = stored;
-            const QHash<QString, NoteManager::SealedAttachmentFiles> &files = stored->files();
-            if (const auto found = files.constFind(thumbnail.identifier); found != files.constEnd()) {
-                slide.files = *found;
-                slide.opened = !thumbnail.drawn;
-                if (slide.opened)
-                    sealed.append(found->thumbnail);
-            }
+        if (thumbnail.source == Source::Stored && files) {
+            slide.files = files;
+            if (files->hasSealedData(thumbnail.identifier))
+                slide.sealedThumbnail = files->sealedThumbnail(thumbnail.identifier);
+            slide.opened = slide.sealedThumbnail && !thumbnail.drawn;
+            if (slide.opened)
+                sealed.append(*slide.sealedThumbnail);
         } else if (thumbnail.source == Source::Sealed) {
             slide.opened = true;
             sealed.append(thumbnail.bytes);
         }
         filled.append(std::move(slide));
     }
-    if (*cancelled)
-        return;
     // The sealed ones' key derivations all side by side first.
     const QList<std::optional<QByteArray>> opened
         = open ? open(sealed) : QList<std::optional<QByteArray>>(sealed.size());
@@ -472,17 +450,17 @@ void NoteAttachmentStrip::fill(const QPointer<NoteViewController> &editor, const
         }
         QMetaObject::invokeMethod(
             qApp,
-            [editor, slide = std::move(slide)] {
-                if (editor)
-                    editor->m_strip->slideFilled(slide);
+            [strip, slide = std::move(slide)] {
+                if (strip)
+                    strip->slideFilled(slide);
             },
             Qt::QueuedConnection);
     }
     QMetaObject::invokeMethod(
         qApp,
-        [editor, cancelled] {
-            if (editor)
-                editor->m_strip->filledAll(cancelled);
+        [strip, cancelled] {
+            if (strip)
+                strip->filledAll(cancelled);
         },
         Qt::QueuedConnection);
 }
@@ -493,28 +471,25 @@ void NoteAttachmentStrip::filledAll(const std::shared_ptr<std::atomic_bool> &can
     if (m_decodingCancelled != cancelled)
         return;
     m_decodingCancelled.reset();
-    checkWhenSettled();
+    m_check->startWhenSettled();
 }
 
 void NoteAttachmentStrip::slideFilled(const Filled &filled)
 {
     const QString &identifier = filled.thumbnail.identifier;
-    Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
-    // The files this editor still waits for (not those of an earlier load, nor ones taken in since).
-    const bool filesWaited = filled.thumbnail.source == Source::Stored && filled.stored == m_storedFiles
+    Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(identifier);
+    // The files this strip still waits for (not those of an earlier load, nor ones taken in since).
+    const bool filesWaited = filled.thumbnail.source == Source::Stored && filled.files && filled.files == m_files
         && m_filesPending.remove(identifier);
     if (filesWaited) {
-        if (m_filesPending.isEmpty())
-            m_storedFiles.reset();
-        if (!filled.files) {
+        if (!filled.sealedThumbnail) {
             leaveOut(identifier);
             return;
         }
-        m_sealedAttachmentData.insert(identifier, filled.files->data);
-        m_sealedThumbnails.insert(identifier, filled.files->thumbnail);
+        m_sealedThumbnails.insert(identifier, *filled.sealedThumbnail);
     }
     if (filled.opened) {
-        // Still this editor's attachment, waiting for its thumbnail.
+        // Still this strip's attachment, waiting for its thumbnail.
         const bool waiting = paperclip && !paperclip->thumbnailData && m_sealedThumbnails.contains(identifier);
         if (!filled.data) {
             if (waiting)
@@ -541,25 +516,24 @@ void NoteAttachmentStrip::slideFilled(const Filled &filled)
 
 void NoteAttachmentStrip::leaveOut(const QString &identifier)
 {
-    const Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(identifier);
+    const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(identifier);
     // One the user marked Deleted meanwhile stays so: the next save removes what is left of it.
     if (!paperclip || paperclip->status != PaperclipStatus::Existing)
         return;
-    m_editor.m_paperclips.removePaperclip(identifier);
-    m_sealedAttachmentData.remove(identifier);
+    m_paperclips.removePaperclip(identifier);
     m_sealedThumbnails.remove(identifier);
     refreshSlides();
 }
 
 void NoteAttachmentStrip::updateSlideStripLayout()
 {
-    const bool open = m_stripHeight > StripConstants::openThreshold;
+    const bool open = m_stripHeight > Constants::openThreshold;
     if (m_slides.isEmpty() && open) {
         m_collectionView->setItemSize(QSize(0, 0));
-        m_stripHeight -= StripConstants::heightStep;
+        m_stripHeight -= Constants::heightStep;
     } else if (!m_slides.isEmpty() && !open) {
-        m_collectionView->setItemSize(QSize(StripConstants::itemSize, StripConstants::itemSize));
-        m_stripHeight += StripConstants::heightStep;
+        m_collectionView->setItemSize(QSize(Constants::itemSize, Constants::itemSize));
+        m_stripHeight += Constants::heightStep;
     } else {
         return;
     }
@@ -567,16 +541,18 @@ void NoteAttachmentStrip::updateSlideStripLayout()
     // open is what the strip was. A closed strip shows nothing: Tab and Ctrl+Tab pass it by, and a
     // focus it held goes to the text.
     if (open && m_collectionView->hasFocus())
-        m_editor.contentTextView()->setFocus(Qt::OtherFocusReason);
+        m_delegate.noteAttachmentStripReturnFocusToText(this);
     m_collectionView->setFocusPolicy(open ? Qt::NoFocus : Qt::StrongFocus);
 }
 
+// Editing.
+
 void NoteAttachmentStrip::addAttachmentsAction()
 {
-    if (m_editor.m_textUnreadable)
+    if (m_readOnly)
         return;
     const QString table = QStringLiteral("NoteView");
-    OpenPanel panel(m_editor.hostWindow());
+    OpenPanel panel(m_delegate.noteAttachmentStripWindow(this));
     panel.setWindowTitle(
         localizedString(table, QStringLiteral("add-attachments-panel.title"), QStringLiteral("Add Attachments")));
     panel.setFileMode(QFileDialog::ExistingFiles);
@@ -603,7 +579,7 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
     };
     auto job = std::make_shared<Job>();
     QPointer<QProgressDialog> sheet;
-    if (QWidget *window = m_editor.hostWindow()) {
+    if (QWidget *window = m_delegate.noteAttachmentStripWindow(this)) {
         sheet = new QProgressDialog(
             localizedString(QStringLiteral("NoteView"), QStringLiteral("add-attachments-progress-sheet.title"),
                 QStringLiteral("Reading the pictures\u2026")),
@@ -615,10 +591,10 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
         sheet->setAutoReset(false);
         sheet->setMinimumDuration(400);
         sheet->setValue(0);
-        QObject::connect(sheet, &QProgressDialog::canceled, sheet, [job] { job->cancelled = true; });
+        connect(sheet, &QProgressDialog::canceled, sheet, [job] { job->cancelled = true; });
     }
-    const quint64 generation = m_editor.m_generation;
-    QThreadPool::globalInstance()->start([editor = QPointer(&m_editor), paths, job, sheet, generation] {
+    const qreal ratio = m_collectionView->devicePixelRatioF();
+    QThreadPool::globalInstance()->start([strip = QPointer(this), paths, job, sheet, ratio, generation = m_generation] {
         AttachmentReader::Result result = AttachmentReader::readFiles(paths, job->cancelled, [sheet](int done) {
             QMetaObject::invokeMethod(
                 qApp,
@@ -628,37 +604,48 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
                 },
                 Qt::QueuedConnection);
         });
+        // Decoded for the strip here too: the pictures show with no second trip to a worker.
+        QList<QImage> images;
+        for (const AttachmentReader::File &file : std::as_const(result.files))
+            images.append(decodeStripImage(file.thumbnailData, ratio));
         QMetaObject::invokeMethod(
             qApp,
-            [editor, sheet, generation, result = std::move(result)] {
+            [strip, sheet, generation, result = std::move(result), images = std::move(images)] {
                 if (sheet) {
                     sheet->hide();
                     sheet->deleteLater();
                 }
-                if (!editor)
-                    return;
-                // The typing goes on where it was, not in whatever control took the focus from the sheet.
-                editor->makeContentTextViewFirstResponder();
-                if (generation == editor->m_generation)
-                    editor->m_strip->attachmentFilesRead(result);
-                Q_EMIT editor->attachmentsRead();
+                if (strip)
+                    strip->filesRead(result, images, generation);
             },
             Qt::QueuedConnection);
     });
 }
 
-void NoteAttachmentStrip::attachmentFilesRead(const AttachmentReader::Result &result)
+void NoteAttachmentStrip::filesRead(
+    const AttachmentReader::Result &result, const QList<QImage> &images, quint64 generation)
 {
-    if (result.cancelled || m_editor.m_textUnreadable)
+    // The typing goes on where it was, not in whatever control took the focus from the sheet.
+    m_delegate.noteAttachmentStripReturnFocusToText(this);
+    if (generation == m_generation)
+        attachFiles(result, images);
+    m_delegate.noteAttachmentStripDidReadFiles(this);
+}
+
+void NoteAttachmentStrip::attachFiles(const AttachmentReader::Result &result, const QList<QImage> &images)
+{
+    if (result.cancelled || m_readOnly)
         return;
-    for (const AttachmentReader::File &file : result.files) {
-        m_editor.m_paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
-            file.filename, file.type, file.data, file.thumbnailData, PaperclipStatus::New });
-        m_editor.setDirty(true);
+    for (qsizetype i = 0; i < result.files.size(); ++i) {
+        const AttachmentReader::File &file = result.files.at(i);
+        const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        m_paperclips.add(
+            Paperclip { identifier, file.filename, file.type, file.data, file.thumbnailData, PaperclipStatus::New });
+        const QImage &image = images.at(i);
+        m_decodedThumbnails.insert(identifier, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
     }
     rebuildSlides();
-    if (m_editor.m_dirty)
-        m_editor.edited(NoteViewController::EditStamp::Attachments);
+    m_delegate.noteAttachmentStripDidAddAttachments(this, result.files.size());
     if (result.skipped.isEmpty())
         return;
     const QString table = QStringLiteral("NoteView");
@@ -669,7 +656,7 @@ void NoteAttachmentStrip::attachmentFilesRead(const AttachmentReader::Result &re
                                  QStringLiteral("Only pictures (PNG, JPEG, GIF, BMP, TIFF, WebP) of up to 512 MB "
                                                 "can be attached. These files were left out:"))
         + QStringLiteral("\n\n") + result.skipped.join(QLatin1Char('\n')));
-    if (QWidget *window = m_editor.hostWindow())
+    if (QWidget *window = m_delegate.noteAttachmentStripWindow(this))
         alert.beginSheetModal(window, {});
     else
         alert.runModal();
@@ -677,14 +664,14 @@ void NoteAttachmentStrip::attachmentFilesRead(const AttachmentReader::Result &re
 
 void NoteAttachmentStrip::deleteAttachmentsAction()
 {
-    if (m_editor.m_textUnreadable)
+    if (m_readOnly)
         return;
     for (const int row : m_collectionView->selectedItems()) {
         if (row < 0 || row >= m_slides.size())
             continue;
-        if (Paperclip *paperclip = m_editor.m_paperclips.paperclipWithIdentifier(m_slides.at(row).attachmentIdentifier))
+        if (Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(m_slides.at(row).attachmentIdentifier))
             paperclip->status = PaperclipStatus::Deleted;
     }
     rebuildSlides();
-    m_editor.edited(NoteViewController::EditStamp::Attachments);
+    m_delegate.noteAttachmentStripDidDeleteAttachments(this);
 }

@@ -4,12 +4,14 @@
 #include "editor/AttachmentReader.h"
 #include "editor/Slide.h"
 #include "store/NoteManager.h"
+#include "store/Paperclips.h"
 
 #include <QByteArray>
 #include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -18,93 +20,115 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <utility>
 
-class ClockTimer;
-class NoteViewController;
-class Paperclips;
+class AttachmentCheck;
+class AttachmentFileHold;
+class EntryNotice;
+class NoteAttachmentStripDelegate;
 class PreparedSideFiles;
-class QFile;
 class QLabel;
 class QToolButton;
+class QWidget;
 class SlideCollectionView;
-class StoredAttachmentFiles;
 
-// The editor's attachments: the strip of thumbnails above the text, the paperclip button that adds
-// pictures, the notice naming attachments whose files cannot be read, and the sealed data files of
-// the loaded attachments, read when their bytes are needed. The attachments themselves are the
-// editor's values (its Paperclips); every change goes through the editor's edit rule.
-class NoteAttachmentStrip
+// An entry's attachments in the editor: the list itself (its Paperclips, handed to the store at each
+// save), the strip of thumbnails above the text, the paperclip button that adds pictures and the
+// notice naming attachments whose files cannot be read. The thumbnails are read and decoded on a
+// worker, the files checked on another (AttachmentCheck); what they find comes back here, never to the
+// editor. The stored attachments' files are held (AttachmentFileHold), read when their bytes are
+// needed, and stay readable after the stored entry is deleted. Every change the user makes is told to
+// the delegate, which applies the edit rule.
+class NoteAttachmentStrip : public QObject
 {
+    Q_OBJECT
 public:
-    explicit NoteAttachmentStrip(NoteViewController &editor);
-    // Gives up the work still running on workers.
-    ~NoteAttachmentStrip();
-    // The views, made as children of the editor, which lays them out.
-    QToolButton *makeAddAttachmentsButton();
-    SlideCollectionView *makeCollectionView();
-    QLabel *makeAttachmentNotice();
+    struct Constants
+    {
+        static constexpr int heightStep = 220; // the strip's height moves by this much
+        static constexpr int itemSize = 200; // square items while the strip is open
+        static constexpr int openThreshold = 20; // a height above this is open
+        // New attachments above this many bytes are saved under a progress sheet.
+        static constexpr qint64 longSaveBytes = qint64(64) * 1024 * 1024;
+        // An entry shown this long, in milliseconds, once its strip is filled, has its picture files
+        // checked: entries passed over quickly cost no reads.
+        static constexpr qint64 checkDelay = 1000;
+    };
 
-    SlideCollectionView *collectionView() const { return m_collectionView; }
+    // The delegate outlives the strip.
+    NoteAttachmentStrip(NoteManager &store, NoteAttachmentStripDelegate &delegate);
+    // Gives up the work still running on workers.
+    ~NoteAttachmentStrip() override;
+
+    // The views, made once each as children of the editor's view, which lays them out (in the order it
+    // makes its controls: the order Tab follows starts from it).
+    QToolButton *makeAddAttachmentsButton(QWidget *view);
+    SlideCollectionView *makeCollectionView(QWidget *view);
+    QLabel *makeAttachmentNotice(QWidget *view);
     QToolButton *addAttachmentsButton() const { return m_addAttachmentsButton; }
-    QLabel *attachmentNotice() const { return m_attachmentNotice; }
+    SlideCollectionView *collectionView() const { return m_collectionView; }
+    QLabel *attachmentNotice() const;
     const QList<Slide> &slides() const { return m_slides; }
     int stripHeight() const { return m_stripHeight; }
 
-    // Decoded no larger than the strip draws it (inside the selection frame) at the ratio; safe on
-    // any thread.
-    static QImage decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio);
-    // Slides whose thumbnail was decoded before show it at once; the others show it once a worker
-    // has decoded it.
-    void rebuildSlides();
-    // A worker still takes in the files of the shown entry's attachments or decodes thumbnails the
-    // slides lack; what it finds comes in as events of the window's thread.
-    bool isFilling() const { return m_decodingCancelled != nullptr; }
-    // The check of the shown entry's attachment files waits for the strip to be filled or runs.
-    bool isChecking() const { return m_check != nullptr; }
-    void updateSlideStripLayout();
-    void addAttachmentsAction();
-    void addAttachmentFiles(const QStringList &paths);
-    void deleteAttachmentsAction();
+    // The entry's attachments, changed in place. A stored attachment's data is read only when it is
+    // needed: Existing items hold none.
+    Paperclips &paperclips() { return m_paperclips; }
+    const Paperclips &paperclips() const { return m_paperclips; }
+    // The bytes of the New attachments, which a save writes.
+    qint64 newAttachmentBytes() const;
+    // An entry shown read-only: nothing is attached or deleted, and the paperclip button is off.
+    void setReadOnly(bool readOnly);
 
+    // Another entry is shown, or the editor starts over: files still being read for the one before
+    // are not attached, its check is given up and its notice goes.
+    void beginEntry();
     // Reads the entry's attachment records in one store call and opens its text into content (none
     // when it does not open). Every file of the attachments is left to a worker (rebuildSlides starts
     // it): the slides show at once, empty, and are drawn as their thumbnails come; an attachment
     // whose data file holds no container or whose thumbnail is missing or does not open leaves the
     // list then. False, loading nothing, when the attachment records cannot be read.
     bool loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content);
-    // No attachments, no sealed files held, the strip empty.
+    // No attachments, no files held, the strip empty.
     void removeAll();
-    // The held attachments become new ones with fresh identifiers and their bytes read; Deleted
-    // ones and ones whose data does not open are left out.
+    // The held attachments become new ones with fresh identifiers and their bytes read; Deleted ones
+    // and ones whose data does not open are left out. The stored ones are no longer checked.
     void renewPaperclips();
+    // A save stored saved, the attachments as they were when it began: its New ones are stored now
+    // and its Deleted ones gone; one added since stays New.
+    void paperclipsSaved(const Paperclips &saved);
+    // The attachment's bytes: its own, else the stored ones (also after the stored entry was deleted
+    // since the load); none when neither opens.
     std::optional<QByteArray> paperclipData(const QString &identifier) const;
-    // The attachment's thumbnail, opened here when the worker has not opened it yet.
-    std::optional<QByteArray> paperclipThumbnailData(const QString &identifier) const;
-    // Without problems the notice goes, and a check still running is given up.
-    void showAttachmentNotice(const QStringList &problems);
     // None when a file could not be sealed or written.
     std::shared_ptr<PreparedSideFiles> writeAttachmentsAhead(const Paperclips &paperclips);
 
+    // Decoded no larger than the strip draws it (inside the selection frame) at the ratio; safe on
+    // any thread.
+    static QImage decodeStripImage(const QByteArray &thumbnailData, qreal devicePixelRatio);
+    // The strip follows the attachments: kept items stay where they are, new ones are appended,
+    // removed and Deleted ones go. Slides whose thumbnail was decoded before show it at once; the
+    // others show it once a worker has decoded it.
+    void rebuildSlides();
+    // It opens with the first item and closes with the last.
+    void updateSlideStripLayout();
+    // A worker still takes in the files of the shown entry's attachments or decodes thumbnails the
+    // slides lack; what it finds comes in as events of the window's thread.
+    bool isFilling() const { return m_decodingCancelled != nullptr; }
+    // The check of the shown entry's attachment files waits for the strip to be filled or runs.
+    bool isChecking() const;
+    // Asks for picture files and attaches them.
+    void addAttachmentsAction();
+    // Reads the files and makes their thumbnails on a worker, under a progress sheet that can cancel
+    // them, then attaches them in the order given. Files that are no picture, too large or unreadable
+    // are named in one alert.
+    void addAttachmentFiles(const QStringList &paths);
+    // Marks the attachments of the selected items Deleted; the next save removes them. Counts as an
+    // edit even with nothing selected.
+    void deleteAttachmentsAction();
+    // Without problems the notice goes, and a check still running is given up.
+    void showAttachmentNotice(const QStringList &problems);
+
 private:
-    // The check of a load's attachment files (identifier, file name), for a worker; the notice
-    // follows when one of them cannot be read whole.
-    struct Check
-    {
-        Check(NoteManager::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments)
-            : check(std::move(check))
-            , attachments(std::move(attachments))
-        { }
-        const NoteManager::DetachedAttachmentCheck check;
-        const QList<std::pair<QString, QString>> attachments;
-        bool started = false; // by the window's thread
-        std::atomic_bool cancelled = false;
-    };
-    static void runCheck(const QPointer<NoteViewController> &editor, const std::shared_ptr<Check> &check);
-    // Once the strip is filled: the check starts when the entry has stayed shown a moment.
-    void checkWhenSettled();
-    void cancelCheck();
-    void attachmentFilesRead(const AttachmentReader::Result &result);
     // Where a slide's thumbnail comes from.
     enum class Source
     {
@@ -123,9 +147,9 @@ private:
     struct Filled
     {
         Thumbnail thumbnail;
-        std::shared_ptr<StoredAttachmentFiles> stored; // Stored: the files it took from
-        std::optional<NoteManager::SealedAttachmentFiles> files; // Stored: none when they cannot be taken
-        bool opened = false; // the sealed thumbnail was opened: data is the result
+        std::shared_ptr<AttachmentFileHold> files; // Stored: the files it read
+        std::optional<QByteArray> sealedThumbnail; // Stored: none when the files cannot be taken
+        bool opened = false; // a sealed thumbnail was opened: data is the result
         std::optional<QByteArray> data;
         bool decoded = false; // image is the thumbnail decoded (null when it is no image)
         QImage image;
@@ -135,8 +159,8 @@ private:
     // asks for it again.
     void decodeThumbnails();
     // The worker's part, handing each slide's findings to the window's thread as it goes.
-    static void fill(const QPointer<NoteViewController> &editor, const QList<Thumbnail> &pending,
-        const std::shared_ptr<StoredAttachmentFiles> &stored, const NoteManager::DataOpener &open,
+    static void fill(const QPointer<NoteAttachmentStrip> &strip, const QList<Thumbnail> &pending,
+        const std::shared_ptr<AttachmentFileHold> &files, const NoteManager::DataOpener &open,
         const std::shared_ptr<std::atomic_bool> &cancelled, qreal ratio);
     void slideFilled(const Filled &filled);
     // The worker given cancelled is done with the slides; the check follows when due.
@@ -146,18 +170,28 @@ private:
     // The attachment's files cannot be taken or its thumbnail does not open: a stored one leaves the
     // list, as it was always left out of a load.
     void leaveOut(const QString &identifier);
-    // The files of a stored attachment whose files a worker has not taken in yet, taken now (or
-    // waited for); null when they cannot be taken or were taken in before.
-    const NoteManager::SealedAttachmentFiles *pendingFiles(const QString &identifier) const;
+    // The attachment's thumbnail, opened here when the worker has not opened it yet.
+    std::optional<QByteArray> paperclipThumbnailData(const QString &identifier) const;
+    // The sealed thumbnail of a stored attachment whose files a worker has not taken in yet, taken
+    // now; none when they cannot be taken or were taken in before.
+    std::optional<QByteArray> pendingThumbnail(const QString &identifier) const;
+    // The stored attachments not read into memory keep their files held; the others are let go.
+    void holdStoredFiles();
+    // A reading of files ended; generation tells whether it was for the entry shown now.
+    // images: the files' thumbnails decoded for the strip.
+    void filesRead(const AttachmentReader::Result &result, const QList<QImage> &images, quint64 generation);
+    void attachFiles(const AttachmentReader::Result &result, const QList<QImage> &images);
 
-    NoteViewController &m_editor;
+    NoteManager &m_store;
+    NoteAttachmentStripDelegate &m_delegate;
+    Paperclips m_paperclips;
+    bool m_readOnly = false;
+    // Counts the entries shown, so that files read for one are not attached to the next.
+    quint64 m_generation = 0;
     QToolButton *m_addAttachmentsButton = nullptr;
     SlideCollectionView *m_collectionView = nullptr;
-    QLabel *m_attachmentNotice = nullptr;
-    // The check of the shown entry's attachment files until its answer has come, and the wait
-    // before it starts.
-    std::shared_ptr<Check> m_check;
-    ClockTimer *m_checkTimer = nullptr;
+    EntryNotice *m_attachmentNotice = nullptr;
+    AttachmentCheck *m_check = nullptr;
     QList<Slide> m_slides;
     // Decoded thumbnails by attachment identifier (an attachment's thumbnail never changes), so that a
     // picture shown once shows at once when its entry comes back; a null image for data that is no
@@ -166,12 +200,10 @@ private:
     std::shared_ptr<std::atomic_bool> m_decodingCancelled;
     // The strip's height; it alternates between 0 (closed) and one step (open).
     int m_stripHeight = 0;
-    // The loaded attachments' sealed data files, open, by identifier: reading and opening them costs
-    // time and key derivations, so it waits until the data is needed.
-    QHash<QString, std::shared_ptr<QFile>> m_sealedAttachmentData;
-    // The loaded attachments' thumbnails, by identifier, until the worker has opened them.
+    // The stored attachments' files, read when their bytes are needed; null when none is held.
+    std::shared_ptr<AttachmentFileHold> m_files;
+    // The loaded attachments' sealed thumbnails, by identifier, until the worker has opened them.
     QHash<QString, QByteArray> m_sealedThumbnails;
-    // The loaded attachments whose files are not taken in yet, and what takes them.
-    std::shared_ptr<StoredAttachmentFiles> m_storedFiles;
+    // The loaded attachments whose files are not taken in yet.
     QSet<QString> m_filesPending;
 };

@@ -2,23 +2,22 @@
 #include "editor/NoteViewController.h"
 
 #include "editor/EditorHost.h"
-#include "editor/InsertedImageEncoder.h"
+#include "editor/EntryNotice.h"
 #include "editor/NoteAttachmentStrip.h"
 #include "editor/NoteCommands.h"
+#include "editor/NoteLineTexts.h"
+#include "editor/NoteSaveAlerts.h"
 #include "editor/NoteStoreObserver.h"
+#include "editor/NoteTextContent.h"
 #include "editor/NoteView.h"
 #include "editor/SlideCollectionView.h"
 #include "editor/StoreJob.h"
 #include "editor/TagViewController.h"
-#include "library/DateFormatter.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
-#include "platform/text/RichText.h"
-#include "platform/text/TextDocument.h"
-#include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
 #include "shared/EntryText.h"
 #include "shared/PlatformExtensions.h"
@@ -40,18 +39,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString tagSeparator = QStringLiteral("  |  ");
-
-QString localDate(const QDateTime &date, DateFormatter::Style style)
-{
-    return DateFormatter::dateFormatterWithCalendarDateStyleTimeStyle(std::nullopt, style, DateFormatter::Style::None)
-        .stringFromDate(date);
-}
-
-}
-
 NoteViewControllerDelegate::~NoteViewControllerDelegate() = default;
 
 NoteViewController::NoteViewController(QWidget *parent)
@@ -61,7 +48,7 @@ NoteViewController::NoteViewController(QWidget *parent)
 NoteViewController::NoteViewController(const Services &services, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
-    , m_strip(std::make_unique<NoteAttachmentStrip>(*this))
+    , m_strip(std::make_unique<NoteAttachmentStrip>(store(), static_cast<NoteAttachmentStripDelegate &>(*this)))
     , m_commands(std::make_unique<NoteCommands>(*this))
     , m_storeObserver(std::make_unique<NoteStoreObserver>(*this))
     , m_autosaveTimer(new ClockTimer(this))
@@ -130,21 +117,30 @@ void NoteViewController::buildView()
 {
     setObjectName(QStringLiteral("NoteViewController"));
 
-    auto *dateLine = new ClickableTextField(this);
+    // The three lines open their popovers when clicked; wider texts than the pane end with "…" rather
+    // than widening it.
+    const auto makeLine
+        = [this](const char *name, const QString &accessibleName, const QString &placeholder, auto action) {
+              auto *line = new ClickableTextField(this);
+              line->setObjectName(QString::fromLatin1(name));
+              line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+              line->setFocusPolicy(Qt::TabFocus);
+              line->setAccessibleName(accessibleName);
+              line->setPlaceholderText(placeholder);
+              connect(line, &ClickableTextField::clicked, this, action);
+              return line;
+          };
+    const QString table = QStringLiteral("NoteView");
+    auto *dateLine = makeLine("dateAssignedTextField",
+        localizedString(table, QStringLiteral("date-line.accessible-name"), QStringLiteral("Date")), QString(),
+        &NoteViewController::noteInfoAction);
     dateLine->setElidesText(true);
-    connect(dateLine, &ClickableTextField::clicked, this, &NoteViewController::noteInfoAction);
     m_dateAssignedTextField = dateLine;
-    m_dateAssignedTextField->setObjectName(QStringLiteral("dateAssignedTextField"));
     QFont dateFont = m_dateAssignedTextField->font();
     dateFont.setBold(true);
     dateFont.setStretch(QFont::Condensed);
     dateFont.setPointSizeF(21);
     m_dateAssignedTextField->setFont(dateFont);
-    // Long dates end with "…" rather than widening the pane.
-    m_dateAssignedTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    dateLine->setFocusPolicy(Qt::TabFocus);
-    dateLine->setAccessibleName(
-        localizedString(QStringLiteral("NoteView"), QStringLiteral("date-line.accessible-name"), QStringLiteral("Date")));
 
     m_favoriteButton = new QToolButton(this);
     m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
@@ -154,54 +150,33 @@ void NoteViewController::buildView()
     QIcon heart(QStringLiteral(":/images/HeartGray.svg"));
     heart.addFile(QStringLiteral(":/images/HeartBlue.svg"), QSize(), QIcon::Normal, QIcon::On);
     m_favoriteButton->setIcon(heart);
-    m_favoriteButton->setToolTip(localizedString(
-        QStringLiteral("NoteView"), QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
+    m_favoriteButton->setToolTip(
+        localizedString(table, QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
     m_favoriteButton->setAccessibleName(m_favoriteButton->toolTip());
     connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
 
-    QToolButton *addAttachmentsButton = m_strip->makeAddAttachmentsButton();
+    QToolButton *addAttachmentsButton = m_strip->makeAddAttachmentsButton(this);
 
-    m_assignedTagsTextField = new ClickableTextField(this);
-    m_assignedTagsTextField->setObjectName(QStringLiteral("assignedTagsTextField"));
-    m_assignedTagsTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // An entry without tags or a place shows where to add them.
+    m_assignedTagsTextField = makeLine("assignedTagsTextField",
+        localizedString(table, QStringLiteral("tags-line.accessible-name"), QStringLiteral("Tags")),
+        localizedString(table, QStringLiteral("tags-line.placeholder"), QStringLiteral("Add Tags\u2026")),
+        [this] { showTags(); });
     // Tag names are shown as typed, never as markup.
     m_assignedTagsTextField->setTextFormat(Qt::PlainText);
-    m_assignedTagsTextField->setFocusPolicy(Qt::TabFocus);
-    m_assignedTagsTextField->setAccessibleName(localizedString(
-        QStringLiteral("NoteView"), QStringLiteral("tags-line.accessible-name"), QStringLiteral("Tags")));
-    // An entry without tags shows where to add them.
-    m_assignedTagsTextField->setPlaceholderText(localizedString(
-        QStringLiteral("NoteView"), QStringLiteral("tags-line.placeholder"), QStringLiteral("Add Tags\u2026")));
-    connect(m_assignedTagsTextField, &ClickableTextField::clicked, this, [this] { showTags(); });
-
-    auto *infoLine = new ClickableTextField(this);
-    connect(infoLine, &ClickableTextField::clicked, this, &NoteViewController::locationAction);
-    m_infoTextField = infoLine;
-    m_infoTextField->setObjectName(QStringLiteral("infoTextField"));
-    m_infoTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    infoLine->setPlaceholderText(localizedString(
-        QStringLiteral("NoteView"), QStringLiteral("info-line.placeholder"), QStringLiteral("Add Location\u2026")));
-    infoLine->setFocusPolicy(Qt::TabFocus);
-    infoLine->setAccessibleName(localizedString(QStringLiteral("NoteView"), QStringLiteral("info-line.accessible-name"),
-        QStringLiteral("Weather and Location")));
+    m_infoTextField = makeLine("infoTextField",
+        localizedString(table, QStringLiteral("info-line.accessible-name"), QStringLiteral("Weather and Location")),
+        localizedString(table, QStringLiteral("info-line.placeholder"), QStringLiteral("Add Location\u2026")),
+        &NoteViewController::locationAction);
 
     m_contentTextView = new ContentTextView(this);
     m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
-    m_contentTextView->setAccessibleName(localizedString(
-        QStringLiteral("NoteView"), QStringLiteral("content-text-view.accessible-name"), QStringLiteral("Entry Text")));
-    auto *imageEncoder = new InsertedImageEncoder(m_contentTextView);
-    connect(m_contentTextView->document(), &QTextDocument::contentsChange, this,
-        [this, imageEncoder](int position, int removed, int added) {
-            if (m_settingText)
-                return;
-            m_shownTextData.reset();
-            if (added)
-                imageEncoder->encodeInsertedImages(position, added);
-            if (removed || added)
-                textDidChange();
-        });
+    m_contentTextView->setAccessibleName(
+        localizedString(table, QStringLiteral("content-text-view.accessible-name"), QStringLiteral("Entry Text")));
+    m_text = new NoteTextContent(m_contentTextView);
+    connect(m_text, &NoteTextContent::edited, this, &NoteViewController::textDidChange);
 
-    SlideCollectionView *collectionView = m_strip->makeCollectionView();
+    SlideCollectionView *collectionView = m_strip->makeCollectionView(this);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(40, 12, 12, 0);
@@ -225,17 +200,11 @@ void NoteViewController::buildView()
     layout->addWidget(collectionView);
     layout->addWidget(m_contentTextView, 1);
 
-    m_unreadableNotice = new QLabel(this);
+    m_unreadableNotice = new EntryNotice(EntryNotice::Place::InPlaceOfText, this);
     m_unreadableNotice->setObjectName(QStringLiteral("unreadableNotice"));
-    m_unreadableNotice->setWordWrap(true);
-    m_unreadableNotice->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_unreadableNotice->setContentsMargins(40, 24, 40, 24);
-    m_unreadableNotice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_unreadableNotice->setFocusPolicy(Qt::StrongFocus);
-    m_unreadableNotice->hide();
     layout->addWidget(m_unreadableNotice, 1);
 
-    QLabel *attachmentNotice = m_strip->makeAttachmentNotice();
+    QLabel *attachmentNotice = m_strip->makeAttachmentNotice(this);
     layout->insertWidget(layout->indexOf(collectionView) + 1, attachmentNotice);
 
     // Tab goes through the editor as it is drawn: the header's line and buttons from the left, the
@@ -279,7 +248,7 @@ void NoteViewController::applyTitleRule()
 {
     QWidget *window = hostWindow();
     if (window && ownsWindow())
-        window->setWindowTitle(localDate(m_dateAssigned, DateFormatter::Style::Long));
+        window->setWindowTitle(NoteLineTexts::windowTitle(m_dateAssigned));
 }
 
 void NoteViewController::setDirty(bool dirty)
@@ -288,6 +257,11 @@ void NoteViewController::setDirty(bool dirty)
         return;
     m_dirty = dirty;
     Q_EMIT dirtyChanged(dirty);
+}
+
+QLabel *NoteViewController::unreadableNotice() const
+{
+    return m_unreadableNotice;
 }
 
 bool NoteViewController::isAutosavePending() const
@@ -317,7 +291,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
-    showAttachmentNotice({});
+    m_strip->beginEntry();
     m_representedNoteIdentifier = identifier;
     m_locationChosen = false;
     m_weatherKept = false;
@@ -339,7 +313,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
         // Whatever was shown stays, but not the text of an entry that this one no longer is.
         m_representedNoteIdentifier.reset();
         m_storedFolderIdentifier.clear();
-        showNoText();
+        m_text->showNone();
         becomeNewNote();
         return;
     }
@@ -375,12 +349,12 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
     }
     m_stamps[size_t(EditStamp::Attachments)] = now;
     rebuildSlides();
-    const bool textShown = content && showText(*content);
+    const bool textShown = content && m_text->show(*content);
 
     if (!textShown) {
         // The entry stays as it is on disk: its values are shown, its text is not, and nothing is
         // saved over it or in its name.
-        showNoText();
+        m_text->showNone();
         showUnreadableNotice(
             store()
                 .contentProblem(identifier)
@@ -393,25 +367,22 @@ void NoteViewController::showUnreadableNotice(const std::optional<QString> &reas
 {
     m_textUnreadable = reason.has_value();
     m_favoriteButton->setEnabled(!m_textUnreadable);
-    m_strip->addAttachmentsButton()->setEnabled(!m_textUnreadable);
+    m_strip->setReadOnly(m_textUnreadable);
     m_contentTextView->setReadOnly(m_textUnreadable);
     if (!m_textUnreadable) {
-        m_unreadableNotice->hide();
+        m_unreadableNotice->dismiss();
         m_contentTextView->show();
         return;
     }
     const QString table = QStringLiteral("NoteView");
-    const QString headline = localizedString(
-        table, QStringLiteral("unreadable-text.headline"), QStringLiteral("This entry's text cannot be read."));
-    m_unreadableNotice->setText(headline + QStringLiteral("\n\n") + *reason + QStringLiteral("\n\n")
-        + localizedString(table, QStringLiteral("unreadable-text.information"),
-            QStringLiteral("The entry is kept as it is: nothing is saved over it. Put its file back from a backup "
-                           "to read it again.")));
-    m_unreadableNotice->setAccessibleName(headline);
-    m_unreadableNotice->setAccessibleDescription(*reason);
     const bool hadFocus = m_contentTextView->hasFocus();
     m_contentTextView->hide();
-    m_unreadableNotice->show();
+    m_unreadableNotice->showNotice(localizedString(table, QStringLiteral("unreadable-text.headline"),
+                                       QStringLiteral("This entry's text cannot be read.")),
+        *reason,
+        localizedString(table, QStringLiteral("unreadable-text.information"),
+            QStringLiteral("The entry is kept as it is: nothing is saved over it. Put its file back from a backup "
+                           "to read it again.")));
     if (hadFocus)
         m_unreadableNotice->setFocus(Qt::OtherFocusReason);
 }
@@ -425,7 +396,7 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     setDirty(false);
     stopAutosaveTimer();
     showUnreadableNotice(std::nullopt);
-    showAttachmentNotice({});
+    m_strip->beginEntry();
     m_representedNoteIdentifier.reset();
     m_storedFolderIdentifier.clear();
     m_locationChosen = false;
@@ -452,40 +423,12 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     m_stamps[size_t(EditStamp::Location)] = now;
     refreshInfoText();
 
-    showNoText();
+    m_text->showNone();
 
     m_stamps[size_t(EditStamp::Attachments)] = now;
     m_strip->removeAll();
     m_tagAssignmentLog.removeAll();
     refreshTagsText();
-}
-
-bool NoteViewController::showText(const QByteArray &rtfdData)
-{
-    QTextDocument &document = *m_contentTextView->document();
-    // The same bytes mean the same text: leaving it alone keeps the selection and the scroll position.
-    if (m_shownTextData ? *m_shownTextData == rtfdData : RichText::rtfdData(document) == rtfdData) {
-        m_shownTextData = rtfdData;
-        return true;
-    }
-    m_settingText = true;
-    const TextReadResult result = RichText::readRtfdData(rtfdData, &document);
-    m_settingText = false;
-    if (result != TextReadResult::Ok)
-        return false;
-    document.clearUndoRedoStacks();
-    m_shownTextData = rtfdData;
-    return true;
-}
-
-void NoteViewController::showNoText()
-{
-    QTextDocument &document = *m_contentTextView->document();
-    m_settingText = true;
-    document.clear();
-    m_settingText = false;
-    document.clearUndoRedoStacks();
-    m_shownTextData.reset();
 }
 
 bool NoteViewController::loadTagAssignments(const QString &identifier)
@@ -525,42 +468,22 @@ void NoteViewController::becomeNewNote()
 
 void NoteViewController::refreshDateAssignedText()
 {
-    const QString text = localDate(m_dateAssigned, DateFormatter::Style::Full);
+    const QString text = NoteLineTexts::dateLine(m_dateAssigned);
     m_dateAssignedTextField->setText(text);
     m_dateAssignedTextField->setToolTip(text);
 }
 
 bool NoteViewController::refreshTagsText()
 {
-    QStringList names;
-    for (const TagAssignmentEntry &entry : m_tagAssignmentLog) {
-        if (entry.status == TagAssignmentStatus::Unassigned)
-            continue;
-        std::optional<Tag> tag;
-        // A tag that cannot be read is no tag gone.
-        if (!store().readTag(entry.tagIdentifier, tag))
-            return false;
-        if (tag)
-            names.append(tag->name);
-    }
-    std::stable_sort(names.begin(), names.end(),
-        [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-    m_assignedTagsTextField->setText(names.join(tagSeparator));
-    return true;
+    const std::optional<QString> text = NoteLineTexts::tagsLine(m_tagAssignmentLog, store());
+    if (text)
+        m_assignedTagsTextField->setText(*text);
+    return text.has_value();
 }
 
 void NoteViewController::refreshInfoText()
 {
-    QString weatherPart;
-    if (!m_weather.isEmpty())
-        weatherPart = WeatherWrapper::synopsisFromField(m_weather).value_or(QString());
-    const QString placePart = geocoder().placeLineForLocation(QGeoCoordinate(m_latitude, m_longitude));
-    QString text;
-    if (!weatherPart.isEmpty() && !placePart.isEmpty())
-        text = weatherPart + QStringLiteral("\u2014") + placePart;
-    else
-        text = weatherPart.isEmpty() ? placePart : weatherPart;
-    m_infoTextField->setText(text);
+    m_infoTextField->setText(NoteLineTexts::infoLine(m_weather, m_latitude, m_longitude, geocoder()));
 }
 
 // Edits.
@@ -576,6 +499,20 @@ void NoteViewController::edited(std::optional<EditStamp> stamp)
     setDirty(true);
     if (!isAutosavePending())
         armAutosaveTimer();
+}
+
+void NoteViewController::noteAttachmentStripDidAddAttachments(NoteAttachmentStrip *strip, qsizetype count)
+{
+    Q_UNUSED(strip);
+    // A reading that attached nothing still stamps the attachments of an entry already edited.
+    if (count > 0 || m_dirty)
+        edited(EditStamp::Attachments);
+}
+
+void NoteViewController::noteAttachmentStripReturnFocusToText(NoteAttachmentStrip *strip)
+{
+    Q_UNUSED(strip);
+    m_contentTextView->setFocus(Qt::OtherFocusReason);
 }
 
 void NoteViewController::textDidChange()
@@ -662,14 +599,7 @@ void NoteViewController::reportFailedAutosave()
     if (m_autosaveFailureReported || !window || store().isDamaged())
         return;
     m_autosaveFailureReported = true;
-    const QString table = QStringLiteral("NoteView");
-    Alert alert;
-    alert.setMessageText(localizedString(table, QStringLiteral("autosave-failed-alert.message"),
-        QStringLiteral("Your changes to this entry could not be saved.")));
-    alert.setInformativeText(localizedString(table, QStringLiteral("autosave-failed-alert.information"),
-        QStringLiteral("The journal library did not take them; the disk may be full. They stay in the editor, and "
-                       "Larkway tries again every 15 seconds.")));
-    alert.beginSheetModal(window, {});
+    NoteSaveAlerts::showAutosaveFailed(window);
 }
 
 // Saving.
@@ -688,15 +618,10 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
         note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
         return note.has_value();
     };
-    qint64 newBytes = 0;
-    for (const Paperclip &paperclip : m_paperclips) {
-        if (paperclip.status == PaperclipStatus::New && paperclip.data)
-            newBytes += paperclip.data->size();
-    }
     m_saving = true;
     // Sealing and writing large pictures takes a while: it runs on a worker first, while the window
     // goes on drawing under a sheet that says why it takes no input.
-    m_writesAttachmentsAhead = newBytes > StripConstants::longSaveBytes;
+    m_writesAttachmentsAhead = m_strip->newAttachmentBytes() > StripConstants::longSaveBytes;
     if (m_writesAttachmentsAhead && hostWindow() && m_services.host) {
         const std::unique_ptr<StoreJob> job = m_services.host->makeStoreJob(this, QStringLiteral("Saving Entry"));
         job->setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
@@ -729,14 +654,7 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     m_locationChosen = false;
     m_weatherKept = false;
     // Only what the save stored counts as stored: an attachment added meanwhile stays new.
-    for (const Paperclip &saved : *note->conveniencePaperclips) {
-        Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(saved.identifier);
-        if (saved.status == PaperclipStatus::Deleted)
-            m_paperclips.removePaperclip(saved.identifier);
-        else if (saved.status == PaperclipStatus::New && paperclip && paperclip->status == PaperclipStatus::New)
-            paperclip->status = PaperclipStatus::Existing;
-    }
-    rebuildSlides();
+    m_strip->paperclipsSaved(*note->conveniencePaperclips);
     m_tagAssignmentLog.markNewlyAssignedAsAlreadyAssigned();
     m_tagAssignmentLog.removeUnassigned();
     refreshTagsText();
@@ -747,7 +665,7 @@ Note NoteViewController::makeNote(const QString &identifier, const ContentParts 
 {
     return Note::initWithIdentifier(identifier, m_folderIdentifier, parts.summary, parts.searchable, m_dateCreated,
         m_dateEdited, m_dateAssigned, m_timeZoneIdentifier, m_favorite, m_weather, m_latitude, m_longitude,
-        parts.contentData, m_paperclips, m_tagAssignmentLog);
+        parts.contentData, m_strip->paperclips(), m_tagAssignmentLog);
 }
 
 std::optional<Note> NoteViewController::addNote(const QDateTime &now)
@@ -782,7 +700,7 @@ std::optional<Note> NoteViewController::addNote(const QDateTime &now)
         return std::nullopt;
     if (generation != m_generation)
         return note;
-    m_shownTextData = parts->contentData;
+    m_text->saved(parts->contentData);
 
     if (QWidget *window = hostWindow(); window && ownsWindow())
         window->setObjectName(noteWindowIdentifier(identifier));
@@ -806,7 +724,7 @@ std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
     if (!executeSaveRequest(request, note))
         return std::nullopt;
     if (generation == m_generation)
-        m_shownTextData = parts->contentData;
+        m_text->saved(parts->contentData);
     return note;
 }
 
@@ -827,38 +745,14 @@ bool NoteViewController::saveRepresentedNoteBeforeClosing()
     if (m_saving)
         return false;
     saveRepresentedNote();
-    if (!m_dirty)
-        return true;
-    const QString table = QStringLiteral("NoteView");
-    Alert alert;
-    alert.setMessageText(localizedString(table, QStringLiteral("entry-not-saved-alert.question"),
-        QStringLiteral("Your changes to this entry could not be saved.")));
-    alert.setInformativeText(localizedString(table, QStringLiteral("entry-not-saved-alert.information"),
-        QStringLiteral("The journal could not store the entry. If you close the window, your changes are lost.")));
-    alert.addButton(
-        localizedString(table, QStringLiteral("entry-not-saved-alert.button.close"), QStringLiteral("Close Anyway")));
-    alert.addButton(localizedString(
-        QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
-    return alert.runModal() == Alert::FirstButton;
+    return !m_dirty || NoteSaveAlerts::askToCloseAnyway();
 }
 
 bool NoteViewController::askToKeepUnsavedEdits()
 {
     if (!hostWindow())
         return true;
-    const QString table = QStringLiteral("NoteView");
-    Alert alert;
-    alert.setMessageText(localizedString(table, QStringLiteral("unsaved-edits-alert.question"),
-        QStringLiteral("Your changes to this entry could not be saved.")));
-    alert.setInformativeText(localizedString(table, QStringLiteral("unsaved-edits-alert.information"),
-        QStringLiteral("The journal library did not take them; the disk may be full. Keep editing to keep them: "
-                       "Larkway tries again every 15 seconds. If you discard them, they are lost.")));
-    alert.addButton(
-        localizedString(table, QStringLiteral("unsaved-edits-alert.button.keep"), QStringLiteral("Keep Editing")));
-    alert.addButton(localizedString(
-        table, QStringLiteral("unsaved-edits-alert.button.discard"), QStringLiteral("Discard Changes")));
-    // Only the discard button lets the edits go; a box closed any other way keeps them.
-    if (alert.runModal() != Alert::SecondButton) {
+    if (NoteSaveAlerts::askToKeepUnsavedEdits()) {
         // Told now: the autosave's alert would only say it again.
         m_autosaveFailureReported = true;
         if (m_dirty && !isAutosavePending())

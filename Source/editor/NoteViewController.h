@@ -4,6 +4,7 @@
 #include "editor/AttachmentReader.h"
 #include "editor/InfoViewController.h"
 #include "editor/NoteAttachmentStrip.h"
+#include "editor/NoteAttachmentStripDelegate.h"
 #include "editor/NoteCommands.h"
 #include "editor/Slide.h"
 #include "editor/TagViewControllerDelegate.h"
@@ -25,10 +26,12 @@
 class ClockTimer;
 class ContentTextView;
 class EditorHost;
+class EntryNotice;
 class GeocoderGuru;
 class LocationGuru;
 class NoteManager;
 class NoteStoreObserver;
+class NoteTextContent;
 class NoteViewController;
 class Popover;
 class QAction;
@@ -73,7 +76,8 @@ struct AutosaveLimits
 class NoteViewController : public QWidget,
                            public TagViewControllerDelegate,
                            public InfoViewControllerDelegate,
-                           public LocationViewControllerDelegate
+                           public LocationViewControllerDelegate,
+                           private NoteAttachmentStripDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
@@ -119,7 +123,7 @@ public:
     // in place of the text, no edit is taken and nothing is saved over it or in its name.
     // The shown entry's text could not be read; the notice shows in place of the text.
     bool isTextUnreadable() const { return m_textUnreadable; }
-    QLabel *unreadableNotice() const { return m_unreadableNotice; }
+    QLabel *unreadableNotice() const;
     // Shown above the text once a load's check on a worker found attachments whose picture or
     // thumbnail file is missing, unreadable or damaged, naming each.
     QLabel *attachmentNotice() const { return m_strip->attachmentNotice(); }
@@ -171,17 +175,7 @@ public:
     void changeLocation(double latitude, double longitude);
 
     // The attachment strip's measurements.
-    struct StripConstants
-    {
-        static constexpr int heightStep = 220; // the strip's height moves by this much
-        static constexpr int itemSize = 200; // square items while the strip is open
-        static constexpr int openThreshold = 20; // a height above this is open
-        // New attachments above this many bytes are saved under a progress sheet.
-        static constexpr qint64 longSaveBytes = qint64(64) * 1024 * 1024;
-        // An entry shown this long, in milliseconds, once its strip is filled, has its picture files
-        // checked: entries passed over quickly cost no reads.
-        static constexpr qint64 checkDelay = 1000;
-    };
+    using StripConstants = NoteAttachmentStrip::Constants;
 
     // The strip follows the attachments: kept items stay where they are, new ones are appended,
     // removed and Deleted ones go; it opens with the first item and closes with the last.
@@ -261,10 +255,10 @@ public:
     double currentLongitude() const { return m_longitude; }
     // The attachments and tag assignments, changed in place by the strip and the tag popover.
     // A stored attachment's data is read only when it is needed; Existing items hold none.
-    Paperclips &currentPaperclips() { return m_paperclips; }
+    Paperclips &currentPaperclips() { return m_strip->paperclips(); }
     // The data of the attachment with this identifier: the item's own bytes, else the stored ones,
-    // from the data file opened for the entry's load (still there when the stored entry has since
-    // been deleted); none when neither opens.
+    // read from the files held since the entry's load (kept when the stored entry has since been
+    // deleted); none when neither opens.
     std::optional<QByteArray> paperclipData(const QString &identifier) const
     {
         return m_strip->paperclipData(identifier);
@@ -297,7 +291,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend class NoteAttachmentStrip;
     friend class NoteCommands;
     friend class NoteStoreObserver;
 
@@ -309,6 +302,13 @@ private:
     // The window the editor sits in; null while it has none.
     QWidget *hostWindow() const;
     bool ownsWindow();
+
+    // The strip's reports: additions and deletions are edits of the attachments.
+    QWidget *noteAttachmentStripWindow(NoteAttachmentStrip *) override { return hostWindow(); }
+    void noteAttachmentStripDidAddAttachments(NoteAttachmentStrip *strip, qsizetype count) override;
+    void noteAttachmentStripDidDeleteAttachments(NoteAttachmentStrip *) override { edited(EditStamp::Attachments); }
+    void noteAttachmentStripReturnFocusToText(NoteAttachmentStrip *) override;
+    void noteAttachmentStripDidReadFiles(NoteAttachmentStrip *) override { Q_EMIT attachmentsRead(); }
 
     void buildView();
     void viewDidLoad();
@@ -323,13 +323,8 @@ private:
     void reportFailedAutosave();
     void textDidChange();
 
-    // Replaces the body text without counting it as typing; false when data is no readable text.
-    bool showText(const QByteArray &rtfdData);
-    void showNoText();
     // With a reason, the notice in place of the text and no edits; without, the text again.
     void showUnreadableNotice(const std::optional<QString> &reason);
-    // Without problems the attachment notice goes, and a check still running is given up.
-    void showAttachmentNotice(const QStringList &problems) { m_strip->showAttachmentNotice(problems); }
     // False, with an empty log, when the entry's tags cannot be read.
     bool loadTagAssignments(const QString &identifier);
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh
@@ -350,12 +345,14 @@ private:
     std::unique_ptr<NoteStoreObserver> m_storeObserver;
 
     ContentTextView *m_contentTextView = nullptr;
+    NoteTextContent *m_text = nullptr;
     QLabel *m_dateAssignedTextField = nullptr;
     ClickableTextField *m_assignedTagsTextField = nullptr;
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
-    QLabel *m_unreadableNotice = nullptr;
-    // Counts loads and clears, so that files read for an entry are not given to the next one.
+    EntryNotice *m_unreadableNotice = nullptr;
+    // Counts loads and clears, so that a save during which the event loop turned knows whether the
+    // editor still holds the entry it saved.
     quint64 m_generation = 0;
 
     QDateTime m_dateCreated;
@@ -367,7 +364,6 @@ private:
     QString m_weather;
     double m_latitude = 0;
     double m_longitude = 0;
-    Paperclips m_paperclips;
     TagAssignmentLog m_tagAssignmentLog;
 
     std::array<QDateTime, 6> m_stamps;
@@ -389,9 +385,4 @@ private:
     bool m_writesAttachmentsAhead = false;
     // Counts the edits taken, so that a save knows whether one came while it ran.
     quint64 m_edits = 0;
-    // Set while the editor itself replaces the body text.
-    bool m_settingText = false;
-    // The RTFD data the body text was read from or last saved as, while the text is unchanged
-    // since: a load of the same bytes then needs no fresh RTFD of the shown text to compare.
-    std::optional<QByteArray> m_shownTextData;
 };

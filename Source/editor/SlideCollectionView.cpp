@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSet>
 #include <QStandardItemModel>
+
+#include <algorithm>
 
 SlideCollectionView::SlideCollectionView(QWidget *parent)
     : QListView(parent)
@@ -41,7 +44,13 @@ SlideCollectionView::~SlideCollectionView() = default;
 
 void SlideCollectionView::reloadData(const QList<Slide> &slides)
 {
+    // Items kept stay selected, and the focus stays on its item or goes to the one in its place.
+    QSet<QString> selected;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        selected.insert(index.data(Qt::UserRole).toString());
+    rememberFocusItem();
     m_model->clear();
+    QItemSelection selection;
     for (const Slide &slide : slides) {
         auto *item = new QStandardItem;
         item->setData(slide.thumbnailImage, Qt::DecorationRole);
@@ -49,7 +58,48 @@ void SlideCollectionView::reloadData(const QList<Slide> &slides)
         item->setData(slide.filename, Qt::AccessibleTextRole);
         item->setEditable(false);
         m_model->appendRow(item);
+        if (selected.contains(slide.attachmentIdentifier))
+            selection.select(item->index(), item->index());
     }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (hasFocus())
+        takeFocusItem(false);
+}
+
+void SlideCollectionView::rememberFocusItem()
+{
+    if (const QModelIndex current = currentIndex(); current.isValid()) {
+        m_focusIdentifier = current.data(Qt::UserRole).toString();
+        m_focusRow = current.row();
+    }
+}
+
+void SlideCollectionView::takeFocusItem(bool selectIt)
+{
+    const QModelIndex focus = itemOf(m_focusIdentifier, m_focusRow);
+    selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
+    // The item in the place of one deleted takes its selection too: Delete goes on with it.
+    const bool inPlaceOfDeleted
+        = !m_focusIdentifier.isEmpty() && focus.data(Qt::UserRole).toString() != m_focusIdentifier;
+    if (focus.isValid() && selectedItems().isEmpty() && (selectIt || inPlaceOfDeleted))
+        selectionModel()->select(focus, QItemSelectionModel::Select);
+}
+
+void SlideCollectionView::startOver()
+{
+    clearSelection();
+    m_focusIdentifier.clear();
+    m_focusRow = -1;
+}
+
+QModelIndex SlideCollectionView::itemOf(const QString &identifier, int row) const
+{
+    const int count = m_model->rowCount();
+    for (int at = 0; at < count && !identifier.isEmpty(); ++at) {
+        if (m_model->item(at)->data(Qt::UserRole).toString() == identifier)
+            return m_model->index(at, 0);
+    }
+    return count ? m_model->index(std::clamp(row, 0, count - 1), 0) : QModelIndex();
 }
 
 void SlideCollectionView::setThumbnail(int row, const QImage &image)
@@ -109,17 +159,32 @@ void SlideCollectionView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // The Menu key comes as a context-menu event; Shift+F10 is the other key for it.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        showMenu(keyboardMenuPosition());
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
 }
 
 void SlideCollectionView::focusInEvent(QFocusEvent *event)
 {
+    // Come in by the keyboard, the picture it is on is the one Delete and the menu act on.
+    const Qt::FocusReason reason = event->reason();
+    if (!currentIndex().isValid())
+        takeFocusItem(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
     redrawSelectedItems();
     QListView::focusInEvent(event);
 }
 
 void SlideCollectionView::focusOutEvent(QFocusEvent *event)
 {
+    // A menu opened from the strip leaves the focus where it is.
+    if (event->reason() != Qt::PopupFocusReason) {
+        rememberFocusItem();
+        selectionModel()->clearCurrentIndex();
+    }
     redrawSelectedItems();
     QListView::focusOutEvent(event);
 }
@@ -143,8 +208,19 @@ bool SlideCollectionView::event(QEvent *event)
 
 void SlideCollectionView::contextMenuEvent(QContextMenuEvent *event)
 {
+    showMenu(event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPosition() : event->globalPos());
+}
+
+QPoint SlideCollectionView::keyboardMenuPosition() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? viewport()->mapToGlobal(visualRect(current).center()) : mapToGlobal(rect().center());
+}
+
+void SlideCollectionView::showMenu(const QPoint &globalPosition)
+{
     QMenu menu(this);
     menu.addAction(m_deleteItem);
     m_deleteItem->setEnabled(validateMenuItem(m_deleteItem));
-    menu.exec(event->globalPos());
+    menu.exec(globalPosition);
 }

@@ -12,6 +12,12 @@ class QStandardItemModel;
 // Delete and Backspace keys and the context menu's Delete ask for the selected items to be deleted
 // (deleteAttachmentsRequested); with nothing selected the keys do what a list does. While items
 // are selected the keys go to the strip even where a window has a shortcut for them.
+//
+// By keyboard the strip is one stop of Tab: it comes in on the item it was left on (the first one at
+// first) and selects it when nothing is selected, so that Delete acts on the picture the focus ring
+// shows. The arrow keys move between the items, selecting as they go (with Ctrl only the focus
+// moves); the Menu key and Shift+F10 open the context menu at the focused item. While the strip has
+// not the focus no item is current, so that screen readers are not told that a picture has it.
 class SlideCollectionView : public QListView
 {
     Q_OBJECT
@@ -19,8 +25,10 @@ public:
     explicit SlideCollectionView(QWidget *parent = nullptr);
     ~SlideCollectionView() override;
 
-    // Replaces the items; item i shows slides[i].
+    // Replaces the items; item i shows slides[i]. Items kept stay selected.
     void reloadData(const QList<Slide> &slides);
+    // Another entry: nothing selected, and the keyboard comes in on the first item.
+    void startOver();
     // Item row shows the image from now on.
     void setThumbnail(int row, const QImage &image);
     int numberOfItems() const;
@@ -50,6 +58,20 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // The item of this attachment, else the one now at row (the last one past the end); invalid in
+    // an empty strip.
+    QModelIndex itemOf(const QString &identifier, int row) const;
+    void rememberFocusItem();
+    // The remembered item (or the one in its place) becomes current, and selected with selectIt or
+    // when it takes the place of a deleted one, as long as nothing else is selected.
+    void takeFocusItem(bool selectIt);
+    // A menu opened from the keyboard opens at the focused item.
+    QPoint keyboardMenuPosition() const;
+    void showMenu(const QPoint &globalPosition);
+
     QStandardItemModel *m_model;
     QAction *m_deleteItem;
+    // The item the keyboard is on: the current one, remembered while the strip has not the focus.
+    QString m_focusIdentifier;
+    int m_focusRow = -1;
 };

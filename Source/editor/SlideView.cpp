@@ -45,6 +45,18 @@ void SlideView::paint(QPainter *painter, const QStyleOptionViewItem &option, con
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(cell).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0, -borderWidth / 2.0));
     }
+    // Inside the selection frame, in the highlight colour with a line of the base colour within it,
+    // so that it shows on any picture.
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        const QRectF ring
+            = QRectF(cell).adjusted(borderWidth + focusRingWidth / 2.0, borderWidth + focusRingWidth / 2.0,
+                -borderWidth - focusRingWidth / 2.0, -borderWidth - focusRingWidth / 2.0);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), focusRingWidth));
+        painter->drawRect(ring);
+        painter->setPen(QPen(option.palette.color(QPalette::Base), 1));
+        painter->drawRect(ring.adjusted(focusRingWidth, focusRingWidth, -focusRingWidth, -focusRingWidth));
+    }
     painter->restore();
 }
 

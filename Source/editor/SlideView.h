@@ -6,8 +6,9 @@
 
 #include <optional>
 
-// Paints one item of the attachment strip: its thumbnail fitted into the item, and over a selected
-// item a 4-pixel frame whose colour follows the strip's focus.
+// Paints one item of the attachment strip: its thumbnail fitted into the item, over a selected item a
+// 4-pixel frame whose colour follows the strip's focus, and inside it the focus ring of the item the
+// keyboard is on.
 class SlideView : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
         AsDropTarget = 3,
     };
     static constexpr int borderWidth = 4;
+    static constexpr int focusRingWidth = 2;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

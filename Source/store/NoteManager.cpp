@@ -803,9 +803,9 @@ NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() cons
     return m_realmManager ? m_realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};
 }
 
-NoteManager::DetachedAttachmentOpen NoteManager::detachedAttachmentOpen() const
+std::shared_ptr<AttachmentFileHold> NoteManager::holdAttachmentFiles(const QStringList &attachmentIdentifiers) const
 {
-    return m_realmManager ? m_realmManager->detachedAttachmentOpen() : DetachedAttachmentOpen {};
+    return m_realmManager ? m_realmManager->holdAttachmentFiles(attachmentIdentifiers) : nullptr;
 }
 
 std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &attachmentIdentifier) const

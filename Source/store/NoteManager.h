@@ -304,10 +304,8 @@ public:
     // See RealmManager::detachedAttachmentCheck; empty while no library is open.
     using DetachedAttachmentCheck = RealmManager::DetachedAttachmentCheck;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
-    // See RealmManager::detachedAttachmentOpen; empty while no library is open.
-    using SealedAttachmentFiles = RealmManager::SealedAttachmentFiles;
-    using DetachedAttachmentOpen = RealmManager::DetachedAttachmentOpen;
-    DetachedAttachmentOpen detachedAttachmentOpen() const;
+    // See RealmManager::holdAttachmentFiles; null while no library is open.
+    std::shared_ptr<AttachmentFileHold> holdAttachmentFiles(const QStringList &attachmentIdentifiers) const;
     std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data still encrypted, cheap to read; openSealedData opens it when it is
     // needed (it still opens after the attachment was deleted, until the password changes).

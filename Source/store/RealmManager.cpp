@@ -2,6 +2,7 @@
 #include "store/RealmManager.h"
 
 #include "platform/TextCollation.h"
+#include "store/AttachmentFileHold.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/ImportedQuickEntry.h"
 #include "store/RealmBulkOperations.h"
@@ -719,9 +720,12 @@ RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() co
     return SideFileReader(m_sideFiles, m_blobPassword).detachedAttachmentCheck();
 }
 
-RealmManager::DetachedAttachmentOpen RealmManager::detachedAttachmentOpen() const
+std::shared_ptr<AttachmentFileHold> RealmManager::holdAttachmentFiles(const QStringList &attachmentIdentifiers) const
 {
-    return SideFileReader(m_sideFiles, m_blobPassword).detachedAttachmentOpen();
+    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return nullptr;
+    return std::make_shared<AttachmentFileHold>(directory, attachmentIdentifiers);
 }
 
 std::optional<QByteArray> RealmManager::contentData(const QString &noteIdentifier) const

@@ -28,7 +28,7 @@
 #include <memory>
 #include <optional>
 
-class QFile;
+class AttachmentFileHold;
 
 // The data-access object over the one open journal database. It answers record queries and makes
 // record changes; the changes (marked W) run inside the caller's write transaction, which this class
@@ -275,19 +275,10 @@ public:
     using DetachedAttachmentCheck
         = std::function<std::optional<QString>(const QString &attachmentIdentifier, const std::atomic_bool &cancelled)>;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
-    // An attachment's files as an entry's load takes them, both still sealed: the data file open,
-    // which keeps its bytes at hand after its name is gone, and the thumbnail's bytes.
-    struct SealedAttachmentFiles
-    {
-        std::shared_ptr<QFile> data;
-        QByteArray thumbnail;
-    };
-    // For another thread: opens the attachment's data file and reads its thumbnail file; none when
-    // either is missing, unreadable or holds no container. It reads the files alone, never the
-    // database. Empty when blobPassword is empty.
-    using DetachedAttachmentOpen
-        = std::function<std::optional<SealedAttachmentFiles>(const QString &attachmentIdentifier)>;
-    DetachedAttachmentOpen detachedAttachmentOpen() const;
+    // The files of the attachments of an entry being shown, read on any thread when asked and kept
+    // readable under a temporary name should the library remove them meanwhile (AttachmentFileHold).
+    // It reads the files alone, never the database. Null when blobPassword is empty.
+    std::shared_ptr<AttachmentFileHold> holdAttachmentFiles(const QStringList &attachmentIdentifiers) const;
     virtual std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The attachment's data file as stored, still encrypted: reading it derives no key, so a caller
     // that may never need the data keeps this and opens it later with openSealedData. None when the

@@ -4,6 +4,7 @@
 #include "platform/BackgroundFileRemover.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
+#include "store/AttachmentFileHold.h"
 #include "store/IdentifierPrefixes.h"
 
 #include <QDir>
@@ -30,6 +31,17 @@ bool writeSynced(const QString &path, const QByteArray &bytes)
     return written && file.error() == QFileDevice::NoError;
 }
 
+// A file an editor still shows is renamed, not removed (AttachmentFileHold); remover, or unlink(2)
+// without one, removes the others.
+SideFileJournal::FileRemover keepingHeldFiles(SideFileJournal::FileRemover remover)
+{
+    return [remover = std::move(remover)](const QString &path) {
+        if (AttachmentFileHold::keepInsteadOfRemoving(path))
+            return true;
+        return remover ? remover(path) : ::unlink(QFile::encodeName(path).constData()) == 0;
+    };
+}
+
 QString randomLetters()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -46,6 +58,7 @@ SideFileJournal::SideFileJournal(const QString &contentDirectoryPath, const QStr
     , m_writeFile(writeSynced)
     , m_remover(std::make_unique<BackgroundFileRemover>())
 {
+    m_remover->setRemover(keepingHeldFiles(nullptr));
     QObject::connect(m_remover.get(), &BackgroundFileRemover::removalsDone,
         [this](const QStringList &identifiers) { m_settled += identifiers; });
 }
@@ -151,7 +164,7 @@ bool SideFileJournal::stageBackgroundRemoval(
 
 void SideFileJournal::setBackgroundRemover(FileRemover remover)
 {
-    m_remover->setRemover(std::move(remover));
+    m_remover->setRemover(keepingHeldFiles(std::move(remover)));
 }
 
 void SideFileJournal::waitForBackgroundRemovals()
@@ -245,10 +258,14 @@ bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touche
     // At the first try a missing file is a failed removal, which also keeps the companion. Carried out
     // again after the program stopped, a missing file was removed by the try that was cut short
     // before it reached the companion: the companion goes now.
-    const QByteArray file = QFile::encodeName(directory.filePath(change.fileName));
-    const bool removed = ::unlink(file.constData()) == 0 || (again && errno == ENOENT);
-    if (removed && !change.companionName.isEmpty())
-        QFile::remove(directory.filePath(change.companionName));
+    const QString file = directory.filePath(change.fileName);
+    const bool removed = AttachmentFileHold::keepInsteadOfRemoving(file)
+        || ::unlink(QFile::encodeName(file).constData()) == 0 || (again && errno == ENOENT);
+    if (removed && !change.companionName.isEmpty()) {
+        const QString companion = directory.filePath(change.companionName);
+        if (!AttachmentFileHold::keepInsteadOfRemoving(companion))
+            QFile::remove(companion);
+    }
     return true;
 }
 

@@ -144,17 +144,30 @@ std::optional<QString> sealedFileProblem(
             return QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown);
         return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
     }
+    const QString damaged = QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
     // Taken before the bytes are read: a change while they are read gives the file another identity.
     const std::optional<WholeFileMemory::Identity> identity = WholeFileMemory::identityOf(file);
-    if (identity && WholeFileMemory::isKnownWhole(path, *identity))
-        return std::nullopt;
+    std::optional<WholeFileMemory::Check> turn;
+    if (identity) {
+        // Another thread's check of the file is waited for and its finding taken.
+        turn.emplace(path, *identity, cancelled);
+        switch (turn->finding()) {
+        case WholeFileMemory::Check::Finding::Whole:
+        case WholeFileMemory::Check::Finding::Cancelled:
+            return std::nullopt;
+        case WholeFileMemory::Check::Finding::Damaged:
+            return damaged;
+        case WholeFileMemory::Check::Finding::ToCheck:
+            break;
+        }
+    }
     const std::optional<bool> authentic = EncryptedContainer::isAuthentic(file, password, &cancelled);
     if (!authentic)
         return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+    if (turn)
+        turn->found(*authentic);
     if (!*authentic)
-        return QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
-    if (identity)
-        WholeFileMemory::rememberWhole(path, *identity);
+        return damaged;
     return std::nullopt;
 }
 
@@ -174,29 +187,5 @@ RealmManager::DetachedAttachmentCheck SideFileReader::detachedAttachmentCheck() 
             return problem;
         return sealedFileProblem(directory.filePath(thumbnailName(attachmentIdentifier)),
             QStringLiteral("thumbnail file"), password, cancelled);
-    };
-}
-
-RealmManager::DetachedAttachmentOpen SideFileReader::detachedAttachmentOpen() const
-{
-    const QString &directory = m_attachmentDirectoryPath;
-    if (m_blobPassword.isEmpty() || directory.isEmpty())
-        return {};
-    return [reader = *this](const QString &attachmentIdentifier) -> std::optional<RealmManager::SealedAttachmentFiles> {
-        if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-            return std::nullopt;
-        auto data = std::make_shared<QFile>(QDir(reader.m_attachmentDirectoryPath).filePath(attachmentIdentifier));
-        if (!data->open(QIODevice::ReadOnly))
-            return std::nullopt;
-        // Only the shape is looked at: reading the whole file waits until its bytes are needed.
-        const QByteArray head = data->peek(2);
-        if (data->size() < EncryptedContainer::headerLength + EncryptedContainer::hmacLength || head.size() < 2
-            || head.at(0) != EncryptedContainer::formatVersion || head.at(1) != EncryptedContainer::passwordOptions)
-            return std::nullopt;
-        std::optional<QByteArray> thumbnail
-            = reader.readSealed(SideFileJournal::Directory::Attachment, thumbnailName(attachmentIdentifier));
-        if (!thumbnail)
-            return std::nullopt;
-        return RealmManager::SealedAttachmentFiles { std::move(data), std::move(*thumbnail) };
     };
 }

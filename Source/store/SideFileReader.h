@@ -56,7 +56,6 @@ public:
     // Why the text file of the content record cannot be read, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     RealmManager::DetachedAttachmentCheck detachedAttachmentCheck() const;
-    RealmManager::DetachedAttachmentOpen detachedAttachmentOpen() const;
 
 private:
     // The file's bytes as stored.

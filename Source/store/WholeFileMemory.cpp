@@ -3,17 +3,28 @@
 
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <sys/stat.h>
+
+struct WholeFileMemory::Check::UnderWay
+{
+    Identity identity;
+    bool over = false;
+    std::optional<bool> whole; // none: given up
+};
 
 namespace {
 
 struct Memory
 {
-    QMutex mutex;
+    std::mutex mutex;
+    std::condition_variable checkOver;
     QHash<QString, WholeFileMemory::Identity> files;
+    QHash<QString, std::shared_ptr<WholeFileMemory::Check::UnderWay>> checks;
 };
 
 Memory &memory()
@@ -22,6 +33,8 @@ Memory &memory()
     return shared;
 }
 
+// A waiting check looks at its cancel flag this often: the flag is set without a word to anyone.
+constexpr std::chrono::milliseconds CancelPoll(20);
 }
 
 std::optional<WholeFileMemory::Identity> WholeFileMemory::identityOf(const QFile &file)
@@ -39,7 +52,7 @@ std::optional<WholeFileMemory::Identity> WholeFileMemory::identityOf(const QFile
 bool WholeFileMemory::isKnownWhole(const QString &path, const Identity &identity)
 {
     Memory &shared = memory();
-    const QMutexLocker lock(&shared.mutex);
+    const std::lock_guard lock(shared.mutex);
     const auto known = shared.files.constFind(path);
     return known != shared.files.constEnd() && *known == identity;
 }
@@ -47,6 +60,63 @@ bool WholeFileMemory::isKnownWhole(const QString &path, const Identity &identity
 void WholeFileMemory::rememberWhole(const QString &path, const Identity &identity)
 {
     Memory &shared = memory();
-    const QMutexLocker lock(&shared.mutex);
+    const std::lock_guard lock(shared.mutex);
     shared.files.insert(path, identity);
+}
+
+WholeFileMemory::Check::Check(const QString &path, const Identity &identity, const std::atomic_bool &cancelled)
+    : m_path(path)
+{
+    Memory &shared = memory();
+    std::unique_lock lock(shared.mutex);
+    for (;;) {
+        if (const auto known = shared.files.constFind(path); known != shared.files.constEnd() && *known == identity) {
+            m_finding = Finding::Whole;
+            return;
+        }
+        const std::shared_ptr<UnderWay> other = shared.checks.value(path);
+        if (!other) {
+            m_underWay = std::make_shared<UnderWay>(UnderWay { identity, false, std::nullopt });
+            shared.checks.insert(path, m_underWay);
+            m_finding = Finding::ToCheck;
+            return;
+        }
+        while (!other->over) {
+            if (cancelled) {
+                m_finding = Finding::Cancelled;
+                return;
+            }
+            shared.checkOver.wait_for(lock, CancelPoll);
+        }
+        if (other->whole && other->identity == identity) {
+            m_finding = *other->whole ? Finding::Whole : Finding::Damaged;
+            return;
+        }
+        // Given up, or a check of the file before it changed: this thread may take it now.
+    }
+}
+
+void WholeFileMemory::Check::found(bool whole)
+{
+    if (!m_underWay)
+        return;
+    Memory &shared = memory();
+    const std::lock_guard lock(shared.mutex);
+    m_underWay->whole = whole;
+    if (whole)
+        shared.files.insert(m_path, m_underWay->identity);
+}
+
+WholeFileMemory::Check::~Check()
+{
+    if (!m_underWay)
+        return;
+    Memory &shared = memory();
+    {
+        const std::lock_guard lock(shared.mutex);
+        m_underWay->over = true;
+        if (shared.checks.value(m_path) == m_underWay)
+            shared.checks.remove(m_path);
+    }
+    shared.checkOver.notify_all();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QFile;
@@ -11,7 +13,7 @@ class QFile;
 // The sealed side files found whole (their check read to the end and passed) in this run, each with
 // what identified its file then: device, inode, size and modification time. A check need not read
 // again a file whose identity is the same: a file rewritten, replaced or cut has another. Shared by
-// every thread of the process.
+// every thread of the process, which check a file one at a time (Check).
 class WholeFileMemory
 {
 public:
@@ -30,4 +32,35 @@ public:
     static std::optional<Identity> identityOf(const QFile &file);
     static bool isKnownWhole(const QString &path, const Identity &identity);
     static void rememberWhole(const QString &path, const Identity &identity);
+
+    // A thread's turn to check a file: two editors showing one entry read its large pictures once.
+    // Made while another thread checks the file, it waits for that check and takes its finding; a
+    // check given up (or one of the file in another state) leaves the file to the next waiter.
+    class Check
+    {
+    public:
+        enum class Finding
+        {
+            ToCheck, // this thread checks the file and tells found()
+            Whole,
+            Damaged,
+            Cancelled, // cancelled turned true while waiting: nothing was found
+        };
+        Check(const QString &path, const Identity &identity, const std::atomic_bool &cancelled);
+        // Without found(), the check was given up.
+        ~Check();
+        Check(const Check &) = delete;
+        Check &operator=(const Check &) = delete;
+
+        Finding finding() const { return m_finding; }
+        void found(bool whole);
+
+        // What a check under way shares with the threads that wait for it.
+        struct UnderWay;
+
+    private:
+        QString m_path;
+        Finding m_finding = Finding::ToCheck;
+        std::shared_ptr<UnderWay> m_underWay; // when this thread checks the file
+    };
 };

@@ -12,25 +12,28 @@
 #include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmManager.h"
+#include "store/SaveRequest.h"
 #include "store/SideFileJournal.h"
 #include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
 
-#include <QtEndian>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QLineEdit>
 #include <QTest>
+#include <QTextCursor>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtEndian>
 
 #include <atomic>
 
@@ -157,11 +160,11 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return path;
 }
 
-// Turns the event loop until the spy has caught its signal: bound by the event, not by a time.
-void waitForSignal(QSignalSpy &spy)
+// Turns the event loop until the spy has caught its signal; false when it has not come within
+// WorkerPatience.
+bool waitForSignal(QSignalSpy &spy)
 {
-    while (spy.isEmpty())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !spy.isEmpty() || spy.wait(WorkerPatience);
 }
 
 // The bytes read so far (rchar) by the whole process, or by the calling thread alone.
@@ -193,27 +196,21 @@ QStringList filenames(NoteViewController &editor)
     return names;
 }
 
-struct Windowed
+struct Windowed : EditorInWindow
 {
-    QWidget window;
-    NoteViewController *editor;
     explicit Windowed(const NoteViewController::Services &services)
-        : editor(new NoteViewController(services, &window))
+        : EditorInWindow(services)
     {
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(editor);
-        window.resize(800, 600);
         window.show();
     }
-    // Reads the files as the panel would hand them over.
-    void add(const QStringList &paths)
+    // Reads the files as the panel would hand them over; false when the reading did not end.
+    bool add(const QStringList &paths)
     {
         QSignalSpy read(editor, &NoteViewController::attachmentsRead);
         editor->addAttachmentFiles(paths);
-        waitForSignal(read);
+        return waitForSignal(read);
     }
 };
-
 }
 
 class tst_AttachmentStrip : public QObject
@@ -221,6 +218,20 @@ class tst_AttachmentStrip : public QObject
     Q_OBJECT
     std::unique_ptr<EditorWorld> m_world;
     QTemporaryDir m_files;
+
+    // A new entry with one picture of about size bytes, saved as the editor saves it; its identifier.
+    QString addEntryWithPicture(qint64 size)
+    {
+        Windowed writer(m_world->services());
+        const QString identifier = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "A large picture.");
+        writer.editor->specifyRepresentedNoteIdentifier(identifier);
+        const QByteArray png = encoded(filled(60, 40, Qt::red), "png");
+        writer.editor->currentPaperclips().add(
+            Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), "large.png", "public.png",
+                png + QByteArray(size, 'L'), png, PaperclipStatus::New });
+        writer.editor->setDirty(true);
+        return writer.editor->saveRepresentedNote() ? identifier : QString();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -300,7 +311,7 @@ private Q_SLOTS:
 
         Alert::Script script;
         script.answer(Alert::FirstButton);
-        windowed.add(paths);
+        QVERIFY(windowed.add(paths));
         QTRY_COMPARE(script.pendingAnswers(), 0);
         QVERIFY2(script.records().first().informativeText.endsWith("\n\nnotes.png"),
             qPrintable(script.records().first().informativeText));
@@ -313,13 +324,17 @@ private Q_SLOTS:
         QVERIFY(editor.isAutosavePending());
         QCOMPARE(editor.slides().size(), 3);
         QCOMPARE(editor.collectionView()->numberOfItems(), 3);
+        // Decoded with the reading: the pictures show at once, with no worker left to draw them.
+        QVERIFY(!editor.isFillingAttachmentStrip());
+        for (const Slide &slide : editor.slides())
+            QVERIFY(!slide.thumbnailImage.isNull());
         QCOMPARE(editor.stripHeight(), 220);
         QCOMPARE(editor.collectionView()->itemSize(), QSize(200, 200));
         // The strip, the paperclip and every other control of the editor have names for screen readers.
         QCOMPARE(TestSupport::unnamedControls(&editor), QStringList());
 
         // Another picture while the strip is open leaves it as it is.
-        windowed.add({ writeFile(m_files, "four.bmp", encoded(filled(8, 8, Qt::red), "bmp")) });
+        QVERIFY(windowed.add({ writeFile(m_files, "four.bmp", encoded(filled(8, 8, Qt::red), "bmp")) }));
         QCOMPARE(editor.stripHeight(), 220);
 
         QVERIFY(editor.saveRepresentedNote());
@@ -383,8 +398,8 @@ private Q_SLOTS:
                             "public.png", slow, slow, PaperclipStatus::New });
                     writer.editor->setDirty(true);
                 } else {
-                    writer.add(
-                        { writeFile(m_files, QString(name) + ".png", encoded(filled(300, 200, colour), "png")) });
+                    QVERIFY(writer.add(
+                        { writeFile(m_files, QString(name) + ".png", encoded(filled(300, 200, colour), "png")) }));
                 }
                 QVERIFY(writer.editor->saveRepresentedNote());
             }
@@ -403,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(editor.slides()[0].thumbnailImage.isNull());
         QCOMPARE(editor.stripHeight(), 220);
         QCOMPARE(strip.model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("red.png"));
-        waitForAttachments(editor);
+        QVERIFY(waitForAttachments(editor));
         QVERIFY(!editor.slides()[0].thumbnailImage.isNull());
         QVERIFY(near(centre(shownImage()), Qt::red));
         // Decoded at the size it is drawn, inside the frame, so that no paint scales it.
@@ -413,7 +428,7 @@ private Q_SLOTS:
         // Blue's thumbnail is still being decoded when green's shows.
         editor.specifyRepresentedNoteIdentifier(entries[1]);
         editor.specifyRepresentedNoteIdentifier(entries[2]);
-        waitForAttachments(editor);
+        QVERIFY(waitForAttachments(editor));
         QVERIFY(!editor.slides()[0].thumbnailImage.isNull());
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
@@ -460,7 +475,7 @@ private Q_SLOTS:
         for (const Slide &slide : editor.slides())
             QVERIFY(slide.thumbnailImage.isNull());
 
-        waitForAttachments(editor);
+        QVERIFY(waitForAttachments(editor));
         QCOMPARE(editor.slides().size(), 3);
         for (const Slide &slide : editor.slides())
             QVERIFY(!slide.thumbnailImage.isNull());
@@ -474,18 +489,8 @@ private Q_SLOTS:
     void picturesAreCheckedOnceAndNotPastAnotherSelection()
     {
         const qint64 size = 64 * 1024 * 1024;
-        QString large;
-        {
-            Windowed writer(m_world->services());
-            large = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "A large picture.");
-            writer.editor->specifyRepresentedNoteIdentifier(large);
-            const QByteArray png = encoded(filled(60, 40, Qt::red), "png");
-            writer.editor->currentPaperclips().add(
-                Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), "large.png",
-                    "public.png", png + QByteArray(size, 'L'), png, PaperclipStatus::New });
-            writer.editor->setDirty(true);
-            QVERIFY(writer.editor->saveRepresentedNote());
-        }
+        const QString large = addEntryWithPicture(size);
+        QVERIFY(!large.isEmpty());
         const QString file
             = *m_world->store.attachmentDirectoryPath() + '/' + m_world->store.attachments(large)->value(0);
         const QString other = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Plain.");
@@ -493,17 +498,17 @@ private Q_SLOTS:
         NoteViewController &editor = *windowed.editor;
         const auto show = [&](const QString &identifier) {
             editor.specifyRepresentedNoteIdentifier(identifier);
-            waitForAttachments(editor);
+            return waitForAttachments(editor);
         };
 
         qint64 before = processBytesRead();
-        show(large);
+        QVERIFY(show(large));
         QVERIFY(!editor.attachmentNotice()->isVisibleTo(&editor));
         QVERIFY(processBytesRead() - before >= size);
 
         before = processBytesRead();
         for (int selection = 0; selection < 10; ++selection)
-            show(selection % 2 ? large : other);
+            QVERIFY(show(selection % 2 ? large : other));
         qint64 read = processBytesRead() - before;
         QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
 
@@ -517,31 +522,137 @@ private Q_SLOTS:
         }
         before = processBytesRead();
         editor.specifyRepresentedNoteIdentifier(large);
-        while (editor.isFillingAttachmentStrip())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QVERIFY(turnEventLoopUntil([&] { return !editor.isFillingAttachmentStrip(); }));
         Clock::shared().advance(NoteViewController::StripConstants::checkDelay - 1);
         // A check started by now would run to its end here.
         QThreadPool::globalInstance()->waitForDone();
-        show(other);
+        QVERIFY(show(other));
         read = processBytesRead() - before;
         QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
         before = processBytesRead();
         editor.specifyRepresentedNoteIdentifier(large);
-        while (processBytesRead() - before < 4 * 1024 * 1024) {
-            if (!editor.isFillingAttachmentStrip())
-                Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
-            QCoreApplication::processEvents();
-        }
-        show(other);
+        // The check reads on a worker, which tells nothing before its end: the bytes are looked at.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (!editor.isFillingAttachmentStrip())
+                             Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
+                         return processBytesRead() - before >= 4 * 1024 * 1024;
+                     },
+                     WorkerPatience),
+            "the check did not start reading");
+        QVERIFY(show(other));
         QThreadPool::globalInstance()->waitForDone();
         read = processBytesRead() - before;
         QVERIFY2(read < size / 2, qPrintable(QString::number(read)));
 
         // A check given up found nothing: the next showing reads the file to its end.
         before = processBytesRead();
-        show(large);
+        QVERIFY(show(large));
         QVERIFY(processBytesRead() - before >= size);
         QVERIFY(!editor.attachmentNotice()->isVisibleTo(&editor));
+    }
+
+    // Two editors showing one entry check its large picture once: the second waits for the first's
+    // check and takes its finding. Counted in bytes read by the process.
+    void twoEditorsCheckAPictureOnce()
+    {
+        const qint64 size = 64 * 1024 * 1024;
+        const QString large = addEntryWithPicture(size);
+        QVERIFY(!large.isEmpty());
+        Windowed first(m_world->services());
+        Windowed second(m_world->services());
+        for (NoteViewController *editor : { first.editor, second.editor }) {
+            editor->specifyRepresentedNoteIdentifier(large);
+            QVERIFY(turnEventLoopUntil([editor] { return !editor->isFillingAttachmentStrip(); }));
+            QVERIFY(editor->isCheckingAttachments());
+        }
+        const qint64 before = processBytesRead();
+        // Both checks are due at once and start side by side.
+        Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
+        QVERIFY(waitForAttachments(*first.editor));
+        QVERIFY(waitForAttachments(*second.editor));
+        const qint64 read = processBytesRead() - before;
+        QVERIFY2(read >= size && read < size + size / 2, qPrintable(QString::number(read)));
+        QVERIFY(!first.editor->attachmentNotice()->isVisibleTo(first.editor));
+        QVERIFY(!second.editor->attachmentNotice()->isVisibleTo(second.editor));
+    }
+
+    // An entry with unsaved edits whose stored entry is deleted elsewhere becomes a new entry with
+    // its pictures read into it: the check of the stored files, which are gone, is given up rather
+    // than reported.
+    void anEntryThatBecomesNewIsNotChecked()
+    {
+        const QString identifier = m_world->addEntry(HardcodedFolderIdentifiers::trash(), "Deleted while edited.", 2);
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        QVERIFY(turnEventLoopUntil([&] { return !editor.isFillingAttachmentStrip(); }));
+        QVERIFY(editor.isCheckingAttachments());
+        QTextCursor(editor.contentTextView()->document()).insertText(QStringLiteral("Edited. "));
+        QVERIFY(editor.dirty());
+
+        SaveRequest empty;
+        empty.emptyTrash();
+        QVERIFY(m_world->store.executeSaveRequest(empty));
+        m_world->store.realmManager()->waitForSideFileRemovals();
+        QVERIFY(!editor.representedNoteIdentifier());
+        QCOMPARE(editor.currentPaperclips().count(), 2);
+        QVERIFY(!editor.isCheckingAttachments());
+        Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
+        QVERIFY(waitForAttachments(editor));
+        QVERIFY2(!editor.attachmentNotice()->isVisibleTo(&editor), qPrintable(editor.attachmentNotice()->text()));
+
+        const std::optional<Note> saved = editor.saveRepresentedNote();
+        QVERIFY(saved);
+        QCOMPARE(m_world->store.attachments(saved->identifier)->size(), 2);
+    }
+
+    // No descriptor stays open for each attachment of the shown entry (an entry of thousands of
+    // pictures would run out of them); the pictures' files are still held: deleted elsewhere, they are
+    // kept under a temporary name until the editor shows another entry.
+    void pictureFilesAreHeldWithoutDescriptors()
+    {
+        const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+        const QString plain = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Plain.");
+        const QString many = m_world->addEntry(HardcodedFolderIdentifiers::trash(), "Many pictures.", 64);
+        const QStringList attachments = *m_world->store.attachments(many);
+        QCOMPARE(attachments.size(), 64);
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(plain);
+        QVERIFY(waitForAttachments(editor));
+        const qsizetype before = openDescriptors();
+        editor.specifyRepresentedNoteIdentifier(many);
+        QVERIFY(waitForAttachments(editor));
+        QCOMPARE(editor.slides().size(), 64);
+        const qsizetype opened = openDescriptors() - before;
+        QVERIFY2(opened < 8, qPrintable(QString::number(opened)));
+
+        const QDir directory(*m_world->store.attachmentDirectoryPath());
+        const auto temporaries
+            = [&] { return directory.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files); };
+        const QByteArray data = *editor.paperclipData(attachments.first());
+        SaveRequest empty;
+        empty.emptyTrash();
+        QVERIFY(m_world->store.executeSaveRequest(empty));
+        m_world->store.realmManager()->waitForSideFileRemovals();
+        QVERIFY(!QFile::exists(directory.filePath(attachments.first())));
+        QCOMPARE(editor.paperclipData(attachments.first()), data);
+        QCOMPARE(temporaries().size(), 2 * 64);
+        editor.specifyRepresentedNoteIdentifier(plain);
+        QCOMPARE(temporaries(), QStringList());
+
+        // A picture deleted in the editor and saved leaves no temporary behind: the save lets it go.
+        const QString two = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Two pictures.", 2);
+        editor.specifyRepresentedNoteIdentifier(two);
+        QVERIFY(waitForAttachments(editor));
+        editor.collectionView()->selectionModel()->select(
+            editor.collectionView()->model()->index(0, 0), QItemSelectionModel::Select);
+        editor.deleteAttachmentsAction();
+        QVERIFY(editor.saveRepresentedNote());
+        QCOMPARE(m_world->store.attachments(two)->size(), 1);
+        QCOMPARE(temporaries(), QStringList());
+        QVERIFY(editor.paperclipData(m_world->store.attachments(two)->value(0)));
     }
 
     void aLargeSaveLeavesTheWindowLive_data()
@@ -646,7 +757,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&windowed.window));
         search->setFocus();
         QTRY_COMPARE(windowed.window.focusWidget(), search);
-        windowed.add({ writeFile(m_files, "focus.png", encoded(filled(6, 6, Qt::blue), "png")) });
+        QVERIFY(windowed.add({ writeFile(m_files, "focus.png", encoded(filled(6, 6, Qt::blue), "png")) }));
         QCOMPARE(windowed.editor->currentPaperclips().count(), 1);
         QTRY_COMPARE(windowed.window.focusWidget(), windowed.editor->contentTextView());
     }
@@ -678,7 +789,7 @@ private Q_SLOTS:
         windowed.editor->addAttachmentsAction();
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().windowTitle, QStringLiteral("Add Attachments"));
-        waitForSignal(read);
+        QVERIFY(waitForSignal(read));
         QCOMPARE(windowed.editor->currentPaperclips().count(), 1);
     }
 

@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(editor->currentFolderIdentifier(), Unfiled);
         QCOMPARE(editor->currentDateAssigned(), Start);
         QCOMPARE(editor->currentTimeZoneIdentifier(), QString("Europe/Berlin"));
-        waitForAttachments(*editor);
+        QVERIFY(waitForAttachments(*editor));
         QCOMPARE(paperclipIdentifiers(*editor), (QStringList { stored.at(0), stored.at(2) }));
         for (const Paperclip &paperclip : editor->currentPaperclips())
             QCOMPARE(paperclip.status, PaperclipStatus::Existing);
@@ -224,7 +224,7 @@ private Q_SLOTS:
         {
             auto shown = makeEditor();
             shown->specifyRepresentedNoteIdentifier(identifier);
-            waitForAttachments(*shown);
+            QVERIFY(waitForAttachments(*shown));
             QCOMPARE(shown->currentPaperclips().count(), 2);
             for (const Paperclip &paperclip : shown->currentPaperclips())
                 QCOMPARE(paperclip.thumbnailData, m_world->store.attachmentThumbnailData(paperclip.identifier));
@@ -266,15 +266,15 @@ private Q_SLOTS:
     }
 
     // The side files were sealed again under another password since the load: the data is read
-    // afresh through the file kept open since the load, also once the file's name is gone.
+    // afresh through the files held since the load, also once the library has removed the file.
     void attachmentDataIsReadAfreshUnderAnotherPassword()
     {
-        const QString identifier = m_world->addEntry(Unfiled, "One picture.", 1);
+        const QString identifier = m_world->addEntry(Trash, "One picture.", 1);
         const QString attachment = m_world->store.attachments(identifier)->value(0);
         const QByteArray data = m_world->store.attachmentData(attachment).value();
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(identifier);
-        waitForAttachments(*editor);
+        QVERIFY(waitForAttachments(*editor));
 
         RealmManager *realm = m_world->store.realmManager();
         const QString password = realm->blobPassword();
@@ -285,10 +285,15 @@ private Q_SLOTS:
         file.close();
         realm->setBlobPassword(QStringLiteral("another password"));
         const std::optional<QByteArray> afresh = editor->paperclipData(attachment);
-        QFile::remove(path);
+        SaveRequest empty;
+        empty.emptyTrash();
+        QVERIFY(m_world->store.executeSaveRequest(empty));
+        realm->waitForSideFileRemovals();
+        const bool removed = !QFile::exists(path);
         const std::optional<QByteArray> gone = editor->paperclipData(attachment);
         realm->setBlobPassword(password);
         QVERIFY(afresh == data);
+        QVERIFY(removed);
         QVERIFY(gone == data);
     }
 
@@ -598,7 +603,7 @@ private Q_SLOTS:
 
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(identifier);
-        waitForAttachments(*editor);
+        QVERIFY(waitForAttachments(*editor));
         QLabel &notice = *editor->attachmentNotice();
         QCOMPARE(notice.isVisibleTo(editor.get()), !fault.isEmpty());
         if (fault.isEmpty())

@@ -13,12 +13,15 @@
 #include "weather/Main.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTextCursor>
 #include <QTextImageFormat>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -195,14 +198,39 @@ std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) co
     return RichText::plainText(document);
 }
 
-void waitForAttachments(const NoteViewController &editor)
+EditorInWindow::EditorInWindow(const NoteViewController::Services &services, const QSize &size)
+    : editor(new NoteViewController(services, &window))
 {
-    while (editor.isFillingAttachmentStrip() || editor.isCheckingAttachments()) {
-        // The check waits until the entry has stayed shown a moment: a frozen clock is moved past it.
-        if (!editor.isFillingAttachmentStrip() && Clock::shared().isFrozen())
-            Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    (new QVBoxLayout(&window))->addWidget(editor);
+    window.resize(size);
 }
 
+bool turnEventLoopUntil(const std::function<bool()> &done, int bound)
+{
+    const QDeadlineTimer deadline(bound);
+    // Wakes the loop at the bound when no event comes.
+    QTimer alarm;
+    alarm.setSingleShot(true);
+    alarm.start(bound);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool waitForAttachments(const NoteViewController &editor)
+{
+    const bool done = turnEventLoopUntil([&editor] {
+        // The check waits until the entry has stayed shown a moment: a frozen clock is moved past it.
+        if (!editor.isFillingAttachmentStrip() && editor.isCheckingAttachments() && Clock::shared().isFrozen())
+            Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
+        return !editor.isFillingAttachmentStrip() && !editor.isCheckingAttachments();
+    });
+    if (!done)
+        qWarning("The editor's workers were not done after %d ms: filling the strip %d, checking the files %d",
+            WorkerPatience, int(editor.isFillingAttachmentStrip()), int(editor.isCheckingAttachments()));
+    return done;
+}
 }

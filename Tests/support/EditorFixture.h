@@ -6,6 +6,7 @@
 #include "support/PlaceAndWeatherServices.h"
 #include "support/ReadFailingRealmManager.h"
 
+#include <functional>
 #include <memory>
 
 namespace TestSupport {
@@ -82,12 +83,28 @@ private:
     bool m_ready = false;
 };
 
+// An editor as the whole content of a window of the size, which is not shown yet.
+struct EditorInWindow
+{
+    explicit EditorInWindow(const NoteViewController::Services &services, const QSize &size = QSize(800, 600));
+    QWidget window;
+    NoteViewController *editor;
+};
+
 // A small PNG of the colour, width x height.
 QByteArray pngImage(int width, int height, Qt::GlobalColor colour);
 
-// Turns the event loop until what the editor's load left to workers (the attachments' files, the
-// thumbnails and the check of the files) has come in: bound by those events, not by a time. A frozen
-// Clock is moved on to start the check.
-void waitForAttachments(const NoteViewController &editor);
+// How long a test waits at the most for work the editor left to workers, in real milliseconds:
+// generous, for a loaded machine and the sanitized build. Waits end with the events they wait for;
+// this bound only turns a fault into a failure with a message rather than a hang.
+inline constexpr int WorkerPatience = 120000;
 
+// Turns the event loop until done() holds, asking it after each event; false when bound milliseconds
+// passed first.
+bool turnEventLoopUntil(const std::function<bool()> &done, int bound = WorkerPatience);
+
+// Turns the event loop until what the editor's load left to workers (the attachments' files, the
+// thumbnails and the check of the files) has come in. A frozen Clock is moved on to start the check.
+// False when it has not come within WorkerPatience.
+bool waitForAttachments(const NoteViewController &editor);
 }

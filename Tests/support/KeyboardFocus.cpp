@@ -3,12 +3,23 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QTest>
 #include <QWidget>
 
 namespace TestSupport {
 
 namespace {
+
+// A widget that has the focus only through its focus proxy (a scroll area's viewport) is not what a
+// screen reader is told has it: the proxy is.
+bool focusedThroughProxy(QAccessibleInterface *node)
+{
+    const auto *widget = qobject_cast<const QWidget *>(node->object());
+    return widget && widget->focusProxy();
+}
 
 QAccessibleInterface *deepestFocused(QAccessibleInterface *node, int depth)
 {
@@ -18,9 +29,17 @@ QAccessibleInterface *deepestFocused(QAccessibleInterface *node, int depth)
         if (QAccessibleInterface *found = deepestFocused(node->child(i), depth + 1))
             return found;
     }
-    return node->state().focused ? node : nullptr;
+    return node->state().focused && !focusedThroughProxy(node) ? node : nullptr;
 }
 
+}
+
+bool listenAsScreenReader(int bound)
+{
+    // Qt serves the bus it finds once a screen reader says it listens; this says so for it.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QDBusConnection::sessionBus().interface()->startService(QStringLiteral("org.a11y.Bus"));
+    return QTest::qWaitFor([] { return QAccessible::isActive(); }, bound);
 }
 
 QAccessibleInterface *focusedAccessible(QWidget *root)
@@ -38,6 +57,16 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     // A null widget makes QTest deliver to the popup or the focus widget, as the keyboard does.
     QTest::keyClick(static_cast<QWidget *>(nullptr), key, modifiers);
+}
+
+void pressMenuKey()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return;
+    const QPoint position = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, position, focus->mapToGlobal(position));
+    QApplication::sendEvent(focus, &event);
 }
 
 QRect differingArea(const QImage &before, const QImage &after)

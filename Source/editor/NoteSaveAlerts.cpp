@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "editor/NoteSaveAlerts.h"
+
+#include "platform/LocalizedStrings.h"
+#include "platform/widgets/Alert.h"
+
+namespace {
+
+const QString Table = QStringLiteral("NoteView");
+
+QString cancelTitle()
+{
+    return localizedString(
+        QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel"));
+}
+
+}
+
+void NoteSaveAlerts::showAutosaveFailed(QWidget *window)
+{
+    Alert alert;
+    alert.setMessageText(localizedString(Table, QStringLiteral("autosave-failed-alert.message"),
+        QStringLiteral("Your changes to this entry could not be saved.")));
+    alert.setInformativeText(localizedString(Table, QStringLiteral("autosave-failed-alert.information"),
+        QStringLiteral("The journal library did not take them; the disk may be full. They stay in the editor, and "
+                       "Larkway tries again every 15 seconds.")));
+    alert.beginSheetModal(window, {});
+}
+
+bool NoteSaveAlerts::askToCloseAnyway()
+{
+    Alert alert;
+    alert.setMessageText(localizedString(Table, QStringLiteral("entry-not-saved-alert.question"),
+        QStringLiteral("Your changes to this entry could not be saved.")));
+    alert.setInformativeText(localizedString(Table, QStringLiteral("entry-not-saved-alert.information"),
+        QStringLiteral("The journal could not store the entry. If you close the window, your changes are lost.")));
+    alert.addButton(
+        localizedString(Table, QStringLiteral("entry-not-saved-alert.button.close"), QStringLiteral("Close Anyway")));
+    alert.addButton(cancelTitle());
+    return alert.runModal() == Alert::FirstButton;
+}
+
+bool NoteSaveAlerts::askToKeepUnsavedEdits()
+{
+    Alert alert;
+    alert.setMessageText(localizedString(Table, QStringLiteral("unsaved-edits-alert.question"),
+        QStringLiteral("Your changes to this entry could not be saved.")));
+    alert.setInformativeText(localizedString(Table, QStringLiteral("unsaved-edits-alert.information"),
+        QStringLiteral("The journal library did not take them; the disk may be full. Keep editing to keep them: "
+                       "Larkway tries again every 15 seconds. If you discard them, they are lost.")));
+    alert.addButton(
+        localizedString(Table, QStringLiteral("unsaved-edits-alert.button.keep"), QStringLiteral("Keep Editing")));
+    alert.addButton(localizedString(
+        Table, QStringLiteral("unsaved-edits-alert.button.discard"), QStringLiteral("Discard Changes")));
+    // A box closed any other way keeps them.
+    return alert.runModal() != Alert::SecondButton;
+}

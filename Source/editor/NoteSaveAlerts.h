@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+class QWidget;
+
+// The alerts of an editor whose edits the library did not take. The edits stay in the editor unless
+// the user lets them go.
+class NoteSaveAlerts
+{
+public:
+    // An autosave was refused: a sheet on the window, which asks nothing.
+    static void showAutosaveFailed(QWidget *window);
+    // The window is about to close with edits the library refused: true to close anyway.
+    static bool askToCloseAnyway();
+    // After a save the library refused: true to keep editing, false to discard the edits. Only the
+    // discard button lets them go.
+    static bool askToKeepUnsavedEdits();
+};
