@@ -16,6 +16,7 @@
 #include "store/SaveRequest.h"
 #include "store/SideFileJournal.h"
 #include "support/AccessibleNames.h"
+#include "support/BytesRead.h"
 #include "support/EditorFixture.h"
 
 #include <QBuffer>
@@ -167,26 +168,6 @@ bool waitForSignal(QSignalSpy &spy)
     return !spy.isEmpty() || spy.wait(WorkerPatience);
 }
 
-// The bytes read so far (rchar) by the whole process, or by the calling thread alone.
-qint64 bytesRead(const char *ioFile)
-{
-    QFile io(QString::fromLatin1(ioFile));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
-}
-qint64 processBytesRead()
-{
-    return bytesRead("/proc/self/io");
-}
-qint64 threadBytesRead()
-{
-    return bytesRead("/proc/thread-self/io");
-}
 
 QStringList filenames(NoteViewController &editor)
 {
@@ -465,10 +446,10 @@ private Q_SLOTS:
         NoteViewController &editor = *windowed.editor;
         editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Plain."));
 
-        const qint64 before = threadBytesRead();
+        const qint64 before = BytesRead::byThread();
         QVERIFY(before >= 0);
         editor.specifyRepresentedNoteIdentifier(identifier);
-        const qint64 read = threadBytesRead() - before;
+        const qint64 read = BytesRead::byThread() - before;
         QVERIFY2(read < padding.size() / 4, qPrintable(QString::number(read)));
         QCOMPARE(editor.slides().size(), 3);
         QCOMPARE(editor.stripHeight(), 220);
@@ -501,15 +482,15 @@ private Q_SLOTS:
             return waitForAttachments(editor);
         };
 
-        qint64 before = processBytesRead();
+        qint64 before = BytesRead::byProcess();
         QVERIFY(show(large));
         QVERIFY(!editor.attachmentNotice()->isVisibleTo(&editor));
-        QVERIFY(processBytesRead() - before >= size);
+        QVERIFY(BytesRead::byProcess() - before >= size);
 
-        before = processBytesRead();
+        before = BytesRead::byProcess();
         for (int selection = 0; selection < 10; ++selection)
             QVERIFY(show(selection % 2 ? large : other));
-        qint64 read = processBytesRead() - before;
+        qint64 read = BytesRead::byProcess() - before;
         QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
 
         // Changed since, it is read again: not when the entry is passed over before the check is due;
@@ -520,35 +501,35 @@ private Q_SLOTS:
             QVERIFY(
                 changed.setFileTime(QFileInfo(changed).lastModified().addSecs(1), QFileDevice::FileModificationTime));
         }
-        before = processBytesRead();
+        before = BytesRead::byProcess();
         editor.specifyRepresentedNoteIdentifier(large);
         QVERIFY(turnEventLoopUntil([&] { return !editor.isFillingAttachmentStrip(); }));
         Clock::shared().advance(NoteViewController::StripConstants::checkDelay - 1);
         // A check started by now would run to its end here.
         QThreadPool::globalInstance()->waitForDone();
         QVERIFY(show(other));
-        read = processBytesRead() - before;
+        read = BytesRead::byProcess() - before;
         QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
-        before = processBytesRead();
+        before = BytesRead::byProcess();
         editor.specifyRepresentedNoteIdentifier(large);
         // The check reads on a worker, which tells nothing before its end: the bytes are looked at.
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          if (!editor.isFillingAttachmentStrip())
                              Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
-                         return processBytesRead() - before >= 4 * 1024 * 1024;
+                         return BytesRead::byProcess() - before >= 4 * 1024 * 1024;
                      },
                      WorkerPatience),
             "the check did not start reading");
         QVERIFY(show(other));
         QThreadPool::globalInstance()->waitForDone();
-        read = processBytesRead() - before;
+        read = BytesRead::byProcess() - before;
         QVERIFY2(read < size / 2, qPrintable(QString::number(read)));
 
         // A check given up found nothing: the next showing reads the file to its end.
-        before = processBytesRead();
+        before = BytesRead::byProcess();
         QVERIFY(show(large));
-        QVERIFY(processBytesRead() - before >= size);
+        QVERIFY(BytesRead::byProcess() - before >= size);
         QVERIFY(!editor.attachmentNotice()->isVisibleTo(&editor));
     }
 
@@ -566,12 +547,12 @@ private Q_SLOTS:
             QVERIFY(turnEventLoopUntil([editor] { return !editor->isFillingAttachmentStrip(); }));
             QVERIFY(editor->isCheckingAttachments());
         }
-        const qint64 before = processBytesRead();
+        const qint64 before = BytesRead::byProcess();
         // Both checks are due at once and start side by side.
         Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
         QVERIFY(waitForAttachments(*first.editor));
         QVERIFY(waitForAttachments(*second.editor));
-        const qint64 read = processBytesRead() - before;
+        const qint64 read = BytesRead::byProcess() - before;
         QVERIFY2(read >= size && read < size + size / 2, qPrintable(QString::number(read)));
         QVERIFY(!first.editor->attachmentNotice()->isVisibleTo(first.editor));
         QVERIFY(!second.editor->attachmentNotice()->isVisibleTo(second.editor));

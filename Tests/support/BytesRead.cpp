@@ -5,9 +5,11 @@
 
 namespace BytesRead {
 
-qint64 byProcess()
+namespace {
+
+qint64 rchar(const QString &ioFile)
 {
-    QFile io(QStringLiteral("/proc/self/io"));
+    QFile io(ioFile);
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : io.readAll().split('\n')) {
@@ -15,6 +17,18 @@ qint64 byProcess()
             return line.mid(6).trimmed().toLongLong();
     }
     return -1;
+}
+
+}
+
+qint64 byProcess()
+{
+    return rchar(QStringLiteral("/proc/self/io"));
+}
+
+qint64 byThread()
+{
+    return rchar(QStringLiteral("/proc/thread-self/io"));
 }
 
 }

@@ -9,5 +9,7 @@ namespace BytesRead {
 
 // By the whole process; -1 where the system does not tell.
 qint64 byProcess();
+// By the calling thread alone.
+qint64 byThread();
 
 }
