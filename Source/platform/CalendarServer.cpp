@@ -190,8 +190,7 @@ void CalendarServer::eventsMatching(
     }
     if (m_late.answer && m_late.start == start && m_late.end == end) {
         QMetaObject::invokeMethod(
-            this,
-            [completion = std::move(completion), answer = std::move(m_late.answer)] { completion(answer); },
+            this, [completion = std::move(completion), answer = std::move(m_late.answer)] { completion(answer); },
             Qt::QueuedConnection);
         m_late = {};
         return;

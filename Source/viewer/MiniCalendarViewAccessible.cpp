@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/MiniCalendarViewAccessible.h"
 
-#include "viewer/MiniCalendarView.h"
 #include "shared/ViewerTexts.h"
+#include "viewer/MiniCalendarView.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -3,12 +3,12 @@
 
 #include "library/StringExtensions.h"
 #include "platform/widgets/Alert.h"
+#include "shared/ViewerTexts.h"
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
-#include "shared/ViewerTexts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

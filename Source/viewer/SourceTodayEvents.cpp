@@ -2,21 +2,21 @@
 #include "viewer/SourceTodayEvents.h"
 
 #include "library/DateFormatter.h"
+#include "library/StringExtensions.h"
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEventNotifications.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "shared/ViewerTexts.h"
 #include "shared/widgets/FadingScrollView.h"
 #include "viewer/EventCellView.h"
 #include "viewer/SidebarColors.h"
-#include "shared/ViewerTexts.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -225,10 +225,9 @@ void SourceTodayEvents::reloadEventTable()
             item->setData(Qt::AccessibleTextRole, cell->accessibleName());
     }
     QString more;
-    if (m_moreEvents > 0) {
-        more = ViewerTexts::viewer("events-more.label", "%ld more event(s)");
-        more.replace(QLatin1String("%ld"), QLocale().toString(qint64(m_moreEvents)));
-    }
+    if (m_moreEvents > 0)
+        more = StringExtensions::fillFormat(
+            ViewerTexts::viewer("events-more.label", "%ld more event(s)"), { qint64(m_moreEvents) });
     m_moreEventsLabel->setText(more);
     m_moreEventsLabel->setVisible(!more.isEmpty());
     layOut();

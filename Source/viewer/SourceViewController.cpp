@@ -10,6 +10,7 @@
 #include "platform/widgets/Alert.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "shared/ViewerTexts.h"
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "shared/widgets/TransparentScroller.h"
@@ -28,7 +29,6 @@
 #include "viewer/SourceTodayEvents.h"
 #include "viewer/SourceViewControllerDelegate.h"
 #include "viewer/SourceWeatherStrip.h"
-#include "shared/ViewerTexts.h"
 #include "viewer/WeatherNotifications.h"
 
 #include <QAbstractButton>

@@ -12,6 +12,7 @@
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
+#include "shared/ViewerTexts.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
@@ -22,7 +23,6 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerStoryboard.h"
-#include "shared/ViewerTexts.h"
 #include "viewer/WindowController.h"
 
 #include <QAction>

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/WindowNotifications.h"
+#include "shared/ViewerTexts.h"
 #include "shared/WindowIdentifiers.h"
 #include "store/NoteManager.h"
 #include "viewer/LongStoreJob.h"
@@ -19,7 +20,6 @@
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/ViewerStoryboard.h"
-#include "shared/ViewerTexts.h"
 #include "viewer/WindowCommands.h"
 #include "weather/VLWeather.h"
 

@@ -168,7 +168,6 @@ bool waitForSignal(QSignalSpy &spy)
     return !spy.isEmpty() || spy.wait(WorkerPatience);
 }
 
-
 QStringList filenames(NoteViewController &editor)
 {
     QStringList names;

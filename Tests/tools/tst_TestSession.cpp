@@ -69,8 +69,7 @@ QList<int> childrenOfThisTest()
 void endEverythingBelowThisTest()
 {
     for (int look = 0; look < 100000; ++look) {
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) { }
         const QList<int> children = childrenOfThisTest();
         if (children.isEmpty())
             return;
@@ -211,8 +210,7 @@ public:
 private:
     // Reads and reaps until `done`, or until the session shows itself broken: what it does not end comes
     // to this test, and a chain that forks and exits shows as processes ending one after another below it.
-    template<typename Done>
-    bool waitUntil(Done done)
+    template <typename Done> bool waitUntil(Done done)
     {
         const QDeadlineTimer deadline(Bound);
         int others = 0;
@@ -291,8 +289,12 @@ QList<int> pidsIn(const QByteArray &output)
     return pids;
 }
 
-enum class Ending { TimeNearlyOut, KilledByCtest, ProcessKilled };
-
+enum class Ending
+{
+    TimeNearlyOut,
+    KilledByCtest,
+    ProcessKilled
+};
 }
 
 class tst_TestSession : public QObject
@@ -329,8 +331,7 @@ private Q_SLOTS:
             << "(env -i setsid sleep 1000 & echo $!)" << false << false;
         // Each prints its pids once it is in its state; the script hands them on and ends.
         const QString relay = QStringLiteral("exec {from}< <(%1); read -r pids <&$from; echo $pids");
-        QTest::newRow("main thread ended, with a child")
-            << relay.arg(standIn("main-thread-ends")) << false << true;
+        QTest::newRow("main thread ended, with a child") << relay.arg(standIn("main-thread-ends")) << false << true;
         QTest::newRow("fork-and-exit chain") << relay.arg(standIn("fork-chain")) << false << true;
     }
     void leftoversEndWithTheSession()
