@@ -51,8 +51,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "encrypted personal journal for the desktop")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Larkway keeps journal entries in a tree of journals: rich text with pictures,
+# The long description; CPack puts the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Larkway keeps journal entries in a tree of journals: rich text with pictures,
 tags, a favourite mark, the place and the day's weather, beside today's
 calendar events. Everything written is stored encrypted, under a password
 kept in the desktop's keychain (Secret Service).
@@ -63,10 +63,11 @@ which writes quick entries while the journal is closed.")
 # dpkg-shlibdeps finds the programs' own libraries through their run path ($ORIGIN).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beside the libraries: a session bus and a Secret Service for the password (no plaintext fallback),
-# xdg-open for the guide and web pages, and the Qt plugins loaded at run time: Wayland, the SVG icons,
-# picture formats beyond PNG, JPEG and GIF, and the location source. Never Qt's SQLite driver.
+# xdg-open for the guide and web pages, and the Qt plugins loaded at run time: Wayland, picture formats
+# beyond PNG, JPEG and GIF, and the location source (the SVG plugins come with Qt Svg, which the
+# programs link). Never Qt's SQL packages: their SQLite driver must not load beside SQLCipher.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "default-dbus-session-bus | dbus-session-bus, gnome-keyring | keepassxc, xdg-utils, qt6-wayland, libqt6svg6, qt6-image-formats-plugins, libqt6positioning6-plugins")
+  "default-dbus-session-bus | dbus-session-bus, gnome-keyring | keepassxc, xdg-utils, qt6-wayland, qt6-image-formats-plugins, libqt6positioning6-plugins")
 # Today's events from the desktop's calendar server (without it they come from calendar files only), and
 # the current location for entries and the weather.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "evolution-data-server, geoclue-2.0")
