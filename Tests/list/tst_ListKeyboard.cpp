@@ -70,13 +70,7 @@ bool pressUntilFocused(Qt::Key key, QWidget *root, QAbstractItemView *control)
 class tst_ListKeyboard : public QObject
 {
     Q_OBJECT
-public:
-    explicit tst_ListKeyboard(QString desktopError)
-        : m_desktopError(std::move(desktopError))
-    { }
-
 private:
-    QString m_desktopError;
     QTemporaryDir m_data;
     std::unique_ptr<TestSupport::ProgramRun<>> m_run;
     WindowController *m_viewer = nullptr;
@@ -129,9 +123,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        LARKWAY_VERIFY_XVFB_DESKTOP();
         TestSupport::prepareProgramDefaults();
         QVERIFY(m_data.isValid());
         QVERIFY(TestSupport::prepareProgramLibrary(m_data, Password, false));
