@@ -4,21 +4,24 @@
 #include "list/InterfaceNote.h"
 #include "list/ListRowLoader.h"
 #include "list/ListSearchFilter.h"
-#include "list/ListTableView.h"
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
 #include "platform/NotificationCenter.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerUserInfoKeys.h"
 
+#include <QHash>
+#include <QListView>
 #include <QModelIndex>
 #include <QRect>
 #include <QSet>
 #include <QTimer>
 #include <QVariant>
 
-ListChangeFeed::ListChangeFeed(ListViewController &list)
+ListChangeFeed::ListChangeFeed(ListViewController &list, const ListSearchFilter &filter, ListRowLoader &rows)
     : m_list(list)
+    , m_filter(filter)
+    , m_rows(rows)
 {
 }
 
@@ -47,15 +50,15 @@ void ListChangeFeed::notesAddedObserver(const Notification &notification)
     QSet<QString> made;
     QStringList refreshed;
     for (const QString &identifier : *identifiers) {
-        if (!m_list.m_searchFilter->passesTagFilter(identifier).value_or(false))
+        if (m_filter.passesTagFilter(identifier) != ListSearchFilter::TagTest::Passes)
             continue;
         std::optional<Note> note;
-        if (!m_list.m_store.readNote(identifier, note))
-            m_list.m_rowLoader->noteReadFailure();
+        if (!m_list.store().readNote(identifier, note))
+            m_rows.noteReadFailure();
         if (!note)
             continue;
         // An entry already listed gets its row refreshed, never a second row.
-        if (const InterfaceNotePointer row = m_list.rowForIdentifier(identifier)) {
+        if (const InterfaceNotePointer row = m_rows.rowForIdentifier(identifier)) {
             row->updateWithNote(*note);
             refreshed.append(identifier);
             continue;
@@ -69,7 +72,7 @@ void ListChangeFeed::notesAddedObserver(const Notification &notification)
     }
     if (newRows.isEmpty() && refreshed.isEmpty())
         return;
-    m_list.addRows(newRows);
+    m_rows.addRows(newRows);
     m_list.updateGroupRows();
     m_list.updateNoteCount();
     redrawRowsForIdentifiers(refreshed);
@@ -80,49 +83,54 @@ void ListChangeFeed::notesUpdatedObserver(const Notification &notification)
     const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
     if (!identifiers)
         return;
-    const bool tagFilterActive = !m_list.m_searchFilter->filterTagIdentifiers().isEmpty();
+    const bool tagFilterActive = !m_filter.filterTagIdentifiers().isEmpty();
     QList<InterfaceNotePointer> leaving;
     QStringList toRead;
     for (const QString &identifier : *identifiers) {
-        const InterfaceNotePointer row = m_list.rowForIdentifier(identifier);
+        const InterfaceNotePointer row = m_rows.rowForIdentifier(identifier);
         if (!row) {
             // Under a tag filter an entry that now carries the tags joins the list; an entry not
             // read yet joins it as it is now.
-            if (tagFilterActive ? m_list.m_searchFilter->passesTagFilter(identifier).value_or(false)
-                                : m_list.isLoadingOutline())
+            if (tagFilterActive ? m_filter.passesTagFilter(identifier) == ListSearchFilter::TagTest::Passes
+                                : m_rows.isLoadingOutline())
                 toRead.append(identifier);
             continue;
         }
-        // A row whose tags cannot be read stays as it is.
-        const std::optional<bool> passes = m_list.m_searchFilter->passesTagFilter(identifier);
-        if (!passes)
-            continue;
-        if (!*passes) {
+        switch (m_filter.passesTagFilter(identifier)) {
+        case ListSearchFilter::TagTest::Passes:
+            toRead.append(identifier);
+            break;
+        case ListSearchFilter::TagTest::Fails:
             leaving.append(row);
-            continue;
+            break;
+        case ListSearchFilter::TagTest::Unreadable:
+            break; // the row stays as it is
         }
-        toRead.append(identifier);
     }
     // One read for all of them: a job that moves thousands of entries must not cost a query each.
     // Rows that cannot be read again keep what they show.
     QList<InterfaceNotePointer> joining;
-    const std::optional<QList<Note>> read = m_list.m_store.notesWithIdentifiers(toRead);
+    QHash<QString, InterfaceNotePointer> joiningByIdentifier;
+    const std::optional<QList<Note>> read = m_list.store().notesWithIdentifiers(toRead);
     if (!read)
-        m_list.m_rowLoader->noteReadFailure();
+        m_rows.noteReadFailure();
     for (const Note &note : read.value_or(QList<Note>())) {
-        if (const InterfaceNotePointer row = m_list.rowForIdentifier(note.identifier)) {
+        InterfaceNotePointer row = m_rows.rowForIdentifier(note.identifier);
+        if (!row)
+            row = joiningByIdentifier.value(note.identifier);
+        if (row) {
             row->updateWithNote(note);
             continue;
         }
         auto made = std::make_shared<InterfaceNote>();
         made->updateWithNote(note);
-        m_list.m_rowsByIdentifier.insert(note.identifier, made);
+        joiningByIdentifier.insert(note.identifier, made);
         joining.append(made);
     }
     if (!leaving.isEmpty())
-        m_list.removeRows(leaving);
+        m_rows.removeRows(leaving);
     if (!joining.isEmpty())
-        m_list.addRows(joining);
+        m_rows.addRows(joining);
     // Regrouping and redrawing wait until the change that caused this is over.
     const QStringList updated = *identifiers;
     QTimer::singleShot(0, &m_list, [this, updated] {
@@ -139,14 +147,14 @@ void ListChangeFeed::notesDeletedObserver(const Notification &notification)
         return;
     QList<InterfaceNotePointer> rows;
     for (const QString &identifier : *identifiers) {
-        if (const InterfaceNotePointer row = m_list.rowForIdentifier(identifier))
+        if (const InterfaceNotePointer row = m_rows.rowForIdentifier(identifier))
             rows.append(row);
-        else if (m_list.isLoadingOutline())
-            m_list.m_rowLoader->noteDeletedWhileLoadingOutline(identifier);
+        else if (m_rows.isLoadingOutline())
+            m_rows.noteDeletedWhileLoadingOutline(identifier);
     }
     if (rows.isEmpty())
         return;
-    m_list.removeRows(rows);
+    m_rows.removeRows(rows);
     m_list.updateGroupRows();
     m_list.updateNoteCount();
 }
@@ -156,16 +164,18 @@ void ListChangeFeed::redrawRowsForIdentifiers(const QStringList &identifiers)
     if (identifiers.isEmpty())
         return;
     const QSet<QString> wanted(identifiers.cbegin(), identifiers.cend());
-    const QRect visible = m_list.m_tableView->viewport()->rect();
-    const QModelIndex top = m_list.m_tableView->indexAt(visible.topLeft());
+    QListView *table = m_list.tableView();
+    ArrayController &controller = m_list.arrayController();
+    const QRect visible = table->viewport()->rect();
+    const QModelIndex top = table->indexAt(visible.topLeft());
     if (!top.isValid())
         return;
-    for (int row = top.row(); row < m_list.m_arrayController->rowCount(); ++row) {
-        const QModelIndex index = m_list.m_arrayController->index(row);
-        const QRect rect = m_list.m_tableView->visualRect(index);
+    for (int row = top.row(); row < controller.rowCount(); ++row) {
+        const QModelIndex index = controller.index(row);
+        const QRect rect = table->visualRect(index);
         if (rect.top() > visible.bottom())
             break;
-        if (wanted.contains(InterfaceNote::of(m_list.m_arrayController->arrangedObjects()[row])->identifier()))
-            m_list.m_tableView->update(index);
+        if (wanted.contains(InterfaceNote::of(controller.arrangedObjects()[row])->identifier()))
+            table->update(index);
     }
 }

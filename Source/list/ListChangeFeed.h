@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class ListRowLoader;
+class ListSearchFilter;
 class ListViewController;
 struct Notification;
 
@@ -13,7 +15,8 @@ struct Notification;
 class ListChangeFeed
 {
 public:
-    explicit ListChangeFeed(ListViewController &list);
+    // filter: the tag test of entries; rows: the list's entry rows, and where a read failure is told.
+    ListChangeFeed(ListViewController &list, const ListSearchFilter &filter, ListRowLoader &rows);
 
     void notesAddedObserver(const Notification &notification);
     void notesUpdatedObserver(const Notification &notification);
@@ -24,4 +27,6 @@ private:
     void redrawRowsForIdentifiers(const QStringList &identifiers);
 
     ListViewController &m_list;
+    const ListSearchFilter &m_filter;
+    ListRowLoader &m_rows;
 };

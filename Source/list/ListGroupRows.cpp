@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-ListGroupRows::ListGroupRows(ListViewController &list)
+ListGroupRows::ListGroupRows(const ListViewController &list)
     : m_list(list)
 {
 }
@@ -59,7 +59,7 @@ QList<ListGroupRows::GroupRowTuple> ListGroupRows::groupRowTuplesForRows(
     const QList<InterfaceNotePointer> &rows) const
 {
     QList<GroupRowTuple> tuples;
-    if (m_list.m_selectedSortField != SortField::DateAssigned)
+    if (m_list.selectedSortField() != SortField::DateAssigned)
         return tuples;
     QSet<qint64> seen;
     for (const InterfaceNotePointer &row : rows) {
@@ -79,7 +79,7 @@ void ListGroupRows::findHeaders()
 {
     m_headers.clear();
     m_spareHeaders.clear();
-    const QList<ArrayController::Object> &content = m_list.m_arrayController->content();
+    const QList<ArrayController::Object> &content = m_list.arrayController().content();
     for (const ArrayController::Object &object : content) {
         if (InterfaceNote::of(object)->isGroupRow())
             m_headers.append(object);
@@ -88,7 +88,7 @@ void ListGroupRows::findHeaders()
 
 void ListGroupRows::prepareHeadersForRows(const QList<InterfaceNotePointer> &rows)
 {
-    if (m_list.m_selectedSortField != SortField::DateAssigned)
+    if (m_list.selectedSortField() != SortField::DateAssigned)
         return;
     QSet<qint64> present;
     for (const ArrayController::Object &header : std::as_const(m_headers))
@@ -112,7 +112,7 @@ void ListGroupRows::followTimeZone()
     };
     InterfaceNote::MonthBoundaries months;
     QList<ArrayController::Object> changed;
-    for (const ArrayController::Object &object : m_list.m_arrayController->content()) {
+    for (const ArrayController::Object &object : m_list.arrayController().content()) {
         InterfaceNote *row = InterfaceNote::of(object);
         if (row->isGroupRow() ? row->takeGroupRowDate(endOfItsMonth(*row)) : row->updateMonthIndex(months))
             changed.append(object);
@@ -120,19 +120,19 @@ void ListGroupRows::followTimeZone()
     for (const std::shared_ptr<KeyValueObject> &header : std::as_const(m_spareHeaders))
         InterfaceNote::of(header)->takeGroupRowDate(endOfItsMonth(*InterfaceNote::of(header)));
     if (!changed.isEmpty())
-        m_list.m_arrayController->objectsDidChange(changed);
+        m_list.arrayController().objectsDidChange(changed);
 }
 
 ListGroupRows::RowKeys ListGroupRows::rowKeys() const
 {
     RowKeys keys;
-    keys.arranged = &m_list.m_arrayController->arrangedObjects();
+    keys.arranged = &m_list.arrayController().arrangedObjects();
     // The sort descriptors of a list sorted by date: the month in the list's direction, then
     // "isGroupRow" descending (see ListViewController::setSortFieldDirection).
-    if (m_list.m_selectedSortField == SortField::DateAssigned) {
-        keys.monthKeys = m_list.m_arrayController->arrangedSortNumbers(0);
-        keys.headerKeys = m_list.m_arrayController->arrangedSortNumbers(1);
-        keys.descending = m_list.m_selectedSortDirection == SortDirection::Descending;
+    if (m_list.selectedSortField() == SortField::DateAssigned) {
+        keys.monthKeys = m_list.arrayController().arrangedSortNumbers(0);
+        keys.headerKeys = m_list.arrayController().arrangedSortNumbers(1);
+        keys.descending = m_list.selectedSortDirection() == SortDirection::Descending;
     }
     return keys;
 }
@@ -165,12 +165,12 @@ void ListGroupRows::updateGroupRows()
     // by month: each month's last row is found by doubling steps and halving, not row by row.
     QSet<qint64> neededMonths;
     QList<ArrayController::Object> missing;
-    if (m_list.m_selectedSortField == SortField::DateAssigned) {
-        const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
+    if (m_list.selectedSortField() == SortField::DateAssigned) {
+        const QList<ArrayController::Object> &arranged = m_list.arrayController().arrangedObjects();
         const qsizetype count = arranged.size();
         const RowKeys order = rowKeys();
         // Rows whose order waits to be made again are taken one by one.
-        const bool inOrder = !m_list.m_arrayController->arrangementIsStale();
+        const bool inOrder = !m_list.arrayController().arrangementIsStale();
         for (qsizetype i = 0; i < count; ++i) {
             const qint64 key = order.monthKeyAt(i);
             const qint64 month = order.monthAt(i);
@@ -217,23 +217,20 @@ void ListGroupRows::updateGroupRows()
         m_spareHeaders.insert(InterfaceNote::of(header)->monthIndex(), header);
     for (const ArrayController::Object &header : std::as_const(missing))
         m_spareHeaders.remove(InterfaceNote::of(header)->monthIndex());
-    if (!stale.isEmpty()) {
-        m_list.m_arrayController->removeObjects(stale);
-        m_list.m_groupRowCount -= stale.size();
-    }
+    if (!stale.isEmpty())
+        m_list.arrayController().removeObjects(stale);
     if (!missing.isEmpty()) {
         m_headers += missing;
-        m_list.m_arrayController->addObjects(missing);
-        m_list.m_groupRowCount += missing.size();
+        m_list.arrayController().addObjects(missing);
     }
 }
 
 std::vector<int> ListGroupRows::groupRowPositions() const
 {
     std::vector<int> rows;
-    rows.reserve(size_t(m_list.m_groupRowCount));
-    if (m_list.m_arrayController->arrangementIsStale()) {
-        const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
+    rows.reserve(size_t(m_headers.size()));
+    if (m_list.arrayController().arrangementIsStale()) {
+        const QList<ArrayController::Object> &arranged = m_list.arrayController().arrangedObjects();
         for (qsizetype row = 0; row < arranged.size(); ++row) {
             if (InterfaceNote::of(arranged[row])->isGroupRow())
                 rows.push_back(int(row));
@@ -241,9 +238,9 @@ std::vector<int> ListGroupRows::groupRowPositions() const
         return rows;
     }
     // The rows' sort numbers say which are headers, without a visit to each header.
-    if (m_list.m_selectedSortField == SortField::DateAssigned && m_list.m_arrayController->arrangedSortNumbers(1)) {
+    if (m_list.selectedSortField() == SortField::DateAssigned && m_list.arrayController().arrangedSortNumbers(1)) {
         const RowKeys order = rowKeys();
-        const qsizetype count = m_list.m_arrayController->arrangedObjects().size();
+        const qsizetype count = m_list.arrayController().arrangedObjects().size();
         for (qsizetype row = 0; row < count; ++row) {
             if (order.isHeaderAt(row))
                 rows.push_back(int(row));
@@ -252,7 +249,7 @@ std::vector<int> ListGroupRows::groupRowPositions() const
     }
     // The headers are few: each finds its row while the order is current.
     for (const ArrayController::Object &header : m_headers) {
-        if (const qsizetype row = m_list.m_arrayController->rowOfObject(header.get()); row >= 0)
+        if (const qsizetype row = m_list.arrayController().rowOfObject(header.get()); row >= 0)
             rows.push_back(int(row));
     }
     std::sort(rows.begin(), rows.end());

@@ -40,7 +40,7 @@ public:
     static QString headerTextForGroupRow(const InterfaceNote &row);
     static InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple);
 
-    explicit ListGroupRows(ListViewController &list);
+    explicit ListGroupRows(const ListViewController &list);
 
     // One tuple per month of the entry rows, in the order the months first appear; none unless the
     // list is sorted by assigned date.
@@ -48,6 +48,8 @@ public:
     // Adds a header for each month of the arranged entries that has none and drops the headers of
     // months with no entry left.
     void updateGroupRows();
+    // How many header rows the list's content holds.
+    qint64 count() const { return m_headers.size(); }
     // The arranged rows of the month headers, ascending.
     std::vector<int> groupRowPositions() const;
     // The list's content was replaced: the headers are found in it again.
@@ -76,7 +78,7 @@ private:
     };
     RowKeys rowKeys() const;
 
-    ListViewController &m_list;
+    const ListViewController &m_list;
     // The header rows in the content, kept so that finding them never walks the entries.
     QList<std::shared_ptr<KeyValueObject>> m_headers;
     // Headers not in the content, by month: made ahead for rows still hidden, or dropped since the

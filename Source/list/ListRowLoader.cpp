@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListRowLoader.h"
 
-#include "list/ListSearchFilter.h"
-#include "list/ListTableView.h"
+#include "list/ListGroupRows.h"
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
 #include "platform/ProcessMemory.h"
 #include "store/NoteManager.h"
 
+#include <QListView>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -67,14 +67,16 @@ struct ListRowLoader::RemainingFieldsLoad
     }
 };
 
-void ListRowLoader::reloadDataSource(bool firstLoad)
+void ListRowLoader::reloadDataSource(
+    bool firstLoad, const QStringList &tags, const std::function<std::optional<QString>()> &newestJournal)
 {
+    ArrayController &controller = m_list.arrayController();
     m_load.reset();
     m_readFailed = false;
     if (!firstLoad) {
-        m_list.m_arrayController->setContent({});
-        m_list.m_rowsByIdentifier.clear();
-        m_list.m_groupRowCount = 0;
+        controller.setContent({});
+        m_rowsByIdentifier.clear();
+        m_groups.findHeaders();
     }
     QList<InterfaceNotePointer> rows;
     // Touches only the note and the months given, so it may run on any thread.
@@ -85,17 +87,17 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
     };
     const auto keepRow = [&](const InterfaceNotePointer &row) {
         // The first of entries with the same identifier stays.
-        if (m_list.m_rowsByIdentifier.contains(row->identifier()))
+        if (m_rowsByIdentifier.contains(row->identifier()))
             return;
-        m_list.m_rowsByIdentifier.insert(row->identifier(), row);
+        m_rowsByIdentifier.insert(row->identifier(), row);
         rows.append(row);
     };
-    const QStringList tags = m_list.m_searchFilter->filterTagIdentifiers();
+    NoteManager &store = m_list.store();
     bool outlined = false;
-    if (tags.isEmpty() && m_list.m_store.noteCountBound() > outlineLoadMinimum()) {
+    if (tags.isEmpty() && store.noteCountBound() > outlineLoadMinimum()) {
         // A large library: the newest rows at once (of the host's journal when it shows one), the
         // outline of every other entry and the rest of every row on another thread.
-        if (std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(journalOfNewestRows())) {
+        if (std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(newestJournal())) {
             outlined = true;
             rows.reserve(newest->size());
             for (const InterfaceNotePointer &row : std::as_const(*newest))
@@ -114,7 +116,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
             InterfaceNote::StringPool strings;
         };
         std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
-        const bool read = m_list.m_store.forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
+        const bool read = store.forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
             Slice &slice = slices[size_t(index)];
             slice.rows.push_back(makeRow(note, slice.months, slice.strings));
         });
@@ -123,7 +125,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
             for (const Slice &slice : slices)
                 total += qsizetype(slice.rows.size());
             rows.reserve(total);
-            m_list.m_rowsByIdentifier.reserve(m_list.m_rowsByIdentifier.size() + total);
+            m_rowsByIdentifier.reserve(m_rowsByIdentifier.size() + total);
             for (const Slice &slice : slices) {
                 for (const InterfaceNotePointer &row : slice.rows)
                     keepRow(row);
@@ -133,7 +135,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
             slices.clear();
             InterfaceNote::MonthBoundaries months;
             InterfaceNote::StringPool strings;
-            const bool readAgain = m_list.m_store.forEachNote([&](const Note &note) {
+            const bool readAgain = store.forEachNote([&](const Note &note) {
                 keepRow(makeRow(note, months, strings));
                 return true;
             });
@@ -143,7 +145,7 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
     } else {
         InterfaceNote::MonthBoundaries months;
         InterfaceNote::StringPool strings;
-        if (const std::optional<QList<Note>> tagged = m_list.m_store.notesWithTags(tags)) {
+        if (const std::optional<QList<Note>> tagged = store.notesWithTags(tags)) {
             for (const Note &note : *tagged)
                 keepRow(makeRow(note, months, strings));
         } else {
@@ -151,16 +153,15 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
         }
     }
     QList<InterfaceNotePointer> groups;
-    for (const ListViewController::GroupRowTuple &tuple : m_list.groupRowTuplesForRows(rows))
-        groups.append(m_list.makeGroupRow(tuple));
+    for (const ListGroupRows::GroupRowTuple &tuple : m_groups.groupRowTuplesForRows(rows))
+        groups.append(ListGroupRows::makeGroupRow(tuple));
 
-    QList<ArrayController::Object> content = m_list.m_arrayController->content();
+    QList<ArrayController::Object> content = controller.content();
     content.reserve(content.size() + rows.size() + groups.size());
     content += InterfaceNote::objects(rows);
     content += InterfaceNote::objects(groups);
-    m_list.m_arrayController->setContent(content);
-    m_list.m_groupRowCount += groups.size();
-    m_list.m_groupRows.findHeaders();
+    controller.setContent(content);
+    m_groups.findHeaders();
     if (!firstLoad) {
         m_list.updateGroupRows();
         m_list.updateNoteCount();
@@ -169,23 +170,14 @@ void ListRowLoader::reloadDataSource(bool firstLoad)
         startLoadingRemainingFields();
 }
 
-std::optional<QString> ListRowLoader::journalOfNewestRows() const
-{
-    const auto journal = m_list.m_searchFilter->journalCase(m_list.m_representedFolderIdentifier);
-    if (journal && journal->first == QLatin1String("=="))
-        return journal->second;
-    return std::nullopt;
-}
-
 std::optional<QList<InterfaceNotePointer>> ListRowLoader::newestOutlineRows(
     const std::optional<QString> &journal) const
 {
     QList<InterfaceNotePointer> rows;
     InterfaceNote::MonthBoundaries months;
     InterfaceNote::StringPool strings;
-    const bool read = m_list.m_store.forEachNewestNoteOutline(firstScreenRows(), journal, [&](qint64, const Note &note) {
-        rows.append(makeOutlineRow(note, months, strings));
-    });
+    const bool read = m_list.store().forEachNewestNoteOutline(firstScreenRows(), journal,
+        [&](qint64, const Note &note) { rows.append(makeOutlineRow(note, months, strings)); });
     if (!read)
         return std::nullopt;
     return rows;
@@ -198,11 +190,54 @@ void ListRowLoader::addNewestRowsOfJournal(const QString &journal)
         return; // they come with the rest
     QList<InterfaceNotePointer> missing;
     for (const InterfaceNotePointer &row : *newest) {
-        if (!m_list.m_rowsByIdentifier.contains(row->identifier()) && !m_load->deleted.contains(row->identifier()))
+        if (!m_rowsByIdentifier.contains(row->identifier()) && !m_load->deleted.contains(row->identifier()))
             missing.append(row);
     }
     if (!missing.isEmpty())
-        m_list.addRows(missing);
+        addRows(missing);
+}
+
+void ListRowLoader::addRows(const QList<InterfaceNotePointer> &rows)
+{
+    for (const InterfaceNotePointer &row : rows)
+        m_rowsByIdentifier.insert(row->identifier(), row);
+    m_list.arrayController().addObjects(InterfaceNote::objects(rows));
+}
+
+void ListRowLoader::removeRows(const QList<InterfaceNotePointer> &rows)
+{
+    for (const InterfaceNotePointer &row : rows)
+        m_rowsByIdentifier.remove(row->identifier());
+    m_list.arrayController().removeObjects(InterfaceNote::objects(rows));
+}
+
+void ListRowLoader::addRowsOfUnreadEntries(const QStringList &identifiers)
+{
+    if (!isLoadingOutline())
+        return;
+    QStringList unread;
+    QSet<QString> seen;
+    for (const QString &identifier : identifiers) {
+        if (!m_rowsByIdentifier.contains(identifier) && !seen.contains(identifier)) {
+            seen.insert(identifier);
+            unread.append(identifier);
+        }
+    }
+    if (unread.isEmpty())
+        return;
+    const std::optional<QList<Note>> notes = m_list.store().notesWithIdentifiers(unread);
+    if (!notes) {
+        noteReadFailure();
+        return;
+    }
+    QList<InterfaceNotePointer> read;
+    for (const Note &note : *notes)
+        read.append(std::make_shared<InterfaceNote>(note));
+    if (!read.isEmpty()) {
+        addRows(read);
+        m_list.updateGroupRows();
+        m_list.updateNoteCount();
+    }
 }
 
 // The remaining fields of outline rows, read on other threads after the outline load. Rows fold
@@ -251,7 +286,7 @@ bool ListRowLoader::searchTextsFolded() const
 
 bool ListRowLoader::filterReadsSearchTexts() const
 {
-    const std::optional<FilterPredicate> &filter = m_list.m_arrayController->filterPredicate();
+    const std::optional<FilterPredicate> &filter = m_list.arrayController().filterPredicate();
     return filter && filter->keys().contains(InterfaceNote::Keys::searchable);
 }
 
@@ -262,8 +297,8 @@ bool ListRowLoader::isLoadingRemainingFields() const
 
 void ListRowLoader::startLoadingRemainingFields()
 {
-    const NoteManager::DetachedOutlineRead readOutline = m_list.m_store.detachedNoteOutlineRead();
-    const NoteManager::DetachedNoteRead read = m_list.m_store.detachedRemainingFieldsRead();
+    const NoteManager::DetachedOutlineRead readOutline = m_list.store().detachedNoteOutlineRead();
+    const NoteManager::DetachedNoteRead read = m_list.store().detachedRemainingFieldsRead();
     auto load = std::make_unique<RemainingFieldsLoad>();
     RemainingFieldsLoad *state = load.get();
     const auto tell = [this, state] {
@@ -396,9 +431,9 @@ void ListRowLoader::takeOutlineRows(bool all)
     QList<InterfaceNotePointer> fresh;
     const auto keep = [&](const InterfaceNotePointer &row) {
         // Rows the store's notifications made meanwhile are newer than what was read.
-        if (m_list.m_rowsByIdentifier.contains(row->identifier()) || load.deleted.contains(row->identifier()))
+        if (m_rowsByIdentifier.contains(row->identifier()) || load.deleted.contains(row->identifier()))
             return;
-        m_list.m_rowsByIdentifier.insert(row->identifier(), row);
+        m_rowsByIdentifier.insert(row->identifier(), row);
         fresh.append(row);
     };
     InterfaceNote::MonthBoundaries months;
@@ -412,7 +447,7 @@ void ListRowLoader::takeOutlineRows(bool all)
         if (!succeeded) {
             // The read on the other thread failed: read the rest here.
             InterfaceNote::StringPool strings;
-            const bool readAgain = m_list.m_store.forEachNoteOutline([&](qint64, const Note &note) {
+            const bool readAgain = m_list.store().forEachNoteOutline([&](qint64, const Note &note) {
                 keep(makeOutlineRow(note, months, strings));
                 return true;
             });
@@ -421,11 +456,11 @@ void ListRowLoader::takeOutlineRows(bool all)
         }
     }
     if (!fresh.isEmpty()) {
-        m_list.m_groupRows.prepareHeadersForRows(fresh);
-        m_list.m_arrayController->addObjects(InterfaceNote::objects(fresh));
+        m_groups.prepareHeadersForRows(fresh);
+        m_list.arrayController().addObjects(InterfaceNote::objects(fresh));
     }
     // Until the host's first journal selection the groups and the count wait.
-    if (m_list.m_arrayController->filterPredicate() && (!fresh.isEmpty() || finished)) {
+    if (m_list.arrayController().filterPredicate() && (!fresh.isEmpty() || finished)) {
         m_list.updateGroupRows();
         m_list.updateNoteCount();
     }
@@ -477,7 +512,7 @@ void ListRowLoader::takeLoadedFields(bool all)
         QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
     QList<ArrayController::Object> taken;
     const auto take = [&](const InterfaceNote &whole) {
-        const InterfaceNotePointer row = m_list.m_rowsByIdentifier.value(whole.identifier());
+        const InterfaceNotePointer row = m_rowsByIdentifier.value(whole.identifier());
         // A row that the store's notifications refreshed meanwhile is newer than what was read.
         if (!row || row->hasAllFields())
             return;
@@ -490,8 +525,9 @@ void ListRowLoader::takeLoadedFields(bool all)
         m_load.reset();
         if (!succeeded) {
             // The read on other threads failed: read again, the plain way.
-            const bool readAgain = m_list.m_store.forEachNote([&](const Note &note) {
-                if (const InterfaceNotePointer row = m_list.m_rowsByIdentifier.value(note.identifier); row && !row->hasAllFields())
+            const bool readAgain = m_list.store().forEachNote([&](const Note &note) {
+                if (const InterfaceNotePointer row = m_rowsByIdentifier.value(note.identifier);
+                    row && !row->hasAllFields())
                     take(InterfaceNote(note));
                 return true;
             });
@@ -504,7 +540,7 @@ void ListRowLoader::takeLoadedFields(bool all)
         ready = {}; // the whole rows read, freed before their pages go back
         ProcessMemory::releaseFreePages();
         m_list.updateNoteCount();
-        Q_EMIT m_list.searchTextsFoldingFinished();
+        Q_EMIT remainingFieldsLoaded();
     }
 }
 
@@ -514,29 +550,29 @@ void ListRowLoader::applyTakenFields(const QList<ArrayController::Object> &rows)
         return;
     // The other two dates are sort keys under their sort fields, the search text a filter key
     // while a search is in force or kept for its return.
-    if (m_list.m_selectedSortField != SortField::DateAssigned
-        || m_list.m_arrayController->filtersRead(InterfaceNote::Keys::searchable)) {
+    if (m_list.selectedSortField() != SortField::DateAssigned
+        || m_list.arrayController().filtersRead(InterfaceNote::Keys::searchable)) {
         // The months change only with the rows shown.
-        const bool changed = m_list.m_arrayController->objectsDidChange(rows);
+        const bool changed = m_list.arrayController().objectsDidChange(rows);
         if (changed)
             m_list.updateGroupRows();
         m_list.updateNoteCount();
     }
-    m_list.m_tableView->viewport()->update();
+    m_list.tableView()->viewport()->update();
 }
 
 void ListRowLoader::loadFieldsOfRows(int first, int last)
 {
     if (!m_load)
         return;
-    const QList<ArrayController::Object> &arranged = m_list.m_arrayController->arrangedObjects();
+    const QList<ArrayController::Object> &arranged = m_list.arrayController().arrangedObjects();
     QList<ArrayController::Object> taken;
     for (int row = std::max(first, 0); row <= last && row < arranged.size(); ++row) {
         InterfaceNote *outline = InterfaceNote::of(arranged[row]);
         if (outline->isGroupRow() || outline->hasAllFields())
             continue;
         std::optional<Note> note;
-        if (!m_list.m_store.readNote(outline->identifier(), note))
+        if (!m_list.store().readNote(outline->identifier(), note))
             noteReadFailure();
         if (note) {
             outline->takeRemainingFields(InterfaceNote(*note));
@@ -566,8 +602,9 @@ void ListRowLoader::finishLoadingOutline()
         takeOutlineRows(true);
 }
 
-ListRowLoader::ListRowLoader(ListViewController &list)
+ListRowLoader::ListRowLoader(ListViewController &list, ListGroupRows &groups)
     : m_list(list)
+    , m_groups(groups)
 {
 }
 
@@ -588,7 +625,7 @@ void ListRowLoader::noteReadFailure()
 {
     if (std::exchange(m_readFailed, true))
         return;
-    m_list.showReadFailure();
+    Q_EMIT readFailureFound();
 }
 
 bool ListRowLoader::countsRowsSoFar() const

@@ -3,27 +3,47 @@
 
 #include "list/InterfaceNote.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class KeyValueObject;
+class ListGroupRows;
 class ListViewController;
 
-// Loads the list's rows from the store. A large library gets its newest rows at once, then the
-// outline of every other entry and the rest of each row from other threads, taken in small steps
-// on the main thread; a smaller one gets whole rows at once. Main thread only.
+// Loads the list's rows from the store and keeps its entry rows by identifier. A large library gets
+// its newest rows at once, then the outline of every other entry and the rest of each row from other
+// threads, taken in small steps on the main thread; a smaller one gets whole rows at once. Main
+// thread only.
 class ListRowLoader : public QObject
 {
+    Q_OBJECT
 public:
-    explicit ListRowLoader(ListViewController &list);
+    // groups: the list's month headers, found again in the content that a load replaces.
+    ListRowLoader(ListViewController &list, ListGroupRows &groups);
     ~ListRowLoader() override;
 
-    // Loads every entry (or those carrying the list's tag filter) into the list.
-    void reloadDataSource(bool firstLoad);
+    // Loads every entry into the list, or with tags, those carrying them all. newestJournal answers
+    // the journal whose newest rows a large library shows first (none for every journal); it is asked
+    // only then.
+    void reloadDataSource(
+        bool firstLoad, const QStringList &tags, const std::function<std::optional<QString>()> &newestJournal);
+    // The entry rows of the list by identifier (headers are not among them): the row of an entry,
+    // and rows that join or leave the list's content.
+    InterfaceNotePointer rowForIdentifier(const QString &identifier) const
+    {
+        return m_rowsByIdentifier.value(identifier);
+    }
+    void addRows(const QList<InterfaceNotePointer> &rows);
+    void removeRows(const QList<InterfaceNotePointer> &rows);
+    // While the outline is still read: rows at once for those of the entries that have none yet.
+    void addRowsOfUnreadEntries(const QStringList &identifiers);
     // Stops a load on other threads; what it read so far stays.
     void cancel();
     // The newest rows of a journal the outline has not brought yet.
@@ -43,7 +63,7 @@ public:
     bool countsRowsSoFar() const;
     // Whether the last load failed to read some entries: the list lacks their rows or their fields.
     bool readFailed() const { return m_readFailed; }
-    // A read failed (for a load, also its second try): the list says so, once.
+    // A read failed (for a load, also its second try): readFailureFound() is sent once a load.
     void noteReadFailure();
 
     static qint64 outlineLoadMinimum();
@@ -51,12 +71,16 @@ public:
     static qint64 firstScreenRows();
     static void setFirstScreenRows(qint64 rows);
 
+Q_SIGNALS:
+    // The first read that failed since the last load.
+    void readFailureFound();
+    // Every row has its remaining fields (and its folded search text).
+    void remainingFieldsLoaded();
+
 private:
     struct RemainingFieldsLoad;
     bool filterReadsSearchTexts() const;
     void startLoadingRemainingFields();
-    // The journal whose newest rows a load reads first: none for every journal.
-    std::optional<QString> journalOfNewestRows() const;
     std::optional<QList<InterfaceNotePointer>> newestOutlineRows(const std::optional<QString> &journal) const;
     // Takes the next batch of outline rows read on the other thread, or (all) waits for the whole
     // outline and takes it.
@@ -67,6 +91,8 @@ private:
     void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);
 
     ListViewController &m_list;
+    ListGroupRows &m_groups;
+    QHash<QString, InterfaceNotePointer> m_rowsByIdentifier; // entry rows only
     std::unique_ptr<RemainingFieldsLoad> m_load;
     bool m_readFailed = false;
 };

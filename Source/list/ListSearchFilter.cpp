@@ -14,20 +14,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
 
-ListSearchFilter::ListSearchFilter(ListViewController &list)
+ListSearchFilter::ListSearchFilter(ListViewController &list, ListRowLoader &rows)
     : m_list(list)
+    , m_rows(rows)
 {
 }
 
 QStringList ListSearchFilter::filterTagIdentifiers() const
 {
     QStringList tags;
-    for (const TagAssignmentEntry &entry : m_list.m_filterTagAssignmentLog) {
+    for (const TagAssignmentEntry &entry : m_filterTagAssignmentLog) {
         if (entry.status == TagAssignmentStatus::NewlyAssigned || entry.status == TagAssignmentStatus::AlreadyAssigned)
             tags.append(entry.tagIdentifier);
     }
@@ -40,13 +40,13 @@ std::optional<std::pair<QString, QString>> ListSearchFilter::journalCase(
     if (!identifier)
         return std::nullopt;
     std::optional<Folder> folder;
-    if (!m_list.m_store.readFolder(*identifier, folder))
-        m_list.m_rowLoader->noteReadFailure();
+    if (!m_list.store().readFolder(*identifier, folder))
+        m_rows.noteReadFailure();
     if (!folder)
         return std::nullopt;
     switch (folder->type) {
     case FolderType::All: {
-        const std::optional<QString> trash = m_list.m_store.trashFolderIdentifier();
+        const std::optional<QString> trash = m_list.store().trashFolderIdentifier();
         if (!trash)
             return std::nullopt;
         return std::pair { QStringLiteral("!="), *trash };
@@ -81,7 +81,7 @@ void ListSearchFilter::applyFilterPredicate(const QString &format, const QVarian
             change = ArrayController::FilterChange::Wider;
     }
     m_applied = std::move(tests);
-    m_list.m_arrayController->setFilterPredicate(FilterPredicate::predicateWithFormat(format, arguments), change);
+    m_list.arrayController().setFilterPredicate(FilterPredicate::predicateWithFormat(format, arguments), change);
     m_list.updateGroupRows();
     m_list.updateNoteCount();
 }
@@ -93,20 +93,20 @@ void ListSearchFilter::updateFilterPredicateForFolderWithIdentifier(
         // As a click on the field's clear button: the field empties and sends its action. The entries
         // selected before the search belong to the journal shown before.
         m_selectedBeforeSearch.clear();
-        m_list.m_searchTextField->clear();
+        m_list.searchTextField()->clear();
         updateFilterAction();
     }
     const auto journal = journalCase(identifier);
     // The journal's newest rows at once, while the others are still read.
-    if (m_list.isLoadingOutline() && journal && journal->first == QLatin1String("=="))
-        m_list.m_rowLoader->addNewestRowsOfJournal(journal->second);
+    if (m_rows.isLoadingOutline() && journal && journal->first == QLatin1String("=="))
+        m_rows.addNewestRowsOfJournal(journal->second);
     if (!journal) {
         applyFilterPredicate(QStringLiteral("%K == %@"), { InterfaceNote::Keys::folderIdentifier, QString() });
         return;
     }
     const auto &[op, folder] = *journal;
-    const Tests tests { *journal, m_list.m_filterFavorites, {} };
-    if (!m_list.m_filterFavorites) {
+    const Tests tests { *journal, m_filterFavorites, {} };
+    if (!m_filterFavorites) {
         applyFilterPredicate(QStringLiteral("(%K %1 %@ OR %K == %@)").arg(op),
             { InterfaceNote::Keys::folderIdentifier, folder, InterfaceNote::Keys::identifier, InterfaceNote::groupRowIdentifier },
             tests);
@@ -136,7 +136,7 @@ QStringList ListSearchFilter::searchWords(const QString &text)
 
 void ListSearchFilter::updateSearchPredicateWithQuery(const QString &text)
 {
-    const auto journal = journalCase(m_list.m_representedFolderIdentifier);
+    const auto journal = journalCase(m_list.representedFolderIdentifier());
     if (!journal) {
         applyFilterPredicate(QStringLiteral("%K == %@"), { InterfaceNote::Keys::folderIdentifier, QString() });
         return;
@@ -144,13 +144,13 @@ void ListSearchFilter::updateSearchPredicateWithQuery(const QString &text)
     const auto &[op, folder] = *journal;
     QString format = QStringLiteral("((%K %1 %@)").arg(op);
     QVariantList arguments { InterfaceNote::Keys::folderIdentifier, folder };
-    Tests tests { *journal, m_list.m_filterFavorites, {} };
+    Tests tests { *journal, m_filterFavorites, {} };
     for (const QString &word : searchWords(text)) {
         format += QStringLiteral(" AND (%K LIKE[cd] %@)");
         arguments << InterfaceNote::Keys::searchable << QString(QLatin1Char('*') + word + QLatin1Char('*'));
         tests.words << TextFolding::fold(word);
     }
-    if (m_list.m_filterFavorites) {
+    if (m_filterFavorites) {
         format += QStringLiteral(" AND (%K == %@)");
         arguments << InterfaceNote::Keys::favorite << true;
     }
@@ -161,59 +161,58 @@ void ListSearchFilter::updateSearchPredicateWithQuery(const QString &text)
 
 void ListSearchFilter::updateFilterAction()
 {
-    const QString text = m_list.m_searchTextField->text();
+    const QString text = m_list.searchTextField()->text();
     if (!text.isEmpty()) {
-        if (!m_list.m_activeSearchInProgress)
+        if (!m_activeSearchInProgress)
             m_selectedBeforeSearch = m_list.selectedNoteIdentifiers();
         updateSearchPredicateWithQuery(text);
-        m_list.m_activeSearchInProgress = true;
-    } else if (m_list.m_activeSearchInProgress) {
-        updateFilterPredicateForFolderWithIdentifier(m_list.m_representedFolderIdentifier, false);
-        m_list.m_activeSearchInProgress = false;
+        m_activeSearchInProgress = true;
+    } else if (m_activeSearchInProgress) {
+        updateFilterPredicateForFolderWithIdentifier(m_list.representedFolderIdentifier(), false);
+        m_activeSearchInProgress = false;
         // An entry chosen among the results stays chosen.
         if (m_list.numberOfSelectedNotes() == 0)
             m_list.selectNotesWithIdentifiersScrollSelectionToVisible(m_selectedBeforeSearch, true);
         m_selectedBeforeSearch.clear();
     }
-    Q_EMIT m_list.restorableStateInvalidated();
+    Q_EMIT searchChanged();
 }
 
 void ListSearchFilter::favoriteAction()
 {
-    m_list.m_filterFavorites = !m_list.m_filterFavorites;
-    m_list.setButtonImage(m_list.m_favoriteButton, m_list.m_filterFavorites ? QStringLiteral("HeartBlue") : QStringLiteral("HeartGray"));
-    m_list.m_favoriteButton->setChecked(m_list.m_filterFavorites);
-    const QString text = m_list.m_searchTextField->text();
+    m_filterFavorites = !m_filterFavorites;
+    const QString text = m_list.searchTextField()->text();
     if (!text.isEmpty())
         updateSearchPredicateWithQuery(text);
     else
-        updateFilterPredicateForFolderWithIdentifier(m_list.m_representedFolderIdentifier, false);
+        updateFilterPredicateForFolderWithIdentifier(m_list.representedFolderIdentifier(), false);
 }
 
 void ListSearchFilter::updateFilterOptionsAction(qint64 tag)
 {
-    SearchField field = m_list.m_selectedSearchField;
-    SearchType type = m_list.m_selectedSearchType;
+    SearchField field = m_selectedSearchField;
+    SearchType type = m_selectedSearchType;
     if (const auto newField = searchFieldFromRawValue(tag))
         field = *newField;
     else if (const auto newType = searchTypeFromRawValue(tag))
         type = *newType;
-    setSearchFieldSearchTypeSearchQuery(field, type, m_list.m_searchTextField->text());
+    setSearchFieldSearchTypeSearchQuery(field, type, m_list.searchTextField()->text());
 }
 
 bool ListSearchFilter::isFilterOptionChecked(qint64 tag) const
 {
-    return tag == rawValue(m_list.m_selectedSearchField) || tag == rawValue(m_list.m_selectedSearchType);
+    return tag == rawValue(m_selectedSearchField) || tag == rawValue(m_selectedSearchType);
 }
 
 void ListSearchFilter::showSearchFieldPlaceholder()
 {
-    m_list.m_searchTextField->setPlaceholderText(m_list.m_selectedSearchField == SearchField::Title
+    QLineEdit *field = m_list.searchTextField();
+    field->setPlaceholderText(m_selectedSearchField == SearchField::Title
             ? localizedString(QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.title"),
                 QStringLiteral("Search Title"))
             : localizedString(
                 QStringLiteral("Viewer"), QStringLiteral("search-field.placeholder.all"), QStringLiteral("Search")));
-    m_list.m_searchTextField->setAccessibleName(m_list.m_searchTextField->placeholderText());
+    field->setAccessibleName(field->placeholderText());
 }
 
 QList<QAction *> ListSearchFilter::addSearchOptionItems(QMenu *menu)
@@ -248,83 +247,91 @@ QList<QAction *> ListSearchFilter::addSearchOptionItems(QMenu *menu)
 
 QMenu *ListSearchFilter::makeSearchFieldContextMenu()
 {
-    QMenu *menu = m_list.m_searchTextField->createStandardContextMenu();
+    QMenu *menu = m_list.searchTextField()->createStandardContextMenu();
     menu->addSeparator();
     QMenu *options = menu->addMenu(
         localizedString(QStringLiteral("Viewer"), QStringLiteral("search-option.menu.title"), QStringLiteral("Search")));
     options->setObjectName(QStringLiteral("searchOptionsMenu"));
     for (QAction *item : addSearchOptionItems(options)) {
-        m_list.validateMenuItem(item);
-        QPointer<ListViewController> list(&m_list);
-        QObject::connect(item, &QAction::triggered, item, [list, item] {
-            if (list)
-                list->updateFilterOptionsAction(item->data().toLongLong());
-        });
+        item->setChecked(isFilterOptionChecked(item->data().toLongLong()));
+        // The menu may outlive the list.
+        connect(
+            item, &QAction::triggered, this, [this, item] { updateFilterOptionsAction(item->data().toLongLong()); });
     }
     return menu;
 }
 
 void ListSearchFilter::setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query)
 {
-    const bool changed = field != m_list.m_selectedSearchField || type != m_list.m_selectedSearchType;
+    const bool changed = field != m_selectedSearchField || type != m_selectedSearchType;
     if (changed) {
-        m_list.m_selectedSearchField = field;
-        m_list.m_selectedSearchType = type;
+        m_selectedSearchField = field;
+        m_selectedSearchType = type;
     }
     showSearchFieldPlaceholder();
-    const bool queryChanged = query != m_list.m_searchTextField->text();
+    QLineEdit *searchField = m_list.searchTextField();
+    const bool queryChanged = query != searchField->text();
     if (!queryChanged && !changed)
         return;
     if (queryChanged)
-        m_list.m_searchTextField->setText(query);
+        searchField->setText(query);
     // An emptied field ends a search in force as well.
-    if (!m_list.m_searchTextField->text().isEmpty() || (queryChanged && m_list.m_activeSearchInProgress))
+    if (!searchField->text().isEmpty() || (queryChanged && m_activeSearchInProgress))
         updateFilterAction();
-    Q_EMIT m_list.restorableStateInvalidated();
+    Q_EMIT searchChanged();
 }
 
-bool ListSearchFilter::searchFieldKeyPressed(const QKeyEvent &event)
+ListSearchFilter::KeyAnswer ListSearchFilter::searchFieldKeyPressed(const QKeyEvent &event)
 {
     if (event.modifiers() & ~Qt::KeypadModifier)
-        return false;
+        return KeyAnswer::NotTaken;
+    QLineEdit *field = m_list.searchTextField();
     switch (event.key()) {
     case Qt::Key_Escape:
-        if (m_list.m_searchTextField->text().isEmpty())
-            return false;
-        m_list.m_searchTextField->clear();
+        if (field->text().isEmpty())
+            return KeyAnswer::NotTaken;
+        field->clear();
         updateFilterAction();
-        return true;
+        return KeyAnswer::Taken;
     case Qt::Key_Down:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_list.moveToFirstResult();
-        return true;
+        // Words narrow the list to their results; blanks alone narrow nothing.
+        return searchWords(field->text()).isEmpty() ? KeyAnswer::ToList : KeyAnswer::ToFirstResult;
     default:
-        return false;
+        return KeyAnswer::NotTaken;
     }
 }
 
 QString ListSearchFilter::searchQuery() const
 {
-    return m_list.m_searchTextField->text();
+    return m_list.searchTextField()->text();
 }
 
-std::optional<bool> ListSearchFilter::passesTagFilter(const QString &noteIdentifier) const
+std::optional<QString> ListSearchFilter::singleJournalShown() const
+{
+    const auto journal = journalCase(m_list.representedFolderIdentifier());
+    if (journal && journal->first == QLatin1String("=="))
+        return journal->second;
+    return std::nullopt;
+}
+
+ListSearchFilter::TagTest ListSearchFilter::passesTagFilter(const QString &noteIdentifier) const
 {
     const QStringList tags = filterTagIdentifiers();
     if (tags.isEmpty())
-        return true;
-    const std::optional<QList<TagAssignment>> read = m_list.m_store.tagAssignments(noteIdentifier);
+        return TagTest::Passes;
+    const std::optional<QList<TagAssignment>> read = m_list.store().tagAssignments(noteIdentifier);
     if (!read) {
-        m_list.m_rowLoader->noteReadFailure();
-        return std::nullopt;
+        m_rows.noteReadFailure();
+        return TagTest::Unreadable;
     }
     const QList<TagAssignment> &assignments = *read;
     for (const QString &tag : tags) {
         const bool carried = std::any_of(assignments.cbegin(), assignments.cend(),
             [&](const TagAssignment &assignment) { return assignment.tagIdentifier == tag; });
         if (!carried)
-            return false;
+            return TagTest::Fails;
     }
-    return true;
+    return TagTest::Passes;
 }

@@ -7,8 +7,10 @@
 #include "list/EntryDragSource.h"
 #include "list/ListChangeFeed.h"
 #include "list/ListEntryCommands.h"
+#include "list/ListHeaderView.h"
 #include "list/ListRowLoader.h"
 #include "list/ListSearchFilter.h"
+#include "list/ListSelection.h"
 #include "list/ListSettingsViewController.h"
 #include "list/ListTableCellDelegate.h"
 #include "list/ListTableView.h"
@@ -22,18 +24,14 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
-#include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
 #include "shared/ViewerTexts.h"
-#include "shared/widgets/FlexibleBackgroundView.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/SaveRequest.h"
 
 #include <QAction>
-#include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -65,12 +63,18 @@ ListViewController::ListViewController(QWidget *parent)
 ListViewController::ListViewController(NoteManager &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
-    , m_rowLoader(std::make_unique<ListRowLoader>(*this))
-    , m_searchFilter(std::make_unique<ListSearchFilter>(*this))
-    , m_changeFeed(std::make_unique<ListChangeFeed>(*this))
+    , m_rowLoader(std::make_unique<ListRowLoader>(*this, m_groupRows))
+    , m_searchFilter(std::make_unique<ListSearchFilter>(*this, *m_rowLoader))
+    , m_changeFeed(std::make_unique<ListChangeFeed>(*this, *m_searchFilter, *m_rowLoader))
     , m_entryCommands(std::make_unique<ListEntryCommands>(*this))
 {
     setObjectName(QStringLiteral("ListViewController"));
+    // The jobs tell the list what changed; the list answers for itself.
+    connect(m_rowLoader.get(), &ListRowLoader::readFailureFound, this, [this] { showReadFailure(); });
+    connect(m_rowLoader.get(), &ListRowLoader::remainingFieldsLoaded, this,
+        &ListViewController::searchTextsFoldingFinished);
+    connect(
+        m_searchFilter.get(), &ListSearchFilter::searchChanged, this, &ListViewController::restorableStateInvalidated);
     readListSize();
     buildInterface();
     viewDidLoad();
@@ -94,51 +98,13 @@ void ListViewController::buildInterface()
 
     m_arrayController->setAccessibleTextProvider([this](qsizetype row) { return accessibleTextOfRow(row); });
 
-    m_headerView = new FlexibleBackgroundView(this);
-    m_headerView->setObjectName(QStringLiteral("headerView"));
-    m_headerView->useSolidColorAppearanceWithColor(Qt::white);
-    m_headerView->setBottomLineWidth(1);
-    m_headerView->setBottomLineColor(StandardColors::gray80());
-
-    m_searchTextField = new QLineEdit(m_headerView);
-    m_searchTextField->setObjectName(QStringLiteral("searchTextField"));
-    m_searchTextField->setClearButtonEnabled(true);
-    // The field's clear button is a tool button of its own, named as the header's other buttons are.
-    if (auto *clear = m_searchTextField->findChild<QToolButton *>())
-        clear->setAccessibleName(tr("Clear Search"));
+    m_headerView = new ListHeaderView(this);
+    m_searchTextField = m_headerView->searchTextField();
     m_searchFilter->showSearchFieldPlaceholder();
-    m_favoriteButton = new QToolButton(m_headerView);
-    m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
-    m_favoriteButton->setToolTip(tr("Show favourites only"));
-    m_favoriteButton->setAccessibleName(m_favoriteButton->toolTip());
-    m_filterByTagButton = new QToolButton(m_headerView);
-    m_filterByTagButton->setObjectName(QStringLiteral("filterByTagButton"));
-    m_filterByTagButton->setToolTip(tr("Filter by tag"));
-    m_filterByTagButton->setAccessibleName(m_filterByTagButton->toolTip());
-    m_listSettingsButtonSpacer = new QWidget(m_headerView);
-    m_listSettingsButtonSpacer->setFixedWidth(0);
-    m_listSettingsButton = new QToolButton(m_headerView);
-    m_listSettingsButton->setObjectName(QStringLiteral("listSettingsButton"));
-    m_listSettingsButton->setToolTip(tr("List settings"));
-    m_listSettingsButton->setAccessibleName(m_listSettingsButton->toolTip());
-    m_noteCountTextField = new QLabel(m_headerView);
-    m_noteCountTextField->setObjectName(QStringLiteral("noteCountTextField"));
-    m_noteCountTextField->setTextFormat(Qt::PlainText);
-    setButtonImage(m_favoriteButton, QStringLiteral("HeartGray"));
-    setButtonImage(m_filterByTagButton, QStringLiteral("TagGray"));
-    setButtonImage(m_listSettingsButton, QStringLiteral("ListSettings"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(m_listSettingsButtonSpacer);
-    buttons->addWidget(m_listSettingsButton);
-    buttons->addWidget(m_noteCountTextField, 1, Qt::AlignCenter);
-    buttons->addWidget(m_filterByTagButton);
-    buttons->addWidget(m_favoriteButton);
-    auto *header = new QVBoxLayout(m_headerView);
-    header->setContentsMargins(8, 6, 8, 6);
-    header->addLayout(buttons);
-    header->addWidget(m_searchTextField);
+    m_favoriteButton = m_headerView->favoriteButton();
+    m_filterByTagButton = m_headerView->filterByTagButton();
+    m_listSettingsButton = m_headerView->listSettingsButton();
+    m_noteCountTextField = m_headerView->noteCountTextField();
 
     m_tableView = new ListTableView(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
@@ -178,17 +144,7 @@ void ListViewController::buildInterface()
         menu->popup(m_searchTextField->mapToGlobal(position));
     });
     connect(m_favoriteButton, &QToolButton::clicked, this, [this] { favoriteAction(); });
-    connect(m_arrayController, &ArrayController::selectionChanged, this, [this] {
-        if (!m_syncingSelection)
-            syncViewSelectionFromController();
-        selectionObserver();
-    });
-    connect(m_arrayController, &ArrayController::arrangedObjectsChanged, this,
-        [this] { syncViewSelectionFromController(); });
-    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_syncingSelection)
-            syncControllerSelectionFromView();
-    });
+    m_selection = std::make_unique<ListSelection>(*this, *m_tableView, *m_rowLoader);
 }
 
 bool ListViewController::eventFilter(QObject *watched, QEvent *event)
@@ -196,11 +152,11 @@ bool ListViewController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (watched == m_searchTextField)
-            return m_searchFilter->searchFieldKeyPressed(*key);
+            return searchFieldKeyPressed(*key);
         const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
         if (watched == m_tableView && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && numberOfSelectedNotes() > 0) {
-            openNoteInOwnWindowAction(selectedRows());
+            openNoteInOwnWindowAction(m_selection->selectedRows());
             return true;
         }
     }
@@ -215,10 +171,21 @@ bool ListViewController::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ListViewController::setButtonImage(QToolButton *button, const QString &name)
+bool ListViewController::searchFieldKeyPressed(const QKeyEvent &event)
 {
-    button->setProperty("imageName", name);
-    button->setIcon(QIcon(QStringLiteral(":/images/%1.svg").arg(name)));
+    switch (m_searchFilter->searchFieldKeyPressed(event)) {
+    case ListSearchFilter::KeyAnswer::NotTaken:
+        return false;
+    case ListSearchFilter::KeyAnswer::Taken:
+        break;
+    case ListSearchFilter::KeyAnswer::ToFirstResult:
+        moveToFirstResult();
+        break;
+    case ListSearchFilter::KeyAnswer::ToList:
+        makeListViewFirstResponder();
+        break;
+    }
+    return true;
 }
 
 void ListViewController::readListSize()
@@ -275,12 +242,13 @@ void ListViewController::viewDidLoad()
 
 void ListViewController::reloadDataSource(bool firstLoad)
 {
-    m_rowLoader->reloadDataSource(firstLoad);
+    m_rowLoader->reloadDataSource(
+        firstLoad, m_searchFilter->filterTagIdentifiers(), [this] { return m_searchFilter->singleJournalShown(); });
 }
 
 void ListViewController::updateNoteCount()
 {
-    const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRowCount;
+    const qint64 count = m_arrayController->arrangedObjects().size() - m_groupRows.count();
     // A search covers the rows whose texts are read so far, and any filter the rows read so far.
     const QString format = m_rowLoader->readFailed()
         ? localizedString(QStringLiteral("Viewer"), QStringLiteral("entry-count.incomplete.label"),
@@ -383,129 +351,17 @@ QList<InterfaceNotePointer> ListViewController::arrangedObjects() const
 
 QStringList ListViewController::selectedNoteIdentifiers() const
 {
-    QStringList identifiers;
-    for (const ArrayController::Object &object : m_arrayController->selectedObjects())
-        identifiers.append(InterfaceNote::of(object)->identifier());
-    return identifiers;
+    return m_selection->selectedNoteIdentifiers();
 }
 
 qint64 ListViewController::numberOfSelectedNotes() const
 {
-    return m_arrayController->selectionCount();
-}
-
-QList<InterfaceNotePointer> ListViewController::selectedRows() const
-{
-    QList<InterfaceNotePointer> rows;
-    for (const ArrayController::Object &object : m_arrayController->selectedObjects())
-        rows.append(InterfaceNote::pointerOf(object));
-    return rows;
+    return m_selection->numberOfSelectedNotes();
 }
 
 void ListViewController::selectNotesWithIdentifiersScrollSelectionToVisible(const QStringList &identifiers, bool scroll)
 {
-    const QSet<QString> wanted(identifiers.cbegin(), identifiers.cend());
-    if (isLoadingOutline()) {
-        // Entries not read yet are read now.
-        QStringList unread;
-        for (const QString &identifier : wanted) {
-            if (!m_rowsByIdentifier.contains(identifier))
-                unread.append(identifier);
-        }
-        QList<InterfaceNotePointer> read;
-        const std::optional<QList<Note>> notes = m_store.notesWithIdentifiers(unread);
-        if (!notes)
-            m_rowLoader->noteReadFailure();
-        for (const Note &note : notes.value_or(QList<Note>()))
-            read.append(std::make_shared<InterfaceNote>(note));
-        if (!read.isEmpty()) {
-            addRows(read);
-            updateGroupRows();
-            updateNoteCount();
-        }
-    }
-    QList<ArrayController::Object> rows;
-    for (const ArrayController::Object &object : m_arrayController->arrangedObjects()) {
-        if (wanted.contains(InterfaceNote::of(object)->identifier()))
-            rows.append(object);
-    }
-    if (rows.isEmpty())
-        return;
-    m_arrayController->setSelectedObjects(rows);
-    const QList<qsizetype> selected = m_arrayController->selectionIndexes();
-    if (scroll && !selected.isEmpty())
-        m_tableView->scrollTo(m_arrayController->index(int(selected.first())));
-}
-
-void ListViewController::syncViewSelectionFromController()
-{
-    QItemSelection selection;
-    const QList<qsizetype> rows = m_arrayController->selectionIndexes();
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype end = i;
-        while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1)
-            ++end;
-        selection.select(m_arrayController->index(int(rows[i])), m_arrayController->index(int(rows[end])));
-        i = end + 1;
-    }
-    m_syncingSelection = true;
-    m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    m_syncingSelection = false;
-    // The arrow keys go on from the selection, not from where they were before it; the table places
-    // its row again when it takes the focus.
-    if (m_tableView->hasFocus())
-        m_tableView->placeCurrentRow();
-}
-
-void ListViewController::syncControllerSelectionFromView()
-{
-    QList<qsizetype> rows;
-    for (const QModelIndex &index : m_tableView->selectionModel()->selectedIndexes())
-        rows.append(index.row());
-    m_syncingSelection = true;
-    m_arrayController->setSelectionIndexes(rows);
-    m_syncingSelection = false;
-    // Rows the controller refused (month headers) leave the view's selection too.
-    if (m_arrayController->selectionCount() != rows.size())
-        syncViewSelectionFromController();
-}
-
-void ListViewController::selectionObserver()
-{
-    const qint64 count = m_arrayController->selectionCount();
-    const qint64 last = m_lastSelectedCount;
-    enum class Report { Nothing, Single, Multiple, None } report = Report::Nothing;
-    if (count == 0)
-        report = last == 0 ? Report::Nothing : Report::None;
-    else if (count == 1)
-        report = Report::Single;
-    else
-        report = last >= 2 ? Report::Nothing : Report::Multiple;
-
-    switch (report) {
-    case Report::Nothing:
-        break;
-    case Report::Single: {
-        const QString identifier = InterfaceNote::of(m_arrayController->selectedObjects().first())->identifier();
-        if (identifier != m_lastSelectedIdentifier) {
-            m_lastSelectedIdentifier = identifier;
-            if (m_delegate)
-                m_delegate->listViewControllerDidSelectedNoteWithIdentifier(this, identifier);
-        }
-        break;
-    }
-    case Report::Multiple:
-        if (m_delegate)
-            m_delegate->listViewControllerDidSelectMultipleNotes(this);
-        m_lastSelectedIdentifier.clear();
-        break;
-    case Report::None:
-        if (m_delegate)
-            m_delegate->listViewControllerDidDeselectAll(this);
-        m_lastSelectedIdentifier.clear();
-        break;
-    }
-    m_lastSelectedCount = count;
+    m_selection->selectNotesWithIdentifiersScrollSelectionToVisible(identifiers, scroll);
 }
 
 void ListViewController::optimizeForBulkDatabaseJob()
@@ -564,12 +420,12 @@ bool ListViewController::isListViewFirstResponder() const
 void ListViewController::adjustListSettingsButtonPosition(bool folderListVisible)
 {
     // Set from the state itself, not moved by a step, so calls need not alternate.
-    m_listSettingsButtonSpacer->setFixedWidth(folderListVisible ? 0 : HiddenFolderListButtonOffset);
+    m_headerView->setListSettingsButtonOffset(folderListVisible ? 0 : HiddenFolderListButtonOffset);
 }
 
 int ListViewController::listSettingsButtonOffset() const
 {
-    return m_listSettingsButtonSpacer->maximumWidth();
+    return m_headerView->listSettingsButtonOffset();
 }
 
 void ListViewController::cleanupBeforeWindowCloses()
@@ -597,6 +453,30 @@ void ListViewController::updateFilterAction()
 void ListViewController::favoriteAction()
 {
     m_searchFilter->favoriteAction();
+    const bool favorites = m_searchFilter->filterFavorites();
+    ListHeaderView::setButtonImage(
+        m_favoriteButton, favorites ? QStringLiteral("HeartBlue") : QStringLiteral("HeartGray"));
+    m_favoriteButton->setChecked(favorites);
+}
+
+bool ListViewController::filterFavorites() const
+{
+    return m_searchFilter->filterFavorites();
+}
+
+bool ListViewController::activeSearchInProgress() const
+{
+    return m_searchFilter->activeSearchInProgress();
+}
+
+SearchField ListViewController::selectedSearchField() const
+{
+    return m_searchFilter->selectedSearchField();
+}
+
+SearchType ListViewController::selectedSearchType() const
+{
+    return m_searchFilter->selectedSearchType();
 }
 
 void ListViewController::updateFilterOptionsAction(qint64 tag)
@@ -629,10 +509,15 @@ QString ListViewController::searchQuery() const
     return m_searchFilter->searchQuery();
 }
 
+TagAssignmentLog &ListViewController::filterTagAssignmentLog()
+{
+    return m_searchFilter->filterTagAssignmentLog();
+}
+
 void ListViewController::tagViewControllerTagAssignmentsChanged()
 {
-    const bool active = m_filterTagAssignmentLog.hasAssignedTags();
-    setButtonImage(m_filterByTagButton, active ? QStringLiteral("TagBlue") : QStringLiteral("TagGray"));
+    const bool active = filterTagAssignmentLog().hasAssignedTags();
+    ListHeaderView::setButtonImage(m_filterByTagButton, active ? QStringLiteral("TagBlue") : QStringLiteral("TagGray"));
     if (m_delegate)
         m_delegate->listViewControllerTagFilterChanged(this);
 }
@@ -644,25 +529,6 @@ void ListViewController::listSettingsViewControllerChangeFolderListVisibility(bo
 }
 
 // Change feed
-
-InterfaceNotePointer ListViewController::rowForIdentifier(const QString &identifier) const
-{
-    return m_rowsByIdentifier.value(identifier);
-}
-
-void ListViewController::addRows(const QList<InterfaceNotePointer> &rows)
-{
-    for (const InterfaceNotePointer &row : rows)
-        m_rowsByIdentifier.insert(row->identifier(), row);
-    m_arrayController->addObjects(InterfaceNote::objects(rows));
-}
-
-void ListViewController::removeRows(const QList<InterfaceNotePointer> &rows)
-{
-    for (const InterfaceNotePointer &row : rows)
-        m_rowsByIdentifier.remove(row->identifier());
-    m_arrayController->removeObjects(InterfaceNote::objects(rows));
-}
 
 void ListViewController::notesAddedObserver(const Notification &notification)
 {
@@ -737,7 +603,7 @@ void ListViewController::setUpEntryCommands()
     m_dragSource = new EntryDragSource(this, m_tableView);
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
-            openNoteInOwnWindowAction(selectedRows());
+            openNoteInOwnWindowAction(m_selection->selectedRows());
     });
     connect(m_listSettingsButton, &QToolButton::clicked, this, [this] { showListSettings(); });
     connect(m_filterByTagButton, &QToolButton::clicked, this, [this] { showTagFilter(); });
@@ -751,7 +617,7 @@ TagViewController *ListViewController::showTagFilter()
     auto *controller = new TagViewController(m_store);
     controller->setMode(TagViewControllerMode::FilterList);
     controller->setDelegate(this);
-    controller->setCurrentTagAssignmentLog(m_filterTagAssignmentLog);
+    controller->setCurrentTagAssignmentLog(filterTagAssignmentLog());
     controller->loadViewIfNeeded();
     popover->setContentWidget(controller);
     popover->showRelativeTo(m_filterByTagButton->rect(), m_filterByTagButton, Popover::Edge::Below);
@@ -763,10 +629,11 @@ void ListViewController::tagDeletedObserver(const Notification &notification)
     const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::tagIdentifier());
     if (value.typeId() != QMetaType::QString)
         return;
+    TagAssignmentLog &log = filterTagAssignmentLog();
     bool dropped = false;
-    for (qint64 i = m_filterTagAssignmentLog.count() - 1; i >= 0; --i) {
-        if (m_filterTagAssignmentLog.entry(i)->tagIdentifier == value.toString()) {
-            m_filterTagAssignmentLog.removeEntry(i);
+    for (qint64 i = log.count() - 1; i >= 0; --i) {
+        if (log.entry(i)->tagIdentifier == value.toString()) {
+            log.removeEntry(i);
             dropped = true;
         }
     }

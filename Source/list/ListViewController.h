@@ -10,7 +10,6 @@
 #include "store/TagAssignmentLog.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,14 +18,16 @@
 
 class QAbstractItemView;
 class QAction;
+class QKeyEvent;
 class QMimeData;
 class ArrayController;
 class EntryDragSource;
-class FlexibleBackgroundView;
 class ListChangeFeed;
 class ListEntryCommands;
+class ListHeaderView;
 class ListRowLoader;
 class ListSearchFilter;
+class ListSelection;
 class ListTableCellDelegate;
 class ListTableView;
 class ListViewControllerDelegate;
@@ -79,8 +80,8 @@ public:
     }
     SortField selectedSortField() const { return m_selectedSortField; }
     SortDirection selectedSortDirection() const { return m_selectedSortDirection; }
-    SearchField selectedSearchField() const { return m_selectedSearchField; }
-    SearchType selectedSearchType() const { return m_selectedSearchType; }
+    SearchField selectedSearchField() const;
+    SearchType selectedSearchType() const;
 
     // Loading, sorting and the month groups.
     void viewDidLoad();
@@ -133,7 +134,7 @@ public:
     void setSearchFieldSearchTypeSearchQuery(SearchField field, SearchType type, const QString &query);
     QString searchQuery() const;
     // The tag filter, edited in place by the tag popover, which then calls the method below.
-    TagAssignmentLog &filterTagAssignmentLog() { return m_filterTagAssignmentLog; }
+    TagAssignmentLog &filterTagAssignmentLog();
     void tagViewControllerTagAssignmentsChanged();
     void tagViewControllerTagAssignmentsChanged(TagViewController *) override { tagViewControllerTagAssignmentsChanged(); }
     // The tag button's popover, in FilterList mode over the filter log.
@@ -187,9 +188,9 @@ public:
     ArrayController &arrayController() const { return *m_arrayController; }
     QList<InterfaceNotePointer> dataSourceArray() const;
     QList<InterfaceNotePointer> arrangedObjects() const;
-    qint64 groupRowCount() const { return m_groupRowCount; }
-    bool activeSearchInProgress() const { return m_activeSearchInProgress; }
-    bool filterFavorites() const { return m_filterFavorites; }
+    qint64 groupRowCount() const { return m_groupRows.count(); }
+    bool activeSearchInProgress() const;
+    bool filterFavorites() const;
     ListSize listSize() const { return m_listSize; }
     int listSettingsButtonOffset() const;
     QLineEdit *searchTextField() const { return m_searchTextField; }
@@ -224,11 +225,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend class ListChangeFeed;
-    friend class ListGroupRows;
-    friend class ListRowLoader;
-    friend class ListSearchFilter;
-
     void setUpEntryCommands();
     void moveNotesToFolderWithIdentifier(const QStringList &noteIdentifiers, const QString &folderIdentifier);
     void copyNotesToFolderWithIdentifier(const QStringList &noteIdentifiers, const QString &folderIdentifier);
@@ -236,17 +232,10 @@ private:
     void buildInterface();
     void applyListSize();
     void readListSize();
-    void selectionObserver();
-    void syncViewSelectionFromController();
-    void syncControllerSelectionFromView();
-    void setButtonImage(QToolButton *button, const QString &name);
-    InterfaceNotePointer rowForIdentifier(const QString &identifier) const;
-    QList<InterfaceNotePointer> selectedRows() const;
+    // A key pressed in the search field; whether it was taken.
+    bool searchFieldKeyPressed(const QKeyEvent &event);
     // Selects the first listed entry alone and gives the list the focus; nothing when none is listed.
     void moveToFirstResult();
-    InterfaceNotePointer makeGroupRow(const GroupRowTuple &tuple) const { return ListGroupRows::makeGroupRow(tuple); }
-    void addRows(const QList<InterfaceNotePointer> &rows);
-    void removeRows(const QList<InterfaceNotePointer> &rows);
     // What a screen reader reads for a row: the month of a header, else the summary and the date.
     QString accessibleTextOfRow(qsizetype row);
     // Some entries could not be read: an alert on the window says so once it shows, unless the
@@ -255,19 +244,20 @@ private:
     void presentReadFailure();
 
     NoteManager &m_store;
+    // The list's jobs, each handed the others it works with; made in this order.
+    ListGroupRows m_groupRows { *this };
     std::unique_ptr<ListRowLoader> m_rowLoader;
     std::unique_ptr<ListSearchFilter> m_searchFilter;
     std::unique_ptr<ListChangeFeed> m_changeFeed;
     std::unique_ptr<ListEntryCommands> m_entryCommands;
-    ListGroupRows m_groupRows { *this };
+    std::unique_ptr<ListSelection> m_selection; // made with the table
     ArrayController *m_arrayController = nullptr;
-    FlexibleBackgroundView *m_headerView = nullptr;
+    ListHeaderView *m_headerView = nullptr;
     ListTableView *m_tableView = nullptr;
     // A child of the table, ended before the table goes: its filter on the viewport reads the table.
     QPointer<EntryDragSource> m_dragSource;
     ListTableCellDelegate *m_cellDelegate = nullptr;
     QLineEdit *m_searchTextField = nullptr;
-    QWidget *m_listSettingsButtonSpacer = nullptr;
     QToolButton *m_listSettingsButton = nullptr;
     QLabel *m_noteCountTextField = nullptr;
     QToolButton *m_filterByTagButton = nullptr;
@@ -275,15 +265,7 @@ private:
     QAction *m_findAction = nullptr;
 
     ListSize m_listSize = ListSize::Medium;
-    qint64 m_lastSelectedCount = 0;
-    QString m_lastSelectedIdentifier;
     bool m_hasSortingBeenInitialized = false;
-    bool m_activeSearchInProgress = false;
-    TagAssignmentLog m_filterTagAssignmentLog;
-    bool m_filterFavorites = false;
-    qint64 m_groupRowCount = 0;
-    QHash<QString, InterfaceNotePointer> m_rowsByIdentifier; // entry rows only
-    bool m_syncingSelection = false;
     bool m_viewLoaded = false;
     bool m_readFailureToShow = false;
 
@@ -291,6 +273,4 @@ private:
     std::optional<QString> m_representedFolderIdentifier;
     SortField m_selectedSortField = SortField::DateAssigned;
     SortDirection m_selectedSortDirection = SortDirection::Descending;
-    SearchField m_selectedSearchField = SearchField::All;
-    SearchType m_selectedSearchType = SearchType::Basic;
 };

@@ -155,10 +155,13 @@ public:
     void showPrivacyShield();
     void hidePrivacyShield();
 
-private:
-    // The commands reach the window's panes, its store and its editor.
-    friend class WindowCommands;
+    // What the window's commands ask of it: the library it shows, a save of the entry in its editor,
+    // and whether the privacy shields cover the windows (its commands are then disabled).
+    NoteManager &store() const;
+    void saveEditor();
+    bool privacyShieldsShowing() const;
 
+private:
     // Window delegate.
     bool windowShouldClose() override;
     void windowWillClose() override;
@@ -171,8 +174,6 @@ private:
     int widthForFullDateLine() const;
     void restoreFocus(FirstResponderOptions focus);
     void sourceCollapsedChanged(bool collapsed);
-    // The editor saves the entry it shows.
-    void saveEditor();
     // Before the editor is given another entry (or none): true once nothing unsaved is left. Edits
     // the library refused stay in the editor, and the user is asked about them soon after.
     bool editorMayLeave();
@@ -184,8 +185,6 @@ private:
     // selected and the filters that hide it give way.
     void revealNoteInList(const Note &note);
     void reportNewNoteRefused();
-    NoteManager &store() const;
-    bool privacyShieldsShowing() const;
 
     PlacardViewController *m_noSelectionViewController = nullptr;
     PlacardViewController *m_multipleSelectionViewController = nullptr;

@@ -19,6 +19,7 @@
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 
+#include "support/BenchmarkTiming.h"
 #include "support/EditorFixture.h"
 #include "support/MemoryKeychain.h"
 
@@ -37,6 +38,10 @@
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+using BenchmarkTiming::median;
 
 namespace {
 
@@ -83,12 +88,6 @@ double mainThreadMilliseconds()
     timespec time {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
     return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
-}
-
-double median(QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
 }
 
 int measureLoads(TestSupport::EditorWorld &world, const QTemporaryDir &dataHome)
@@ -140,10 +139,10 @@ int measureLoads(TestSupport::EditorWorld &world, const QTemporaryDir &dataHome)
     }
     struct Times
     {
-        QList<double> loads;
-        QList<double> shown;
-        QList<double> drawn;
-        QList<double> shownCpu;
+        std::vector<double> loads;
+        std::vector<double> shown;
+        std::vector<double> drawn;
+        std::vector<double> shownCpu;
     };
     QList<Times> times(entries.size());
     for (int round = 0; round < 61; ++round) {
@@ -155,14 +154,14 @@ int measureLoads(TestSupport::EditorWorld &world, const QTemporaryDir &dataHome)
             const double cpu = mainThreadMilliseconds();
             clock.start();
             editor->specifyRepresentedNoteIdentifier(entries.at(entry).second);
-            measured.loads << double(clock.nsecsElapsed()) / 1e6;
+            measured.loads.push_back(double(clock.nsecsElapsed()) / 1e6);
             QCoreApplication::processEvents();
-            measured.shown << double(clock.nsecsElapsed()) / 1e6;
-            measured.shownCpu << mainThreadMilliseconds() - cpu;
+            measured.shown.push_back(double(clock.nsecsElapsed()) / 1e6);
+            measured.shownCpu.push_back(mainThreadMilliseconds() - cpu);
             while (!thumbnailsDrawn(*editor) && clock.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             window.repaint();
-            measured.drawn << double(clock.nsecsElapsed()) / 1e6;
+            measured.drawn.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
     }
     const double plain = median(times.first().shown);
@@ -177,8 +176,8 @@ int measureLoads(TestSupport::EditorWorld &world, const QTemporaryDir &dataHome)
                    .arg(median(measured.shown), 0, 'f', 2)
                    .arg(median(measured.shown) / plain, 0, 'f', 2)
                    .arg(median(measured.drawn), 0, 'f', 2)
-                   .arg(measured.shown.first(), 0, 'f', 2)
-                   .arg(measured.drawn.first(), 0, 'f', 2)
+                   .arg(measured.shown.front(), 0, 'f', 2)
+                   .arg(measured.drawn.front(), 0, 'f', 2)
                    .arg(median(measured.shownCpu), 0, 'f', 2)
                    .arg(median(measured.shownCpu) / plainCpu, 0, 'f', 2);
     }
@@ -276,16 +275,15 @@ int main(int argc, char **argv)
 
     // Each load follows a load of the other entry, so that it really reads.
     const auto timedLoad = [&](const QString &before, const QString &shown) {
-        QList<double> times;
+        std::vector<double> times;
         for (int i = 0; i < 5; ++i) {
             editor->specifyRepresentedNoteIdentifier(before);
             QElapsedTimer clock;
             clock.start();
             editor->specifyRepresentedNoteIdentifier(shown);
-            times.append(double(clock.nsecsElapsed()) / 1e6);
+            times.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
-        std::sort(times.begin(), times.end());
-        return times.at(2);
+        return median(std::move(times));
     };
     const double loadPlain = timedLoad(identifier, plain);
     const double load = timedLoad(plain, identifier);

@@ -31,7 +31,9 @@
 #include <QTextStream>
 
 #include <unistd.h>
+#include <vector>
 
+using BenchmarkTiming::median;
 using BenchmarkTiming::medianMilliseconds;
 
 namespace {
@@ -108,10 +110,6 @@ int main(int argc, char **argv)
         }
         return elapsed;
     };
-    const auto median = [](QList<double> times) {
-        std::sort(times.begin(), times.end());
-        return times.at(times.size() / 2);
-    };
 
     const double derivation = medianMilliseconds(runs,
         [] { Crypto::pbkdf2HmacSha1("benchmark password", "saltsalt", EncryptedContainer::pbkdf2Iterations, 32); });
@@ -185,12 +183,12 @@ int main(int argc, char **argv)
                .arg(hastyFloor, 0, 'f', 3)
                .arg(hastySave / hastyFloor, 0, 'f', 2);
 
-    QList<double> saves;
+    std::vector<double> saves;
     for (int i = 0; i <= runs; ++i) {
         QTextCursor(editor.contentTextView()->document()).insertText(QStringLiteral("x"));
         const double elapsed = blocking(QStringLiteral("save (update)"), [&] { editor.saveRepresentedNote(); });
         if (i > 0)
-            saves.append(elapsed);
+            saves.push_back(elapsed);
     }
     const double save = median(saves);
     const double saveFloor = 2 * derivation + parts;
@@ -237,8 +235,8 @@ int main(int argc, char **argv)
     reader.resize(800, 600);
     reader.show();
     QCoreApplication::processEvents();
-    QList<double> loads;
-    QList<double> switches;
+    std::vector<double> loads;
+    std::vector<double> switches;
     double longestEvents = 0;
     for (int i = 0; i <= runs; ++i) {
         const double away = blocking(QStringLiteral("showing a short entry after the long one"),
@@ -249,8 +247,8 @@ int main(int argc, char **argv)
         longestEvents = std::max(
             longestEvents, blocking(QStringLiteral("events after a load"), [] { QCoreApplication::processEvents(); }));
         if (i > 0) {
-            loads.append(elapsed);
-            switches.append(away);
+            loads.push_back(elapsed);
+            switches.push_back(away);
         }
     }
     const double load = median(loads);
@@ -277,9 +275,9 @@ int main(int argc, char **argv)
                    .arg(reader.representedNoteIdentifier().has_value())
                    .arg(reader.contentTextView()->document()->characterCount());
     }
-    QList<double> reloads;
+    std::vector<double> reloads;
     for (int i = 0; i < runs; ++i) {
-        reloads.append(blocking(QStringLiteral("load of the entry already shown"),
+        reloads.push_back(blocking(QStringLiteral("load of the entry already shown"),
             [&] { reader.specifyRepresentedNoteIdentifier(identifier); }));
     }
     out << QStringLiteral("load of the entry already shown: %1 ms\n").arg(median(reloads), 0, 'f', 3);

@@ -48,11 +48,6 @@ struct EditorWindow : EditorInWindow
 class tst_AttachmentStripKeyboard : public QObject
 {
     Q_OBJECT
-public:
-    explicit tst_AttachmentStripKeyboard(QString desktopError)
-        : m_desktopError(std::move(desktopError))
-    { }
-
 private:
     // A window showing an entry with three pictures, filled, active, the keyboard in its place line.
     std::unique_ptr<EditorWindow> shownEntry()
@@ -72,9 +67,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        LARKWAY_VERIFY_XVFB_DESKTOP();
         m_world = std::make_unique<EditorWorld>();
         QVERIFY(m_world->isReady());
         // As with a screen reader running, the tree follows the strip's items as they change.
@@ -227,7 +220,6 @@ private Q_SLOTS:
     }
 
 private:
-    QString m_desktopError;
     std::unique_ptr<EditorWorld> m_world;
 };
 

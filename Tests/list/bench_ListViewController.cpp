@@ -264,9 +264,8 @@ void keystrokesDuringRead(NoteManager &store, const QString &all)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     ticker.stop();
-    const auto median = [](QList<double> times) {
-        std::sort(times.begin(), times.end());
-        return times.isEmpty() ? 0.0 : times.at(times.size() / 2);
+    const auto median = [](const QList<double> &times) {
+        return times.isEmpty() ? 0.0 : BenchmarkTiming::median({ times.cbegin(), times.cend() });
     };
     const auto longest = [](const QList<double> &times) {
         return times.isEmpty() ? 0.0 : *std::max_element(times.cbegin(), times.cend());
@@ -307,9 +306,8 @@ void searchKeystrokes(ListViewController &list, int rounds)
             shown[i] = list.arrangedObjects().size() - list.groupRowCount();
         }
     }
-    const auto median = [](QList<double> values) {
-        std::sort(values.begin(), values.end());
-        return values.at(values.size() / 2);
+    const auto median = [](const QList<double> &values) {
+        return BenchmarkTiming::median({ values.cbegin(), values.cend() });
     };
     for (qsizetype i = 0; i < queries.size(); ++i) {
         std::printf("  (filter %.2f ms, paint %.2f ms, CPU %.2f ms, %lld rows tested; the first time %.2f ms)\n",

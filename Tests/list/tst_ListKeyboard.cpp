@@ -70,13 +70,7 @@ bool pressUntilFocused(Qt::Key key, QWidget *root, QAbstractItemView *control)
 class tst_ListKeyboard : public QObject
 {
     Q_OBJECT
-public:
-    explicit tst_ListKeyboard(QString desktopError)
-        : m_desktopError(std::move(desktopError))
-    { }
-
 private:
-    QString m_desktopError;
     QTemporaryDir m_data;
     std::unique_ptr<TestSupport::ProgramRun<>> m_run;
     WindowController *m_viewer = nullptr;
@@ -129,9 +123,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        LARKWAY_VERIFY_XVFB_DESKTOP();
         TestSupport::prepareProgramDefaults();
         QVERIFY(m_data.isValid());
         QVERIFY(TestSupport::prepareProgramLibrary(m_data, Password, false));
@@ -240,34 +232,53 @@ private Q_SLOTS:
         QCOMPARE(list().selectedNoteIdentifiers(), listed.mid(3, 1));
     }
 
-    // Ctrl+F goes to the search field; Down or Return there goes to the first result, selected.
-    void fromTheSearchToItsResults_data()
+    // Ctrl+F goes to the search field. Down or Return there go to the list: to the first result,
+    // selected, while words are searched for; with no words, to the list as it was, its selection kept
+    // and the arrow keys going on from it.
+    void fromTheSearchFieldToTheList_data()
     {
+        QTest::addColumn<QString>("query");
         QTest::addColumn<int>("key");
-        QTest::newRow("Down") << int(Qt::Key_Down);
-        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("empty, Down") << QString() << int(Qt::Key_Down);
+        QTest::newRow("empty, Return") << QString() << int(Qt::Key_Return);
+        QTest::newRow("blank, Down") << QStringLiteral("   ") << int(Qt::Key_Down);
+        QTest::newRow("blank, Return") << QStringLiteral("   ") << int(Qt::Key_Return);
+        QTest::newRow("search, Down") << QStringLiteral("market") << int(Qt::Key_Down);
+        QTest::newRow("search, Return") << QStringLiteral("market") << int(Qt::Key_Return);
     }
-    void fromTheSearchToItsResults()
+    void fromTheSearchFieldToTheList()
     {
+        QFETCH(QString, query);
         QFETCH(int, key);
         const QStringList listed
             = showJournal({ "Figs at the market.", "Grapes from the vine.", "Dates at the market." });
         list().makeListViewFirstResponder();
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Down);
+        QCOMPARE(list().selectedNoteIdentifiers(), listed.mid(1, 1));
         pressKey(Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(focusName(m_viewer, list().tableView()), QStringLiteral("Search"));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("market"));
+        QTest::keyClicks(QApplication::focusWidget(), query);
         QStringList results;
         for (const InterfaceNotePointer &row : list().arrangedObjects()) {
             if (!row->isGroupRow())
                 results << row->identifier();
         }
-        QCOMPARE(results.size(), 2);
 
         pressKey(Qt::Key(key));
         QVERIFY(list().isListViewFirstResponder());
-        QCOMPARE(list().selectedNoteIdentifiers(), results.mid(0, 1));
-        QCOMPARE(focusName(m_viewer, list().tableView()), rowName(results.at(0)));
-        QCOMPARE(list().searchQuery(), QStringLiteral("market"));
+        QCOMPARE(list().searchQuery(), query);
+        if (query.trimmed().isEmpty()) {
+            QCOMPARE(results, listed);
+            QCOMPARE(list().selectedNoteIdentifiers(), listed.mid(1, 1));
+            QCOMPARE(focusName(m_viewer, list().tableView()), rowName(listed.at(1)));
+            pressKey(Qt::Key_Down);
+            QCOMPARE(list().selectedNoteIdentifiers(), listed.mid(2, 1));
+        } else {
+            QCOMPARE(results.size(), 2);
+            QCOMPARE(list().selectedNoteIdentifiers(), results.mid(0, 1));
+            QCOMPARE(focusName(m_viewer, list().tableView()), rowName(results.at(0)));
+        }
     }
 
     // Escape in the search field clears the search, and the entry selected before it is selected

@@ -29,17 +29,8 @@ constexpr int Patience = 60000;
 class tst_LocationPickerKeyboard : public QObject
 {
     Q_OBJECT
-public:
-    explicit tst_LocationPickerKeyboard(QString desktopError)
-        : m_desktopError(std::move(desktopError))
-    { }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
-    }
+    void initTestCase() { LARKWAY_VERIFY_XVFB_DESKTOP(); }
 
     void typedPlaceIsSearchedFor()
     {
@@ -106,9 +97,6 @@ private Q_SLOTS:
                            .arg(fieldSize.height())));
         popover->close();
     }
-
-private:
-    QString m_desktopError;
 };
 
 LARKWAY_XVFB_TEST_MAIN(tst_LocationPickerKeyboard)

@@ -6,6 +6,7 @@
 #include "list/ListViewController.h"
 #include "platform/text/RichText.h"
 #include "shell/AppDelegate.h"
+#include "support/KeyboardFocus.h"
 #include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
 #include "support/XvfbDesktop.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+
+using TestSupport::chooseWithKeys;
 
 namespace {
 
@@ -53,18 +56,6 @@ QMenu *clickOpen(QMainWindow &window, const QString &title)
     return QApplication::activePopupWidget() == menu ? menu : nullptr;
 }
 
-// With the menu open, the keys down to the item of that title, then Right (a submenu) or Return.
-bool chooseWithKeys(QMenu *menu, const QString &title, Qt::Key key)
-{
-    const auto at = [menu] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
-    for (qsizetype step = 0; step <= menu->actions().size() && at() != title; ++step)
-        QTest::keyClick(menu, Qt::Key_Down);
-    if (at() != title)
-        return false;
-    QTest::keyClick(menu, key);
-    return true;
-}
-
 QStringList titles(const QMenu *menu)
 {
     QStringList titles;
@@ -78,17 +69,10 @@ QStringList titles(const QMenu *menu)
 class tst_EntryWindowMenus : public QObject
 {
     Q_OBJECT
-public:
-    explicit tst_EntryWindowMenus(QString desktopError)
-        : m_desktopError(std::move(desktopError))
-    { }
-
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        LARKWAY_VERIFY_XVFB_DESKTOP();
         TestSupport::prepareProgramDefaults();
         QVERIFY(m_data.isValid());
         QVERIFY(TestSupport::prepareProgramLibrary(m_data, Password, false));
@@ -155,7 +139,6 @@ private Q_SLOTS:
     }
 
 private:
-    QString m_desktopError;
     QTemporaryDir m_data;
 };
 

@@ -76,16 +76,10 @@ bool samePicture(const QImage &a, const QImage &b)
 class tst_WindowIcon : public QObject
 {
     Q_OBJECT
-public:
-    explicit tst_WindowIcon(QString desktopError)
-        : m_desktopError(std::move(desktopError))
-    { }
-
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
+        LARKWAY_VERIFY_XVFB_DESKTOP();
         qputenv("TZ", "UTC");
         tzset();
     }
@@ -114,9 +108,6 @@ private Q_SLOTS:
         QTRY_VERIFY(samePicture(windowIcons(*window).value(128), night));
         Clock::shared().unfreeze();
     }
-
-private:
-    QString m_desktopError;
 };
 
 LARKWAY_XVFB_TEST_MAIN(tst_WindowIcon)

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 
@@ -87,4 +88,14 @@ QRect differingArea(const QImage &before, const QImage &after)
     return area;
 }
 
+bool chooseWithKeys(QMenu *menu, const QString &title, Qt::Key key)
+{
+    const auto at = [menu] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
+    for (qsizetype step = 0; step <= menu->actions().size() && at() != title; ++step)
+        QTest::keyClick(menu, Qt::Key_Down);
+    if (at() != title)
+        return false;
+    QTest::keyClick(menu, key);
+    return true;
+}
 }

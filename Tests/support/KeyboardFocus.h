@@ -8,6 +8,7 @@
 #include <Qt>
 
 class QAccessibleInterface;
+class QMenu;
 class QWidget;
 
 namespace TestSupport {
@@ -31,6 +32,9 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // focus widget, at the middle of its cursor rectangle (a view's current item). A menu it opens runs
 // its own event loop until it closes.
 void pressMenuKey();
+// With the menu open, Down until the item of that title is active, then the key (Right into a
+// submenu, Return to choose it); false, with no key pressed, when no item of the menu has the title.
+bool chooseWithKeys(QMenu *menu, const QString &title, Qt::Key key);
 
 // The smallest rectangle holding every pixel that differs between two pictures of one size; an
 // empty rectangle when none does. A focus ring drawn between two grabs shows as the area it covers.

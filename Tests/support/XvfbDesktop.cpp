@@ -19,6 +19,22 @@ namespace {
 // sanitized suite beside another) starts them slowly; a start that succeeds ends the wait at once.
 constexpr int StartPatienceMs = 60000;
 
+QString &testDesktopErrorValue()
+{
+    static QString error;
+    return error;
+}
+
+}
+
+QString XvfbDesktop::testDesktopError()
+{
+    return testDesktopErrorValue();
+}
+
+void XvfbDesktop::setTestDesktopError(const QString &error)
+{
+    testDesktopErrorValue() = error;
 }
 
 XvfbDesktop::~XvfbDesktop()

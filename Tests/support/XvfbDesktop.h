@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/types.h>
 
@@ -24,6 +26,11 @@ public:
     QString error() const { return m_error; }
     QString display() const { return m_display; }
 
+    // Why the desktop of this test (the one LARKWAY_XVFB_TEST_MAIN starts) did not start; empty when
+    // it did.
+    static QString testDesktopError();
+    static void setTestDesktopError(const QString &error);
+
 private:
     pid_t spawn(const QList<QByteArray> &arguments, int keepOpenFd = -1);
     void stop(pid_t &pid);
@@ -37,15 +44,24 @@ private:
 
 } // namespace TestSupport
 
-// The main function of a test on the private desktop: the test class takes the reason the desktop
-// did not start (empty when it did) and skips its tests with it.
+// The main function of a test on the private desktop: the desktop starts before the application is
+// made, and the test's initTestCase opens with LARKWAY_VERIFY_XVFB_DESKTOP().
 #define LARKWAY_XVFB_TEST_MAIN(TestClass)                                                                              \
-    int main(int argc, char *argv[])                                                                                  \
+    int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         TestSupport::XvfbDesktop desktop;                                                                              \
-        const QString error = desktop.start() ? QString() : desktop.error();                                           \
+        TestSupport::XvfbDesktop::setTestDesktopError(desktop.start() ? QString() : desktop.error());                  \
         QApplication app(argc, argv);                                                                                  \
-        TestClass test(error);                                                                                         \
+        TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }
+
+// Fails the whole test, from its initTestCase, when its private desktop did not start or Qt does not
+// draw on it.
+#define LARKWAY_VERIFY_XVFB_DESKTOP()                                                                                  \
+    do {                                                                                                               \
+        if (!TestSupport::XvfbDesktop::testDesktopError().isEmpty())                                                   \
+            QFAIL(qPrintable(TestSupport::XvfbDesktop::testDesktopError()));                                           \
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));                                              \
+    } while (false)

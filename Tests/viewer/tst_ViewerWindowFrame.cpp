@@ -19,19 +19,8 @@ using TestSupport::makeViewerWindow;
 class tst_ViewerWindowFrame : public QObject
 {
     Q_OBJECT
-public:
-    explicit tst_ViewerWindowFrame(QString desktopError)
-        : m_desktopError(std::move(desktopError))
-    {
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    }
+    void initTestCase() { LARKWAY_VERIFY_XVFB_DESKTOP(); }
 
     // The first window's frame meets the top left of the available area, its title bar on screen;
     // the next one cascades down and right from it, still whole on screen.
@@ -88,9 +77,6 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("%1: %2 < %3").arg(date).arg(dateLine->contentsRect().width()).arg(needed)));
         }
     }
-
-private:
-    QString m_desktopError;
 };
 
 LARKWAY_XVFB_TEST_MAIN(tst_ViewerWindowFrame)

@@ -20,6 +20,7 @@
 #include "store/Paperclips.h"
 #include "support/AccessibleNames.h"
 #include "support/EditorFixture.h"
+#include "support/KeyboardFocus.h"
 #include "support/StoreFolders.h"
 #include "viewer/MiniCalendarView.h"
 #include "viewer/NoteSplitViewController.h"
@@ -967,22 +968,14 @@ private Q_SLOTS:
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ shown.at(1) }, false);
         list.makeListViewFirstResponder();
         // The keys a person presses: Alt+E, down to Move To, into it, down to the journal, Return.
-        const auto chooseWithKeys = [](QMenu *menu, const QString &title) {
-            const auto at = [menu] { return menu->activeAction() ? menu->activeAction()->text() : QString(); };
-            for (qsizetype step = 0; step <= menu->actions().size() && at() != title; ++step)
-                QTest::keyClick(menu, Qt::Key_Down);
-            QCOMPARE(at(), title);
-        };
         const auto moveWithKeys = [&] {
             QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
             auto *entryMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(entryMenu);
-            chooseWithKeys(entryMenu, QStringLiteral("Move To"));
-            QTest::keyClick(entryMenu, Qt::Key_Right);
+            QVERIFY(TestSupport::chooseWithKeys(entryMenu, QStringLiteral("Move To"), Qt::Key_Right));
             auto *moveTo = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(moveTo && moveTo != entryMenu);
-            chooseWithKeys(moveTo, QStringLiteral("Moved Away"));
-            QTest::keyClick(moveTo, Qt::Key_Return);
+            QVERIFY(TestSupport::chooseWithKeys(moveTo, QStringLiteral("Moved Away"), Qt::Key_Return));
             QTRY_VERIFY(!QApplication::activePopupWidget());
         };
         moveWithKeys();
