@@ -58,8 +58,8 @@ NoteViewController::NoteViewController(const Services &services, QWidget *parent
     m_dateEdited = now;
     m_dateAssigned = now;
     m_timeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    m_stamps.fill(now);
-    m_lastSaveDate = now;
+    m_stamps.fill(Clock::shared().monotonicMSecs());
+    m_lastSavedAt = Clock::shared().monotonicMSecs();
 
     m_autosaveTimer->setSingleShot(true);
     m_autosaveTimer->setInterval(AutosaveLimits::interval * 1000);
@@ -328,15 +328,15 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
 
     m_folderIdentifier = note->folderIdentifier;
     m_storedFolderIdentifier = note->folderIdentifier;
-    m_stamps[size_t(EditStamp::Folder)] = now;
+    m_stamps[size_t(EditStamp::Folder)] = Clock::shared().monotonicMSecs();
     m_favorite = note->favorite;
-    m_stamps[size_t(EditStamp::Favorite)] = now;
+    m_stamps[size_t(EditStamp::Favorite)] = Clock::shared().monotonicMSecs();
     m_favoriteButton->setChecked(m_favorite);
     m_weather = note->weather;
-    m_stamps[size_t(EditStamp::Weather)] = now;
+    m_stamps[size_t(EditStamp::Weather)] = Clock::shared().monotonicMSecs();
     m_latitude = note->latitude;
     m_longitude = note->longitude;
-    m_stamps[size_t(EditStamp::Location)] = now;
+    m_stamps[size_t(EditStamp::Location)] = Clock::shared().monotonicMSecs();
     refreshInfoText();
 
     std::optional<QByteArray> content;
@@ -347,7 +347,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identif
         showUnreadable();
         return;
     }
-    m_stamps[size_t(EditStamp::Attachments)] = now;
+    m_stamps[size_t(EditStamp::Attachments)] = Clock::shared().monotonicMSecs();
     rebuildSlides();
     const bool textShown = content && m_text->show(*content);
 
@@ -411,21 +411,21 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     applyTitleRule();
 
     m_folderIdentifier = newNoteFolderIdentifier();
-    m_stamps[size_t(EditStamp::Folder)] = now;
+    m_stamps[size_t(EditStamp::Folder)] = Clock::shared().monotonicMSecs();
     m_favorite = false;
-    m_stamps[size_t(EditStamp::Favorite)] = now;
+    m_stamps[size_t(EditStamp::Favorite)] = Clock::shared().monotonicMSecs();
     m_favoriteButton->setChecked(false);
     m_weather = weather().buildFieldForToday().value_or(QString());
-    m_stamps[size_t(EditStamp::Weather)] = now;
+    m_stamps[size_t(EditStamp::Weather)] = Clock::shared().monotonicMSecs();
     const QGeoCoordinate coordinate = location().currentCoordinate();
     m_latitude = coordinate.isValid() ? coordinate.latitude() : 0;
     m_longitude = coordinate.isValid() ? coordinate.longitude() : 0;
-    m_stamps[size_t(EditStamp::Location)] = now;
+    m_stamps[size_t(EditStamp::Location)] = Clock::shared().monotonicMSecs();
     refreshInfoText();
 
     m_text->showNone();
 
-    m_stamps[size_t(EditStamp::Attachments)] = now;
+    m_stamps[size_t(EditStamp::Attachments)] = Clock::shared().monotonicMSecs();
     m_strip->removeAll();
     m_tagAssignmentLog.removeAll();
     refreshTagsText();
@@ -495,7 +495,7 @@ void NoteViewController::edited(std::optional<EditStamp> stamp)
         return;
     ++m_edits;
     if (stamp)
-        m_stamps[size_t(*stamp)] = Clock::shared().now();
+        m_stamps[size_t(*stamp)] = Clock::shared().monotonicMSecs();
     setDirty(true);
     if (!isAutosavePending())
         armAutosaveTimer();
@@ -574,13 +574,12 @@ void NoteViewController::stopAutosaveTimer()
 
 void NoteViewController::autosaveTimerFired()
 {
-    const qint64 now = Clock::shared().nowMSecs();
-    const auto olderThan = [now](const QDateTime &date, qint64 seconds) {
-        return qAbs(now - date.toMSecsSinceEpoch()) > seconds * 1000;
-    };
-    const bool quiet = std::all_of(m_stamps.begin(), m_stamps.end(),
-        [&](const QDateTime &stamp) { return olderThan(stamp, AutosaveLimits::quietTime); });
-    if (!quiet && !olderThan(m_lastSaveDate, AutosaveLimits::longestUnsaved)) {
+    // Counted on the monotonic clock: setting the computer's clock neither holds nor hurries a save.
+    const qint64 now = Clock::shared().monotonicMSecs();
+    const auto olderThan = [now](qint64 moment, qint64 seconds) { return now - moment > seconds * 1000; };
+    const bool quiet = std::all_of(
+        m_stamps.begin(), m_stamps.end(), [&](qint64 stamp) { return olderThan(stamp, AutosaveLimits::quietTime); });
+    if (!quiet && !olderThan(m_lastSavedAt, AutosaveLimits::longestUnsaved)) {
         armAutosaveTimer();
         return;
     }
@@ -644,8 +643,8 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
         }
         m_autosaveFailureReported = false;
     }
-    m_lastSaveDate = now;
-    m_stamps.fill(now);
+    m_lastSavedAt = Clock::shared().monotonicMSecs();
+    m_stamps.fill(Clock::shared().monotonicMSecs());
     if (!note)
         return std::nullopt;
 
@@ -677,13 +676,13 @@ std::optional<Note> NoteViewController::addNote(const QDateTime &now)
         const QGeoCoordinate coordinate = location().currentCoordinate();
         m_latitude = coordinate.isValid() ? coordinate.latitude() : 0;
         m_longitude = coordinate.isValid() ? coordinate.longitude() : 0;
-        m_stamps[size_t(EditStamp::Location)] = now;
+        m_stamps[size_t(EditStamp::Location)] = Clock::shared().monotonicMSecs();
         refreshInfoText();
     }
     if (!m_weatherKept) {
         if (const std::optional<QString> field = weather().buildFieldForToday()) {
             m_weather = *field;
-            m_stamps[size_t(EditStamp::Weather)] = now;
+            m_stamps[size_t(EditStamp::Weather)] = Clock::shared().monotonicMSecs();
             refreshInfoText();
         }
     }

@@ -265,8 +265,9 @@ public:
     }
     TagAssignmentLog &currentTagAssignmentLog() { return m_tagAssignmentLog; }
 
-    QDateTime editStamp(EditStamp stamp) const { return m_stamps[size_t(stamp)]; }
-    QDateTime lastSaveDate() const { return m_lastSaveDate; }
+    // When each part was last edited, and the last save was tried: Clock's monotonic milliseconds.
+    qint64 editStamp(EditStamp stamp) const { return m_stamps[size_t(stamp)]; }
+    qint64 lastSavedAt() const { return m_lastSavedAt; }
     bool isAutosavePending() const;
 
     // The views.
@@ -366,8 +367,8 @@ private:
     double m_longitude = 0;
     TagAssignmentLog m_tagAssignmentLog;
 
-    std::array<QDateTime, 6> m_stamps;
-    QDateTime m_lastSaveDate;
+    std::array<qint64, 6> m_stamps {};
+    qint64 m_lastSavedAt = 0;
     ClockTimer *m_autosaveTimer = nullptr;
 
     std::optional<QString> m_representedNoteIdentifier;

@@ -18,7 +18,7 @@ public:
     struct Entry
     {
         QImage image;
-        qint64 expires = 0; // Clock milliseconds; from then on the tile is revalidated before use
+        qint64 expires = 0; // Clock's monotonic milliseconds; from then on the tile is revalidated before use
         QByteArray entityTag;
         QByteArray lastModified;
     };

@@ -74,7 +74,7 @@ const QImage *MapTileLoader::image(const MapTileKey &key)
 
 void MapTileLoader::setWantedTiles(const QList<MapTileKey> &tiles)
 {
-    const qint64 now = Clock::shared().nowMSecs();
+    const qint64 now = Clock::shared().monotonicMSecs();
     m_wanted = tiles;
     m_queue.clear();
     QSet<MapTileKey> seen;
@@ -111,7 +111,7 @@ void MapTileLoader::scheduleRetry()
         m_retryTimer->stop();
         return;
     }
-    m_retryTimer->start(std::max<qint64>(0, next - Clock::shared().nowMSecs()));
+    m_retryTimer->start(std::max<qint64>(0, next - Clock::shared().monotonicMSecs()));
 }
 
 void MapTileLoader::waitForDecoding()
@@ -149,7 +149,7 @@ void MapTileLoader::send(const MapTileKey &key)
 void MapTileLoader::received(const MapTileKey &key, const HttpResponse &response)
 {
     m_requests.remove(key);
-    const qint64 expires = expiryOf(response, Clock::shared().nowMSecs());
+    const qint64 expires = expiryOf(response, Clock::shared().nowMSecs(), Clock::shared().monotonicMSecs());
     if (response.statusCode == 304) {
         if (m_cache.peek(key)) {
             m_cache.setExpires(key, expires);
@@ -189,7 +189,7 @@ void MapTileLoader::failed(const MapTileKey &key, int status)
         m_refused.insert(key);
         m_failedAt.remove(key);
     } else
-        m_failedAt.insert(key, Clock::shared().nowMSecs());
+        m_failedAt.insert(key, Clock::shared().monotonicMSecs());
     Q_EMIT tileFailed(key);
     pump();
     scheduleRetry();
@@ -217,14 +217,21 @@ MapTileLoader::Decoded MapTileLoader::decode(const QByteArray &data)
     return { image.convertToFormat(QImage::Format_ARGB32_Premultiplied), true };
 }
 
-qint64 MapTileLoader::expiryOf(const HttpResponse &response, qint64 now)
+qint64 MapTileLoader::expiryOf(const HttpResponse &response, qint64 now, qint64 monotonicNow)
+{
+    // The headers give a date or an age; the tile keeps how long it lives from now, on the clock that
+    // setting the computer's clock does not move.
+    return monotonicNow + lifetimeOf(response, now);
+}
+
+qint64 MapTileLoader::lifetimeOf(const HttpResponse &response, qint64 now)
 {
     const QByteArray cacheControl = response.header("Cache-Control").toLower();
     if (cacheControl.contains("no-cache") || cacheControl.contains("no-store"))
-        return now;
+        return 0;
     static const QRegularExpression maxAge(QStringLiteral("(?:^|[,\\s])max-age\\s*=\\s*\"?(\\d+)"));
     if (const auto match = maxAge.match(QString::fromLatin1(cacheControl)); match.hasMatch())
-        return now + std::min<qint64>(match.captured(1).toLongLong(), 365LL * 86400) * 1000;
+        return std::min<qint64>(match.captured(1).toLongLong(), 365LL * 86400) * 1000;
     auto httpDate = [](const QByteArray &text) {
         QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(text).trimmed(),
                                                  QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
@@ -233,11 +240,11 @@ qint64 MapTileLoader::expiryOf(const HttpResponse &response, qint64 now)
     };
     const QByteArray expiresText = response.header("Expires");
     if (expiresText.isEmpty())
-        return now;
+        return 0;
     const QDateTime expires = httpDate(expiresText);
     if (!expires.isValid())
-        return now; // "0" and other invalid dates mean already expired
+        return 0; // "0" and other invalid dates mean already expired
     const QDateTime date = httpDate(response.header("Date"));
     const qint64 lifetime = date.isValid() ? date.msecsTo(expires) : expires.toMSecsSinceEpoch() - now;
-    return now + std::clamp<qint64>(lifetime, 0, 365LL * 86400 * 1000);
+    return std::clamp<qint64>(lifetime, 0, 365LL * 86400 * 1000);
 }

@@ -83,7 +83,9 @@ private:
                  const QByteArray &lastModified);
     void failed(const MapTileKey &key, int status);
     static Decoded decode(const QByteArray &data);
-    static qint64 expiryOf(const HttpResponse &response, qint64 now);
+    // When the answer's tile expires, on the monotonic clock; now is the wall clock's.
+    static qint64 expiryOf(const HttpResponse &response, qint64 now, qint64 monotonicNow);
+    static qint64 lifetimeOf(const HttpResponse &response, qint64 now);
 
     QString m_urlTemplate;
     bool m_templateAllowed = false;
@@ -93,7 +95,7 @@ private:
     QList<MapTileKey> m_queue;
     QHash<MapTileKey, quint64> m_requests; // in flight: the HTTP request
     QSet<MapTileKey> m_decoding;
-    QHash<MapTileKey, qint64> m_failedAt; // Clock milliseconds of the last failure
+    QHash<MapTileKey, qint64> m_failedAt; // Clock's monotonic milliseconds of the last failure
     QSet<MapTileKey> m_refused; // answered 4xx: never asked again
     ClockTimer *m_retryTimer;
     QThreadPool m_decoders;

@@ -10,4 +10,7 @@ struct CalendarLimits
     static constexpr int maximumEvents = 100;
     // Characters of a title (a longer one is cut).
     static constexpr int maximumTitleLength = 256;
+    // The reader tells of changes no more often than this, however many the server signals (a calendar
+    // being synced signals one per event); the program ends a reader that tells of them faster.
+    static constexpr int changeNoticeIntervalMSecs = 1000;
 };

@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,12 +14,14 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Times the reader sends are whole milliseconds well within what a date holds.
-bool isMSecs(const QJsonValue &value)
+// A whole number well within what a double holds exactly and a date can be: the reader's times in
+// milliseconds and its counts.
+bool isWholeNumber(const QJsonValue &value)
 {
     const double number = value.toDouble(NAN);
     return value.isDouble() && std::trunc(number) == number && std::abs(number) < 1e15;
@@ -49,7 +51,7 @@ std::optional<CalendarEvent> eventFrom(const QJsonObject &object)
     } else {
         const QJsonValue start = object.value(QLatin1String("start"));
         const QJsonValue end = object.value(QLatin1String("end"));
-        if (!isMSecs(start) || !isMSecs(end))
+        if (!isWholeNumber(start) || !isWholeNumber(end))
             return std::nullopt;
         event.startDate = QDateTime::fromMSecsSinceEpoch(qint64(start.toDouble()), Qt::UTC);
         event.endDate = QDateTime::fromMSecsSinceEpoch(qint64(end.toDouble()), Qt::UTC);
@@ -90,9 +92,34 @@ QByteArray startingSessionBusAddress()
     }();
     return address;
 }
+
+// Where the session bus is when the environment does not name it: the user's bus in the runtime folder.
+QByteArray runtimeFolderBusAddress()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return {};
+    const QString socket = runtime + QStringLiteral("/bus");
+    if (!QFileInfo(socket).exists())
+        return {};
+    // Addresses escape every byte but a few.
+    QByteArray escaped;
+    for (const char byte : QFile::encodeName(socket)) {
+        if (QByteArrayLiteral("-_/.\\").contains(byte) || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z')
+            || (byte >= 'A' && byte <= 'Z'))
+            escaped += byte;
+        else
+            escaped += '%' + QByteArray::number(uchar(byte), 16).rightJustified(2, '0');
+    }
+    return QByteArrayLiteral("unix:path=") + escaped;
+}
 }
 
-const QStringList CalendarServer::registryNames { QStringLiteral("org.gnome.evolution.dataserver.Sources5") };
+bool CalendarServer::isRegistryName(const QString &name)
+{
+    static const QRegularExpression registry(QStringLiteral("^org\\.gnome\\.evolution\\.dataserver\\.Sources[0-9]+$"));
+    return registry.match(name).hasMatch();
+}
 
 CalendarServer::CalendarServer(const QString &readerProgram, QObject *parent)
     : QObject(parent)
@@ -108,28 +135,38 @@ CalendarServer::CalendarServer(const QString &readerProgram, QObject *parent)
         return;
     // The session bus of the environment the reader inherits, where it finds the server: the program's
     // own connection to it where there is one.
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool named = !address.isEmpty();
+    if (!named)
+        address = runtimeFolderBusAddress();
     if (address.isEmpty())
         return;
-    if (address != startingSessionBusAddress())
+    if (!named || address != startingSessionBusAddress())
         m_busConnectionName = QStringLiteral("larkway-calendar-server-%1").arg(quintptr(this), 0, 16);
     QDBusConnection bus = m_busConnectionName.isEmpty()
         ? QDBusConnection::sessionBus()
         : QDBusConnection::connectToBus(QString::fromLocal8Bit(address), m_busConnectionName);
-    if (bus.isConnected()) {
-        m_registryWatcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForRegistration, this);
-        m_registryWatcher->setWatchedServices(registryNames);
-        connect(m_registryWatcher, &QDBusServiceWatcher::serviceRegistered, this, &CalendarServer::registryAppeared);
-    }
+    // The registry's name carries the version of its interface, and a bus cannot be asked to tell of
+    // the names of a pattern: the bus's changes of owners are followed, and the registry's picked out.
+    m_watchesRegistry = bus.isConnected()
+        && bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+            SLOT(nameOwnerChanged(QString, QString, QString)));
 }
 
 CalendarServer::~CalendarServer()
 {
-    for (auto &[query, pending] : m_pending)
-        delete pending.timer;
-    m_pending.clear();
+    for (auto &[query, sent] : m_sent)
+        delete sent.timer;
+    m_sent.clear();
     stop();
-    delete m_registryWatcher;
+    if (m_watchesRegistry) {
+        QDBusConnection bus
+            = m_busConnectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(m_busConnectionName);
+        bus.disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+            SLOT(nameOwnerChanged(QString, QString, QString)));
+    }
     if (!m_busConnectionName.isEmpty())
         QDBusConnection::disconnectFromBus(m_busConnectionName);
 }
@@ -139,17 +176,23 @@ qint64 CalendarServer::readerProcessId() const
     return m_reader ? m_reader->processId() : 0;
 }
 
+qsizetype CalendarServer::waitingAskers() const
+{
+    qsizetype waiting = 0;
+    for (const auto &[query, sent] : m_sent)
+        waiting += qsizetype(sent.askers.size() + sent.next.size());
+    return waiting;
+}
+
 bool CalendarServer::mayStartReader() const
 {
     if (m_readerProgram.isEmpty())
         return false;
     if (!m_stoppedAt)
         return true;
-    const qint64 now = Clock::shared().nowMSecs();
     // A new day's events are worth another try at once.
-    return now - *m_stoppedAt >= retryIntervalMSecs
-        || QDateTime::fromMSecsSinceEpoch(*m_stoppedAt, Qt::LocalTime).date()
-        != QDateTime::fromMSecsSinceEpoch(now, Qt::LocalTime).date();
+    return Clock::shared().monotonicMSecs() - *m_stoppedAt >= retryIntervalMSecs
+        || Clock::shared().now().toLocalTime().date() != m_stoppedOn;
 }
 
 bool CalendarServer::startReader()
@@ -157,6 +200,9 @@ bool CalendarServer::startReader()
     m_stoppedAt.reset();
     m_answering = true;
     m_hasAnswered = false;
+    m_changeHeld = false;
+    m_notices = 0;
+    m_readerRuns.start();
     m_reader = new QProcess(this);
     m_reader->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_reader, &QProcess::readyReadStandardOutput, this, &CalendarServer::readLines);
@@ -177,31 +223,54 @@ bool CalendarServer::startReader()
     return m_reader != nullptr;
 }
 
-void CalendarServer::eventsMatching(
-    qint64 start, qint64 end, std::function<void(const std::optional<Answer> &)> completion)
+void CalendarServer::answerLater(Completion completion, const std::optional<ServedEvents> &answer)
 {
-    const auto withoutServer = [this, &completion] {
-        QMetaObject::invokeMethod(
-            this, [completion = std::move(completion)] { completion(std::nullopt); }, Qt::QueuedConnection);
-    };
+    QMetaObject::invokeMethod(
+        this, [completion = std::move(completion), answer] { completion(answer); }, Qt::QueuedConnection);
+}
+
+void CalendarServer::eventsMatching(qint64 start, qint64 end, Completion completion)
+{
     if (!m_reader && (!mayStartReader() || !startReader())) {
-        withoutServer();
+        answerLater(std::move(completion), std::nullopt);
         return;
     }
-    if (m_late.answer && m_late.start == start && m_late.end == end) {
-        QMetaObject::invokeMethod(
-            this, [completion = std::move(completion), answer = std::move(m_late.answer)] { completion(answer); },
-            Qt::QueuedConnection);
-        m_late = {};
+    ask(start, end, std::move(completion));
+}
+
+void CalendarServer::ask(qint64 start, qint64 end, Completion completion)
+{
+    if (!m_reader) {
+        answerLater(std::move(completion), std::nullopt);
         return;
     }
-    // A server that let a query go unanswered is not waited for again until it speaks; the reader is
-    // asked whether it is still there.
-    if (!m_answering) {
+    if (m_late && m_late->start == start && m_late->end == end) {
+        answerLater(std::move(completion), m_late->answer);
+        return;
+    }
+    // A server that let a query go unanswered is not waited for again until it answers it (a query
+    // sent now would only wait behind that one); the reader is asked whether it is still there.
+    const bool lateOne = std::any_of(m_sent.cbegin(), m_sent.cend(), [](const auto &each) { return each.second.late; });
+    if (!m_answering || lateOne) {
         ping();
-        withoutServer();
+        answerLater(std::move(completion), std::nullopt);
         return;
     }
+    // The day's query in flight serves every asker; one who comes after a change was told gets the
+    // next one.
+    for (auto &[query, sent] : m_sent) {
+        if (sent.start != start || sent.end != end)
+            continue;
+        (sent.changedSince ? sent.next : sent.askers).push_back(std::move(completion));
+        return;
+    }
+    std::vector<Completion> askers;
+    askers.push_back(std::move(completion));
+    send(start, end, std::move(askers));
+}
+
+void CalendarServer::send(qint64 start, qint64 end, std::vector<Completion> askers)
+{
     const quint64 query = ++m_lastQuery;
     const qint64 firstSecond = start >= 0 ? start / 1000 : -((-start + 999) / 1000);
     const qint64 afterLastSecond = end >= 0 ? (end + 999) / 1000 : -(-end / 1000);
@@ -213,19 +282,34 @@ void CalendarServer::eventsMatching(
         zone.clear();
     const QByteArray request = QByteArrayLiteral("query ") + QByteArray::number(query) + ' '
         + QByteArray::number(firstSecond) + ' ' + QByteArray::number(afterLastSecond) + ' ' + zone + '\n';
-    Pending &pending = m_pending[query];
-    pending.completion = std::move(completion);
-    pending.timer = new ClockTimer(this);
-    pending.timer->setSingleShot(true);
-    connect(pending.timer, &ClockTimer::timeout, this, [this, query, start, end] {
-        m_answering = false;
-        m_late = { query, start, end, std::nullopt };
-        // Whether the reader itself is still there, or only the server keeps it waiting.
-        ping();
-        complete(query, std::nullopt);
-    });
-    pending.timer->start(answerTimeLimitMSecs);
+    Sent &sent = m_sent[query];
+    sent.start = start;
+    sent.end = end;
+    sent.askers = std::move(askers);
+    sent.timer = new ClockTimer(this);
+    sent.timer->setSingleShot(true);
+    connect(sent.timer, &ClockTimer::timeout, this, [this, query] { timedOut(query); });
+    sent.timer->start(answerTimeLimitMSecs);
     m_reader->write(request);
+}
+
+void CalendarServer::timedOut(quint64 query)
+{
+    const auto found = m_sent.find(query);
+    if (found == m_sent.end() || found->second.late)
+        return;
+    Sent &sent = found->second;
+    sent.late = true;
+    m_answering = false;
+    // Whether the reader itself is still there, or only the server keeps it waiting.
+    ping();
+    std::vector<Completion> askers = std::move(sent.askers);
+    for (Completion &next : sent.next)
+        askers.push_back(std::move(next));
+    sent.askers.clear();
+    sent.next.clear();
+    for (const Completion &asker : askers)
+        asker(std::nullopt);
 }
 
 void CalendarServer::ping()
@@ -234,18 +318,6 @@ void CalendarServer::ping()
         return;
     m_reader->write("ping\n");
     m_pingTimer->start(answerTimeLimitMSecs);
-}
-
-void CalendarServer::complete(quint64 query, const std::optional<Answer> &answer)
-{
-    const auto found = m_pending.find(query);
-    if (found == m_pending.end())
-        return;
-    Pending pending = std::move(found->second);
-    m_pending.erase(found);
-    pending.timer->deleteLater();
-    if (pending.completion)
-        pending.completion(answer);
 }
 
 void CalendarServer::readLines()
@@ -262,36 +334,43 @@ void CalendarServer::readLines()
             endReader();
             return;
         }
-        if (!handleLine(line)) {
+        switch (handleLine(line)) {
+        case Fault::None:
+            break;
+        case Fault::NotOfTheProtocol:
             qWarning("Larkway: the calendar reader wrote a line it should not have and was ended");
+            endReader();
+            return;
+        case Fault::TooManyNotices:
+            qWarning("Larkway: the calendar reader told of changes faster than it does and was ended");
             endReader();
             return;
         }
     }
 }
 
-bool CalendarServer::handleLine(const QByteArray &line)
+CalendarServer::Fault CalendarServer::handleLine(const QByteArray &line)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
+        return Fault::NotOfTheProtocol;
     const QJsonObject message = document.object();
     const auto only
         = [&message](const char *key) { return message.size() == 1 && message.contains(QLatin1String(key)); };
-    std::optional<Answer> answer;
+    std::optional<ServedEvents> answer;
     quint64 query = 0;
     if (only("alive") || only("changed")) {
         if (message.constBegin().value() != QJsonValue(true))
-            return false;
+            return Fault::NotOfTheProtocol;
     } else if (only("unavailable")) {
         if (!message.value(QLatin1String("unavailable")).isString())
-            return false;
+            return Fault::NotOfTheProtocol;
     } else if (message.contains(QLatin1String("answer"))) {
-        static const QStringList keys { "answer", "files", "unread", "more", "events" };
+        static const QStringList keys { "answer", "files", "unread", "unreadFiles", "more", "events" };
         for (auto key = message.constBegin(); key != message.constEnd(); ++key) {
             if (!keys.contains(key.key()))
-                return false;
+                return Fault::NotOfTheProtocol;
         }
         // Only a query that was asked is answered.
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,19}$"));
@@ -301,63 +380,115 @@ bool CalendarServer::handleLine(const QByteArray &line)
         isNumber = isNumber && digits.match(id).hasMatch();
         const std::optional<QStringList> files = stringsFrom(message.value(QLatin1String("files")));
         const std::optional<QStringList> unread = stringsFrom(message.value(QLatin1String("unread")));
+        const std::optional<QStringList> unreadFiles = stringsFrom(message.value(QLatin1String("unreadFiles")));
         const QJsonValue more = message.value(QLatin1String("more"));
         const QJsonValue events = message.value(QLatin1String("events"));
-        if (!isNumber || query == 0 || query > m_lastQuery || !files || !unread || !events.isArray()
-            || !(more.isUndefined() || (isMSecs(more) && more.toDouble() >= 0)))
-            return false;
-        answer.emplace();
+        if (!isNumber || query == 0 || query > m_lastQuery || !files || !unread || !unreadFiles || !events.isArray()
+            || !(more.isUndefined() || (isWholeNumber(more) && more.toDouble() >= 0)))
+            return Fault::NotOfTheProtocol;
+        answer = ServedEvents {};
         answer->files = *files;
         answer->unread = *unread;
+        answer->unreadFiles = *unreadFiles;
         answer->more = qsizetype(more.toDouble());
         for (const QJsonValue &value : events.toArray()) {
             std::optional<CalendarEvent> event = eventFrom(value.toObject());
             if (!event)
-                return false;
+                return Fault::NotOfTheProtocol;
             if (answer->events.size() < CalendarLimits::maximumEvents)
                 answer->events.append(std::move(*event));
             else
                 ++answer->more;
         }
     } else {
-        return false;
+        return Fault::NotOfTheProtocol;
     }
 
     m_pingTimer->stop();
     // The reader is there; whether the server answers is another matter.
     if (message.contains(QLatin1String("alive")))
-        return true;
+        return Fault::None;
+    if (message.contains(QLatin1String("changed"))) {
+        // The reader tells of changes once an interval at most: more than that is a reader gone wrong,
+        // whose notices would have the calendars read again and again.
+        ++m_notices;
+        if (m_notices > changeNoticeAllowance + m_readerRuns.elapsed() / CalendarLimits::changeNoticeIntervalMSecs)
+            return Fault::TooManyNotices;
+    }
     const bool wasSilent = !m_answering;
     m_answering = true;
     if (answer) {
         m_hasAnswered = true;
-        if (query == m_late.query)
-            m_late.answer = answer;
-        complete(query, answer);
+        answered(query, *answer);
     } else if (message.contains(QLatin1String("unavailable"))) {
         qInfo("Larkway: the desktop's calendar server cannot be read (%s); today's events come from the "
               "calendar files",
             qPrintable(message.value(QLatin1String("unavailable")).toString()));
-    } else if (message.contains(QLatin1String("changed"))) {
-        m_late = {};
-        Q_EMIT changed();
-        return true;
+    } else {
+        changeTold();
+        // What was shown without the server comes with the change.
+        return Fault::None;
     }
     // What was shown without the server can now come from it.
-    if (wasSilent)
+    if (wasSilent) {
+        m_changeHeld = false;
         Q_EMIT changed();
-    return true;
+    } else {
+        announceHeldChange();
+    }
+    return Fault::None;
+}
+
+void CalendarServer::answered(quint64 query, const ServedEvents &answer)
+{
+    const auto found = m_sent.find(query);
+    if (found == m_sent.end())
+        return;
+    Sent sent = std::move(found->second);
+    m_sent.erase(found);
+    sent.timer->deleteLater();
+    // A late answer serves the queries its change brings, unless the calendars changed meanwhile.
+    if (sent.late && !sent.changedSince)
+        m_late = Late { sent.start, sent.end, answer };
+    for (const Completion &asker : sent.askers)
+        asker(answer);
+    for (Completion &next : sent.next)
+        ask(sent.start, sent.end, std::move(next));
+}
+
+void CalendarServer::changeTold()
+{
+    m_late.reset();
+    if (m_sent.empty()) {
+        Q_EMIT changed();
+        return;
+    }
+    // Told once the queries in flight are answered: however many changes come meanwhile, one read
+    // follows them.
+    for (auto &[query, sent] : m_sent)
+        sent.changedSince = true;
+    m_changeHeld = true;
+}
+
+void CalendarServer::announceHeldChange()
+{
+    if (!m_changeHeld || !m_sent.empty())
+        return;
+    m_changeHeld = false;
+    Q_EMIT changed();
 }
 
 void CalendarServer::readerStopped()
 {
     const bool wasServing = m_hasAnswered;
-    m_late = {};
+    m_late.reset();
+    m_changeHeld = false;
     m_pingTimer->stop();
     m_reader->disconnect(this);
     m_reader->deleteLater();
     m_reader = nullptr;
-    m_stoppedAt = Clock::shared().nowMSecs();
+    m_stoppedAt = Clock::shared().monotonicMSecs();
+    m_stoppedOn = Clock::shared().now().toLocalTime().date();
     answerWaitingWithNone();
     // What the server showed now comes from the files.
     if (wasServing)
@@ -377,7 +508,7 @@ void CalendarServer::readerHung()
     if (!m_reader)
         return;
     qInfo("Larkway: the calendar reader stopped answering and was ended");
-    const qint64 now = Clock::shared().nowMSecs();
+    const qint64 now = Clock::shared().monotonicMSecs();
     // One that hangs again soon after is not replaced before the usual wait.
     const bool soonAgain = m_hungAt && now - *m_hungAt < retryIntervalMSecs;
     m_hungAt = now;
@@ -390,10 +521,10 @@ void CalendarServer::readerHung()
     Q_EMIT changed();
 }
 
-void CalendarServer::registryAppeared()
+void CalendarServer::nameOwnerChanged(const QString &name, const QString &, const QString &newOwner)
 {
     // The server's source registry came: a reader that gave up on the server may find it now.
-    if (m_reader)
+    if (m_reader || newOwner.isEmpty() || !isRegistryName(name))
         return;
     m_stoppedAt.reset();
     Q_EMIT changed();
@@ -405,7 +536,8 @@ void CalendarServer::stop()
         return;
     QProcess *reader = m_reader;
     m_reader = nullptr;
-    m_late = {};
+    m_late.reset();
+    m_changeHeld = false;
     m_pingTimer->stop();
     reader->disconnect(this);
     reader->kill();
@@ -417,9 +549,13 @@ void CalendarServer::stop()
 
 void CalendarServer::answerWaitingWithNone()
 {
-    std::vector<quint64> waiting;
-    for (const auto &[query, pending] : m_pending)
-        waiting.push_back(query);
-    for (quint64 query : waiting)
-        complete(query, std::nullopt);
+    std::map<quint64, Sent> sent = std::move(m_sent);
+    m_sent.clear();
+    for (auto &[query, each] : sent) {
+        each.timer->deleteLater();
+        for (const Completion &asker : each.askers)
+            asker(std::nullopt);
+        for (const Completion &next : each.next)
+            next(std::nullopt);
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/CalendarLimits.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -12,28 +13,32 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class ClockTimer;
-class QDBusServiceWatcher;
 class QProcess;
 
 // The desktop's calendar server (evolution-data-server): every enabled calendar it serves, local and
 // remote, read through larkway-calendar-reader, a child process (the server's client library brings
 // plain SQLite, which must stay out of a process that uses SQLCipher). The reader starts with the first
-// query. A query the server does not answer within answerTimeLimitMSecs, and every query while the
-// server is missing or still silent, is answered with none; a server that answers again after that, or
-// that goes away after answering, is announced as a change (and its late answer serves the query that
-// change brings). While it is silent, each query asks the
-// reader whether it is still there: one that does not answer such a ping within the time limit has hung.
-// It is ended and started afresh by the next query (announced as a change), unless another one hung
-// within retryIntervalMSecs. A reader that writes anything but a message of its protocol is ended too.
-// A reader that stopped is tried again by the first query after retryIntervalMSecs or on another day,
-// and at once when the server's source registry takes its name on the session bus.
+// query. Queries of one day share the query sent for it: one is in flight for a day at a time, and
+// askers who come after a change was told wait for the next one. A query the server does not answer
+// within answerTimeLimitMSecs, and every query while the server is missing or still silent, is answered
+// with none; a server that answers again after that, or that goes away after answering, is announced
+// as a change (and its late answer serves the queries of that day until the next change). While it is
+// silent, each query asks the reader whether it is still there: one that does not answer such a ping
+// within the time limit has hung. It is ended and started afresh by the next query (announced as a
+// change), unless another one hung within retryIntervalMSecs. A reader that writes anything but a
+// message of its protocol, or tells of changes faster than it ever does, is ended too. Changes told
+// while a query is in flight are announced once, when it is answered. A reader that stopped is tried
+// again by the first query after retryIntervalMSecs or on another day, and at once when the server's
+// source registry takes its name on the session bus.
 class CalendarServer : public QObject
 {
     Q_OBJECT
 public:
-    struct Answer
+    // What the server answers to a query.
+    struct ServedEvents
     {
         // The ones that start earliest (all-day ones first), calendar by calendar, each in the server's
         // order; at most CalendarLimits::maximumEvents.
@@ -44,7 +49,10 @@ public:
         QStringList files;
         // The UIDs of the calendars that could not be read: their own files stand in for them.
         QStringList unread;
+        // The files of those of them kept outside the server's folder.
+        QStringList unreadFiles;
     };
+    using Completion = std::function<void(const std::optional<ServedEvents> &)>;
 
     static constexpr qint64 answerTimeLimitMSecs = 3000;
     // After the reader stopped (no server, or the server failed), how long until it is tried again.
@@ -53,20 +61,33 @@ public:
     // CalendarLimits::maximumEvents (any more are counted). A longer line from the reader than any
     // answer needs is a fault that ends it.
     static constexpr qint64 maximumLineLength = 1024 * 1024;
-    // The bus names of the server's source registry.
-    static const QStringList registryNames;
+    // Change notices a reader may send beyond one every CalendarLimits::changeNoticeIntervalMSecs since
+    // it started.
+    static constexpr int changeNoticeAllowance = 5;
+
+    // Whether a bus name is one the server's source registry takes ("…Sources5", and the names of
+    // other versions).
+    static bool isRegistryName(const QString &name);
 
     explicit CalendarServer(const QString &readerProgram, QObject *parent = nullptr);
     ~CalendarServer() override;
 
     // The occurrences the server holds that start before end and end after start (both in
     // milliseconds since 1970), or none. The completion runs later, on this object's thread.
-    void eventsMatching(qint64 start, qint64 end, std::function<void(const std::optional<Answer> &)> completion);
+    void eventsMatching(qint64 start, qint64 end, Completion completion);
 
     // Ends the reader; a later query starts it again.
     void stop();
     // The reader's process id while it runs, else 0.
     qint64 readerProcessId() const;
+    // Queries sent to the readers so far, and the askers waiting for an answer now.
+    quint64 queriesSent() const { return m_lastQuery; }
+    qsizetype waitingAskers() const;
+    // Whether a registry watch is open on the bus the reader finds the server on.
+    bool watchesRegistry() const { return m_watchesRegistry; }
+
+private Q_SLOTS:
+    void nameOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
 
 Q_SIGNALS:
     // A calendar or its events changed, or the server answers again, or it went away, or it may be
@@ -74,53 +95,80 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct Pending
+    // A query sent to the reader whose answer has not come.
+    struct Sent
     {
-        std::function<void(const std::optional<Answer> &)> completion;
+        qint64 start = 0;
+        qint64 end = 0;
+        std::vector<Completion> askers;
+        // Askers who came after a change was told: the answer may not hold it; they get the next one.
+        std::vector<Completion> next;
         ClockTimer *timer = nullptr;
+        bool late = false;
+        bool changedSince = false;
     };
+    // A line from the reader that ends it.
+    enum class Fault
+    {
+        None,
+        NotOfTheProtocol,
+        TooManyNotices,
+    };
+
     bool mayStartReader() const;
     bool startReader();
+    void ask(qint64 start, qint64 end, Completion completion);
+    void send(qint64 start, qint64 end, std::vector<Completion> askers);
+    void answerLater(Completion completion, const std::optional<ServedEvents> &answer);
     void readLines();
-    // False when the line is not a message of the reader's protocol.
-    bool handleLine(const QByteArray &line);
+    Fault handleLine(const QByteArray &line);
+    void answered(quint64 query, const ServedEvents &answer);
+    void timedOut(quint64 query);
+    void changeTold();
+    // Announces the changes told while queries were in flight, once none is.
+    void announceHeldChange();
     // Asks a silent reader whether it is still there, unless it is being asked already.
     void ping();
-    void registryAppeared();
     void readerStopped();
     // Ends a reader that went wrong; it counts as stopped.
     void endReader();
     void readerHung();
-    void complete(quint64 query, const std::optional<Answer> &answer);
     // Once the reader is gone: every query still waiting is answered with none.
     void answerWaitingWithNone();
 
     QString m_readerProgram;
     QProcess *m_reader = nullptr;
-    std::map<quint64, Pending> m_pending;
+    std::map<quint64, Sent> m_sent;
     quint64 m_lastQuery = 0;
     // Whether the running reader's last answer came in time; queries wait for it only then. Both are
     // set afresh when a reader starts.
     bool m_answering = true;
     // Whether the running reader has answered a query.
     bool m_hasAnswered = false;
+    // A change told while a query was in flight, announced once none is.
+    bool m_changeHeld = false;
+    // The change notices of the running reader, and since when it runs (in real time, which paces the
+    // reader whatever the program's clock does).
+    qint64 m_notices = 0;
+    QElapsedTimer m_readerRuns;
+    // When the reader stopped (Clock's monotonic milliseconds, and the day by the wall clock).
     std::optional<qint64> m_stoppedAt;
+    QDate m_stoppedOn;
     // Runs while a silent reader is asked whether it is still there.
     ClockTimer *m_pingTimer = nullptr;
     std::optional<qint64> m_hungAt;
-    // The last query the reader did not answer in time, and its answer once it comes. The change that
-    // answer announces brings the same query again, which it answers: a calendar slower to read than
-    // the time limit is not asked again and again.
+    // The answer that came after the time limit, for the day it was asked for. The change it announces
+    // brings the same queries again, which it answers until a change is told: a calendar slower to read
+    // than the time limit is not asked again and again.
     struct Late
     {
-        quint64 query = 0;
         qint64 start = 0;
         qint64 end = 0;
-        std::optional<Answer> answer;
+        ServedEvents answer;
     };
-    Late m_late;
-    // Watches the registry's names on the bus the reader finds the server on; the bus filters.
-    QDBusServiceWatcher *m_registryWatcher = nullptr;
+    std::optional<Late> m_late;
+    // Whether the owners of names on the bus the reader finds the server on are followed.
+    bool m_watchesRegistry = false;
     // A connection of its own, when that bus is not the program's session bus.
     QString m_busConnectionName;
 };

@@ -111,6 +111,9 @@ struct EventStore::Worker
     QStringList readPaths;
     // Those of readPaths that are Evolution's own calendars, with their UIDs.
     QHash<QString, QString> evolutionPaths;
+    // Files of calendars the server could not read, kept outside its folder, named by its last answer:
+    // read in their place.
+    QStringList standInPaths;
     bool scanned = false;
     // A change found by a query that has not been announced yet.
     bool unannounced = false;
@@ -131,7 +134,11 @@ struct EventStore::Worker
     bool refresh()
     {
         QHash<QString, QString> evolution;
-        const QStringList paths = EventStore::Worker::pathsOf(sources, &evolution);
+        QStringList paths = EventStore::Worker::pathsOf(sources, &evolution);
+        for (const QString &standIn : std::as_const(standInPaths)) {
+            if (!paths.contains(standIn))
+                paths.append(standIn);
+        }
         evolutionPaths = evolution;
         const bool firstScan = !scanned;
         bool changed = firstScan || paths != readPaths;
@@ -161,8 +168,19 @@ struct EventStore::Worker
 
     // With an answer of the calendar server: Evolution's calendars and the files it names came from
     // it, but for those it could not read.
-    QList<CalendarEvent> events(qint64 windowStart, qint64 windowEnd, const CalendarServer::Answer *answer = nullptr)
+    QList<CalendarEvent> events(
+        qint64 windowStart, qint64 windowEnd, const CalendarServer::ServedEvents *answer = nullptr)
     {
+        if (answer) {
+            QStringList standIns;
+            for (const QString &file : answer->unreadFiles) {
+                // Only a calendar file, never a device or a folder.
+                if (const QString clean = QDir::cleanPath(file);
+                    QFileInfo(clean).isAbsolute() && QFileInfo(clean).isFile() && !standIns.contains(clean))
+                    standIns.append(clean);
+            }
+            standInPaths = standIns;
+        }
         refresh();
         QStringList served;
         if (answer) {
@@ -218,8 +236,10 @@ QStringList EventStore::Worker::pathsOf(const Sources &sources, QHash<QString, Q
             const QString file = calendars.filePath(source + QStringLiteral("/calendar.ics"));
             if (QFileInfo(file).isFile()) {
                 add(file);
+                // The folder is named by the calendar's UID, but for the built-in one's.
                 if (evolution)
-                    evolution->insert(QDir::cleanPath(file), source);
+                    evolution->insert(QDir::cleanPath(file),
+                        source == QLatin1String("system") ? QStringLiteral("system-calendar") : source);
             }
         }
     }
@@ -349,13 +369,13 @@ void EventStore::eventsMatching(
     QPointer<QObject> guard(context);
     m_server->eventsMatching(from, to,
         [self, guard, from, to, completion = std::move(completion)](
-            const std::optional<CalendarServer::Answer> &answer) {
+            const std::optional<CalendarServer::ServedEvents> &answer) {
             if (self && guard)
                 self->readFiles(from, to, answer, guard, completion);
         });
 }
 
-void EventStore::readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::Answer> &served,
+void EventStore::readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::ServedEvents> &served,
     QObject *context, std::function<void(const Events &)> completion)
 {
     std::shared_ptr<Worker> worker = m_worker;

@@ -31,7 +31,7 @@ struct EventStoreNotifications
 // switched off in its source file, and KDE's iCal resources) and the files and folders of the
 // "CalendarFiles" setting. While the server answers, Evolution's files and the files it names as its
 // own are not read, so that no calendar shows twice (but for the calendars it could not read, whose
-// own files stand in for them); without it, calendars a desktop keeps only in a
+// own files stand in for them, in its folder or outside it); without it, calendars a desktop keeps only in a
 // database (remote ones) are missing. Files are parsed on a worker thread and kept until they change;
 // the folders that hold them are watched (desktops save by renaming a new file over the old one) and a
 // change is announced once things settle, as is every change the server reports. Unreadable files,
@@ -99,7 +99,7 @@ private:
     void foldersChanged();
     void reloadAfterChange();
     // Completes a query with the server's answer, if any, followed by the files' events.
-    void readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::Answer> &served, QObject *context,
+    void readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::ServedEvents> &served, QObject *context,
         std::function<void(const Events &)> completion);
 
     Sources m_sources;

@@ -285,8 +285,10 @@ int SourceTodayEvents::journalsSpareHeight() const
         last = model->index(model->rowCount(last) - 1, 0, last);
     if (!last.isValid())
         return m_journals->viewport()->height();
+    // Half a row is room enough to drop on; a whole one at a large text size left the last events cut
+    // below an empty band.
     const QRect row = m_journals->visualRect(last);
-    return m_journals->viewport()->height() - (row.bottom() + 1) - row.height();
+    return m_journals->viewport()->height() - (row.bottom() + 1) - (row.height() + 1) / 2;
 }
 
 void SourceTodayEvents::layOut()

@@ -23,10 +23,11 @@ class QWidget;
 
 // The sidebar's table of today's calendar events: read again when a calendar changes, at the start of
 // each day, after a wake and after a change of the clock or the time zone. The table grows with the
-// events up to eventTableMaximumHeight, and on into the room the journals above leave empty, and then
-// scrolls; it has no rows and no height on a day without events. Of a crowded day it lists the
-// CalendarLimits::maximumEvents events that start earliest (a calendar may repeat an event every
-// minute), and a line below it says how many more there are. Titles are cut to
+// events up to eventTableMaximumHeight, and on into the room the journals above leave empty (but for
+// half a row kept to drop journals on), and then scrolls; it has no rows and no height on a day
+// without events. Of a crowded day it lists the CalendarLimits::maximumEvents events that start
+// earliest (a calendar may repeat an event every minute), and a line below it says how many more
+// there are. Titles are cut to
 // CalendarLimits::maximumTitleLength; start times show in the program's short time style.
 class SourceTodayEvents : public QObject
 {
@@ -45,8 +46,8 @@ public:
 
     // Asks for access to the calendars, then reads today's events and follows the calendars' changes.
     void start();
-    // The table may take the room the journals leave empty below their rows, but for one row's height
-    // kept to drop journals on.
+    // The table may take the room the journals leave empty below their rows, but for half a row's
+    // height kept to drop journals on (a band that follows the text size).
     void takeRoomFrom(QTreeView *journals);
     void updateEventUI();
     std::optional<QList<CalendarEvent>> events() const { return m_events; }
@@ -73,7 +74,7 @@ private:
     // Sizes the table for its events and the room there is, once the layout has settled.
     void scheduleLayOut();
     void layOut();
-    // What the journals leave empty below their rows and the row kept there; negative when they are
+    // What the journals leave empty below their rows and the band kept there; negative when they are
     // short of room.
     int journalsSpareHeight() const;
     QString timeText(const CalendarEvent &event) const;

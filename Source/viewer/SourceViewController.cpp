@@ -38,7 +38,6 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
-#include <QThreadPool>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -130,18 +129,7 @@ void SourceViewController::viewDidLoad()
     m_todayEvents = new SourceTodayEvents(m_eventStore, this);
 
     // Above the calendar, shown only while the selected journal's days cannot be read.
-    m_calendarNotice = new QLabel(MiniCalendarView::unreadableMarksNotice(), this);
-    m_calendarNotice->setObjectName(QStringLiteral("calendarNotice"));
-    m_calendarNotice->setTextFormat(Qt::PlainText);
-    m_calendarNotice->setWordWrap(true);
-    m_calendarNotice->setContentsMargins(12, 6, 12, 0);
-    m_calendarNotice->setFont(small);
-    SidebarColors::setTextColor(m_calendarNotice, StandardColors::amber());
-    m_calendarNotice->hide();
-    m_assignedDatesRetryTimer = new ClockTimer(this);
-    m_assignedDatesRetryTimer->setSingleShot(true);
-    connect(
-        m_assignedDatesRetryTimer, &ClockTimer::timeout, this, &SourceViewController::readUnreadableAssignedDatesAgain);
+    m_marks = new SourceCalendarMarks(m_store, *m_miniCalendarView, this);
 
     m_scrollView = new FadingScrollView(m_containerView);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
@@ -163,7 +151,7 @@ void SourceViewController::viewDidLoad()
     layout->addWidget(m_todayLabel);
     layout->addWidget(m_todayEvents->eventScrollView());
     layout->addWidget(m_todayEvents->moreEventsLabel());
-    layout->addWidget(m_calendarNotice);
+    layout->addWidget(m_marks->notice());
     layout->addWidget(m_miniCalendarView);
     m_todayEvents->takeRoomFrom(m_outlineView);
 
@@ -414,7 +402,8 @@ std::optional<qint64> SourceViewController::noteCount(const QStringList &journal
 MiniCalendarViewDelegate::NoteStatus SourceViewController::miniCalendarViewNoteStatusForDate(
     MiniCalendarView *, const QDateTime &date)
 {
-    const QMap<QDateTime, bool> &dates = currentAssignedDates();
+    // Painting reads nothing: the days come from the worker.
+    const QMap<QDateTime, bool> &dates = m_marks->days();
     const auto found = dates.constFind(startOfDay(date));
     if (found == dates.constEnd())
         return {};
@@ -459,7 +448,7 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
     if (value.typeId() != QMetaType::QStringList)
         return;
     // Only entries of the journal shown mark their day (for All Journals, every entry outside the
-    // Trash), and a plain entry never hides a day's favourite.
+    // Trash).
     const std::optional<QString> shown = selectedFolderIdentifier();
     // The type as the sidebar holds it: it never changes, and asking the store could fail.
     const Folder *shownFolder = shown ? m_model->heldFolder(*shown) : nullptr;
@@ -468,35 +457,28 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
         std::optional<Note> note;
         if (shown && !m_store.readNote(identifier, note)) {
             // Its day is read again with the others.
-            m_assignedDatesStale = true;
+            m_marks->entriesChanged();
             continue;
         }
         if (!note)
             continue;
         const bool belongs
             = showsAll ? !m_store.isTrashFolder(note->folderIdentifier) : note->folderIdentifier == *shown;
-        if (!belongs || m_assignedDatesStale)
-            continue;
-        if (m_assignedDatesPending) {
-            // The read under way may have missed it.
-            m_assignedDatesStale = true;
-            continue;
-        }
-        bool &favorite = m_assignedDates[startOfDay(note->dateAssigned)];
-        favorite = favorite || note->favorite;
+        if (belongs)
+            m_marks->entryAdded(note->dateAssigned, note->favorite);
     }
     m_miniCalendarView->update();
 }
 
 void SourceViewController::notesUpdatedObserver(const Notification &)
 {
-    invalidateAssignedDates();
+    m_marks->entriesChanged();
     m_miniCalendarView->update();
 }
 
 void SourceViewController::notesDeletedObserver(const Notification &)
 {
-    invalidateAssignedDates();
+    m_marks->entriesChanged();
     m_miniCalendarView->update();
 }
 
@@ -558,7 +540,7 @@ void SourceViewController::updateTodayLabel()
 bool SourceViewController::eventFilter(QObject *watched, QEvent *event)
 {
     // A press or a key on the calendar goes by the marks as they are, not as they will be painted.
-    if (watched == m_miniCalendarView && m_assignedDatesPending
+    if (watched == m_miniCalendarView && m_marks->isReadingOrDue()
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
             || event->type() == QEvent::KeyPress)) {
         assignedDates();
@@ -684,18 +666,12 @@ void SourceViewController::outlineViewSelectionDidChange()
 {
     if (m_ignoreSelectionChangeWorkaround || !m_delegate)
         return;
-    if (const std::optional<QString> selected = selectedFolderIdentifier()) {
+    const std::optional<QString> selected = selectedFolderIdentifier();
+    if (selected)
         m_delegate->sourceViewControllerDidSelectFoldersWithIdentifiers(this, { *selected });
-        readAssignedDates(*selected);
-    } else {
+    else
         m_delegate->sourceViewControllerDidDeselectAll(this);
-        ++m_assignedDatesGeneration;
-        m_assignedDatesPending = false;
-        m_assignedDates.clear();
-        m_assignedDatesStale = false;
-        setAssignedDatesUnreadable(false);
-    }
-    m_miniCalendarView->update();
+    m_marks->journalSelected(selected);
 }
 
 // The selection of a removed journal goes to its parent, or to All Journals for a top-level one,
@@ -743,97 +719,20 @@ void SourceViewController::textSizeChanged()
     m_outlineView->viewport()->update();
 }
 
-void SourceViewController::invalidateAssignedDates()
+bool SourceViewController::assignedDatesUnreadable() const
 {
-    m_assignedDatesStale = true;
+    return m_marks->unreadable();
 }
 
-void SourceViewController::readAssignedDates(const QString &folderIdentifier)
+QLabel *SourceViewController::calendarNotice() const
 {
-    // A large journal takes a while: the window does not wait for its days.
-    const quint64 generation = ++m_assignedDatesGeneration;
-    const NoteManager::DetachedDatesRead read = m_store.detachedAssignedDates(folderIdentifier);
-    m_assignedDates.clear();
-    // The notice is the shown journal's: the new journal's read tells its own.
-    setAssignedDatesUnreadable(false);
-    m_assignedDatesStale = !read;
-    m_assignedDatesPending = bool(read);
-    if (!read)
-        return;
-    QThreadPool::globalInstance()->start([sidebar = QPointer(this), read, generation] {
-        const std::optional<QMap<QDateTime, bool>> dates = read();
-        QMetaObject::invokeMethod(
-            qApp,
-            [sidebar, generation, dates] {
-                if (sidebar)
-                    sidebar->assignedDatesRead(generation, dates);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void SourceViewController::assignedDatesRead(quint64 generation, const std::optional<QMap<QDateTime, bool>> &dates)
-{
-    if (generation != m_assignedDatesGeneration || !m_assignedDatesPending)
-        return;
-    m_assignedDatesPending = false;
-    if (dates) {
-        m_assignedDates = *dates;
-        setAssignedDatesUnreadable(false);
-    } else {
-        m_assignedDatesStale = true; // read again here, where a failure is reported
-    }
-    m_miniCalendarView->update();
-}
-
-void SourceViewController::setAssignedDatesUnreadable(bool unreadable) const
-{
-    if (unreadable)
-        m_assignedDatesRetryTimer->start(assignedDatesRetryInterval);
-    else
-        m_assignedDatesRetryTimer->stop();
-    if (unreadable == m_assignedDatesUnreadable)
-        return;
-    m_assignedDatesUnreadable = unreadable;
-    m_calendarNotice->setVisible(unreadable);
-    m_miniCalendarView->setMarksUnreadable(unreadable);
-}
-
-void SourceViewController::readUnreadableAssignedDatesAgain()
-{
-    if (!m_assignedDatesUnreadable || m_assignedDatesPending)
-        return;
-    m_assignedDatesStale = true;
-    currentAssignedDates();
-    m_miniCalendarView->update();
+    return m_marks->notice();
 }
 
 QMap<QDateTime, bool> SourceViewController::assignedDates() const
 {
-    if (m_assignedDatesPending) {
-        // Asked outright: read now rather than wait.
-        ++m_assignedDatesGeneration;
-        m_assignedDatesPending = false;
-        m_assignedDatesStale = true;
-    }
-    return currentAssignedDates();
-}
-
-const QMap<QDateTime, bool> &SourceViewController::currentAssignedDates() const
-{
-    if (m_assignedDatesStale) {
-        ++m_assignedDatesGeneration;
-        m_assignedDatesPending = false;
-        m_assignedDatesStale = false;
-        const std::optional<QString> selected = selectedFolderIdentifier();
-        // Days that cannot be read are no days without entries: the marks shown stay.
-        const std::optional<QMap<QDateTime, bool>> dates
-            = selected ? m_store.assignedDates(*selected) : QMap<QDateTime, bool>();
-        if (dates)
-            m_assignedDates = *dates;
-        setAssignedDatesUnreadable(!dates);
-    }
-    return m_assignedDates;
+    // Asked outright: read now rather than wait.
+    return m_marks->daysNow();
 }
 
 QModelIndex SourceViewController::findFolder(const QString &identifier) const

@@ -6,8 +6,9 @@
 #include "platform/SortDescriptor.h"
 #include "shared/ListSize.h"
 #include "store/Folder.h"
-#include "viewer/SourceTodayEvents.h"
 #include "viewer/MiniCalendarViewDelegate.h"
+#include "viewer/SourceCalendarMarks.h"
+#include "viewer/SourceTodayEvents.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-class ClockTimer;
 class CursorButton;
 class EventCellView;
 class EventStore;
@@ -107,7 +107,7 @@ public:
     QList<SortDescriptor> sortDescriptors() const { return m_sortDescriptors; }
     bool ignoreSelectionChangeWorkaround() const { return m_ignoreSelectionChangeWorkaround; }
     // The marked days of the selected journal: the first moment of each day with entries, true where
-    // one of them is a favourite.
+    // one of them is a favourite; read at once when a read is under way or due.
     QMap<QDateTime, bool> assignedDates() const;
 
     SourceOutlineView *outlineView() const { return m_outlineView; }
@@ -186,9 +186,9 @@ public:
     void miniCalendarNavigationAction(QAbstractButton *sender);
     // The selected journal's days could not be read at the last try: a notice says so above the
     // calendar, and they are read again every assignedDatesRetryInterval until they can be.
-    bool assignedDatesUnreadable() const { return m_assignedDatesUnreadable; }
-    QLabel *calendarNotice() const { return m_calendarNotice; }
-    static constexpr qint64 assignedDatesRetryInterval = 5000; // ms
+    bool assignedDatesUnreadable() const;
+    QLabel *calendarNotice() const;
+    static constexpr qint64 assignedDatesRetryInterval = SourceCalendarMarks::retryInterval;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -204,14 +204,6 @@ private:
     void outlineRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void outlineRowsRemoved();
     void textSizeChanged();
-    void invalidateAssignedDates();
-    const QMap<QDateTime, bool> &currentAssignedDates() const;
-    // Reads the selected journal's days on another thread; the calendar shows them when they come.
-    void readAssignedDates(const QString &folderIdentifier);
-    void assignedDatesRead(quint64 generation, const std::optional<QMap<QDateTime, bool>> &dates);
-    // Shows or takes away the notice that the days could not be read.
-    void setAssignedDatesUnreadable(bool unreadable) const;
-    void readUnreadableAssignedDatesAgain();
     static std::optional<QString> folderIdentifierIn(const Notification &notification);
     QModelIndex findFolder(const QString &identifier) const;
     // The entries of the journals together; none when one of them could not be counted.
@@ -228,22 +220,13 @@ private:
     // The selected journal's row is being removed: the journal selected once it is gone.
     bool m_selectsAfterRemoval = false;
     std::optional<QString> m_selectionAfterRemoval;
-    // Read again when next asked after entries changed, so that a job of many store requests reads
-    // them once.
-    mutable QMap<QDateTime, bool> m_assignedDates;
-    mutable bool m_assignedDatesStale = false;
-    // A read on another thread is under way: its generation; a result of an older one is dropped.
-    mutable quint64 m_assignedDatesGeneration = 0;
-    mutable bool m_assignedDatesPending = false;
-    mutable bool m_assignedDatesUnreadable = false;
-    ClockTimer *m_assignedDatesRetryTimer = nullptr;
     SourceViewControllerDelegate *m_delegate = nullptr;
     SourceOutlineModel *m_model = nullptr;
     SourceOutlineView *m_outlineView = nullptr;
     std::unique_ptr<SourceDragAndDrop> m_dragAndDrop;
     SourceTableCellView *m_cellView = nullptr;
     MiniCalendarView *m_miniCalendarView = nullptr;
-    QLabel *m_calendarNotice = nullptr;
+    SourceCalendarMarks *m_marks = nullptr;
 
     SourceWeatherStrip *m_weatherStrip = nullptr;
     QLabel *m_todayLabel = nullptr;

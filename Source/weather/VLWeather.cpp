@@ -163,6 +163,7 @@ void VLWeather::getCurrentLocation()
         }
     }
     m_locationCheckTime = Clock::shared().nowMSecs() / 1000.0;
+    m_locationCheckedAt = Clock::shared().monotonicMSecs();
     if (m_locationManager)
         m_locationManager->startUpdates();
 }
@@ -302,7 +303,8 @@ bool VLWeather::hasWeatherDataForStartDate(const QDateTime &startDate, const QDa
 std::optional<QVariantMap> VLWeather::weatherDictForDate(const QDateTime &date, bool darkVariation)
 {
     if (!m_defaults.boolValue(VLWeatherDefaultsKeys::FixedLocation)
-        && Clock::shared().nowMSecs() / 1000.0 - m_locationCheckTime > locationRecheckSeconds)
+        && (!m_locationCheckedAt
+            || Clock::shared().monotonicMSecs() - *m_locationCheckedAt > qint64(locationRecheckSeconds * 1000)))
         getCurrentLocation();
 
     if (!m_main)

@@ -154,6 +154,8 @@ private:
     double m_latitude = 0;
     double m_longitude = 0;
     double m_locationCheckTime = 0;
+    // The same moment on the monotonic clock, from which the time to the next check is counted.
+    std::optional<qint64> m_locationCheckedAt;
     ClockTimer *m_refreshTimer;
     std::unique_ptr<LocationSource> m_locationManager;
     std::optional<QVariantMap> m_unitsDict;

@@ -147,6 +147,7 @@ private Q_SLOTS:
         const QStringList stored = *m_world->store.attachments(identifier);
         QCOMPARE(stored.size(), 3);
         QVERIFY(QFile::remove(*m_world->store.attachmentDirectoryPath() + '/' + stored.at(1) + ".thumb"));
+        const qint64 made = Clock::shared().monotonicMSecs();
 
         auto editor = makeEditor();
         type(*editor, "unsaved words");
@@ -171,9 +172,9 @@ private Q_SLOTS:
         QCOMPARE(editor->assignedTagsTextField()->text(), QString("Apple  |  mango  |  zebra"));
         QCOMPARE(editor->dateAssignedTextField()->text(), QString("Saturday, March 14, 2026"));
         // Loading stamps the values it sets, but not the text, and is no save attempt.
-        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Folder), Start.addSecs(3));
-        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Content), Start);
-        QCOMPARE(editor->lastSaveDate(), Start);
+        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Folder), made + 3000);
+        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Content), made);
+        QCOMPARE(editor->lastSavedAt(), made);
     }
 
     // The date line is 21 points and ends with "…" when the pane is too narrow for it; the favourite
@@ -761,11 +762,12 @@ private Q_SLOTS:
         QSignalSpy dirtyChanges(editor, &NoteViewController::dirtyChanged);
         m_world->store.refuseSaves = true;
         advanceSeconds(4);
+        const qint64 attempted = Clock::shared().monotonicMSecs();
         QVERIFY(!editor->saveRepresentedNote());
         QVERIFY(editor->dirty());
         QVERIFY(editor->isAutosavePending());
-        QCOMPARE(editor->lastSaveDate(), Start.addSecs(4));
-        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Content), Start.addSecs(4));
+        QCOMPARE(editor->lastSavedAt(), attempted);
+        QCOMPARE(editor->editStamp(NoteViewController::EditStamp::Content), attempted);
         QCOMPARE(dirtyChanges.count(), 0);
 
         // Closing asks whether to lose the edits; Cancel keeps the window.
@@ -787,7 +789,7 @@ private Q_SLOTS:
         // A clean editor has nothing to save.
         advanceSeconds(10);
         QVERIFY(!editor->saveRepresentedNote());
-        QCOMPARE(editor->lastSaveDate(), Start.addSecs(4));
+        QCOMPARE(editor->lastSavedAt(), attempted);
     }
 
     void theViewersNewCommandStoresTheEntryAtOnce()

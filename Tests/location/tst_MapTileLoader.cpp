@@ -173,6 +173,44 @@ private Q_SLOTS:
         QCOMPARE(again, (QSet<QString> { "/4/1/1.png", "/4/3/1.png" }));
     }
 
+    // Pauses and lifetimes are counted on the monotonic clock: the computer's clock set back or forward
+    // neither holds a failed tile back nor drops a fresh one (set back an hour, a failed tile was not
+    // asked again for an hour).
+    void wallClockChangesMoveNoPause_data()
+    {
+        QTest::addColumn<qint64>("shift");
+        QTest::newRow("set back an hour") << qint64(-3600 * 1000);
+        QTest::newRow("set forward a day") << qint64(86400 * 1000);
+    }
+
+    void wallClockChangesMoveNoPause()
+    {
+        QFETCH(qint64, shift);
+        HttpTestServer server;
+        server.queueAnswer("/4/1/1.png", { 503, "busy", "text/plain", {} });
+        server.queueAnswer("/4/1/1.png", { 200, tileImage(), "image/png", cacheForAnHour });
+        server.setAnswer("/4/2/1.png", { 200, tileImage(), "image/png", cacheForAnHour });
+        MapTileLoader loader(tileTemplate(server));
+        int failed = 0;
+        connect(&loader, &MapTileLoader::tileFailed, this, [&] { ++failed; });
+        QSet<MapTileKey> loaded;
+        connect(&loader, &MapTileLoader::tileLoaded, this, [&](const MapTileKey &key) { loaded.insert(key); });
+        loader.setWantedTiles({ { 4, 1, 1 }, { 4, 2, 1 } });
+        QTRY_COMPARE(failed, 1);
+        QTRY_VERIFY(loaded.contains({ 4, 2, 1 }));
+
+        Clock::shared().freeze(Clock::shared().now().addMSecs(shift));
+        Clock::shared().advance(MapTileLoader::retryDelay - 1);
+        QCOMPARE(loader.requestsInFlight(), 0);
+        loader.setWantedTiles({ { 4, 1, 1 }, { 4, 2, 1 } });
+        QCOMPARE(loader.requestsInFlight(), 0); // the fresh tile is not asked again either
+        Clock::shared().advance(1);
+        loader.setWantedTiles({ { 4, 1, 1 }, { 4, 2, 1 } });
+        QCOMPARE(loader.requestsInFlight(), 1);
+        QTRY_VERIFY(loaded.contains({ 4, 1, 1 }));
+        QCOMPARE(server.requests().size(), 3);
+    }
+
     // A failed tile of the view is asked again once its pause is over, without the view moving; one that
     // left the view is not.
     void failedTilesAreAskedAgainByThemselves()

@@ -3,8 +3,11 @@
 // for the reader: answers too large, and a reader that falls silent.
 #include "platform/CalendarServer.h"
 #include "platform/Clock.h"
+#include "support/PrivateBus.h"
 
+#include <QDBusConnection>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,14 +19,14 @@ namespace {
 struct Asked
 {
     bool done = false;
-    std::optional<CalendarServer::Answer> answer;
+    std::optional<CalendarServer::ServedEvents> answer;
 };
 
 std::shared_ptr<Asked> ask(CalendarServer &server)
 {
     auto asked = std::make_shared<Asked>();
     const qint64 day = QDateTime(QDate(2024, 3, 12), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-    server.eventsMatching(day, day + 86400000, [asked](const std::optional<CalendarServer::Answer> &answer) {
+    server.eventsMatching(day, day + 86400000, [asked](const std::optional<CalendarServer::ServedEvents> &answer) {
         asked->done = true;
         asked->answer = answer;
     });
@@ -63,14 +66,31 @@ const char AnswersPings[] = R"(while read -r line; do
 done
 )";
 
-// Answers its first query only after the time limit, once asked whether it is there; notes each later
-// query it is sent.
+// Answers its first query only after the time limit, once asked whether it is there; any later one
+// at once.
 const char AnswersLate[] = R"(read -r command id rest
 read -r line
 echo '{"alive":true}'
 printf '{"answer":"%s","files":[],"events":[{"title":"Late","allDay":true,"startDate":"2024-03-12"}]}\n' "$id"
 while read -r command id rest; do
-  echo "$id" >> "$0.queries"
+  printf '{"answer":"%s","files":[],"events":[]}\n' "$id"
+done
+)";
+
+// Answers every query at once.
+const char Answers[] = R"(while read -r command id rest; do
+  printf '{"answer":"%s","files":[],"events":[{"title":"Now","allDay":true,"startDate":"2024-03-12"}]}\n' "$id"
+done
+)";
+
+// Tells of three changes while it reads the first query, then answers every query.
+const char ChangesWhileAsked[] = R"(read -r command id rest
+echo '{"changed":true}'
+echo '{"changed":true}'
+echo '{"changed":true}'
+printf '{"answer":"%s","files":[],"events":[]}\n' "$id"
+while read -r command id rest; do
+  printf '{"answer":"%s","files":[],"events":[]}\n' "$id"
 done
 )";
 
@@ -157,6 +177,11 @@ private Q_SLOTS:
             << line(R"({"answer":"1","files":[],"events":[{"title":"A","allDay":false,"start":"soon","end":1}]})");
         QTest::newRow("files that are not text") << line(R"({"answer":"1","files":[1],"events":[]})");
         QTest::newRow("a count below none") << line(R"({"answer":"1","files":[],"more":-1,"events":[]})");
+        // Well-formed notices, faster than the reader ever tells of changes: each would have the
+        // calendars read again.
+        QTest::newRow("endless change notices") << QByteArray("exec yes '{\"changed\":true}'");
+        QTest::newRow("unread files that are not text")
+            << line(R"({"answer":"1","files":[],"unread":["a"],"unreadFiles":[7],"events":[]})");
     }
 
     void junkEndsTheReader()
@@ -170,14 +195,16 @@ private Q_SLOTS:
         QVERIFY(!asked->answer);
         QCOMPARE(server.readerProcessId(), 0);
         QVERIFY(changed.count() <= 1);
+        QCOMPARE(server.waitingAskers(), 0);
         const std::shared_ptr<Asked> meanwhile = ask(server);
         QCOMPARE(server.readerProcessId(), 0);
         QTRY_VERIFY(meanwhile->done && !meanwhile->answer);
     }
 
-    // An answer that comes after the time limit is announced as a change, and serves the query that
-    // change brings: a calendar slower to read than the limit is not asked again and again.
-    void lateAnswerServesTheNextQuery()
+    // An answer that comes after the time limit is announced as a change, and serves every query that
+    // change brings (two windows ask): a calendar slower to read than the limit is not asked again and
+    // again.
+    void lateAnswerServesTheNextQueries()
     {
         CalendarServer server(reader("answers-late", AnswersLate));
         QSignalSpy changed(&server, &CalendarServer::changed);
@@ -186,17 +213,112 @@ private Q_SLOTS:
         QVERIFY(first->done && !first->answer);
         QTRY_COMPARE(changed.count(), 1);
 
-        const std::shared_ptr<Asked> again = ask(server);
-        QTRY_VERIFY(again->done);
-        QVERIFY(again->answer);
-        QCOMPARE(again->answer->events.value(0).title, QStringLiteral("Late"));
-        // Only the one after it is sent to the reader.
+        const std::shared_ptr<Asked> window = ask(server);
+        const std::shared_ptr<Asked> otherWindow = ask(server);
+        QTRY_VERIFY(window->done && otherWindow->done);
+        for (const std::shared_ptr<Asked> &each : { window, otherWindow }) {
+            QVERIFY(each->answer);
+            QCOMPARE(each->answer->events.value(0).title, QStringLiteral("Late"));
+        }
+        QCOMPARE(server.queriesSent(), quint64(1));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // One query in flight serves every asker of its day.
+    void askersShareTheQueryInFlight()
+    {
+        CalendarServer server(reader("answers", Answers));
+        const std::shared_ptr<Asked> window = ask(server);
+        const std::shared_ptr<Asked> otherWindow = ask(server);
+        QCOMPARE(server.queriesSent(), quint64(1));
+        QTRY_VERIFY(window->done && otherWindow->done);
+        QVERIFY(window->answer && otherWindow->answer);
+        QCOMPARE(window->answer->events, otherWindow->answer->events);
+        QCOMPARE(server.waitingAskers(), 0);
+    }
+
+    // Changes told while a query is in flight are announced once, when it is answered: however many
+    // come, one read follows them.
+    void changesWhileAskedAreAnnouncedOnce()
+    {
+        CalendarServer server(reader("changes-while-asked", ChangesWhileAsked));
+        QSignalSpy changed(&server, &CalendarServer::changed);
+        // As the calendar store does: each change brings a query.
+        int asked = 0;
+        connect(&server, &CalendarServer::changed, this, [&] {
+            ++asked;
+            ask(server);
+        });
+        const std::shared_ptr<Asked> first = ask(server);
+        QTRY_VERIFY(first->done);
+        QVERIFY(first->answer);
+        QTRY_COMPARE(server.waitingAskers(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(server.queriesSent(), quint64(2));
+        QVERIFY(server.readerProcessId() > 0);
+    }
+
+    // The wait after a reader stopped is counted on the monotonic clock: set back an hour, a stopped
+    // reader was not started again for an hour; set forward, it was started again at once.
+    void retryWaitIgnoresTheWallClock_data()
+    {
+        QTest::addColumn<qint64>("shift");
+        QTest::newRow("set back an hour") << qint64(-3600 * 1000);
+        QTest::newRow("set forward ten minutes") << qint64(600 * 1000);
+    }
+
+    void retryWaitIgnoresTheWallClock()
+    {
+        QFETCH(qint64, shift);
+        CalendarServer server(reader("ends", "exit 2\n"));
+        const std::shared_ptr<Asked> first = ask(server);
+        QTRY_VERIFY(first->done);
+        QTRY_COMPARE(server.readerProcessId(), 0);
+        Clock::shared().freeze(Clock::shared().now().addMSecs(shift));
+        Clock::shared().advance(CalendarServer::retryIntervalMSecs - 1);
         ask(server);
-        const QString queries = m_root.filePath(QStringLiteral("answers-late.queries"));
-        QTRY_VERIFY(QFile::exists(queries));
-        QFile sent(queries);
-        QVERIFY(sent.open(QIODevice::ReadOnly));
-        QCOMPARE(sent.readAll(), QByteArray("2\n"));
+        QCOMPARE(server.readerProcessId(), 0);
+        Clock::shared().advance(1);
+        ask(server);
+        QVERIFY(server.readerProcessId() > 0);
+    }
+
+    // The registry is watched on the session bus also where the environment does not name it (it is
+    // then the user's bus in the runtime folder), under any version of its name.
+    void registryWatchedWithoutABusAddress()
+    {
+        PrivateBus bus(PrivateBus::Services::None);
+        const QByteArray address = bus.address();
+        const qsizetype path = address.indexOf("path=");
+        QVERIFY2(path >= 0, address.constData());
+        const QByteArray socket = address.mid(path + 5, address.indexOf(',', path) - path - 5);
+        QTemporaryDir runtime;
+        QVERIFY(QFile::link(QFile::decodeName(socket), runtime.filePath(QStringLiteral("bus"))));
+        const QByteArray sessionAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray runtimeFolder = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress);
+            qputenv("XDG_RUNTIME_DIR", runtimeFolder);
+        });
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+
+        CalendarServer server(reader("ends", "exit 2\n"));
+        QVERIFY(server.watchesRegistry());
+        QSignalSpy changed(&server, &CalendarServer::changed);
+        const std::shared_ptr<Asked> first = ask(server);
+        QTRY_VERIFY(first->done);
+        QTRY_COMPARE(server.readerProcessId(), 0);
+
+        QDBusConnection connection
+            = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("registry"));
+        const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("registry")); });
+        QVERIFY(connection.registerService(QStringLiteral("org.gnome.evolution.dataserver.Calendar9")));
+        QVERIFY(connection.registerService(QStringLiteral("org.gnome.evolution.dataserver.Sources7")));
+        QTRY_COMPARE(changed.count(), 1);
+        QVERIFY(CalendarServer::isRegistryName(QStringLiteral("org.gnome.evolution.dataserver.Sources5")));
+        QVERIFY(!CalendarServer::isRegistryName(QStringLiteral("org.gnome.evolution.dataserver.Calendar9")));
+        QVERIFY(!CalendarServer::isRegistryName(QStringLiteral("org.gnome.evolution.dataserver.SourcesX")));
     }
 
     // A reader that answered a ping while its server kept it waiting is asked again at each query

@@ -347,18 +347,44 @@ private Q_SLOTS:
     }
 
     // A calendar the server could not read is read from its own file, which the server's other
-    // calendars are not.
+    // calendars are not: one in the server's folder, named by its UID (the built-in one's folder is
+    // "system", its UID "system-calendar"), and one kept in a file outside it, which the server names.
+    void calendarsTheServerCouldNotRead_data()
+    {
+        QTest::addColumn<QString>("unread");
+        QTest::addColumn<bool>("outsideFileNamed");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("none") << QString() << false << QStringList { "Served" };
+        QTest::newRow("a calendar of its folder")
+            << QStringLiteral(R"("work")") << false << QStringList { "Served", "Work" };
+        QTest::newRow("the built-in calendar")
+            << QStringLiteral(R"("system-calendar")") << false << QStringList { "Served", "Built-in" };
+        QTest::newRow("a calendar in a file of its own")
+            << QStringLiteral(R"("larkway-outside")") << true << QStringList { "Served", "Outside" };
+    }
+
     void calendarsTheServerCouldNotRead()
     {
+        QFETCH(QString, unread);
+        QFETCH(bool, outsideFileNamed);
+        QFETCH(QStringList, titles);
         QVERIFY(CalendarText::writeFile(path("data/evolution/calendar/system/calendar.ics"),
             calendar(vevent("own", "Built-in", "DTSTART:20240312T090000Z\nDURATION:PT1H")).toUtf8()));
         QVERIFY(CalendarText::writeFile(path("data/evolution/calendar/work/calendar.ics"),
             calendar(vevent("work", "Work", "DTSTART:20240312T100000Z\nDURATION:PT1H")).toUtf8()));
+        QVERIFY(CalendarText::writeFile(path("elsewhere/outside.ics"),
+            calendar(vevent("outside", "Outside", "DTSTART:20240312T110000Z\nDURATION:PT1H")).toUtf8()));
         EventStore::Sources made = sources();
-        made.calendarReader = standInReader(QStringLiteral(
-            R"({"answer":"ID","files":[],"unread":["work"],"more":0,"events":[{"title":"Served","allDay":true,"startDate":"2024-03-12"}]})"));
+        const QString unreadFiles = outsideFileNamed
+            ? QStringLiteral(R"("%1","%2")").arg(path("elsewhere/outside.ics"), QStringLiteral("/dev/zero"))
+            : QString();
+        made.calendarReader
+            = standInReader(QStringLiteral(R"({"answer":"ID","files":[],"unread":[%1],)"
+                                           R"("unreadFiles":[%2],"more":0,"events":[)"
+                                           R"({"title":"Served","allDay":true,"startDate":"2024-03-12"}]})")
+                                .arg(unread, unreadFiles));
         m_store = std::make_unique<EventStore>(made);
-        QCOMPARE(titlesOn(day(2024, 3, 12)), (QStringList { "Served", "Work" }));
+        QCOMPARE(titlesOn(day(2024, 3, 12)), titles);
     }
 
     // The setting's files are followed as it changes.

@@ -92,4 +92,8 @@ std::optional<QList<RealmTagAssignment>> ReadFailingRealmManager::realmTagAssign
     return fails(Read::TagAssignments) ? std::nullopt : RealmManager::realmTagAssignments(noteIdentifier);
 }
 
+std::optional<QMap<QDateTime, bool>> ReadFailingRealmManager::assignedDates(const QString &folderIdentifier) const
+{
+    return fails(Read::AssignedDates) ? std::nullopt : RealmManager::assignedDates(folderIdentifier);
+}
 }

@@ -29,6 +29,9 @@ public:
         TagAssignment,
         TagAssignments,
         NoteIdentifiers,
+        // The days with entries, read on the window's thread (a read on a worker has a connection of
+        // its own, which does not fail).
+        AssignedDates,
     };
     using Reads = std::shared_ptr<QSet<Read>>;
 
@@ -51,6 +54,7 @@ public:
     bool readRealmTagAssignment(
         const QString &identifier, std::optional<RealmTagAssignment> &assignment) const override;
     std::optional<QList<RealmTagAssignment>> realmTagAssignments(const QString &noteIdentifier) const override;
+    std::optional<QMap<QDateTime, bool>> assignedDates(const QString &folderIdentifier) const override;
 
 private:
     bool fails(Read read) const { return m_failing && m_failing->contains(read); }

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/EventStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserDefaultsKeys.h"
 #include "support/CalendarText.h"
 #include "support/HelperServices.h"
 #include "support/JournalLibrary.h"
@@ -14,8 +16,9 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
-#include <QSignalSpy>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -160,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(!sidebar.findChild<QLabel *>(QStringLiteral("moreEventsLabel"))->isVisible());
     }
 
-    // The table takes no more than the room the journals leave empty, keeping a row's height there to
-    // drop journals on, and never less than 100 points: with many journals, or a short window, it
+    // The table takes no more than the room the journals leave empty, keeping half a row's height
+    // there to drop journals on, and never less than 100 points: with many journals, or a short window, it
     // scrolls from 100 points on, as the journals do.
     void tableLeavesTheJournalsTheirRows_data()
     {
@@ -187,9 +190,9 @@ private Q_SLOTS:
         };
         const int row = outline->visualRect(outline->model()->index(0, 0)).height();
         if (journals == 0) {
-            // As much as there is room for: the journals keep theirs and a row below them.
+            // As much as there is room for: the journals keep theirs and half a row below them.
             QTRY_VERIFY(sidebar.eventTableHeight() > 100.0);
-            QTRY_COMPARE(spare(), row);
+            QTRY_COMPARE(spare(), (row + 1) / 2);
             QVERIFY(sidebar.eventTableHeight() < wanted);
             QCOMPARE(outline->verticalScrollBar()->maximum(), 0);
         } else {
@@ -203,6 +206,45 @@ private Q_SLOTS:
         // A taller window gives the events the room, up to all of their rows.
         sidebar.resize(240, 1200);
         QTRY_COMPARE(sidebar.eventTableHeight(), journals == 0 ? wanted : 100.0);
+    }
+
+    // The journals keep half a row below them to drop journals on, at every text size (their rows are
+    // 20, 24 and 32 points high), and the events take the rest: seven of them show whole, also when
+    // the size changes while the sidebar shows. (At Large the seventh was cut behind a scroll bar while
+    // a whole row and the label's margin, some 40 px, stayed empty above the events.)
+    void tableGrowsIntoTheRoomAtEveryTextSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("changedWhileShown");
+        for (int size : { 0, 1, 2 }) {
+            QTest::addRow("size %d", size) << size << false;
+            QTest::addRow("size %d, changed while shown", size) << size << true;
+        }
+    }
+
+    void tableGrowsIntoTheRoomAtEveryTextSize()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, changedWhileShown);
+        UserDefaults &defaults = UserDefaults::standard();
+        const auto restore = qScopeGuard([&] { defaults.remove(UserDefaultsKeys::UITextSize); });
+        defaults.setValue(UserDefaultsKeys::UITextSize, changedWhileShown ? (size == 2 ? 0 : 2) : size);
+        writeCalendar(eventsFromNine(7));
+        SourceViewController &sidebar = makeSidebar(520);
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        if (changedWhileShown)
+            defaults.setValue(UserDefaultsKeys::UITextSize, size);
+        SourceOutlineView *outline = sidebar.outlineView();
+        const auto row = [outline] { return outline->visualRect(outline->model()->index(0, 0)).height(); };
+        QTRY_COMPARE(row(), (QList<int> { 20, 24, 32 }.at(size)));
+        const auto spare = [outline] {
+            const QModelIndex last = outline->model()->index(outline->model()->rowCount() - 1, 0);
+            return outline->viewport()->height() - outline->visualRect(last).bottom() - 1;
+        };
+        QTRY_COMPARE(sidebar.eventTableHeight(), 19.0 * 7 + 12.0);
+        QTRY_COMPARE(sidebar.eventTableView()->verticalScrollBar()->maximum(), 0);
+        QVERIFY2(spare() >= (row() + 1) / 2, qPrintable(QStringLiteral("%1 left below the journals").arg(spare())));
+        QCOMPARE(outline->verticalScrollBar()->maximum(), 0);
     }
 
     // A timed event shows its start in the program's short time style (ctest runs in the C locale), an

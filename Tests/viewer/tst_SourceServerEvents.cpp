@@ -11,6 +11,7 @@
 #include "support/JournalLibrary.h"
 #include "support/PrivateBus.h"
 #include "support/ProcessTree.h"
+#include "support/TestSupport.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/EventCellView.h"
 #include "viewer/SourceViewController.h"
@@ -45,8 +46,9 @@ namespace {
 
 const QString Registry = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
 const QString Calendars = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
-// Waits that cover starting the server on a busy machine.
-constexpr int ServerWait = 30000;
+// Waits that cover starting the server on a busy machine, where a sanitized reader runs several times
+// slower.
+constexpr int ServerWait = 30000 * (TestSupport::addressSanitizer ? 4 : 1);
 
 struct UidRid
 {
@@ -243,8 +245,9 @@ class tst_SourceServerEvents : public QObject
                          .toLatin1());
     }
 
-    // The reader's next line that holds one of the keys; a change it reports meanwhile is passed over.
-    static QJsonObject nextLine(QProcess &reader, const QStringList &keys)
+    // The reader's next line that holds one of the keys; a change it reports meanwhile is passed over,
+    // and counted.
+    static QJsonObject nextLine(QProcess &reader, const QStringList &keys, int *changes = nullptr)
     {
         QElapsedTimer waited;
         waited.start();
@@ -255,6 +258,8 @@ class tst_SourceServerEvents : public QObject
                     if (line.contains(key))
                         return line;
                 }
+                if (changes && line.contains(QLatin1String("changed")))
+                    ++*changes;
             }
             reader.waitForReadyRead(1000);
         }
@@ -451,6 +456,52 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("Long ") + QString(251, u'\u00e9'));
     }
 
+    // However many changes the server signals at once (a calendar being synced), the reader tells of
+    // them once in CalendarLimits::changeNoticeIntervalMSecs at most, and the answer after them holds
+    // them all.
+    void readerTellsOfManyChangesOnce()
+    {
+        DirectReader reader;
+        startReader(reader);
+        ask(reader, QStringLiteral("1"), QDate(2024, 3, 12));
+        QVERIFY(nextLine(reader, { QStringLiteral("answer") }).contains(QLatin1String("events")));
+        const std::unique_ptr<QDBusInterface> alpha = openCalendar(QStringLiteral("larkway-alpha"));
+        QVERIFY(alpha);
+
+        QElapsedTimer told;
+        told.start();
+        constexpr int added = 40;
+        for (int index = 0; index < added; ++index) {
+            const QDBusMessage created = alpha->call(QStringLiteral("CreateObjects"),
+                QStringList { vevent(QStringLiteral("synced-%1").arg(index), QStringLiteral("Synced"),
+                    "DTSTART:20240312T120000Z\nDTEND:20240312T121000Z")
+                                  .replace(QLatin1String("\n"), QLatin1String("\r\n")) },
+                uint(0));
+            QCOMPARE(created.type(), QDBusMessage::ReplyMessage);
+        }
+        int changes = 0;
+        QVERIFY(nextLine(reader, { QStringLiteral("changed") }).contains(QLatin1String("changed")));
+        ++changes;
+        ask(reader, QStringLiteral("2"), QDate(2024, 3, 12));
+        const QJsonObject answer = nextLine(reader, { QStringLiteral("answer") }, &changes);
+        const qint64 elapsed = told.elapsed();
+        qInfo("%d notices for %d changes in %lld ms", changes, added, elapsed);
+        QVERIFY2(changes <= 1 + elapsed / CalendarLimits::changeNoticeIntervalMSecs,
+            qPrintable(QStringLiteral("%1 notices in %2 ms").arg(changes).arg(elapsed)));
+        int synced = 0;
+        for (const QJsonValue &event : answer.value(QLatin1String("events")).toArray())
+            synced += event.toObject().value(QLatin1String("title")).toString() == QLatin1String("Synced");
+        QCOMPARE(synced, added);
+
+        QList<UidRid> created;
+        for (int index = 0; index < added; ++index)
+            created.append({ QStringLiteral("synced-%1").arg(index), QString() });
+        QCOMPARE(
+            alpha->call(QStringLiteral("RemoveObjects"), QVariant::fromValue(created), QStringLiteral("all"), uint(0))
+                .type(),
+            QDBusMessage::ReplyMessage);
+    }
+
     // Of a crowded day the sidebar lists the events that start earliest across every calendar and file,
     // calendar by calendar as it lists them otherwise, and says how many more there are.
     void crowdedDayKeepsTheEarliest()
@@ -524,9 +575,13 @@ private Q_SLOTS:
             QCOMPARE(::kill(pid, SIGKILL), 0);
         ask(reader, QStringLiteral("2"), QDate(2024, 3, 12));
         const QJsonObject failed = nextLine(reader, { QStringLiteral("answer") });
-        QVERIFY2(failed.value(QLatin1String("unread")).toArray().contains(QStringLiteral("larkway-alpha")),
-            QJsonDocument(failed).toJson().constData());
+        const QJsonArray unread = failed.value(QLatin1String("unread")).toArray();
+        QVERIFY2(unread.contains(QStringLiteral("larkway-alpha")), QJsonDocument(failed).toJson().constData());
+        // The built-in calendar by its UID (its folder is "system"), and the one kept in a file of its own
+        // by that file too.
+        QVERIFY(unread.contains(QStringLiteral("system-calendar")));
         QVERIFY(!failed.value(QLatin1String("files")).toArray().contains(customFile()));
+        QVERIFY(failed.value(QLatin1String("unreadFiles")).toArray().contains(customFile()));
     }
 
     // The reader answers a ping at once while a query waits for a server that does not answer.

@@ -409,6 +409,29 @@ private Q_SLOTS:
         QCOMPARE(m_source->starts, 2);
     }
 
+    // The half hour is counted on the monotonic clock: set back, the location was not checked again
+    // for the hour it was set back by; set forward, it was checked again at once.
+    void staleLocationIgnoresTheWallClock_data()
+    {
+        QTest::addColumn<qint64>("shift");
+        QTest::newRow("set back an hour") << qint64(-3600 * 1000);
+        QTest::newRow("set forward an hour") << qint64(3600 * 1000);
+    }
+
+    void staleLocationIgnoresTheWallClock()
+    {
+        QFETCH(qint64, shift);
+        auto weather = makeWeather();
+        weather->setMain(Main::modelObjectWithDictionary(forecast({ dayJson(local(14, 0), 9, 2, 0.1) })));
+        QCOMPARE(m_source->starts, 1);
+        Clock::shared().freeze(Clock::shared().now().addMSecs(shift));
+        weather->weatherDict();
+        QCOMPARE(m_source->starts, 1);
+        Clock::shared().advance(1801 * 1000);
+        weather->weatherDict();
+        QCOMPARE(m_source->starts, 2);
+    }
+
     void noPointNoRequest()
     {
         fixLocation(0, 0);

@@ -156,7 +156,8 @@ struct CalendarServerReader::Selection
     std::vector<Kept> kept;
     long long more = 0;
 
-    static bool later(const Kept &a, const Kept &b) { return a.key() < b.key(); }
+    // The heap's order: the latest kept occurrence is the greatest.
+    static bool earlier(const Kept &a, const Kept &b) { return a.key() < b.key(); }
 
     // Whether an occurrence would be kept; if so, the caller adds it.
     bool wants(bool allDay, gint64 start) const
@@ -168,12 +169,12 @@ struct CalendarServerReader::Selection
     void add(Kept occurrence)
     {
         if (kept.size() >= size_t(CalendarLimits::maximumEvents)) {
-            std::pop_heap(kept.begin(), kept.end(), later);
+            std::pop_heap(kept.begin(), kept.end(), earlier);
             kept.pop_back();
             ++more;
         }
         kept.push_back(std::move(occurrence));
-        std::push_heap(kept.begin(), kept.end(), later);
+        std::push_heap(kept.begin(), kept.end(), earlier);
     }
 
     // The kept occurrences calendar by calendar, each in the server's order.
@@ -210,6 +211,7 @@ struct CalendarServerReader::Answering
     Selection selection;
     std::string files = "[";
     std::string unread = "[";
+    std::string unreadFiles = "[";
 
     // While one calendar is expanded.
     size_t calendar = 0;
@@ -234,6 +236,15 @@ struct CalendarServerReader::Answering
         if (list.size() > 1)
             list += ',';
         appendJsonString(list, text.c_str());
+    }
+
+    // A calendar that could not be read, by its UID and by its file outside the server's folder:
+    // the program reads that file in its place.
+    void appendUnread(const std::string &uid, const std::string &file)
+    {
+        appendListed(unread, uid);
+        if (!file.empty())
+            appendListed(unreadFiles, file);
     }
 
     static gboolean instanceFound(
@@ -324,8 +335,8 @@ struct CalendarServerReader::Answering
     {
         std::string out = "{\"answer\":";
         appendJsonString(out, query.id.c_str());
-        out += ",\"files\":" + files + "],\"unread\":" + unread + "],\"more\":" + std::to_string(selection.more)
-            + ",\"events\":" + selection.events() + '}';
+        out += ",\"files\":" + files + "],\"unread\":" + unread + "],\"unreadFiles\":" + unreadFiles
+            + "],\"more\":" + std::to_string(selection.more) + ",\"events\":" + selection.events() + '}';
         return out;
     }
 };
@@ -564,11 +575,19 @@ void CalendarServerReader::scheduleChanged()
 {
     if (m_changedTimeout)
         return;
+    // A moment for the signals of one change to gather, and never sooner than the interval after the
+    // last notice: a calendar being synced signals once for each of its events.
+    gint64 delayMSecs = changeSettleMSecs;
+    if (m_lastNoticeAt >= 0) {
+        const gint64 due = m_lastNoticeAt / 1000 + CalendarLimits::changeNoticeIntervalMSecs;
+        delayMSecs = std::max(delayMSecs, due - g_get_monotonic_time() / 1000);
+    }
     m_changedTimeout = g_timeout_add(
-        changeSettleMSecs,
+        guint(delayMSecs),
         [](gpointer data) -> gboolean {
             auto *self = static_cast<CalendarServerReader *>(data);
             self->m_changedTimeout = 0;
+            self->m_lastNoticeAt = g_get_monotonic_time();
             self->writeLine("{\"changed\":true}");
             return G_SOURCE_REMOVE;
         },
@@ -631,7 +650,7 @@ void CalendarServerReader::answerWaiting()
             answering->calendars.push_back(
                 { E_CAL_CLIENT(g_object_ref(calendar.client)), calendar.uid, calendar.file });
         } else {
-            Answering::appendListed(answering->unread, calendar.uid);
+            answering->appendUnread(calendar.uid, calendar.file);
         }
     }
     // Expanding a crowded calendar takes a while: a thread does it, so that a ping is answered at once.
@@ -650,7 +669,7 @@ void CalendarServerReader::answerOnThread(GTask *task, gpointer, gpointer data, 
             break;
         const Answering::Calendar &calendar = answering->calendars[index];
         if (!answering->read(index, cancellable))
-            Answering::appendListed(answering->unread, calendar.uid);
+            answering->appendUnread(calendar.uid, calendar.file);
         else if (!calendar.file.empty())
             Answering::appendListed(answering->files, calendar.file);
     }

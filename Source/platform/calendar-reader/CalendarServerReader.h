@@ -14,16 +14,19 @@
 //   query ID START END ZONE      (START and END seconds since 1970, ZONE the IANA zone of floating times)
 //   ping
 // and every line on standard output is one JSON object:
-//   {"answer":ID,"files":[...],"unread":[...],"more":N,"events":[...]}   the occurrences overlapping
+//   {"answer":ID,"files":[...],"unread":[...],"unreadFiles":[...],"more":N,"events":[...]}
+//       the occurrences overlapping
 //       [START, END) of every enabled and selected calendar: of them, the CalendarLimits::maximumEvents
 //       that start earliest (all-day ones first), calendar by calendar in the server's display order,
 //       each calendar's in the order the server gives them, with titles of at most
 //       CalendarLimits::maximumTitleLength characters; "more" counts the occurrences left out. "files"
 //       are the local files the server keeps calendars in beyond its own folder, of the calendars
-//       read; "unread" the UIDs of the calendars that could not be read (their own files stand in).
+//       read; "unread" the UIDs of the calendars that could not be read (their own files stand in), and
+//       "unreadFiles" the files of those of them kept outside the server's folder.
 //       Queries are answered one after another, each on a thread of its own.
 //   {"alive":true}       the answer to a ping, given at once, also while a query is being answered
-//   {"changed":true}     a calendar, or the events of one, changed
+//   {"changed":true}     a calendar, or the events of one, changed; at most one such line in
+//                        CalendarLimits::changeNoticeIntervalMSecs, however many changes the server signals
 //   {"unavailable":TEXT} the server cannot be reached; the program then exits with status 2.
 // Nothing is written to the calendars.
 class CalendarServerReader
@@ -88,6 +91,8 @@ private:
     guint m_inputWatch = 0;
     guint m_reloadTimeout = 0;
     guint m_changedTimeout = 0;
+    // When the last change was told (g_get_monotonic_time), if one was.
+    gint64 m_lastNoticeAt = -1;
     std::vector<gulong> m_registrySignals;
     std::vector<Calendar> m_calendars;
     // Clients still connecting for the present load; queries wait until none is left.

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: MIT
+// The month calendar's marks in the sidebar: the days with entries of the journal shown, read on a
+// worker, patched by new entries, and said to be unknown while they cannot be read.
+#include "platform/Clock.h"
+#include "shared/StartOfDay.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "store/NoteManager.h"
+#include "support/ReadFailingNoteManager.h"
+#include "support/StoreFolders.h"
+#include "viewer/MiniCalendarView.h"
+#include "viewer/SourceCalendarMarks.h"
+#include "viewer/SourceOutlineView.h"
+#include "viewer/SourceViewController.h"
+#include "viewer/SourceViewControllerDelegate.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString All = HardcodedFolderIdentifiers::all();
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QString Trash = HardcodedFolderIdentifiers::trash();
+using Read = TestSupport::ReadFailingRealmManager::Read;
+
+// A host that takes every selection.
+class Host : public SourceViewControllerDelegate
+{
+public:
+    void sourceViewControllerDidSelectFoldersWithIdentifiers(SourceViewController *, const QStringList &) override { }
+    void sourceViewControllerDidDeselectAll(SourceViewController *) override { }
+    void sourceViewControllerWillStartBulkDatabaseJob(SourceViewController *) override { }
+    void sourceViewControllerDidEndBulkDatabaseJob(SourceViewController *) override { }
+    void sourceViewControllerExpandedItemStateInOutlineViewChanged(SourceViewController *) override { }
+    void sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(
+        SourceViewController *, const QStringList &, const QString &) override
+    { }
+    void sourceViewControllerSelectNoteWithDateAssigned(SourceViewController *, const QDateTime &) override { }
+};
+
+}
+
+class tst_SourceCalendarMarks : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<TestSupport::ReadFailingNoteManager> m_store;
+    std::unique_ptr<SourceViewController> m_sidebar;
+    Host m_host;
+
+    QString addFolder(const QString &name) { return TestSupport::addFolder(*m_store, name); }
+
+    bool execute(const std::function<void(SaveRequest &)> &build)
+    {
+        SaveRequest request;
+        build(request);
+        return m_store->executeSaveRequest(request);
+    }
+
+    QString addNote(const QString &folder, const QDateTime &assigned, bool favorite)
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Note note = Note::initWithNewIdentifier(folder, "summary", "searchable", now, now, assigned, "UTC",
+            favorite, QString(), 0, 0, QByteArray("body"), Paperclips(), TagAssignmentLog());
+        return execute([&](SaveRequest &r) { r.addNote(note); }) ? note.identifier : QString();
+    }
+
+    SourceViewController *makeSidebar()
+    {
+        m_sidebar = std::make_unique<SourceViewController>(*m_store);
+        m_sidebar->setDelegate(&m_host);
+        m_sidebar->resize(240, 600);
+        m_sidebar->show();
+        return m_sidebar.get();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dataHome = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dataHome->isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
+        m_store = std::make_unique<TestSupport::ReadFailingNoteManager>();
+        QVERIFY(m_store->createDatabase(QStringLiteral("sidebar password")));
+    }
+
+    void cleanup()
+    {
+        Clock::shared().unfreeze();
+        m_sidebar.reset();
+        m_store.reset();
+        m_dataHome.reset();
+    }
+
+    void calendarMarks()
+    {
+        const QString journal = addFolder(QStringLiteral("journal"));
+        const QString elsewhere = addFolder(QStringLiteral("elsewhere"));
+        const QTimeZone utc = QTimeZone::utc();
+        const QDateTime plainDay(QDate(2026, 3, 4), QTime(9, 0), utc);
+        const QDateTime favoriteDay(QDate(2026, 3, 5), QTime(18, 30), utc);
+        addNote(journal, plainDay, false);
+        addNote(journal, favoriteDay, true);
+        addNote(elsewhere, QDateTime(QDate(2026, 3, 6), QTime(9, 0), utc), false);
+        makeSidebar();
+        QVERIFY(m_sidebar->assignedDates().isEmpty());
+
+        m_sidebar->selectFolderWithIdentifier(journal);
+        const QMap<QDateTime, bool> expected { { startOfDay(plainDay), false }, { startOfDay(favoriteDay), true } };
+        QCOMPARE(m_sidebar->assignedDates(), expected);
+        // Any moment of a marked day answers for that day.
+        MiniCalendarView *calendar = m_sidebar->miniCalendarView();
+        QCOMPARE(m_sidebar->miniCalendarViewNoteStatusForDate(calendar, favoriteDay.addSecs(3600)),
+            (MiniCalendarViewDelegate::NoteStatus { true, true }));
+        QCOMPARE(m_sidebar->miniCalendarViewNoteStatusForDate(calendar, startOfDay(plainDay)),
+            (MiniCalendarViewDelegate::NoteStatus { true, false }));
+        QCOMPARE(m_sidebar->miniCalendarViewNoteStatusForDate(calendar, plainDay.addDays(3)),
+            (MiniCalendarViewDelegate::NoteStatus {}));
+
+        // New entries: another journal's marks nothing; a plain one keeps a favourite day's heart.
+        addNote(elsewhere, QDateTime(QDate(2026, 3, 7), QTime(9, 0), utc), true);
+        addNote(journal, favoriteDay.addSecs(60), false);
+        QCOMPARE(m_sidebar->assignedDates(), expected);
+        const QDateTime newDay(QDate(2026, 3, 8), QTime(9, 0), utc);
+        const QString added = addNote(journal, newDay, true);
+        QCOMPARE(m_sidebar->assignedDates().value(startOfDay(newDay)), true);
+
+        // All Journals: every entry outside the Trash.
+        m_sidebar->selectFolderWithIdentifier(All);
+        QCOMPARE(m_sidebar->assignedDates().size(), 5);
+        QVERIFY(execute([&](SaveRequest &r) { r.copyNotes({ added }, Trash); }));
+        const QDateTime outsideDay(QDate(2026, 3, 9), QTime(9, 0), utc);
+        addNote(Trash, outsideDay, false);
+        QCOMPARE(m_sidebar->assignedDates().size(), 5);
+        addNote(Unfiled, outsideDay, false);
+        QCOMPARE(m_sidebar->assignedDates().size(), 6);
+
+        // Updates recompute from the store; with nothing selected there are no marks.
+        m_sidebar->selectFolderWithIdentifier(journal);
+        QVERIFY(execute([&](SaveRequest &r) { r.moveNotes({ added }, elsewhere); }));
+        QCOMPARE(m_sidebar->assignedDates(), expected);
+        m_sidebar->outlineView()->selectionModel()->clearSelection();
+        QVERIFY(execute([&](SaveRequest &r) { r.moveNotes({ added }, journal); }));
+        QVERIFY(m_sidebar->assignedDates().isEmpty());
+    }
+
+    // With All Journals shown, an entry added while journals cannot be read marks its day: the
+    // sidebar knows the type of the journal it shows without asking the store.
+    void allJournalsMarksWhileJournalsCannotBeRead()
+    {
+        makeSidebar();
+        m_sidebar->selectFolderWithIdentifier(All);
+        QVERIFY(m_sidebar->assignedDates().isEmpty());
+        const QDateTime day(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc());
+        m_store->failing->insert(Read::Folder);
+        QVERIFY(!addNote(Unfiled, day, true).isEmpty());
+        m_store->failing->clear();
+        QCOMPARE(m_sidebar->assignedDates(), (QMap<QDateTime, bool> { { startOfDay(day), true } }));
+    }
+
+    // The calendar's days are read on another thread; an entry added meanwhile is marked too.
+    void daysReadOnAnotherThread()
+    {
+        const QString journal = addFolder(QStringLiteral("journal"));
+        const QTimeZone utc = QTimeZone::utc();
+        const QDateTime plainDay(QDate(2026, 3, 4), QTime(9, 0), utc);
+        const QDateTime favoriteDay(QDate(2026, 3, 5), QTime(18, 30), utc);
+        addNote(journal, plainDay, false);
+        makeSidebar();
+        m_sidebar->selectFolderWithIdentifier(journal);
+        MiniCalendarView *calendar = m_sidebar->miniCalendarView();
+        const auto status
+            = [&](const QDateTime &date) { return m_sidebar->miniCalendarViewNoteStatusForDate(calendar, date); };
+        // Not there until the read comes back.
+        QCOMPARE(status(plainDay), MiniCalendarViewDelegate::NoteStatus());
+        QTRY_COMPARE(status(plainDay), (MiniCalendarViewDelegate::NoteStatus { true, false }));
+
+        m_sidebar->selectFolderWithIdentifier(addFolder(QStringLiteral("other")));
+        m_sidebar->selectFolderWithIdentifier(journal);
+        addNote(journal, favoriteDay, true);
+        QTRY_COMPARE(status(plainDay), (MiniCalendarViewDelegate::NoteStatus { true, false }));
+        QTRY_COMPARE(status(favoriteDay), (MiniCalendarViewDelegate::NoteStatus { true, true }));
+    }
+
+    // Days that cannot be read are no days without entries: a notice above the calendar says so, as
+    // do the calendar and its days to screen readers. It stays while reads fail and goes with the
+    // first that works.
+    void calendarSaysWhenItsDaysCannotBeRead()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc()));
+        const QString journal = addFolder(QStringLiteral("journal"));
+        const QDateTime day(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc());
+        addNote(journal, day, false);
+        makeSidebar();
+        QVERIFY(QTest::qWaitForWindowExposed(m_sidebar.get()));
+        QLabel *notice = m_sidebar->calendarNotice();
+        MiniCalendarView *calendar = m_sidebar->miniCalendarView();
+        QAccessibleInterface *calendarAccessible = QAccessible::queryAccessibleInterface(calendar);
+        QVERIFY(calendarAccessible);
+        const auto dayDescription = [&] {
+            const QList<MiniCalendarView::Day> days = calendar->days();
+            for (int index = 0; index < days.size(); ++index) {
+                if (days.at(index).date == startOfDay(day))
+                    return calendarAccessible->child(calendarAccessible->childCount() - int(days.size()) + index)
+                        ->text(QAccessible::Description);
+            }
+            return QString();
+        };
+        QVERIFY(!notice->isVisible());
+
+        m_store->failing->insert(Read::FolderOfType);
+        m_sidebar->selectFolderWithIdentifier(journal);
+        // Found by the read on the worker.
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("The days with entries could not be read."));
+        QCOMPARE(calendarAccessible->text(QAccessible::Description), notice->text());
+        QCOMPARE(dayDescription(), QStringLiteral("Not known whether it has entries"));
+        QCOMPARE(m_sidebar->miniCalendarViewNoteStatusForDate(calendar, day), MiniCalendarViewDelegate::NoteStatus());
+
+        // Read again a while later: still failing, still said.
+        const SourceCalendarMarks *marks = m_sidebar->findChild<SourceCalendarMarks *>();
+        QVERIFY(marks);
+        Clock::shared().advance(SourceViewController::assignedDatesRetryInterval);
+        QTRY_VERIFY(!marks->isReadingOrDue());
+        QVERIFY(notice->isVisible());
+        m_store->failing->clear();
+        Clock::shared().advance(SourceViewController::assignedDatesRetryInterval);
+        QTRY_VERIFY(!notice->isVisible());
+        QVERIFY(calendarAccessible->text(QAccessible::Description).isEmpty());
+        QCOMPARE(m_sidebar->miniCalendarViewNoteStatusForDate(calendar, day),
+            (MiniCalendarViewDelegate::NoteStatus { true, false }));
+        QCOMPARE(dayDescription(), QStringLiteral("Entries"));
+    }
+
+    // The calendar paints the marks it has: a paint reads nothing, and neither does the retry of days
+    // that could not be read, on the window's thread; both are read on the worker. (Read on the
+    // window's thread, the retry waited for a busy library and then read the whole journal, started
+    // from inside the calendar's paint.)
+    void daysAreNeverReadOnTheWindowsThread()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc()));
+        const QString journal = addFolder(QStringLiteral("journal"));
+        const QString elsewhere = addFolder(QStringLiteral("elsewhere"));
+        const QDateTime day(QDate(2026, 3, 4), QTime(9, 0), QTimeZone::utc());
+        const QString note = addNote(journal, day, false);
+        makeSidebar();
+        QVERIFY(QTest::qWaitForWindowExposed(m_sidebar.get()));
+        MiniCalendarView *calendar = m_sidebar->miniCalendarView();
+        QLabel *notice = m_sidebar->calendarNotice();
+        const auto status = [&] { return m_sidebar->miniCalendarViewNoteStatusForDate(calendar, day); };
+
+        // A worker's read fails: the retry reads on the worker again, and gets them.
+        m_store->failing->insert(Read::FolderOfType);
+        m_sidebar->selectFolderWithIdentifier(journal);
+        QTRY_VERIFY(notice->isVisible());
+        *m_store->failing = { Read::AssignedDates };
+        calendar->repaint();
+        QVERIFY(notice->isVisible());
+        Clock::shared().advance(SourceViewController::assignedDatesRetryInterval);
+        QTRY_VERIFY(!notice->isVisible());
+        QCOMPARE(status(), (MiniCalendarViewDelegate::NoteStatus { true, false }));
+
+        // Entries change: the paint that follows shows the marks it has, and the worker brings the new.
+        QVERIFY(execute([&](SaveRequest &r) { r.moveNotes({ note }, elsewhere); }));
+        calendar->repaint();
+        QVERIFY(!notice->isVisible());
+        QTRY_COMPARE(status(), MiniCalendarViewDelegate::NoteStatus());
+        QVERIFY(!notice->isVisible());
+        QVERIFY(!m_sidebar->assignedDatesUnreadable());
+    }
+};
+
+QTEST_MAIN(tst_SourceCalendarMarks)
+#include "tst_SourceCalendarMarks.moc"
