@@ -31,6 +31,7 @@
 #include "store/PreparedSideFiles.h"
 #include "weather/WeatherWrapper.h"
 
+#include <QGeoCoordinate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimeZone>
@@ -49,8 +50,8 @@ NoteViewController::NoteViewController(const Services &services, QWidget *parent
     : QWidget(parent)
     , m_services(services)
     , m_strip(std::make_unique<NoteAttachmentStrip>(store(), static_cast<NoteAttachmentStripDelegate &>(*this)))
-    , m_commands(std::make_unique<NoteCommands>(*this))
-    , m_storeObserver(std::make_unique<NoteStoreObserver>(*this))
+    , m_commands(std::make_unique<NoteCommands>(*this, store(), services.host))
+    , m_storeObserver(std::make_unique<NoteStoreObserver>(*this, static_cast<NoteStoreObserverDelegate &>(*this)))
     , m_autosaveTimer(new ClockTimer(this))
 {
     const QDateTime now = Clock::shared().now();
@@ -283,8 +284,10 @@ bool NoteViewController::isContentTextViewFirstResponder() const
 
 // Loading and clearing.
 
-void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identifier)
+void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenIdentifier)
 {
+    // A copy: the identifier given may be the editor's own (a reload), which clearing lets go.
+    const QString identifier = givenIdentifier;
     // A tick must not land in the next entry's log.
     m_commands->closePopovers();
     ++m_generation;
@@ -528,14 +531,25 @@ void NoteViewController::favoriteAction()
     edited(EditStamp::Favorite);
 }
 
-void NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
+bool NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
 {
     if (folderIdentifier == m_folderIdentifier || m_textUnreadable)
-        return;
+        return true;
+    const QString folderBefore = m_folderIdentifier;
+    const bool dirtyBefore = m_dirty;
     m_folderIdentifier = folderIdentifier;
     edited(EditStamp::Folder);
-    if (save)
-        saveRepresentedNote();
+    if (!save)
+        return true;
+    saveRepresentedNote();
+    if (!m_dirty)
+        return true;
+    m_folderIdentifier = folderBefore;
+    if (!dirtyBefore) {
+        setDirty(false);
+        stopAutosaveTimer();
+    }
+    return false;
 }
 
 void NoteViewController::tagAssignmentsChanged()
@@ -558,6 +572,65 @@ void NoteViewController::changeLocation(double latitude, double longitude)
     m_longitude = longitude;
     edited(std::nullopt);
     refreshInfoText();
+}
+
+// The store's and the geocoder's notifications.
+
+bool NoteViewController::showsOneOf(const QStringList &noteIdentifiers) const
+{
+    return m_representedNoteIdentifier && noteIdentifiers.contains(*m_representedNoteIdentifier);
+}
+
+void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteIdentifiers)
+{
+    if (!showsOneOf(noteIdentifiers))
+        return;
+    if (!m_dirty) {
+        specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
+        return;
+    }
+    // The unsaved edits stay; only a move made elsewhere since the entry was loaded or saved is
+    // taken over, as it is newer than any journal change held here.
+    const std::optional<Note> stored = store().note(*m_representedNoteIdentifier);
+    if (stored && stored->folderIdentifier != m_storedFolderIdentifier) {
+        m_storedFolderIdentifier = stored->folderIdentifier;
+        m_folderIdentifier = stored->folderIdentifier;
+    }
+}
+
+void NoteViewController::noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers)
+{
+    if (!showsOneOf(noteIdentifiers))
+        return;
+    if (m_dirty) {
+        // The unsaved edits survive: the next save adds them as a new entry.
+        m_representedNoteIdentifier.reset();
+        m_storedFolderIdentifier.clear();
+        becomeNewNote();
+        return;
+    }
+    if (m_delegate)
+        m_delegate->noteViewControllerDidDeleteNote(this);
+}
+
+void NoteViewController::noteStoreObserverTagDeleted(const QString &tagIdentifier)
+{
+    // The store has removed the tag's assignments already: no edit.
+    for (qint64 i = 0; i < m_tagAssignmentLog.count(); ++i) {
+        if (m_tagAssignmentLog.entry(i)->tagIdentifier == tagIdentifier) {
+            m_tagAssignmentLog.removeEntry(i);
+            refreshTagsText();
+            return;
+        }
+    }
+}
+
+void NoteViewController::noteStoreObserverPlacemarkFound(const QGeoCoordinate &found)
+{
+    if (m_latitude == 0 || m_longitude == 0)
+        return;
+    if (found.distanceTo(QGeoCoordinate(m_latitude, m_longitude)) < GeocoderGuruConstants::matchDistance)
+        refreshInfoText();
 }
 
 // Autosave.

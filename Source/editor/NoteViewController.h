@@ -6,6 +6,7 @@
 #include "editor/NoteAttachmentStrip.h"
 #include "editor/NoteAttachmentStripDelegate.h"
 #include "editor/NoteCommands.h"
+#include "editor/NoteStoreObserverDelegate.h"
 #include "editor/Slide.h"
 #include "editor/TagViewControllerDelegate.h"
 #include "location/widgets/LocationViewControllerDelegate.h"
@@ -77,7 +78,8 @@ class NoteViewController : public QWidget,
                            public TagViewControllerDelegate,
                            public InfoViewControllerDelegate,
                            public LocationViewControllerDelegate,
-                           private NoteAttachmentStripDelegate
+                           private NoteAttachmentStripDelegate,
+                           private NoteStoreObserverDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
@@ -121,13 +123,13 @@ public:
     // the store leaves the editor holding a new entry with no text. An entry whose text cannot be
     // read (its file missing, unreadable or failing its check) is shown read-only: a notice says why
     // in place of the text, no edit is taken and nothing is saved over it or in its name.
+    void specifyRepresentedNoteIdentifier(const QString &identifier);
     // The shown entry's text could not be read; the notice shows in place of the text.
     bool isTextUnreadable() const { return m_textUnreadable; }
     QLabel *unreadableNotice() const;
     // Shown above the text once a load's check on a worker found attachments whose picture or
     // thumbnail file is missing, unreadable or damaged, naming each.
     QLabel *attachmentNotice() const { return m_strip->attachmentNotice(); }
-    void specifyRepresentedNoteIdentifier(const QString &identifier);
     // Turns into a blank new entry, unsaved edits dropped; without force an unsaved new entry
     // stays as it is.
     void clearRepresentedNoteWithForceForNewNote(bool force);
@@ -158,9 +160,10 @@ public:
 
     // Edits owned by the editor itself, each by the edit rule.
     void favoriteAction();
-    // Moves the entry to the journal; with save, saves at once. Nothing at all when it is already
-    // the entry's journal.
-    void moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save);
+    // Moves the entry to the journal; with save, saves at once, and a move the library refuses is
+    // taken back (the entry's other edits stay), so that no later save puts the entry there unasked:
+    // false only then. Nothing at all when it is already the entry's journal.
+    bool moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save);
     // The tag log was changed in place (by the tag popover): dirty, tags line redrawn, no stamp.
     void tagAssignmentsChanged();
     void tagViewControllerTagAssignmentsChanged(TagViewController *) override { tagAssignmentsChanged(); }
@@ -275,6 +278,8 @@ public:
     QLabel *assignedTagsTextField() const { return m_assignedTagsTextField; }
     QLabel *infoTextField() const { return m_infoTextField; }
     QToolButton *favoriteButton() const { return m_favoriteButton; }
+    // The window the editor sits in; null while it has none.
+    QWidget *hostWindow() const;
 
     // The display lines, rebuilt from the values.
     void refreshDateAssignedText();
@@ -291,16 +296,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend class NoteCommands;
-    friend class NoteStoreObserver;
-
     NoteManager &store() const;
     LocationGuru &location() const;
     WeatherWrapper &weather() const;
     GeocoderGuru &geocoder() const;
     QString newNoteFolderIdentifier() const;
-    // The window the editor sits in; null while it has none.
-    QWidget *hostWindow() const;
     bool ownsWindow();
 
     // The strip's reports: additions and deletions are edits of the attachments.
@@ -309,6 +309,18 @@ private:
     void noteAttachmentStripDidDeleteAttachments(NoteAttachmentStrip *) override { edited(EditStamp::Attachments); }
     void noteAttachmentStripReturnFocusToText(NoteAttachmentStrip *) override;
     void noteAttachmentStripDidReadFiles(NoteAttachmentStrip *) override { Q_EMIT attachmentsRead(); }
+
+    // What the store and the geocoder say. An update of the shown entry reloads it when the editor
+    // holds no unsaved edits (with edits, only a move made elsewhere is taken over); a deletion tells
+    // the host, or turns unsaved edits into a new entry; renamed and deleted tags and a place found
+    // for the entry redraw their lines.
+    void noteStoreObserverNotesUpdated(const QStringList &noteIdentifiers) override;
+    void noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers) override;
+    void noteStoreObserverTagUpdated() override { refreshTagsText(); }
+    void noteStoreObserverTagDeleted(const QString &tagIdentifier) override;
+    void noteStoreObserverPlacemarkFound(const QGeoCoordinate &found) override;
+    // The stored entry shown is one of these.
+    bool showsOneOf(const QStringList &noteIdentifiers) const;
 
     void buildView();
     void viewDidLoad();
