@@ -32,6 +32,7 @@
 #include "weather/WeatherWrapper.h"
 
 #include <QGeoCoordinate>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimeZone>
@@ -657,22 +658,36 @@ void NoteViewController::autosaveTimerFired()
         armAutosaveTimer();
         return;
     }
-    const bool refused = !m_saving && !saveRepresentedNote();
-    // A save the store refused is tried again: the edits must not wait for the next keystroke.
+    saveRepresentedNoteTellingRefusal(SaveOccasion::Autosave);
+    // A save that ran on under its sheet leaves edits made meanwhile to the next firing.
     if (m_dirty && !isAutosavePending())
         armAutosaveTimer();
-    if (refused && m_dirty)
-        reportFailedAutosave();
 }
 
-void NoteViewController::reportFailedAutosave()
+std::optional<Note> NoteViewController::saveRepresentedNoteTellingRefusal(SaveOccasion occasion)
 {
-    // Once until a save succeeds again; a damaged library has said already that nothing more is written.
-    QWidget *window = hostWindow();
-    if (m_autosaveFailureReported || !window || store().isDamaged())
+    // A save running already is no refusal: it ends by itself.
+    if (m_saving)
+        return std::nullopt;
+    std::optional<Note> note = saveRepresentedNote();
+    if (!note && m_dirty)
+        reportRefusedSave(occasion);
+    return note;
+}
+
+void NoteViewController::reportRefusedSave(SaveOccasion occasion)
+{
+    // The edits must not wait for the next keystroke to be tried again.
+    if (!isAutosavePending())
+        armAutosaveTimer();
+    if (m_refusalReported && occasion != SaveOccasion::SaveCommand)
         return;
-    m_autosaveFailureReported = true;
-    NoteSaveAlerts::showAutosaveFailed(window);
+    // A modal window up is the question about these edits, or stands in front of the sheet.
+    QWidget *window = hostWindow();
+    if (!window || !window->isVisible() || QGuiApplication::modalWindow() || store().isDamaged())
+        return;
+    m_refusalReported = true;
+    NoteSaveAlerts::showSaveRefused(window);
 }
 
 // Saving.
@@ -715,7 +730,7 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
             setDirty(false);
             stopAutosaveTimer();
         }
-        m_autosaveFailureReported = false;
+        m_refusalReported = false;
     }
     m_lastSaveDate = now;
     m_stamps.fill(now);
@@ -818,16 +833,19 @@ bool NoteViewController::saveRepresentedNoteBeforeClosing()
     if (m_saving)
         return false;
     saveRepresentedNote();
-    return !m_dirty || NoteSaveAlerts::askToCloseAnyway();
+    if (!m_dirty)
+        return true;
+    m_refusalReported = true;
+    return NoteSaveAlerts::askToCloseAnyway();
 }
 
 bool NoteViewController::askToKeepUnsavedEdits()
 {
     if (!hostWindow())
         return true;
+    // Told now: the alert of a refused save would only say it again.
+    m_refusalReported = true;
     if (NoteSaveAlerts::askToKeepUnsavedEdits()) {
-        // Told now: the autosave's alert would only say it again.
-        m_autosaveFailureReported = true;
         if (m_dirty && !isAutosavePending())
             armAutosaveTimer();
         return true;

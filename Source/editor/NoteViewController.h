@@ -138,6 +138,22 @@ public:
     // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
     // sheet while the event loop turns; the request that stores them is still one transaction.
     std::optional<Note> saveRepresentedNote();
+    // What made a save that no question follows.
+    enum class SaveOccasion
+    {
+        // The editor's own, once the user pauses.
+        Autosave,
+        // The window lost the focus or was minimised.
+        WindowLeft,
+        // The user's Save command.
+        SaveCommand,
+    };
+    // Saves as saveRepresentedNote does; when the library refuses, the user is told at once, on a
+    // sheet of the window, that the edits stay and are tried again (an autosave is then pending).
+    // Told once until a save succeeds again, but each time for the Save command; not while a modal
+    // window is up (it is the one asking about the edits), in a window not shown, or once the
+    // library was found damaged (which was said).
+    std::optional<Note> saveRepresentedNoteTellingRefusal(SaveOccasion occasion);
     // Saves before the window goes away. When that fails the user is told that the edits could
     // not be saved and chooses: true to close anyway, false to keep the window open. Without a
     // window to ask on, true. False, asking nothing, while a save runs.
@@ -331,8 +347,8 @@ private:
     void armAutosaveTimer();
     void stopAutosaveTimer();
     void autosaveTimerFired();
-    // Tells the user, once until a save succeeds, that an autosave was refused.
-    void reportFailedAutosave();
+    // Tells the user that a save was refused, as saveRepresentedNoteTellingRefusal says.
+    void reportRefusedSave(SaveOccasion occasion);
     void textDidChange();
 
     // With a reason, the notice in place of the text and no edits; without, the text again.
@@ -391,7 +407,8 @@ private:
     bool m_weatherKept = false;
     bool m_dirty = false;
     bool m_textUnreadable = false;
-    bool m_autosaveFailureReported = false;
+    // A refused save was told (or asked about) since the last save that succeeded.
+    bool m_refusalReported = false;
     // A save runs; with large new attachments, the event loop turns meanwhile.
     bool m_saving = false;
     bool m_writesAttachmentsAhead = false;

@@ -228,7 +228,7 @@ bool NoteWindowController::performMenuItem(QAction *item)
         return m_host && m_host->performMenuItem(item);
     }
     if (action == QLatin1String("saveNoteAction"))
-        saveNoteAction();
+        m_noteViewController->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::SaveCommand);
     else if (action == QLatin1String("performClose"))
         close();
     else if (action == QLatin1String("noteInfoAction"))
@@ -262,14 +262,14 @@ void NoteWindowController::windowDidBecomeKey()
 
 void NoteWindowController::windowDidResignKey()
 {
-    saveEditor();
+    m_noteViewController->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::WindowLeft);
     if (m_shieldCover)
         m_shieldCover->hideControls();
 }
 
 void NoteWindowController::windowWillMiniaturize()
 {
-    saveEditor();
+    m_noteViewController->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::WindowLeft);
 }
 
 bool NoteWindowController::windowShouldClose()

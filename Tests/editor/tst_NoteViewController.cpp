@@ -637,6 +637,7 @@ private Q_SLOTS:
         const QString identifier = m_world->addEntry(Unfiled, "Kept.");
         QWidget window;
         auto *editor = new NoteViewController(m_world->services(), &window);
+        window.show();
         editor->specifyRepresentedNoteIdentifier(identifier);
         Alert::Script script;
         for (int i = 0; i < 4; ++i)
