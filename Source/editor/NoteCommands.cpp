@@ -13,6 +13,7 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/Popover.h"
+#include "shared/ViewerTexts.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
@@ -24,11 +25,6 @@
 #include <QMenu>
 
 namespace {
-
-QString entryCommandText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
 
 // The arrow points at the line's text (or placeholder), not at the middle of the line's width; the
 // line's hover highlight goes when the popover closes, as the pointer left it for the popover.
@@ -52,8 +48,10 @@ bool showsDeletionConfirmation()
 
 }
 
-NoteCommands::NoteCommands(NoteViewController &editor)
+NoteCommands::NoteCommands(NoteViewController &editor, NoteManager &store, EditorHost *host)
     : m_editor(editor)
+    , m_store(store)
+    , m_host(host)
 { }
 
 void NoteCommands::closePopover()
@@ -77,19 +75,20 @@ void NoteCommands::moveToFolderWithIdentifier(const QString &folderIdentifier)
 
 void NoteCommands::copyToFolderWithIdentifier(const QString &folderIdentifier)
 {
-    if (folderIdentifier == m_editor.m_folderIdentifier)
+    if (folderIdentifier == m_editor.currentFolderIdentifier())
         return;
     // The store copies the stored entry: it must hold the latest edits first.
     m_editor.saveRepresentedNote();
-    if (m_editor.m_dirty) {
+    if (m_editor.dirty()) {
         showCopyFailedAlert(folderIdentifier);
         return;
     }
-    if (!m_editor.m_representedNoteIdentifier)
+    const std::optional<QString> identifier = m_editor.representedNoteIdentifier();
+    if (!identifier)
         return;
     SaveRequest request;
-    request.copyNotes({ *m_editor.m_representedNoteIdentifier }, folderIdentifier);
-    if (!m_editor.store().executeSaveRequest(request)) {
+    request.copyNotes({ *identifier }, folderIdentifier);
+    if (!m_store.executeSaveRequest(request)) {
         showCopyFailedAlert(folderIdentifier);
         return;
     }
@@ -97,7 +96,7 @@ void NoteCommands::copyToFolderWithIdentifier(const QString &folderIdentifier)
     const SaveTransaction &copy = request.transaction(0);
     if (!copy.uncopiedNotes.isEmpty()) {
         Alert alert;
-        EntryJobAlerts::setUpIncompleteCopy(alert, EntryJobAlerts::journalName(m_editor.store(), folderIdentifier),
+        EntryJobAlerts::setUpIncompleteCopy(alert, EntryJobAlerts::journalName(m_store, folderIdentifier),
             copy.uncopiedNotes, copy.returnedNoteIdentifiers.size());
         showAlert(alert);
     }
@@ -112,7 +111,7 @@ void NoteCommands::showJobFailedAlert(EntryJobAlerts::Job job, const QString &fo
 {
     Alert alert;
     EntryJobAlerts::setUpRefusal(
-        alert, job, EntryJobAlerts::journalName(m_editor.store(), folderIdentifier), m_editor.store().isDamaged());
+        alert, job, EntryJobAlerts::journalName(m_store, folderIdentifier), m_store.isDamaged());
     showAlert(alert);
 }
 
@@ -130,48 +129,49 @@ void NoteCommands::deleteAction()
     QWidget *window = m_editor.hostWindow();
     if (!window)
         return;
-    const bool discard = m_editor.m_dirty;
+    const bool discard = m_editor.dirty();
     if (!discard && !showsDeletionConfirmation()) {
         deleteRepresentedNote(false);
         return;
     }
     Alert alert;
     if (discard) {
-        alert.setMessageText(entryCommandText(
+        alert.setMessageText(ViewerTexts::viewer(
             "delete-dirty-entry-sheet.question", "Discard the changes you've made to this entry and then delete it?"));
-        alert.setInformativeText(entryCommandText("delete-dirty-entry-sheet.information",
+        alert.setInformativeText(ViewerTexts::viewer("delete-dirty-entry-sheet.information",
             "Your changes will be lost and the entry will be moved to the Trash. The entry can be dragged out of "
             "the Trash if you change your mind."));
-        alert.addButton(entryCommandText("delete-dirty-entry-sheet.button.discard-and-delete", "Discard & Delete"));
+        alert.addButton(ViewerTexts::viewer("delete-dirty-entry-sheet.button.discard-and-delete", "Discard & Delete"));
     } else {
-        alert.setMessageText(entryCommandText("delete-entry-sheet.question", "Delete this entry?"));
-        alert.setInformativeText(entryCommandText("delete-entry-sheet.information",
+        alert.setMessageText(ViewerTexts::viewer("delete-entry-sheet.question", "Delete this entry?"));
+        alert.setInformativeText(ViewerTexts::viewer("delete-entry-sheet.information",
             "The entry will be moved to the Trash. The entry can be dragged out of the Trash if you change your "
             "mind."));
-        alert.addButton(entryCommandText("delete-entry-sheet.button.delete", "Delete"));
+        alert.addButton(ViewerTexts::viewer("delete-entry-sheet.button.delete", "Delete"));
         alert.setShowsSuppressionButton(true);
         alert.setSuppressionDefaultsKey(UserDefaultsKeys::ShowNoteDeletionConfirmation);
     }
     alert.addButton(localizedString(
         QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
-    alert.beginSheetModal(window, [editor = QPointer(&m_editor), discard](int response) {
+    // The commands go with their editor.
+    alert.beginSheetModal(window, [this, editor = QPointer(&m_editor), discard](int response) {
         if (editor && response == Alert::FirstButton)
-            editor->m_commands->deleteRepresentedNote(discard);
+            deleteRepresentedNote(discard);
     });
 }
 
 void NoteCommands::deleteRepresentedNote(bool discard)
 {
-    const std::optional<QString> trash = m_editor.store().trashFolderIdentifier();
+    const std::optional<QString> trash = m_store.trashFolderIdentifier();
     if (!trash)
         return;
     // The unsaved edits are thrown away, never stored in the Trash.
-    if (discard && m_editor.m_representedNoteIdentifier)
-        m_editor.specifyRepresentedNoteIdentifier(*m_editor.m_representedNoteIdentifier);
-    if (!m_editor.m_representedNoteIdentifier) {
+    if (const std::optional<QString> identifier = m_editor.representedNoteIdentifier(); discard && identifier)
+        m_editor.specifyRepresentedNoteIdentifier(*identifier);
+    if (!m_editor.representedNoteIdentifier()) {
         // Nothing stored to trash: the entry just goes away.
         m_editor.clearRepresentedNoteWithForceForNewNote(true);
-    } else if (m_editor.m_folderIdentifier != *trash && !moveRepresentedNoteToTrash(*trash)) {
+    } else if (m_editor.currentFolderIdentifier() != *trash && !moveRepresentedNoteToTrash(*trash)) {
         // The entry stays where it is, and the window with it.
         showMoveToTrashFailedAlert(*trash);
         return;
@@ -182,24 +182,13 @@ void NoteCommands::deleteRepresentedNote(bool discard)
 
 bool NoteCommands::moveRepresentedNoteToTrash(const QString &trashIdentifier)
 {
-    if (m_editor.m_textUnreadable) {
+    if (m_editor.isTextUnreadable()) {
         // Only its record moves: its files are left exactly as they are.
         SaveRequest request;
-        request.moveNotes({ *m_editor.m_representedNoteIdentifier }, trashIdentifier);
-        return m_editor.store().executeSaveRequest(request);
+        request.moveNotes({ *m_editor.representedNoteIdentifier() }, trashIdentifier);
+        return m_store.executeSaveRequest(request);
     }
-    const QString folderIdentifier = m_editor.m_folderIdentifier;
-    const bool wasDirty = m_editor.m_dirty;
-    m_editor.moveRepresentedNoteToFolderWithIdentifier(trashIdentifier, true);
-    if (!m_editor.m_dirty)
-        return true;
-    // Refused: the move is taken back, so that no later save puts the entry in the Trash unasked.
-    m_editor.m_folderIdentifier = folderIdentifier;
-    if (!wasDirty) {
-        m_editor.setDirty(false);
-        m_editor.stopAutosaveTimer();
-    }
-    return false;
+    return m_editor.moveRepresentedNoteToFolderWithIdentifier(trashIdentifier, true);
 }
 
 void NoteCommands::showMoveToTrashFailedAlert(const QString &trashIdentifier)
@@ -212,22 +201,21 @@ void NoteCommands::noteInfoAction()
     closePopover();
     auto *info = new InfoViewController;
     info->setDelegate(&m_editor);
-    info->setCurrentFolderIdentifier(m_editor.m_folderIdentifier);
-    info->setDateCreated(m_editor.m_dateCreated);
-    info->setDateEdited(m_editor.m_dateEdited);
-    info->setDateAssigned(m_editor.m_dateAssigned);
-    EditorHost *host = m_editor.m_services.host;
-    const std::unique_ptr<FolderMenuBuilder> builder = host ? host->makeFolderMenuBuilder(m_editor.store()) : nullptr;
+    info->setCurrentFolderIdentifier(m_editor.currentFolderIdentifier());
+    info->setDateCreated(m_editor.currentDateCreated());
+    info->setDateEdited(m_editor.currentDateEdited());
+    info->setDateAssigned(m_editor.currentDateAssigned());
+    const std::unique_ptr<FolderMenuBuilder> builder = m_host ? m_host->makeFolderMenuBuilder(m_store) : nullptr;
     info->viewDidLoad(builder.get());
     // An entry that cannot be read takes no edit; it can still go to the Trash.
-    info->folderButton()->setEnabled(!m_editor.m_textUnreadable);
-    info->dateAssignedPicker()->setEnabled(!m_editor.m_textUnreadable);
+    info->folderButton()->setEnabled(!m_editor.isTextUnreadable());
+    info->dateAssignedPicker()->setEnabled(!m_editor.isTextUnreadable());
 
     auto *popover = new Popover(&m_editor);
     popover->setContentWidget(info);
     QObject::connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
     m_popover = popover;
-    showBelowLine(popover, m_editor.m_dateAssignedTextField);
+    showBelowLine(popover, m_editor.dateAssignedTextField());
 }
 
 void NoteCommands::locationAction()
@@ -235,43 +223,42 @@ void NoteCommands::locationAction()
     closePopover();
     auto *picker = new LocationViewController;
     picker->setDelegate(&m_editor);
-    picker->setAssignedLatitude(m_editor.m_latitude);
-    picker->setAssignedLongitude(m_editor.m_longitude);
+    picker->setAssignedLatitude(m_editor.currentLatitude());
+    picker->setAssignedLongitude(m_editor.currentLongitude());
 
     auto *popover = new Popover(&m_editor);
     popover->setContentWidget(picker);
     QObject::connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
     m_popover = popover;
-    showBelowLine(popover, m_editor.m_infoTextField);
+    showBelowLine(popover, m_editor.infoTextField());
 }
 
 bool NoteCommands::validateMenuItem(const QAction *item) const
 {
     if (item->objectName() != QLatin1String("noteInfoAction"))
         return false;
-    EditorHost *host = m_editor.m_services.host;
-    return !host || !host->privacyShieldsShowing();
+    return !m_host || !m_host->privacyShieldsShowing();
 }
 
 TagViewController *NoteCommands::showTags()
 {
-    if (m_editor.m_textUnreadable)
+    if (m_editor.isTextUnreadable())
         return nullptr;
     if (m_tagPopover)
         m_tagPopover->close();
     auto *popover = new Popover(&m_editor);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setObjectName(QStringLiteral("tagPopover"));
-    auto *controller = new TagViewController(m_editor.store());
+    auto *controller = new TagViewController(m_store);
     controller->setMode(TagViewControllerMode::AssignToNote);
     controller->setDelegate(&m_editor);
-    if (m_editor.m_representedNoteIdentifier)
-        controller->setRepresentedNoteIdentifier(*m_editor.m_representedNoteIdentifier);
-    controller->setCurrentTagAssignmentLog(m_editor.m_tagAssignmentLog);
+    if (const std::optional<QString> identifier = m_editor.representedNoteIdentifier())
+        controller->setRepresentedNoteIdentifier(*identifier);
+    controller->setCurrentTagAssignmentLog(m_editor.currentTagAssignmentLog());
     controller->loadViewIfNeeded();
     popover->setContentWidget(controller);
     m_tagPopover = popover;
-    showBelowLine(popover, m_editor.m_assignedTagsTextField);
+    showBelowLine(popover, m_editor.assignedTagsTextField());
     return controller;
 }
 
@@ -289,7 +276,7 @@ QList<QAction *> NoteCommands::addEntryLineItems(QMenu *menu, std::function<Note
     };
     QList<QAction *> actions;
     for (const auto &item : items) {
-        QAction *action = menu->addAction(entryCommandText(item.key, item.title));
+        QAction *action = menu->addAction(ViewerTexts::viewer(item.key, item.title));
         action->setObjectName(QString::fromLatin1(item.name));
         action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         action->setProperty("editorCommand", true);
@@ -305,8 +292,8 @@ QList<QAction *> NoteCommands::addEntryLineItems(QMenu *menu, std::function<Note
 
 void NoteCommands::addMoveToAndCopyToMenus(QMenu *menu, EditorHost *host)
 {
-    QMenu *moveTo = menu->addMenu(entryCommandText("menu-bar.move-to-menu.title", "Move To"));
-    QMenu *copyTo = menu->addMenu(entryCommandText("menu-bar.copy-to-menu.title", "Copy To"));
+    QMenu *moveTo = menu->addMenu(ViewerTexts::viewer("menu-bar.move-to-menu.title", "Move To"));
+    QMenu *copyTo = menu->addMenu(ViewerTexts::viewer("menu-bar.copy-to-menu.title", "Copy To"));
     moveTo->setObjectName(QStringLiteral("moveToMenu"));
     copyTo->setObjectName(QStringLiteral("copyToMenu"));
     if (!host)
@@ -323,8 +310,7 @@ bool NoteCommands::validateEntryLineItem(const QAction *item) const
     const QString action = item->objectName();
     if (action != QLatin1String("showTagsAction") && action != QLatin1String("locationAction"))
         return false;
-    EditorHost *host = m_editor.m_services.host;
-    return m_editor.isVisible() && !m_editor.m_textUnreadable && !(host && host->privacyShieldsShowing());
+    return m_editor.isVisible() && !m_editor.isTextUnreadable() && !(m_host && m_host->privacyShieldsShowing());
 }
 
 bool NoteCommands::performEntryLineItem(const QAction *item)

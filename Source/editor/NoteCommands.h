@@ -11,6 +11,7 @@
 
 class Alert;
 class EditorHost;
+class NoteManager;
 class NoteViewController;
 class Popover;
 class QAction;
@@ -19,12 +20,14 @@ class TagViewController;
 
 // The editor's entry commands and the popovers they open: moving and copying to a journal, moving
 // to the Trash after the question that fits, the information popover below the date line, the
-// location picker below the information line and the tag popover below the tags line. Edits they
-// make go through the editor's edit rule. Main thread only.
+// location picker below the information line and the tag popover below the tags line. They work
+// through the editor's public face, so that every edit they make goes through its edit rule. Main
+// thread only.
 class NoteCommands
 {
 public:
-    explicit NoteCommands(NoteViewController &editor);
+    // The store and the host (none: no shields, no journal menus) are the editor's.
+    NoteCommands(NoteViewController &editor, NoteManager &store, EditorHost *host);
 
     void moveToFolderWithIdentifier(const QString &folderIdentifier);
     void copyToFolderWithIdentifier(const QString &folderIdentifier);
@@ -66,6 +69,8 @@ private:
     void showAlert(Alert &alert);
 
     NoteViewController &m_editor;
+    NoteManager &m_store;
+    EditorHost *m_host;
     QPointer<Popover> m_popover;
     QPointer<Popover> m_tagPopover;
 };

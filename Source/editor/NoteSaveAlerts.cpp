@@ -16,7 +16,7 @@ QString cancelTitle()
 
 }
 
-void NoteSaveAlerts::showAutosaveFailed(QWidget *window)
+void NoteSaveAlerts::showSaveRefused(QWidget *window)
 {
     Alert alert;
     alert.setMessageText(localizedString(Table, QStringLiteral("autosave-failed-alert.message"),

@@ -8,8 +8,9 @@ class QWidget;
 class NoteSaveAlerts
 {
 public:
-    // An autosave was refused: a sheet on the window, which asks nothing.
-    static void showAutosaveFailed(QWidget *window);
+    // A save was refused (an autosave, one on leaving the window, the Save command): a sheet on the
+    // window, which asks nothing.
+    static void showSaveRefused(QWidget *window);
     // The window is about to close with edits the library refused: true to close anyway.
     static bool askToCloseAnyway();
     // After a save the library refused: true to keep editing, false to discard the edits. Only the

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteStoreObserver.h"
 
-#include "editor/NoteViewController.h"
+#include "editor/NoteStoreObserverDelegate.h"
 #include "location/GeocoderGuru.h"
 #include "platform/NotificationCenter.h"
-#include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 
 #include <QGeoCoordinate>
 
+#include <optional>
+
 namespace {
 
 // The identifiers of a "NoteIdentifiers" value; none when it is not a list of texts.
-std::optional<QStringList> noteIdentifiersOf(const QVariant &value)
+std::optional<QStringList> noteIdentifiersOf(const Notification &notification)
 {
+    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers());
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList();
     if (value.typeId() != QMetaType::QVariantList)
@@ -30,91 +32,49 @@ std::optional<QStringList> noteIdentifiersOf(const QVariant &value)
 
 }
 
-NoteStoreObserver::NoteStoreObserver(NoteViewController &editor)
-    : m_editor(editor)
+NoteStoreObserver::NoteStoreObserver(QObject &owner, NoteStoreObserverDelegate &delegate)
+    : m_owner(owner)
+    , m_delegate(delegate)
 { }
 
 void NoteStoreObserver::observe()
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    center.addObserver(&m_editor, NoteManagerNotifications::notesUpdated(),
+    center.addObserver(&m_owner, NoteManagerNotifications::notesUpdated(),
         [this](const Notification &notification) { notesUpdated(notification); });
-    center.addObserver(&m_editor, NoteManagerNotifications::notesDeleted(),
+    center.addObserver(&m_owner, NoteManagerNotifications::notesDeleted(),
         [this](const Notification &notification) { notesDeleted(notification); });
-    center.addObserver(&m_editor, NoteManagerNotifications::tagUpdated(),
-        [this](const Notification &) { m_editor.refreshTagsText(); });
-    center.addObserver(&m_editor, NoteManagerNotifications::tagDeleted(),
+    center.addObserver(&m_owner, NoteManagerNotifications::tagUpdated(),
+        [this](const Notification &) { m_delegate.noteStoreObserverTagUpdated(); });
+    center.addObserver(&m_owner, NoteManagerNotifications::tagDeleted(),
         [this](const Notification &notification) { tagDeleted(notification); });
-    center.addObserver(&m_editor, GeocoderGuruNotifications::PlacemarkFound,
+    center.addObserver(&m_owner, GeocoderGuruNotifications::PlacemarkFound,
         [this](const Notification &notification) { placemarkFound(notification); });
-}
-
-bool NoteStoreObserver::namesRepresentedNote(const Notification &notification) const
-{
-    if (!m_editor.m_representedNoteIdentifier)
-        return false;
-    const std::optional<QStringList> identifiers
-        = noteIdentifiersOf(notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers()));
-    return identifiers && identifiers->contains(*m_editor.m_representedNoteIdentifier);
 }
 
 void NoteStoreObserver::notesUpdated(const Notification &notification)
 {
-    if (!namesRepresentedNote(notification))
-        return;
-    if (!m_editor.m_dirty) {
-        m_editor.specifyRepresentedNoteIdentifier(*m_editor.m_representedNoteIdentifier);
-        return;
-    }
-    // The unsaved edits stay; only a move made elsewhere since the entry was loaded or saved is
-    // taken over, as it is newer than any journal change held here.
-    const std::optional<Note> stored = m_editor.store().note(*m_editor.m_representedNoteIdentifier);
-    if (stored && stored->folderIdentifier != m_editor.m_storedFolderIdentifier) {
-        m_editor.m_storedFolderIdentifier = stored->folderIdentifier;
-        m_editor.m_folderIdentifier = stored->folderIdentifier;
-    }
+    if (const std::optional<QStringList> identifiers = noteIdentifiersOf(notification))
+        m_delegate.noteStoreObserverNotesUpdated(*identifiers);
 }
 
 void NoteStoreObserver::notesDeleted(const Notification &notification)
 {
-    if (!namesRepresentedNote(notification))
-        return;
-    if (m_editor.m_dirty) {
-        // The unsaved edits survive: the next save adds them as a new entry.
-        m_editor.m_representedNoteIdentifier.reset();
-        m_editor.m_storedFolderIdentifier.clear();
-        m_editor.becomeNewNote();
-        return;
-    }
-    if (m_editor.m_delegate)
-        m_editor.m_delegate->noteViewControllerDidDeleteNote(&m_editor);
+    if (const std::optional<QStringList> identifiers = noteIdentifiersOf(notification))
+        m_delegate.noteStoreObserverNotesDeleted(*identifiers);
 }
 
 void NoteStoreObserver::tagDeleted(const Notification &notification)
 {
     const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::tagIdentifier());
-    if (value.typeId() != QMetaType::QString)
-        return;
-    const QString tagIdentifier = value.toString();
-    for (qint64 i = 0; i < m_editor.m_tagAssignmentLog.count(); ++i) {
-        if (m_editor.m_tagAssignmentLog.entry(i)->tagIdentifier == tagIdentifier) {
-            m_editor.m_tagAssignmentLog.removeEntry(i);
-            m_editor.refreshTagsText();
-            return;
-        }
-    }
+    if (value.typeId() == QMetaType::QString)
+        m_delegate.noteStoreObserverTagDeleted(value.toString());
 }
 
 void NoteStoreObserver::placemarkFound(const Notification &notification)
 {
-    if (m_editor.m_latitude == 0 || m_editor.m_longitude == 0)
-        return;
     const QVariant placemark = notification.userInfo.value(GeocoderGuruUserInfoKeys::Placemark);
     const QVariant location = notification.userInfo.value(GeocoderGuruUserInfoKeys::Location);
-    if (placemark.typeId() != qMetaTypeId<Placemark>() || location.typeId() != qMetaTypeId<QGeoCoordinate>())
-        return;
-    const QGeoCoordinate found = location.value<QGeoCoordinate>();
-    if (found.distanceTo(QGeoCoordinate(m_editor.m_latitude, m_editor.m_longitude))
-        < GeocoderGuruConstants::matchDistance)
-        m_editor.refreshInfoText();
+    if (placemark.typeId() == qMetaTypeId<Placemark>() && location.typeId() == qMetaTypeId<QGeoCoordinate>())
+        m_delegate.noteStoreObserverPlacemarkFound(location.value<QGeoCoordinate>());
 }

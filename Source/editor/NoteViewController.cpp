@@ -31,6 +31,8 @@
 #include "store/PreparedSideFiles.h"
 #include "weather/WeatherWrapper.h"
 
+#include <QGeoCoordinate>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimeZone>
@@ -49,8 +51,8 @@ NoteViewController::NoteViewController(const Services &services, QWidget *parent
     : QWidget(parent)
     , m_services(services)
     , m_strip(std::make_unique<NoteAttachmentStrip>(store(), static_cast<NoteAttachmentStripDelegate &>(*this)))
-    , m_commands(std::make_unique<NoteCommands>(*this))
-    , m_storeObserver(std::make_unique<NoteStoreObserver>(*this))
+    , m_commands(std::make_unique<NoteCommands>(*this, store(), services.host))
+    , m_storeObserver(std::make_unique<NoteStoreObserver>(*this, static_cast<NoteStoreObserverDelegate &>(*this)))
     , m_autosaveTimer(new ClockTimer(this))
 {
     const QDateTime now = Clock::shared().now();
@@ -283,8 +285,10 @@ bool NoteViewController::isContentTextViewFirstResponder() const
 
 // Loading and clearing.
 
-void NoteViewController::specifyRepresentedNoteIdentifier(const QString &identifier)
+void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenIdentifier)
 {
+    // A copy: the identifier given may be the editor's own (a reload), which clearing lets go.
+    const QString identifier = givenIdentifier;
     // A tick must not land in the next entry's log.
     m_commands->closePopovers();
     ++m_generation;
@@ -528,14 +532,25 @@ void NoteViewController::favoriteAction()
     edited(EditStamp::Favorite);
 }
 
-void NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
+bool NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
 {
     if (folderIdentifier == m_folderIdentifier || m_textUnreadable)
-        return;
+        return true;
+    const QString folderBefore = m_folderIdentifier;
+    const bool dirtyBefore = m_dirty;
     m_folderIdentifier = folderIdentifier;
     edited(EditStamp::Folder);
-    if (save)
-        saveRepresentedNote();
+    if (!save)
+        return true;
+    saveRepresentedNote();
+    if (!m_dirty)
+        return true;
+    m_folderIdentifier = folderBefore;
+    if (!dirtyBefore) {
+        setDirty(false);
+        stopAutosaveTimer();
+    }
+    return false;
 }
 
 void NoteViewController::tagAssignmentsChanged()
@@ -558,6 +573,65 @@ void NoteViewController::changeLocation(double latitude, double longitude)
     m_longitude = longitude;
     edited(std::nullopt);
     refreshInfoText();
+}
+
+// The store's and the geocoder's notifications.
+
+bool NoteViewController::showsOneOf(const QStringList &noteIdentifiers) const
+{
+    return m_representedNoteIdentifier && noteIdentifiers.contains(*m_representedNoteIdentifier);
+}
+
+void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteIdentifiers)
+{
+    if (!showsOneOf(noteIdentifiers))
+        return;
+    if (!m_dirty) {
+        specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
+        return;
+    }
+    // The unsaved edits stay; only a move made elsewhere since the entry was loaded or saved is
+    // taken over, as it is newer than any journal change held here.
+    const std::optional<Note> stored = store().note(*m_representedNoteIdentifier);
+    if (stored && stored->folderIdentifier != m_storedFolderIdentifier) {
+        m_storedFolderIdentifier = stored->folderIdentifier;
+        m_folderIdentifier = stored->folderIdentifier;
+    }
+}
+
+void NoteViewController::noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers)
+{
+    if (!showsOneOf(noteIdentifiers))
+        return;
+    if (m_dirty) {
+        // The unsaved edits survive: the next save adds them as a new entry.
+        m_representedNoteIdentifier.reset();
+        m_storedFolderIdentifier.clear();
+        becomeNewNote();
+        return;
+    }
+    if (m_delegate)
+        m_delegate->noteViewControllerDidDeleteNote(this);
+}
+
+void NoteViewController::noteStoreObserverTagDeleted(const QString &tagIdentifier)
+{
+    // The store has removed the tag's assignments already: no edit.
+    for (qint64 i = 0; i < m_tagAssignmentLog.count(); ++i) {
+        if (m_tagAssignmentLog.entry(i)->tagIdentifier == tagIdentifier) {
+            m_tagAssignmentLog.removeEntry(i);
+            refreshTagsText();
+            return;
+        }
+    }
+}
+
+void NoteViewController::noteStoreObserverPlacemarkFound(const QGeoCoordinate &found)
+{
+    if (m_latitude == 0 || m_longitude == 0)
+        return;
+    if (found.distanceTo(QGeoCoordinate(m_latitude, m_longitude)) < GeocoderGuruConstants::matchDistance)
+        refreshInfoText();
 }
 
 // Autosave.
@@ -583,22 +657,36 @@ void NoteViewController::autosaveTimerFired()
         armAutosaveTimer();
         return;
     }
-    const bool refused = !m_saving && !saveRepresentedNote();
-    // A save the store refused is tried again: the edits must not wait for the next keystroke.
+    saveRepresentedNoteTellingRefusal(SaveOccasion::Autosave);
+    // A save that ran on under its sheet leaves edits made meanwhile to the next firing.
     if (m_dirty && !isAutosavePending())
         armAutosaveTimer();
-    if (refused && m_dirty)
-        reportFailedAutosave();
 }
 
-void NoteViewController::reportFailedAutosave()
+std::optional<Note> NoteViewController::saveRepresentedNoteTellingRefusal(SaveOccasion occasion)
 {
-    // Once until a save succeeds again; a damaged library has said already that nothing more is written.
-    QWidget *window = hostWindow();
-    if (m_autosaveFailureReported || !window || store().isDamaged())
+    // A save running already is no refusal: it ends by itself.
+    if (m_saving)
+        return std::nullopt;
+    std::optional<Note> note = saveRepresentedNote();
+    if (!note && m_dirty)
+        reportRefusedSave(occasion);
+    return note;
+}
+
+void NoteViewController::reportRefusedSave(SaveOccasion occasion)
+{
+    // The edits must not wait for the next keystroke to be tried again.
+    if (!isAutosavePending())
+        armAutosaveTimer();
+    if (m_refusalReported && occasion != SaveOccasion::SaveCommand)
         return;
-    m_autosaveFailureReported = true;
-    NoteSaveAlerts::showAutosaveFailed(window);
+    // A modal window up is the question about these edits, or stands in front of the sheet.
+    QWidget *window = hostWindow();
+    if (!window || !window->isVisible() || QGuiApplication::modalWindow() || store().isDamaged())
+        return;
+    m_refusalReported = true;
+    NoteSaveAlerts::showSaveRefused(window);
 }
 
 // Saving.
@@ -641,7 +729,7 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
             setDirty(false);
             stopAutosaveTimer();
         }
-        m_autosaveFailureReported = false;
+        m_refusalReported = false;
     }
     m_lastSavedAt = Clock::shared().monotonicMSecs();
     m_stamps.fill(Clock::shared().monotonicMSecs());
@@ -744,16 +832,19 @@ bool NoteViewController::saveRepresentedNoteBeforeClosing()
     if (m_saving)
         return false;
     saveRepresentedNote();
-    return !m_dirty || NoteSaveAlerts::askToCloseAnyway();
+    if (!m_dirty)
+        return true;
+    m_refusalReported = true;
+    return NoteSaveAlerts::askToCloseAnyway();
 }
 
 bool NoteViewController::askToKeepUnsavedEdits()
 {
     if (!hostWindow())
         return true;
+    // Told now: the alert of a refused save would only say it again.
+    m_refusalReported = true;
     if (NoteSaveAlerts::askToKeepUnsavedEdits()) {
-        // Told now: the autosave's alert would only say it again.
-        m_autosaveFailureReported = true;
         if (m_dirty && !isAutosavePending())
             armAutosaveTimer();
         return true;

@@ -6,6 +6,7 @@
 #include "editor/NoteAttachmentStrip.h"
 #include "editor/NoteAttachmentStripDelegate.h"
 #include "editor/NoteCommands.h"
+#include "editor/NoteStoreObserverDelegate.h"
 #include "editor/Slide.h"
 #include "editor/TagViewControllerDelegate.h"
 #include "location/widgets/LocationViewControllerDelegate.h"
@@ -77,7 +78,8 @@ class NoteViewController : public QWidget,
                            public TagViewControllerDelegate,
                            public InfoViewControllerDelegate,
                            public LocationViewControllerDelegate,
-                           private NoteAttachmentStripDelegate
+                           private NoteAttachmentStripDelegate,
+                           private NoteStoreObserverDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
@@ -121,13 +123,13 @@ public:
     // the store leaves the editor holding a new entry with no text. An entry whose text cannot be
     // read (its file missing, unreadable or failing its check) is shown read-only: a notice says why
     // in place of the text, no edit is taken and nothing is saved over it or in its name.
+    void specifyRepresentedNoteIdentifier(const QString &identifier);
     // The shown entry's text could not be read; the notice shows in place of the text.
     bool isTextUnreadable() const { return m_textUnreadable; }
     QLabel *unreadableNotice() const;
     // Shown above the text once a load's check on a worker found attachments whose picture or
     // thumbnail file is missing, unreadable or damaged, naming each.
     QLabel *attachmentNotice() const { return m_strip->attachmentNotice(); }
-    void specifyRepresentedNoteIdentifier(const QString &identifier);
     // Turns into a blank new entry, unsaved edits dropped; without force an unsaved new entry
     // stays as it is.
     void clearRepresentedNoteWithForceForNewNote(bool force);
@@ -136,6 +138,22 @@ public:
     // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
     // sheet while the event loop turns; the request that stores them is still one transaction.
     std::optional<Note> saveRepresentedNote();
+    // What made a save that no question follows.
+    enum class SaveOccasion
+    {
+        // The editor's own, once the user pauses.
+        Autosave,
+        // The window lost the focus or was minimised.
+        WindowLeft,
+        // The user's Save command.
+        SaveCommand,
+    };
+    // Saves as saveRepresentedNote does; when the library refuses, the user is told at once, on a
+    // sheet of the window, that the edits stay and are tried again (an autosave is then pending).
+    // Told once until a save succeeds again, but each time for the Save command; not while a modal
+    // window is up (it is the one asking about the edits), in a window not shown, or once the
+    // library was found damaged (which was said).
+    std::optional<Note> saveRepresentedNoteTellingRefusal(SaveOccasion occasion);
     // Saves before the window goes away. When that fails the user is told that the edits could
     // not be saved and chooses: true to close anyway, false to keep the window open. Without a
     // window to ask on, true. False, asking nothing, while a save runs.
@@ -158,9 +176,10 @@ public:
 
     // Edits owned by the editor itself, each by the edit rule.
     void favoriteAction();
-    // Moves the entry to the journal; with save, saves at once. Nothing at all when it is already
-    // the entry's journal.
-    void moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save);
+    // Moves the entry to the journal; with save, saves at once, and a move the library refuses is
+    // taken back (the entry's other edits stay), so that no later save puts the entry there unasked:
+    // false only then. Nothing at all when it is already the entry's journal.
+    bool moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save);
     // The tag log was changed in place (by the tag popover): dirty, tags line redrawn, no stamp.
     void tagAssignmentsChanged();
     void tagViewControllerTagAssignmentsChanged(TagViewController *) override { tagAssignmentsChanged(); }
@@ -276,6 +295,8 @@ public:
     QLabel *assignedTagsTextField() const { return m_assignedTagsTextField; }
     QLabel *infoTextField() const { return m_infoTextField; }
     QToolButton *favoriteButton() const { return m_favoriteButton; }
+    // The window the editor sits in; null while it has none.
+    QWidget *hostWindow() const;
 
     // The display lines, rebuilt from the values.
     void refreshDateAssignedText();
@@ -292,16 +313,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend class NoteCommands;
-    friend class NoteStoreObserver;
-
     NoteManager &store() const;
     LocationGuru &location() const;
     WeatherWrapper &weather() const;
     GeocoderGuru &geocoder() const;
     QString newNoteFolderIdentifier() const;
-    // The window the editor sits in; null while it has none.
-    QWidget *hostWindow() const;
     bool ownsWindow();
 
     // The strip's reports: additions and deletions are edits of the attachments.
@@ -310,6 +326,18 @@ private:
     void noteAttachmentStripDidDeleteAttachments(NoteAttachmentStrip *) override { edited(EditStamp::Attachments); }
     void noteAttachmentStripReturnFocusToText(NoteAttachmentStrip *) override;
     void noteAttachmentStripDidReadFiles(NoteAttachmentStrip *) override { Q_EMIT attachmentsRead(); }
+
+    // What the store and the geocoder say. An update of the shown entry reloads it when the editor
+    // holds no unsaved edits (with edits, only a move made elsewhere is taken over); a deletion tells
+    // the host, or turns unsaved edits into a new entry; renamed and deleted tags and a place found
+    // for the entry redraw their lines.
+    void noteStoreObserverNotesUpdated(const QStringList &noteIdentifiers) override;
+    void noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers) override;
+    void noteStoreObserverTagUpdated() override { refreshTagsText(); }
+    void noteStoreObserverTagDeleted(const QString &tagIdentifier) override;
+    void noteStoreObserverPlacemarkFound(const QGeoCoordinate &found) override;
+    // The stored entry shown is one of these.
+    bool showsOneOf(const QStringList &noteIdentifiers) const;
 
     void buildView();
     void viewDidLoad();
@@ -320,8 +348,8 @@ private:
     void armAutosaveTimer();
     void stopAutosaveTimer();
     void autosaveTimerFired();
-    // Tells the user, once until a save succeeds, that an autosave was refused.
-    void reportFailedAutosave();
+    // Tells the user that a save was refused, as saveRepresentedNoteTellingRefusal says.
+    void reportRefusedSave(SaveOccasion occasion);
     void textDidChange();
 
     // With a reason, the notice in place of the text and no edits; without, the text again.
@@ -380,7 +408,8 @@ private:
     bool m_weatherKept = false;
     bool m_dirty = false;
     bool m_textUnreadable = false;
-    bool m_autosaveFailureReported = false;
+    // A refused save was told (or asked about) since the last save that succeeded.
+    bool m_refusalReported = false;
     // A save runs; with large new attachments, the event loop turns meanwhile.
     bool m_saving = false;
     bool m_writesAttachmentsAhead = false;

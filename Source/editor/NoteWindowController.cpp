@@ -4,10 +4,10 @@
 #include "editor/EditorHost.h"
 #include "editor/NoteCommands.h"
 #include "editor/WindowCover.h"
-#include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "shared/ViewerTexts.h"
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/TextFormatActions.h"
 
@@ -17,14 +17,6 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QScreen>
-
-namespace {
-
-QString menuText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-}
 
 NoteWindowController::NoteWindowController(NoteViewController *editor, EditorHost *host, QWidget *parent)
     : WindowControllerBase(parent)
@@ -61,42 +53,45 @@ void NoteWindowController::buildMenus()
         return item;
     };
     const auto validate = [this](QAction *item) { return validateMenuItem(item); };
-    QMenu *file = validatedMenu(menuBar()->addMenu(menuText("menu-bar.file-menu.title", "&File")), validate);
+    QMenu *file = validatedMenu(menuBar()->addMenu(ViewerTexts::viewer("menu-bar.file-menu.title", "&File")), validate);
     add(file, QStringLiteral("newViewerWindowAction"),
-        menuText("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
+        ViewerTexts::viewer("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
         QKeySequence(QStringLiteral("Ctrl+Shift+N")), true);
     file->addSeparator();
-    add(file, QStringLiteral("saveNoteAction"), menuText("menu-bar.save-menu-item.title", "Save"), QKeySequence::Save);
-    add(file, QStringLiteral("performClose"), menuText("menu-bar.close-menu-item.title", "Close Window"),
+    add(file, QStringLiteral("saveNoteAction"), ViewerTexts::viewer("menu-bar.save-menu-item.title", "Save"),
+        QKeySequence::Save);
+    add(file, QStringLiteral("performClose"), ViewerTexts::viewer("menu-bar.close-menu-item.title", "Close Window"),
         QKeySequence::Close);
     file->addSeparator();
-    add(file, QStringLiteral("printInfoAction"), menuText("menu-bar.page-setup-menu-item.title", "Page Setup\u2026"),
+    add(file, QStringLiteral("printInfoAction"),
+        ViewerTexts::viewer("menu-bar.page-setup-menu-item.title", "Page Setup\u2026"),
         QKeySequence(QStringLiteral("Ctrl+Shift+P")), true);
-    add(file, QStringLiteral("printAction"), menuText("menu-bar.print-menu-item.title", "Print\u2026"),
+    add(file, QStringLiteral("printAction"), ViewerTexts::viewer("menu-bar.print-menu-item.title", "Print\u2026"),
         QKeySequence::Print, true);
     file->addSeparator();
     add(file, QStringLiteral("changePrivacyShieldMode"),
-        localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.enable-privacy-shield-mode.title"),
-            QStringLiteral("Activate Privacy\u2026")),
-        {}, true);
+        ViewerTexts::application("menu-bar.enable-privacy-shield-mode.title", "Activate Privacy\u2026"), {}, true);
     file->addSeparator();
-    add(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
+    add(file, QStringLiteral("terminate"), ViewerTexts::viewer("menu-bar.quit-menu-item.title", "Quit Larkway"),
         QKeySequence::Quit, true);
 
-    QMenu *entry = validatedMenu(menuBar()->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), validate);
-    add(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"),
+    QMenu *entry
+        = validatedMenu(menuBar()->addMenu(ViewerTexts::viewer("menu-bar.entry-menu.title", "&Entry")), validate);
+    add(entry, QStringLiteral("newNoteAction"), ViewerTexts::viewer("menu-bar.new-entry-menu-item.title", "New Entry"),
         QKeySequence::New, true);
     entry->addSeparator();
     NoteCommands::addMoveToAndCopyToMenus(entry, m_host);
     entry->addSeparator();
     // Ctrl+I is Italic.
-    add(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"),
+    add(entry, QStringLiteral("noteInfoAction"),
+        ViewerTexts::viewer("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"),
         QKeySequence(QStringLiteral("Ctrl+Shift+I")));
     NoteCommands::addEntryLineItems(entry, [this] { return m_noteViewController; });
     add(entry, QStringLiteral("addAttachmentsAction"),
-        menuText("menu-bar.add-attachments-menu-item.title", "Add Attachments\u2026"),
+        ViewerTexts::viewer("menu-bar.add-attachments-menu-item.title", "Add Attachments\u2026"),
         QKeySequence(QStringLiteral("Ctrl+Shift+A")));
-    add(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-entry-menu-item.title", "Delete Entry"),
+    add(entry, QStringLiteral("deleteAction"),
+        ViewerTexts::viewer("menu-bar.delete-entry-menu-item.title", "Delete Entry"),
         QKeySequence(QStringLiteral("Ctrl+Backspace")));
 
     TextFormatActions::addFormatMenu(menuBar(), this);
@@ -233,7 +228,7 @@ bool NoteWindowController::performMenuItem(QAction *item)
         return m_host && m_host->performMenuItem(item);
     }
     if (action == QLatin1String("saveNoteAction"))
-        saveNoteAction();
+        m_noteViewController->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::SaveCommand);
     else if (action == QLatin1String("performClose"))
         close();
     else if (action == QLatin1String("noteInfoAction"))
@@ -267,14 +262,14 @@ void NoteWindowController::windowDidBecomeKey()
 
 void NoteWindowController::windowDidResignKey()
 {
-    saveEditor();
+    m_noteViewController->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::WindowLeft);
     if (m_shieldCover)
         m_shieldCover->hideControls();
 }
 
 void NoteWindowController::windowWillMiniaturize()
 {
-    saveEditor();
+    m_noteViewController->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::WindowLeft);
 }
 
 bool NoteWindowController::windowShouldClose()

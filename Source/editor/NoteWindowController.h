@@ -46,6 +46,9 @@ public:
     std::optional<QString> representedNoteIdentifier() const;
     void moveNoteToFolderWithIdentifier(const QString &folderIdentifier);
     void copyNoteToFolderWithIdentifier(const QString &folderIdentifier);
+    // The program's save of every window (on quit, when it is hidden or left, before printing): a
+    // refusal is left to the caller's question, or to the window's own save as it loses the focus.
+    // The window's Save command, losing the focus and being minimised tell a refusal at once.
     void saveNoteAction();
     // Prints the stored entry within the printer's margins; false when there is none yet.
     bool printNote(QPrinter &printer);

@@ -63,7 +63,7 @@ void SlideCollectionView::reloadData(const QList<Slide> &slides)
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (hasFocus())
-        takeFocusItem(false);
+        makeFocusItemCurrent();
 }
 
 void SlideCollectionView::rememberFocusItem()
@@ -74,15 +74,19 @@ void SlideCollectionView::rememberFocusItem()
     }
 }
 
-void SlideCollectionView::takeFocusItem(bool selectIt)
+QModelIndex SlideCollectionView::makeFocusItemCurrent()
 {
     const QModelIndex focus = itemOf(m_focusIdentifier, m_focusRow);
     selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
-    // The item in the place of one deleted takes its selection too: Delete goes on with it.
-    const bool inPlaceOfDeleted
-        = !m_focusIdentifier.isEmpty() && focus.data(Qt::UserRole).toString() != m_focusIdentifier;
-    if (focus.isValid() && selectedItems().isEmpty() && (selectIt || inPlaceOfDeleted))
-        selectionModel()->select(focus, QItemSelectionModel::Select);
+    if (!m_focusIdentifier.isEmpty() && focus.data(Qt::UserRole).toString() != m_focusIdentifier)
+        selectWhenNothingIsSelected(focus);
+    return focus;
+}
+
+void SlideCollectionView::selectWhenNothingIsSelected(const QModelIndex &item)
+{
+    if (item.isValid() && selectedItems().isEmpty())
+        selectionModel()->select(item, QItemSelectionModel::Select);
 }
 
 void SlideCollectionView::startOver()
@@ -172,8 +176,11 @@ void SlideCollectionView::focusInEvent(QFocusEvent *event)
 {
     // Come in by the keyboard, the picture it is on is the one Delete and the menu act on.
     const Qt::FocusReason reason = event->reason();
-    if (!currentIndex().isValid())
-        takeFocusItem(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    if (!currentIndex().isValid()) {
+        const QModelIndex focus = makeFocusItemCurrent();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            selectWhenNothingIsSelected(focus);
+    }
     redrawSelectedItems();
     QListView::focusInEvent(event);
 }

@@ -62,9 +62,12 @@ private:
     // an empty strip.
     QModelIndex itemOf(const QString &identifier, int row) const;
     void rememberFocusItem();
-    // The remembered item (or the one in its place) becomes current, and selected with selectIt or
-    // when it takes the place of a deleted one, as long as nothing else is selected.
-    void takeFocusItem(bool selectIt);
+    // The remembered item (or the one now in its place) becomes current; one that took the place of
+    // a deleted item is selected too, as long as nothing else is, so that Delete goes on with it.
+    // Answers the item, invalid in an empty strip.
+    QModelIndex makeFocusItemCurrent();
+    // Selects the item when no item is selected.
+    void selectWhenNothingIsSelected(const QModelIndex &item);
     // A menu opened from the keyboard opens at the focused item.
     QPoint keyboardMenuPosition() const;
     void showMenu(const QPoint &globalPosition);

@@ -5,7 +5,7 @@
 #include "editor/NoteViewController.h"
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
-#include "platform/LocalizedStrings.h"
+#include "shared/ViewerTexts.h"
 #include "shared/widgets/TextFormatActions.h"
 #include "store/NoteManager.h"
 #include "viewer/NewFolderViewController.h"
@@ -36,11 +36,6 @@ QWidget *makeEmptyPane(const QString &identifier, int minimumWidth)
     pane->setObjectName(identifier);
     pane->setMinimumWidth(minimumWidth);
     return pane;
-}
-
-QString menuText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
 // The window's own commands (closing it) are always there; the application's, the list's, the editor's and
@@ -94,68 +89,69 @@ void buildMenus(WindowController *window, ListViewController *list)
     ViewerHost *host = window->host();
     QMenuBar *bar = window->menuBar();
 
-    QMenu *file = validated(bar->addMenu(menuText("menu-bar.file-menu.title", "&File")), window);
+    QMenu *file = validated(bar->addMenu(ViewerTexts::viewer("menu-bar.file-menu.title", "&File")), window);
     addApplicationItem(file, QStringLiteral("newViewerWindowAction"),
-        menuText("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
+        ViewerTexts::viewer("menu-bar.new-viewer-window-menu-item.title", "New Viewer Window"),
         QKeySequence(QStringLiteral("Ctrl+Shift+N")), host);
     addItem(file, QStringLiteral("newFolderAction"),
-        menuText("menu-bar.new-journal-menu-item.title", "New Journal\u2026"), window,
+        ViewerTexts::viewer("menu-bar.new-journal-menu-item.title", "New Journal\u2026"), window,
         QKeySequence(QStringLiteral("Ctrl+Alt+N")));
     file->addSeparator();
-    addItem(file, QStringLiteral("saveNoteAction"), menuText("menu-bar.save-menu-item.title", "Save"), window,
-        QKeySequence::Save);
-    QAction *close = file->addAction(menuText("menu-bar.close-menu-item.title", "Close Window"));
+    addItem(file, QStringLiteral("saveNoteAction"), ViewerTexts::viewer("menu-bar.save-menu-item.title", "Save"),
+        window, QKeySequence::Save);
+    QAction *close = file->addAction(ViewerTexts::viewer("menu-bar.close-menu-item.title", "Close Window"));
     close->setObjectName(QStringLiteral("performClose"));
     close->setProperty("windowCommand", true);
     close->setShortcut(QKeySequence::Close);
     QObject::connect(close, &QAction::triggered, window, &QWidget::close);
     file->addSeparator();
-    addItem(file, QStringLiteral("importAction"), menuText("menu-bar.import-menu-item.title", "Import\u2026"), window);
-    addItem(file, QStringLiteral("exportAction"), menuText("menu-bar.export-menu-item.title", "Export\u2026"), window);
+    addItem(file, QStringLiteral("importAction"),
+        ViewerTexts::viewer("menu-bar.import-menu-item.title", "Import\u2026"), window);
+    addItem(file, QStringLiteral("exportAction"),
+        ViewerTexts::viewer("menu-bar.export-menu-item.title", "Export\u2026"), window);
     file->addSeparator();
     addItem(file, QStringLiteral("emptyTrashAction"),
-        menuText("menu-bar.empty-trash-menu-item.title", "Empty Trash\u2026"), window);
+        ViewerTexts::viewer("menu-bar.empty-trash-menu-item.title", "Empty Trash\u2026"), window);
     file->addSeparator();
     addApplicationItem(file, QStringLiteral("printInfoAction"),
-        menuText("menu-bar.page-setup-menu-item.title", "Page Setup…"), QKeySequence(QStringLiteral("Ctrl+Shift+P")),
-        host);
-    addApplicationItem(file, QStringLiteral("printAction"), menuText("menu-bar.print-menu-item.title", "Print…"),
-        QKeySequence::Print, host);
+        ViewerTexts::viewer("menu-bar.page-setup-menu-item.title", "Page Setup…"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+P")), host);
+    addApplicationItem(file, QStringLiteral("printAction"),
+        ViewerTexts::viewer("menu-bar.print-menu-item.title", "Print…"), QKeySequence::Print, host);
     file->addSeparator();
     addApplicationItem(file, QStringLiteral("changeEncryptionPassword"),
-        menuText("menu-bar.change-password-menu-item.title", "Change Password…"), {}, host);
+        ViewerTexts::viewer("menu-bar.change-password-menu-item.title", "Change Password…"), {}, host);
     addApplicationItem(file, QStringLiteral("changePrivacyShieldMode"),
-        localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.enable-privacy-shield-mode.title"),
-            QStringLiteral("Activate Privacy…")),
-        {}, host);
+        ViewerTexts::application("menu-bar.enable-privacy-shield-mode.title", "Activate Privacy…"), {}, host);
     file->addSeparator();
     addApplicationItem(file, QStringLiteral("openPreferencesWindowAction"),
-        menuText("menu-bar.preferences-menu-item.title", "Preferences…"), QKeySequence(QStringLiteral("Ctrl+,")), host);
-    addApplicationItem(file, QStringLiteral("terminate"), menuText("menu-bar.quit-menu-item.title", "Quit Larkway"),
-        QKeySequence::Quit, host);
+        ViewerTexts::viewer("menu-bar.preferences-menu-item.title", "Preferences…"),
+        QKeySequence(QStringLiteral("Ctrl+,")), host);
+    addApplicationItem(file, QStringLiteral("terminate"),
+        ViewerTexts::viewer("menu-bar.quit-menu-item.title", "Quit Larkway"), QKeySequence::Quit, host);
 
-    QMenu *entry = validated(bar->addMenu(menuText("menu-bar.entry-menu.title", "&Entry")), window);
-    addItem(entry, QStringLiteral("newNoteAction"), menuText("menu-bar.new-entry-menu-item.title", "New Entry"), window,
-        QKeySequence::New);
+    QMenu *entry = validated(bar->addMenu(ViewerTexts::viewer("menu-bar.entry-menu.title", "&Entry")), window);
+    addItem(entry, QStringLiteral("newNoteAction"),
+        ViewerTexts::viewer("menu-bar.new-entry-menu-item.title", "New Entry"), window, QKeySequence::New);
     entry->addSeparator();
     NoteCommands::addMoveToAndCopyToMenus(entry, host);
     entry->addSeparator();
     // Ctrl+I is Italic.
-    addItem(entry, QStringLiteral("noteInfoAction"), menuText("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"),
-        window, QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    addItem(entry, QStringLiteral("noteInfoAction"),
+        ViewerTexts::viewer("menu-bar.entry-info-menu-item.title", "Entry Info\u2026"), window,
+        QKeySequence(QStringLiteral("Ctrl+Shift+I")));
     NoteCommands::addEntryLineItems(entry, [window] { return window->noteViewController(); });
     entry->addSeparator();
-    addItem(entry, QStringLiteral("deleteAction"), menuText("menu-bar.delete-menu-item.title", "Delete"), window,
-        QKeySequence::Delete);
+    addItem(entry, QStringLiteral("deleteAction"), ViewerTexts::viewer("menu-bar.delete-menu-item.title", "Delete"),
+        window, QKeySequence::Delete);
 
     TextFormatActions::addFormatMenu(bar, window);
 
-    QMenu *view = validated(bar->addMenu(menuText("menu-bar.view-menu.title", "&View")), window);
+    QMenu *view = validated(bar->addMenu(ViewerTexts::viewer("menu-bar.view-menu.title", "&View")), window);
     addItem(view, QStringLiteral("toggleFolderListAction"),
-        localizedString(QStringLiteral("Application"), QStringLiteral("menu-bar.hide-journal-list-menu-item.title"),
-            QStringLiteral("Hide Journal List")),
-        window, QKeySequence(QStringLiteral("Ctrl+Alt+S")));
-    QMenu *sort = validated(view->addMenu(menuText("menu-bar.sort-by-menu.title", "Sort By")), window);
+        ViewerTexts::application("menu-bar.hide-journal-list-menu-item.title", "Hide Journal List"), window,
+        QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QMenu *sort = validated(view->addMenu(ViewerTexts::viewer("menu-bar.sort-by-menu.title", "Sort By")), window);
     const struct
     {
         const char *key;
@@ -174,7 +170,8 @@ void buildMenus(WindowController *window, ListViewController *list)
             sort->addSeparator();
             continue;
         }
-        addItem(sort, QStringLiteral("sortByAction"), menuText(entry.key, entry.title), window, {}, entry.tag)
+        addItem(
+            sort, QStringLiteral("sortByAction"), ViewerTexts::viewer(entry.key, entry.title), window, {}, entry.tag)
             ->setCheckable(true);
     }
 
@@ -184,20 +181,20 @@ void buildMenus(WindowController *window, ListViewController *list)
     view->addAction(find);
 
     // The list's search options; the window sends them to its list.
-    QMenu *search = validated(view->addMenu(menuText("menu-bar.search-menu.title", "Search")), window);
+    QMenu *search = validated(view->addMenu(ViewerTexts::viewer("menu-bar.search-menu.title", "Search")), window);
     search->setObjectName(QStringLiteral("searchOptionsMenu"));
     for (QAction *option : ListViewController::addSearchOptionItems(search))
         QObject::connect(option, &QAction::triggered, window, [option, window] { window->performMenuItem(option); });
 
-    QMenu *help = validated(bar->addMenu(menuText("menu-bar.help-menu.title", "&Help")), window);
+    QMenu *help = validated(bar->addMenu(ViewerTexts::viewer("menu-bar.help-menu.title", "&Help")), window);
     help->setObjectName(QStringLiteral("helpMenu"));
-    addApplicationItem(help, QStringLiteral("showHelp"), menuText("menu-bar.help-menu-item.title", "Larkway Help"),
-        QKeySequence::HelpContents, host);
+    addApplicationItem(help, QStringLiteral("showHelp"),
+        ViewerTexts::viewer("menu-bar.help-menu-item.title", "Larkway Help"), QKeySequence::HelpContents, host);
     addApplicationItem(help, QStringLiteral("checkForUpdatesAction"),
-        menuText("menu-bar.check-for-updates-menu-item.title", "Check for Updates…"), {}, host);
+        ViewerTexts::viewer("menu-bar.check-for-updates-menu-item.title", "Check for Updates…"), {}, host);
     help->addSeparator();
     addApplicationItem(help, QStringLiteral("orderFrontStandardAboutPanel"),
-        menuText("menu-bar.about-menu-item.title", "About Larkway"), {}, host);
+        ViewerTexts::viewer("menu-bar.about-menu-item.title", "About Larkway"), {}, host);
 }
 
 WindowController *makeWindowController(ViewerHost *host)

@@ -318,8 +318,13 @@ bool WindowCommands::printSelectedNotes(QPrinter &printer)
 
 void WindowCommands::saveNoteAction(QObject *sender)
 {
-    Q_UNUSED(sender);
-    m_window.saveEditor();
+    // The Save command tells a refusal at once; the program's own saves of every window (on quit,
+    // when it is hidden or left) ask about it or leave it to the window losing the focus.
+    NoteViewController *editor = m_window.noteViewController();
+    if (editor && qobject_cast<const QAction *>(sender))
+        editor->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::SaveCommand);
+    else
+        m_window.saveEditor();
 }
 
 void WindowCommands::sortByAction(const QAction *sender)

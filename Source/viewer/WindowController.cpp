@@ -689,7 +689,8 @@ void WindowController::windowDidBecomeKey()
 
 void WindowController::windowDidResignKey()
 {
-    saveEditor();
+    if (m_noteViewController)
+        m_noteViewController->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::WindowLeft);
     if (privacyShieldView())
         m_shieldCover->hideControls();
 }
@@ -739,7 +740,8 @@ void WindowController::hidePrivacyShield()
 
 void WindowController::windowWillMiniaturize()
 {
-    saveEditor();
+    if (m_noteViewController)
+        m_noteViewController->saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::WindowLeft);
 }
 
 void WindowController::sourceCollapsedChanged(bool collapsed)

@@ -449,20 +449,24 @@ private Q_SLOTS:
 
     // An entry whose record, attachments or tags cannot be read is no unknown entry, nor one without
     // them: it stays the editor's, blank and read-only, and what is typed is saved neither over it
-    // nor as a new entry.
+    // nor as a new entry. So too when it is read again after a change made elsewhere.
     void anEntryThatCannotBeReadIsNotMadeNew_data()
     {
         using Read = ReadFailingRealmManager::Read;
         QTest::addColumn<int>("read");
-        QTest::newRow("record") << int(Read::Note);
-        QTest::newRow("attachments") << int(Read::Attachments);
-        QTest::newRow("tags") << int(Read::TagAssignments);
-        QTest::newRow("a tag") << int(Read::Tag);
+        QTest::addColumn<bool>("onReload");
+        QTest::newRow("record") << int(Read::Note) << false;
+        QTest::newRow("attachments") << int(Read::Attachments) << false;
+        QTest::newRow("tags") << int(Read::TagAssignments) << false;
+        QTest::newRow("a tag") << int(Read::Tag) << false;
+        QTest::newRow("record, on a reload") << int(Read::Note) << true;
+        QTest::newRow("tags, on a reload") << int(Read::TagAssignments) << true;
     }
 
     void anEntryThatCannotBeReadIsNotMadeNew()
     {
         QFETCH(int, read);
+        QFETCH(bool, onReload);
         const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.", 2);
         const QString unread = m_world->addEntry(Unfiled, "Unread entry.", 1, { m_world->addTag("Unread tag") });
         const qsizetype entriesBefore = m_world->store.allNotes()->size();
@@ -470,8 +474,17 @@ private Q_SLOTS:
         QVERIFY(storedBefore && storedBefore->startsWith("Unread entry."));
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(shown);
-        m_world->store.failingReads->insert(ReadFailingRealmManager::Read(read));
-        editor->specifyRepresentedNoteIdentifier(unread);
+        if (onReload) {
+            // The editor holds the only copy of the identifier's text, which the reload lets go.
+            editor->specifyRepresentedNoteIdentifier(QString::fromUtf8(unread.toUtf8()));
+            QVERIFY(!editor->isTextUnreadable());
+            m_world->store.failingReads->insert(ReadFailingRealmManager::Read(read));
+            NotificationCenter::defaultCenter().post(NoteManagerNotifications::notesUpdated(), &m_world->store,
+                { { NoteManagerUserInfoKeys::noteIdentifiers(), QStringList { unread } } });
+        } else {
+            m_world->store.failingReads->insert(ReadFailingRealmManager::Read(read));
+            editor->specifyRepresentedNoteIdentifier(unread);
+        }
         m_world->store.failingReads->clear();
         QCOMPARE(editor->representedNoteIdentifier(), unread);
         QVERIFY(editor->isTextUnreadable());
@@ -625,6 +638,7 @@ private Q_SLOTS:
         const QString identifier = m_world->addEntry(Unfiled, "Kept.");
         QWidget window;
         auto *editor = new NoteViewController(m_world->services(), &window);
+        window.show();
         editor->specifyRepresentedNoteIdentifier(identifier);
         Alert::Script script;
         for (int i = 0; i < 4; ++i)

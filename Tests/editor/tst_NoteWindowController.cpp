@@ -12,8 +12,11 @@
 #include "support/EditorFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -49,6 +52,28 @@ QAction *item(NoteWindowController &window, const QString &name)
     return nullptr;
 }
 
+void type(NoteViewController &editor, const QString &text)
+{
+    QTextCursor(editor.contentTextView()->document()).insertText(text);
+}
+
+// The window becomes the active one, as a click on it makes it.
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
+QList<QMessageBox *> shownMessageBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
 }
 
 class tst_NoteWindowController : public QObject
@@ -124,6 +149,98 @@ private Q_SLOTS:
         QVERIFY(window->close());
         m_world->store.refuseSaves = false;
         QCOMPARE(m_world->storedText(identifier), QString("Kept Windowed words."));
+    }
+
+    void aRefusedSaveIsToldAtOnce_data()
+    {
+        QTest::addColumn<QString>("occasion");
+        QTest::addColumn<bool>("toldEachTime");
+        QTest::newRow("the window loses the focus") << "focus" << false;
+        QTest::newRow("the window is minimised") << "minimise" << false;
+        QTest::newRow("the Save command") << "save" << true;
+    }
+    // A save the library refuses (a full disk) as the window loses the focus or is minimised, or by
+    // the Save command, is told at once on a sheet of the window (the clock stands still: no
+    // autosave tells it); the edits stay, and the autosave tries them again. Leaving the window again
+    // tells nothing more until a save succeeds; the Save command tells it each time.
+    void aRefusedSaveIsToldAtOnce()
+    {
+        QFETCH(QString, occasion);
+        QFETCH(bool, toldEachTime);
+        QWidget elsewhere;
+        elsewhere.show();
+        const auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        NoteViewController &editor = *window->noteViewController();
+        const QString identifier = *editor.representedNoteIdentifier();
+        const auto occur = [&] {
+            if (occasion == "focus")
+                QVERIFY(activate(&elsewhere));
+            else if (occasion == "minimise")
+                window->showMinimized();
+            else
+                item(*window, "saveNoteAction")->trigger();
+        };
+        const auto comeBack = [&] {
+            window->showNormal();
+            QVERIFY(activate(window.get()));
+        };
+        Alert::Script alerts;
+        for (int i = 0; i < 3; ++i)
+            alerts.answer(Alert::FirstButton);
+
+        type(editor, "Kept ");
+        m_world->store.refuseSaves = true;
+        const int attempts = m_world->store.attemptedSaves;
+        occur();
+        QVERIFY(m_world->store.attemptedSaves > attempts);
+        QCOMPARE(alerts.records().size(), 1);
+        QCOMPARE(alerts.records().first().messageText, QString("Your changes to this entry could not be saved."));
+        QVERIFY(alerts.records().first().sheet);
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(editor.contentTextView()->toPlainText(), QString("Kept Windowed words."));
+        QVERIFY(editor.isAutosavePending());
+
+        comeBack();
+        occur();
+        QCOMPARE(alerts.records().size(), toldEachTime ? 2 : 1);
+
+        // Once the library takes the edits, the next refusal is told again.
+        m_world->store.refuseSaves = false;
+        comeBack();
+        Clock::shared().advance(AutosaveLimits::interval * 1000);
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(m_world->storedText(identifier), QString("Kept Windowed words."));
+        const qsizetype told = alerts.records().size();
+        m_world->store.refuseSaves = true;
+        type(editor, "Again ");
+        occur();
+        QCOMPARE(alerts.records().size(), told + 1);
+        m_world->store.refuseSaves = false;
+        QVERIFY(editor.saveRepresentedNote());
+    }
+
+    // An alert that says a save was refused is the only one: the window losing the focus to it
+    // tells nothing more (real message boxes here, which take the activation as on a desktop).
+    void theAlertOfARefusalIsTheOnlyOne()
+    {
+        const auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        NoteViewController &editor = *window->noteViewController();
+        type(editor, "Copied ");
+        m_world->store.refuseSaves = true;
+        const auto closeBoxes = qScopeGuard([] {
+            for (QMessageBox *box : shownMessageBoxes())
+                box->close();
+        });
+        window->copyNoteToFolderWithIdentifier(HardcodedFolderIdentifiers::trash());
+        QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeWindow()));
+        QCoreApplication::processEvents();
+        const QList<QMessageBox *> boxes = shownMessageBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->text(), QString("The entries could not be copied to 'Trash'."));
+        m_world->store.refuseSaves = false;
+        QVERIFY(editor.saveRepresentedNote());
     }
 
     // One key, one command: a shortcut given twice runs neither.

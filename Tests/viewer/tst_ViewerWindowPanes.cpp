@@ -342,6 +342,57 @@ private Q_SLOTS:
         QCOMPARE(m_world->storedText(entry), QString("kept"));
     }
 
+    // A save the library refuses as the viewer window loses the focus is told at once on a sheet of
+    // the window, once until a save succeeds; the Save command tells it each time. The program's
+    // save of every window as it is left tells nothing by itself: the window's own does.
+    void aRefusedSaveIsToldAtOnce()
+    {
+        const QString journal = addJournal("Told");
+        const QString entry = addEntry(journal, "Dear diary");
+        QWidget elsewhere;
+        elsewhere.show();
+        WindowController *window = shownActiveWindow();
+        QVERIFY(window);
+        const auto activate = [](QWidget *active) {
+            active->activateWindow();
+            QApplication::setActiveWindow(active);
+            return QTest::qWaitForWindowActive(active);
+        };
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        NoteViewController &editor = *window->noteViewController();
+        type(editor, ", the lake froze.");
+        m_world->store.refuseEntrySaves = true;
+        Alert::Script alerts;
+        alerts.answer(Alert::FirstButton);
+        alerts.answer(Alert::FirstButton);
+
+        const int attempts = m_world->store.attemptedSaves;
+        m_delegate->applicationWillResignActive();
+        QCOMPARE(m_world->store.attemptedSaves, attempts + 1);
+        QCOMPARE(alerts.records().size(), 0);
+        QVERIFY(activate(&elsewhere));
+        QCOMPARE(alerts.records().size(), 1);
+        QCOMPARE(alerts.records().first().messageText, QString("Your changes to this entry could not be saved."));
+        QVERIFY(alerts.records().first().sheet);
+        QVERIFY(window->isWindowModified());
+        QCOMPARE(editor.contentTextView()->toPlainText(), QString("Dear diary, the lake froze."));
+
+        QVERIFY(activate(window));
+        QVERIFY(activate(&elsewhere));
+        QCOMPARE(alerts.records().size(), 1);
+        QVERIFY(activate(window));
+        const auto save = menuItem("saveNoteAction");
+        QVERIFY(window->performMenuItem(save.get()));
+        QCOMPARE(alerts.records().size(), 2);
+
+        m_world->store.refuseEntrySaves = false;
+        Clock::shared().advance(AutosaveLimits::interval * 1000);
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(m_world->storedText(entry), QString("Dear diary, the lake froze."));
+        window->close();
+    }
+
     void refusedEditsStayUntilLetGo_data()
     {
         QTest::addColumn<QString>("trigger");
