@@ -2,7 +2,6 @@
 #include "editor/NoteLineTexts.h"
 
 #include "library/DateFormatter.h"
-#include "location/GeocoderGuru.h"
 #include "store/NoteManager.h"
 #include "store/TagAssignmentLog.h"
 #include "weather/WeatherWrapper.h"
@@ -49,12 +48,11 @@ std::optional<QString> NoteLineTexts::tagsLine(const TagAssignmentLog &log, cons
     return names.join(QStringLiteral("  |  "));
 }
 
-QString NoteLineTexts::infoLine(const QString &weatherField, double latitude, double longitude, GeocoderGuru &geocoder)
+QString NoteLineTexts::infoLine(const QString &weatherField, const QString &placePart)
 {
     QString weatherPart;
     if (!weatherField.isEmpty())
         weatherPart = WeatherWrapper::synopsisFromField(weatherField).value_or(QString());
-    const QString placePart = geocoder.placeLineForLocation(QGeoCoordinate(latitude, longitude));
     if (!weatherPart.isEmpty() && !placePart.isEmpty())
         return weatherPart + QStringLiteral("\u2014") + placePart;
     return weatherPart.isEmpty() ? placePart : weatherPart;

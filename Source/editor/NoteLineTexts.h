@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class GeocoderGuru;
 class NoteManager;
 class TagAssignmentLog;
 
@@ -21,7 +20,7 @@ public:
     // The names of the assigned tags (Unassigned ones left out, and tags gone from the store), sorted
     // without regard to case and joined by "  |  "; none when a tag cannot be read.
     static std::optional<QString> tagsLine(const TagAssignmentLog &log, const NoteManager &store);
-    // The weather's synopsis and the place, joined by an em dash when there are both; the place is
-    // the address the geocoder knows, else the coordinate, and nothing at a latitude or longitude of 0.
-    static QString infoLine(const QString &weatherField, double latitude, double longitude, GeocoderGuru &geocoder);
+    // The weather's synopsis and the place's line (GeocoderGuru::ShownPlace::showLine), joined by an em
+    // dash when there are both.
+    static QString infoLine(const QString &weatherField, const QString &placeLine);
 };

@@ -487,7 +487,8 @@ bool NoteViewController::refreshTagsText()
 
 void NoteViewController::refreshInfoText()
 {
-    m_infoTextField->setText(NoteLineTexts::infoLine(m_weather, m_latitude, m_longitude, geocoder()));
+    m_infoTextField->setText(
+        NoteLineTexts::infoLine(m_weather, m_shownPlace.showLine(geocoder(), QGeoCoordinate(m_latitude, m_longitude))));
 }
 
 // Edits.

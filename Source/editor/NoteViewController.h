@@ -9,6 +9,7 @@
 #include "editor/NoteStoreObserverDelegate.h"
 #include "editor/Slide.h"
 #include "editor/TagViewControllerDelegate.h"
+#include "location/GeocoderGuru.h"
 #include "location/widgets/LocationViewControllerDelegate.h"
 #include "platform/widgets/Popover.h"
 #include "shared/widgets/ClickableTextField.h"
@@ -28,7 +29,6 @@ class ClockTimer;
 class ContentTextView;
 class EditorHost;
 class EntryNotice;
-class GeocoderGuru;
 class LocationGuru;
 class NoteManager;
 class NoteStoreObserver;
@@ -393,6 +393,8 @@ private:
     QString m_weather;
     double m_latitude = 0;
     double m_longitude = 0;
+    // The entry's place in the information line, named before places no view shows.
+    GeocoderGuru::ShownPlace m_shownPlace;
     TagAssignmentLog m_tagAssignmentLog;
 
     std::array<qint64, 6> m_stamps {};

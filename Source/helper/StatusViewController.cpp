@@ -335,7 +335,7 @@ void StatusViewController::popoverWillShow()
 
 void StatusViewController::updateLocationField()
 {
-    m_locationTextField->setText(geocoder().placeLineForLocation(location().currentCoordinate()));
+    m_locationTextField->setText(m_shownPlace.showLine(geocoder(), location().currentCoordinate()));
 }
 
 void StatusViewController::updateWeatherUI()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "location/GeocoderGuru.h"
 #include "shared/widgets/CursorButton.h"
 #include "shared/widgets/EntryTextView.h"
 #include "shared/widgets/PopoverContentView.h"
@@ -13,7 +14,6 @@
 
 class ActionButton;
 class CustomPopUpButton;
-class GeocoderGuru;
 class LocationGuru;
 class NoteManager;
 class QAction;
@@ -119,6 +119,8 @@ private:
     CursorButton *m_weather2Button;
     QLabel *m_dateTextField;
     QLabel *m_locationTextField;
+    // The current location in m_locationTextField.
+    GeocoderGuru::ShownPlace m_shownPlace;
     QLabel *m_messageField;
 
     std::unique_ptr<RealmShare> m_realmShare;

@@ -20,6 +20,8 @@ public:
     using QObject::QObject;
 
     virtual void reverseGeocode(const QGeoCoordinate &location, Completion completion) = 0;
+    // The least time between two requests that the service allows, in ms of the monotonic clock.
+    virtual qint64 minimumInterval() const { return 0; }
 
     // The program's provider: the Nominatim client.
     static GeocodingProvider &shared();

@@ -56,6 +56,7 @@ public:
 
     void setBaseUrl(const QUrl &baseUrl);
     void setMinimumInterval(qint64 msecs) { m_minimumInterval = msecs; }
+    qint64 minimumInterval() const override { return m_minimumInterval; }
     // Whether a request is out, and how many have been sent: what leaves the program, whenever the
     // service gets it.
     bool isSending() const { return m_inFlight; }

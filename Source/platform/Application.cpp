@@ -118,14 +118,20 @@ void Application::terminate()
     m_terminating = true;
     if (m_delegate)
         m_delegate->applicationWillTerminate();
+    m_terminated = true;
     Q_EMIT terminated();
 }
 
 void Application::terminateUnattended()
 {
-    if (m_terminating)
+    if (m_unattended || m_terminated)
         return;
     m_unattended = true;
+    // Nobody is there to answer: a question that holds up the quit under way (File > Quit asking
+    // about the helper) closes unanswered, and that quit goes on.
+    Q_EMIT terminatingUnattended();
+    if (m_terminating)
+        return;
     terminate();
     // Refused: a later quit may be the user's own.
     if (!m_terminating)

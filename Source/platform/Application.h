@@ -37,7 +37,9 @@ public:
     // The quit came from a signal or from the event loop ending on its own (the session ends):
     // nobody is there to answer a question, and a modal one would hold up the logout.
     bool isTerminatingUnattended() const { return m_unattended; }
-    // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C) take the ordinary quit path.
+    // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C) take the ordinary quit path. One that
+    // comes while a quit is under way makes it unattended: the question holding it up closes
+    // unanswered (terminatingUnattended) and the quit goes on.
     void terminateOnSignals();
 
     // A second launch: brings the visible windows forward (a modal one first), or, with none
@@ -64,6 +66,9 @@ public:
 
 Q_SIGNALS:
     void terminated();
+    // The quit became unattended, also one already under way: questions that only a person can
+    // answer close unanswered.
+    void terminatingUnattended();
 
 private:
     void terminateUnattended();
@@ -72,6 +77,7 @@ private:
 
     ApplicationDelegate *m_delegate;
     bool m_terminating = false;
+    bool m_terminated = false;
     bool m_unattended = false;
     bool m_terminatesOnRequest = false;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;

@@ -231,15 +231,19 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::askToEnableHelperApplicationLoginItemOnce()
 {
     UserDefaults &defaults = UserDefaults::standard();
-    if (defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem)) {
-        // Asked again after Restore Defaults, the helper may be at login already: No takes it off.
-        if (shouldEnableHelperApplicationLoginItem())
-            enableHelperApplicationLoginItem();
-        else if (HelperLoginItem::isHelperApplicationLoginItemEnabled())
-            disableHelperApplicationLoginItem();
-        HelperLoginItem::recordHelperApplicationLoginItem(defaults);
-        defaults.setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
-    }
+    if (!defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem))
+        return;
+    const HelperLoginItem::Reply reply = shouldEnableHelperApplicationLoginItem();
+    // Closed by the session's end: asked again at the next launch.
+    if (reply == HelperLoginItem::Reply::Unanswered)
+        return;
+    // Asked again after Restore Defaults, the helper may be at login already: No takes it off.
+    if (reply == HelperLoginItem::Reply::Yes)
+        enableHelperApplicationLoginItem();
+    else if (HelperLoginItem::isHelperApplicationLoginItemEnabled())
+        disableHelperApplicationLoginItem();
+    HelperLoginItem::recordHelperApplicationLoginItem(defaults);
+    defaults.setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, false);
 }
 
 void AppDelegate::setPrivacyShieldsShowing(bool showing)
@@ -296,15 +300,19 @@ bool AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::applicationWillTerminate()
 {
-    // A quit from a signal or the session's end asks nothing; the question waits for the next quit.
+    // A quit from a signal or the session's end asks nothing, and one that comes while the question
+    // shows closes it unanswered: the question waits for the next quit.
     const Application *application = Application::shared();
     UserDefaults &defaults = UserDefaults::standard();
     if (!(application && application->isTerminatingUnattended())
         && defaults.boolValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem)) {
-        if (shouldDisableHelperApplicationLoginItem())
-            disableHelperApplicationLoginItem();
-        HelperLoginItem::recordHelperApplicationLoginItem(defaults);
-        defaults.setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
+        const HelperLoginItem::Reply reply = shouldDisableHelperApplicationLoginItem();
+        if (reply != HelperLoginItem::Reply::Unanswered) {
+            if (reply == HelperLoginItem::Reply::Yes)
+                disableHelperApplicationLoginItem();
+            HelperLoginItem::recordHelperApplicationLoginItem(defaults);
+            defaults.setValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem, false);
+        }
     }
     saveAllNotes();
     removeObservers();
@@ -779,12 +787,12 @@ bool AppDelegate::disableHelperApplicationLoginItem()
     return m_helperLoginItem->disableHelperApplicationLoginItem();
 }
 
-bool AppDelegate::shouldEnableHelperApplicationLoginItem()
+HelperLoginItem::Reply AppDelegate::shouldEnableHelperApplicationLoginItem()
 {
     return m_helperLoginItem->shouldEnableHelperApplicationLoginItem();
 }
 
-bool AppDelegate::shouldDisableHelperApplicationLoginItem()
+HelperLoginItem::Reply AppDelegate::shouldDisableHelperApplicationLoginItem()
 {
     return m_helperLoginItem->shouldDisableHelperApplicationLoginItem();
 }

@@ -4,6 +4,7 @@
 #include "platform/ApplicationDelegate.h"
 #include "platform/ErrorInfo.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "shell/HelperLoginItem.h"
 #include "store/NoteManager.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/WindowController.h"
@@ -17,7 +18,6 @@
 class ApplicationMenus;
 class DockClock;
 class HelpActions;
-class HelperLoginItem;
 class LibraryUnlock;
 class PasswordChangeController;
 class PrintActions;
@@ -204,9 +204,9 @@ public:
     // the helper program nothing is switched.
     bool enableHelperApplicationLoginItem();
     bool disableHelperApplicationLoginItem();
-    // The questions; true for Yes.
-    bool shouldEnableHelperApplicationLoginItem();
-    bool shouldDisableHelperApplicationLoginItem();
+    // The questions; unanswered when a signal (the session's end) closed them.
+    HelperLoginItem::Reply shouldEnableHelperApplicationLoginItem();
+    HelperLoginItem::Reply shouldDisableHelperApplicationLoginItem();
     // An update is about to replace the helper: it stops, the preferences stay as they are.
     void quitHelperAppsNotification();
     // The helper program: "larkway-helper" beside this program unless another is given (tests).

@@ -175,10 +175,10 @@ void GeneralPrefsViewController::quickEntryAction(QObject *sender)
     if (!button || !delegate)
         return;
     if (button->isChecked()) {
-        if (delegate->shouldEnableHelperApplicationLoginItem())
+        if (delegate->shouldEnableHelperApplicationLoginItem() == HelperLoginItem::Reply::Yes)
             delegate->enableHelperApplicationLoginItem();
     } else {
-        if (delegate->shouldDisableHelperApplicationLoginItem())
+        if (delegate->shouldDisableHelperApplicationLoginItem() == HelperLoginItem::Reply::Yes)
             delegate->disableHelperApplicationLoginItem();
     }
     // Whatever was answered and however the switch went, the box and its preference show the item.

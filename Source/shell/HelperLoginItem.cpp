@@ -13,16 +13,26 @@ namespace {
 // The helper's autostart entry and its name on the session bus.
 const QString helperIdentifier = QStringLiteral("com.vestrel.LarkwayHelper");
 
-// A question about Larkway Helper, answered Yes (true) or No; informationKey names its explanation.
-bool askAboutHelper(const QString &question, const char *informationKey)
+// A question about Larkway Helper, answered Yes or No; informationKey names its explanation.
+HelperLoginItem::Reply askAboutHelper(const QString &question, const char *informationKey)
 {
-    return ShellDialogs::runAlert(question,
-               ShellDialogs::applicationText(informationKey,
-                   "Larkway Helper runs in the background and lets you create journal entries from the panel's tray "
-                   "even when Larkway isn't running."),
-               { ShellDialogs::applicationText("generic.button.yes", "Yes"),
-                   ShellDialogs::applicationText("generic.button.no", "No") })
-        == Alert::FirstButton;
+    Alert alert;
+    alert.setMessageText(question);
+    alert.setInformativeText(ShellDialogs::applicationText(informationKey,
+        "Larkway Helper runs in the background and lets you create journal entries from the panel's tray "
+        "even when Larkway isn't running."));
+    alert.addButton(ShellDialogs::applicationText("generic.button.yes", "Yes"));
+    alert.addButton(ShellDialogs::applicationText("generic.button.no", "No"));
+    // At logout nobody answers: the question must not hold the session's end, nor count as No.
+    alert.setClosesWhenUnattended(true);
+    switch (alert.runModal()) {
+    case Alert::FirstButton:
+        return HelperLoginItem::Reply::Yes;
+    case Alert::SecondButton:
+        return HelperLoginItem::Reply::No;
+    default:
+        return HelperLoginItem::Reply::Unanswered;
+    }
 }
 
 }
@@ -69,14 +79,14 @@ void HelperLoginItem::recordHelperApplicationLoginItem(UserDefaults &defaults)
     defaults.setValue(UserDefaultsKeys::EnableHelperApplicationLoginItem, isHelperApplicationLoginItemEnabled());
 }
 
-bool HelperLoginItem::shouldEnableHelperApplicationLoginItem()
+HelperLoginItem::Reply HelperLoginItem::shouldEnableHelperApplicationLoginItem()
 {
     return askAboutHelper(ShellDialogs::applicationText("should-enable-helper-application-login-item.question",
                               "Would you like to launch Larkway Helper?"),
         "should-enable-helper-application-login-item.information");
 }
 
-bool HelperLoginItem::shouldDisableHelperApplicationLoginItem()
+HelperLoginItem::Reply HelperLoginItem::shouldDisableHelperApplicationLoginItem()
 {
     return askAboutHelper(ShellDialogs::applicationText("should-disable-helper-application-login-item.question",
                               "Would you like to quit Larkway Helper?"),

@@ -22,9 +22,16 @@ public:
     static bool isHelperApplicationLoginItemEnabled();
     // "EnableHelperApplicationLoginItem" takes whether the helper starts at login.
     static void recordHelperApplicationLoginItem(UserDefaults &defaults);
-    // The questions; true for Yes.
-    bool shouldEnableHelperApplicationLoginItem();
-    bool shouldDisableHelperApplicationLoginItem();
+    // A question's answer. Unanswered: the program was told to quit by a signal (the session ends)
+    // while it showed; it is asked again next time.
+    enum class Reply
+    {
+        Yes,
+        No,
+        Unanswered,
+    };
+    Reply shouldEnableHelperApplicationLoginItem();
+    Reply shouldDisableHelperApplicationLoginItem();
     // An update is about to replace the helper: it stops, the preferences stay as they are.
     void quitHelperAppsNotification();
     // The helper program: "larkway-helper" beside this program unless another is given (tests).

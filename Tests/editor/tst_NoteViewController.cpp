@@ -1062,6 +1062,26 @@ private Q_SLOTS:
         QCOMPARE(editor->infoTextField()->text(), expected);
     }
 
+    // The entry's place stays with the geocoder through a failed answer, however long the service is
+    // down, and is asked again after the pause: the line names it once the service answers.
+    void informationLineNamesThePlaceAfterAnOutage()
+    {
+        // A place no other test names: the geocoder's memory lasts the run.
+        const QGeoCoordinate harbour(57.41, -6.19);
+        auto editor = makeEditor();
+        editor->clearRepresentedNoteWithForceForNewNote(true);
+        editor->changeLocation(harbour.latitude(), harbour.longitude());
+        QCOMPARE(m_world->geocodingProvider.waiting(), 1);
+        for (int failure = 0; failure < 8; ++failure) {
+            m_world->geocodingProvider.failAll(QStringLiteral("The server answered 503"));
+            QCOMPARE(editor->infoTextField()->text(), coordinateString(harbour));
+            Clock::shared().advance(GeocoderGuru::maxBackoff);
+            QTRY_COMPARE(m_world->geocodingProvider.waiting(), 1);
+        }
+        m_world->geocodingProvider.answerAll({ { "Street", "Baker Street 221b" } });
+        QTRY_COMPARE(editor->infoTextField()->text(), QStringLiteral("Baker Street 221b"));
+    }
+
     void typingIntoANewEntryReachesTheStore()
     {
         QMainWindow window;

@@ -375,6 +375,39 @@ private Q_SLOTS:
         m_services.reset();
     }
 
+    // A drive through an outage: a fix a second, each 50 m on, the service down for five minutes. One
+    // place waits, where the car is; within a second of the service's first answer the form names it,
+    // and from then on every fix is named before the next.
+    void placeServiceBackDuringADrive()
+    {
+        TestSupport::GeocoderOutage outage;
+        m_form.reset();
+        auto source = std::make_unique<ScriptedSource>();
+        m_source = source.get();
+        m_services = std::make_unique<HelperServices>(std::move(source), 52.52, 13.405, &outage.provider());
+        m_form = std::make_unique<StatusViewController>(m_services->services());
+        open();
+        GeocoderGuru &geocoder = *m_services->geocoder;
+        const auto fix = [this](const QGeoCoordinate &here) { m_source->fix(here.latitude(), here.longitude()); };
+        const auto carNamed = [&] {
+            return m_form->locationTextField()->text().startsWith(TestSupport::GeocoderOutage::nameAt(outage.car()));
+        };
+        QVERIFY(outage.drive(300, geocoder, fix));
+        QCOMPARE(outage.longestQueue(), 1);
+
+        outage.recover();
+        QVERIFY(outage.driveUntil(
+            int(GeocoderGuru::maxBackoff / 1000) + 1, geocoder, fix, [&] { return outage.announcements() > 0; }));
+        QVERIFY(carNamed() || outage.driveUntil(1, geocoder, fix, carNamed));
+        for (int second = 0; second < 10; ++second) {
+            QVERIFY(outage.drive(1, geocoder, fix));
+            QVERIFY2(carNamed(), qPrintable(m_form->locationTextField()->text()));
+        }
+        QCOMPARE(outage.longestQueue(), 1);
+        m_form.reset();
+        m_services.reset();
+    }
+
     // A forecast service that fails leaves no blank bar: it says the weather is unavailable, and clicks.
     void weatherBarWithoutForecast()
     {

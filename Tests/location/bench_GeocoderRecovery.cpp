@@ -4,6 +4,11 @@
 // open, and in the helper with its form shown. For each: the lookups sent during the outage, the most
 // places waiting, the announcements once the service is back, and the longest main-thread step from
 // then until every waiting place is answered (CPU and wall-clock milliseconds).
+// Then the same over a drive, a fix a second each 50 m on, with an outage of ten minutes: the picker
+// open on an entry's place, and the helper's form. Once the service is back: the seconds until its
+// first answer, until the entry's place is named, until the current location shows the name of where
+// the car is, in how many of the following seconds it does, and how many fixes behind the car the
+// places asked were (median and most).
 #include "helper/StatusViewController.h"
 #include "location/GeocoderGuru.h"
 #include "location/widgets/LocationViewController.h"
@@ -13,7 +18,9 @@
 #include "support/LocationPickerServices.h"
 
 #include <QApplication>
+#include <QLabel>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -65,14 +72,100 @@ void helper(int hours)
         [given](const QGeoCoordinate &here) { given->fix(here.latitude(), here.longitude()); });
 }
 
+constexpr int outageMinutes = 10;
+constexpr int driveAfterSeconds = 180;
+
+QString seconds(const std::optional<int> &second)
+{
+    return second ? QStringLiteral("%1 s").arg(*second) : QStringLiteral("never");
+}
+
+// The drive: an outage, then the service back for driveAfterSeconds. entryNamed tells whether the
+// entry's place is named (none without an entry); currentNamed whether the current location names
+// where the car is.
+void measureDrive(const char *program, TestSupport::GeocoderOutage &outage, const GeocoderGuru &geocoder,
+    const std::function<void(const QGeoCoordinate &)> &fix, const std::function<bool()> &entryNamed,
+    const std::function<bool()> &currentNamed)
+{
+    bool completed = outage.drive(outageMinutes * 60, geocoder, fix);
+    const qsizetype outageRequests = outage.requestTimes().size();
+    const qsizetype mostWaiting = outage.longestQueue();
+    outage.recover();
+    std::optional<int> firstAnswer;
+    std::optional<int> entry;
+    std::optional<int> current;
+    int currentAfter = 0;
+    for (int second = 1; completed && second <= driveAfterSeconds; ++second) {
+        completed = outage.drive(1, geocoder, fix);
+        if (!firstAnswer && outage.announcements() > 0)
+            firstAnswer = second;
+        if (!entry && entryNamed && entryNamed())
+            entry = second;
+        const bool named = currentNamed();
+        if (!current && named)
+            current = second;
+        else if (current && named)
+            ++currentAfter;
+    }
+    QList<int> lags = outage.answerLags();
+    std::sort(lags.begin(), lags.end());
+    const int median = lags.isEmpty() ? -1 : lags[lags.size() / 2];
+    const int most = lags.isEmpty() ? -1 : lags.last();
+    const int after = current ? driveAfterSeconds - *current : 0;
+    std::printf("%-8s drive: lookups during %d min outage %4lld, most waiting %3lld; service back: first answer "
+                "after %s, entry named after %s, current location named after %s and in %d of the %d s "
+                "after; places asked %d fixes behind the car (median), %d at most%s\n",
+        program, outageMinutes, qlonglong(outageRequests), qlonglong(mostWaiting), qPrintable(seconds(firstAnswer)),
+        entryNamed ? qPrintable(seconds(entry)) : "(no entry)", qPrintable(seconds(current)), currentAfter, after,
+        median, most, completed ? "" : "  (an answer did not come)");
+    std::fflush(stdout);
+}
+
+void pickerDrive()
+{
+    TestSupport::GeocoderOutage outage;
+    TestSupport::LocationPickerServices world;
+    world.geocoder = std::make_unique<GeocoderGuru>(&outage.provider());
+    const QGeoCoordinate entry(57.4125, -6.1964);
+    LocationViewController picker(world.services());
+    picker.setAssignedLatitude(entry.latitude());
+    picker.setAssignedLongitude(entry.longitude());
+    picker.resize(360, 520);
+    picker.show();
+    measureDrive(
+        "larkway", outage, *world.geocoder,
+        [&world](const QGeoCoordinate &here) { world.locationSource->fix(here.latitude(), here.longitude()); },
+        [&] { return TestSupport::rowTexts(picker)[0].contains(TestSupport::GeocoderOutage::nameAt(entry)); },
+        [&] { return TestSupport::rowTexts(picker)[1].contains(TestSupport::GeocoderOutage::nameAt(outage.car())); });
+}
+
+void helperDrive()
+{
+    TestSupport::GeocoderOutage outage;
+    auto source = std::make_unique<TestSupport::GivenLocationSource>();
+    TestSupport::GivenLocationSource *given = source.get();
+    HelperServices services(std::move(source), 52.52, 13.405, &outage.provider());
+    StatusViewController form(services.services());
+    form.viewWillAppear();
+    form.show();
+    measureDrive(
+        "helper", outage, *services.geocoder,
+        [given](const QGeoCoordinate &here) { given->fix(here.latitude(), here.longitude()); }, nullptr,
+        [&] { return form.locationTextField()->text().startsWith(TestSupport::GeocoderOutage::nameAt(outage.car())); });
+}
 }
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const bool driveOnly = app.arguments().contains(QStringLiteral("--drive"));
     for (const int hours : { 1, 6 }) {
+        if (driveOnly)
+            break;
         picker(hours);
         helper(hours);
     }
+    pickerDrive();
+    helperDrive();
     return 0;
 }

@@ -22,6 +22,7 @@ public:
         requests.append({ location, std::move(completion) });
         asked.append(location);
     }
+    qint64 minimumInterval() const override { return interval; }
     void answer(const QList<Placemark> &placemarks, const std::optional<QString> &error = std::nullopt)
     {
         QVERIFY(!requests.isEmpty());
@@ -30,6 +31,7 @@ public:
     }
     QList<Request> requests;
     QList<QGeoCoordinate> asked;
+    qint64 interval = 0;
 };
 
 Placemark placeNamed(const QString &name)
@@ -58,6 +60,23 @@ const QGeoCoordinate berlin(52.52, 13.405);
 const QGeoCoordinate paris(48.8566, 2.3522);
 const QGeoCoordinate rome(41.9028, 12.4964);
 
+// A car's fixes, 50 m apart.
+QGeoCoordinate road(int fix)
+{
+    return berlin.atDistanceAndAzimuth(50.0 * (fix + 1), 90);
+}
+
+// What a caller heard: "name", "none" or "error <text>".
+struct Heard
+{
+    std::optional<QString> answer;
+    GeocoderGuru::Completion record()
+    {
+        return [this](const std::optional<Placemark> &placemark, const std::optional<QString> &error) {
+            answer = error ? QStringLiteral("error ") + *error : placemark ? placemark->name : QStringLiteral("none");
+        };
+    }
+};
 }
 
 class tst_GeocoderGuru : public QObject
@@ -152,7 +171,9 @@ private Q_SLOTS:
         QCOMPARE(geocoder.placemarkForLocation(centre)->name, QStringLiteral("East"));
     }
 
-    void queueSendsOneAtATimeOldestFirst()
+    // Places no view shows go one at a time, the newest first: the one asked for last is likeliest to
+    // be wanted again.
+    void queueSendsOneAtATimeNewestFirst()
     {
         PendingProvider provider;
         GeocoderGuru geocoder(&provider);
@@ -168,14 +189,14 @@ private Q_SLOTS:
         QTRY_COMPARE(provider.requests.size(), 1);
         provider.answer({}); // an answer without places announces nothing but lets the queue go on
         QTRY_COMPARE(provider.requests.size(), 1);
-        provider.answer({ placeNamed(QStringLiteral("Rome")) });
+        provider.answer({ placeNamed(QStringLiteral("Paris")) });
 
-        QCOMPARE(provider.asked, QList<QGeoCoordinate>({ berlin, paris, rome }));
+        QCOMPARE(provider.asked, QList<QGeoCoordinate>({ berlin, rome, paris }));
         QCOMPARE(geocoder.lookups().size(), 2);
         QCOMPARE(m_found.size(), 2);
-        QCOMPARE(m_found[1].userInfo.value(GeocoderGuruUserInfoKeys::Location).value<QGeoCoordinate>(), rome);
+        QCOMPARE(m_found[1].userInfo.value(GeocoderGuruUserInfoKeys::Location).value<QGeoCoordinate>(), paris);
         QVERIFY(!geocoder.isGeocoding());
-        QVERIFY(!geocoder.placemarkForLocation(paris));
+        QVERIFY(!geocoder.placemarkForLocation(rome));
     }
 
     // A place asked for again while it waits, or while the service is being asked about it, is not
@@ -225,25 +246,25 @@ private Q_SLOTS:
         QVERIFY(geocoder.queue().isEmpty());
         QCOMPARE(int(provider.asked.size()) - (firstIsAsked ? 0 : 1), asked);
         QCOMPARE(int(m_found.size()) - (firstIsAsked ? 0 : 1), announced);
-        QCOMPARE(m_found.last().userInfo.value(GeocoderGuruUserInfoKeys::Location).value<QGeoCoordinate>(),
-            metres < GeocoderGuruConstants::matchDistance ? first : second);
+        QList<QGeoCoordinate> announcedAt;
+        for (const Notification &found : std::as_const(m_found))
+            announcedAt << found.userInfo.value(GeocoderGuruUserInfoKeys::Location).value<QGeoCoordinate>();
+        // Each place asked for is announced with its own location, whichever was asked first.
+        QVERIFY(announcedAt.contains(first));
+        QVERIFY(announcedAt.contains(second) || metres < GeocoderGuruConstants::matchDistance);
     }
 
-    // A service that fails while the user travels: every place a fix brings waits, up to the bound; the
-    // oldest give way, and whoever waited for them hears that they were not asked.
+    // Places no view shows that pile up while the service fails wait up to the bound; the oldest give
+    // way, and whoever waited for them hears that they were not asked. The newest is asked first.
     void queueIsBounded()
     {
         Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC));
         PendingProvider provider;
         GeocoderGuru geocoder(&provider);
-        const auto road = [](int fix) { return berlin.atDistanceAndAzimuth(50.0 * (fix + 1), 90); };
         geocoder.placemarkForLocation(berlin);
         provider.answer({}, QStringLiteral("The server answered 500"));
-        std::optional<QString> error;
-        geocoder.lookUpPlacemark(
-            road(0), this, [&error](const std::optional<Placemark> &, const std::optional<QString> &failed) {
-                error = failed.value_or(QStringLiteral("no error"));
-            });
+        Heard first;
+        geocoder.lookUpPlacemark(road(0), this, first.record());
         constexpr int fixes = 100;
         for (int fix = 1; fix < fixes; ++fix) {
             geocoder.placemarkForLocation(road(fix));
@@ -252,13 +273,156 @@ private Q_SLOTS:
         QCOMPARE(geocoder.queue().size(), GeocoderGuru::maximumQueueLength);
         QCOMPARE(geocoder.queue().first(), road(fixes - GeocoderGuru::maximumQueueLength));
         QCOMPARE(geocoder.queue().last(), road(fixes - 1));
-        QVERIFY(!error); // never from inside a request
-        QTRY_VERIFY(error);
-        QCOMPARE(*error, GeocoderGuru::NotAskedError);
+        QVERIFY(!first.answer); // never from inside a request
+        QTRY_VERIFY(first.answer);
+        QCOMPARE(*first.answer, QStringLiteral("error ") + GeocoderGuru::NotAskedError);
 
         Clock::shared().advance(GeocoderGuru::firstBackoff);
+        QTRY_COMPARE(provider.requests.size(), 1);
+        QCOMPARE(provider.requests[0].location, road(fixes - 1));
+    }
+
+    // A drive while the service fails: the places views show (an entry's place, where the car is) are
+    // never pushed out by the places nobody shows, a fix the car has left is not kept, and when the
+    // service is back the entry's place goes first, then where the car is, then the newest other place.
+    void shownPlacesGoFirstAndStay()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC));
+        PendingProvider provider;
+        GeocoderGuru geocoder(&provider);
+        GeocoderGuru::ShownPlace entry;
+        GeocoderGuru::ShownPlace car;
+        const QGeoCoordinate harbour(57.41, -6.19);
+        QVERIFY(!entry.show(geocoder, harbour));
+        provider.answer({}, QStringLiteral("The server answered 500"));
+        QCOMPARE(geocoder.queue(), QList<QGeoCoordinate> { harbour }); // waits to be asked again
+        constexpr int fixes = 100;
+        const auto elsewhere = [](int fix) { return rome.atDistanceAndAzimuth(50.0 * fix, 0); };
+        for (int fix = 0; fix < fixes; ++fix) {
+            QVERIFY(!car.show(geocoder, road(fix)));
+            geocoder.placemarkForLocation(elsewhere(fix));
+            const QList<QGeoCoordinate> waiting = geocoder.queue();
+            QVERIFY(waiting.contains(harbour));
+            QVERIFY(waiting.contains(road(fix)));
+            QVERIFY(fix == 0 || !waiting.contains(road(fix - 1)));
+            QVERIFY(waiting.size() <= 2 + GeocoderGuru::maximumQueueLength);
+        }
+        QCOMPARE(provider.requests.size(), 0);
+
+        Clock::shared().advance(GeocoderGuru::firstBackoff);
+        for (const QGeoCoordinate &next : { harbour, road(fixes - 1), elsewhere(fixes - 1) }) {
+            QTRY_COMPARE(provider.requests.size(), 1);
+            QCOMPARE(provider.requests[0].location, next);
+            provider.answer({ placeNamed(QStringLiteral("Somewhere")) });
+        }
+        QVERIFY(entry.show(geocoder, harbour));
+        QVERIFY(car.show(geocoder, road(fixes - 1)));
+
+        // A view that goes, or shows nothing, lets its place go.
+        {
+            GeocoderGuru::ShownPlace gone;
+            gone.show(geocoder, paris);
+            QVERIFY(geocoder.queue().contains(paris));
+        }
+        QVERIFY(!geocoder.queue().contains(paris));
+        car.show(geocoder, road(fixes));
+        QVERIFY(geocoder.queue().contains(road(fixes)));
+        car.clear();
+        QVERIFY(!geocoder.queue().contains(road(fixes)));
+    }
+
+    // Two places shown while the service fails take turns: one that fails again waits behind the other,
+    // so a place the service always fails on holds up no other.
+    void shownPlacesTakeTurnsThroughFailures()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC));
+        PendingProvider provider;
+        GeocoderGuru geocoder(&provider);
+        GeocoderGuru::ShownPlace first;
+        GeocoderGuru::ShownPlace second;
+        first.show(geocoder, berlin);
+        second.show(geocoder, paris);
+        qint64 pause = GeocoderGuru::firstBackoff;
+        for (const QGeoCoordinate &next : { berlin, paris, berlin, paris }) {
+            QTRY_COMPARE(provider.requests.size(), 1);
+            QCOMPARE(provider.requests[0].location, next);
+            provider.answer({}, QStringLiteral("timeout"));
+            QCOMPARE(geocoder.queue().size(), 2);
+            Clock::shared().advance(pause);
+            pause *= 2;
+        }
+    }
+
+    // Someone waiting on an answer (the weather's "current location") goes before every place, and
+    // during an outage hears at once that the service cannot be reached, never after the pause;
+    // other callers wait the pause out.
+    void aPersonWaitsOutNoPause()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC));
+        PendingProvider provider;
+        GeocoderGuru geocoder(&provider);
+        GeocoderGuru::ShownPlace shown;
+        shown.show(geocoder, berlin);
+        geocoder.placemarkForLocation(rome);
+        shown.show(geocoder, berlin.atDistanceAndAzimuth(5, 0));
+        Heard person;
+        geocoder.lookUpPlacemarkNow(paris, this, person.record());
+        provider.answer({ placeNamed(QStringLiteral("Berlin")) });
+        QTRY_COMPARE(provider.requests.size(), 1);
+        QCOMPARE(provider.requests[0].location, paris);
+        provider.answer({ placeNamed(QStringLiteral("Paris")) });
+        QTRY_COMPARE(person.answer.value_or(QString()), QStringLiteral("Paris"));
+
+        // While one request is out, a person's place waits for it; when it fails, they hear so at once.
+        QTRY_COMPARE(provider.requests.size(), 1); // rome
+        const QGeoCoordinate harbour(57.41, -6.19);
+        Heard second;
+        geocoder.lookUpPlacemarkNow(harbour, this, second.record());
+        provider.answer({}, QStringLiteral("The server answered 503"));
+        QTRY_VERIFY(second.answer);
+        QCOMPARE(*second.answer, QStringLiteral("error ") + GeocoderGuru::ServiceUnreachableError);
+
+        // During the pause: at once, and never from inside the call.
+        Heard third;
+        Heard patient;
+        geocoder.lookUpPlacemarkNow(harbour, this, third.record());
+        geocoder.lookUpPlacemark(harbour.atDistanceAndAzimuth(200, 0), this, patient.record());
+        QVERIFY(!third.answer);
+        QTRY_VERIFY(third.answer);
+        QCOMPARE(*third.answer, QStringLiteral("error ") + GeocoderGuru::ServiceUnreachableError);
+        QCOMPARE(provider.requests.size(), 0);
+        QVERIFY(!patient.answer);
+        Clock::shared().advance(GeocoderGuru::firstBackoff);
+        QTRY_COMPARE(provider.requests.size(), 1);
+        QCOMPARE(provider.requests[0].location, harbour.atDistanceAndAzimuth(200, 0));
+        provider.answer({ placeNamed(QStringLiteral("Harbour")) });
+        QTRY_COMPARE(patient.answer.value_or(QString()), QStringLiteral("Harbour"));
+    }
+
+    // At the service's pace the place to ask is chosen when the request may go, with the moment's
+    // events in: a fix that comes as the pause ends is asked, not the one it replaced.
+    void placeIsChosenWhenTheRequestMayGo()
+    {
+        Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC));
+        PendingProvider provider;
+        provider.interval = 1000;
+        GeocoderGuru geocoder(&provider);
+        GeocoderGuru::ShownPlace car;
+        car.show(geocoder, road(0));
         QCOMPARE(provider.requests.size(), 1);
-        QCOMPARE(provider.requests[0].location, road(fixes - GeocoderGuru::maximumQueueLength));
+        provider.answer({ placeNamed(QStringLiteral("First")) });
+        Clock::shared().advance(500);
+        car.show(geocoder, road(1));
+        QCoreApplication::processEvents();
+        QCOMPARE(provider.requests.size(), 0);
+        Clock::shared().advance(500);
+        car.show(geocoder, road(2));
+        QTRY_COMPARE(provider.requests.size(), 1);
+        QCOMPARE(provider.requests[0].location, road(2));
+        provider.answer({ placeNamed(QStringLiteral("Third")) });
+        Clock::shared().advance(1000);
+        car.show(geocoder, road(3)); // the pace allows it: asked at once
+        QCOMPARE(provider.asked, QList<QGeoCoordinate>({ road(0), road(2), road(3) }));
     }
 
     // A caller that waits for its answer gets it once and later, never from inside its call, whether it
@@ -353,26 +517,33 @@ private Q_SLOTS:
         QVERIFY(geocoder.lookups().isEmpty());
 
         // While it waits, new requests join the queue without being sent.
-        geocoder.placemarkForLocation(berlin);
+        const QGeoCoordinate harbour(57.41, -6.19);
+        geocoder.placemarkForLocation(harbour);
         QCoreApplication::processEvents();
         QCOMPARE(provider.requests.size(), 0);
         Clock::shared().advance(GeocoderGuru::firstBackoff - 1);
+        QCoreApplication::processEvents();
         QCOMPARE(provider.requests.size(), 0);
         Clock::shared().advance(1);
-        QCOMPARE(provider.requests.size(), 1);
-        QCOMPARE(provider.requests[0].location, paris);
+        QTRY_COMPARE(provider.requests.size(), 1);
+        QCOMPARE(provider.requests[0].location, harbour);
 
         // A second failure in a row waits twice as long.
         provider.answer({}, QStringLiteral("timeout"));
         Clock::shared().advance(GeocoderGuru::firstBackoff * 2 - 1);
+        QCoreApplication::processEvents();
         QCOMPARE(provider.requests.size(), 0);
         Clock::shared().advance(1);
+        QTRY_COMPARE(provider.requests.size(), 1);
         QCOMPARE(provider.requests[0].location, rome);
         provider.answer({ placeNamed(QStringLiteral("Rome")) });
         QTRY_COMPARE(provider.requests.size(), 1);
-        QCOMPARE(provider.requests[0].location, berlin);
-        // The failed location was not retried on its own.
-        QCOMPARE(provider.asked, QList<QGeoCoordinate>({ berlin, paris, rome, berlin }));
+        QCOMPARE(provider.requests[0].location, paris);
+        provider.answer({ placeNamed(QStringLiteral("Paris")) });
+        QCoreApplication::processEvents();
+        // The failed places were not asked again on their own: nothing shows them.
+        QCOMPARE(provider.asked, QList<QGeoCoordinate>({ berlin, harbour, rome, paris }));
+        QVERIFY(geocoder.queue().isEmpty());
     }
 
     void titleAndAddress_data()

@@ -419,6 +419,38 @@ private Q_SLOTS:
         m_world->geocoder.reset();
     }
 
+    // A drive through an outage, on an entry with a place: a fix a second, each 50 m on, the service
+    // down for five minutes. Only the entry's place and where the car is wait; within a second of the
+    // service's first answer both are named, and from then on every fix is named before the next.
+    void drivingThroughAnOutage()
+    {
+        GeocoderOutage outage;
+        m_world->geocoder = std::make_unique<GeocoderGuru>(&outage.provider());
+        GeocoderGuru &geocoder = *m_world->geocoder;
+        auto picker = open(portree.latitude(), portree.longitude());
+        const auto fix
+            = [this](const QGeoCoordinate &here) { m_world->locationSource->fix(here.latitude(), here.longitude()); };
+        const auto entryNamed = [&] { return rowTexts(*picker)[0].contains(GeocoderOutage::nameAt(portree)); };
+        const auto carNamed = [&] { return rowTexts(*picker)[1].contains(GeocoderOutage::nameAt(outage.car())); };
+        QVERIFY(outage.drive(300, geocoder, fix));
+        QVERIFY2(outage.longestQueue() <= 2, qPrintable(QString::number(outage.longestQueue())));
+
+        outage.recover();
+        QVERIFY(outage.driveUntil(
+            int(GeocoderGuru::maxBackoff / 1000) + 1, geocoder, fix, [&] { return outage.announcements() > 0; }));
+        QVERIFY((entryNamed() && carNamed()) || outage.driveUntil(1, geocoder, fix, [&] { return carNamed(); }));
+        QVERIFY(entryNamed());
+        for (int second = 0; second < 10; ++second) {
+            QVERIFY(outage.drive(1, geocoder, fix));
+            QVERIFY2(carNamed(), qPrintable(rowTexts(*picker)[1]));
+        }
+        QVERIFY(std::all_of(outage.answerLags().begin(), outage.answerLags().end(), [](int lag) { return lag <= 1; }));
+        QCOMPARE(outage.longestQueue(), 2);
+        QVERIFY(outage.steps.longest().cpuNs < 100'000'000);
+        picker.reset();
+        m_world->geocoder.reset();
+    }
+
     // A search still out when the picker goes is cancelled; its answer touches nothing.
     void closingDuringASlowSearch()
     {

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/WindowRestoration.h"
 #include "shell/AppDelegate.h"
 #include "shell/GeneralPrefsViewController.h"
 #include "store/NoteManager.h"
@@ -13,9 +14,14 @@
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
 #include "support/HelperProcess.h"
+#include "support/XvfbDesktop.h"
 
 #include <QCheckBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -42,6 +48,37 @@ QStringList messages(const Alert::Script &alerts)
     for (const Alert::Script::Record &record : alerts.records())
         texts << record.messageText;
     return texts;
+}
+
+// Runs a tool of the X display; its standard output.
+QString runX11Tool(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20000))
+        return {};
+    return QString::fromLatin1(tool.readAllStandardOutput());
+}
+
+// The windows the window manager lists, oldest first.
+QStringList clientWindows()
+{
+    QStringList windows;
+    const QString list
+        = runX11Tool(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST") });
+    for (const QRegularExpressionMatch &id : QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(list))
+        windows << id.captured();
+    return windows;
+}
+
+// Whether a window asks application-modally: an alert the user must answer.
+bool questionShows()
+{
+    const QStringList windows = clientWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QString &window) {
+        return runX11Tool(QStringLiteral("xprop"), { QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE") })
+            .contains(QLatin1String("_NET_WM_STATE_MODAL"));
+    });
 }
 
 // One run of the program over an existing library, its questions answered by script.
@@ -204,6 +241,62 @@ private Q_SLOTS:
         QVERIFY(run.application.isTerminatingUnattended());
         QVERIFY(none.records().isEmpty());
         QVERIFY(defaults().boolValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem));
+    }
+
+    // At logout (SIGTERM) while the program asks about the helper, it ends at once, having saved what a
+    // quit saves, and the question counts as unanswered: it is asked again at the next launch, or quit.
+    // The program itself on a private X display: the launch question shows as it starts, the quit
+    // question after Ctrl+Q (File > Quit).
+    void logoutDuringAQuestion_data()
+    {
+        QTest::addColumn<bool>("atQuit");
+        QTest::newRow("launch question") << false;
+        QTest::newRow("quit question") << true;
+    }
+    void logoutDuringAQuestion()
+    {
+        QFETCH(bool, atQuit);
+        // The desktop points the environment at itself; what this test starts later runs without it.
+        const auto saved = [](const char *name) {
+            return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+        };
+        const auto restore = qScopeGuard([display = saved("DISPLAY"), platform = saved("QT_QPA_PLATFORM")] {
+            display ? qputenv("DISPLAY", *display) : qunsetenv("DISPLAY");
+            platform ? qputenv("QT_QPA_PLATFORM", *platform) : qunsetenv("QT_QPA_PLATFORM");
+        });
+        TestSupport::XvfbDesktop desktop;
+        QVERIFY2(desktop.start(), qPrintable(desktop.error()));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+            "xdotool is missing: Tools/install-deps installs it");
+        defaults().setValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem, !atQuit);
+        QVERIFY(defaults().sync());
+        const QString windowState = WindowRestoration::shared().stateFilePath();
+        QFile::remove(windowState);
+
+        QProcess larkway;
+        larkway.setProcessChannelMode(QProcess::ForwardedChannels);
+        larkway.start(QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway"));
+        QVERIFY(larkway.waitForStarted());
+        if (atQuit) {
+            // It answers on the bus once it has launched; its viewer window takes the keys.
+            QTRY_VERIFY_WITH_TIMEOUT(Application::askRunningInstanceToReopen(AppDelegate::busName), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!clientWindows().isEmpty(), 60000);
+            runX11Tool(QStringLiteral("xdotool"),
+                { QStringLiteral("windowactivate"), QStringLiteral("--sync"), clientWindows().first() });
+            runX11Tool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+q") });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(questionShows(), 60000);
+        ::kill(pid_t(larkway.processId()), SIGTERM);
+        QVERIFY(larkway.waitForFinished(60000));
+        QCOMPARE(larkway.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(larkway.exitCode(), 0);
+
+        QVERIFY(QFileInfo::exists(windowState));
+        QVERIFY(defaults().sync());
+        QCOMPARE(defaults().boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem), !atQuit);
+        QVERIFY(defaults().boolValue(UserDefaultsKeys::AskToDisableHelperApplicationLoginItem));
+        QVERIFY(!defaults().boolValue(UserDefaultsKeys::EnableHelperApplicationLoginItem));
+        QVERIFY(!QFileInfo::exists(helperAutostartEntry()));
     }
 
     // An update that replaces the helper stops it; the preference still says on.

@@ -91,6 +91,13 @@ void ScriptedGeocodingProvider::answerAll(const QVariantMap &addressDictionary)
     }
 }
 
+void ScriptedGeocodingProvider::failAll(const QString &error)
+{
+    const auto pending = std::exchange(m_pending, {});
+    for (const auto &[location, completion] : pending)
+        completion({}, error);
+}
+
 QByteArray pngImage(int width, int height, Qt::GlobalColor colour)
 {
     QImage image(width, height, QImage::Format_RGB32);

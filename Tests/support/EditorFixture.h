@@ -36,6 +36,8 @@ public:
     void reverseGeocode(const QGeoCoordinate &location, Completion completion) override;
     // Answers every waiting request with a place at its location with this address dictionary.
     void answerAll(const QVariantMap &addressDictionary);
+    // Answers every waiting request with the error.
+    void failAll(const QString &error);
     qsizetype waiting() const { return m_pending.size(); }
 
 private:

@@ -6,29 +6,28 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 
+#include <QUrlQuery>
+
+#include <cmath>
+
 namespace TestSupport {
 
-class GeocoderOutage::CountingProvider : public GeocodingProvider
-{
-public:
-    explicit CountingProvider(GeocodingProvider &service)
-        : m_service(service)
-    { }
-    void reverseGeocode(const QGeoCoordinate &location, Completion completion) override
-    {
-        ++outstanding;
-        m_service.reverseGeocode(location,
-            [this, completion = std::move(completion)](
-                const QList<Placemark> &placemarks, const std::optional<QString> &error) {
-                --outstanding;
-                completion(placemarks, error);
-            });
-    }
-    int outstanding = 0;
+namespace {
 
-private:
-    GeocodingProvider &m_service;
-};
+// 50 m east along the road's parallel, in degrees of longitude.
+double fixStep()
+{
+    const QGeoCoordinate &start = GeocoderOutage::roadStart;
+    return start.atDistanceAndAzimuth(50, 90).longitude() - start.longitude();
+}
+
+// A degree value as the client writes it into its request.
+double asSent(double degrees)
+{
+    return QString::number(degrees, 'f', 7).toDouble();
+}
+
+}
 
 GeocoderOutage::GeocoderOutage()
 {
@@ -42,25 +41,50 @@ GeocoderOutage::GeocoderOutage()
         m_requestTimes.append(Clock::shared().nowMSecs());
         if (m_failing)
             return HttpTestServer::Answer { 500, R"({"error": "Internal Server Error"})" };
-        return HttpTestServer::Answer { 200, R"({"lat": "57.41", "lon": "-6.19", "name": "Harbour Inn",
-            "category": "amenity", "type": "pub", "address": {"road": "Quay Street", "city": "Portree"}})" };
+        if (m_driven == 0)
+            return HttpTestServer::Answer { 200, R"({"lat": "57.41", "lon": "-6.19", "name": "Harbour Inn",
+                "category": "amenity", "type": "pub", "address": {"road": "Quay Street", "city": "Portree"}})" };
+        const QUrlQuery query(request.query);
+        const QByteArray latitude = query.queryItemValue(QStringLiteral("lat")).toLatin1();
+        const QByteArray longitude = query.queryItemValue(QStringLiteral("lon")).toLatin1();
+        const QGeoCoordinate asked(latitude.toDouble(), longitude.toDouble());
+        // The fix asked for, counted along the road.
+        const long fix = std::lround((asked.longitude() - roadStart.longitude()) / fixStep());
+        if (std::abs(asked.latitude() - roadStart.latitude()) < 1e-7)
+            m_answerLags.append(m_driven - int(fix));
+        return HttpTestServer::Answer { 200,
+            R"({"lat": ")" + latitude + R"(", "lon": ")" + longitude + R"(", "name": ")" + nameAt(asked).toUtf8()
+                + R"(", "category": "amenity", "type": "fuel", "address": {"road": "Coast Road"}})" };
     });
     m_client = std::make_unique<NominatimClient>(m_server.url(QStringLiteral("/")));
-    m_provider = std::make_unique<CountingProvider>(*m_client);
-    NotificationCenter::defaultCenter().addObserver(m_provider.get(), GeocoderGuruNotifications::PlacemarkFound,
-        [this](const Notification &) { ++m_announcements; });
+    NotificationCenter::defaultCenter().addObserver(
+        m_client.get(), GeocoderGuruNotifications::PlacemarkFound, [this](const Notification &) { ++m_announcements; });
 }
 
 GeocoderOutage::~GeocoderOutage()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_provider.get());
+    NotificationCenter::defaultCenter().removeObserver(m_client.get());
     if (m_froze)
         Clock::shared().unfreeze();
 }
 
 GeocodingProvider &GeocoderOutage::provider()
 {
-    return *m_provider;
+    return *m_client;
+}
+
+bool GeocoderOutage::fixAndTurn(
+    const QGeoCoordinate &here, const GeocoderGuru &geocoder, const std::function<void(const QGeoCoordinate &)> &fix)
+{
+    steps.run([&] {
+        Clock::shared().advance(1000);
+        fix(here);
+    });
+    // Until no lookup is on the wire: one the client holds for its pace goes out with a later second.
+    if (!steps.turnUntil([this] { return !m_client->isSending(); }))
+        return false;
+    m_longestQueue = std::max(m_longestQueue, geocoder.queue().size());
+    return true;
 }
 
 bool GeocoderOutage::runFixes(int seconds, const QGeoCoordinate &place, const GeocoderGuru &geocoder,
@@ -68,22 +92,53 @@ bool GeocoderOutage::runFixes(int seconds, const QGeoCoordinate &place, const Ge
 {
     for (int second = 0; second < seconds; ++second, ++m_second) {
         // The jitter of a receiver that stays put.
-        const QGeoCoordinate here = place.atDistanceAndAzimuth(m_second % 5, m_second * 37 % 360);
-        steps.run([&] {
-            Clock::shared().advance(1000);
-            fix(here);
-        });
-        if (!steps.turnUntil([this] { return m_provider->outstanding == 0; }))
+        if (!fixAndTurn(place.atDistanceAndAzimuth(m_second % 5, m_second * 37 % 360), geocoder, fix))
             return false;
-        m_longestQueue = std::max(m_longestQueue, geocoder.queue().size());
     }
     return true;
+}
+
+QGeoCoordinate GeocoderOutage::car() const
+{
+    return QGeoCoordinate(roadStart.latitude(), roadStart.longitude() + m_driven * fixStep());
+}
+
+QString GeocoderOutage::nameAt(const QGeoCoordinate &asked)
+{
+    return QStringLiteral("Stop %1,%2")
+        .arg(asSent(asked.latitude()), 0, 'f', 5)
+        .arg(asSent(asked.longitude()), 0, 'f', 5);
+}
+
+bool GeocoderOutage::drive(
+    int seconds, const GeocoderGuru &geocoder, const std::function<void(const QGeoCoordinate &)> &fix)
+{
+    for (int second = 0; second < seconds; ++second) {
+        ++m_driven;
+        if (!fixAndTurn(car(), geocoder, fix))
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> GeocoderOutage::driveUntil(int seconds, const GeocoderGuru &geocoder,
+    const std::function<void(const QGeoCoordinate &)> &fix, const std::function<bool()> &done)
+{
+    for (int second = 1; second <= seconds; ++second) {
+        ++m_driven;
+        if (!fixAndTurn(car(), geocoder, fix))
+            return std::nullopt;
+        if (done())
+            return second;
+    }
+    return std::nullopt;
 }
 
 void GeocoderOutage::recover()
 {
     m_failing = false;
     m_announcements = 0;
+    m_answerLags.clear();
     steps.reset();
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GeocoderGuru;
 class NominatimClient;
@@ -27,7 +28,7 @@ public:
     GeocoderOutage();
     ~GeocoderOutage();
 
-    // The client, counting the lookups that have not been answered yet.
+    // The client, at the service's pace of one request a second.
     GeocodingProvider &provider();
     MainThreadSteps steps;
 
@@ -35,6 +36,23 @@ public:
     // event loop turns until the answer of any lookup sent has come. False when one does not come.
     bool runFixes(int seconds, const QGeoCoordinate &place, const GeocoderGuru &geocoder,
         const std::function<void(const QGeoCoordinate &)> &fix);
+    // A drive, as in a car: a fix a second, each 50 m east of the last from roadStart, handed to fix,
+    // the event loop turning after each as in runFixes. While driving, the service names a place by
+    // the coordinate it was asked for (nameAt), so that a view shows which fix it names. False when an
+    // answer does not come.
+    bool drive(int seconds, const GeocoderGuru &geocoder, const std::function<void(const QGeoCoordinate &)> &fix);
+    // Drives on until done() holds after a fix, for at most that many seconds: the seconds driven, or
+    // none.
+    std::optional<int> driveUntil(int seconds, const GeocoderGuru &geocoder,
+        const std::function<void(const QGeoCoordinate &)> &fix, const std::function<bool()> &done);
+    // Where the drive starts, and the last fix of the drive.
+    static inline const QGeoCoordinate roadStart { 57.41, -6.19 };
+    QGeoCoordinate car() const;
+    // The name the service gives a place while driving, from the coordinate asked.
+    static QString nameAt(const QGeoCoordinate &asked);
+    // For each place the service named since recover() while driving: how many fixes behind the car it
+    // was when it was asked.
+    const QList<int> &answerLags() const { return m_answerLags; }
     // From now on the service names every place; the steps and announcements are counted afresh.
     void recover();
     // An hour of fixes near place with the service down, then the service back until every place
@@ -52,14 +70,16 @@ public:
     int announcements() const { return m_announcements; }
 
 private:
-    class CountingProvider;
+    bool fixAndTurn(const QGeoCoordinate &here, const GeocoderGuru &geocoder,
+        const std::function<void(const QGeoCoordinate &)> &fix);
 
     HttpTestServer m_server;
     std::unique_ptr<NominatimClient> m_client;
-    std::unique_ptr<CountingProvider> m_provider;
     QList<qint64> m_requestTimes;
     qsizetype m_longestQueue = 0;
     int m_announcements = 0;
+    QList<int> m_answerLags;
+    int m_driven = 0; // fixes of the drive so far
     bool m_failing = true;
     bool m_froze = false;
     int m_second = 0;

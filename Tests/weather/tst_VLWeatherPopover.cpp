@@ -16,6 +16,7 @@
 #include "weather/widgets/HourBar.h"
 #include "weather/widgets/VLWeatherPopover.h"
 #include "weather/widgets/VLWeatherView.h"
+#include "weather/widgets/WeatherLocationChooser.h"
 
 #include <QDialog>
 #include <QJsonArray>
@@ -27,9 +28,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -827,6 +829,67 @@ private Q_SLOTS:
                      [](const auto &request) { return request.path == QLatin1String("/reverse"); }),
             1);
         QCOMPARE(m_services->geocoder->lookups().size(), 1);
+    }
+
+    // Someone waits on the chooser's current location: while the place service cannot be reached it
+    // says so at once, beside the coordinate to use, rather than wait out the geocoder's pause (the
+    // frozen clock would never end it); a name that does not come within one request's limit is not
+    // waited for either.
+    void chooserCurrentLocationDuringAnOutage()
+    {
+        LocationSource::setFactory([](LocationSource::Accuracy accuracy) {
+            return PositioningLocationSource::create(QStringLiteral("nmea"),
+                { { QStringLiteral("nmea.source"),
+                    TestSupport::dataPath(QStringLiteral("location/data/sydney.nmea")) } },
+                accuracy);
+        });
+        const auto chooseCurrentLocation = [this] {
+            QPointer<VLWeatherPopover> popover = open();
+            popover->changeLocationAction();
+            popover->locationRadio(0, 0)->click();
+            popover->searchLocationAction();
+            return popover;
+        };
+        const auto showsUnreachable = [](VLWeatherPopover &popover) {
+            return popover.contentView() == popover.locationResultsView() && popover.locationsTable()->count() == 2
+                && popover.locationsTable()->item(0)->text() == QLatin1String("Latitude: -34, longitude: 151")
+                && popover.locationsTable()->item(1)->text() == QLatin1String("The place service cannot be reached")
+                && popover.useLocationButton()->isEnabled() && !popover.progressIndicator2()->isVisible();
+        };
+        quint16 closedPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closedPort = probe.serverPort();
+        }
+        NominatimClient::shared().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)));
+        // Another place the geocoder asked for was refused just before: it pauses.
+        const quint64 sent = NominatimClient::shared().requestsSent();
+        m_services->geocoder->placemarkForLocation(QGeoCoordinate(48.8566, 2.3522));
+        QTRY_VERIFY(NominatimClient::shared().requestsSent() > sent && !NominatimClient::shared().isSending());
+        QPointer<VLWeatherPopover> popover = chooseCurrentLocation();
+        QTRY_VERIFY(showsUnreachable(*popover));
+        popover->useLocationButton()->click();
+        QVERIFY(qAbs(m_services->defaults->doubleValue(VLWeatherDefaultsKeys::LocationLatitude) + 33.87) < 0.01);
+        flushDeletes();
+
+        // A service that takes the request and never answers.
+        m_services->server.setAnswer(QStringLiteral("/reverse"), { 200, "{}", "application/json", {}, 600000 });
+        NominatimClient::shared().setBaseUrl(m_services->server.url(QStringLiteral("/")));
+        Clock::shared().advance(GeocoderGuru::maxBackoff);
+        const auto reverseRequests = [this] {
+            const auto requests = m_services->server.requests();
+            return std::count_if(requests.cbegin(), requests.cend(),
+                [](const auto &request) { return request.path == QLatin1String("/reverse"); });
+        };
+        popover = chooseCurrentLocation();
+        QTRY_COMPARE_WITH_TIMEOUT(reverseRequests(), 1, 60000);
+        QVERIFY(popover->progressIndicator()->isVisible());
+        Clock::shared().advance(WeatherLocationChooser::namingTimeout - 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(popover->contentView(), popover->locationView());
+        Clock::shared().advance(1);
+        QTRY_VERIFY(showsUnreachable(*popover));
     }
 
     void chooserWithoutLocation()

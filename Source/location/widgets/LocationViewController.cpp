@@ -179,11 +179,12 @@ void LocationViewController::viewWillAppear()
     addRemoveRow();
 
     if (hasAssigned) {
-        if (const auto placemark = geocoder().placemarkForLocation(QGeoCoordinate(assignedLatitude, assignedLongitude)))
+        if (const auto placemark
+            = m_assignedPlace.show(geocoder(), QGeoCoordinate(assignedLatitude, assignedLongitude)))
             updateAssignedRow(*placemark);
     }
     if (bothNonZero(current.latitude(), current.longitude())) {
-        if (const auto placemark = geocoder().placemarkForLocation(current))
+        if (const auto placemark = m_currentPlace.show(geocoder(), current))
             updateCurrentRow(*placemark);
     }
 
@@ -249,6 +250,7 @@ void LocationViewController::locationSearchCompleted(const std::optional<QList<M
 {
     m_mapSearch = 0;
     removeSearchRows();
+    m_movedPinPlace.clear();
     addSeparatorRow();
     addNoResultsRow(!items);
     if (!items || items->isEmpty())
@@ -510,7 +512,10 @@ void LocationViewController::mapViewAnnotationDragStateChanged(int annotation, M
     row->pinManuallyMoved = true;
     row->latitude = coordinate.latitude();
     row->longitude = coordinate.longitude();
-    if (const auto placemark = geocoder().placemarkForLocation(coordinate)) {
+    GeocoderGuru::ShownPlace &shown = row->type == LocationType::Assigned ? m_assignedPlace
+        : row->type == LocationType::Current                              ? m_currentPlace
+                                                                          : m_movedPinPlace;
+    if (const auto placemark = shown.show(geocoder(), coordinate)) {
         switch (row->type) {
         case LocationType::Assigned:
             updateAssignedRow(*placemark);
@@ -537,7 +542,7 @@ void LocationViewController::mapViewDidUpdateUserLocation(const QGeoCoordinate &
         return;
     current->latitude = coordinate.latitude();
     current->longitude = coordinate.longitude();
-    if (const auto placemark = geocoder().placemarkForLocation(coordinate))
+    if (const auto placemark = m_currentPlace.show(geocoder(), coordinate))
         updateCurrentRow(*placemark);
 }
 

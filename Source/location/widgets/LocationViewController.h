@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "location/GeocoderGuru.h"
 #include "location/LocationRow.h"
 #include "location/MapItem.h"
 #include "location/widgets/LocationCollectionViewDelegate.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class GeocoderGuru;
 class LocationCollectionView;
 class LocationGuru;
 class LocationHeaderViewController;
@@ -134,4 +134,8 @@ private:
     LocationViewControllerDelegate *m_delegate = nullptr;
     double m_assignedLatitude = 0;
     double m_assignedLongitude = 0;
+    // The places the rows show: named before places no view shows, and kept through an outage.
+    GeocoderGuru::ShownPlace m_assignedPlace;
+    GeocoderGuru::ShownPlace m_currentPlace;
+    GeocoderGuru::ShownPlace m_movedPinPlace;
 };

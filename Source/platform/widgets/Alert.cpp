@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/Alert.h"
 
+#include "platform/Application.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/UserDefaults.h"
 
@@ -103,6 +104,9 @@ Alert::Script::Answer Alert::scripted(bool sheet) const
 
 int Alert::runModal()
 {
+    Application *application = Application::shared();
+    if (m_closesWhenUnattended && application && application->isTerminatingUnattended())
+        return 0;
     if (activeScript) {
         const Script::Answer answer = scripted(false);
         finish(answer.response, answer.suppressionChecked);
@@ -110,6 +114,8 @@ int Alert::runModal()
     }
     QMessageBox *box = makeBox(nullptr);
     box->setWindowModality(Qt::ApplicationModal);
+    if (m_closesWhenUnattended && application)
+        QObject::connect(application, &Application::terminatingUnattended, box, [box] { box->done(0); });
     box->exec();
     const int response = responseOf(*box);
     finish(response, box->checkBox() && box->checkBox()->isChecked());

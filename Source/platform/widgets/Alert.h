@@ -13,7 +13,8 @@ class QWidget;
 class UserDefaults;
 
 // A message box with a message, an informative text and up to three buttons that answer 1000, 1001
-// and 1002 in the order they were added (one "OK" button when none was added). It runs
+// and 1002 in the order they were added (one "OK" button when none was added); closed without a
+// button, it answers 0. It runs
 // application-modally (runModal) or as a sheet on a window (beginSheetModal). An optional
 // suppression check box, when ticked and the first button chosen, writes false to a defaults key.
 //
@@ -46,6 +47,11 @@ public:
     void setSuppressionDefaultsKey(const QString &key, UserDefaults *defaults = nullptr);
     // Whether the box was ticked when the alert last ended.
     bool suppressionButtonChecked() const { return m_suppressionChecked; }
+
+    // A question only a person can answer: when the program's quit becomes unattended (a signal, the
+    // session ending) while it shows, it closes unanswered (runModal answers 0); once such a quit is
+    // under way it is not shown at all.
+    void setClosesWhenUnattended(bool closes) { m_closesWhenUnattended = closes; }
 
     int runModal();
     // Shows the alert window-modally on the window and returns at once; the completion gets the
@@ -101,4 +107,5 @@ private:
     QString m_suppressionKey;
     UserDefaults *m_suppressionDefaults = nullptr;
     bool m_suppressionChecked = false;
+    bool m_closesWhenUnattended = false;
 };

@@ -31,8 +31,14 @@ WeatherLocationChooser::WeatherLocationChooser(VLWeather &weather, VLWeatherPopo
     , m_weather(weather)
     , m_popover(popover)
     , m_locationTimeout(new ClockTimer(this))
+    , m_namingTimeout(new ClockTimer(this))
 {
     buildViews(container);
+    m_namingTimeout->setSingleShot(true);
+    connect(m_namingTimeout, &ClockTimer::timeout, this, [this] {
+        ++m_naming;
+        currentLocationNamed(std::nullopt, GeocoderGuru::ServiceUnreachableError);
+    });
 }
 
 WeatherLocationChooser::~WeatherLocationChooser()
@@ -166,6 +172,8 @@ void WeatherLocationChooser::openAsSheet()
 void WeatherLocationChooser::stop()
 {
     m_locationTimeout->stop();
+    m_namingTimeout->stop();
+    ++m_naming;
     if (m_locationManager)
         m_locationManager->stopUpdates();
 }
@@ -254,26 +262,42 @@ void WeatherLocationChooser::locationsUpdated(const QList<QGeoPositionInfo> &loc
     m_newLatitude = location.latitude();
     m_newLongitude = location.longitude();
     m_locationManager->stopUpdates();
-    // The weather service's geocoder: a place it named before is not asked again.
-    m_weather.geocoder().lookUpPlacemark(
-        location, this, [this](const std::optional<Placemark> &placemark, const std::optional<QString> &error) {
-            if (error)
-                qWarning().noquote() << QStringLiteral("Geocoder failed with error: %1").arg(*error);
-            QList<LocationResult> results;
-            if (placemark) {
-                results.append({ placemark, VLWeather::addressStringForPlacemark(*placemark), true });
-            } else {
-                QString line = Kit::localized(QStringLiteral("Latitude: %.0f, longitude: %.0f"));
-                line = StringExtensions::fillFormat(line.replace(QStringLiteral("%.0f"), QStringLiteral("%@")),
-                    { Kit::number(m_newLatitude), Kit::number(m_newLongitude) });
-                results.append({ std::nullopt, line, true });
-            }
-            m_locationsArray = results;
-            m_searchFailed = false;
-            switchToLocationResultsView();
-            reloadLocationsTable();
-            showProgressIndicator(false);
+    // The weather service's geocoder: a place it named before is not asked again. Someone waits on this
+    // answer: it is asked before other places, comes within one request's limit, and during an outage
+    // the service is said to be unreachable at once.
+    const quint64 naming = ++m_naming;
+    m_namingTimeout->start(namingTimeout);
+    m_weather.geocoder().lookUpPlacemarkNow(
+        location, this, [this, naming](const std::optional<Placemark> &placemark, const std::optional<QString> &error) {
+            if (naming != m_naming)
+                return;
+            m_namingTimeout->stop();
+            currentLocationNamed(placemark, error);
         });
+}
+
+void WeatherLocationChooser::currentLocationNamed(
+    const std::optional<Placemark> &placemark, const std::optional<QString> &error)
+{
+    if (error)
+        qWarning().noquote() << QStringLiteral("Geocoder failed with error: %1").arg(*error);
+    QList<LocationResult> results;
+    if (placemark) {
+        results.append({ placemark, VLWeather::addressStringForPlacemark(*placemark), true });
+    } else {
+        QString line = Kit::localized(QStringLiteral("Latitude: %.0f, longitude: %.0f"));
+        line = StringExtensions::fillFormat(line.replace(QStringLiteral("%.0f"), QStringLiteral("%@")),
+            { Kit::number(m_newLatitude), Kit::number(m_newLongitude) });
+        results.append({ std::nullopt, line, true });
+        if (error)
+            results.append(
+                { std::nullopt, Kit::localized(QStringLiteral("The place service cannot be reached")), false });
+    }
+    m_locationsArray = results;
+    m_searchFailed = false;
+    switchToLocationResultsView();
+    reloadLocationsTable();
+    showProgressIndicator(false);
 }
 
 void WeatherLocationChooser::locationFailed(LocationSource::Failure failure)

@@ -4,6 +4,7 @@
 #include "location/LocationSource.h"
 #include "location/NominatimClient.h"
 #include "location/Placemark.h"
+#include "platform/HttpClient.h"
 
 #include <QList>
 #include <QObject>
@@ -30,6 +31,8 @@ class WeatherLocationChooser : public QObject
     Q_OBJECT
 public:
     static constexpr qint64 locationTimeout = 30000; // ms
+    // The longest the current location's name is waited for: one request's limit.
+    static constexpr qint64 namingTimeout = HttpClient::TransferTimeoutMSecs;
 
     // One row of the results: a place, a coordinate line or a message.
     struct LocationResult
@@ -84,6 +87,8 @@ private:
     void locationsUpdated(const QList<QGeoPositionInfo> &locations);
     void locationFailed(LocationSource::Failure failure);
     void currentLocationNotFound();
+    // The current location's results: its place, or its coordinate line; the error's note beneath.
+    void currentLocationNamed(const std::optional<Placemark> &placemark, const std::optional<QString> &error);
     void switchToLocationResultsView();
     void showProgressIndicator(bool show);
     void reloadLocationsTable();
@@ -93,6 +98,8 @@ private:
     VLWeatherPopover &m_popover;
     std::unique_ptr<LocationSource> m_locationManager;
     ClockTimer *m_locationTimeout;
+    ClockTimer *m_namingTimeout;
+    quint64 m_naming = 0; // the current location's naming; an answer to an earlier one is late
     std::optional<QList<LocationResult>> m_locationsArray;
     double m_newLatitude = 0;
     double m_newLongitude = 0;
