@@ -25,6 +25,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <ctime>
+#include <optional>
 
 namespace {
 
@@ -33,8 +35,20 @@ const QString Password = QStringLiteral("secret1");
 // Generous: a program started on a busy machine (or the sanitized build) takes its time; each wait
 // ends with what it waits for.
 constexpr int Patience = 120000;
-// How many screenshots a test takes at the most while the compositor has not shown what it waits for.
-constexpr int ScreenshotTries = 300;
+// The processor time a starting program may take before its window shows (a few seconds sanitized),
+// and how many screenshots are taken at the most while one that does not run holds it up.
+constexpr double StartCpuSeconds = 60;
+constexpr int ScreenshotTries = 1500;
+
+// The processor time the process has taken, in seconds; none when it cannot be read.
+std::optional<double> cpuSeconds(qint64 pid)
+{
+    clockid_t clock;
+    timespec time {};
+    if (clock_getcpuclockid(pid_t(pid), &clock) != 0 || clock_gettime(clock, &time) != 0)
+        return std::nullopt;
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
 
 // Where a program run in this session keeps its windows.
 QString windowsFile()
@@ -87,10 +101,13 @@ struct ProgramProcess
         process.start();
         if (!process.waitForStarted(Patience))
             return false;
+        // Bound by the processor time the program takes, not by the time a busy machine lets pass.
         for (int tries = 0; tries < ScreenshotTries && process.state() == QProcess::Running; ++tries) {
             // A viewer window is far larger than this.
             if (windowPixels(desktop.screenshot()) > 200 * 200)
                 return true;
+            if (cpuSeconds(process.processId()).value_or(0) > StartCpuSeconds)
+                break;
         }
         return false;
     }
