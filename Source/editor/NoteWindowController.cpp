@@ -5,6 +5,7 @@
 #include "editor/NoteCommands.h"
 #include "editor/WindowCover.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WindowSystem.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/ViewerTexts.h"
@@ -111,14 +112,15 @@ void NoteWindowController::placeWindow()
     const QSize windowSize(qRound(size.width()), qRound(size.height()));
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), windowSize);
+    resize(windowSize);
+    // Where the compositor places windows (Wayland), it also cascades them.
+    if (!WindowSystem::positionsWindows())
+        return;
     if (isFirstWindow) {
         // At the screen's left edge with its frame's top at the top of the available area, kept on
         // that area so that no panel covers the title bar: the area's top left.
-        resize(windowSize);
         move(visible.topLeft());
         isFirstWindow = false;
-    } else {
-        resize(windowSize);
     }
     if (!cascadePoint.isNull()) {
         QPoint topLeft = cascadePoint;

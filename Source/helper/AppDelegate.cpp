@@ -6,6 +6,7 @@
 #include "helper/StatusPopover.h"
 #include "location/LocationGuru.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/WindowSystem.h"
 #include "weather/widgets/VLWeatherPopover.h"
 
 #include <QApplication>
@@ -51,6 +52,12 @@ void AppDelegate::applicationDidFinishLaunching()
         m_statusViewController->showMessage(note);
         return;
     }
+
+    // A Wayland client can neither put a window at the tray's icon nor learn where that is, and a
+    // frameless window the compositor puts anywhere cannot be moved: the form is the titled window it
+    // is where there is no tray.
+    if (!WindowSystem::positionsWindows())
+        m_statusPopover->setDetached(true);
 
     m_statusMenuItem = new QSystemTrayIcon(this);
     m_statusMenuItem->setIcon(StatusItemImage::icon(QGuiApplication::palette()));

@@ -20,7 +20,8 @@ namespace helper {
 // Larkway Helper's application delegate: puts the status item in the system tray, whose click
 // opens and closes the quick-entry form in a popover, and starts the location service. Where the
 // desktop has no tray, the form shows as a small window at launch instead, so the helper stays
-// usable; launching the helper again shows the form.
+// usable; launching the helper again shows the form. Under Wayland, where no window can be put at
+// the tray's icon, the tray's click opens and closes the form as that small window.
 class AppDelegate : public QObject, public ApplicationDelegate
 {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,13 +43,22 @@ public:
     { }
 
 public Q_SLOTS:
-    Q_SCRIPTABLE void Reopen()
+    Q_SCRIPTABLE void Reopen() { Reopen(QString()); }
+
+    // With the second launch's activation token, or an empty text when it had none.
+    Q_SCRIPTABLE void Reopen(const QString &activationToken)
     {
         // Only the user's own processes may bring the program forward.
         if (!calledByOwnUser())
             return;
+        // What another process sends is checked before it goes into the environment; a text that is no
+        // token is dropped, and the program comes forward as it would without one.
+        QByteArray token = activationToken.toUtf8();
+        if (!Application::isActivationToken(token))
+            token.clear();
         // Answer at once; the caller does not wait for windows.
-        QMetaObject::invokeMethod(m_application, &Application::reopen, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_application, [application = m_application, token] { application->reopen(token); }, Qt::QueuedConnection);
     }
 
     Q_SCRIPTABLE void Terminate()
@@ -156,10 +166,53 @@ void Application::terminateOnSignals()
         ::sigaction(signal, &action, nullptr);
 }
 
-void Application::reopen()
+namespace {
+
+const char *const activationTokenVariable = "XDG_ACTIVATION_TOKEN";
+
+// The token stands in the environment while the windows are brought forward, and is taken out
+// after: it is good for one activation only.
+class ActivationTokenInEnvironment
+{
+public:
+    explicit ActivationTokenInEnvironment(const QByteArray &token)
+        : m_set(!token.isEmpty())
+    {
+        if (m_set)
+            qputenv(activationTokenVariable, token);
+    }
+    ~ActivationTokenInEnvironment()
+    {
+        if (m_set)
+            qunsetenv(activationTokenVariable);
+    }
+    ActivationTokenInEnvironment(const ActivationTokenInEnvironment &) = delete;
+    ActivationTokenInEnvironment &operator=(const ActivationTokenInEnvironment &) = delete;
+
+private:
+    bool m_set;
+};
+
+}
+
+bool Application::isActivationToken(const QByteArray &token)
+{
+    if (token.isEmpty() || token.size() > maximumActivationTokenLength)
+        return false;
+    return std::all_of(token.cbegin(), token.cend(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+QByteArray Application::activationTokenFromEnvironment()
+{
+    const QByteArray token = qgetenv(activationTokenVariable);
+    return isActivationToken(token) ? token : QByteArray();
+}
+
+void Application::reopen(const QByteArray &activationToken)
 {
     if (m_terminating || !m_delegate)
         return;
+    const ActivationTokenInEnvironment token(isActivationToken(activationToken) ? activationToken : QByteArray());
     QList<QWindow *> visible;
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible() && (window->type() == Qt::Window || window->type() == Qt::Dialog))
@@ -202,21 +255,31 @@ bool Application::claimInstance(const QString &busName, const QDBusConnection &b
 
 bool Application::askRunningInstanceToReopen(const QString &busName, const QDBusConnection &bus)
 {
-    return callRunningInstance(busName, QStringLiteral("Reopen"), bus);
+    const QByteArray token = activationTokenFromEnvironment();
+    if (token.isEmpty())
+        return callRunningInstance(busName, QStringLiteral("Reopen"), bus).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply
+        = callRunningInstance(busName, QStringLiteral("Reopen"), bus, { QString::fromLatin1(token) });
+    // A running program from before tokens were handed over knows only the call without one.
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+        return callRunningInstance(busName, QStringLiteral("Reopen"), bus).type() == QDBusMessage::ReplyMessage;
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 bool Application::askRunningInstanceToTerminate(const QString &busName, const QDBusConnection &bus)
 {
-    return callRunningInstance(busName, QStringLiteral("Terminate"), bus);
+    return callRunningInstance(busName, QStringLiteral("Terminate"), bus).type() == QDBusMessage::ReplyMessage;
 }
 
-bool Application::callRunningInstance(const QString &busName, const QString &method, const QDBusConnection &bus)
+QDBusMessage Application::callRunningInstance(
+    const QString &busName, const QString &method, const QDBusConnection &bus, const QVariantList &arguments)
 {
     if (!bus.isConnected())
-        return false;
+        return {};
     QDBusMessage call = QDBusMessage::createMethodCall(busName, objectPath, interfaceName, method);
-    const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, 5000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    call.setArguments(arguments);
+    return QDBusConnection(bus).call(call, QDBus::Block, 5000);
 }
 
 void Application::applicationStateChanged(Qt::ApplicationState state)

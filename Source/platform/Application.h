@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <memory>
@@ -43,15 +44,26 @@ public:
     void terminateOnSignals();
 
     // A second launch: brings the visible windows forward (a modal one first), or, with none
-    // showing, lets the delegate open a window.
-    void reopen();
+    // showing, lets the delegate open a window. The second launch's activation token, when it had a
+    // valid one, is what a Wayland compositor asks for before it gives a window the focus: it stands in
+    // the environment as XDG_ACTIVATION_TOKEN (where Qt's Wayland plugin reads it when a window is
+    // activated) for the length of the call, and is taken out after.
+    void reopen(const QByteArray &activationToken = {});
 
     // Takes the program's name on the bus and serves reopen (and quit) requests under it. False when another
     // process holds it; true also when there is no bus to ask, since nothing can be handed over then.
     bool claimInstance(const QString &busName, const QDBusConnection &bus = QDBusConnection::sessionBus());
-    // Asks the process holding the name to reopen; false when nobody answers.
+    // Asks the process holding the name to reopen, handing it this launch's activation token
+    // (activationTokenFromEnvironment) when there is one; false when nobody answers.
     static bool askRunningInstanceToReopen(
         const QString &busName, const QDBusConnection &bus = QDBusConnection::sessionBus());
+    // The token the desktop started this process with ($XDG_ACTIVATION_TOKEN), empty when there is
+    // none or it is no token.
+    static QByteArray activationTokenFromEnvironment();
+    // A token is opaque to its holder, but it is a short run of printable characters: anything else
+    // that comes from another process is not one.
+    static bool isActivationToken(const QByteArray &token);
+    static constexpr qsizetype maximumActivationTokenLength = 255;
     // Asks the process holding the name to quit; false when nobody answers or it does not quit on
     // request.
     static bool askRunningInstanceToTerminate(
@@ -73,7 +85,8 @@ Q_SIGNALS:
 private:
     void terminateUnattended();
     void applicationStateChanged(Qt::ApplicationState state);
-    static bool callRunningInstance(const QString &busName, const QString &method, const QDBusConnection &bus);
+    static QDBusMessage callRunningInstance(
+        const QString &busName, const QString &method, const QDBusConnection &bus, const QVariantList &arguments = {});
 
     ApplicationDelegate *m_delegate;
     bool m_terminating = false;

@@ -2,6 +2,8 @@
 #include "shell/PrefsWindowController.h"
 
 #include "platform/LocalizedStrings.h"
+#include "platform/WindowSystem.h"
+#include "platform/widgets/WindowFrameKeeper.h"
 #include "shell/PrefsViewController.h"
 
 #include <QGuiApplication>
@@ -35,7 +37,8 @@ void PrefsWindowController::windowDidLoad()
     ensurePolished();
     layout()->activate();
     resize(sizeHint());
-    if (!centreNextWindow)
+    WindowFrameKeeper::keepOnScreen(this);
+    if (!centreNextWindow || !WindowSystem::positionsWindows())
         return;
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)

@@ -8,6 +8,7 @@
 #include "list/ListViewController.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WindowSystem.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/ViewerTexts.h"
@@ -238,6 +239,9 @@ void WindowController::placeWindow()
     // title bar then lands inside the area instead of above it.
     windowSize.setWidth(std::min(visible.width(), std::max(windowSize.width(), widthForFullDateLine())));
     resize(windowSize);
+    // Where the compositor places windows (Wayland), it also cascades them.
+    if (!WindowSystem::positionsWindows())
+        return;
     if (firstWindow) {
         // The top left corner of the available area: its own x, so that the window stays clear of a
         // panel on the left and on the main screen.

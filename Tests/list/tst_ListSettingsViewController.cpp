@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(selectedTag(opened->sortDirectionButton()), 100);
         QVERIFY(opened->folderListVisibilityButton()->isChecked());
         // It opens as the content of a popover below the settings button, and goes when that closes.
-        auto *popover = qobject_cast<Popover *>(opened->parentWidget());
+        auto *popover = qobject_cast<Popover *>(opened->window());
         QVERIFY(popover && popover->isVisible());
         QCOMPARE(popover->edge(), Popover::Edge::Below);
         QCOMPARE(popover->host(), list.findChild<QToolButton *>(QStringLiteral("listSettingsButton")));

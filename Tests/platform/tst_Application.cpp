@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "helper/AppDelegate.h"
 #include "platform/Application.h"
 #include "platform/ApplicationDelegate.h"
 #include "platform/BusName.h"
+#include "shell/AppDelegate.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,10 +37,13 @@ public:
     bool applicationOpenUntitledFile() override
     {
         calls << "openUntitledFile";
+        // Where a Wayland compositor's activation token is read when the new window is activated.
+        activationTokens << qgetenv("XDG_ACTIVATION_TOKEN");
         return true;
     }
 
     QStringList calls;
+    QByteArrayList activationTokens;
     bool allowTermination = true;
     bool canOpenUntitled = true;
 };
@@ -205,6 +212,74 @@ private Q_SLOTS:
         QTRY_COMPARE(terminated.count(), 1);
         QCOMPARE(delegate.calls, (QStringList { "shouldTerminate", "willTerminate" }));
         QDBusConnection::disconnectFromBus(QStringLiteral("quit-request"));
+    }
+
+    // A second launch hands the activation token it was started with to the running program, which
+    // holds it in its environment while it brings a window forward and takes it out after. What comes
+    // over the bus is checked first: a text that is no token is dropped, and the program still comes
+    // forward. The second launches are real processes: both programs, and a bare call on the bus.
+    void secondLaunchHandsOverItsActivationToken_data()
+    {
+        QTest::addColumn<QString>("secondLaunch");
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QByteArray>("used");
+        const QByteArray token = "gnome-shell/Larkway/2871-7-host_TIME1043715";
+        const QByteArray tooLong(Application::maximumActivationTokenLength + 1, 'a');
+        QTest::newRow("larkway") << "larkway" << token << token;
+        QTest::newRow("larkway-helper") << "larkway-helper" << token << token;
+        QTest::newRow("larkway without one") << "larkway" << QByteArray() << QByteArray();
+        QTest::newRow("larkway, too long") << "larkway" << tooLong << QByteArray();
+        QTest::newRow("on the bus") << "gdbus" << token << token;
+        QTest::newRow("on the bus, too long") << "gdbus" << tooLong << QByteArray();
+        QTest::newRow("on the bus, a line break") << "gdbus" << QByteArray("abc\nXDG_X=1") << QByteArray();
+        QTest::newRow("on the bus, a space") << "gdbus" << QByteArray("a b") << QByteArray();
+        QTest::newRow("on the bus, not ASCII") << "gdbus" << QByteArray("caf\u00e9") << QByteArray();
+    }
+    void secondLaunchHandsOverItsActivationToken()
+    {
+        QFETCH(QString, secondLaunch);
+        QFETCH(QByteArray, token);
+        QFETCH(QByteArray, used);
+        const QString name
+            = secondLaunch == QLatin1String("larkway-helper") ? helper::AppDelegate::busName : AppDelegate::busName;
+        RecordingDelegate delegate;
+        Application running(&delegate);
+        QVERIFY(running.claimInstance(name));
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        if (secondLaunch == QLatin1String("gdbus")) {
+            // GVariant text: the escapes are the bus string's own characters.
+            second.setProgram(QStringLiteral("gdbus"));
+            second.setArguments({ QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"), name,
+                QStringLiteral("--object-path"), Application::objectPath, QStringLiteral("--method"),
+                Application::interfaceName + QStringLiteral(".Reopen"),
+                QLatin1Char('"') + QString::fromLatin1(token) + QLatin1Char('"') });
+        } else {
+            second.setProgram(QStringLiteral(LARKWAY_BINARY_DIR "/bin/") + secondLaunch);
+            if (!token.isEmpty())
+                environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(token));
+        }
+        second.setProcessEnvironment(environment);
+        second.start();
+        QVERIFY(second.waitForStarted());
+        // The second launch blocks on its call until this program's loop answers it.
+        QDeadlineTimer patience(60000);
+        while (!second.waitForFinished(5) && !patience.hasExpired())
+            QCoreApplication::processEvents();
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+            QFAIL("the second launch did not end");
+        }
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(delegate.calls, (QStringList { "shouldOpenUntitledFile", "openUntitledFile" }));
+        QCOMPARE(delegate.activationTokens, QByteArrayList { used });
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
     }
 
     void nobodyToHandOverTo()

@@ -3,6 +3,7 @@
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
+#include "platform/KeyedArchive.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "platform/text/RichText.h"
@@ -32,6 +33,9 @@
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -42,6 +46,8 @@ namespace {
 
 const QString Generic = QStringLiteral("com.vestrel.LarkwayEncryptionPassword");
 const QString Password = QStringLiteral("secret1");
+// A frame as a run stored it, off the places the program gives new windows.
+const QRect Stored(300, 200, 900, 600);
 
 void clearKeychain()
 {
@@ -187,6 +193,60 @@ private Q_SLOTS:
             QVERIFY(controller->isVisible());
             QVERIFY(frames.contains(controller->geometry()));
         }
+    }
+
+    // A frame comes back whole under the windowing platform it was saved under. Under another one its
+    // position means nothing (a Wayland session's are all at the top left): the size and the
+    // maximised state come back, and the window goes where the program places a new one. So does a
+    // frame stored before the platform was stored with it.
+    void aFrameOfAnotherPlatformGivesItsSize_data()
+    {
+        QTest::addColumn<QVariantMap>("frame");
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<bool>("maximized");
+        QWidget saved;
+        saved.setGeometry(Stored);
+        const QByteArray geometry = saved.saveGeometry();
+        const QString here = QGuiApplication::platformName();
+        QTest::newRow("saved here") << QVariantMap { { "framePlatform", here }, { "frame", geometry } } << true
+                                    << false;
+        QTest::newRow("saved under X11") << QVariantMap { { "framePlatform", "xcb" }, { "frame", geometry } } << false
+                                         << false;
+        QTest::newRow("saved before the platform was kept") << QVariantMap { { "frame", geometry } } << false << false;
+        QTest::newRow("saved under Wayland") << QVariantMap { { "framePlatform", "wayland" },
+            { "frameWidth", Stored.width() }, { "frameHeight", Stored.height() }, { "frameMaximized", false } }
+                                             << false << false;
+        QTest::newRow("maximised under Wayland") << QVariantMap { { "framePlatform", "wayland" },
+            { "frameWidth", Stored.width() }, { "frameHeight", Stored.height() }, { "frameMaximized", true } }
+                                                 << false << true;
+    }
+    void aFrameOfAnotherPlatformGivesItsSize()
+    {
+        QFETCH(QVariantMap, frame);
+        QFETCH(bool, placed);
+        QFETCH(bool, maximized);
+        const QString identifier = newViewerWindowIdentifier();
+        QVariantMap window = frame;
+        window.insert(QStringLiteral("identifier"), identifier);
+        window.insert(QStringLiteral("restorationClass"), AppDelegate::restorationClass);
+        window.insert(QStringLiteral("state"), QVariantMap());
+        QFile file(WindowRestoration::shared().stateFilePath());
+        QVERIFY(QDir().mkpath(QFileInfo(file.fileName()).absolutePath()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(KeyedArchive::archive({ { QStringLiteral("windows"), QVariantList { window } } }));
+        file.close();
+
+        Run run;
+        WindowController *restored = windowWithIdentifier(run, identifier);
+        QVERIFY(restored);
+        QCOMPARE(run.delegate.windowControllers().size(), 1);
+        QCOMPARE(restored->isMaximized(), maximized);
+        if (!maximized)
+            QCOMPARE(restored->size(), Stored.size());
+        if (placed)
+            QCOMPARE(restored->geometry(), Stored);
+        else
+            QVERIFY(restored->geometry().topLeft() != Stored.topLeft());
     }
 
     // What each viewer window showed comes back with it: sort, expanded and selected journals,

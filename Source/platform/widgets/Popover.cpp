@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/widgets/Popover.h"
 
+#include "platform/WindowSystem.h"
+
 #include <QChildEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,6 +11,9 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -84,8 +89,18 @@ int keptWithin(int origin, int length, int start, int available)
     return qMax(start, qMin(origin, start + available - length));
 }
 
-// The frame line along the popover's outline, drawn above the content, which fills the body; the
-// popover's mask keeps the inner half of the pen.
+// The body made small enough for the frame to fit the room on that edge and across it, but never
+// smaller than a body can be.
+QSize fittedBody(const QSize &body, int roomOnEdge, const QRect &available, Popover::Edge edge)
+{
+    const int along = qMax(minimumBodySide, roomOnEdge - Popover::arrowLength);
+    if (isVertical(edge))
+        return { qMax(minimumBodySide, qMin(body.width(), available.width())), qMin(body.height(), along) };
+    return { qMin(body.width(), along), qMax(minimumBodySide, qMin(body.height(), available.height())) };
+}
+
+// The frame line along the popover's outline, drawn above the content, which fills the body; only
+// the inner half of the pen is kept, inside the outline.
 class PopoverFrameLine : public QWidget
 {
 public:
@@ -100,7 +115,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(static_cast<Popover *>(parentWidget())->outlinePath(), QPen(Popover::frameColor, 2));
+        const QPainterPath outline = static_cast<Popover *>(parentWidget())->outlinePath();
+        painter.setClipPath(outline);
+        painter.strokePath(outline, QPen(Popover::frameColor, 2));
     }
 };
 
@@ -111,6 +128,26 @@ Popover::Popover(QWidget *parent)
     , m_backgroundColor(palette().color(QPalette::Window))
 {
     setObjectName(QStringLiteral("Popover"));
+    // Under a Wayland compositor a mask shapes only where clicks go: what lies outside the outline
+    // must be see-through pixels, else the window's background shows there.
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("popoverScroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    // Tab goes through the content; the scroll area brings the focused control into view.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    // The popover and the content paint the body; the scroll area shows them through.
+    m_scroller->setAutoFillBackground(false);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_holder = new QWidget;
+    m_holder->setObjectName(QStringLiteral("popoverContentHolder"));
+    auto *layout = new QVBoxLayout(m_holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroller->setWidget(m_holder);
+    // The scroll area has its widget fill its background; here the popover's body shows through.
+    m_holder->setAutoFillBackground(false);
+    m_holder->installEventFilter(this);
     m_frameLine = new PopoverFrameLine(this);
 }
 
@@ -130,7 +167,7 @@ void Popover::setContentWidget(QWidget *content)
     m_content = content;
     if (!content)
         return;
-    content->setParent(this);
+    m_holder->layout()->addWidget(content);
     layoutContent();
     content->show();
     if (m_open)
@@ -214,7 +251,8 @@ Popover::Placement Popover::placement(
             edge = other;
     }
 
-    const QSize size = outerSize(bodySize, edge);
+    // Short of room on that edge too: a smaller body, whose content scrolls.
+    const QSize size = outerSize(fittedBody(bodySize, room(anchor, available, edge), available, edge), edge);
     QPoint origin = hangingOrigin(anchor, size, edge);
     origin.setX(keptWithin(origin.x(), size.width(), available.x(), available.width()));
     origin.setY(keptWithin(origin.y(), size.height(), available.y(), available.height()));
@@ -231,18 +269,40 @@ Popover::Placement Popover::placement(
     return result;
 }
 
+QRect Popover::availableRoom(const QRect &anchor) const
+{
+    // Where the platform does not tell where windows are (Wayland), the host's window is the only
+    // room known to be on the screen; the compositor places the popover relative to it.
+    if (!WindowSystem::positionsWindows() && m_hostWindow)
+        return { m_hostWindow->mapToGlobal(QPoint(0, 0)), m_hostWindow->size() };
+    QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen && m_host)
+        screen = m_host->screen();
+    return screen ? screen->availableGeometry()
+                  : QRect(anchor.center() - QPoint(1 << 14, 1 << 14), QSize(1 << 15, 1 << 15));
+}
+
 void Popover::place()
 {
     if (m_placing)
         return;
     m_placing = true;
     const QRect anchor = anchorOnScreen();
-    QScreen *screen = QGuiApplication::screenAt(anchor.center());
-    if (!screen && m_host)
-        screen = m_host->screen();
-    const QRect available = screen ? screen->availableGeometry()
-                                   : QRect(anchor.center() - QPoint(1 << 14, 1 << 14), QSize(1 << 15, 1 << 15));
-    const Placement where = placement(anchor, bodySizeHint(), m_preferredEdge, available);
+    const QRect room = availableRoom(anchor);
+    const QSize wanted = bodySizeHint();
+    Placement where = placement(anchor, wanted, m_preferredEdge, room);
+    // A body made shorter (or narrower) than its content takes a scroll bar across it: room for that
+    // too, where there is some.
+    const QSize body = isVertical(where.edge) ? where.frame.size() - QSize(0, arrowLength)
+                                              : where.frame.size() - QSize(arrowLength, 0);
+    const int bar = m_scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
+    QSize widened = wanted;
+    if (body.height() < wanted.height())
+        widened.rwidth() += bar;
+    if (body.width() < wanted.width())
+        widened.rheight() += bar;
+    if (widened != wanted)
+        where = placement(anchor, widened, m_preferredEdge, room);
     m_edge = where.edge;
     m_arrowPosition = where.arrowPosition;
     setGeometry(where.frame);
@@ -299,11 +359,15 @@ QPainterPath Popover::outlinePath() const
 
 void Popover::layoutContent()
 {
-    if (m_content)
-        m_content->setGeometry(bodyRect());
+    const QRect body = bodyRect();
+    const QRegion outline(outlinePath().toFillPolygon().toPolygon());
+    m_scroller->setGeometry(body);
+    // A content that paints all of its rectangle keeps to the rounded corners also where the window's
+    // mask does not cut what is drawn (Wayland).
+    m_scroller->setMask(outline.translated(-body.topLeft()));
     m_frameLine->setGeometry(rect());
     m_frameLine->raise();
-    setMask(QRegion(outlinePath().toFillPolygon().toPolygon()));
+    setMask(outline);
     update();
 }
 
@@ -316,32 +380,25 @@ void Popover::resizeEvent(QResizeEvent *event)
 void Popover::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_backgroundColor);
     painter.drawPath(outlinePath());
-}
-
-void Popover::childEvent(QChildEvent *event)
-{
-    // A content taken out of the popover is no longer its content.
-    if (event->type() == QEvent::ChildRemoved && event->child() == m_content)
-        m_content = nullptr;
-    QWidget::childEvent(event);
 }
 
 bool Popover::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_hostWindow && event->type() == QEvent::Hide && m_open)
         close();
+    if (watched == m_holder) {
+        // A content taken out of the popover is no longer its content.
+        if (event->type() == QEvent::ChildRemoved && static_cast<QChildEvent *>(event)->child() == m_content)
+            m_content = nullptr;
+        // The content asks for another size: the frame follows, its arrow still at the anchor.
+        if (event->type() == QEvent::LayoutRequest && m_open)
+            place();
+    }
     return QWidget::eventFilter(watched, event);
-}
-
-bool Popover::event(QEvent *event)
-{
-    // The content asks for another size: the frame follows, its arrow still at the anchor.
-    if (event->type() == QEvent::LayoutRequest && m_open)
-        place();
-    return QWidget::event(event);
 }
 
 void Popover::mousePressEvent(QMouseEvent *event)

@@ -6,13 +6,19 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScrollArea;
+
 // A popover: a popup window with an arrow that points at a rectangle of a host widget. It opens on the
-// edge of that rectangle its caller prefers, or on the opposite edge when the screen has no room there,
-// and is kept on the screen. An outside click, Esc, the host's window closing and the host going away
+// edge of that rectangle its caller prefers, or on the opposite edge when there is no room there, and
+// is kept within that room: the screen's free area where the platform tells where windows are, else
+// (Wayland) the host's window. Where even the roomier edge is short of room, the body is made smaller
+// and its content scrolls. An outside click, Esc, the host's window closing and the host going away
 // all close it; `didClose` follows every closing, whatever caused it, once per showing.
 //
 // The popover itself is the frame of its content: it places the content widget in its body (the
-// rectangle beside the arrow) and cuts its own shape, body with rounded corners and arrow, by a mask.
+// rectangle beside the arrow) and paints its shape, body with rounded corners and arrow, on a
+// translucent window. A mask cuts the same shape: it takes the clicks outside it away from the
+// popover, and on an X server without a compositor it is what gives the window its shape.
 class Popover : public QWidget
 {
     Q_OBJECT
@@ -47,7 +53,8 @@ public:
     explicit Popover(QWidget *parent = nullptr);
     ~Popover() override;
 
-    // The content is owned by the popover and sized to its body; a previous content is deleted.
+    // The content is owned by the popover and fills its body, scrolling where the body is smaller than
+    // the content's minimum size; a previous content is deleted.
     void setContentWidget(QWidget *content);
     QWidget *contentWidget() const { return m_content; }
 
@@ -69,8 +76,9 @@ public:
     // The body without the arrow, in the popover's own coordinates: where the content goes.
     QRect bodyRect() const;
 
-    // Places a popover whose body is `bodySize` at `anchor` (screen coordinates) on a screen whose free
-    // area is `available`.
+    // Places a popover whose body would be `bodySize` at `anchor` within `available`, the room it may
+    // take (both in screen coordinates). The frame is smaller than the body and its arrow where the
+    // room is, down to the least a body can be.
     static Placement placement(const QRect &anchor, const QSize &bodySize, Edge preferredEdge, const QRect &available);
 
 Q_SIGNALS:
@@ -80,8 +88,6 @@ Q_SIGNALS:
     void didClose();
 
 protected:
-    void childEvent(QChildEvent *event) override;
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -94,9 +100,14 @@ private:
     void layoutContent();
     QSize bodySizeHint() const;
     QRect anchorOnScreen() const;
+    QRect availableRoom(const QRect &anchor) const;
     void finishClosing();
 
     QPointer<QWidget> m_content;
+    // Holds the content in the body; scrolls it when the body is smaller than it. The content lies in a
+    // holder that the scroll area owns, so that a content taken elsewhere leaves the scroll area whole.
+    QScrollArea *m_scroller = nullptr;
+    QWidget *m_holder = nullptr;
     // Draws the frame along the outline, above the content.
     QWidget *m_frameLine = nullptr;
     QPointer<QWidget> m_host;

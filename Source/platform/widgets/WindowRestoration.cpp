@@ -2,6 +2,7 @@
 #include "platform/widgets/WindowRestoration.h"
 
 #include "platform/UserDefaults.h"
+#include "platform/WindowSystem.h"
 #include "platform/widgets/WindowList.h"
 
 #include <QDir>
@@ -20,11 +21,17 @@ const QString WindowsKey = QStringLiteral("windows");
 const QString IdentifierKey = QStringLiteral("identifier");
 const QString ClassKey = QStringLiteral("restorationClass");
 const QString FrameKey = QStringLiteral("frame");
+const QString FramePlatformKey = QStringLiteral("framePlatform");
+const QString FrameWidthKey = QStringLiteral("frameWidth");
+const QString FrameHeightKey = QStringLiteral("frameHeight");
+const QString FrameMaximizedKey = QStringLiteral("frameMaximized");
 const QString StateKey = QStringLiteral("state");
 const QString SealedStateKey = QStringLiteral("sealedState");
 
 // The stored file is ours, but still read strictly: a window entry of the wrong shape is skipped.
 constexpr qsizetype MaximumFileSize = 4 * 1024 * 1024;
+// No window is larger than Qt's own limit on a widget's side.
+constexpr qint64 MaximumSide = QWIDGETSIZE_MAX;
 
 }
 
@@ -149,8 +156,17 @@ WindowRestoration::Snapshot WindowRestoration::snapshot() const
         KeyedArchive state;
         if (found->owner)
             found->owner->encodeRestorableState(state);
-        snapshot.windows.append(
-            SavedWindow { window->objectName(), found->restorationClass, window->saveGeometry(), state.toData() });
+        SavedWindow saved { window->objectName(), found->restorationClass, WindowSystem::platformName() };
+        if (WindowSystem::positionsWindows()) {
+            saved.frame = window->saveGeometry();
+        } else {
+            // What Qt reports as a position here is made up: only the size is the window's own.
+            saved.maximized = window->isMaximized();
+            const QRect normal = window->normalGeometry();
+            saved.size = saved.maximized && normal.isValid() ? normal.size() : window->size();
+        }
+        saved.state = state.toData();
+        snapshot.windows.append(saved);
     }
     return snapshot;
 }
@@ -162,8 +178,15 @@ QByteArray WindowRestoration::encodeWindows(const Snapshot &snapshot)
         QVariantMap entry {
             { IdentifierKey, window.identifier },
             { ClassKey, window.restorationClass },
-            { FrameKey, window.frame },
+            { FramePlatformKey, window.platform },
         };
+        if (!window.frame.isEmpty()) {
+            entry.insert(FrameKey, window.frame);
+        } else {
+            entry.insert(FrameWidthKey, window.size.width());
+            entry.insert(FrameHeightKey, window.size.height());
+            entry.insert(FrameMaximizedKey, window.maximized);
+        }
         if (snapshot.sealed) {
             // A state that cannot be sealed now is not written at all, rather than in the clear.
             if (const std::optional<QByteArray> sealed = snapshot.seal ? snapshot.seal(window.state) : std::nullopt)
@@ -281,9 +304,7 @@ QList<ErrorInfo> WindowRestoration::restoreWindows()
                 errors.append(error.value_or(ErrorInfo()));
                 return;
             }
-            const QByteArray frame = window.data(FrameKey);
-            if (!frame.isEmpty())
-                restored->restoreGeometry(frame);
+            restoreFrame(restored, window);
             // Shown first, so that the state can put the keyboard focus back.
             restored->show();
             const auto found = m_windows.constFind(restored);
@@ -293,6 +314,29 @@ QList<ErrorInfo> WindowRestoration::restoreWindows()
     }
     m_restoring = false;
     return errors;
+}
+
+void WindowRestoration::restoreFrame(QWidget *window, const KeyedArchive &saved)
+{
+    const QByteArray frame = saved.data(FrameKey);
+    if (!frame.isEmpty()) {
+        if (saved.optionalString(FramePlatformKey) == WindowSystem::platformName()) {
+            window->restoreGeometry(frame);
+            return;
+        }
+        // Positions of another platform (a Wayland session's are all at the top left) mean nothing here:
+        // the frame gives its size and state, the window keeps the place the program gave it.
+        const QPoint placed = window->pos();
+        if (window->restoreGeometry(frame) && !window->isMaximized() && !window->isFullScreen())
+            window->move(placed);
+        return;
+    }
+    const qint64 width = saved.integer(FrameWidthKey);
+    const qint64 height = saved.integer(FrameHeightKey);
+    if (width > 0 && height > 0 && width <= MaximumSide && height <= MaximumSide)
+        window->resize(int(width), int(height));
+    if (saved.boolean(FrameMaximizedKey))
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 void WindowRestoration::applicationWillTerminate(bool keepWindows)

@@ -36,6 +36,11 @@ public:
 // stay readable. A state that does not open is left out, as a missing one. The states are gathered
 // on the calling thread; the sealing and the write that follow a change run on a worker thread, one
 // write at a time, the newest state last.
+//
+// A frame is stored with the windowing platform it was saved under. Under Wayland no position is
+// known, so only the size (and whether the window was maximised) is kept. A frame comes back whole
+// under the platform it was saved under; under another one, or stored without one, only its size
+// and maximised state come back and the window stays where the program placed it.
 class WindowRestoration : public QObject
 {
     Q_OBJECT
@@ -103,7 +108,11 @@ private:
     {
         QString identifier;
         QString restorationClass;
+        QString platform;
+        // Empty where positions are not known: the size and state below stand for it.
         QByteArray frame;
+        QSize size;
+        bool maximized = false;
         QByteArray state;
     };
     // Everything a write needs, taken on this object's thread.
@@ -122,6 +131,7 @@ private:
         quint64 epoch = 0;
     };
     void forget(const QObject *window);
+    static void restoreFrame(QWidget *window, const KeyedArchive &saved);
     Snapshot snapshot() const;
     // The file's bytes for the snapshot's windows; safe on any thread.
     static QByteArray encodeWindows(const Snapshot &snapshot);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shared/widgets/WindowControllerBase.h"
 
+#include "platform/widgets/WindowFrameKeeper.h"
 #include "platform/widgets/WindowList.h"
 #include "shared/widgets/ContentTextView.h"
 
@@ -11,7 +12,9 @@
 
 WindowControllerBase::WindowControllerBase(QWidget *parent)
     : QMainWindow(parent)
-{ }
+{
+    WindowFrameKeeper::keepOnScreen(this);
+}
 
 QMenu *WindowControllerBase::validatedMenu(QMenu *menu, std::function<bool(QAction *)> validate)
 {

@@ -8,10 +8,11 @@
 class QAction;
 class QMenu;
 
-// What the program's windows do alike, as their own controllers: the window asks before it closes
-// and tells once that it closed, tells when it becomes or stops being the active window and when it
-// is minimised; its menus are validated each time they open; Ctrl+Tab and Ctrl+Shift+Tab move the
-// focus on from any control, as they leave an entry's text.
+// What the program's windows do alike, as their own controllers: the window keeps its title bar on
+// the screen each time it shows, asks before it closes and tells once that it closed, tells when it
+// becomes or stops being the active window and when it is minimised; its menus are validated each
+// time they open; Ctrl+Tab and Ctrl+Shift+Tab move the focus on from any control, as they leave an
+// entry's text.
 class WindowControllerBase : public QMainWindow
 {
     Q_OBJECT

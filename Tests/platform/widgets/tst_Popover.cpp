@@ -71,9 +71,13 @@ private Q_SLOTS:
                                            << Popover::Placement { QRect(600, 120, 200, 109), Edge::Below, 180 };
         QTest::newRow("at the bottom, beside") << QRect(600, 570, 20, 20) << body << Edge::Left
                                                << Popover::Placement { QRect(391, 500, 209, 100), Edge::Left, 80 };
-        // Room on neither side: the side with more, kept on the screen.
+        // Room on neither side: the side with more, the body made to fit it (its content scrolls).
         QTest::newRow("no room") << QRect(100, 300, 20, 20) << QSize(200, 400) << Edge::Below
-                                 << Popover::Placement { QRect(10, 0, 200, 409), Edge::Above, 100 };
+                                 << Popover::Placement { QRect(10, 0, 200, 300), Edge::Above, 100 };
+        QTest::newRow("wider than the screen") << QRect(100, 100, 20, 20) << QSize(900, 100) << Edge::Below
+                                               << Popover::Placement { QRect(0, 120, 800, 109), Edge::Below, 110 };
+        QTest::newRow("no room beside") << QRect(380, 100, 40, 20) << QSize(400, 100) << Edge::Left
+                                        << Popover::Placement { QRect(0, 60, 380, 100), Edge::Left, 50 };
     }
     void placement()
     {
@@ -110,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(popover.isVisible());
         QCOMPARE(willShow.count(), 1);
         QCOMPARE(popover.edge(), edge);
-        QCOMPARE(body->geometry(), popover.bodyRect());
+        QCOMPARE(QRect(body->mapTo(&popover, QPoint(0, 0)), body->size()), popover.bodyRect());
         QCOMPARE(body->size(), QSize(120, 80));
         // The anchor's global rectangle is (140, 140, 30, 20): its centre is (155, 150).
         const QPoint tipInside = edge == Edge::Below ? QPoint(0, 3) : QPoint(3, 0);

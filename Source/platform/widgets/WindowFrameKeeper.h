@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+// Keeps a window's title bar on its screen, frame included, each time the window shows: once the
+// window manager has framed it, a frame that reaches above or beside the screen's free area is
+// moved in. A window placed before it shows can lose its frame on the way (a resize while the
+// window manager is still framing it places the content, not the frame, at the position asked),
+// and a frame restored from another screen may lie off this one.
+class WindowFrameKeeper : public QObject
+{
+    Q_OBJECT
+public:
+    // Watches the window for its life. Nothing where the platform does not tell where windows are.
+    static void keepOnScreen(QWidget *window);
+
+    // Where a frame goes to lie within the free area: its top edge (the title bar) first, then as much
+    // of its left edge and of its width as fits; a frame already within stays where it is.
+    static QPoint keptTopLeft(const QRect &frame, const QRect &available);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit WindowFrameKeeper(QWidget *window);
+    void keep();
+
+    QPointer<QWidget> m_window;
+    bool m_shown = false;
+};
