@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "store/EncryptedContainer.h"
 
+#include "platform/CipherStream.h"
 #include "platform/Crypto.h"
+#include "platform/HmacStream.h"
 #include "platform/Parallel.h"
+#include "platform/ProcessMemory.h"
 
 #include <QIODevice>
 
@@ -87,8 +90,8 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
     if (password.isEmpty())
         return std::nullopt;
     const Fresh fresh(password);
-    QByteArray container;
-    container.reserve(headerLength + ciphertextLength(plaintext.size()) + hmacLength);
+    // Made once at its full size; resizing within it allocates nothing more.
+    QByteArray container = ProcessMemory::largeBuffer(headerLength + ciphertextLength(plaintext.size()) + hmacLength);
     container.resize(headerLength);
     fresh.writeHeader(container);
     // Encrypted straight into the container, so a large plaintext is not copied once more.
@@ -183,6 +186,133 @@ OpenResult open(QByteArrayView container, const QString &password)
     return openWithKeys(container, deriveKeys(password, encryptionSaltOf(container), hmacSaltOf(container)));
 }
 
+namespace {
+
+// The piece a streamed container is encrypted and written in.
+constexpr qsizetype pieceLength = 4 * 1024 * 1024;
+
+bool writeAll(QIODevice &out, QByteArrayView bytes)
+{
+    return out.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+// Encrypts input into piece (emptied first), adds it to the HMAC and writes it.
+bool encryptAndWrite(CipherStream &cipher, HmacStream &hmac, QByteArrayView input, QByteArray &piece, QIODevice &out)
+{
+    piece.resize(0);
+    return cipher.update(input, piece) && hmac.update(piece) && writeAll(out, piece);
+}
+
+// A new container's header written to out, with the streams that make the rest of it.
+struct SealingStream
+{
+    Fresh fresh;
+    CipherStream cipher;
+    HmacStream hmac;
+    QByteArray piece;
+
+    explicit SealingStream(const QString &password)
+        : fresh(password)
+        , cipher(CipherStream::Direction::Encrypt, fresh.keys.encryption.view(), fresh.iv.view())
+        , hmac(fresh.keys.hmac.view())
+    { }
+
+    bool writeHeader(QIODevice &out)
+    {
+        QByteArray header(headerLength, Qt::Uninitialized);
+        fresh.writeHeader(header);
+        return cipher.isValid() && hmac.update(header) && writeAll(out, header);
+    }
+    bool write(QByteArrayView plaintext, QIODevice &out)
+    {
+        for (qsizetype at = 0; at < plaintext.size(); at += pieceLength) {
+            if (!encryptAndWrite(
+                    cipher, hmac, plaintext.sliced(at, std::min(pieceLength, plaintext.size() - at)), piece, out))
+                return false;
+        }
+        return true;
+    }
+    // The padding and the HMAC.
+    bool finish(QIODevice &out)
+    {
+        piece.resize(0);
+        if (!cipher.final(piece) || !hmac.update(piece) || !writeAll(out, piece))
+            return false;
+        const SecureBytes tag = hmac.final();
+        return tag.size() == hmacLength && writeAll(out, tag.view());
+    }
+};
+
+}
+
+bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out)
+{
+    if (password.isEmpty())
+        return false;
+    SealingStream sealing(password);
+    return sealing.writeHeader(out) && sealing.write(plaintext, out) && sealing.finish(out);
+}
+
+Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
+{
+    Resealing result;
+    const qint64 size = source.size();
+    if (password.isEmpty() || !source.seek(0))
+        return result;
+    const QByteArray header = source.read(headerLength);
+    if (header.size() != qMin<qint64>(size, headerLength))
+        return result;
+    if (headerFailure(header) || size < headerLength + hmacLength) {
+        result.source = Authenticity::NotAuthentic;
+        return result;
+    }
+    // The source's two keys and the new container's, all side by side.
+    const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
+    Keys keys;
+    std::optional<SealingStream> sealing;
+    Parallel::forEachIndex(3, [&](qsizetype index) {
+        if (index == 2)
+            sealing.emplace(password);
+        else
+            (index == 0 ? keys.encryption : keys.hmac) = Crypto::pbkdf2HmacSha1(passwordBytes.view(),
+                index == 0 ? encryptionSaltOf(header) : hmacSaltOf(header), pbkdf2Iterations, keyLength);
+    });
+    CipherStream decryption(
+        CipherStream::Direction::Decrypt, keys.encryption.view(), header.sliced(2 + 2 * saltLength, ivLength));
+    HmacStream check(keys.hmac.view());
+    if (!decryption.isValid() || !check.update(header))
+        return result;
+    result.written = sealing->writeHeader(out);
+
+    QByteArray ciphertext(pieceLength, Qt::Uninitialized);
+    QByteArray plaintext;
+    plaintext.reserve(pieceLength + Crypto::aesBlockLength);
+    for (qint64 left = size - headerLength - hmacLength; left > 0;) {
+        const qint64 read = source.read(ciphertext.data(), std::min<qint64>(left, pieceLength));
+        if (read <= 0)
+            return result;
+        left -= read;
+        const QByteArrayView piece(ciphertext.constData(), read);
+        plaintext.resize(0);
+        if (!check.update(piece) || !decryption.update(piece, plaintext))
+            return result;
+        result.written = result.written && sealing->write(plaintext, out);
+    }
+    const QByteArray tag = source.read(hmacLength);
+    if (tag.size() != hmacLength)
+        return result;
+    // Only the HMAC decides: a padding the cipher complains of leaves out the last block, as open() does.
+    plaintext.resize(0);
+    decryption.final(plaintext);
+    result.written = result.written && sealing->write(plaintext, out) && sealing->finish(out);
+    const SecureBytes computed = check.final();
+    if (computed.size() != hmacLength)
+        return result;
+    result.source
+        = Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;
+    return result;
+}
+
 QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &password)
 {
     QList<OpenResult> results(containers.size());
@@ -212,26 +342,28 @@ QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &pa
     return results;
 }
 
-std::optional<bool> isAuthentic(QIODevice &device, const QString &password, const std::atomic_bool *stop)
+Authenticity isAuthentic(QIODevice &device, const QString &password, const std::atomic_bool *stop)
 {
     const qint64 size = device.size();
     if (!device.seek(0))
-        return std::nullopt;
+        return Authenticity::Unreadable;
     const QByteArray header = device.read(headerLength);
     if (header.size() != qMin<qint64>(size, headerLength))
-        return std::nullopt;
+        return Authenticity::Unreadable;
     if (headerFailure(header) || size < headerLength + hmacLength)
-        return false;
+        return Authenticity::NotAuthentic;
     const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
     const SecureBytes key
         = Crypto::pbkdf2HmacSha1(passwordBytes.view(), hmacSaltOf(header), pbkdf2Iterations, keyLength);
     if (!device.seek(0))
-        return std::nullopt;
+        return Authenticity::Unreadable;
     const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength, stop);
+    if (stop && *stop)
+        return Authenticity::Stopped;
     const QByteArray tag = device.read(hmacLength);
     if (computed.size() != hmacLength || tag.size() != hmacLength)
-        return std::nullopt;
-    return Crypto::constantTimeEquals(computed.view(), tag);
+        return Authenticity::Unreadable;
+    return Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;
 }
 
 bool isWellFormed(QByteArrayView container)
