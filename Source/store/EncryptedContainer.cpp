@@ -9,7 +9,12 @@
 
 #include <QIODevice>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace EncryptedContainer {
@@ -196,61 +201,133 @@ bool writeAll(QIODevice &out, QByteArrayView bytes)
     return out.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
-// Encrypts input into piece (emptied first), adds it to the HMAC and writes it.
-bool encryptAndWrite(CipherStream &cipher, HmacStream &hmac, QByteArrayView input, QByteArray &piece, QIODevice &out)
+// Pieces handed from the thread that makes them to the one that writes them, through a few buffers
+// that go round: the memory stays bounded, and once touched it stays warm.
+class PieceRelay
 {
-    piece.resize(0);
-    return cipher.update(input, piece) && hmac.update(piece) && writeAll(out, piece);
-}
-
-// A new container's header written to out, with the streams that make the rest of it.
-struct SealingStream
-{
-    Fresh fresh;
-    CipherStream cipher;
-    HmacStream hmac;
-    QByteArray piece;
-
-    explicit SealingStream(const QString &password)
-        : fresh(password)
-        , cipher(CipherStream::Direction::Encrypt, fresh.keys.encryption.view(), fresh.iv.view())
-        , hmac(fresh.keys.hmac.view())
-    { }
-
-    bool writeHeader(QIODevice &out)
+public:
+    // The maker's side: an emptied buffer to fill, once one is free; none when the writer gave up.
+    std::optional<QByteArray> emptyBuffer()
     {
-        QByteArray header(headerLength, Qt::Uninitialized);
-        fresh.writeHeader(header);
-        return cipher.isValid() && hmac.update(header) && writeAll(out, header);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stopped || !m_free.empty(); });
+        if (m_stopped)
+            return std::nullopt;
+        QByteArray buffer = std::move(m_free.back());
+        m_free.pop_back();
+        buffer.resize(0);
+        return buffer;
     }
-    bool write(QByteArrayView plaintext, QIODevice &out)
+    void pass(QByteArray piece)
     {
-        for (qsizetype at = 0; at < plaintext.size(); at += pieceLength) {
-            if (!encryptAndWrite(
-                    cipher, hmac, plaintext.sliced(at, std::min(pieceLength, plaintext.size() - at)), piece, out))
-                return false;
-        }
-        return true;
+        const std::lock_guard lock(m_mutex);
+        m_full.push_back(std::move(piece));
+        m_changed.notify_all();
     }
-    // The padding and the HMAC.
-    bool finish(QIODevice &out)
+    void end()
     {
-        piece.resize(0);
-        if (!cipher.final(piece) || !hmac.update(piece) || !writeAll(out, piece))
-            return false;
-        const SecureBytes tag = hmac.final();
-        return tag.size() == hmacLength && writeAll(out, tag.view());
+        const std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
     }
+    // The writer's side: the next piece; none after the last.
+    std::optional<QByteArray> next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ended || !m_full.empty(); });
+        if (m_full.empty())
+            return std::nullopt;
+        QByteArray piece = std::move(m_full.front());
+        m_full.pop_front();
+        return piece;
+    }
+    void giveBack(QByteArray buffer)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(buffer));
+        m_changed.notify_all();
+    }
+    void stop()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<QByteArray> m_free = std::vector<QByteArray>(3);
+    std::deque<QByteArray> m_full;
+    bool m_ended = false;
+    bool m_stopped = false;
 };
 
+// Encrypts plaintext it is given piece by piece, for a helper thread; false once the writer gave up.
+using Encrypt = std::function<bool(QByteArrayView plaintext)>;
+
+// Writes a new container with fresh's salts, IV and keys to out: the header, the ciphertext of what
+// feed hands to the Encrypt it is given, the padding and the HMAC. feed runs on a helper thread,
+// which encrypts there while this thread adds the pieces to the HMAC and writes them: the cipher and
+// the disk work side by side. False when feed answers false, the cipher fails or a write fails.
+bool writeContainer(const Fresh &fresh, QIODevice &out, const std::function<bool(const Encrypt &encrypt)> &feed)
+{
+    CipherStream cipher(CipherStream::Direction::Encrypt, fresh.keys.encryption.view(), fresh.iv.view());
+    HmacStream hmac(fresh.keys.hmac.view());
+    QByteArray header(headerLength, Qt::Uninitialized);
+    fresh.writeHeader(header);
+    if (!cipher.isValid() || !hmac.update(header) || !writeAll(out, header))
+        return false;
+
+    PieceRelay relay;
+    bool fed = false;
+    const auto make = [&] {
+        const Encrypt encrypt = [&](QByteArrayView plaintext) {
+            for (qsizetype at = 0; at < plaintext.size(); at += pieceLength) {
+                std::optional<QByteArray> buffer = relay.emptyBuffer();
+                if (!buffer
+                    || !cipher.update(plaintext.sliced(at, std::min(pieceLength, plaintext.size() - at)), *buffer))
+                    return false;
+                relay.pass(std::move(*buffer));
+            }
+            return true;
+        };
+        fed = feed(encrypt);
+        if (fed) {
+            std::optional<QByteArray> padding = relay.emptyBuffer();
+            fed = padding && cipher.final(*padding);
+            if (fed)
+                relay.pass(std::move(*padding));
+        }
+        relay.end();
+    };
+    std::thread maker;
+    try {
+        maker = std::thread(make);
+    } catch (const std::system_error &) {
+        return false;
+    }
+    bool written = true;
+    while (std::optional<QByteArray> piece = relay.next()) {
+        written = written && hmac.update(*piece) && writeAll(out, *piece);
+        relay.giveBack(std::move(*piece));
+        if (!written)
+            relay.stop();
+    }
+    maker.join();
+    if (!written || !fed)
+        return false;
+    const SecureBytes tag = hmac.final();
+    return tag.size() == hmacLength && writeAll(out, tag.view());
+}
 }
 
 bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out)
 {
     if (password.isEmpty())
         return false;
-    SealingStream sealing(password);
-    return sealing.writeHeader(out) && sealing.write(plaintext, out) && sealing.finish(out);
+    const Fresh fresh(password);
+    return writeContainer(fresh, out, [plaintext](const Encrypt &encrypt) { return encrypt(plaintext); });
 }
 
 Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
@@ -269,47 +346,57 @@ Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
     // The source's two keys and the new container's, all side by side.
     const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
     Keys keys;
-    std::optional<SealingStream> sealing;
+    std::optional<Fresh> fresh;
     Parallel::forEachIndex(3, [&](qsizetype index) {
         if (index == 2)
-            sealing.emplace(password);
+            fresh.emplace(password);
         else
             (index == 0 ? keys.encryption : keys.hmac) = Crypto::pbkdf2HmacSha1(passwordBytes.view(),
                 index == 0 ? encryptionSaltOf(header) : hmacSaltOf(header), pbkdf2Iterations, keyLength);
     });
-    CipherStream decryption(
-        CipherStream::Direction::Decrypt, keys.encryption.view(), header.sliced(2 + 2 * saltLength, ivLength));
-    HmacStream check(keys.hmac.view());
-    if (!decryption.isValid() || !check.update(header))
-        return result;
-    result.written = sealing->writeHeader(out);
 
-    QByteArray ciphertext(pieceLength, Qt::Uninitialized);
-    QByteArray plaintext;
-    plaintext.reserve(pieceLength + Crypto::aesBlockLength);
-    for (qint64 left = size - headerLength - hmacLength; left > 0;) {
-        const qint64 read = source.read(ciphertext.data(), std::min<qint64>(left, pieceLength));
-        if (read <= 0)
-            return result;
-        left -= read;
-        const QByteArrayView piece(ciphertext.constData(), read);
+    // Read, checked and decrypted on the helper thread, a piece at a time. A write that fails stops
+    // the reading: the source is then Stopped, neither found whole nor damaged.
+    Authenticity found = Authenticity::Stopped;
+    result.written = writeContainer(*fresh, out, [&](const Encrypt &encrypt) {
+        CipherStream decryption(
+            CipherStream::Direction::Decrypt, keys.encryption.view(), header.sliced(2 + 2 * saltLength, ivLength));
+        HmacStream check(keys.hmac.view());
+        if (!decryption.isValid() || !check.update(header))
+            return false;
+        QByteArray ciphertext(pieceLength, Qt::Uninitialized);
+        QByteArray plaintext;
+        plaintext.reserve(pieceLength + Crypto::aesBlockLength);
+        for (qint64 left = size - headerLength - hmacLength; left > 0;) {
+            const qint64 read = source.read(ciphertext.data(), std::min<qint64>(left, pieceLength));
+            if (read <= 0) {
+                found = Authenticity::Unreadable;
+                return false;
+            }
+            left -= read;
+            const QByteArrayView piece(ciphertext.constData(), read);
+            plaintext.resize(0);
+            if (!check.update(piece) || !decryption.update(piece, plaintext) || !encrypt(plaintext))
+                return false;
+        }
+        const QByteArray tag = source.read(hmacLength);
+        if (tag.size() != hmacLength) {
+            found = Authenticity::Unreadable;
+            return false;
+        }
+        // Only the HMAC decides: a padding the cipher complains of leaves out the last block, as
+        // open() does.
         plaintext.resize(0);
-        if (!check.update(piece) || !decryption.update(piece, plaintext))
-            return result;
-        result.written = result.written && sealing->write(plaintext, out);
-    }
-    const QByteArray tag = source.read(hmacLength);
-    if (tag.size() != hmacLength)
-        return result;
-    // Only the HMAC decides: a padding the cipher complains of leaves out the last block, as open() does.
-    plaintext.resize(0);
-    decryption.final(plaintext);
-    result.written = result.written && sealing->write(plaintext, out) && sealing->finish(out);
-    const SecureBytes computed = check.final();
-    if (computed.size() != hmacLength)
-        return result;
-    result.source
-        = Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;
+        decryption.final(plaintext);
+        if (!encrypt(plaintext))
+            return false;
+        const SecureBytes computed = check.final();
+        if (computed.size() != hmacLength)
+            return false;
+        found = Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;
+        return true;
+    });
+    result.source = found;
     return result;
 }
 

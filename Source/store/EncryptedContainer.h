@@ -75,8 +75,8 @@ bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out);
 // Reads the container that source holds, from its start to its end, and writes to out a new one of
 // the same plaintext under the same password, with fresh salts and IV, as open() and seal() would
 // make it, a piece at a time: the plaintext is never whole in memory. What the source's HMAC check
-// found: anything but Authentic (or a write that failed) leaves in out a container that must be
-// discarded, whose plaintext was never handed out.
+// found (Stopped: a write failed first): anything but Authentic with written leaves in out a
+// container that must be discarded, whose plaintext was never handed out.
 struct Resealing
 {
     Authenticity source = Authenticity::Unreadable;

@@ -83,8 +83,10 @@ SideFileReader::Resealed SideFileReader::reseal(SideFileJournal::Directory direc
     case EncryptedContainer::Authenticity::NotAuthentic:
         return { Problem::Damaged, {}, false };
     case EncryptedContainer::Authenticity::Unreadable:
-    case EncryptedContainer::Authenticity::Stopped:
         return { Problem::Unreadable, file.errorString(), false };
+    case EncryptedContainer::Authenticity::Stopped:
+        // The write failed before the file was read to its end.
+        break;
     }
     return { Problem::None, {}, written };
 }
