@@ -410,6 +410,16 @@ private Q_SLOTS:
         const auto opened = EncryptedContainer::open(container, with);
         QVERIFY(opened.ok());
         QCOMPARE(*opened.plaintext, plaintext);
+
+        // Resealed a piece at a time as well.
+        QByteArray source = container;
+        QBuffer in(&source);
+        in.open(QIODevice::ReadOnly);
+        QByteArray resealed;
+        QBuffer out(&resealed);
+        out.open(QIODevice::WriteOnly);
+        QCOMPARE(EncryptedContainer::reseal(in, with, out).source, Authenticity::Authentic);
+        QCOMPARE(EncryptedContainer::open(resealed, with).plaintext, std::optional(plaintext));
     }
 };
 
