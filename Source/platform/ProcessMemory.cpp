@@ -38,15 +38,8 @@ std::optional<QByteArray> readAll(QIODevice &device, qint64 maxSize)
     const qint64 known = device.isSequential() ? 0 : qMax<qint64>(0, device.size() - device.pos());
     QByteArray bytes = largeBuffer(qsizetype(qMin(known, maxSize + 1)));
     qint64 filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (filled > maxSize)
-                break;
-            // Past the size known (a device that grew, or one of no known size): a little more room,
-            // doubling only where the size was never known.
-            const qint64 more = known > 0 ? 64 * 1024 : qMax<qint64>(filled, 64 * 1024);
-            bytes.resize(qsizetype(qMin(filled + more, maxSize + 1)));
-        }
+    // The size known, read straight into the buffer.
+    while (filled < bytes.size()) {
         const qint64 read = device.read(bytes.data() + filled, bytes.size() - filled);
         if (read < 0)
             return std::nullopt;
@@ -55,6 +48,19 @@ std::optional<QByteArray> readAll(QIODevice &device, qint64 maxSize)
         filled += read;
     }
     bytes.truncate(qsizetype(filled));
+    // Whatever follows (a device that grew, or one of no size known) is appended. A look past the
+    // end goes to a small buffer of its own: growing the large one would copy it whole into fresh
+    // memory.
+    char more[64 * 1024];
+    while (filled <= maxSize) {
+        const qint64 read = device.read(more, qMin<qint64>(qint64(sizeof more), maxSize + 1 - filled));
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        bytes.append(more, qsizetype(read));
+        filled += read;
+    }
     return bytes;
 }
 }
