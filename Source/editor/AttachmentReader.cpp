@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "editor/AttachmentReader.h"
 
+#include "platform/ProcessMemory.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -108,10 +110,10 @@ AttachmentReader::Result AttachmentReader::readFiles(
         // Only regular files (no devices or pipes), and no more than the cap.
         QFile source(path);
         if (info.isFile() && info.size() <= maximumFileSize && source.open(QIODevice::ReadOnly)) {
-            QByteArray data = source.read(maximumFileSize + 1);
-            if (source.error() == QFileDevice::NoError && data.size() <= maximumFileSize) {
-                if (auto thumbnail = makeAttachmentThumbnail(data))
-                    file = File { name, thumbnail->second, std::move(data), thumbnail->first };
+            std::optional<QByteArray> data = ProcessMemory::readAll(source, maximumFileSize);
+            if (data && source.error() == QFileDevice::NoError && data->size() <= maximumFileSize) {
+                if (auto thumbnail = makeAttachmentThumbnail(*data))
+                    file = File { name, thumbnail->second, std::move(*data), thumbnail->first };
             }
         }
         if (file)

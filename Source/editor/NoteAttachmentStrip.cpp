@@ -4,10 +4,10 @@
 #include "editor/AttachmentCheck.h"
 #include "editor/EntryNotice.h"
 #include "editor/NoteAttachmentStripDelegate.h"
+#include "editor/PreparationRunner.h"
 #include "editor/SlideCollectionView.h"
 #include "editor/SlideView.h"
 #include "platform/LocalizedStrings.h"
-#include "platform/Progress.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
@@ -26,7 +25,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <future>
 
 namespace {
 
@@ -293,36 +291,10 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(co
             files += 2;
     }
     // A child of the sheet's progress, which is current while the save runs.
-    Progress progress(files);
-    const QPointer<Progress> shownProgress(&progress);
-    QEventLoop loop;
-    const QPointer<QEventLoop> waiting(&loop);
-    auto promise = std::make_shared<std::promise<std::shared_ptr<PreparedSideFiles>>>();
-    std::future<std::shared_ptr<PreparedSideFiles>> prepared = promise->get_future();
-    QThreadPool::globalInstance()->start([prepare, paperclips, promise, shownProgress, waiting] {
-        std::shared_ptr<PreparedSideFiles> files = prepare(paperclips, [shownProgress](int done, int) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [shownProgress, done] {
-                    if (shownProgress)
-                        shownProgress->setCompletedUnitCount(done);
-                },
-                Qt::QueuedConnection);
-        });
-        // Posted before the files are handed over: until then the caller waits, with the loop and the
-        // progress still there.
-        QMetaObject::invokeMethod(
-            qApp,
-            [waiting] {
-                if (waiting)
-                    waiting->quit();
-            },
-            Qt::QueuedConnection);
-        promise->set_value(std::move(files));
-    });
-    loop.exec();
-    // The loop also ends when the program quits: then the files are awaited here.
-    return prepared.get();
+    return PreparationRunner::run(
+        [prepare, paperclips](
+            const std::function<void(int done, int total)> &progress) { return prepare(paperclips, progress); },
+        files);
 }
 
 // The strip.

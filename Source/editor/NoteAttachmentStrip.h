@@ -47,8 +47,9 @@ public:
         static constexpr int heightStep = 220; // the strip's height moves by this much
         static constexpr int itemSize = 200; // square items while the strip is open
         static constexpr int openThreshold = 20; // a height above this is open
-        // New attachments above this many bytes are saved under a progress sheet.
-        static constexpr qint64 longSaveBytes = qint64(64) * 1024 * 1024;
+        // New attachments above this many bytes are saved under a progress sheet, their files sealed
+        // and written on a worker: on the window's thread they would hold it for over 100 ms.
+        static constexpr qint64 longSaveBytes = qint64(16) * 1024 * 1024;
         // An entry shown this long, in milliseconds, once its strip is filled, has its picture files
         // checked: entries passed over quickly cost no reads.
         static constexpr qint64 checkDelay = 1000;

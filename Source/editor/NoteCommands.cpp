@@ -2,10 +2,12 @@
 #include "editor/NoteCommands.h"
 
 #include "editor/EditorHost.h"
+#include "editor/EntryCopy.h"
 #include "editor/EntryJobAlerts.h"
 #include "editor/FolderMenuBuilder.h"
 #include "editor/InfoViewController.h"
 #include "editor/NoteViewController.h"
+#include "editor/StoreJob.h"
 #include "editor/TagViewController.h"
 #include "location/widgets/LocationViewController.h"
 #include "platform/LocalizedStrings.h"
@@ -23,6 +25,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 
@@ -86,18 +89,32 @@ void NoteCommands::copyToFolderWithIdentifier(const QString &folderIdentifier)
     const std::optional<QString> identifier = m_editor.representedNoteIdentifier();
     if (!identifier)
         return;
-    SaveRequest request;
-    request.copyNotes({ *identifier }, folderIdentifier);
-    if (!m_store.executeSaveRequest(request)) {
+    EntryCopy copy(m_store, { *identifier }, folderIdentifier);
+    const QPointer<NoteViewController> editor(&m_editor);
+    bool copied = false;
+    // Large pictures are copied on a worker under the window's sheet, as a large save is.
+    if (const std::unique_ptr<StoreJob> job
+        = copy.isLarge() ? m_editor.makeStoreJob(QStringLiteral("Copying Notes")) : nullptr) {
+        job->setSheet(EntryJobAlerts::progressTitle(
+                          EntryJobAlerts::Job::Copy, EntryJobAlerts::journalName(m_store, folderIdentifier)),
+            1);
+        copied = job->run([&copy] { return copy.execute(); });
+    } else {
+        copied = copy.execute();
+    }
+    // The window may have closed while its sheet stood.
+    if (!editor)
+        return;
+    if (!copied) {
         showCopyFailedAlert(folderIdentifier);
         return;
     }
     // An entry whose files cannot be read whole is not copied.
-    const SaveTransaction &copy = request.transaction(0);
-    if (!copy.uncopiedNotes.isEmpty()) {
+    const SaveTransaction &made = copy.transaction();
+    if (!made.uncopiedNotes.isEmpty()) {
         Alert alert;
         EntryJobAlerts::setUpIncompleteCopy(alert, EntryJobAlerts::journalName(m_store, folderIdentifier),
-            copy.uncopiedNotes, copy.returnedNoteIdentifiers.size());
+            made.uncopiedNotes, made.returnedNoteIdentifiers.size());
         showAlert(alert);
     }
 }

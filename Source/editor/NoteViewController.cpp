@@ -110,6 +110,13 @@ QWidget *NoteViewController::hostWindow() const
     return window == this ? nullptr : window;
 }
 
+std::unique_ptr<StoreJob> NoteViewController::makeStoreJob(const QString &activityReason)
+{
+    if (!hostWindow() || !m_services.host)
+        return nullptr;
+    return m_services.host->makeStoreJob(this, activityReason);
+}
+
 bool NoteViewController::ownsWindow()
 {
     return m_delegate && m_delegate->noteViewControllerOwnsWindow(this);

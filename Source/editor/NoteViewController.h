@@ -40,6 +40,7 @@ class QLabel;
 class QToolButton;
 class SaveRequest;
 class SlideCollectionView;
+class StoreJob;
 class WeatherWrapper;
 struct ContentParts;
 struct Notification;
@@ -164,6 +165,8 @@ public:
     bool askToKeepUnsavedEdits();
     // A save runs: with large new attachments the event loop turns meanwhile.
     bool isSaving() const { return m_saving; }
+    // A long store job whose sheet stands on the editor's window; null without a window or a host.
+    std::unique_ptr<StoreJob> makeStoreJob(const QString &activityReason);
 
     void makeContentTextViewFirstResponder();
     bool isContentTextViewFirstResponder() const;

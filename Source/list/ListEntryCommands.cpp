@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListEntryCommands.h"
 
+#include "editor/EntryCopy.h"
 #include "editor/EntryJobAlerts.h"
 #include "editor/StoreJob.h"
 #include "library/StringExtensions.h"
@@ -101,24 +102,29 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
 
     QList<UncopiedNote> uncopied;
     qsizetype copies = 0;
-    const auto work = [&store, &noteIdentifiers, &folderIdentifier, copy, &uncopied, &copies] {
+    // A copy of large files is made on a worker under the sheet; a move changes records only.
+    std::optional<EntryCopy> copying;
+    if (copy)
+        copying.emplace(store, noteIdentifiers, folderIdentifier);
+    const auto work = [&store, &noteIdentifiers, &folderIdentifier, &copying, &uncopied, &copies] {
+        if (copying) {
+            if (!copying->execute())
+                return false;
+            uncopied = copying->transaction().uncopiedNotes;
+            copies = copying->transaction().returnedNoteIdentifiers.size();
+            return true;
+        }
         SaveRequest request;
-        if (copy)
-            request.copyNotes(noteIdentifiers, folderIdentifier);
-        else
-            request.moveNotes(noteIdentifiers, folderIdentifier);
-        if (!store.executeSaveRequest(request))
-            return false;
-        uncopied = request.transaction(0).uncopiedNotes;
-        copies = request.transaction(0).returnedNoteIdentifiers.size();
-        return true;
+        request.moveNotes(noteIdentifiers, folderIdentifier);
+        return store.executeSaveRequest(request);
     };
     const QString activityReason = copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes");
     ListViewControllerDelegate *host = m_list.delegate();
     const std::unique_ptr<StoreJob> job = host ? host->listViewControllerStoreJob(&m_list, activityReason) : nullptr;
     QPointer<ListViewController> self(&m_list);
     if (job) {
-        if (count > (copy ? ListViewController::CopySheetThreshold : ListViewController::MoveSheetThreshold))
+        if (count > (copy ? ListViewController::CopySheetThreshold : ListViewController::MoveSheetThreshold)
+            || (copying && copying->isLarge()))
             job->setSheet(EntryJobAlerts::progressTitle(kind, name), count);
         job->setBulkHooks(
             [self] {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Crypto.h"
 
+#include "platform/ProcessMemory.h"
+
 // SHA-1's own functions keep the derivation's two hash states as plain copies.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
@@ -244,7 +246,7 @@ std::optional<CbcDecryption> aes256CbcDecrypt(QByteArrayView key, QByteArrayView
     if (!context)
         return std::nullopt;
     CbcDecryption result;
-    result.plaintext = QByteArray(ciphertext.size() + aesBlockLength, Qt::Uninitialized);
+    result.plaintext = ProcessMemory::largeBuffer(ciphertext.size() + aesBlockLength);
     auto *o = reinterpret_cast<unsigned char *>(result.plaintext.data());
     int written = 0;
     if (EVP_CipherUpdate(context.get(), o, &written, reinterpret_cast<const unsigned char *>(ciphertext.data()),

@@ -49,6 +49,15 @@ struct OpenResult
     bool ok() const { return plaintext.has_value(); }
 };
 
+// What a check of a container's HMAC found.
+enum class Authenticity
+{
+    Authentic, // it opens with the password
+    NotAuthentic, // wrong password, altered or truncated data, or no container at all
+    Unreadable, // the device could not be read: nothing is known of the bytes
+    Stopped, // given up before the end
+};
+
 // A new container of plaintext (any length) under password, with fresh salts and IV. Empty
 // optional when the password is empty (refused rather than derived from) or the cipher fails.
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);
@@ -57,6 +66,23 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
 // reference to it, no copy of a large text sits beside its container. On failure the plaintext is
 // lost.
 std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &password);
+
+// Writes the container that seal() would make of plaintext to out, a piece at a time: no buffer as
+// large as the container is made. False when the password is empty or a write or the cipher fails;
+// out then holds part of a container.
+bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out);
+
+// Reads the container that source holds, from its start to its end, and writes to out a new one of
+// the same plaintext under the same password, with fresh salts and IV, as open() and seal() would
+// make it, a piece at a time: the plaintext is never whole in memory. What the source's HMAC check
+// found (Stopped: a write failed first): anything but Authentic with written leaves in out a
+// container that must be discarded, whose plaintext was never handed out.
+struct Resealing
+{
+    Authenticity source = Authenticity::Unreadable;
+    bool written = false;
+};
+Resealing reseal(QIODevice &source, const QString &password, QIODevice &out);
 
 // Seals each plaintext as seal() does, side by side on worker threads; the results in the same order.
 QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, const QString &password);
@@ -70,9 +96,9 @@ QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &pa
 
 // Whether the container that device holds, from its start to its end, opens with password, told by
 // its HMAC alone: only the HMAC key is derived, nothing is decrypted and the bytes are read a piece
-// at a time, so a large container is checked in little memory. None when device cannot be read, and
-// when stop, given, turns true before the end.
-std::optional<bool> isAuthentic(QIODevice &device, const QString &password, const std::atomic_bool *stop = nullptr);
+// at a time, so a large container is checked in little memory. Stopped when stop, given, turns true
+// before the end.
+Authenticity isAuthentic(QIODevice &device, const QString &password, const std::atomic_bool *stop = nullptr);
 
 // Whether container has the shape open() needs (version, options, room for the header and the
 // HMAC); derives no key, so it says nothing about the password or the bytes being intact.

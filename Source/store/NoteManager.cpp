@@ -798,6 +798,14 @@ NoteManager::DetachedAttachmentPreparation NoteManager::detachedAttachmentPrepar
     return m_realmManager ? m_realmManager->detachedAttachmentPreparation() : DetachedAttachmentPreparation {};
 }
 
+NoteManager::CopyPreparation NoteManager::copyPreparation(
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
+{
+    if (!m_realmManager || m_damage)
+        return {};
+    return m_realmManager->copyPreparation(noteIdentifiers, toFolderIdentifier);
+}
+
 NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const
 {
     return m_realmManager ? m_realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};

@@ -168,6 +168,10 @@ public:
     // carrying what it prepared (SaveRequest::setPreparedSideFiles) stores those files as they are.
     using DetachedAttachmentPreparation = RealmManager::DetachedAttachmentPreparation;
     DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+    // See RealmManager::copyPreparation; empty while no library is open. A request to copy the same
+    // entries that carries what it prepared stores the copies made ahead as they are.
+    using CopyPreparation = RealmManager::CopyPreparation;
+    CopyPreparation copyPreparation(const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const;
     // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
     bool isExecutingSaveRequest() const { return m_executing; }

@@ -21,7 +21,8 @@ std::optional<QString> PreparedSideFiles::take(
 {
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         const File &file = m_files.at(i);
-        if (file.directory != directory || file.fileName != fileName || file.bytes.size() != bytes.size())
+        if (file.copied || file.directory != directory || file.fileName != fileName
+            || file.bytes.size() != bytes.size())
             continue;
         // The same buffer, shared, is the usual case and needs no comparison of the bytes.
         if (file.bytes.constData() != bytes.constData() && file.bytes != bytes)
@@ -31,4 +32,37 @@ std::optional<QString> PreparedSideFiles::take(
         return temporaryName;
     }
     return std::nullopt;
+}
+
+std::optional<PreparedSideFiles::Copy> PreparedSideFiles::takeCopy(const QString &sourceIdentifier)
+{
+    for (qsizetype i = 0; i < m_copies.size(); ++i) {
+        if (m_copies.at(i).sourceIdentifier == sourceIdentifier)
+            return m_copies.takeAt(i);
+    }
+    return std::nullopt;
+}
+
+void PreparedSideFiles::addCopied(SideFileJournal::Directory directory, const QString &directoryPath,
+    const QString &fileName, const QString &temporaryName)
+{
+    m_files.append({ directory, directoryPath, fileName, QByteArray(), temporaryName, true });
+}
+
+std::optional<QString> PreparedSideFiles::takeCopied(SideFileJournal::Directory directory, const QString &fileName)
+{
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const File &file = m_files.at(i);
+        if (file.copied && file.directory == directory && file.fileName == fileName)
+            return m_files.takeAt(i).temporaryName;
+    }
+    return std::nullopt;
+}
+
+void PreparedSideFiles::discardSince(qsizetype mark)
+{
+    while (m_files.size() > mark) {
+        const File file = m_files.takeLast();
+        QFile::remove(QDir(file.directoryPath).filePath(file.temporaryName));
+    }
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/RealmAttachment.h"
 #include "store/SideFileJournal.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +19,9 @@
 // same bytes instead of sealing them again; the journal renames it at the commit or removes it at a
 // rollback. The temporaries no save took are removed when the set goes, and those a crash left
 // behind when the library opens next, as every unrecorded temporary is.
+//
+// Copies of entries are made ahead the same way: each file of the source opened, sealed afresh under
+// the copy's own new name and written as a temporary; the copy's transaction stages those as they are.
 class PreparedSideFiles
 {
 public:
@@ -32,6 +38,33 @@ public:
     // or removes it. None when there is no such file.
     std::optional<QString> take(SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes);
 
+    // An entry's copy made ahead, or why it is left out.
+    struct Copy
+    {
+        // What the copy was made from: it stands only while the source is stored unchanged.
+        QString sourceIdentifier;
+        QDateTime sourceDateEdited;
+        QString sourceSummary;
+        QString sourceContentIdentifier;
+        QStringList sourceAttachmentIdentifiers;
+        // Why the source is left out, in words for the user; the rest is then empty.
+        std::optional<QString> problem;
+        QString copyIdentifier;
+        QString contentIdentifier;
+        // The copy's attachment records, in the source's order.
+        QList<RealmAttachment> attachments;
+    };
+    void addCopy(Copy copy) { m_copies.append(std::move(copy)); }
+    // The copy made of the source, handed over; none when there is none.
+    std::optional<Copy> takeCopy(const QString &sourceIdentifier);
+    // Records the temporary written for a copy's fileName.
+    void addCopied(SideFileJournal::Directory directory, const QString &directoryPath, const QString &fileName,
+        const QString &temporaryName);
+    // The temporary of a copy's fileName, handed over; none when there is none.
+    std::optional<QString> takeCopied(SideFileJournal::Directory directory, const QString &fileName);
+    // Removes the temporaries of copies recorded since mark (a count of files).
+    void discardSince(qsizetype mark);
+
 private:
     struct File
     {
@@ -40,6 +73,8 @@ private:
         QString fileName;
         QByteArray bytes;
         QString temporaryName;
+        bool copied = false;
     };
     QList<File> m_files;
+    QList<Copy> m_copies;
 };

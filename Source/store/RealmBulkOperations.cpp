@@ -2,9 +2,13 @@
 #include "store/RealmBulkOperations.h"
 
 #include "platform/Progress.h"
+#include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/SideFileReader.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -32,13 +36,13 @@ private:
 };
 
 // Why a side file did not open, in words for the user; what names the file as the user knows it.
-QString problemInWords(const SideFileReader::Read &read, const QString &what)
+QString problemInWords(SideFileReader::Problem problem, const QString &reason, const QString &what)
 {
-    switch (read.problem) {
+    switch (problem) {
     case SideFileReader::Problem::Missing:
         return QStringLiteral("%1 is missing.").arg(what);
     case SideFileReader::Problem::Unreadable:
-        return QStringLiteral("%1 cannot be read: %2.").arg(what, read.reason);
+        return QStringLiteral("%1 cannot be read: %2.").arg(what, reason);
     case SideFileReader::Problem::Damaged:
         return QStringLiteral("%1 is damaged: it fails its check.").arg(what);
     case SideFileReader::Problem::NoPassword:
@@ -46,6 +50,138 @@ QString problemInWords(const SideFileReader::Read &read, const QString &what)
         break;
     }
     return QStringLiteral("The library holds no password for its files.");
+}
+
+QString problemInWords(const SideFileReader::Read &read, const QString &what)
+{
+    return problemInWords(read.problem, read.reason, what);
+}
+
+QString noTextRecord()
+{
+    return QStringLiteral("The library holds no record of its text.");
+}
+
+// An attachment as the user knows it: by the name of the file it was attached from.
+QString pictureName(const RealmAttachment &record)
+{
+    return record.filename.trimmed().isEmpty() ? QString() : QStringLiteral(" \u201c%1\u201d").arg(record.filename);
+}
+
+QString pictureWithoutFile(const QString &name)
+{
+    return QStringLiteral("Its picture%1 has no file in the library.").arg(name);
+}
+
+// The entries set-wise reads take at once.
+constexpr qsizetype ReadSlice = 500;
+
+// A source to copy ahead, as its records were read.
+struct PlannedCopy
+{
+    RealmNote source;
+    std::optional<QString> contentIdentifier;
+    QList<RealmAttachment> attachments;
+};
+
+// On the worker: opens each file of the planned sources and seals it afresh under the copy's own
+// name into a synced temporary, a piece at a time: no file is ever held whole.
+std::shared_ptr<PreparedSideFiles> prepareCopies(const QList<PlannedCopy> &plan, const SideFileReader &files,
+    const QString &contentDirectory, const QString &attachmentDirectory, const SideFileJournal::StreamWriter &write,
+    int fileCount, const std::function<void(int done, int total)> &progress)
+{
+    auto prepared = std::make_shared<PreparedSideFiles>();
+    int done = 0;
+    const auto fileDone = [&] {
+        ++done;
+        if (progress)
+            progress(done, fileCount);
+    };
+    for (const PlannedCopy &planned : plan) {
+        PreparedSideFiles::Copy copy;
+        copy.sourceIdentifier = planned.source.identifier;
+        copy.sourceDateEdited = planned.source.dateEdited;
+        copy.sourceSummary = planned.source.summary;
+        copy.sourceContentIdentifier = planned.contentIdentifier.value_or(QString());
+        for (const RealmAttachment &attachment : planned.attachments)
+            copy.sourceAttachmentIdentifiers.append(attachment.identifier);
+        const qsizetype mark = prepared->count();
+        const int filesDone = done + 1 + 2 * int(planned.attachments.size());
+        // Files written for a source that turns out not to copy whole are dropped.
+        std::optional<QString> problem;
+        // The source's fileName sealed afresh as the copy's copyName; false when it could not be
+        // written, which fails the whole preparation. A source file that does not open sets problem.
+        const auto copyFile = [&](SideFileJournal::Directory directory, const QString &fileName,
+                                  const QString &copyName, const QString &what) {
+            const QString &folder
+                = directory == SideFileJournal::Directory::Content ? contentDirectory : attachmentDirectory;
+            const QString temporary = SideFileJournal::newTemporaryName(copyName);
+            const QString path = QDir(folder).filePath(temporary);
+            const SideFileReader::Resealed resealed = files.reseal(
+                directory, fileName, [&](const SideFileJournal::FileFiller &fill) { return write(path, fill); });
+            if (resealed.problem != SideFileReader::Problem::None || !resealed.written) {
+                QFile::remove(path);
+                if (resealed.problem == SideFileReader::Problem::None)
+                    return false;
+                problem = problemInWords(resealed.problem, resealed.reason, what);
+                return true;
+            }
+            prepared->addCopied(directory, folder, copyName, temporary);
+            fileDone();
+            return true;
+        };
+        const auto copied = [&] {
+            if (!planned.contentIdentifier
+                || !IdentifierPrefixes::isIdentifier(*planned.contentIdentifier, IdentifierPrefixes::content())) {
+                problem = noTextRecord();
+                return true;
+            }
+            copy.copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
+            copy.contentIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
+            if (!copyFile(SideFileJournal::Directory::Content, *planned.contentIdentifier, copy.contentIdentifier,
+                    QStringLiteral("Its text")))
+                return false;
+            for (const RealmAttachment &record : planned.attachments) {
+                if (problem)
+                    return true;
+                const QString name = pictureName(record);
+                if (!IdentifierPrefixes::isIdentifier(record.identifier, IdentifierPrefixes::attachment())) {
+                    problem = pictureWithoutFile(name);
+                    return true;
+                }
+                RealmAttachment attachment = record;
+                attachment.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+                attachment.noteIdentifier = copy.copyIdentifier;
+                // The small thumbnail first: a picture whose thumbnail is lost is left out unread.
+                if (!copyFile(SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(record.identifier),
+                        SideFileReader::thumbnailName(attachment.identifier),
+                        QStringLiteral("The thumbnail of its picture") + name))
+                    return false;
+                if (!problem
+                    && !copyFile(SideFileJournal::Directory::Attachment, record.identifier, attachment.identifier,
+                        QStringLiteral("Its picture") + name))
+                    return false;
+                copy.attachments.append(attachment);
+            }
+            return true;
+        };
+        if (!copied())
+            return nullptr;
+        if (problem) {
+            prepared->discardSince(mark);
+            copy.problem = problem;
+            copy.copyIdentifier.clear();
+            copy.contentIdentifier.clear();
+            copy.attachments.clear();
+        }
+        // A source left out counts all of its files as done.
+        if (done != filesDone) {
+            done = filesDone - 1;
+            fileDone();
+        }
+        prepared->addCopy(std::move(copy));
+    }
+    return prepared;
 }
 }
 
@@ -98,6 +234,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
     BulkProgress progress(sources->size());
     const qsizetype mark = m_sideFiles.mark();
     const SideFileReader files(m_sideFiles, m_manager.blobPassword());
+    PreparedSideFiles *prepared = m_manager.preparedSideFiles();
     QList<RealmManager::NoteObjects> copies;
     // Copies one source; false when its records could not be read or its side files could not be
     // written: a copy without them would pass for a whole one. A source whose text or pictures
@@ -116,9 +253,35 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         std::optional<RealmContent> contentRecord;
         if (!m_manager.readRealmContent(source.identifier, contentRecord))
             return false;
+        // A copy made ahead stands while the source is stored as it was then.
+        if (std::optional<PreparedSideFiles::Copy> ahead
+            = prepared ? prepared->takeCopy(source.identifier) : std::nullopt) {
+            const std::optional<QStringList> attachments = m_manager.realmAttachments(source.identifier);
+            if (!attachments)
+                return false;
+            if (ahead->sourceDateEdited == source.dateEdited && ahead->sourceSummary == source.summary
+                && ahead->sourceContentIdentifier == (contentRecord ? contentRecord->identifier : QString())
+                && ahead->sourceAttachmentIdentifiers == *attachments) {
+                if (ahead->problem)
+                    return leaveOut(*ahead->problem);
+                const std::optional<TagAssignmentLog> tags = copiedTags(source.identifier, ahead->copyIdentifier);
+                if (!tags)
+                    return false;
+                std::optional<RealmManager::NoteObjects> objects = m_manager.makeCopiedNoteObjects(
+                    Note::initWithIdentifier(ahead->copyIdentifier, toFolderIdentifier, source.summary,
+                        source.searchable, source.dateCreated, source.dateCreated, source.dateAssigned,
+                        source.timeZoneIdentifier, source.favorite, source.weather, source.latitude, source.longitude,
+                        QByteArray(), Paperclips(), *tags),
+                    *ahead);
+                if (!objects)
+                    return false;
+                copies.append(std::move(*objects));
+                return true;
+            }
+        }
         if (!contentRecord
             || !IdentifierPrefixes::isIdentifier(contentRecord->identifier, IdentifierPrefixes::content()))
-            return leaveOut(QStringLiteral("The library holds no record of its text."));
+            return leaveOut(noTextRecord());
         const SideFileReader::Read content = files.open(SideFileJournal::Directory::Content, contentRecord->identifier);
         if (!content.bytes)
             return leaveOut(problemInWords(content, QStringLiteral("Its text")));
@@ -135,12 +298,10 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
             if (!record)
                 continue;
             // The picture as it was attached, not the file that holds it.
-            const QString name = record->filename.trimmed().isEmpty()
-                ? QString()
-                : QStringLiteral(" \u201c%1\u201d").arg(record->filename);
+            const QString name = pictureName(*record);
             const QString picture = QStringLiteral("Its picture") + name;
             if (!IdentifierPrefixes::isIdentifier(record->identifier, IdentifierPrefixes::attachment()))
-                return leaveOut(QStringLiteral("%1 has no file in the library.").arg(picture));
+                return leaveOut(pictureWithoutFile(name));
             // The small thumbnail first: a picture whose thumbnail is lost is left out unread.
             SideFileReader::Read thumbnail
                 = files.open(SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(record->identifier));
@@ -152,19 +313,15 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
             paperclips.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), record->filename,
                 record->type, std::move(data.bytes), std::move(thumbnail.bytes), PaperclipStatus::New });
         }
-        const std::optional<QList<RealmTagAssignment>> assignments = m_manager.realmTagAssignments(source.identifier);
-        if (!assignments)
+        const std::optional<TagAssignmentLog> tags = copiedTags(source.identifier, copyIdentifier);
+        if (!tags)
             return false;
-        TagAssignmentLog tags;
-        for (const RealmTagAssignment &assignment : *assignments)
-            tags.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), assignment.tagIdentifier,
-                copyIdentifier, TagAssignmentStatus::NewlyAssigned });
 
         // A copy starts as last edited when its source was made.
         std::optional<RealmManager::NoteObjects> objects = m_manager.makeNoteObjects(
             Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, source.searchable,
                 source.dateCreated, source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite,
-                source.weather, source.latitude, source.longitude, content.bytes, paperclips, tags));
+                source.weather, source.latitude, source.longitude, content.bytes, paperclips, *tags));
         if (!objects)
             return false;
         copies.append(std::move(*objects));
@@ -178,6 +335,89 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         progress.entryDone();
     }
     return copies;
+}
+
+std::optional<TagAssignmentLog> RealmBulkOperations::copiedTags(
+    const QString &sourceIdentifier, const QString &copyIdentifier) const
+{
+    const std::optional<QList<RealmTagAssignment>> assignments = m_manager.realmTagAssignments(sourceIdentifier);
+    if (!assignments)
+        return std::nullopt;
+    TagAssignmentLog tags;
+    for (const RealmTagAssignment &assignment : *assignments)
+        tags.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment()), assignment.tagIdentifier,
+            copyIdentifier, TagAssignmentStatus::NewlyAssigned });
+    return tags;
+}
+
+RealmManager::CopyPreparation RealmBulkOperations::copyPreparation(
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+{
+    const QString &password = m_manager.blobPassword();
+    const QString &contentDirectory = m_sideFiles.directoryPath(SideFileJournal::Directory::Content);
+    const QString &attachmentDirectory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (password.isEmpty() || contentDirectory.isEmpty() || attachmentDirectory.isEmpty())
+        return {};
+    const std::optional<QList<RealmNote>> sources = m_manager.realmNotesWithIdentifiers(noteIdentifiers);
+    if (!sources)
+        return {};
+    // The records of a slice of sources at a time, set-wise; a read that fails leaves the copy to
+    // its transaction, which meets the same failure and says so.
+    QList<PlannedCopy> plan;
+    for (const RealmNote &source : *sources) {
+        if (source.folderIdentifier != toFolderIdentifier)
+            plan.append({ source, std::nullopt, {} });
+    }
+    for (qsizetype start = 0; start < plan.size(); start += ReadSlice) {
+        QHash<QString, PlannedCopy *> bySource;
+        QStringList slice;
+        for (qsizetype i = start; i < std::min(plan.size(), start + ReadSlice); ++i) {
+            slice.append(plan[i].source.identifier);
+            bySource.insert(plan[i].source.identifier, &plan[i]);
+        }
+        const bool contentsRead = m_realm.objects<RealmContent>()
+                                      .where(Predicate::in(RealmContentKeys::noteIdentifier, slice))
+                                      .forEach([&bySource](const RealmContent &content) {
+                                          PlannedCopy *planned = bySource.value(content.noteIdentifier);
+                                          if (planned && !planned->contentIdentifier)
+                                              planned->contentIdentifier = content.identifier;
+                                          return true;
+                                      });
+        const bool attachmentsRead = m_realm.objects<RealmAttachment>()
+                                         .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
+                                         .forEach([&bySource](const RealmAttachment &attachment) {
+                                             if (PlannedCopy *planned = bySource.value(attachment.noteIdentifier))
+                                                 planned->attachments.append(attachment);
+                                             return true;
+                                         });
+        if (!contentsRead || !attachmentsRead)
+            return {};
+    }
+
+    RealmManager::CopyPreparation preparation;
+    const auto sizeOf = [](const QString &folder, const QString &fileName) {
+        return qMax<qint64>(0, QFileInfo(QDir(folder).filePath(fileName)).size());
+    };
+    for (const PlannedCopy &planned : std::as_const(plan)) {
+        preparation.fileCount += 1 + 2 * int(planned.attachments.size());
+        if (planned.contentIdentifier
+            && IdentifierPrefixes::isIdentifier(*planned.contentIdentifier, IdentifierPrefixes::content()))
+            preparation.byteCount += sizeOf(contentDirectory, *planned.contentIdentifier);
+        for (const RealmAttachment &attachment : planned.attachments) {
+            if (!IdentifierPrefixes::isIdentifier(attachment.identifier, IdentifierPrefixes::attachment()))
+                continue;
+            preparation.byteCount += sizeOf(attachmentDirectory, attachment.identifier)
+                + sizeOf(attachmentDirectory, SideFileReader::thumbnailName(attachment.identifier));
+        }
+    }
+    if (plan.isEmpty())
+        return preparation;
+    preparation.prepare = [plan, files = SideFileReader(m_sideFiles, password), contentDirectory, attachmentDirectory,
+                              write = m_sideFiles.streamWriter(), fileCount = preparation.fileCount](
+                              const std::function<void(int done, int total)> &progress) {
+        return prepareCopies(plan, files, contentDirectory, attachmentDirectory, write, fileCount, progress);
+    };
+    return preparation;
 }
 
 bool RealmBulkOperations::emptyTrash()

@@ -26,9 +26,15 @@ public:
     std::optional<QList<RealmNote>> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     std::optional<QList<RealmManager::NoteObjects>> copyNotes(
         const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied);
+    // Outside a transaction: the copies copyNotes would make, to be made ahead on another thread.
+    RealmManager::CopyPreparation copyPreparation(
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     bool emptyTrash();
 
 private:
+    // A new tag log for the copy of the source: its assignments, naming the copy; none when they
+    // cannot be read.
+    std::optional<TagAssignmentLog> copiedTags(const QString &sourceIdentifier, const QString &copyIdentifier) const;
     // The entries read, moved to the target in memory; none when the read failed.
     std::optional<QList<RealmNote>> moveNotes(
         std::optional<QList<RealmNote>> notes, qint64 extraUnits, const QString &toFolderIdentifier);

@@ -652,6 +652,20 @@ RealmManager::DetachedAttachmentPreparation RealmManager::detachedAttachmentPrep
     return RealmNoteWriter::detachedAttachmentPreparation(m_sideFiles, m_blobPassword);
 }
 
+RealmManager::CopyPreparation RealmManager::copyPreparation(
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+{
+    if (!m_realm)
+        return {};
+    return RealmBulkOperations(*this, m_sideFiles).copyPreparation(noteIdentifiers, toFolderIdentifier);
+}
+
+std::optional<RealmManager::NoteObjects> RealmManager::makeCopiedNoteObjects(
+    const Note &note, const PreparedSideFiles::Copy &copy)
+{
+    return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).makeCopiedNoteObjects(note, copy);
+}
+
 std::optional<RealmManager::NoteObjects> RealmManager::makeNoteObjectsTakingContent(Note &note)
 {
     return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).makeNoteObjectsTakingContent(note);

@@ -245,9 +245,27 @@ public:
     using DetachedAttachmentPreparation = std::function<std::shared_ptr<PreparedSideFiles>(
         const Paperclips &paperclips, const std::function<void(int done, int total)> &progress)>;
     DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+    // The copies that copyNotes would make of the listed entries, to be made ahead on another thread
+    // (prepare, which touches no database): each file of a source opened, sealed afresh under the
+    // copy's new name and written as a temporary, one file at a time, progress(done, total) after
+    // each; a source that cannot be read whole is noted as left out. copyNotes takes a copy made
+    // ahead while its source is stored as it was. prepare answers none when a seal or a write fails,
+    // leaving nothing behind; it is empty when there is nothing to copy, no library or password, or
+    // the records could not be read (copyNotes then does all of the work).
+    struct CopyPreparation
+    {
+        qint64 byteCount = 0; // of the files it reads
+        int fileCount = 0;
+        std::function<std::shared_ptr<PreparedSideFiles>(const std::function<void(int done, int total)> &progress)>
+            prepare;
+    };
+    CopyPreparation copyPreparation(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+    PreparedSideFiles *preparedSideFiles() const { return m_prepared.get(); }
 
     // W. The new entry's records, its side files staged.
     virtual std::optional<NoteObjects> makeNoteObjects(const Note &note);
+    // W. A copy made ahead, its files staged as they were written (RealmNoteWriter::makeCopiedNoteObjects).
+    std::optional<NoteObjects> makeCopiedNoteObjects(const Note &note, const PreparedSideFiles::Copy &copy);
     // W. The same, taking the note's content (RealmNoteWriter::makeNoteObjectsTakingContent).
     std::optional<NoteObjects> makeNoteObjectsTakingContent(Note &note);
     // W. Rewrites the content file, stages new attachments and the removal of deleted ones, and

@@ -88,7 +88,7 @@ RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentP
     const QString &directory = sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
     if (blobPassword.isEmpty() || directory.isEmpty())
         return {};
-    return [directory, password = blobPassword, write = sideFiles.fileWriter()](const Paperclips &paperclips,
+    return [directory, password = blobPassword, write = sideFiles.streamWriter()](const Paperclips &paperclips,
                const std::function<void(int done, int total)> &progress) -> std::shared_ptr<PreparedSideFiles> {
         QList<SealedWrite> files;
         for (const Paperclip &paperclip : paperclips) {
@@ -99,12 +99,10 @@ RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentP
         }
         auto prepared = std::make_shared<PreparedSideFiles>();
         for (const SealedWrite &file : std::as_const(files)) {
-            const std::optional<QByteArray> sealed = EncryptedContainer::seal(file.bytes, password);
-            if (!sealed)
-                return nullptr;
             const QString temporary = SideFileJournal::newTemporaryName(file.fileName);
             const QString path = QDir(directory).filePath(temporary);
-            if (!write(path, *sealed)) {
+            // Sealed a piece at a time into the file: no second buffer as large as the picture.
+            if (!write(path, [&](QIODevice &out) { return EncryptedContainer::sealTo(file.bytes, password, out); })) {
                 QFile::remove(path);
                 return nullptr;
             }
@@ -202,6 +200,45 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
     setFields(objects.note, note);
     objects.note.dateCreated = note.dateCreated;
     // A new entry was last edited when it was made.
+    objects.note.dateEdited = note.dateCreated;
+    return objects;
+}
+
+std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
+    const Note &note, const PreparedSideFiles::Copy &copy)
+{
+    if (!m_prepared || !note.convenienceTagAssignmentLog || copy.problem)
+        return std::nullopt;
+    const qsizetype mark = m_sideFiles.mark();
+    const auto stage = [&](SideFileJournal::Directory directory, const QString &fileName) {
+        const std::optional<QString> temporary = m_prepared->takeCopied(directory, fileName);
+        if (!temporary)
+            return false;
+        if (m_sideFiles.stageWritten(directory, fileName, *temporary))
+            return true;
+        QFile::remove(QDir(m_sideFiles.directoryPath(directory)).filePath(*temporary));
+        return false;
+    };
+    RealmManager::NoteObjects objects;
+    objects.content.identifier = copy.contentIdentifier;
+    objects.content.noteIdentifier = note.identifier;
+    bool staged = stage(SideFileJournal::Directory::Content, copy.contentIdentifier);
+    for (const RealmAttachment &attachment : copy.attachments) {
+        staged = staged && stage(SideFileJournal::Directory::Attachment, attachment.identifier)
+            && stage(SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(attachment.identifier));
+        objects.attachments.append(attachment);
+    }
+    if (!staged) {
+        m_sideFiles.discardSince(mark);
+        return std::nullopt;
+    }
+    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
+        if (entry.status != TagAssignmentStatus::Unassigned)
+            objects.tagAssignments.append(tagAssignmentRecord(entry));
+    }
+    objects.note.identifier = note.identifier;
+    setFields(objects.note, note);
+    objects.note.dateCreated = note.dateCreated;
     objects.note.dateEdited = note.dateCreated;
     return objects;
 }

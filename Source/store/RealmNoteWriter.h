@@ -26,6 +26,11 @@ public:
     // The same, taking the note's content: it is sealed within its own buffer and the note is left
     // without it. When its file cannot be written the note gets it back; when sealing fails it is lost.
     std::optional<RealmManager::NoteObjects> makeNoteObjectsTakingContent(Note &note);
+    // A copy made ahead (PreparedSideFiles::Copy): the records of note, which carries the copy's
+    // fields and tag log, with the copy's attachments; the temporaries written for it are staged as
+    // they are. None when one is missing or cannot be staged (nothing is then staged).
+    std::optional<RealmManager::NoteObjects> makeCopiedNoteObjects(
+        const Note &note, const PreparedSideFiles::Copy &copy);
     RealmManager::NoteUpdate updateNote(const Note &note);
     bool deleteNote(const RealmNote &record);
     static RealmManager::DetachedAttachmentPreparation detachedAttachmentPreparation(

@@ -7,6 +7,7 @@
 #include "store/AttachmentFileHold.h"
 #include "store/IdentifierPrefixes.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -27,6 +28,16 @@ bool writeSynced(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+bool writeSyncedStream(const QString &path, const SideFileJournal::FileFiller &fill)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = fill(file) && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
     return written && file.error() == QFileDevice::NoError;
 }
@@ -56,11 +67,22 @@ QString randomLetters()
 SideFileJournal::SideFileJournal(const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
     : m_directories { contentDirectoryPath, attachmentDirectoryPath }
     , m_writeFile(writeSynced)
+    , m_writeStream(writeSyncedStream)
     , m_remover(std::make_unique<BackgroundFileRemover>())
 {
     m_remover->setRemover(keepingHeldFiles(nullptr));
     QObject::connect(m_remover.get(), &BackgroundFileRemover::removalsDone,
         [this](const QStringList &identifiers) { m_settled += identifiers; });
+}
+
+void SideFileJournal::setFileWriter(FileWriter writer)
+{
+    m_writeFile = std::move(writer);
+    m_writeStream = [write = m_writeFile](const QString &path, const FileFiller &fill) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        return fill(buffer) && write(path, buffer.data());
+    };
 }
 
 SideFileJournal::~SideFileJournal()

@@ -14,6 +14,7 @@
 #include <optional>
 
 class BackgroundFileRemover;
+class QIODevice;
 class ObjectDatabase;
 
 // Ties the side files of a library (content, attachment and thumbnail files) to the write
@@ -31,6 +32,10 @@ public:
     enum class Directory { Content = 0, Attachment = 1 };
     // Writes bytes to a new file at path; true when every byte reached the disk.
     using FileWriter = std::function<bool(const QString &path, const QByteArray &bytes)>;
+    // Writes a new file at path with what fill writes to it, a piece at a time; true when fill
+    // answered true and every byte reached the disk.
+    using FileFiller = std::function<bool(QIODevice &file)>;
+    using StreamWriter = std::function<bool(const QString &path, const FileFiller &fill)>;
     // Removes one file; true when it is gone now because of this call.
     using FileRemover = std::function<bool(const QString &path)>;
 
@@ -87,10 +92,11 @@ public:
     bool carryOutRecordedChanges(const NameVisitor &visitName = {});
     bool forgetCarriedOutChanges();
 
-    // Tests inject failing writes here.
-    void setFileWriter(FileWriter writer) { m_writeFile = std::move(writer); }
-    // The writer, for files written ahead on another thread.
+    // Tests inject failing writes here; files written a piece at a time go to it whole.
+    void setFileWriter(FileWriter writer);
+    // The writers, for files written ahead on another thread.
     const FileWriter &fileWriter() const { return m_writeFile; }
+    const StreamWriter &streamWriter() const { return m_writeStream; }
     // Tests and benchmarks inject slow removals for the worker here.
     void setBackgroundRemover(FileRemover remover);
 
@@ -113,6 +119,7 @@ private:
     ObjectDatabase *m_database = nullptr;
     QString m_directories[2];
     FileWriter m_writeFile;
+    StreamWriter m_writeStream;
     // Recorded in the open write transaction, in order.
     QList<PendingFileChange> m_staged;
     // Carried out after their commit; their records are deleted in the next write transaction.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/SideFileReader.h"
 
+#include "platform/ProcessMemory.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/WholeFileMemory.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <limits>
 
 SideFileReader::SideFileReader(const SideFileJournal &sideFiles, const QString &blobPassword)
     : m_contentDirectoryPath(sideFiles.directoryPath(SideFileJournal::Directory::Content))
@@ -33,8 +36,8 @@ SideFileReader::Read SideFileReader::readFile(SideFileJournal::Directory directo
             return { std::nullopt, Problem::Missing, {} };
         return { std::nullopt, Problem::Unreadable, file.errorString() };
     }
-    QByteArray sealed = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    std::optional<QByteArray> sealed = ProcessMemory::readAll(file, std::numeric_limits<int>::max());
+    if (!sealed || file.error() != QFileDevice::NoError)
         return { std::nullopt, Problem::Unreadable, file.errorString() };
     return { std::move(sealed), Problem::None, {} };
 }
@@ -53,6 +56,39 @@ SideFileReader::Read SideFileReader::open(SideFileJournal::Directory directory, 
     if (!plaintext)
         return { std::nullopt, Problem::Damaged, {} };
     return { std::move(plaintext), Problem::None, {} };
+}
+
+SideFileReader::Resealed SideFileReader::reseal(SideFileJournal::Directory directory, const QString &fileName,
+    const std::function<bool(const SideFileJournal::FileFiller &fill)> &write) const
+{
+    const QString &folder
+        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
+    if (m_blobPassword.isEmpty() || folder.isEmpty())
+        return { Problem::NoPassword, {}, false };
+    const QString path = QDir(folder).filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return { Problem::Missing, {}, false };
+        return { Problem::Unreadable, file.errorString(), false };
+    }
+    EncryptedContainer::Resealing resealing;
+    const bool written = write([&](QIODevice &out) {
+        resealing = EncryptedContainer::reseal(file, m_blobPassword, out);
+        return resealing.source == EncryptedContainer::Authenticity::Authentic && resealing.written;
+    });
+    switch (resealing.source) {
+    case EncryptedContainer::Authenticity::Authentic:
+        break;
+    case EncryptedContainer::Authenticity::NotAuthentic:
+        return { Problem::Damaged, {}, false };
+    case EncryptedContainer::Authenticity::Unreadable:
+        return { Problem::Unreadable, file.errorString(), false };
+    case EncryptedContainer::Authenticity::Stopped:
+        // The write failed before the file was read to its end.
+        break;
+    }
+    return { Problem::None, {}, written };
 }
 
 std::optional<QByteArray> SideFileReader::readSealed(
@@ -161,13 +197,21 @@ std::optional<QString> sealedFileProblem(
             break;
         }
     }
-    const std::optional<bool> authentic = EncryptedContainer::isAuthentic(file, password, &cancelled);
-    if (!authentic)
+    switch (EncryptedContainer::isAuthentic(file, password, &cancelled)) {
+    case EncryptedContainer::Authenticity::Stopped:
+        // Given up: whoever stopped it takes no finding.
+        return std::nullopt;
+    case EncryptedContainer::Authenticity::Unreadable:
         return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
-    if (turn)
-        turn->found(*authentic);
-    if (!*authentic)
+    case EncryptedContainer::Authenticity::NotAuthentic:
+        if (turn)
+            turn->found(false);
         return damaged;
+    case EncryptedContainer::Authenticity::Authentic:
+        if (turn)
+            turn->found(true);
+        break;
+    }
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Reads the sealed side files of the open library (entry texts, attachments and their thumbnails)
@@ -43,6 +44,18 @@ public:
     // The file opened with the library's password (its plaintext in bytes), or why it does not open,
     // from this one read of it.
     Read open(SideFileJournal::Directory directory, const QString &fileName) const;
+    // The file opened with the library's password and sealed afresh under it into the new file that
+    // write makes with the filler it is given (SideFileJournal::StreamWriter), a piece at a time: its
+    // plaintext is never whole in memory. What is written is worth keeping only when problem is None
+    // and written is true.
+    struct Resealed
+    {
+        Problem problem = Problem::None;
+        QString reason; // the system's words, for Unreadable
+        bool written = false;
+    };
+    Resealed reseal(SideFileJournal::Directory directory, const QString &fileName,
+        const std::function<bool(const SideFileJournal::FileFiller &fill)> &write) const;
     // read, when the bytes have a container's shape.
     std::optional<QByteArray> readSealed(SideFileJournal::Directory directory, const QString &fileName) const;
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "editor/EntryCopy.h"
 #include "editor/InfoViewController.h"
 #include "editor/NoteViewController.h"
-#include "location/widgets/LocationViewController.h"
 #include "editor/SlideCollectionView.h"
+#include "location/widgets/LocationViewController.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -12,10 +13,13 @@
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
+#include "support/TimerTurns.h"
 #include "viewer/MenuBuilderManager.h"
+#include "viewer/ProgressViewController.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -391,6 +395,50 @@ private Q_SLOTS:
         QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalA);
         editor.saveRepresentedNote();
         QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalB);
+    }
+
+    // Copy To of an entry with a large picture reads, seals and writes its files on a worker under
+    // the window's sheet, as a large save does: the window's thread turns throughout, no step of it
+    // long, and the copy is whole.
+    void aLargeCopyLeavesTheWindowLive()
+    {
+        AppDelegate application(&m_world->store);
+        NoteViewController::Services services = m_world->services();
+        services.host = &application;
+        Windowed windowed(services);
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = m_world->addEntry(m_journalA, "Panorama.");
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        QByteArray picture(EntryCopy::LongCopyBytes + 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < picture.size(); ++i)
+            picture[i] = char(i * 11 + i / 4096);
+        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        editor.currentPaperclips().add(Paperclip {
+            attachment, "panorama.jpg", "public.jpeg", picture, QByteArray("thumbnail"), PaperclipStatus::New });
+        editor.setDirty(true);
+        QVERIFY(editor.saveRepresentedNote());
+        const qsizetype sheets = windowed.window.findChildren<ProgressViewController *>().size();
+        const QStringList before = m_world->store.noteIdentifiers(m_journalB).value();
+
+        Alert::Script script; // no alert may show
+        std::optional<TestSupport::TimerTurns> turns;
+        turns.emplace();
+        editor.copyToFolderWithIdentifier(m_journalB);
+        const int turned = turns->count();
+        const qint64 longest = turns->longestStepNs();
+        turns.reset();
+
+        QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
+        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        QCOMPARE(windowed.window.findChildren<ProgressViewController *>().size(), sheets + 1);
+        QStringList copies = m_world->store.noteIdentifiers(m_journalB).value();
+        for (const QString &earlier : before)
+            copies.removeOne(earlier);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(*m_world->storedText(copies.first()), QStringLiteral("Panorama."));
+        const QStringList copiedPictures = m_world->store.attachments(copies.first()).value();
+        QCOMPARE(copiedPictures.size(), 1);
+        QVERIFY(m_world->store.attachmentData(copiedPictures.first()) == picture);
     }
 
     // A copy the store refused, or one it could not make whole (a text that fails its check), is

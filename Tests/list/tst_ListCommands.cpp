@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "editor/EntryCopy.h"
 #include "list/EntryDragSource.h"
 #include "list/ListViewController.h"
 #include "list/ListViewControllerDelegate.h"
@@ -14,8 +15,10 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/SaveRequest.h"
+#include "store/SideFileJournal.h"
 #include "support/JournalLibrary.h"
 #include "support/ReadFailingNoteManager.h"
+#include "support/TimerTurns.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/ProgressViewController.h"
 
@@ -287,6 +290,52 @@ private Q_SLOTS:
         Clock::shared().advance(1);
         deliverDeferredDeletes();
         QVERIFY(!guard);
+    }
+
+    // A copy of a large picture reads, seals and writes its files on a worker under the window's
+    // sheet, however few the entries: the window's thread turns throughout, no step of it long, and
+    // the copy is whole, with nothing left behind.
+    void aLargeCopyLeavesTheWindowLive()
+    {
+        NoteManager &store = m_library->store();
+        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+        QByteArray picture(EntryCopy::LongCopyBytes + 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < picture.size(); ++i)
+            picture[i] = char(i * 7 + i / 1024);
+        Paperclips paperclips;
+        paperclips.add({ attachment, QStringLiteral("Panorama.jpg"), QStringLiteral("public.jpeg"), picture,
+            QByteArray("thumbnail"), PaperclipStatus::New });
+        const Note note = Note::initWithNewIdentifier(Unfiled, QStringLiteral("Ridge"), QStringLiteral("Ridge"),
+            local(2016, 1, 1), local(2016, 1, 1), local(2016, 1, 1), QStringLiteral("Europe/Berlin"), false, QString(),
+            0, 0, QByteArray("body"), paperclips, TagAssignmentLog());
+        SaveRequest add;
+        add.addNote(note);
+        QVERIFY(store.executeSaveRequest(add));
+        Host host;
+        auto list = makeList(Unfiled);
+        list->setDelegate(&host);
+        list->show();
+        list->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, false);
+
+        Alert::Script script; // no alert may show
+        std::optional<TestSupport::TimerTurns> turns;
+        turns.emplace();
+        list->copySelectedNotesToFolderWithIdentifier(m_journal);
+        const int turned = turns->count();
+        const qint64 longest = turns->longestStepNs();
+        turns.reset();
+
+        QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
+        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        QCOMPARE(sheetsOf(*list).size(), 1);
+        const QStringList copies = store.noteIdentifiers(m_journal).value();
+        QCOMPARE(copies.size(), 1);
+        const QStringList copiedPictures = store.attachments(copies.first()).value();
+        QCOMPARE(copiedPictures.size(), 1);
+        QVERIFY(copiedPictures.first() != attachment);
+        QVERIFY(store.attachmentData(copiedPictures.first()) == picture);
+        QCOMPARE(QDir(*store.attachmentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }),
+            QStringList());
     }
 
     // A copy that leaves an entry out names it by its summary and its picture by the name it was

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+using EncryptedContainer::Authenticity;
 using EncryptedContainer::OpenFailure;
 
 namespace {
@@ -21,7 +22,7 @@ QByteArray sealed(const QByteArray &plaintext, const QString &with = password)
 }
 
 // The check that reads the container from a device, as a file is read.
-std::optional<bool> authentic(const QByteArray &container, const QString &with = password)
+Authenticity authentic(const QByteArray &container, const QString &with = password)
 {
     QBuffer buffer;
     buffer.setData(container);
@@ -106,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(opened.ok());
         QVERIFY(!opened.failure);
         QCOMPARE(*opened.plaintext, plaintext);
-        QCOMPARE(authentic(container), true);
+        QCOMPARE(authentic(container), Authenticity::Authentic);
 
         // Sealed within the plaintext's own buffer, or within a copy of a buffer that is shared
         // (which stays as it was): the same layout, opening to the same bytes.
@@ -117,7 +118,7 @@ private Q_SLOTS:
             QVERIFY(inPlace);
             QCOMPARE(inPlace->size(), container.size());
             QCOMPARE(inPlace->left(2), container.left(2));
-            QCOMPARE(authentic(*inPlace), true);
+            QCOMPARE(authentic(*inPlace), Authenticity::Authentic);
             QCOMPARE(*EncryptedContainer::open(*inPlace, password).plaintext, plaintext);
         }
         QCOMPARE(shared, plaintext);
@@ -207,7 +208,30 @@ private Q_SLOTS:
         QVERIFY(!opened.plaintext);
         QVERIFY(opened.failure);
         QCOMPARE(int(*opened.failure), failure);
-        QCOMPARE(authentic(container, with), false);
+        QCOMPARE(authentic(container, with), Authenticity::NotAuthentic);
+    }
+
+    // A check that could not read its bytes, or was stopped, says so: neither passes for a finding.
+    void authenticityUnknown_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("authenticity");
+        QTest::newRow("not open") << "not open" << int(Authenticity::Unreadable);
+        QTest::newRow("write only") << "write only" << int(Authenticity::Unreadable);
+        QTest::newRow("stopped") << "stopped" << int(Authenticity::Stopped);
+    }
+    void authenticityUnknown()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, authenticity);
+        QByteArray container = sealed(QByteArray(1000, 'a'));
+        QBuffer buffer(&container);
+        if (device == "write only")
+            buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+        else if (device == "stopped")
+            buffer.open(QIODevice::ReadOnly);
+        const std::atomic_bool stop = device == "stopped";
+        QCOMPARE(int(EncryptedContainer::isAuthentic(buffer, password, &stop)), authenticity);
     }
 
     // Every byte after the version and options is covered by the HMAC.
@@ -221,7 +245,7 @@ private Q_SLOTS:
             const auto opened = EncryptedContainer::open(altered, password);
             QVERIFY2(!opened.plaintext, qPrintable(QString::number(i)));
             QCOMPARE(opened.failure, std::optional(OpenFailure::Authentication));
-            QCOMPARE(authentic(altered), false);
+            QCOMPARE(authentic(altered), Authenticity::NotAuthentic);
         }
     }
 
@@ -293,6 +317,82 @@ private Q_SLOTS:
         QCOMPARE(opensslAes(true, encryptionKey, container.mid(18, 16), ciphertext), plaintext);
     }
 
+    // Containers written a piece at a time have the one format, checked here by the openssl command
+    // line, across the pieces' bounds; and a reseal opens to the same plaintext under fresh salts.
+    void streamedContainers_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("17") << 17;
+        QTest::newRow("one piece") << 4 * 1024 * 1024;
+        QTest::newRow("pieces and a bit") << 9 * 1024 * 1024 + 5;
+    }
+    void streamedContainers()
+    {
+        QFETCH(int, length);
+        QByteArray plaintext(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            plaintext[i] = char(i * 13 + i / 4096);
+
+        QByteArray streamed;
+        QBuffer out(&streamed);
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(EncryptedContainer::sealTo(plaintext, password, out));
+        QCOMPARE(streamed.size(), sealed(plaintext).size());
+        QCOMPARE(streamed.left(2), QByteArray("\x03\x01", 2));
+        const QByteArray encryptionKey = opensslKey(password, streamed.mid(2, 8));
+        QCOMPARE(opensslHmac(opensslKey(password, streamed.mid(10, 8)), streamed.chopped(32)), streamed.right(32));
+        QCOMPARE(
+            opensslAes(true, encryptionKey, streamed.mid(18, 16), streamed.mid(34, streamed.size() - 66)), plaintext);
+
+        // Resealed from a container seal() made: another container of the same plaintext.
+        QByteArray container = sealed(plaintext);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        QByteArray resealed;
+        QBuffer copy(&resealed);
+        copy.open(QIODevice::WriteOnly);
+        const EncryptedContainer::Resealing resealing = EncryptedContainer::reseal(source, password, copy);
+        QCOMPARE(resealing.source, Authenticity::Authentic);
+        QVERIFY(resealing.written);
+        QCOMPARE(resealed.size(), container.size());
+        QVERIFY(resealed.mid(2, 32) != container.mid(2, 32));
+        const auto opened = EncryptedContainer::open(resealed, password);
+        QVERIFY(opened.ok());
+        QCOMPARE(*opened.plaintext, plaintext);
+    }
+
+    // A reseal tells a container that does not open, however it fails, from one it cannot read (its
+    // caller then discards what it wrote).
+    void resealOfWhatDoesNotOpen_data()
+    {
+        const QByteArray good = sealed(QByteArray(5 * 1024 * 1024, 'r'));
+        QByteArray flipped = good;
+        flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x20);
+        QTest::addColumn<QByteArray>("container");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<int>("authenticity");
+        QTest::newRow("another password") << good << "correct horsf" << int(Authenticity::NotAuthentic);
+        QTest::newRow("a byte altered") << flipped << password << int(Authenticity::NotAuthentic);
+        QTest::newRow("last byte removed") << good.chopped(1) << password << int(Authenticity::NotAuthentic);
+        QTest::newRow("header only") << good.left(34) << password << int(Authenticity::NotAuthentic);
+        QTest::newRow("unknown format") << QByteArray("\x02") + good.mid(1) << password
+                                        << int(Authenticity::NotAuthentic);
+        QTest::newRow("empty password") << good << QString() << int(Authenticity::Unreadable);
+    }
+    void resealOfWhatDoesNotOpen()
+    {
+        QFETCH(QByteArray, container);
+        QFETCH(QString, with);
+        QFETCH(int, authenticity);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        QByteArray resealed;
+        QBuffer copy(&resealed);
+        copy.open(QIODevice::WriteOnly);
+        QCOMPARE(int(EncryptedContainer::reseal(source, with, copy).source), authenticity);
+    }
+
     void weOpenOpensslContainers()
     {
         const QString with = QStringLiteral("\u00fcber-geheim");
@@ -310,6 +410,16 @@ private Q_SLOTS:
         const auto opened = EncryptedContainer::open(container, with);
         QVERIFY(opened.ok());
         QCOMPARE(*opened.plaintext, plaintext);
+
+        // Resealed a piece at a time as well.
+        QByteArray source = container;
+        QBuffer in(&source);
+        in.open(QIODevice::ReadOnly);
+        QByteArray resealed;
+        QBuffer out(&resealed);
+        out.open(QIODevice::WriteOnly);
+        QCOMPARE(EncryptedContainer::reseal(in, with, out).source, Authenticity::Authentic);
+        QCOMPARE(EncryptedContainer::open(resealed, with).plaintext, std::optional(plaintext));
     }
 };
 

@@ -877,10 +877,37 @@ private Q_SLOTS:
         QCOMPARE(visited, expected);
     }
 
+    // Copies made ahead (on a worker, as the windows do for large files) and taken by copyNotes, or
+    // made by copyNotes itself.
+    std::optional<QList<RealmManager::NoteObjects>> copy(
+        const QStringList &sources, bool ahead, QList<UncopiedNote> *uncopied = nullptr)
+    {
+        std::shared_ptr<PreparedSideFiles> prepared;
+        if (ahead) {
+            const RealmManager::CopyPreparation preparation = m_manager->copyPreparation(sources, "K");
+            if (!preparation.prepare)
+                return std::nullopt;
+            prepared = preparation.prepare({});
+            if (!prepared)
+                return std::nullopt;
+        }
+        m_manager->setPreparedSideFiles(prepared);
+        const auto copies = m_manager->copyNotes(sources, "K", uncopied);
+        m_manager->setPreparedSideFiles({});
+        return copies;
+    }
+
+    void copyingEntries_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("in the transaction") << false;
+        QTest::newRow("made ahead") << true;
+    }
     // A copy is whole or not made: an entry whose text, picture or thumbnail file cannot be read
     // whole is left out and named with the reason, and the others are copied.
     void copyingEntries()
     {
+        QFETCH(bool, ahead);
         const QString source = newNote(), inTarget = newNote(), withoutText = newNote(), lostThumbnail = newNote(),
                       unreadablePicture = newNote();
         const QString a = newAttachment(), b = newAttachment(), thumbless = newAttachment(),
@@ -901,10 +928,22 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(picture));
         const QStringList filesBefore = sideFiles();
 
-        QVERIFY(m_manager->realm()->beginWrite());
         QList<UncopiedNote> uncopied;
-        const std::optional<QList<RealmManager::NoteObjects>> copies
-            = m_manager->copyNotes({ lostThumbnail, withoutText, unreadablePicture, inTarget, source }, "K", &uncopied);
+        const QStringList sources { lostThumbnail, withoutText, unreadablePicture, inTarget, source };
+        std::shared_ptr<PreparedSideFiles> prepared;
+        if (ahead) {
+            const RealmManager::CopyPreparation preparation = m_manager->copyPreparation(sources, "K");
+            // Every file of the four entries not in the target, read whole.
+            QCOMPARE(preparation.fileCount, 4 + 2 * 4);
+            QVERIFY(preparation.byteCount > 0);
+            prepared = preparation.prepare({});
+            QVERIFY(prepared);
+        }
+        QVERIFY(m_manager->realm()->beginWrite());
+        m_manager->setPreparedSideFiles(prepared);
+        const std::optional<QList<RealmManager::NoteObjects>> copies = m_manager->copyNotes(sources, "K", &uncopied);
+        m_manager->setPreparedSideFiles({});
+        prepared.reset();
         QVERIFY(copies);
         for (const RealmManager::NoteObjects &copy : *copies)
             QVERIFY(store(*m_manager, copy));
@@ -963,16 +1002,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("spoilt");
         QTest::addColumn<QString>("problem");
         QTest::addColumn<double>("picturesRead");
-        QTest::newRow("whole") << QString() << QString() << 1.0;
-        QTest::newRow("damaged picture")
-            << "picture"
-            << "Its picture \u201cHarbour at dawn.jpg\u201d is damaged: it fails its check." << 1.0;
-        QTest::newRow("lost thumbnail") << "thumbnail"
-                                        << "The thumbnail of its picture \u201cHarbour at dawn.jpg\u201d is missing."
-                                        << 0.0;
+        QTest::addColumn<bool>("ahead");
+        for (const bool ahead : { false, true }) {
+            const char *how = ahead ? ", made ahead" : "";
+            QTest::addRow("whole%s", how) << QString() << QString() << 1.0 << ahead;
+            QTest::addRow("damaged picture%s", how)
+                << "picture"
+                << "Its picture \u201cHarbour at dawn.jpg\u201d is damaged: it fails its check." << 1.0 << ahead;
+            QTest::addRow("lost thumbnail%s", how)
+                << "thumbnail"
+                << "The thumbnail of its picture \u201cHarbour at dawn.jpg\u201d is missing." << 0.0 << ahead;
+        }
     }
     void copyReadsAPictureOnce()
     {
+        QFETCH(bool, ahead);
         QFETCH(QString, spoilt);
         QFETCH(QString, problem);
         QFETCH(double, picturesRead);
@@ -994,13 +1038,23 @@ private Q_SLOTS:
         const qint64 fileSize = QFileInfo(pictureFile).size();
         QVERIFY(fileSize > PictureSize);
 
-        QVERIFY(m_manager->realm()->beginWrite());
         QList<UncopiedNote> uncopied;
         const qint64 before = BytesRead::byProcess();
+        const RealmManager::CopyPreparation preparation
+            = ahead ? m_manager->copyPreparation({ source }, "K") : RealmManager::CopyPreparation();
+        std::shared_ptr<PreparedSideFiles> prepared = ahead ? preparation.prepare({}) : nullptr;
+        QVERIFY(!ahead || prepared);
+        QVERIFY(m_manager->realm()->beginWrite());
+        m_manager->setPreparedSideFiles(prepared);
         const std::optional<QList<RealmManager::NoteObjects>> copies = m_manager->copyNotes({ source }, "K", &uncopied);
         const qint64 read = BytesRead::byProcess() - before;
         QVERIFY(copies);
         m_manager->realm()->cancelWrite();
+        m_manager->setPreparedSideFiles({});
+        prepared.reset();
+        // Nothing of a copy that was not stored stays behind.
+        QCOMPARE(QDir(attachmentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files),
+            QStringList());
 
         QCOMPARE(copies->size(), problem.isEmpty() ? 1 : 0);
         QCOMPARE(uncopied.size(), problem.isEmpty() ? 0 : 1);
@@ -1009,6 +1063,80 @@ private Q_SLOTS:
         // The picture's bytes as often as asked, give or take a quarter of it for the rest.
         QVERIFY2(before >= 0 && std::abs(read - picturesRead * fileSize) < fileSize / 4,
             qPrintable(QStringLiteral("%1 bytes read for a picture of %2").arg(read).arg(fileSize)));
+    }
+
+    // A copy made ahead stands only for its source as it was: one changed meanwhile is copied as it
+    // is at the request, and the files made ahead for it go.
+    void aCopyMadeAheadOfAChangedSource_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text edited") << "text";
+        QTest::newRow("picture added") << "picture";
+    }
+    void aCopyMadeAheadOfAChangedSource()
+    {
+        QFETCH(QString, change);
+        const QString source = newNote();
+        QVERIFY(addCommitted(entry(source, "J", "before", { paperclip(newAttachment(), PaperclipStatus::New) })));
+        const RealmManager::CopyPreparation preparation = m_manager->copyPreparation({ source }, "K");
+        std::shared_ptr<PreparedSideFiles> prepared = preparation.prepare({});
+        QVERIFY(prepared);
+
+        // Each change the store makes tells: the date of the edit, or the set of pictures.
+        const QByteArray text = change == "text" ? "after" : "before";
+        Note edited = entry(source, "J", text, {});
+        if (change == "text")
+            edited.dateEdited = edited.dateEdited.addSecs(60);
+        else
+            edited.conveniencePaperclips->add(paperclip(newAttachment(), PaperclipStatus::New));
+        QVERIFY(m_manager->realm()->beginWrite());
+        RealmManager::NoteUpdate update = m_manager->updateNote(edited);
+        QVERIFY(update.note);
+        QVERIFY(m_manager->realm()->add(*update.note, true));
+        for (RealmAttachment &attachment : update.attachmentsToAdd)
+            QVERIFY(m_manager->realm()->add(attachment));
+        QVERIFY(m_manager->realm()->commitWrite());
+
+        QVERIFY(m_manager->realm()->beginWrite());
+        m_manager->setPreparedSideFiles(prepared);
+        const std::optional<QList<RealmManager::NoteObjects>> copies = m_manager->copyNotes({ source }, "K");
+        m_manager->setPreparedSideFiles({});
+        QVERIFY(copies && copies->size() == 1);
+        for (const RealmManager::NoteObjects &copy : *copies)
+            QVERIFY(store(*m_manager, copy));
+        QVERIFY(m_manager->realm()->commitWrite());
+        prepared.reset();
+
+        const RealmManager::NoteObjects &copy = copies->first();
+        QCOMPARE(m_manager->contentData(copy.note.identifier), text);
+        QCOMPARE(copy.attachments.size(), change == "picture" ? 2 : 1);
+        for (const RealmAttachment &attachment : copy.attachments)
+            QVERIFY(m_manager->attachmentData(attachment.identifier));
+        QCOMPARE(QDir(attachmentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files)
+                + QDir(contentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files),
+            QStringList());
+    }
+
+    // A file that cannot be written ahead fails the copy's preparation whole, leaving no file.
+    void aCopyAheadThatCannotWriteLeavesNothing()
+    {
+        const QString source = newNote();
+        QVERIFY(addCommitted(entry(source, "J", "text",
+            { paperclip(newAttachment(), PaperclipStatus::New), paperclip(newAttachment(), PaperclipStatus::New) })));
+        const QStringList filesBefore = sideFiles();
+        int written = 0;
+        m_manager->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return false;
+            // The fourth file fails half written, as on a full disk.
+            const bool fails = ++written == 4;
+            file.write(fails ? bytes.left(bytes.size() / 2) : bytes);
+            return !fails;
+        });
+        QVERIFY(!copy({ source }, true));
+        QCOMPARE(written, 4);
+        QCOMPARE(sideFiles(), filesBefore);
     }
 
     // Emptying the Trash deletes every record of its entries in the transaction; their files go on a

@@ -7,6 +7,11 @@
 // run: reading and converting the files plus the store's add; opening the content files plus
 // writing and syncing the exported files. Given Trash sizes (bench_ViewerJobs 1000 10000), only
 // Empty Trash of each is measured: the longest the sheet goes undrawn and the event loop stalls.
+// With --big-picture N, an entry with one picture of N MB: attaching it, its first save and Copy To
+// from the Entry menu and from the list, each beside the container's own seal and open of the same
+// bytes measured in the same run, with the longest step of the window's thread while it ran.
+#include "editor/NoteViewController.h"
+#include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Progress.h"
@@ -15,8 +20,10 @@
 #include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextDocument.h"
+#include "platform/widgets/Alert.h"
 #include "shared/EntryText.h"
 #include "shell/AppDelegate.h"
+#include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
@@ -34,6 +41,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
@@ -42,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -318,6 +329,160 @@ void exportEntries(NoteManager &store, WindowController &window)
         Entries, exported, exported / floor, floor);
 }
 
+// A photograph of N MB as a camera's motion photo is one: a JPEG of 24 megapixels of noise, followed
+// past its end by the rest of the bytes (the film such a photo carries), which viewers pass over.
+QByteArray bigPicture(qint64 megabytes)
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        QRandomGenerator::global()->fillRange(
+            reinterpret_cast<quint32 *>(image.scanLine(y)), image.bytesPerLine() / int(sizeof(quint32)));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(image))
+        qFatal("cannot make the picture");
+    const qint64 size = megabytes * 1000 * 1000;
+    if (bytes.size() < size) {
+        const qsizetype start = bytes.size();
+        bytes.resize(size);
+        QRandomGenerator::global()->fillRange(
+            reinterpret_cast<quint32 *>(bytes.data() + start), (size - start) / qsizetype(sizeof(quint32)));
+    }
+    return bytes;
+}
+
+qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Runs job from the event loop, which turns until done() holds, and measures it: the time from its
+// start until done, and the longest step of the window's thread meanwhile (between two turns of a
+// 0-ms timer, by the wall clock and by the thread's CPU time).
+struct JobTiming
+{
+    double ms = 0;
+    double longestStepMs = 0;
+    double longestStepCpuMs = 0;
+};
+JobTiming timeJob(const std::function<void()> &job, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    qint64 lastWall = 0, lastCpu = 0, longestWall = 0, longestCpu = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const qint64 wall = clock.nsecsElapsed(), cpu = threadCpuNs();
+        longestWall = std::max(longestWall, wall - lastWall);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastWall = wall;
+        lastCpu = cpu;
+    });
+    qint64 started = -1;
+    QTimer::singleShot(0, [&] {
+        started = clock.nsecsElapsed();
+        job();
+    });
+    clock.start();
+    lastCpu = threadCpuNs();
+    turns.start();
+    while (started < 0 || !done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 ended = clock.nsecsElapsed();
+    // One turn more, so that a job that returned late is counted.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    turns.stop();
+    return { (ended - started) / 1e6, longestWall / 1e6, longestCpu / 1e6 };
+}
+
+void report(const char *job, qint64 megabytes, const JobTiming &timing, double floor)
+{
+    std::printf("%s of a %lld MB picture: %.0f ms, longest window-thread step %.0f ms (%.0f ms of CPU), %.2f times "
+                "the container's seal and open of the same bytes (%.0f ms)\n",
+        job, qlonglong(megabytes), timing.ms, timing.longestStepMs, timing.longestStepCpuMs, timing.ms / floor, floor);
+    std::fflush(stdout);
+}
+
+void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabytes)
+{
+    const Alert::Script noAlerts;
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("motion photo.jpg"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bigPicture(megabytes)) != megabytes * 1000 * 1000)
+            qFatal("cannot write the picture");
+    }
+
+    // The floor: the container's seal and open of the picture's bytes, the best of three.
+    double floor = 0;
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        const QString password = store.realmManager()->blobPassword();
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, password);
+            const EncryptedContainer::OpenResult opened = EncryptedContainer::open(*sealed, password);
+            const double ms = timer.nsecsElapsed() / 1e6;
+            if (!opened.ok() || opened.plaintext->size() != bytes.size())
+                qFatal("the container did not open");
+            floor = round == 0 ? ms : std::min(floor, ms);
+        }
+    }
+
+    const QString journal = TestSupport::addFolder(store, QStringLiteral("Pictures"));
+    const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies"));
+    const QString listCopies = TestSupport::addFolder(store, QStringLiteral("Copies from the list"));
+    SaveRequest request;
+    const Note note = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
+    request.addNote(note);
+    if (!store.executeSaveRequest(request))
+        qFatal("cannot add the entry");
+    window.selectFolderWithIdentifier(journal);
+    ListViewController &list = *window.listViewController();
+    list.selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
+    NoteViewController &editor = *window.noteViewController();
+    if (editor.representedNoteIdentifier() != note.identifier)
+        qFatal("the editor does not show the entry");
+
+    QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
+    report("attach", megabytes, timeJob([&] { editor.addAttachmentFiles({ path }); }, [&] { return !read.isEmpty(); }),
+        floor);
+    if (editor.currentPaperclips().count() != 1)
+        qFatal("the picture was not attached");
+
+    bool saved = false;
+    report("save", megabytes, timeJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }),
+        floor);
+
+    bool copied = false;
+    report("copy", megabytes,
+        timeJob(
+            [&] {
+                editor.copyToFolderWithIdentifier(copies);
+                copied = true;
+            },
+            [&] { return copied && store.noteCount(copies) == 1; }),
+        floor);
+
+    copied = false;
+    report("copy from the list", megabytes,
+        timeJob(
+            [&] {
+                list.copySelectedNotesToFolderWithIdentifier(listCopies);
+                copied = true;
+            },
+            [&] { return copied && store.noteCount(listCopies) == 1; }),
+        floor);
+}
 }
 
 int main(int argc, char **argv)
@@ -340,7 +505,9 @@ int main(int argc, char **argv)
     window->show();
 
     // Given Trash sizes, only Empty Trash of each is measured.
-    if (argc > 1) {
+    if (argc > 2 && qstrcmp(argv[1], "--big-picture") == 0) {
+        bigPictureJobs(store, *window, std::atoll(argv[2]));
+    } else if (argc > 1) {
         for (int i = 1; i < argc; ++i)
             emptyLargeTrash(store, *window, std::atoi(argv[i]));
     } else {

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace TestSupport {
+
+// The turns of the event loop of the thread that makes it, as a timer firing every few milliseconds
+// sees them while it exists: how often it fired, and the longest the thread worked between two
+// firings, by the thread's CPU time (which another process beside the test does not lengthen).
+class TimerTurns : public QObject
+{
+public:
+    explicit TimerTurns(int intervalMs = 5);
+
+    int count() const { return m_count; }
+    qint64 longestStepNs() const { return m_longestNs; }
+
+private:
+    QTimer m_timer;
+    qint64 m_lastNs = 0;
+    qint64 m_longestNs = 0;
+    int m_count = 0;
+};
+
+}
