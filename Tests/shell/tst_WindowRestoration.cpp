@@ -202,27 +202,34 @@ private Q_SLOTS:
     void aFrameOfAnotherPlatformGivesItsSize_data()
     {
         QTest::addColumn<QVariantMap>("frame");
+        QTest::addColumn<QRect>("stored");
         QTest::addColumn<bool>("placed");
         QTest::addColumn<bool>("maximized");
         QWidget saved;
         saved.setGeometry(Stored);
         const QByteArray geometry = saved.saveGeometry();
         const QString here = QGuiApplication::platformName();
-        QTest::newRow("saved here") << QVariantMap { { "framePlatform", here }, { "frame", geometry } } << true
-                                    << false;
-        QTest::newRow("saved under X11") << QVariantMap { { "framePlatform", "xcb" }, { "frame", geometry } } << false
-                                         << false;
-        QTest::newRow("saved before the platform was kept") << QVariantMap { { "frame", geometry } } << false << false;
+        QTest::newRow("saved here") << QVariantMap { { "framePlatform", here }, { "frame", geometry } } << Stored
+                                    << true << false;
+        QTest::newRow("saved under X11") << QVariantMap { { "framePlatform", "xcb" }, { "frame", geometry } }
+                                         << Stored << false << false;
+        QTest::newRow("saved before the platform was kept") << QVariantMap { { "frame", geometry } } << Stored << true
+                                                            << false;
+        const QRect topLeft(QPoint(0, 0), Stored.size());
+        saved.setGeometry(topLeft);
+        QTest::newRow("saved before the platform was kept, at the top left")
+            << QVariantMap { { "frame", saved.saveGeometry() } } << topLeft << false << false;
         QTest::newRow("saved under Wayland") << QVariantMap { { "framePlatform", "wayland" },
             { "frameWidth", Stored.width() }, { "frameHeight", Stored.height() }, { "frameMaximized", false } }
-                                             << false << false;
+                                             << Stored << false << false;
         QTest::newRow("maximised under Wayland") << QVariantMap { { "framePlatform", "wayland" },
             { "frameWidth", Stored.width() }, { "frameHeight", Stored.height() }, { "frameMaximized", true } }
-                                                 << false << true;
+                                                 << Stored << false << true;
     }
     void aFrameOfAnotherPlatformGivesItsSize()
     {
         QFETCH(QVariantMap, frame);
+        QFETCH(QRect, stored);
         QFETCH(bool, placed);
         QFETCH(bool, maximized);
         const QString identifier = newViewerWindowIdentifier();
@@ -242,11 +249,12 @@ private Q_SLOTS:
         QCOMPARE(run.delegate.windowControllers().size(), 1);
         QCOMPARE(restored->isMaximized(), maximized);
         if (!maximized)
-            QCOMPARE(restored->size(), Stored.size());
+            QCOMPARE(restored->size(), stored.size());
         if (placed)
-            QCOMPARE(restored->geometry(), Stored);
+            QCOMPARE(restored->geometry(), stored);
         else
-            QVERIFY(restored->geometry().topLeft() != Stored.topLeft());
+            QVERIFY2(restored->geometry().topLeft() != stored.topLeft(),
+                qPrintable(QStringLiteral("at %1,%2").arg(restored->x()).arg(restored->y())));
     }
 
     // What each viewer window showed comes back with it: sort, expanded and selected journals,

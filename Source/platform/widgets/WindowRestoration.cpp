@@ -320,14 +320,20 @@ void WindowRestoration::restoreFrame(QWidget *window, const KeyedArchive &saved)
 {
     const QByteArray frame = saved.data(FrameKey);
     if (!frame.isEmpty()) {
-        if (saved.optionalString(FramePlatformKey) == WindowSystem::platformName()) {
+        const std::optional<QString> platform = saved.optionalString(FramePlatformKey);
+        if (platform == WindowSystem::platformName()) {
             window->restoreGeometry(frame);
             return;
         }
         // Positions of another platform (a Wayland session's are all at the top left) mean nothing here:
-        // the frame gives its size and state, the window keeps the place the program gave it.
+        // the frame gives its size and state, the window keeps the place the program gave it. A frame
+        // saved before the platform was kept holds its place where positions can be set, unless it is
+        // at the top left, where a Wayland session left every frame.
         const QPoint placed = window->pos();
-        if (window->restoreGeometry(frame) && !window->isMaximized() && !window->isFullScreen())
+        if (!window->restoreGeometry(frame) || window->isMaximized() || window->isFullScreen())
+            return;
+        const bool keepsItsPlace = !platform && WindowSystem::positionsWindows() && window->pos() != QPoint(0, 0);
+        if (!keepsItsPlace)
             window->move(placed);
         return;
     }
