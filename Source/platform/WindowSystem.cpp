@@ -24,3 +24,8 @@ bool WindowSystem::positionsWindows()
 {
     return platformName() != Wayland;
 }
+
+bool WindowSystem::masksCutWhatShows()
+{
+    return platformName() != Wayland;
+}

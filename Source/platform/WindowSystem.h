@@ -11,6 +11,9 @@ class WindowSystem
 public:
     // Whether window positions can be set and read on the running platform.
     static bool positionsWindows();
+    // Whether a window's mask also cuts what the window shows (X11's shape), not only where clicks go
+    // (Wayland).
+    static bool masksCutWhatShows();
     // The name under which window frames are stored: "wayland" for every Wayland plugin of Qt, else
     // Qt's platform name ("xcb" for X11). Frames stored under another name hold positions that mean
     // nothing here.

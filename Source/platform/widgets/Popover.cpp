@@ -129,8 +129,11 @@ Popover::Popover(QWidget *parent)
 {
     setObjectName(QStringLiteral("Popover"));
     // Under a Wayland compositor a mask shapes only where clicks go: what lies outside the outline
-    // must be see-through pixels, else the window's background shows there.
-    setAttribute(Qt::WA_TranslucentBackground);
+    // must be see-through pixels, else the window's background shows there. Where the mask cuts the
+    // window (X11) the body stays opaque: without a compositor, see-through pixels at the rounded
+    // edges would show black.
+    if (!WindowSystem::masksCutWhatShows())
+        setAttribute(Qt::WA_TranslucentBackground);
     m_scroller = new QScrollArea(this);
     m_scroller->setObjectName(QStringLiteral("popoverScroller"));
     m_scroller->setFrameShape(QFrame::NoFrame);
