@@ -102,7 +102,7 @@ RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentP
             const std::optional<QByteArray> sealed = EncryptedContainer::seal(file.bytes, password);
             if (!sealed)
                 return nullptr;
-            const QString temporary = SideFileJournal::newTemporaryName(file.fileName);
+            const QString temporary = prepared->newTemporaryName(directory, file.fileName);
             const QString path = QDir(directory).filePath(temporary);
             if (!write(path, *sealed)) {
                 QFile::remove(path);

@@ -1412,9 +1412,9 @@ private Q_SLOTS:
         QVERIFY(!manager->executeSaveRequest(request));
         QVERIFY(recorder.posted.isEmpty());
         QVERIFY(!manager->note(entry.identifier));
-        QVERIFY(QDir(*manager->contentDirectoryPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-        QVERIFY(
-            QDir(*manager->attachmentDirectoryPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        // Files only: the library's claim on its temporaries is a folder there while it is open.
+        QCOMPARE(QDir(*manager->contentDirectoryPath()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        QCOMPARE(QDir(*manager->attachmentDirectoryPath()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
 
     // A request that gives up its entries' content once it is sealed (as an import's does) gets it
