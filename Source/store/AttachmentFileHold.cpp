@@ -5,14 +5,18 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/SideFileJournal.h"
 #include "store/SideFileReader.h"
+#include "store/TemporaryClaim.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -20,6 +24,7 @@ struct HeldFile
 {
     int holds = 0;
     QString kept; // the temporary name it was renamed to when the library removed it
+    std::shared_ptr<TemporaryClaim> claim; // while it is kept
 };
 
 struct HeldFiles
@@ -39,6 +44,11 @@ HeldFiles &heldFiles()
 AttachmentFileHold::AttachmentFileHold(const QString &attachmentDirectoryPath, const QStringList &attachmentIdentifiers)
     : m_directoryPath(attachmentDirectoryPath)
 {
+    static const bool hooked = [] {
+        SideFileJournal::setRemovalHook(&AttachmentFileHold::keepInsteadOfRemoving);
+        return true;
+    }();
+    Q_UNUSED(hooked);
     if (m_directoryPath.isEmpty())
         return;
     for (const QString &identifier : attachmentIdentifiers) {
@@ -54,6 +64,8 @@ AttachmentFileHold::AttachmentFileHold(const QString &attachmentDirectoryPath, c
 AttachmentFileHold::~AttachmentFileHold()
 {
     QStringList gone;
+    // Let go of only once the files they name are gone.
+    QList<std::shared_ptr<TemporaryClaim>> claims;
     {
         HeldFiles &held = heldFiles();
         const QMutexLocker lock(&held.mutex);
@@ -61,8 +73,10 @@ AttachmentFileHold::~AttachmentFileHold()
             const auto file = held.files.find(path);
             if (file == held.files.end() || --file->holds > 0)
                 continue;
-            if (!file->kept.isEmpty())
+            if (!file->kept.isEmpty()) {
                 gone << file->kept;
+                claims << std::move(file->claim);
+            }
             held.files.erase(file);
         }
     }
@@ -77,11 +91,14 @@ bool AttachmentFileHold::keepInsteadOfRemoving(const QString &path)
     const auto file = held.files.find(path);
     if (file == held.files.end() || !file->kept.isEmpty())
         return false;
-    // A temporary's name: the next open removes it when nothing here is left to.
-    const QString kept = SideFileJournal::newTemporaryName(path);
+    // A temporary's name: an open after this process has ended removes it when nothing here is left to.
+    const QFileInfo info(path);
+    std::shared_ptr<TemporaryClaim> claim = TemporaryClaim::on(info.path());
+    const QString kept = QDir(info.path()).filePath(claim->temporaryName(info.fileName()));
     if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) != 0)
         return false;
     file->kept = kept;
+    file->claim = std::move(claim);
     return true;
 }
 

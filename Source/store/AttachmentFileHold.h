@@ -10,9 +10,10 @@
 // The files of the attachments of an entry shown in an editor, still sealed, read when asked and never
 // held open: an entry with thousands of pictures costs no descriptor each. While a hold lives, the
 // library's removal of one of its files (the entry deleted elsewhere, whose unsaved edits then become
-// a new entry that needs the pictures) renames the file to a temporary name instead; the end of the
-// last hold on it removes that name, and one a crash leaves behind goes at the next open with the
-// library's other temporaries. Reads are safe on any thread.
+// a new entry that needs the pictures) renames the file to a temporary name of the process's claim
+// instead (TemporaryClaim: another process that opens the library meanwhile leaves it alone); the end
+// of the last hold on it removes that name, and one a crash leaves behind goes at the next open with
+// the library's other temporaries. Reads are safe on any thread.
 class AttachmentFileHold
 {
 public:
@@ -30,9 +31,9 @@ public:
     std::optional<QByteArray> sealedData(const QString &attachmentIdentifier) const;
     std::optional<QByteArray> sealedThumbnail(const QString &attachmentIdentifier) const;
 
-    // For the library's removals: a held file is renamed to a temporary name rather than removed.
-    // True when it was (its own name is gone now); false for a file no hold has, which the caller
-    // removes itself.
+    // The library's removal hook (SideFileJournal::setRemovalHook), set by the first hold: a held file
+    // is renamed to a temporary name rather than removed. True when it was (its own name is gone now);
+    // false for a file no hold has, which the caller removes itself.
     static bool keepInsteadOfRemoving(const QString &path);
 
 private:

@@ -491,9 +491,19 @@ NoteManager::ImportReport NoteManager::importSharedNotesNow()
     return m_imports->importSharedNotesNow();
 }
 
-std::optional<bool> NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+NoteManager::Answer NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
 {
-    return m_realmManager ? m_realmManager->isQuickEntryImported(exchangeIdentifier) : std::nullopt;
+    if (!m_realmManager)
+        return Answer::Unreadable;
+    switch (m_realmManager->isQuickEntryImported(exchangeIdentifier)) {
+    case RealmManager::Imported::Yes:
+        return Answer::Yes;
+    case RealmManager::Imported::No:
+        return Answer::No;
+    case RealmManager::Imported::Unreadable:
+        break;
+    }
+    return Answer::Unreadable;
 }
 
 bool NoteManager::createSampleData()

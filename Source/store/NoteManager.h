@@ -200,9 +200,6 @@ public:
     // Fills the open library with sample journals, tags and entries in one save request: a developer
     // command. False when the request failed: then nothing of it was stored.
     bool createSampleData();
-    // Whether the quick entry with this exchange identifier (RealmShare::exchangeIdentifier) became an
-    // entry; none when no library is open or it could not be read.
-    std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
 
     // Reads.
     // Every journal (an empty list while no library is open); none when the read failed.
@@ -239,6 +236,9 @@ public:
     // is open.
     Answer isSmartFolder(const QString &identifier) const;
     Answer isAllFolder(const QString &identifier) const;
+    // Whether the quick entry with this exchange identifier (RealmShare::exchangeIdentifier) became an
+    // entry; Unreadable when no library is open or it could not be read.
+    Answer isQuickEntryImported(const QString &exchangeIdentifier) const;
     std::optional<qint64> trashNoteCount() const;
     // The journal's entries in database order; an empty list while no library is open, none when
     // the read failed.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "store/PreparedSideFiles.h"
 
+#include "store/TemporaryClaim.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -8,6 +10,15 @@ PreparedSideFiles::~PreparedSideFiles()
 {
     for (const File &file : std::as_const(m_files))
         QFile::remove(QDir(file.directoryPath).filePath(file.temporaryName));
+}
+
+QString PreparedSideFiles::newTemporaryName(const QString &directoryPath, const QString &fileName)
+{
+    std::shared_ptr<TemporaryClaim> claim = TemporaryClaim::on(directoryPath);
+    const QString name = claim->temporaryName(fileName);
+    if (!m_claims.contains(claim))
+        m_claims.append(std::move(claim));
+    return name;
 }
 
 void PreparedSideFiles::add(SideFileJournal::Directory directory, const QString &directoryPath, const QString &fileName,

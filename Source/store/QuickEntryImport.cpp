@@ -43,10 +43,10 @@ enum class Outcome
 Outcome importOne(NoteManager &manager, RealmShare &share, const SmallNote &quickEntry)
 {
     const QString exchangeIdentifier = RealmShare::exchangeIdentifier(quickEntry.shareArchive);
-    const std::optional<bool> importedBefore = manager.isQuickEntryImported(exchangeIdentifier);
-    if (!importedBefore)
+    const NoteManager::Answer importedBefore = manager.isQuickEntryImported(exchangeIdentifier);
+    if (importedBefore == NoteManager::Answer::Unreadable)
         return Outcome::ReadFailed;
-    if (*importedBefore) {
+    if (importedBefore == NoteManager::Answer::Yes) {
         share.deleteSharedNote(quickEntry);
         return Outcome::ImportedBefore;
     }

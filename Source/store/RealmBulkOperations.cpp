@@ -115,7 +115,7 @@ std::shared_ptr<PreparedSideFiles> prepareCopies(const QList<PlannedCopy> &plan,
                                   const QString &copyName, const QString &what) {
             const QString &folder
                 = directory == SideFileJournal::Directory::Content ? contentDirectory : attachmentDirectory;
-            const QString temporary = SideFileJournal::newTemporaryName(copyName);
+            const QString temporary = prepared->newTemporaryName(folder, copyName);
             const QString path = QDir(folder).filePath(temporary);
             const SideFileReader::Resealed resealed = files.reseal(
                 directory, fileName, [&](const SideFileJournal::FileFiller &fill) { return write(path, fill); });

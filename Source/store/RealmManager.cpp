@@ -818,7 +818,7 @@ void RealmManager::waitForSideFileRemovals()
 
 // Imported quick entries
 
-std::optional<bool> RealmManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+RealmManager::Imported RealmManager::isQuickEntryImported(const QString &exchangeIdentifier) const
 {
     bool found = false;
     const bool read = m_realm->objects<ImportedQuickEntry>()
@@ -827,7 +827,9 @@ std::optional<bool> RealmManager::isQuickEntryImported(const QString &exchangeId
                               found = true;
                               return false;
                           });
-    return read ? std::optional(found) : std::nullopt;
+    if (!read)
+        return Imported::Unreadable;
+    return found ? Imported::Yes : Imported::No;
 }
 
 bool RealmManager::recordImportedQuickEntry(const QString &exchangeIdentifier)

@@ -347,8 +347,14 @@ public:
     void waitForSideFileRemovals();
 
     // Quick entries already made entries (ImportedQuickEntry): whether the one with this exchange
-    // identifier is among them; none when the database could not be read.
-    std::optional<bool> isQuickEntryImported(const QString &exchangeIdentifier) const;
+    // identifier is among them, which a failed read cannot pass for.
+    enum class Imported
+    {
+        Yes,
+        No,
+        Unreadable,
+    };
+    Imported isQuickEntryImported(const QString &exchangeIdentifier) const;
     bool recordImportedQuickEntry(const QString &exchangeIdentifier); // W, fails when it is recorded
     // W. Forgets those whose quick entry no longer waits; false when the database refused.
     bool forgetImportedQuickEntriesExcept(const QSet<QString> &waiting);

@@ -99,7 +99,7 @@ RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentP
         }
         auto prepared = std::make_shared<PreparedSideFiles>();
         for (const SealedWrite &file : std::as_const(files)) {
-            const QString temporary = SideFileJournal::newTemporaryName(file.fileName);
+            const QString temporary = prepared->newTemporaryName(directory, file.fileName);
             const QString path = QDir(directory).filePath(temporary);
             // Sealed a piece at a time into the file: no second buffer as large as the picture.
             if (!write(path, [&](QIODevice &out) { return EncryptedContainer::sealTo(file.bytes, password, out); })) {

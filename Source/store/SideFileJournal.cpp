@@ -4,15 +4,15 @@
 #include "platform/BackgroundFileRemover.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
-#include "store/AttachmentFileHold.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/TemporaryClaim.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,24 +42,26 @@ bool writeSyncedStream(const QString &path, const SideFileJournal::FileFiller &f
     return written && file.error() == QFileDevice::NoError;
 }
 
-// A file an editor still shows is renamed, not removed (AttachmentFileHold); remover, or unlink(2)
-// without one, removes the others.
-SideFileJournal::FileRemover keepingHeldFiles(SideFileJournal::FileRemover remover)
+std::atomic<SideFileJournal::RemovalHook> &removalHook()
+{
+    static std::atomic<SideFileJournal::RemovalHook> hook { nullptr };
+    return hook;
+}
+
+bool takenByRemovalHook(const QString &path)
+{
+    const SideFileJournal::RemovalHook hook = removalHook().load();
+    return hook && hook(path);
+}
+
+// What the hook does not take, remover (or unlink(2) without one) removes.
+SideFileJournal::FileRemover afterRemovalHook(SideFileJournal::FileRemover remover)
 {
     return [remover = std::move(remover)](const QString &path) {
-        if (AttachmentFileHold::keepInsteadOfRemoving(path))
+        if (takenByRemovalHook(path))
             return true;
         return remover ? remover(path) : ::unlink(QFile::encodeName(path).constData()) == 0;
     };
-}
-
-QString randomLetters()
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString text;
-    for (int i = 0; i < 16; ++i)
-        text += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
-    return text;
 }
 
 }
@@ -70,7 +72,7 @@ SideFileJournal::SideFileJournal(const QString &contentDirectoryPath, const QStr
     , m_writeStream(writeSyncedStream)
     , m_remover(std::make_unique<BackgroundFileRemover>())
 {
-    m_remover->setRemover(keepingHeldFiles(nullptr));
+    m_remover->setRemover(afterRemovalHook(nullptr));
     QObject::connect(m_remover.get(), &BackgroundFileRemover::removalsDone,
         [this](const QStringList &identifiers) { m_settled += identifiers; });
 }
@@ -102,6 +104,8 @@ void SideFileJournal::setDatabase(ObjectDatabase *database)
     m_staged.clear();
     m_settled.clear();
     m_forgetting.clear();
+    for (std::shared_ptr<TemporaryClaim> &claim : m_claims)
+        claim.reset();
     m_database = database;
     if (m_database)
         m_database->setWriteEndedHandler([this](bool committed) { writeEnded(committed); });
@@ -110,6 +114,24 @@ void SideFileJournal::setDatabase(ObjectDatabase *database)
 const QString &SideFileJournal::directoryPath(Directory directory) const
 {
     return m_directories[int(directory)];
+}
+
+QString SideFileJournal::temporaryMarker()
+{
+    return TemporaryClaim::marker();
+}
+
+void SideFileJournal::setRemovalHook(RemovalHook hook)
+{
+    removalHook().store(hook);
+}
+
+TemporaryClaim &SideFileJournal::claim(Directory directory)
+{
+    std::shared_ptr<TemporaryClaim> &claim = m_claims[int(directory)];
+    if (!claim)
+        claim = TemporaryClaim::on(directoryPath(directory));
+    return *claim;
 }
 
 bool SideFileJournal::forgetSettled()
@@ -134,7 +156,7 @@ bool SideFileJournal::stageWrite(Directory directory, const QString &fileName, c
     change.identifier = IdentifierPrefixes::newUuidString();
     change.directory = qint64(directory);
     change.fileName = fileName;
-    change.temporaryName = newTemporaryName(fileName);
+    change.temporaryName = claim(directory).temporaryName(fileName);
     const QString temporary = QDir(path).filePath(change.temporaryName);
     if (!m_writeFile(temporary, bytes)) {
         QFile::remove(temporary);
@@ -158,6 +180,9 @@ bool SideFileJournal::stageRecord(
 {
     if (!m_database || directoryPath(directory).isEmpty() || !forgetSettled())
         return false;
+    // A temporary written ahead is named under the claim that this one shares while it holds it.
+    if (!temporaryName.isEmpty())
+        claim(directory);
     PendingFileChange change;
     change.identifier = IdentifierPrefixes::newUuidString();
     change.directory = qint64(directory);
@@ -168,11 +193,6 @@ bool SideFileJournal::stageRecord(
         return false;
     m_staged.append(change);
     return true;
-}
-
-QString SideFileJournal::newTemporaryName(const QString &fileName)
-{
-    return fileName + temporaryMarker() + randomLetters();
 }
 
 bool SideFileJournal::stageBackgroundRemoval(
@@ -186,7 +206,7 @@ bool SideFileJournal::stageBackgroundRemoval(
 
 void SideFileJournal::setBackgroundRemover(FileRemover remover)
 {
-    m_remover->setRemover(keepingHeldFiles(std::move(remover)));
+    m_remover->setRemover(afterRemovalHook(std::move(remover)));
 }
 
 void SideFileJournal::waitForBackgroundRemovals()
@@ -202,10 +222,11 @@ bool SideFileJournal::stageRemoval(Directory directory, const QString &fileName,
 std::optional<QString> SideFileJournal::linkStagedWrite(Directory directory, const QString &fileName) const
 {
     for (auto it = m_staged.crbegin(); it != m_staged.crend(); ++it) {
-        if (it->directory != qint64(directory) || it->fileName != fileName || it->temporaryName.isEmpty())
+        const std::shared_ptr<TemporaryClaim> &claim = m_claims[int(directory)];
+        if (it->directory != qint64(directory) || it->fileName != fileName || it->temporaryName.isEmpty() || !claim)
             continue;
         const QDir folder(directoryPath(directory));
-        const QString link = folder.filePath(newTemporaryName(fileName));
+        const QString link = folder.filePath(claim->temporaryName(fileName));
         if (::link(QFile::encodeName(folder.filePath(it->temporaryName)).constData(), QFile::encodeName(link).constData())
             != 0)
             return std::nullopt;
@@ -281,11 +302,11 @@ bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touche
     // again after the program stopped, a missing file was removed by the try that was cut short
     // before it reached the companion: the companion goes now.
     const QString file = directory.filePath(change.fileName);
-    const bool removed = AttachmentFileHold::keepInsteadOfRemoving(file)
-        || ::unlink(QFile::encodeName(file).constData()) == 0 || (again && errno == ENOENT);
+    const bool removed = takenByRemovalHook(file) || ::unlink(QFile::encodeName(file).constData()) == 0
+        || (again && errno == ENOENT);
     if (removed && !change.companionName.isEmpty()) {
         const QString companion = directory.filePath(change.companionName);
-        if (!AttachmentFileHold::keepInsteadOfRemoving(companion))
+        if (!takenByRemovalHook(companion))
             QFile::remove(companion);
     }
     return true;
@@ -312,9 +333,10 @@ void SideFileJournal::syncDirectories(const QStringList &directories)
 
 namespace {
 
-// The names of the files in a directory that contain the text; every other file's name goes to
-// visitOther. Read with readdir: QDir's wildcard filter matches a pattern and makes a file info for
-// every name, which tells in a directory of tens of thousands of entries.
+// The names of the files in a directory that contain the text, and of the folders whose names start
+// with it (the claims' folders); every other file's name goes to visitOther. Read with readdir: QDir's
+// wildcard filter matches a pattern and makes a file info for every name, which tells in a directory of
+// tens of thousands of entries.
 QStringList fileNamesContaining(
     const QString &path, const QString &text, const std::function<void(const QByteArray &name)> &visitOther)
 {
@@ -324,6 +346,11 @@ QStringList fileNamesContaining(
         return names;
     const QByteArray needle = QFile::encodeName(text);
     while (const dirent *entry = readdir(directory)) {
+        if (entry->d_type == DT_DIR) {
+            if (std::strncmp(entry->d_name, needle.constData(), size_t(needle.size())) == 0)
+                names << QFile::decodeName(entry->d_name);
+            continue;
+        }
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             continue;
         if (std::strstr(entry->d_name, needle.constData()))
@@ -390,7 +417,7 @@ bool SideFileJournal::forgetCarriedOutChanges()
     }
 
     // Only now, and only those that no record names: a temporary of a committed change may be the
-    // only copy of an entry's new text.
+    // only copy of an entry's new text. Those of a process still running are its own.
     QSet<QString> named;
     if (!m_database->objects<PendingFileChange>().forEach([&named](const PendingFileChange &change) {
             if (!change.temporaryName.isEmpty())
@@ -399,11 +426,8 @@ bool SideFileJournal::forgetCarriedOutChanges()
         }))
         return false;
     for (int directory = 0; directory < 2; ++directory) {
-        const QDir folder(m_directories[directory]);
-        for (const QString &name : std::exchange(m_leftoverTemporaries[directory], {})) {
-            if (!named.contains(name))
-                QFile::remove(folder.filePath(name));
-        }
+        TemporaryClaim::removeLeftBehind(
+            m_directories[directory], std::exchange(m_leftoverTemporaries[directory], {}), named);
     }
     return true;
 }

@@ -16,6 +16,7 @@
 class BackgroundFileRemover;
 class QIODevice;
 class ObjectDatabase;
+class TemporaryClaim;
 
 // Ties the side files of a library (content, attachment and thumbnail files) to the write
 // transaction that changes their records. A new or rewritten file is written, synced, as a
@@ -25,7 +26,8 @@ class ObjectDatabase;
 // carried out when the library opens again, even when the program stopped right after the commit.
 // Removals staged as background ones are carried out after the commit on a worker thread; their
 // records are forgotten only once their files are gone, so the next open finishes what a close or a
-// crash cut short.
+// crash cut short. The temporaries are this process's (TemporaryClaim): another process that opens the
+// library leaves them alone while this one runs.
 class SideFileJournal
 {
 public:
@@ -38,6 +40,9 @@ public:
     using StreamWriter = std::function<bool(const QString &path, const FileFiller &fill)>;
     // Removes one file; true when it is gone now because of this call.
     using FileRemover = std::function<bool(const QString &path)>;
+    // Asked before each removal of a side file, on any thread: true when it took the file away itself
+    // (a reader of the process still needs it and keeps it under another name).
+    using RemovalHook = bool (*)(const QString &path);
 
     SideFileJournal(const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
     // Deletes the temporaries of a transaction still open.
@@ -100,10 +105,10 @@ public:
     // Tests and benchmarks inject slow removals for the worker here.
     void setBackgroundRemover(FileRemover remover);
 
-    // A temporary's name: the target's name, this marker and random letters.
-    static QString temporaryMarker() { return QStringLiteral(".pending-"); }
-    // A fresh temporary's name for fileName (threads: any).
-    static QString newTemporaryName(const QString &fileName);
+    // In every temporary's name (TemporaryClaim::temporaryName).
+    static QString temporaryMarker();
+    // The one hook of the process, or none.
+    static void setRemovalHook(RemovalHook hook);
 
 private:
     void writeEnded(bool committed);
@@ -111,6 +116,9 @@ private:
     // Records a change whose temporary (if any) is already written; no temporary means a removal.
     bool stageRecord(
         Directory directory, const QString &fileName, const QString &temporaryName, const QString &companionName);
+    // The process's claim on the temporaries of the directory, held from the first one staged until the
+    // database changes.
+    TemporaryClaim &claim(Directory directory);
     // again: the change is carried out once more, at open, after the program stopped.
     bool apply(const PendingFileChange &change, QStringList &touchedDirectories, bool again) const;
     void deleteTemporary(const PendingFileChange &change) const;
@@ -128,9 +136,10 @@ private:
     // The staged removals that the worker carries out.
     QSet<QString> m_background;
     // What carryOutRecordedChanges found, until forgetCarriedOutChanges: the records it carried out
-    // and the temporaries in each directory.
+    // and the temporaries (and claims' folders) in each directory.
     QStringList m_carriedOut;
     QStringList m_leftoverTemporaries[2];
     bool m_carryOutRan = false;
     std::unique_ptr<BackgroundFileRemover> m_remover;
+    std::shared_ptr<TemporaryClaim> m_claims[2];
 };

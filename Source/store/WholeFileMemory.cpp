@@ -23,8 +23,10 @@ struct Memory
 {
     std::mutex mutex;
     std::condition_variable checkOver;
+    std::condition_variable waitingChanged;
     QHash<QString, WholeFileMemory::Identity> files;
     QHash<QString, std::shared_ptr<WholeFileMemory::Check::UnderWay>> checks;
+    QHash<QString, int> waiting; // checks of each file waiting for another's finding
 };
 
 Memory &memory()
@@ -81,12 +83,15 @@ WholeFileMemory::Check::Check(const QString &path, const Identity &identity, con
             m_finding = Finding::ToCheck;
             return;
         }
-        while (!other->over) {
-            if (cancelled) {
-                m_finding = Finding::Cancelled;
-                return;
-            }
+        ++shared.waiting[path];
+        shared.waitingChanged.notify_all();
+        while (!other->over && !cancelled)
             shared.checkOver.wait_for(lock, CancelPoll);
+        if (--shared.waiting[path] == 0)
+            shared.waiting.remove(path);
+        if (!other->over) {
+            m_finding = Finding::Cancelled;
+            return;
         }
         if (other->whole && other->identity == identity) {
             m_finding = *other->whole ? Finding::Whole : Finding::Damaged;
@@ -94,6 +99,13 @@ WholeFileMemory::Check::Check(const QString &path, const Identity &identity, con
         }
         // Given up, or a check of the file before it changed: this thread may take it now.
     }
+}
+
+bool WholeFileMemory::Check::awaitWaiting(const QString &path, int count, std::chrono::milliseconds patience)
+{
+    Memory &shared = memory();
+    std::unique_lock lock(shared.mutex);
+    return shared.waitingChanged.wait_for(lock, patience, [&] { return shared.waiting.value(path) >= count; });
 }
 
 void WholeFileMemory::Check::found(bool whole)

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -57,6 +58,10 @@ public:
 
         // What a check under way shares with the threads that wait for it.
         struct UnderWay;
+
+        // Blocks until at least count checks of the file wait for another one's finding; false when
+        // patience ran out first. For tests, which act once a check is known to wait.
+        static bool awaitWaiting(const QString &path, int count, std::chrono::milliseconds patience);
 
     private:
         QString m_path;

@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,12 @@ const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
 const QString Trash = HardcodedFolderIdentifiers::trash();
 const QString Generic = QStringLiteral("com.vestrel.LarkwayEncryptionPassword");
 const QString Password = QStringLiteral("correct horse");
+
+// A read that failed cannot pass for a yes: the answers are no truth values to test in an if.
+static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isAllFolder(All))>);
+static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isSmartFolder(All))>);
+static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isQuickEntryImported(All))>);
+static_assert(!std::is_constructible_v<bool, decltype(std::declval<RealmManager>().isQuickEntryImported(All))>);
 
 // The item as another program sees it, through secret-tool.
 std::optional<QString> secretToolLookup(const QString &generic = Generic)
@@ -833,9 +840,6 @@ private Q_SLOTS:
         QVERIFY(!manager->isTrashFolder(Unfiled));
         QCOMPARE(manager->isAllFolder(All), NoteManager::Answer::Yes);
         QCOMPARE(manager->isAllFolder(QStringLiteral("Folder-unknown")), NoteManager::Answer::No);
-        // A read that failed cannot pass for a yes: the answer is no truth value to test in an if.
-        QVERIFY(!(std::is_constructible_v<bool, decltype(manager->isAllFolder(All))>));
-        QVERIFY(!(std::is_constructible_v<bool, decltype(manager->isSmartFolder(All))>));
 
         SaveRequest request;
         const Folder smart = Folder::initWithNewIdentifier(QStringLiteral("Smart"), std::nullopt, FolderType::Smart);
@@ -1408,9 +1412,9 @@ private Q_SLOTS:
         QVERIFY(!manager->executeSaveRequest(request));
         QVERIFY(recorder.posted.isEmpty());
         QVERIFY(!manager->note(entry.identifier));
-        QVERIFY(QDir(*manager->contentDirectoryPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-        QVERIFY(
-            QDir(*manager->attachmentDirectoryPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        // Files only: the library's claim on its temporaries is a folder there while it is open.
+        QCOMPARE(QDir(*manager->contentDirectoryPath()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        QCOMPARE(QDir(*manager->attachmentDirectoryPath()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
     }
 
     // A request that gives up its entries' content once it is sealed (as an import's does) gets it

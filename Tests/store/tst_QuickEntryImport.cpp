@@ -412,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(waitingQuickEntries(Password), 0);
         QCOMPARE(identifiers.size(), 2);
         for (const QString &identifier : identifiers)
-            QCOMPARE(m_manager->isQuickEntryImported(identifier), false);
+            QCOMPARE(m_manager->isQuickEntryImported(identifier), NoteManager::Answer::No);
 
         // A later import finds nothing more.
         importAll(*m_manager);

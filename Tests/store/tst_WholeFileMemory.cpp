@@ -16,6 +16,12 @@ using Check = WholeFileMemory::Check;
 // Long enough for a thread to start on a loaded machine; a waiter still waiting then is a fault.
 constexpr std::chrono::seconds Patience(60);
 
+// Whether the second check is waiting for the first one now, rather than not yet started or done.
+bool waitsForTheFirst(const QString &path)
+{
+    return Check::awaitWaiting(path, 1, Patience);
+}
+
 const WholeFileMemory::Identity FileState { 1, 2, 300, 4, 5 };
 
 }
@@ -42,8 +48,10 @@ private Q_SLOTS:
         std::atomic_bool cancelled = false;
         std::future<Check::Finding> second
             = std::async(std::launch::async, [&] { return Check(path, FileState, cancelled).finding(); });
-        // Still waiting while the first check runs.
-        QCOMPARE(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        const bool waits = waitsForTheFirst(path);
+        if (!waits)
+            cancelled = true;
+        QVERIFY2(waits, "the second check did not wait for the first one");
         first->found(whole);
         first.reset();
         const bool answered = second.wait_for(Patience) == std::future_status::ready;
@@ -61,7 +69,9 @@ private Q_SLOTS:
         std::atomic_bool cancelled = false;
         std::future<Check::Finding> second
             = std::async(std::launch::async, [&] { return Check(path, FileState, cancelled).finding(); });
+        const bool waits = waitsForTheFirst(path);
         cancelled = true;
+        QVERIFY2(waits, "the second check did not wait for the first one");
         QVERIFY2(second.wait_for(Patience) == std::future_status::ready, "a cancelled wait went on");
         QCOMPARE(second.get(), Check::Finding::Cancelled);
     }
@@ -86,6 +96,10 @@ private Q_SLOTS:
         std::atomic_bool cancelled = false;
         std::future<Check::Finding> second
             = std::async(std::launch::async, [&] { return Check(path, FileState, cancelled).finding(); });
+        const bool waits = waitsForTheFirst(path);
+        if (!waits)
+            cancelled = true;
+        QVERIFY2(waits, "the second check did not wait for the first one");
         if (changed)
             first->found(true);
         first.reset();

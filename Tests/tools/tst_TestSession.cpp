@@ -86,8 +86,9 @@ struct SessionOptions
 };
 
 // A session started as ctest starts a test: its input empty, its output read through pipes, every signal
-// as the system sets it. Every process of the session inherits one more pipe, whose end is the end of
-// the last of them. Its TMPDIR, where it makes its folder, is a folder of its own.
+// as the system sets it, in a process group of its own as under `timeout ctest`. Every process of the
+// session inherits one more pipe, whose end is the end of the last of them. Its TMPDIR, where it makes
+// its folder, is a folder of its own.
 class Session
 {
 public:
@@ -131,7 +132,8 @@ public:
         posix_spawnattr_setsigdefault(&attributes, &signals);
         sigemptyset(&signals);
         posix_spawnattr_setsigmask(&attributes, &signals);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
         const int failure = posix_spawnp(&m_pid, "bash", &actions, &attributes, argv, envp.data());
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -199,9 +201,21 @@ public:
             ::kill(*pid, SIGKILL);
     }
 
+    // Ends the process group the session was started in, as `timeout -s KILL ctest` ends ctest's.
+    void killProcessGroup() { ::kill(-m_pid, SIGKILL); }
+
     bool removedItsFolder() const
     {
         return QDir(m_temporary.path()).entryList({ QStringLiteral("larkway-session.*") }, QDir::AllEntries).isEmpty();
+    }
+
+    // Reads and reaps until the session's folder is there.
+    bool waitForItsFolder()
+    {
+        if (waitUntil([&] { return !removedItsFolder(); }))
+            return true;
+        m_problem = QStringLiteral("the session made no folder");
+        return false;
     }
 
     QByteArray output;
@@ -293,7 +307,8 @@ enum class Ending
 {
     TimeNearlyOut,
     KilledByCtest,
-    ProcessKilled
+    ProcessKilled,
+    ProcessGroupKilled
 };
 }
 
@@ -350,22 +365,24 @@ private Q_SLOTS:
         QVERIFY(session.removedItsFolder());
     }
 
-    // ctest's timeout ends the session as well: what runs ends, a sanitizer's report shows where anyone
-    // still reads the output, and the session's folder goes. The session ends the command itself
-    // when its time is nearly out, which shows the report in ctest's output; when ctest kills it
-    // (having stopped reading its output) or its process alone is killed, what it started ends anyway.
+    // ctest's timeout ends the session as well: what runs ends (here one that left the process group), a
+    // sanitizer's report shows where anyone still reads the output, and the session's folder goes. The
+    // session ends the command itself when its time is nearly out, which shows the report in ctest's
+    // output; when ctest kills it (having stopped reading its output), its process alone is killed, or
+    // its whole process group is (`timeout -s KILL ctest`), what it started ends anyway.
     void endsAtTheTimeout_data()
     {
         QTest::addColumn<Ending>("ending");
         QTest::newRow("time nearly out") << Ending::TimeNearlyOut;
         QTest::newRow("killed by ctest") << Ending::KilledByCtest;
         QTest::newRow("its process killed") << Ending::ProcessKilled;
+        QTest::newRow("its process group killed") << Ending::ProcessGroupKilled;
     }
     void endsAtTheTimeout()
     {
         QFETCH(Ending, ending);
         // The keeper of the session is the parent of the bus's runner, whose child the script is.
-        Session session(QStringLiteral("sleep 1000 & echo $!; %1; "
+        Session session(QStringLiteral("setsid sleep 1000 & echo $!; %1; "
                                        "read -r stat </proc/$PPID/stat; set -- ${stat##*) }; echo keeper $2; "
                                        "echo ready; exec sleep 1000")
                             .arg(reportWriter()),
@@ -387,6 +404,9 @@ private Q_SLOTS:
         case Ending::ProcessKilled:
             QCOMPARE(::kill(session.pid(), SIGKILL), 0);
             break;
+        case Ending::ProcessGroupKilled:
+            session.killProcessGroup();
+            break;
         }
         QVERIFY2(session.finish(), qPrintable(session.problem()));
         QVERIFY2(session.waitForEveryProcess(), qPrintable(session.problem()));
@@ -398,6 +418,26 @@ private Q_SLOTS:
             QCOMPARE(session.exitCode(), 124);
             QVERIFY2(session.errors.contains("whose time is nearly out"), session.errors.constData());
         }
+    }
+
+    // A session killed as it starts, before its command runs, leaves nothing running and no folder: at
+    // once, or once its folder is made.
+    void aSessionKilledAsItStartsLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("folderMade");
+        QTest::newRow("at once") << false;
+        QTest::newRow("its folder made") << true;
+    }
+    void aSessionKilledAsItStartsLeavesNothing()
+    {
+        QFETCH(bool, folderMade);
+        Session session(QStringLiteral("exec sleep 1000"));
+        if (folderMade)
+            QVERIFY2(session.waitForItsFolder(), qPrintable(session.problem()));
+        QCOMPARE(::kill(session.pid(), SIGKILL), 0);
+        QVERIFY2(session.finish(), qPrintable(session.problem()));
+        QVERIFY2(session.waitForEveryProcess(), qPrintable(session.problem()));
+        QVERIFY(session.removedItsFolder());
     }
 
     // Given the test's timeout, the session ends the command a tenth of it early: here, with a timeout

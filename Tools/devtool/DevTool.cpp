@@ -252,10 +252,10 @@ std::optional<qint64> waitingQuickEntryCount(const NoteManager &manager, const R
         return std::nullopt;
     qint64 waiting = *records;
     for (const QString &identifier : *identifiers) {
-        const std::optional<bool> imported = manager.isQuickEntryImported(identifier);
-        if (!imported)
+        const NoteManager::Answer imported = manager.isQuickEntryImported(identifier);
+        if (imported == NoteManager::Answer::Unreadable)
             return std::nullopt;
-        if (*imported)
+        if (imported == NoteManager::Answer::Yes)
             --waiting;
     }
     return waiting;
