@@ -2,6 +2,7 @@
 #include "store/NoteManager.h"
 
 #include "store/LibraryCreation.h"
+#include "store/LibraryOpening.h"
 #include "store/LibraryPageCheck.h"
 #include "store/LibraryPageCheckRunner.h"
 #include "store/PasswordChange.h"
@@ -34,16 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The system's reason why path cannot be opened for reading and writing; empty when it can.
-QString systemReasonForOpening(const QString &path)
-{
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (descriptor < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    ::close(descriptor);
-    return QString();
-}
 
 bool changesJournals(SaveTransactionType type)
 {
@@ -231,43 +222,7 @@ void NoteManager::finishPageCheck()
 
 std::optional<SecureBytes> NoteManager::openKeyFile(const QString &password)
 {
-    const std::optional<QString> path = encryptionKeyFilePath();
-    if (!path) {
-        openFailed(OpenFailure::NoLocation, QString());
-        return std::nullopt;
-    }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const OpenProblem problem = keyFileProblem();
-        if (problem.failure == OpenFailure::None)
-            openFailed(OpenFailure::KeyFileUnreadable, *path, file.errorString());
-        else
-            m_openProblem = problem;
-        return std::nullopt;
-    }
-    const QByteArray container = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        openFailed(OpenFailure::KeyFileUnreadable, *path, file.errorString());
-        return std::nullopt;
-    }
-    m_keyFileRead = container;
-    // A key file holds one container of the 64-byte key and nothing else, so it has one size.
-    if (container.size() != LibraryCreation::keyFileLength || !EncryptedContainer::isWellFormed(container)) {
-        openFailed(OpenFailure::KeyFileDamaged, *path);
-        return std::nullopt;
-    }
-    EncryptedContainer::OpenResult opened = EncryptedContainer::open(container, password);
-    if (!opened.plaintext) {
-        openFailed(OpenFailure::WrongPassword, *path);
-        return std::nullopt;
-    }
-    SecureBytes key(*opened.plaintext);
-    wipeByteArray(*opened.plaintext);
-    if (key.size() != LibraryCreation::databaseKeyLength) {
-        openFailed(OpenFailure::KeyFileDamaged, *path);
-        return std::nullopt;
-    }
-    return key;
+    return LibraryOpening(*this).openKeyFile(password);
 }
 
 bool NoteManager::openFailed(OpenFailure failure, const QString &path, const QString &reason)
@@ -278,23 +233,7 @@ bool NoteManager::openFailed(OpenFailure failure, const QString &path, const QSt
 
 NoteManager::OpenProblem NoteManager::keyFileProblem()
 {
-    const std::optional<QString> path = encryptionKeyFilePath();
-    if (!path)
-        return { OpenFailure::NoLocation, QString(), QString() };
-    struct stat status;
-    if (::stat(QFile::encodeName(*path).constData(), &status) != 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return { OpenFailure::KeyFileMissing, *path, QString() };
-        // The folder itself cannot be searched: name it, not the file inside.
-        const QString bundle = *databaseBundlePath();
-        const bool folderUnreachable = ::access(QFile::encodeName(bundle).constData(), X_OK) != 0;
-        return { OpenFailure::KeyFileUnreadable, folderUnreachable ? bundle : *path,
-            QString::fromLocal8Bit(std::strerror(folderUnreachable ? errno : error)) };
-    }
-    if (::access(QFile::encodeName(*path).constData(), R_OK) != 0)
-        return { OpenFailure::KeyFileUnreadable, *path, QString::fromLocal8Bit(std::strerror(errno)) };
-    return {};
+    return LibraryOpening(*this).keyFileProblem();
 }
 
 bool NoteManager::verifyPassword(const QString &password)
@@ -304,75 +243,7 @@ bool NoteManager::verifyPassword(const QString &password)
 
 bool NoteManager::openDatabase(const QString &password)
 {
-    m_openProblem = {};
-    // The key file is opened before any directory is made, so a failed open never leaves a bundle
-    // that holds no key file (which would lock the next launch out of the setup).
-    const std::optional<SecureBytes> key = openKeyFile(password);
-    if (!key)
-        return false;
-    const std::optional<LibraryLocation> &paths = location();
-    if (!paths)
-        return openFailed(OpenFailure::NoLocation, QString());
-
-    // The key opened, so the library exists: its database is opened, never made again. A new,
-    // empty database in its place would orphan every content file.
-    struct stat status;
-    if (::stat(QFile::encodeName(paths->store).constData(), &status) != 0) {
-        const int error = errno;
-        return error == ENOENT
-            ? openFailed(OpenFailure::DatabaseMissing, paths->store)
-            : openFailed(OpenFailure::DatabaseInaccessible, paths->store, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    if (!S_ISREG(status.st_mode))
-        return openFailed(
-            OpenFailure::DatabaseInaccessible, paths->store, QString::fromLocal8Bit(std::strerror(EISDIR)));
-    if (status.st_size == 0)
-        return openFailed(OpenFailure::DatabaseDamaged, paths->store, QStringLiteral("the file is empty"));
-
-    std::unique_ptr<RealmManager> realmManager
-        = makeRealmManager(*key, paths->store, paths->content, paths->attachment);
-    realmManager->setCreatesDatabase(false);
-    // Nothing is written before the library has been read whole.
-    realmManager->setWritesAtConnect(false);
-    if (!realmManager->connect()) {
-        const DatabaseError &error = realmManager->connectError();
-        if (error.meansDamage() || error.code == DatabaseError::SchemaMismatch)
-            return openFailed(OpenFailure::DatabaseDamaged, paths->store, error.message);
-        const QString reason = systemReasonForOpening(paths->store);
-        return openFailed(OpenFailure::DatabaseInaccessible, paths->store, reason.isEmpty() ? error.message : reason);
-    }
-    if (!ensureContentDirectory())
-        return openFailed(OpenFailure::FolderInaccessible, paths->content);
-    if (!ensureAttachmentDirectory())
-        return openFailed(OpenFailure::FolderInaccessible, paths->attachment);
-    watchForDamage(*realmManager);
-    // Without it no text could be read or written: a failed read is no library without one.
-    std::optional<QString> blobPassword;
-    if (!realmManager->readSetting(Settings::blobPassword(), blobPassword)) {
-        const DatabaseError &error = realmManager->realm()->lastError();
-        if (error.meansDamage())
-            return openFailed(OpenFailure::DatabaseDamaged, paths->store, error.message);
-        const QString reason = systemReasonForOpening(paths->store);
-        return openFailed(OpenFailure::DatabaseInaccessible, paths->store, reason.isEmpty() ? error.message : reason);
-    }
-    if (blobPassword)
-        realmManager->setBlobPassword(*blobPassword);
-    m_passwords->setEarlierPasswords(m_passwords->readEarlierPasswords(password));
-    m_passwords->bringKeychainUpToDate(password);
-    m_encryptionKey = *key;
-    m_keyFileAtOpen = m_keyFileRead;
-    m_pageCheck.reset();
-    m_foundWhole = false;
-    m_imports->stopWaitingForPageCheck();
-    m_realmManager = std::move(realmManager);
-    if (m_mendsAtOpen) {
-        startPageCheck();
-        LibraryCreation(*this).removeUnfinishedCreations();
-        PasswordChange(*this).removeUnfinished();
-        // Writes only what is missing, and then waits for the page check first.
-        createDefaults();
-    }
-    return true;
+    return LibraryOpening(*this).open(password);
 }
 
 bool NoteManager::changePassword(const QString &oldPassword, const QString &newPassword)
@@ -729,9 +600,9 @@ NoteManager::DetachedNoteRead NoteManager::detachedRemainingFieldsRead() const
 {
     if (!m_realmManager)
         return {};
-    RealmManager::DetachedNoteRead read = m_realmManager->detachedRealmNoteRead({ RealmNoteKeys::identifier,
-        RealmNoteKeys::summary, RealmNoteKeys::searchable, RealmNoteKeys::timeZoneIdentifier,
-        RealmNoteKeys::dateCreated, RealmNoteKeys::dateEdited });
+    RealmManager::DetachedNoteRead read = m_realmManager->detachedRealmNoteRead(
+        { RealmNoteKeys::identifier, RealmNoteKeys::summary, RealmNoteKeys::searchable,
+            RealmNoteKeys::timeZoneIdentifier, RealmNoteKeys::dateCreated, RealmNoteKeys::dateEdited });
     if (!read)
         return {};
     return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
@@ -845,9 +716,8 @@ NoteManager::DataSealer NoteManager::dataSealer() const
 {
     if (!m_realmManager || m_realmManager->blobPassword().isEmpty())
         return {};
-    return [password = m_realmManager->blobPassword()](const QByteArray &bytes) {
-        return EncryptedContainer::seal(bytes, password);
-    };
+    return [password = m_realmManager->blobPassword()](
+               const QByteArray &bytes) { return EncryptedContainer::seal(bytes, password); };
 }
 
 NoteManager::DataOpener NoteManager::dataOpener() const

@@ -377,6 +377,7 @@ protected:
 
 private:
     friend class LibraryCreation;
+    friend class LibraryOpening;
     friend class LibraryPageCheckRunner;
     friend class PasswordChange;
     friend class PasswordKeeper;

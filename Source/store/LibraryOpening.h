@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/SecureBytes.h"
+#include "store/NoteManager.h"
+
+#include <QString>
+
+#include <optional>
+
+// Opens the store facade's library: the key file with the password, then the database with the key
+// it holds, each failure recorded for the message that tells the user (see NoteManager::openDatabase).
+class LibraryOpening
+{
+public:
+    explicit LibraryOpening(NoteManager &manager);
+
+    bool open(const QString &password);
+    // The database key sealed in the key file, opened with password; none, with the reason in the
+    // facade's last open problem, when it cannot be read, is no key file or does not open.
+    std::optional<SecureBytes> openKeyFile(const QString &password);
+    NoteManager::OpenProblem keyFileProblem();
+
+private:
+    using Failure = NoteManager::OpenFailure;
+    bool failed(Failure failure, const QString &path, const QString &reason = QString())
+    {
+        return m_manager.openFailed(failure, path, reason);
+    }
+
+    NoteManager &m_manager;
+};
