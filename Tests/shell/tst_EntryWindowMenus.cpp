@@ -73,9 +73,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         LARKWAY_VERIFY_XVFB_DESKTOP();
-        TestSupport::prepareProgramDefaults();
-        QVERIFY(m_data.isValid());
-        QVERIFY(TestSupport::prepareProgramLibrary(m_data, Password, false));
+        QVERIFY(TestSupport::prepareProgramWithLibrary(m_data, Password));
     }
 
     // Double-click an entry, open that window's Entry menu: Move To and Copy To are enabled, list the

@@ -106,9 +106,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         LARKWAY_VERIFY_XVFB_DESKTOP();
-        TestSupport::prepareProgramDefaults();
-        QVERIFY(m_data.isValid());
-        QVERIFY(TestSupport::prepareProgramLibrary(m_data, Password, false));
+        QVERIFY(TestSupport::prepareProgramWithLibrary(m_data, Password));
     }
 
     // The first entry window of a run, opened from the list with Return: at the top left of the free

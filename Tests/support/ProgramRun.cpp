@@ -28,6 +28,9 @@ void prepareProgramDefaults()
 
 bool prepareProgramLibrary(const QTemporaryDir &directory, const QString &password, bool privacyMode)
 {
+    // An invalid directory has no path: the library would go to the root folder.
+    if (!directory.isValid())
+        return false;
     qputenv("XDG_DATA_HOME", QFile::encodeName(directory.path() + "/data"));
     WindowRestoration::shared().setStateFilePath(directory.path() + "/state/Windows.cbor");
     NoteManager store;
@@ -39,6 +42,12 @@ bool prepareProgramLibrary(const QTemporaryDir &directory, const QString &passwo
     SaveRequest request;
     request.putSetting(Setting { Settings::privacyEnabled(), SettingsValues::no() });
     return store.executeSaveRequest(request);
+}
+
+bool prepareProgramWithLibrary(const QTemporaryDir &directory, const QString &password)
+{
+    prepareProgramDefaults();
+    return prepareProgramLibrary(directory, password, false);
 }
 
 QString addEntry(NoteManager &store, const QString &journal, const QString &text, const QByteArray &body)

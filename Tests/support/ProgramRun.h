@@ -22,8 +22,11 @@ namespace TestSupport {
 void prepareProgramDefaults();
 
 // Points the data home and the window state file into the directory and makes a library there with
-// the password, privacy mode on or off. False when the library could not be made.
+// the password, privacy mode on or off. False when the directory or the library could not be made.
 bool prepareProgramLibrary(const QTemporaryDir &directory, const QString &password, bool privacyMode);
+
+// Both, for a test program whose runs share one library, privacy mode off.
+bool prepareProgramWithLibrary(const QTemporaryDir &directory, const QString &password);
 
 enum class Restoration { None, LastRunsWindows };
 
