@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/ProgramRun.h"
 
+#include "list/ListViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "store/Note.h"
@@ -9,6 +10,7 @@
 #include "store/Setting.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
+#include "viewer/WindowController.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -58,6 +60,17 @@ QString addEntry(NoteManager &store, const QString &journal, const QString &text
     SaveRequest request;
     request.addNote(note);
     return store.executeSaveRequest(request) ? note.identifier : QString();
+}
+
+WindowController *showViewerOnEntry(AppDelegate &delegate, const QString &journal, const QString &entry, int patienceMs)
+{
+    WindowController *viewer = delegate.windowControllers().first();
+    viewer->show();
+    if (!QTest::qWaitForWindowActive(viewer, patienceMs))
+        return nullptr;
+    viewer->selectFolderWithIdentifier(journal);
+    viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
+    return viewer;
 }
 
 void activate(QWidget *window)
