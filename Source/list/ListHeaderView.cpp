@@ -24,26 +24,17 @@ ListHeaderView::ListHeaderView(QWidget *parent)
     // The field's clear button is a tool button of its own, named as the header's other buttons are.
     if (auto *clear = m_searchTextField->findChild<QToolButton *>())
         clear->setAccessibleName(tr("Clear Search"));
-    m_favoriteButton = new QToolButton(this);
-    m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
-    m_favoriteButton->setToolTip(tr("Show favourites only"));
-    m_favoriteButton->setAccessibleName(m_favoriteButton->toolTip());
-    m_filterByTagButton = new QToolButton(this);
-    m_filterByTagButton->setObjectName(QStringLiteral("filterByTagButton"));
-    m_filterByTagButton->setToolTip(tr("Filter by tag"));
-    m_filterByTagButton->setAccessibleName(m_filterByTagButton->toolTip());
+    m_favoriteButton
+        = makeButton(QStringLiteral("favoriteButton"), tr("Show favourites only"), QStringLiteral("HeartGray"));
+    m_filterByTagButton
+        = makeButton(QStringLiteral("filterByTagButton"), tr("Filter by tag"), QStringLiteral("TagGray"));
     m_listSettingsButtonSpacer = new QWidget(this);
     m_listSettingsButtonSpacer->setFixedWidth(0);
-    m_listSettingsButton = new QToolButton(this);
-    m_listSettingsButton->setObjectName(QStringLiteral("listSettingsButton"));
-    m_listSettingsButton->setToolTip(tr("List settings"));
-    m_listSettingsButton->setAccessibleName(m_listSettingsButton->toolTip());
+    m_listSettingsButton
+        = makeButton(QStringLiteral("listSettingsButton"), tr("List settings"), QStringLiteral("ListSettings"));
     m_noteCountTextField = new QLabel(this);
     m_noteCountTextField->setObjectName(QStringLiteral("noteCountTextField"));
     m_noteCountTextField->setTextFormat(Qt::PlainText);
-    setButtonImage(m_favoriteButton, QStringLiteral("HeartGray"));
-    setButtonImage(m_filterByTagButton, QStringLiteral("TagGray"));
-    setButtonImage(m_listSettingsButton, QStringLiteral("ListSettings"));
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +57,16 @@ int ListHeaderView::listSettingsButtonOffset() const
 void ListHeaderView::setListSettingsButtonOffset(int offset)
 {
     m_listSettingsButtonSpacer->setFixedWidth(offset);
+}
+
+QToolButton *ListHeaderView::makeButton(const QString &objectName, const QString &toolTip, const QString &imageName)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    setButtonImage(button, imageName);
+    return button;
 }
 
 void ListHeaderView::setButtonImage(QToolButton *button, const QString &name)

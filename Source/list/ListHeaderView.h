@@ -28,6 +28,9 @@ public:
     static void setButtonImage(QToolButton *button, const QString &name);
 
 private:
+    // A button of the bar, named for a screen reader by its tooltip.
+    QToolButton *makeButton(const QString &objectName, const QString &toolTip, const QString &imageName);
+
     QLineEdit *m_searchTextField = nullptr;
     QWidget *m_listSettingsButtonSpacer = nullptr;
     QToolButton *m_listSettingsButton = nullptr;

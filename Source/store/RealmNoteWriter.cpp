@@ -55,6 +55,20 @@ RealmTagAssignment tagAssignmentRecord(const TagAssignmentEntry &entry)
     return record;
 }
 
+// The entry's own record and its tag assignments, for an entry stored for the first time.
+void setNewNoteRecords(RealmManager::NoteObjects &objects, const Note &note)
+{
+    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
+        if (entry.status != TagAssignmentStatus::Unassigned)
+            objects.tagAssignments.append(tagAssignmentRecord(entry));
+    }
+    objects.note.identifier = note.identifier;
+    setFields(objects.note, note);
+    objects.note.dateCreated = note.dateCreated;
+    // A new entry was last edited when it was made.
+    objects.note.dateEdited = note.dateCreated;
+}
+
 }
 
 bool RealmNoteWriter::stageSealed(const QList<SealedWrite> &files)
@@ -192,15 +206,7 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
         m_sideFiles.discardSince(mark);
         return std::nullopt;
     }
-    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
-        if (entry.status != TagAssignmentStatus::Unassigned)
-            objects.tagAssignments.append(tagAssignmentRecord(entry));
-    }
-    objects.note.identifier = note.identifier;
-    setFields(objects.note, note);
-    objects.note.dateCreated = note.dateCreated;
-    // A new entry was last edited when it was made.
-    objects.note.dateEdited = note.dateCreated;
+    setNewNoteRecords(objects, note);
     return objects;
 }
 
@@ -232,14 +238,7 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
         m_sideFiles.discardSince(mark);
         return std::nullopt;
     }
-    for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
-        if (entry.status != TagAssignmentStatus::Unassigned)
-            objects.tagAssignments.append(tagAssignmentRecord(entry));
-    }
-    objects.note.identifier = note.identifier;
-    setFields(objects.note, note);
-    objects.note.dateCreated = note.dateCreated;
-    objects.note.dateEdited = note.dateCreated;
+    setNewNoteRecords(objects, note);
     return objects;
 }
 

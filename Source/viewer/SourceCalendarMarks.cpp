@@ -94,18 +94,12 @@ void SourceCalendarMarks::startRead()
 {
     m_readDue = false;
     const quint64 generation = ++m_generation;
-    if (!m_journal) {
-        m_reading = false;
-        m_days.clear();
-        setUnreadable(false);
-        m_calendar.update();
-        return;
-    }
     // A large journal takes a while, and a busy library up to its busy limit: the window does not
     // wait for its days.
-    const NoteManager::DetachedDatesRead read = m_store.detachedAssignedDates(*m_journal);
+    const NoteManager::DetachedDatesRead read
+        = m_journal ? m_store.detachedAssignedDates(*m_journal) : NoteManager::DetachedDatesRead();
     if (!read) {
-        // No library open: no days.
+        // No journal, or no library open: no days.
         m_reading = false;
         m_days.clear();
         setUnreadable(false);

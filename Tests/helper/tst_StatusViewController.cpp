@@ -117,6 +117,16 @@ class tst_StatusViewController : public QObject
         m_form->popoverWillShow();
         return *m_form;
     }
+    // The form, made anew over services whose places come from provider, as the popover opens it.
+    StatusViewController &openOverPlaceService(GeocodingProvider &provider)
+    {
+        m_form.reset();
+        auto source = std::make_unique<ScriptedSource>();
+        m_source = source.get();
+        m_services = std::make_unique<HelperServices>(std::move(source), 52.52, 13.405, &provider);
+        m_form = std::make_unique<StatusViewController>(m_services->services());
+        return open();
+    }
     QStringList menuTitles() const
     {
         QStringList titles;
@@ -360,12 +370,7 @@ private Q_SLOTS:
     void placeServiceBackAfterAnHourOfFixes()
     {
         TestSupport::GeocoderOutage outage;
-        m_form.reset();
-        auto source = std::make_unique<ScriptedSource>();
-        m_source = source.get();
-        m_services = std::make_unique<HelperServices>(std::move(source), 52.52, 13.405, &outage.provider());
-        m_form = std::make_unique<StatusViewController>(m_services->services());
-        open();
+        openOverPlaceService(outage.provider());
         const QGeoCoordinate harbour(57.41, -6.19);
         const auto fix = [this](const QGeoCoordinate &here) { m_source->fix(here.latitude(), here.longitude()); };
         const QString fault = outage.faultOfAnHour(harbour, *m_services->geocoder, fix);
@@ -381,12 +386,7 @@ private Q_SLOTS:
     void placeServiceBackDuringADrive()
     {
         TestSupport::GeocoderOutage outage;
-        m_form.reset();
-        auto source = std::make_unique<ScriptedSource>();
-        m_source = source.get();
-        m_services = std::make_unique<HelperServices>(std::move(source), 52.52, 13.405, &outage.provider());
-        m_form = std::make_unique<StatusViewController>(m_services->services());
-        open();
+        openOverPlaceService(outage.provider());
         GeocoderGuru &geocoder = *m_services->geocoder;
         const auto fix = [this](const QGeoCoordinate &here) { m_source->fix(here.latitude(), here.longitude()); };
         const auto carNamed = [&] {

@@ -124,9 +124,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         LARKWAY_VERIFY_XVFB_DESKTOP();
-        TestSupport::prepareProgramDefaults();
-        QVERIFY(m_data.isValid());
-        QVERIFY(TestSupport::prepareProgramLibrary(m_data, Password, false));
+        QVERIFY(TestSupport::prepareProgramWithLibrary(m_data, Password));
         m_run = std::make_unique<TestSupport::ProgramRun<>>();
         QCOMPARE(m_run->delegate.windowControllers().size(), 1);
         m_viewer = m_run->delegate.windowControllers().first();

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -47,29 +49,59 @@ void measure(const char *program, int hours, TestSupport::GeocoderOutage &outage
     std::fflush(stdout);
 }
 
+// Larkway's location picker, shown, asking the outage's service for its places; on an entry's place
+// where one is given.
+struct ShownPicker
+{
+    explicit ShownPicker(TestSupport::GeocoderOutage &outage, const std::optional<QGeoCoordinate> &entry = std::nullopt)
+    {
+        world.geocoder = std::make_unique<GeocoderGuru>(&outage.provider());
+        picker = std::make_unique<LocationViewController>(world.services());
+        if (entry) {
+            picker->setAssignedLatitude(entry->latitude());
+            picker->setAssignedLongitude(entry->longitude());
+        }
+        picker->resize(360, 520);
+        picker->show();
+    }
+    void fix(const QGeoCoordinate &here) { world.locationSource->fix(here.latitude(), here.longitude()); }
+
+    TestSupport::LocationPickerServices world;
+    std::unique_ptr<LocationViewController> picker;
+};
+
+// The helper's form, shown, asking the outage's service for its places.
+struct ShownHelperForm
+{
+    explicit ShownHelperForm(TestSupport::GeocoderOutage &outage)
+    {
+        auto source = std::make_unique<TestSupport::GivenLocationSource>();
+        given = source.get();
+        services = std::make_unique<HelperServices>(std::move(source), 52.52, 13.405, &outage.provider());
+        form = std::make_unique<StatusViewController>(services->services());
+        form->viewWillAppear();
+        form->show();
+    }
+    void fix(const QGeoCoordinate &here) { given->fix(here.latitude(), here.longitude()); }
+
+    TestSupport::GivenLocationSource *given = nullptr;
+    std::unique_ptr<HelperServices> services;
+    std::unique_ptr<StatusViewController> form;
+};
+
 void picker(int hours)
 {
     TestSupport::GeocoderOutage outage;
-    TestSupport::LocationPickerServices world;
-    world.geocoder = std::make_unique<GeocoderGuru>(&outage.provider());
-    LocationViewController picker(world.services());
-    picker.resize(360, 520);
-    picker.show();
-    measure("larkway", hours, outage, *world.geocoder,
-        [&world](const QGeoCoordinate &here) { world.locationSource->fix(here.latitude(), here.longitude()); });
+    ShownPicker shown(outage);
+    measure("larkway", hours, outage, *shown.world.geocoder, [&shown](const QGeoCoordinate &here) { shown.fix(here); });
 }
 
 void helper(int hours)
 {
     TestSupport::GeocoderOutage outage;
-    auto source = std::make_unique<TestSupport::GivenLocationSource>();
-    TestSupport::GivenLocationSource *given = source.get();
-    HelperServices services(std::move(source), 52.52, 13.405, &outage.provider());
-    StatusViewController form(services.services());
-    form.viewWillAppear();
-    form.show();
-    measure("helper", hours, outage, *services.geocoder,
-        [given](const QGeoCoordinate &here) { given->fix(here.latitude(), here.longitude()); });
+    ShownHelperForm shown(outage);
+    measure(
+        "helper", hours, outage, *shown.services->geocoder, [&shown](const QGeoCoordinate &here) { shown.fix(here); });
 }
 
 constexpr int outageMinutes = 10;
@@ -124,34 +156,26 @@ void measureDrive(const char *program, TestSupport::GeocoderOutage &outage, cons
 void pickerDrive()
 {
     TestSupport::GeocoderOutage outage;
-    TestSupport::LocationPickerServices world;
-    world.geocoder = std::make_unique<GeocoderGuru>(&outage.provider());
     const QGeoCoordinate entry(57.4125, -6.1964);
-    LocationViewController picker(world.services());
-    picker.setAssignedLatitude(entry.latitude());
-    picker.setAssignedLongitude(entry.longitude());
-    picker.resize(360, 520);
-    picker.show();
+    ShownPicker shown(outage, entry);
     measureDrive(
-        "larkway", outage, *world.geocoder,
-        [&world](const QGeoCoordinate &here) { world.locationSource->fix(here.latitude(), here.longitude()); },
-        [&] { return TestSupport::rowTexts(picker)[0].contains(TestSupport::GeocoderOutage::nameAt(entry)); },
-        [&] { return TestSupport::rowTexts(picker)[1].contains(TestSupport::GeocoderOutage::nameAt(outage.car())); });
+        "larkway", outage, *shown.world.geocoder, [&shown](const QGeoCoordinate &here) { shown.fix(here); },
+        [&] { return TestSupport::rowTexts(*shown.picker)[0].contains(TestSupport::GeocoderOutage::nameAt(entry)); },
+        [&] {
+            return TestSupport::rowTexts(*shown.picker)[1].contains(TestSupport::GeocoderOutage::nameAt(outage.car()));
+        });
 }
 
 void helperDrive()
 {
     TestSupport::GeocoderOutage outage;
-    auto source = std::make_unique<TestSupport::GivenLocationSource>();
-    TestSupport::GivenLocationSource *given = source.get();
-    HelperServices services(std::move(source), 52.52, 13.405, &outage.provider());
-    StatusViewController form(services.services());
-    form.viewWillAppear();
-    form.show();
+    ShownHelperForm shown(outage);
     measureDrive(
-        "helper", outage, *services.geocoder,
-        [given](const QGeoCoordinate &here) { given->fix(here.latitude(), here.longitude()); }, nullptr,
-        [&] { return form.locationTextField()->text().startsWith(TestSupport::GeocoderOutage::nameAt(outage.car())); });
+        "helper", outage, *shown.services->geocoder, [&shown](const QGeoCoordinate &here) { shown.fix(here); }, nullptr,
+        [&] {
+            return shown.form->locationTextField()->text().startsWith(
+                TestSupport::GeocoderOutage::nameAt(outage.car()));
+        });
 }
 }
 

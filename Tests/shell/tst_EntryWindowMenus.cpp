@@ -73,9 +73,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         LARKWAY_VERIFY_XVFB_DESKTOP();
-        TestSupport::prepareProgramDefaults();
-        QVERIFY(m_data.isValid());
-        QVERIFY(TestSupport::prepareProgramLibrary(m_data, Password, false));
+        QVERIFY(TestSupport::prepareProgramWithLibrary(m_data, Password));
     }
 
     // Double-click an entry, open that window's Entry menu: Move To and Copy To are enabled, list the
@@ -90,12 +88,9 @@ private Q_SLOTS:
         const QString copied = TestSupport::addFolder(run.store, QStringLiteral("Copied Here"));
         const QString opened = addTextEntry(run.store, unfiled, QStringLiteral("Opened in a window."));
         const QString other = addTextEntry(run.store, unfiled, QStringLiteral("Selected in the viewer."));
-        WindowController *viewer = run.delegate.windowControllers().first();
-        viewer->show();
-        QVERIFY(QTest::qWaitForWindowActive(viewer, Patience));
-        viewer->selectFolderWithIdentifier(unfiled);
+        WindowController *viewer = TestSupport::showViewerOnEntry(run.delegate, unfiled, opened, Patience);
+        QVERIFY(viewer);
         ListViewController &list = *viewer->listViewController();
-        list.selectNotesWithIdentifiersScrollSelectionToVisible({ opened }, true);
         QListView *table = list.tableView();
         const QModelIndex row = table->selectionModel()->selectedIndexes().value(0);
         QVERIFY(row.isValid());

@@ -11,6 +11,7 @@
 #include "support/InstalledTree.h"
 #include "support/ProcessTree.h"
 #include "support/TemporaryDataHome.h"
+#include "support/TestSupport.h"
 #include "support/XvfbDesktop.h"
 
 #include <QDBusConnection>
@@ -28,24 +29,8 @@ namespace {
 
 const QString Password = QStringLiteral("installed password");
 
-struct Run
-{
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
-
-Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return {};
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
-}
+using TestSupport::ProcessRun;
+using TestSupport::runProcess;
 
 // The program a process runs, as the system resolved it at its start.
 QString executableOf(int pid)
@@ -121,10 +106,10 @@ private Q_SLOTS:
     void devtoolMakesAndCountsALibrary()
     {
         const QString devtool = m_tree.program(QStringLiteral("larkway-devtool"));
-        Run result = run(devtool, { QStringLiteral("create") }, Password.toUtf8() + '\n');
+        ProcessRun result = runProcess(devtool, { QStringLiteral("create") }, Password.toUtf8() + '\n');
         QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
         QCOMPARE(result.output, QStringLiteral("created library\n"));
-        result = run(devtool, { QStringLiteral("stats") });
+        result = runProcess(devtool, { QStringLiteral("stats") });
         QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
         QCOMPARE(result.output, QStringLiteral("journals 3\nentries 0\ntags 0\nwaiting quick entries 0\n"));
     }
@@ -136,7 +121,7 @@ private Q_SLOTS:
     {
         TestSupport::XvfbDesktop desktop;
         QVERIFY2(desktop.start(), qPrintable(desktop.error()));
-        QCOMPARE(run(m_tree.program(QStringLiteral("larkway-devtool")), { QStringLiteral("create") },
+        QCOMPARE(runProcess(m_tree.program(QStringLiteral("larkway-devtool")), { QStringLiteral("create") },
                      Password.toUtf8() + '\n')
                      .output,
             QStringLiteral("created library\n"));
@@ -178,7 +163,7 @@ private Q_SLOTS:
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = shownDialog(pid)).isEmpty(), 20000);
         // Return answers Yes, the question's first button.
-        const Run answer = run(QStringLiteral("xdotool"),
+        const ProcessRun answer = runProcess(QStringLiteral("xdotool"),
             { QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog, QStringLiteral("key"),
                 QStringLiteral("Return") });
         QVERIFY2(answer.exitCode == 0, qPrintable(answer.errors));

@@ -136,18 +136,11 @@ struct ProgramProcess
 class tst_WaylandSession : public QObject
 {
     Q_OBJECT
-public:
-    tst_WaylandSession(QString desktopError, TestSupport::WestonDesktop &desktop)
-        : m_desktopError(std::move(desktopError))
-        , m_desktop(desktop)
-    { }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
-        QVERIFY(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
+        LARKWAY_VERIFY_WESTON_DESKTOP();
         TestSupport::prepareProgramDefaults();
     }
 
@@ -236,8 +229,7 @@ private Q_SLOTS:
     }
 
 private:
-    QString m_desktopError;
-    TestSupport::WestonDesktop &m_desktop;
+    TestSupport::WestonDesktop &m_desktop = TestSupport::WestonDesktop::testDesktop();
 };
 
 LARKWAY_WESTON_TEST_MAIN(tst_WaylandSession)

@@ -106,9 +106,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         LARKWAY_VERIFY_XVFB_DESKTOP();
-        TestSupport::prepareProgramDefaults();
-        QVERIFY(m_data.isValid());
-        QVERIFY(TestSupport::prepareProgramLibrary(m_data, Password, false));
+        QVERIFY(TestSupport::prepareProgramWithLibrary(m_data, Password));
     }
 
     // The first entry window of a run, opened from the list with Return: at the top left of the free
@@ -135,12 +133,9 @@ private Q_SLOTS:
             : TestSupport::addEntry(
                 run.store, unfiled, text, picture.isEmpty() ? plainText(text) : textWithPastedPicture(text));
         QVERIFY(!entry.isEmpty());
-        WindowController *viewer = run.delegate.windowControllers().first();
-        viewer->show();
-        QVERIFY(QTest::qWaitForWindowActive(viewer, Patience));
-        viewer->selectFolderWithIdentifier(unfiled);
+        WindowController *viewer = TestSupport::showViewerOnEntry(run.delegate, unfiled, entry, Patience);
+        QVERIFY(viewer);
         ListViewController &list = *viewer->listViewController();
-        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
         list.makeListViewFirstResponder();
         QTRY_VERIFY_WITH_TIMEOUT(list.isListViewFirstResponder(), Patience);
         TestSupport::pressKey(Qt::Key_Return);

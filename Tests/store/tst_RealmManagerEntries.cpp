@@ -85,6 +85,20 @@ class tst_RealmManagerEntries : public QObject
         return names;
     }
 
+    // From now on the side file written failing-th fails half written, as on a full disk; written
+    // counts the files written.
+    void failSideFileWrite(int failing, int &written)
+    {
+        m_manager->setSideFileWriter([failing, &written](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return false;
+            const bool fails = ++written == failing;
+            file.write(fails ? bytes.left(bytes.size() / 2) : bytes);
+            return !fails;
+        });
+    }
+
     static Note entry(const QString &identifier, const QString &folder, const QByteArray &content,
                       const QList<Paperclip> &paperclips = {}, const QList<TagAssignmentEntry> &tags = {})
     {
@@ -531,15 +545,7 @@ private Q_SLOTS:
         const QStringList files = sideFiles();
 
         int written = 0;
-        m_manager->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                return false;
-            // The failing write leaves half a file, as a full disk does.
-            const bool fails = ++written == failingFile;
-            file.write(fails ? bytes.left(bytes.size() / 2) : bytes);
-            return !fails;
-        });
+        failSideFileWrite(failingFile, written);
 
         QVERIFY(m_manager->realm()->beginWrite());
         if (operation == "add") {
@@ -1125,15 +1131,7 @@ private Q_SLOTS:
             { paperclip(newAttachment(), PaperclipStatus::New), paperclip(newAttachment(), PaperclipStatus::New) })));
         const QStringList filesBefore = sideFiles();
         int written = 0;
-        m_manager->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                return false;
-            // The fourth file fails half written, as on a full disk.
-            const bool fails = ++written == 4;
-            file.write(fails ? bytes.left(bytes.size() / 2) : bytes);
-            return !fails;
-        });
+        failSideFileWrite(4, written);
         QVERIFY(!copy({ source }, true));
         QCOMPARE(written, 4);
         QCOMPARE(sideFiles(), filesBefore);

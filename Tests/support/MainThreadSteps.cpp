@@ -1,25 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "support/MainThreadSteps.h"
 
+#include "support/ThreadCpuTime.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <time.h>
-
 namespace TestSupport {
-
-namespace {
-
-qint64 threadCpuNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-}
 
 void MainThreadSteps::run(const std::function<void()> &work)
 {

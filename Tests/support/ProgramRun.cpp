@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/ProgramRun.h"
 
+#include "list/ListViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "store/Note.h"
@@ -9,6 +10,7 @@
 #include "store/Setting.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
+#include "viewer/WindowController.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -28,6 +30,9 @@ void prepareProgramDefaults()
 
 bool prepareProgramLibrary(const QTemporaryDir &directory, const QString &password, bool privacyMode)
 {
+    // An invalid directory has no path: the library would go to the root folder.
+    if (!directory.isValid())
+        return false;
     qputenv("XDG_DATA_HOME", QFile::encodeName(directory.path() + "/data"));
     WindowRestoration::shared().setStateFilePath(directory.path() + "/state/Windows.cbor");
     NoteManager store;
@@ -41,6 +46,12 @@ bool prepareProgramLibrary(const QTemporaryDir &directory, const QString &passwo
     return store.executeSaveRequest(request);
 }
 
+bool prepareProgramWithLibrary(const QTemporaryDir &directory, const QString &password)
+{
+    prepareProgramDefaults();
+    return prepareProgramLibrary(directory, password, false);
+}
+
 QString addEntry(NoteManager &store, const QString &journal, const QString &text, const QByteArray &body)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -49,6 +60,17 @@ QString addEntry(NoteManager &store, const QString &journal, const QString &text
     SaveRequest request;
     request.addNote(note);
     return store.executeSaveRequest(request) ? note.identifier : QString();
+}
+
+WindowController *showViewerOnEntry(AppDelegate &delegate, const QString &journal, const QString &entry, int patienceMs)
+{
+    WindowController *viewer = delegate.windowControllers().first();
+    viewer->show();
+    if (!QTest::qWaitForWindowActive(viewer, patienceMs))
+        return nullptr;
+    viewer->selectFolderWithIdentifier(journal);
+    viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
+    return viewer;
 }
 
 void activate(QWidget *window)

@@ -14,6 +14,7 @@
 class NoteManager;
 class QTemporaryDir;
 class QWidget;
+class WindowController;
 
 namespace TestSupport {
 
@@ -22,8 +23,11 @@ namespace TestSupport {
 void prepareProgramDefaults();
 
 // Points the data home and the window state file into the directory and makes a library there with
-// the password, privacy mode on or off. False when the library could not be made.
+// the password, privacy mode on or off. False when the directory or the library could not be made.
 bool prepareProgramLibrary(const QTemporaryDir &directory, const QString &password, bool privacyMode);
+
+// Both, for a test program whose runs share one library, privacy mode off.
+bool prepareProgramWithLibrary(const QTemporaryDir &directory, const QString &password);
 
 enum class Restoration { None, LastRunsWindows };
 
@@ -51,6 +55,11 @@ struct ProgramRun
 // Adds an entry with the text to the journal; its identifier, or empty when the save failed.
 QString addEntry(NoteManager &store, const QString &journal, const QString &text,
     const QByteArray &body = QByteArrayLiteral("RTFD body"));
+
+// The run's first viewer, shown and active, on the journal with the entry selected in its list; null
+// when it did not become active within patienceMs.
+WindowController *showViewerOnEntry(
+    AppDelegate &delegate, const QString &journal, const QString &entry, int patienceMs);
 
 // Brings the window to the front and waits until it is active.
 void activate(QWidget *window);

@@ -45,4 +45,13 @@ struct SecretToolRun
 };
 SecretToolRun secretTool(const QStringList &arguments, const QByteArray &input = {});
 
+// A program run to its end with the input on its standard input.
+struct ProcessRun
+{
+    int exitCode = -1; // -1 also when it crashed or did not end within a minute
+    QString output;
+    QString errors;
+};
+ProcessRun runProcess(const QString &program, const QStringList &arguments, const QByteArray &input = {});
+
 }

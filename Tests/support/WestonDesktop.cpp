@@ -63,6 +63,34 @@ bool accepts(const QString &socketPath)
     return connected;
 }
 
+struct TestCompositor
+{
+    WestonDesktop *desktop = nullptr;
+    QString error;
+};
+
+TestCompositor &testCompositor()
+{
+    static TestCompositor compositor;
+    return compositor;
+}
+
+}
+
+WestonDesktop &WestonDesktop::testDesktop()
+{
+    Q_ASSERT(testCompositor().desktop);
+    return *testCompositor().desktop;
+}
+
+QString WestonDesktop::testDesktopError()
+{
+    return testCompositor().error;
+}
+
+void WestonDesktop::setTestDesktop(WestonDesktop &desktop, const QString &error)
+{
+    testCompositor() = { &desktop, error };
 }
 
 WestonDesktop::~WestonDesktop()

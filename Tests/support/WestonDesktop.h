@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/types.h>
 
@@ -39,6 +41,12 @@ public:
     // (the desktop's background drawn); a null image when none could be taken.
     QImage screenshot();
 
+    // The desktop of this test (the one LARKWAY_WESTON_TEST_MAIN starts), and why it did not start
+    // (empty when it did).
+    static WestonDesktop &testDesktop();
+    static QString testDesktopError();
+    static void setTestDesktop(WestonDesktop &desktop, const QString &error);
+
 private:
     QImage takeScreenshot();
 
@@ -51,15 +59,24 @@ private:
 
 } // namespace TestSupport
 
-// The main function of a test on the private compositor: the test class takes the reason it did not
-// start (empty when it did) and fails its tests with it.
+// The main function of a test on the private compositor: the compositor starts before the application
+// is made, and the test's initTestCase opens with LARKWAY_VERIFY_WESTON_DESKTOP().
 #define LARKWAY_WESTON_TEST_MAIN(TestClass)                                                                            \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         TestSupport::WestonDesktop desktop;                                                                            \
-        const QString error = desktop.start() ? QString() : desktop.error();                                           \
+        TestSupport::WestonDesktop::setTestDesktop(desktop, desktop.start() ? QString() : desktop.error());            \
         QApplication app(argc, argv);                                                                                  \
-        TestClass test(error, desktop);                                                                                \
+        TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }
+
+// Fails the whole test, from its initTestCase, when its compositor did not start or Qt does not draw
+// on it.
+#define LARKWAY_VERIFY_WESTON_DESKTOP()                                                                                \
+    do {                                                                                                               \
+        if (!TestSupport::WestonDesktop::testDesktopError().isEmpty())                                                 \
+            QFAIL(qPrintable(TestSupport::WestonDesktop::testDesktopError()));                                         \
+        QVERIFY(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));                                 \
+    } while (false)

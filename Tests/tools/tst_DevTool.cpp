@@ -3,6 +3,7 @@
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
 #include "support/TemporaryDataHome.h"
+#include "support/TestSupport.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -13,12 +14,7 @@ namespace {
 
 const QString Password = QStringLiteral("correct horse");
 
-struct Run
-{
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
+using Run = TestSupport::ProcessRun;
 
 QProcess *startTool(const QStringList &arguments, const QByteArray &input, QObject *parent)
 {
@@ -31,14 +27,7 @@ QProcess *startTool(const QStringList &arguments, const QByteArray &input, QObje
 
 Run runTool(const QStringList &arguments, const QByteArray &input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway-devtool"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        return {};
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError()) };
+    return TestSupport::runProcess(QStringLiteral(LARKWAY_BINARY_DIR "/bin/larkway-devtool"), arguments, input);
 }
 
 // Two entries with long texts, so that most pages of the database hold them.

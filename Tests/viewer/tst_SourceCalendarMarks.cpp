@@ -5,17 +5,16 @@
 #include "shared/StartOfDay.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
+#include "support/QuietSidebarHost.h"
 #include "support/ReadFailingNoteManager.h"
-#include "support/StoreFolders.h"
+#include "support/SidebarFixture.h"
 #include "viewer/MiniCalendarView.h"
 #include "viewer/SourceCalendarMarks.h"
 #include "viewer/SourceOutlineView.h"
 #include "viewer/SourceViewController.h"
-#include "viewer/SourceViewControllerDelegate.h"
 
 #include <QAccessible>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -25,74 +24,21 @@ const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
 const QString Trash = HardcodedFolderIdentifiers::trash();
 using Read = TestSupport::ReadFailingRealmManager::Read;
 
-// A host that takes every selection.
-class Host : public SourceViewControllerDelegate
-{
-public:
-    void sourceViewControllerDidSelectFoldersWithIdentifiers(SourceViewController *, const QStringList &) override { }
-    void sourceViewControllerDidDeselectAll(SourceViewController *) override { }
-    void sourceViewControllerWillStartBulkDatabaseJob(SourceViewController *) override { }
-    void sourceViewControllerDidEndBulkDatabaseJob(SourceViewController *) override { }
-    void sourceViewControllerExpandedItemStateInOutlineViewChanged(SourceViewController *) override { }
-    void sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(
-        SourceViewController *, const QStringList &, const QString &) override
-    { }
-    void sourceViewControllerSelectNoteWithDateAssigned(SourceViewController *, const QDateTime &) override { }
-};
-
 }
 
-class tst_SourceCalendarMarks : public QObject
+class tst_SourceCalendarMarks : public QObject, private TestSupport::SidebarFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dataHome;
-    std::unique_ptr<TestSupport::ReadFailingNoteManager> m_store;
-    std::unique_ptr<SourceViewController> m_sidebar;
-    Host m_host;
-
-    QString addFolder(const QString &name) { return TestSupport::addFolder(*m_store, name); }
-
-    bool execute(const std::function<void(SaveRequest &)> &build)
-    {
-        SaveRequest request;
-        build(request);
-        return m_store->executeSaveRequest(request);
-    }
-
-    QString addNote(const QString &folder, const QDateTime &assigned, bool favorite)
-    {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const Note note = Note::initWithNewIdentifier(folder, "summary", "searchable", now, now, assigned, "UTC",
-            favorite, QString(), 0, 0, QByteArray("body"), Paperclips(), TagAssignmentLog());
-        return execute([&](SaveRequest &r) { r.addNote(note); }) ? note.identifier : QString();
-    }
-
-    SourceViewController *makeSidebar()
-    {
-        m_sidebar = std::make_unique<SourceViewController>(*m_store);
-        m_sidebar->setDelegate(&m_host);
-        m_sidebar->resize(240, 600);
-        m_sidebar->show();
-        return m_sidebar.get();
-    }
+    TestSupport::QuietSidebarHost m_host;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_dataHome = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dataHome->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
-        m_store = std::make_unique<TestSupport::ReadFailingNoteManager>();
-        QVERIFY(m_store->createDatabase(QStringLiteral("sidebar password")));
-    }
+    void init() { QVERIFY(openStore(std::make_unique<TestSupport::ReadFailingNoteManager>(), m_host)); }
 
     void cleanup()
     {
         Clock::shared().unfreeze();
-        m_sidebar.reset();
-        m_store.reset();
-        m_dataHome.reset();
+        closeStore();
     }
 
     void calendarMarks()

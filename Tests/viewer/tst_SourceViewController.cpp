@@ -12,7 +12,7 @@
 #include "store/NoteManager.h"
 #include "support/KeyboardFocus.h"
 #include "support/ReadFailingNoteManager.h"
-#include "support/StoreFolders.h"
+#include "support/SidebarFixture.h"
 #include "viewer/MiniCalendarView.h"
 #include "viewer/SourceOutlineModel.h"
 #include "viewer/SourceOutlineView.h"
@@ -26,7 +26,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -95,44 +94,12 @@ public:
     }
 };
 
-class tst_SourceViewController : public QObject
+class tst_SourceViewController : public QObject, private TestSupport::SidebarFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dataHome;
-    std::unique_ptr<RefusingStore> m_store;
-    std::unique_ptr<SourceViewController> m_sidebar;
+    RefusingStore *m_refusing = nullptr;
     Host m_host;
-
-    QString addFolder(
-        const QString &name, const std::optional<QString> &parent = std::nullopt, FolderType type = FolderType::Regular)
-    {
-        return TestSupport::addFolder(*m_store, name, parent, type);
-    }
-
-    bool execute(const std::function<void(SaveRequest &)> &build)
-    {
-        SaveRequest request;
-        build(request);
-        return m_store->executeSaveRequest(request);
-    }
-
-    QString addNote(const QString &folder, const QDateTime &assigned, bool favorite)
-    {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const Note note = Note::initWithNewIdentifier(folder, "summary", "searchable", now, now, assigned, "UTC",
-            favorite, QString(), 0, 0, QByteArray("body"), Paperclips(), TagAssignmentLog());
-        return execute([&](SaveRequest &r) { r.addNote(note); }) ? note.identifier : QString();
-    }
-
-    SourceViewController *makeSidebar()
-    {
-        m_sidebar = std::make_unique<SourceViewController>(*m_store);
-        m_sidebar->setDelegate(&m_host);
-        m_sidebar->resize(240, 600);
-        m_sidebar->show();
-        return m_sidebar.get();
-    }
 
     SourceOutlineModel *model() const { return m_sidebar->outlineModel(); }
     QModelIndex indexOf(const QString &identifier) const { return model()->indexOfFolder(identifier); }
@@ -156,20 +123,16 @@ private Q_SLOTS:
     void init()
     {
         m_host = Host();
-        m_dataHome = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dataHome->isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome->path()));
         UserDefaults::standard().remove(UserDefaultsKeys::UITextSize);
-        m_store = std::make_unique<RefusingStore>();
-        QVERIFY(m_store->createDatabase(QStringLiteral("sidebar password")));
+        auto store = std::make_unique<RefusingStore>();
+        m_refusing = store.get();
+        QVERIFY(openStore(std::move(store), m_host));
     }
 
     void cleanup()
     {
         Clock::shared().unfreeze();
-        m_sidebar.reset();
-        m_store.reset();
-        m_dataHome.reset();
+        closeStore();
     }
 
     void journalOrder()
@@ -320,7 +283,7 @@ private Q_SLOTS:
         QPointer<QLineEdit> editor = startEditing(beta);
         QVERIFY(editor);
         editor->setText(typed);
-        m_store->refuse = refuse;
+        m_refusing->refuse = refuse;
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(!editor);
         NotificationCenter::defaultCenter().removeObserver(this);

@@ -41,6 +41,16 @@ QDateTime local(int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, 10, day), QTime(hour, minute), Qt::LocalTime);
 }
 
+// The location service reads its fixes from a recording made in Sydney.
+void locateInSydney()
+{
+    LocationSource::setFactory([](LocationSource::Accuracy accuracy) {
+        return PositioningLocationSource::create(QStringLiteral("nmea"),
+            { { QStringLiteral("nmea.source"), TestSupport::dataPath(QStringLiteral("location/data/sydney.nmea")) } },
+            accuracy);
+    });
+}
+
 double seconds(const QDateTime &time)
 {
     return double(time.toSecsSinceEpoch());
@@ -774,12 +784,7 @@ private Q_SLOTS:
 
     void chooserCurrentLocationWithoutName()
     {
-        LocationSource::setFactory([](LocationSource::Accuracy accuracy) {
-            return PositioningLocationSource::create(
-                QStringLiteral("nmea"),
-                { { QStringLiteral("nmea.source"), TestSupport::dataPath(QStringLiteral("location/data/sydney.nmea")) } },
-                accuracy);
-        });
+        locateInSydney();
         // The geocoder knows no name there.
         m_services->server.setAnswer(QStringLiteral("/reverse"), { 200, R"({"error":"Unable to geocode"})" });
         QPointer<VLWeatherPopover> popover = open();
@@ -803,12 +808,7 @@ private Q_SLOTS:
     // before is not asked again, and the answer feeds the views' memory too.
     void chooserCurrentLocationIsNamedOnce()
     {
-        LocationSource::setFactory([](LocationSource::Accuracy accuracy) {
-            return PositioningLocationSource::create(QStringLiteral("nmea"),
-                { { QStringLiteral("nmea.source"),
-                    TestSupport::dataPath(QStringLiteral("location/data/sydney.nmea")) } },
-                accuracy);
-        });
+        locateInSydney();
         m_services->server.setAnswer(QStringLiteral("/reverse"),
             { 200, R"({"lat": "-33.8732", "lon": "151.2061", "name": "Sydney Town Hall", "category": "amenity",
                 "address": {"road": "George Street", "city": "Sydney", "country": "Australia"}})" });
@@ -837,12 +837,7 @@ private Q_SLOTS:
     // waited for either.
     void chooserCurrentLocationDuringAnOutage()
     {
-        LocationSource::setFactory([](LocationSource::Accuracy accuracy) {
-            return PositioningLocationSource::create(QStringLiteral("nmea"),
-                { { QStringLiteral("nmea.source"),
-                    TestSupport::dataPath(QStringLiteral("location/data/sydney.nmea")) } },
-                accuracy);
-        });
+        locateInSydney();
         const auto chooseCurrentLocation = [this] {
             QPointer<VLWeatherPopover> popover = open();
             popover->changeLocationAction();

@@ -62,19 +62,9 @@ QRect boundsOf(const QImage &image, const QColor &colour)
 class tst_PopoverOnWayland : public QObject
 {
     Q_OBJECT
-public:
-    tst_PopoverOnWayland(QString desktopError, TestSupport::WestonDesktop &desktop)
-        : m_desktopError(std::move(desktopError))
-        , m_desktop(desktop)
-    { }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!m_desktopError.isEmpty())
-            QFAIL(qPrintable(m_desktopError));
-        QVERIFY(QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
-    }
+    void initTestCase() { LARKWAY_VERIFY_WESTON_DESKTOP(); }
 
     // The compositor shows the popover's body and arrow, and through every other pixel of its window
     // what lies behind it: no band of the window's background on the arrow's side, no square corners.
@@ -201,8 +191,7 @@ private Q_SLOTS:
     }
 
 private:
-    QString m_desktopError;
-    TestSupport::WestonDesktop &m_desktop;
+    TestSupport::WestonDesktop &m_desktop = TestSupport::WestonDesktop::testDesktop();
 };
 
 LARKWAY_WESTON_TEST_MAIN(tst_PopoverOnWayland)
