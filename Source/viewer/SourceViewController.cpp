@@ -114,7 +114,6 @@ void SourceViewController::viewDidLoad()
     m_miniCalendarView->addNavigationButtonsForTarget(
         this, [this](QAbstractButton *button) { miniCalendarNavigationAction(button); });
     m_miniCalendarView->setDelegate(this);
-    m_miniCalendarView->installEventFilter(this);
 
     m_todayLabel = new QLabel(this);
     m_todayLabel->setObjectName(QStringLiteral("todayLabel"));
@@ -537,18 +536,6 @@ void SourceViewController::updateTodayLabel()
         + QLatin1Char(' ') + QString::number(today.day()));
 }
 
-bool SourceViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    // A press or a key on the calendar goes by the marks as they are, not as they will be painted.
-    if (watched == m_miniCalendarView && m_marks->isReadingOrDue()
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
-            || event->type() == QEvent::KeyPress)) {
-        assignedDates();
-        m_miniCalendarView->update();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 // Today's events
 
 void SourceViewController::updateEventUI()
@@ -744,8 +731,8 @@ QModelIndex SourceViewController::findFolder(const QString &identifier) const
 
 void SourceViewController::setUpDragAndDrop()
 {
-    m_dragAndDrop = std::make_unique<SourceDragAndDrop>(m_store, *m_model, *m_outlineView,
-        [this](const QStringList &entries, const QString &journal) {
+    m_dragAndDrop = std::make_unique<SourceDragAndDrop>(
+        m_store, *m_model, *m_outlineView, [this](const QStringList &entries, const QString &journal) {
             if (m_delegate)
                 m_delegate->sourceViewControllerMoveNotesWithIdentifiersToFolderWithIdentifier(this, entries, journal);
         });

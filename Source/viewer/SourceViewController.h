@@ -191,7 +191,6 @@ public:
     static constexpr qint64 assignedDatesRetryInterval = SourceCalendarMarks::retryInterval;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

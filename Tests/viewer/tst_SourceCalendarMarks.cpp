@@ -181,8 +181,8 @@ private Q_SLOTS:
         QCOMPARE(dayDescription(), QStringLiteral("Entries"));
     }
 
-    // The calendar paints the marks it has: a paint reads nothing, and neither does the retry of days
-    // that could not be read, on the window's thread; both are read on the worker. (Read on the
+    // The calendar paints the marks it has: neither a paint nor a press nor the retry of days that
+    // could not be read reads on the window's thread; the days are read on the worker. (Read on the
     // window's thread, the retry waited for a busy library and then read the whole journal, started
     // from inside the calendar's paint.)
     void daysAreNeverReadOnTheWindowsThread()
@@ -198,6 +198,9 @@ private Q_SLOTS:
         QLabel *notice = m_sidebar->calendarNotice();
         const auto status = [&] { return m_sidebar->miniCalendarViewNoteStatusForDate(calendar, day); };
 
+        const SourceCalendarMarks *marks = m_sidebar->findChild<SourceCalendarMarks *>();
+        QVERIFY(marks);
+
         // A worker's read fails: the retry reads on the worker again, and gets them.
         m_store->failing->insert(Read::FolderOfType);
         m_sidebar->selectFolderWithIdentifier(journal);
@@ -209,9 +212,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!notice->isVisible());
         QCOMPARE(status(), (MiniCalendarViewDelegate::NoteStatus { true, false }));
 
-        // Entries change: the paint that follows shows the marks it has, and the worker brings the new.
+        // Entries change: the paint that follows and a press or a key on the calendar go by the marks
+        // shown, and the worker brings the new.
         QVERIFY(execute([&](SaveRequest &r) { r.moveNotes({ note }, elsewhere); }));
+        QVERIFY(marks->isReadingOrDue());
         calendar->repaint();
+        QTest::mouseClick(calendar, Qt::LeftButton, Qt::NoModifier, calendar->rect().center());
+        QTest::keyClick(calendar, Qt::Key_Right);
         QVERIFY(!notice->isVisible());
         QTRY_COMPARE(status(), MiniCalendarViewDelegate::NoteStatus());
         QVERIFY(!notice->isVisible());

@@ -85,8 +85,8 @@ class TransientScrollBarStyle : public QProxyStyle
 {
 public:
     using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-        QStyleHintReturn *answer) const override
+    int styleHint(
+        StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *answer) const override
     {
         if (hint == SH_ScrollBar_Transient)
             return 1;
@@ -620,6 +620,8 @@ private Q_SLOTS:
         makeSidebar();
         m_sidebar->selectFolderWithIdentifier(journal);
         MiniCalendarView *calendar = m_sidebar->miniCalendarView();
+        // The press goes by the marks shown: once the worker's read has brought them.
+        QTRY_COMPARE(m_sidebar->miniCalendarViewNoteStatusForDate(calendar, assigned).hasNotes, true);
         calendar->setDate(assigned);
         const QList<DateComponents> layout = calendar->calendar().dateComponentsLayoutOfMonthForDate(assigned);
         const auto cell = std::find_if(layout.begin(), layout.end(), [](const DateComponents &c) {
