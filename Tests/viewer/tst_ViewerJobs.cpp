@@ -782,7 +782,10 @@ private Q_SLOTS:
         turns.reset();
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the files were converted");
-        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        // AddressSanitizer slows each step several times over, the store's write and the list's new
+        // rows most (about 15 ms without it).
+        const qint64 bound = TestSupport::addressSanitizer ? 300'000'000 : 100'000'000;
+        QVERIFY2(longest < bound, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
         QCOMPARE(sheets, 1);
         QCOMPARE(m_world->store.attemptedSaves, savesBefore + 1);
         const QStringList imported = store().noteIdentifiers(journal).value();
