@@ -13,6 +13,11 @@
 std::shared_ptr<PreparedSideFiles> PreparationRunner::run(Preparation preparation, int units)
 {
     Progress progress(units);
+    return run(std::move(preparation), progress);
+}
+
+std::shared_ptr<PreparedSideFiles> PreparationRunner::run(Preparation preparation, Progress &progress)
+{
     const QPointer<Progress> shownProgress(&progress);
     QEventLoop loop;
     const QPointer<QEventLoop> waiting(&loop);

@@ -5,6 +5,7 @@
 #include <memory>
 
 class PreparedSideFiles;
+class Progress;
 
 // Runs a store's preparation of side files (read, sealed and written ahead of the save request that
 // stores them) on a worker, while the calling thread's event loop turns: the window goes on drawing
@@ -19,4 +20,7 @@ public:
     // What preparation made, null when it failed; units is the total its progress counts to. Returns
     // once the worker is done, also when the program quits meanwhile.
     static std::shared_ptr<PreparedSideFiles> run(Preparation preparation, int units);
+    // The same, the preparation's progress (its done count) filling progress, a Progress of the
+    // calling thread that outlives the call: for a job of several preparations counted as one.
+    static std::shared_ptr<PreparedSideFiles> run(Preparation preparation, Progress &progress);
 };

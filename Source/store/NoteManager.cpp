@@ -679,6 +679,11 @@ NoteManager::DetachedAttachmentPreparation NoteManager::detachedAttachmentPrepar
     return m_realmManager ? m_realmManager->detachedAttachmentPreparation() : DetachedAttachmentPreparation {};
 }
 
+NoteManager::DetachedContentPreparation NoteManager::detachedContentPreparation() const
+{
+    return m_realmManager ? m_realmManager->detachedContentPreparation() : DetachedContentPreparation {};
+}
+
 NoteManager::CopyPreparation NoteManager::copyPreparation(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
 {

@@ -168,6 +168,10 @@ public:
     // carrying what it prepared (SaveRequest::setPreparedSideFiles) stores those files as they are.
     using DetachedAttachmentPreparation = RealmManager::DetachedAttachmentPreparation;
     DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+    // See RealmManager::detachedContentPreparation; empty while no library is open. A request adding
+    // the entry with the same content, carrying the files, stores the content as it was written.
+    using DetachedContentPreparation = RealmManager::DetachedContentPreparation;
+    DetachedContentPreparation detachedContentPreparation() const;
     // See RealmManager::copyPreparation; empty while no library is open. A request to copy the same
     // entries that carries what it prepared stores the copies made ahead as they are.
     using CopyPreparation = RealmManager::CopyPreparation;

@@ -6,6 +6,16 @@
 #include <QDir>
 #include <QFile>
 
+namespace {
+
+// The same buffer, shared, is the usual case and needs no comparison of the bytes.
+bool sameBytes(const QByteArray &held, const QByteArray &bytes)
+{
+    return held.size() == bytes.size() && (held.constData() == bytes.constData() || held == bytes);
+}
+
+}
+
 PreparedSideFiles::~PreparedSideFiles()
 {
     for (const File &file : std::as_const(m_files))
@@ -32,11 +42,8 @@ std::optional<QString> PreparedSideFiles::take(
 {
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         const File &file = m_files.at(i);
-        if (file.copied || file.directory != directory || file.fileName != fileName
-            || file.bytes.size() != bytes.size())
-            continue;
-        // The same buffer, shared, is the usual case and needs no comparison of the bytes.
-        if (file.bytes.constData() != bytes.constData() && file.bytes != bytes)
+        if (file.copied || !file.noteIdentifier.isEmpty() || file.directory != directory || file.fileName != fileName
+            || !sameBytes(file.bytes, bytes))
             continue;
         const QString temporaryName = file.temporaryName;
         m_files.removeAt(i);
@@ -76,4 +83,24 @@ void PreparedSideFiles::discardSince(qsizetype mark)
         const File file = m_files.takeLast();
         QFile::remove(QDir(file.directoryPath).filePath(file.temporaryName));
     }
+}
+
+void PreparedSideFiles::addContent(const QString &noteIdentifier, const QString &directoryPath,
+    const QString &contentIdentifier, const QByteArray &bytes, const QString &temporaryName)
+{
+    m_files.append({ SideFileJournal::Directory::Content, directoryPath, contentIdentifier, bytes, temporaryName, false,
+        noteIdentifier });
+}
+
+std::optional<PreparedSideFiles::Content> PreparedSideFiles::takeContent(
+    const QString &noteIdentifier, const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const File &file = m_files.at(i);
+        if (file.noteIdentifier != noteIdentifier || noteIdentifier.isEmpty() || !sameBytes(file.bytes, bytes))
+            continue;
+        File taken = m_files.takeAt(i);
+        return Content { taken.fileName, taken.temporaryName };
+    }
+    return std::nullopt;
 }

@@ -26,6 +26,7 @@ class TemporaryClaim;
 //
 // Copies of entries are made ahead the same way: each file of the source opened, sealed afresh under
 // the copy's own new name and written as a temporary; the copy's transaction stages those as they are.
+// So is the content of a new entry, under the identifier its content record is to have.
 class PreparedSideFiles
 {
 public:
@@ -71,6 +72,19 @@ public:
     // Removes the temporaries of copies recorded since mark (a count of files).
     void discardSince(qsizetype mark);
 
+    // Records the temporary, in the content directory at directoryPath, that holds bytes sealed as the
+    // content of the new entry noteIdentifier, for a content record named contentIdentifier.
+    void addContent(const QString &noteIdentifier, const QString &directoryPath, const QString &contentIdentifier,
+        const QByteArray &bytes, const QString &temporaryName);
+    struct Content
+    {
+        QString contentIdentifier;
+        QString temporaryName;
+    };
+    // The content written ahead for the new entry with these very bytes, handed over: from now on the
+    // caller places or removes its temporary. None when there is none.
+    std::optional<Content> takeContent(const QString &noteIdentifier, const QByteArray &bytes);
+
 private:
     struct File
     {
@@ -80,6 +94,7 @@ private:
         QByteArray bytes;
         QString temporaryName;
         bool copied = false;
+        QString noteIdentifier; // of a new entry whose content this is
     };
     QList<File> m_files;
     QList<Copy> m_copies;

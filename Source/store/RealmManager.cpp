@@ -652,6 +652,11 @@ RealmManager::DetachedAttachmentPreparation RealmManager::detachedAttachmentPrep
     return RealmNoteWriter::detachedAttachmentPreparation(m_sideFiles, m_blobPassword);
 }
 
+RealmManager::DetachedContentPreparation RealmManager::detachedContentPreparation() const
+{
+    return RealmNoteWriter::detachedContentPreparation(m_sideFiles, m_blobPassword);
+}
+
 RealmManager::CopyPreparation RealmManager::copyPreparation(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {

@@ -245,6 +245,13 @@ public:
     using DetachedAttachmentPreparation = std::function<std::shared_ptr<PreparedSideFiles>(
         const Paperclips &paperclips, const std::function<void(int done, int total)> &progress)>;
     DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+    // For another thread: seals a new entry's content under blobPassword and writes it ahead as the
+    // temporary of a content record to be, recorded in files for the entry (PreparedSideFiles::
+    // addContent); adding the entry with that content then takes it. False when the seal or the write
+    // fails, leaving nothing behind. Empty when blobPassword is empty.
+    using DetachedContentPreparation
+        = std::function<bool(PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content)>;
+    DetachedContentPreparation detachedContentPreparation() const;
     // The copies that copyNotes would make of the listed entries, to be made ahead on another thread
     // (prepare, which touches no database): each file of a source opened, sealed afresh under the
     // copy's new name and written as a temporary, one file at a time, progress(done, total) after

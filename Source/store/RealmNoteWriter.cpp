@@ -128,6 +128,26 @@ RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentP
     };
 }
 
+RealmManager::DetachedContentPreparation RealmNoteWriter::detachedContentPreparation(
+    const SideFileJournal &sideFiles, const QString &blobPassword)
+{
+    const QString &directory = sideFiles.directoryPath(SideFileJournal::Directory::Content);
+    if (blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory, password = blobPassword, write = sideFiles.streamWriter()](
+               PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content) {
+        const QString contentIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
+        const QString temporary = SideFileJournal::newTemporaryName(contentIdentifier);
+        const QString path = QDir(directory).filePath(temporary);
+        if (!write(path, [&](QIODevice &out) { return EncryptedContainer::sealTo(content, password, out); })) {
+            QFile::remove(path);
+            return false;
+        }
+        files.addContent(noteIdentifier, directory, contentIdentifier, content, temporary);
+        return true;
+    };
+}
+
 bool RealmNoteWriter::appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files)
 {
     if (!IdentifierPrefixes::isIdentifier(paperclip.identifier, IdentifierPrefixes::attachment())) {
@@ -159,6 +179,16 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjectsTakingC
     return makeObjects(note, &note);
 }
 
+bool RealmNoteWriter::stagePreparedContent(const PreparedSideFiles::Content &content, Note *takeContentFrom)
+{
+    if (!m_sideFiles.stageWritten(
+            SideFileJournal::Directory::Content, content.contentIdentifier, content.temporaryName))
+        return false;
+    if (takeContentFrom)
+        takeContentFrom->convenienceContentData.reset();
+    return true;
+}
+
 bool RealmNoteWriter::stageTakenContent(Note &note, const QString &fileName)
 {
     const std::optional<QByteArray> sealed
@@ -185,10 +215,13 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
     }
     const qsizetype mark = m_sideFiles.mark();
     RealmManager::NoteObjects objects;
-    objects.content.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
+    const std::optional<PreparedSideFiles::Content> prepared
+        = m_prepared ? m_prepared->takeContent(note.identifier, *note.convenienceContentData) : std::nullopt;
+    objects.content.identifier
+        = prepared ? prepared->contentIdentifier : IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
     objects.content.noteIdentifier = note.identifier;
     QList<SealedWrite> files;
-    if (!takeContentFrom)
+    if (!takeContentFrom && !prepared)
         files.append({ SideFileJournal::Directory::Content, objects.content.identifier, *note.convenienceContentData });
     bool written = true;
     for (const Paperclip &paperclip : *note.conveniencePaperclips) {
@@ -199,9 +232,18 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
         written = appendAttachmentPair(paperclip, files);
         objects.attachments.append(attachmentRecord(paperclip, note.identifier));
     }
-    // A taken content goes last: nothing after it can fail and discard it.
-    written = written && stageSealed(files)
-        && (!takeContentFrom || stageTakenContent(*takeContentFrom, objects.content.identifier));
+    // A taken content goes last: nothing after it can fail and discard it. So does one written ahead,
+    // whose temporary is then the journal's.
+    if (prepared) {
+        written = written && stageSealed(files) && stagePreparedContent(*prepared, takeContentFrom);
+        // Not staged, the temporary is still ours.
+        if (!written)
+            QFile::remove(
+                QDir(m_sideFiles.directoryPath(SideFileJournal::Directory::Content)).filePath(prepared->temporaryName));
+    } else {
+        written = written && stageSealed(files)
+            && (!takeContentFrom || stageTakenContent(*takeContentFrom, objects.content.identifier));
+    }
     if (!written) {
         m_sideFiles.discardSince(mark);
         return std::nullopt;

@@ -55,8 +55,8 @@ public:
     void setReleasesSealedContent(bool releases) { m_releasesSealedContent = releases; }
     bool releasesSealedContent() const { return m_releasesSealedContent; }
 
-    // Attachment files sealed and written ahead, off the main thread, that the request's entry
-    // changes take instead of sealing the same bytes again.
+    // Side files sealed and written ahead, off the main thread, that the request's entry changes
+    // take instead of sealing the same bytes again: attachments, and the contents of new entries.
     void setPreparedSideFiles(std::shared_ptr<PreparedSideFiles> files) { m_preparedFiles = std::move(files); }
     const std::shared_ptr<PreparedSideFiles> &preparedSideFiles() const { return m_preparedFiles; }
 

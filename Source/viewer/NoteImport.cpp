@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/NoteImport.h"
 
+#include "editor/PreparationRunner.h"
 #include "platform/Clock.h"
 #include "platform/Progress.h"
 #include "platform/text/RichText.h"
@@ -9,20 +10,14 @@
 #include "shared/EntryText.h"
 #include "store/NoteManager.h"
 #include "store/Paperclips.h"
+#include "store/PreparedSideFiles.h"
 #include "store/SaveRequest.h"
 #include "store/TagAssignmentLog.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
 
 #include <optional>
-
-struct NoteImport::Pending
-{
-    QString path;
-    Note note;
-};
 
 namespace {
 
@@ -50,11 +45,98 @@ qsizetype bytesOf(const Note &note)
 
 }
 
+// The files' way through the worker, one part (what one save request stores) at a time. The worker
+// works on it only while the calling thread waits for the part, and PreparationRunner orders the two.
+struct NoteImport::Conversion
+{
+    struct Pending
+    {
+        QString path;
+        Note note;
+    };
+
+    QStringList paths;
+    QString folderIdentifier;
+    QString timeZone;
+    qsizetype requestByteLimit = 0;
+    NoteManager::DetachedContentPreparation prepare;
+    // The shared clock belongs to the calling thread, which may move it while the worker reads: a
+    // frozen clock's moment is taken there before each part, a running clock is the system's.
+    std::optional<QDateTime> frozenNow;
+
+    qsizetype next = 0; // the next file to convert
+    std::optional<Pending> carried; // converted past the last part's bound: it opens the next part
+    QList<Pending> converted; // the last part's entries
+    QList<Skipped> refused; // the last part's files that the text system refused
+
+    bool isFinished() const { return next == paths.size() && !carried; }
+
+    // On the worker: converts files, writing each entry's content ahead, until the part's texts reach
+    // the bound. None when a content could not be written (the part's entries are then not stored).
+    std::shared_ptr<PreparedSideFiles> convertPart(const std::function<void(int done, int total)> &progress)
+    {
+        auto prepared = std::make_shared<PreparedSideFiles>();
+        qsizetype bytes = 0;
+        const auto take = [&](Pending entry) {
+            bytes += bytesOf(entry.note);
+            const bool written
+                = !prepare || prepare(*prepared, entry.note.identifier, *entry.note.convenienceContentData);
+            converted.append(std::move(entry));
+            return written;
+        };
+        if (carried && !take(*std::exchange(carried, std::nullopt)))
+            return nullptr;
+        const int total = int(paths.size()) + 1;
+        while (next < paths.size()) {
+            std::optional<Pending> entry = convert(paths.at(next));
+            if (++next % 100 == 0)
+                progress(int(next), total);
+            if (!entry)
+                continue;
+            if (!converted.isEmpty() && bytes + bytesOf(entry->note) > requestByteLimit) {
+                carried = std::move(entry);
+                break;
+            }
+            if (!take(std::move(*entry)))
+                return nullptr;
+        }
+        if (next == paths.size())
+            progress(total, total);
+        return prepared;
+    }
+
+    std::optional<Pending> convert(const QString &chosen)
+    {
+        TextDocument text;
+        std::optional<QByteArray> plain;
+        const TextReadResult read = RichText::readFile(packagePath(chosen), &text, &plain);
+        if (read != TextReadResult::Ok) {
+            refused.append({ chosen, failureOf(read) });
+            return std::nullopt;
+        }
+        std::optional<ContentParts> parts
+            = plain ? plainTextContentParts(std::move(*plain), text.defaultFont()) : attributedContentParts(text);
+        if (!parts) {
+            // The text system gives no stored form only for a text past its limits.
+            refused.append({ chosen, Failure::TooLarge });
+            return std::nullopt;
+        }
+        const QDateTime now = frozenNow.value_or(QDateTime::currentDateTimeUtc());
+        Note note = Note::initWithNewIdentifier(folderIdentifier, parts->summary, parts->searchable, now, now, now,
+            timeZone, false, QString(), 0, 0, std::move(parts->contentData), Paperclips(), TagAssignmentLog());
+        if (!parts->searchableUtf8.isNull())
+            note.convenienceSearchableUtf8 = std::move(parts->searchableUtf8);
+        return Pending { chosen, std::move(note) };
+    }
+};
+
 NoteImport::NoteImport(NoteManager &store, const QString &folderIdentifier)
     : m_store(store)
     , m_folderIdentifier(folderIdentifier)
 {
 }
+
+NoteImport::~NoteImport() = default;
 
 QString NoteImport::packagePath(const QString &path)
 {
@@ -67,68 +149,46 @@ QString NoteImport::packagePath(const QString &path)
 
 void NoteImport::run(const QStringList &paths)
 {
-    const qint64 count = paths.size();
-    Progress progress(count + 1);
-    const QString timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-
-    QList<Pending> pending;
-    qsizetype pendingBytes = 0;
-    qint64 handled = 0;
-    for (const QString &chosen : paths) {
-        const QString path = packagePath(chosen);
-        TextDocument text;
-        std::optional<QByteArray> plain;
-        const TextReadResult read = RichText::readFile(path, &text, &plain);
-        std::optional<ContentParts> parts;
-        if (read == TextReadResult::Ok && plain)
-            parts = plainTextContentParts(std::move(*plain), text.defaultFont());
-        else if (read == TextReadResult::Ok)
-            parts = attributedContentParts(text);
-        if (read != TextReadResult::Ok) {
-            m_skipped.append({ chosen, failureOf(read) });
-        } else if (!parts) {
-            // The text system gives no stored form only for a text past its limits.
-            m_skipped.append({ chosen, Failure::TooLarge });
-        } else {
-            const QDateTime now = Clock::shared().now();
-            Note note = Note::initWithNewIdentifier(m_folderIdentifier, parts->summary, parts->searchable, now, now,
-                now, timeZone, false, QString(), 0, 0, std::move(parts->contentData), Paperclips(), TagAssignmentLog());
-            if (!parts->searchableUtf8.isNull())
-                note.convenienceSearchableUtf8 = std::move(parts->searchableUtf8);
-            const qsizetype bytes = bytesOf(note);
-            if (!pending.isEmpty() && pendingBytes + bytes > m_requestByteLimit) {
-                store(pending);
-                pendingBytes = 0;
-            }
-            pending.append({ chosen, std::move(note) });
-            pendingBytes += bytes;
-        }
-        if (++handled % 100 == 0)
-            progress.setCompletedUnitCount(handled);
-    }
-    progress.setCompletedUnitCount(count + 1);
-    store(pending);
+    auto conversion = std::make_shared<Conversion>();
+    conversion->paths = paths;
+    conversion->folderIdentifier = m_folderIdentifier;
+    conversion->timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    conversion->requestByteLimit = m_requestByteLimit;
+    conversion->prepare = m_store.detachedContentPreparation();
+    Progress progress(paths.size() + 1);
+    do {
+        conversion->frozenNow = Clock::shared().isFrozen() ? std::optional(Clock::shared().now()) : std::nullopt;
+        std::shared_ptr<PreparedSideFiles> prepared = PreparationRunner::run(
+            [conversion](const std::function<void(int, int)> &report) { return conversion->convertPart(report); },
+            progress);
+        m_skipped.append(std::exchange(conversion->refused, {}));
+        store(*conversion, std::move(prepared));
+    } while (!conversion->isFinished());
 }
 
-void NoteImport::store(QList<Pending> &pending)
+void NoteImport::store(Conversion &conversion, std::shared_ptr<PreparedSideFiles> prepared)
 {
+    QList<Conversion::Pending> pending = std::exchange(conversion.converted, {});
     if (pending.isEmpty())
         return;
-    // The request takes the entries over and lets go of each one's text once it is sealed: a long
-    // text is not held beside its database record.
-    SaveRequest request;
-    request.setReleasesSealedContent(true);
+    bool stored = false;
     QStringList identifiers;
-    for (Pending &entry : pending) {
-        identifiers << entry.note.identifier;
-        request.addNote(std::move(entry.note));
+    if (prepared) {
+        // The request takes the entries over and lets go of each one's text once its file is
+        // staged: a long text is not held beside its database record.
+        SaveRequest request;
+        request.setReleasesSealedContent(true);
+        request.setPreparedSideFiles(std::move(prepared));
+        for (Conversion::Pending &entry : pending) {
+            identifiers << entry.note.identifier;
+            request.addNote(std::move(entry.note));
+        }
+        stored = m_store.executeSaveRequest(request);
     }
-    const bool stored = m_store.executeSaveRequest(request);
     for (qsizetype i = 0; i < pending.size(); ++i) {
         if (stored)
             m_imported << identifiers.at(i);
         else
             m_skipped.append({ pending.at(i).path, Failure::NotStored });
     }
-    pending.clear();
 }

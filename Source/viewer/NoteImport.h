@@ -5,14 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class NoteManager;
+class PreparedSideFiles;
 
 // Turns text files into new entries of one journal: one entry per file, dated at the moment its file
 // was converted, its body the file's text with its formatting. The files are read and converted one
-// after another, then stored by one save request; when the converted texts grow past a bound, the
-// entries made so far are stored and a further request takes the rest, so that many large files
-// cannot exhaust memory. Reports through a progress of files + 1 units made as a child of the
-// thread's current one: advanced after every 100th file, full after the last one.
+// after another on a worker, each entry's content sealed and written there ahead of the save request
+// that stores it, while the calling thread's event loop turns (the window goes on drawing the sheet
+// that stands on it); the request then runs on the calling thread. When the converted texts grow
+// past a bound, the entries made so far are stored and a further request takes the rest, so that
+// many large files cannot exhaust memory. Reports through a progress of files + 1 units made as a
+// child of the thread's current one: advanced after every 100th file, full after the last one.
 class NoteImport
 {
 public:
@@ -34,7 +39,9 @@ public:
     static constexpr qsizetype DefaultRequestByteLimit = qsizetype(512) * 1024 * 1024;
 
     NoteImport(NoteManager &store, const QString &folderIdentifier);
+    ~NoteImport();
 
+    // Returns when every file is stored or skipped.
     void run(const QStringList &paths);
 
     // The new entries, in the order of their files.
@@ -49,8 +56,10 @@ public:
     static QString packagePath(const QString &path);
 
 private:
-    struct Pending;
-    void store(QList<Pending> &pending);
+    struct Conversion;
+    // Stores the entries the last part of the conversion made, with their contents written ahead
+    // (none when writing them failed: nothing of that part is then stored).
+    void store(Conversion &conversion, std::shared_ptr<PreparedSideFiles> prepared);
 
     NoteManager &m_store;
     QString m_folderIdentifier;

@@ -221,11 +221,15 @@ void WindowCommands::importFiles(const QStringList &paths)
     LongStoreJob job(&m_window, QStringLiteral("Importing Notes"));
     job.setSheet(ViewerTexts::viewer("import-files-progress-sheet.title", "Importing Files\u2026"), paths.size());
     setBulkHooks(job);
+    const QPointer<WindowController> window(&m_window);
     job.run([&import, &paths] {
         import.run(paths);
         return std::none_of(import.skipped().cbegin(), import.skipped().cend(),
             [](const NoteImport::Skipped &skipped) { return skipped.reason == NoteImport::Failure::NotStored; });
     });
+    // The files are converted while the window's event loop turns: it may have closed meanwhile.
+    if (!window)
+        return;
 
     const QList<NoteImport::Skipped> &skipped = import.skipped();
     if (skipped.isEmpty())

@@ -379,6 +379,67 @@ private Q_SLOTS:
         QCOMPARE(sideFiles(), after);
     }
 
+    void aNewEntrysContentWrittenAheadIsTakenAsItIs_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("committed") << "commit";
+        QTest::newRow("committed, the content taken from the entry") << "take";
+        QTest::newRow("rolled back") << "rollback";
+        QTest::newRow("other bytes stored") << "other bytes";
+    }
+    // A new entry's content sealed and written on another thread before the transaction: adding the
+    // entry with the same bytes makes its content record the one it was written for and puts that very
+    // file in place at the commit, taking it from the entry when asked; a rollback removes it, and one
+    // no entry took goes with its set.
+    void aNewEntrysContentWrittenAheadIsTakenAsItIs()
+    {
+        QFETCH(QString, ending);
+        const QString noteIdentifier = newNote();
+        const QByteArray content("{\\rtf1 written ahead}");
+        const RealmManager::DetachedContentPreparation prepare = m_manager->detachedContentPreparation();
+        QVERIFY(prepare);
+        auto prepared = std::make_shared<PreparedSideFiles>();
+        QVERIFY(std::async(std::launch::async, [&] { return prepare(*prepared, noteIdentifier, content); }).get());
+        const QDir contents(contentDirectory());
+        const QStringList ahead = contents.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files);
+        QCOMPARE(ahead.size(), 1);
+        const QString contentIdentifier = ahead.first().section(SideFileJournal::temporaryMarker(), 0, 0);
+        QVERIFY(IdentifierPrefixes::isIdentifier(contentIdentifier, IdentifierPrefixes::content()));
+        QFile aheadFile(contents.filePath(ahead.first()));
+        QVERIFY(aheadFile.open(QIODevice::ReadOnly));
+        const QByteArray sealedAhead = aheadFile.readAll();
+        aheadFile.close();
+
+        Note note = entry(noteIdentifier, "J", ending == "other bytes" ? QByteArray("{\\rtf1 other}") : content);
+        QVERIFY(m_manager->realm()->beginWrite());
+        m_manager->setPreparedSideFiles(prepared);
+        const std::optional<RealmManager::NoteObjects> objects
+            = ending == "take" ? m_manager->makeNoteObjectsTakingContent(note) : m_manager->makeNoteObjects(note);
+        QVERIFY(store(*m_manager, objects));
+        QCOMPARE(objects->content.identifier == contentIdentifier, ending != "other bytes");
+        QCOMPARE(note.convenienceContentData.has_value(), ending != "take");
+        if (ending == "rollback")
+            m_manager->realm()->cancelWrite();
+        else
+            QVERIFY(m_manager->realm()->commitWrite());
+        m_manager->setPreparedSideFiles({});
+
+        if (ending == "rollback") {
+            QVERIFY(!m_manager->realmNote(noteIdentifier));
+            QCOMPARE(sideFiles(), QStringList());
+            return;
+        }
+        QCOMPARE(m_manager->contentData(noteIdentifier), note.convenienceContentData.value_or(content));
+        if (ending != "other bytes") {
+            QFile placed(contents.filePath(contentIdentifier));
+            QVERIFY(placed.open(QIODevice::ReadOnly));
+            QCOMPARE(placed.readAll(), sealedAhead);
+        }
+        QCOMPARE(prepared->count(), ending == "other bytes" ? 1 : 0);
+        prepared.reset();
+        QCOMPARE(sideFiles(), QStringList { objects->content.identifier });
+    }
+
     void deletingAnEntryRemovesItsRecordsAndFiles_data()
     {
         QTest::addColumn<bool>("contentFileMissing");

@@ -10,6 +10,10 @@
 // With --big-picture N, an entry with one picture of N MB: attaching it, its first save and Copy To
 // from the Entry menu and from the list, each beside the container's own seal and open of the same
 // bytes measured in the same run, with the longest step of the window's thread while it ran.
+// With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
+// .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
+// longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
+// after N (".txt", ".rtfd of pictures") takes that one alone.
 #include "editor/NoteViewController.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
@@ -329,11 +333,12 @@ void exportEntries(NoteManager &store, WindowController &window)
         Entries, exported, exported / floor, floor);
 }
 
-// A photograph of N MB as a camera's motion photo is one: a JPEG of 24 megapixels of noise, followed
-// past its end by the rest of the bytes (the film such a photo carries), which viewers pass over.
-QByteArray bigPicture(qint64 megabytes)
+// A photograph of bytes as a camera's motion photo is one: a JPEG of width x height pixels of noise,
+// followed past its end by the rest of the bytes (the film such a photo carries), which viewers pass
+// over.
+QByteArray motionPhoto(qint64 size, int width, int height)
 {
-    QImage image(6000, 4000, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         QRandomGenerator::global()->fillRange(
             reinterpret_cast<quint32 *>(image.scanLine(y)), image.bytesPerLine() / int(sizeof(quint32)));
@@ -344,7 +349,6 @@ QByteArray bigPicture(qint64 megabytes)
     writer.setQuality(90);
     if (!writer.write(image))
         qFatal("cannot make the picture");
-    const qint64 size = megabytes * 1000 * 1000;
     if (bytes.size() < size) {
         const qsizetype start = bytes.size();
         bytes.resize(size);
@@ -352,6 +356,12 @@ QByteArray bigPicture(qint64 megabytes)
             reinterpret_cast<quint32 *>(bytes.data() + start), (size - start) / qsizetype(sizeof(quint32)));
     }
     return bytes;
+}
+
+// A photograph of N MB: 24 megapixels.
+QByteArray bigPicture(qint64 megabytes)
+{
+    return motionPhoto(megabytes * 1000 * 1000, 6000, 4000);
 }
 
 qint64 threadCpuNs()
@@ -369,6 +379,7 @@ struct JobTiming
     double ms = 0;
     double longestStepMs = 0;
     double longestStepCpuMs = 0;
+    int tenMsFirings = 0;
 };
 JobTiming timeJob(const std::function<void()> &job, const std::function<bool()> &done)
 {
@@ -383,8 +394,14 @@ JobTiming timeJob(const std::function<void()> &job, const std::function<bool()> 
         lastWall = wall;
         lastCpu = cpu;
     });
+    int tenMsFirings = 0;
+    QTimer tenMs;
+    tenMs.setInterval(10);
+    QObject::connect(&tenMs, &QTimer::timeout, [&] { ++tenMsFirings; });
     qint64 started = -1;
     QTimer::singleShot(0, [&] {
+        tenMsFirings = 0;
+        tenMs.start();
         started = clock.nsecsElapsed();
         job();
     });
@@ -394,10 +411,11 @@ JobTiming timeJob(const std::function<void()> &job, const std::function<bool()> 
     while (started < 0 || !done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 ended = clock.nsecsElapsed();
+    tenMs.stop();
     // One turn more, so that a job that returned late is counted.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     turns.stop();
-    return { (ended - started) / 1e6, longestWall / 1e6, longestCpu / 1e6 };
+    return { (ended - started) / 1e6, longestWall / 1e6, longestCpu / 1e6, tenMsFirings };
 }
 
 void report(const char *job, qint64 megabytes, const JobTiming &timing, double floor)
@@ -483,6 +501,95 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             [&] { return copied && store.noteCount(listCopies) == 1; }),
         floor);
 }
+
+// About bytes of prose, paragraphs made by paragraph(i) in the shape each kind of file gives them.
+QByteArray prose(qint64 bytes, const std::function<QByteArray(int)> &paragraphOf)
+{
+    QByteArray text;
+    text.reserve(bytes + 4096);
+    for (int i = 0; text.size() < bytes; ++i)
+        text += paragraphOf(i);
+    return text;
+}
+
+const QByteArray RtfHeader = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}\\f0\\fs24 ";
+
+QByteArray rtfProse(qint64 bytes)
+{
+    return RtfHeader + prose(bytes, [](int i) {
+        return "\\pard {\\b Day " + QByteArray::number(i) + ".} " + paragraph(i).toUtf8() + " {\\i Later:} "
+            + paragraph(i + 1).toUtf8() + "\\par\n";
+    }) + "}";
+}
+
+// Files of about megabytes MB of each kind the import takes, by their label.
+QList<std::pair<QString, QString>> writeImportFiles(const QString &folder, qint64 megabytes)
+{
+    const qint64 bytes = megabytes * 1000 * 1000;
+    const QDir dir(folder);
+    const auto write = [](const QString &path, const QByteArray &contents) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            qFatal("cannot write %s", qPrintable(path));
+    };
+    write(dir.filePath("diary.txt"), prose(bytes, [](int i) { return paragraph(i).toUtf8() + "\n\n"; }));
+    write(dir.filePath("diary.md"), prose(bytes, [](int i) {
+        return "## Day " + QByteArray::number(i) + "\n\nThe *lake* lay still. " + paragraph(i).toUtf8()
+            + " **Later** we read by the fire.\n\n";
+    }));
+    write(dir.filePath("diary.rtf"), rtfProse(bytes));
+    // Paragraphs of about a kilobyte, each with one bold word: well below the elements a page may hold.
+    write(dir.filePath("diary.html"), "<html><body>" + prose(bytes, [](int i) {
+        return "<p><b>Day " + QByteArray::number(i) + ".</b> "
+            + (paragraph(i) + ' ' + paragraph(i + 1) + ' ' + paragraph(i + 2) + ' ' + paragraph(i + 3) + ' '
+                + paragraph(i + 4) + ' ' + paragraph(i + 5))
+                  .toUtf8()
+            + "</p>\n";
+    }) + "</body></html>");
+    if (!dir.mkdir("text.rtfd") || !dir.mkdir("pictures.rtfd"))
+        qFatal("cannot make the packages");
+    write(dir.filePath("text.rtfd/TXT.rtf"), rtfProse(bytes));
+    // Three photographs of a third of the size each, the text between them short.
+    QByteArray rtf = RtfHeader;
+    const qint64 pictureBytes = bytes / 3;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray name = "photo-" + QByteArray::number(i) + ".jpg";
+        write(dir.filePath("pictures.rtfd/" + QString::fromLatin1(name)), motionPhoto(pictureBytes, 1200, 800));
+        rtf += "\\pard " + paragraph(i).toUtf8() + "\\par\n{{\\NeXTGraphic " + name
+            + " \\width2880 \\height1920}\\uc0\\u65532 }\\par\n";
+    }
+    write(dir.filePath("pictures.rtfd/TXT.rtf"), rtf + "}");
+    return { { ".txt", dir.filePath("diary.txt") }, { ".md", dir.filePath("diary.md") },
+        { ".rtf", dir.filePath("diary.rtf") }, { ".html", dir.filePath("diary.html") },
+        { ".rtfd of text", dir.filePath("text.rtfd") }, { ".rtfd of pictures", dir.filePath("pictures.rtfd") } };
+}
+
+void bigImport(NoteManager &store, WindowController &window, qint64 megabytes, const QString &only)
+{
+    const Alert::Script alerts;
+    QTemporaryDir folder;
+    const QList<std::pair<QString, QString>> files = writeImportFiles(folder.path(), megabytes);
+    for (const auto &[label, path] : files) {
+        if (!only.isEmpty() && label != only)
+            continue;
+        const QString journal = TestSupport::addFolder(store, QStringLiteral("Imported ") + label);
+        window.selectFolderWithIdentifier(journal);
+        bool imported = false;
+        const JobTiming timing = timeJob(
+            [&] {
+                window.importFiles({ path });
+                imported = true;
+            },
+            [&] { return imported; });
+        if (store.noteCount(journal) != 1 || !alerts.records().isEmpty())
+            qFatal("the import of the %s file failed", qPrintable(label));
+        std::printf("import of a %lld MB %s file: %.0f ms, longest window-thread step %.0f ms (%.0f ms of CPU), a "
+                    "10 ms timer fired %d times\n",
+            qlonglong(megabytes), qPrintable(label), timing.ms, timing.longestStepMs, timing.longestStepCpuMs,
+            timing.tenMsFirings);
+        std::fflush(stdout);
+    }
+}
 }
 
 int main(int argc, char **argv)
@@ -507,6 +614,8 @@ int main(int argc, char **argv)
     // Given Trash sizes, only Empty Trash of each is measured.
     if (argc > 2 && qstrcmp(argv[1], "--big-picture") == 0) {
         bigPictureJobs(store, *window, std::atoll(argv[2]));
+    } else if (argc > 2 && qstrcmp(argv[1], "--big-import") == 0) {
+        bigImport(store, *window, std::atoll(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     } else if (argc > 1) {
         for (int i = 1; i < argc; ++i)
             emptyLargeTrash(store, *window, std::atoi(argv[i]));

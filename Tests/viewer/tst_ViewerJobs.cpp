@@ -18,11 +18,13 @@
 #include "shell/AppDelegate.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/SideFileJournal.h"
 #include "support/EditorFixture.h"
 #include "support/HostileFiles.h"
 #include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
 #include "support/TestSupport.h"
+#include "support/TimerTurns.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/NoteImport.h"
 #include "viewer/PrintNoteView.h"
@@ -114,6 +116,23 @@ int modeOf(const QString &path)
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// About bytes of RTF in which every syllable has a format of its own: much to convert, little text
+// to store.
+QByteArray formattedRtf(qint64 bytes)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\froman Times;}}"
+                     "{\\colortbl;\\red200\\green30\\blue30;\\red30\\green30\\blue200;}\\f0\\fs24 ";
+    const QByteArrayList formats { "\\b\\i\\fs28", "\\i\\cf1\\f1", "\\ul\\f1\\cf2", "\\fs32\\cf2\\b",
+        "\\strike\\f1\\fs20", "\\b\\i\\ul\\fs20" };
+    const QByteArrayList words { "la", "ri", "sh", "li", "fi", "re" };
+    for (int i = 0; rtf.size() < bytes; ++i) {
+        rtf += "{" + formats.at(i % formats.size()) + " " + words.at(i / 3 % words.size()) + "} ";
+        if (i % 40 == 39)
+            rtf += "\\par\n";
+    }
+    return rtf + "}";
 }
 
 }
@@ -721,6 +740,67 @@ private Q_SLOTS:
         QCOMPARE(store().noteCount(journal), 5);
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The files could not be imported."));
+    }
+
+    // Files that take long to convert are read, converted, sealed and written on a worker while the
+    // window's thread turns in short steps, the sheet showing; the entries are the ones the files
+    // give, in their order, and a file refused among them is still listed in the alert.
+    void aLargeImportLeavesTheWindowLive()
+    {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        const QStringList chosen { dir.filePath("journey.rtf"), dir.filePath("note.txt"), dir.filePath("random.bin"),
+            dir.filePath("return.rtf") };
+        QVERIFY(writeFile(chosen.at(0), formattedRtf(1'200'000)));
+        QVERIFY(writeFile(chosen.at(1), "a short note"));
+        QVERIFY(writeFile(chosen.at(2), QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(4096, 0)));
+        QVERIFY(writeFile(chosen.at(3), formattedRtf(600'000)));
+        QStringList texts;
+        for (const QString &path : { chosen.at(0), chosen.at(1), chosen.at(3) }) {
+            TextDocument document;
+            QCOMPARE(RichText::readFile(path, &document), TextReadResult::Ok);
+            texts << RichText::plainText(document);
+        }
+        const QString journal = addFolder(store(), "Large imports");
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(journal);
+        const int savesBefore = m_world->store.attemptedSaves;
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        std::optional<TimerTurns> turns;
+        // The window's first layout and paint are not the import's.
+        turns.emplace();
+        QTRY_VERIFY(turns->count() >= 3);
+        turns.emplace();
+        window->importFiles(chosen);
+        const int sheets = int(sheetsOf(*window).size());
+        // The step that stored the entries ends at the next turn.
+        const int turned = turns->count();
+        QTRY_VERIFY(turns->count() > turned);
+        const qint64 longest = turns->longestStepNs();
+        turns.reset();
+
+        QVERIFY2(turned > 0, "the window's thread did not turn while the files were converted");
+        // AddressSanitizer slows each step several times over, the store's write and the list's new
+        // rows most (about 15 ms without it).
+        const qint64 bound = TestSupport::addressSanitizer ? 300'000'000 : 100'000'000;
+        QVERIFY2(longest < bound, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        QCOMPARE(sheets, 1);
+        QCOMPARE(m_world->store.attemptedSaves, savesBefore + 1);
+        const QStringList imported = store().noteIdentifiers(journal).value();
+        QCOMPARE(imported.size(), texts.size());
+        for (qsizetype i = 0; i < imported.size(); ++i) {
+            const auto text = storedDocument(imported.at(i));
+            QVERIFY(text);
+            QVERIFY2(RichText::plainText(*text) == texts.at(i), qPrintable(QString::number(i)));
+            QCOMPARE(store().note(imported.at(i))->dateAssigned, TheDay);
+        }
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("1 file(s) could not be imported."));
+        QCOMPARE(script.records().first().informativeText, QStringLiteral("\u201crandom.bin\u201d: not a text file"));
+        QCOMPARE(QDir(*store().contentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }),
+            QStringList());
     }
 
     // The panel takes several files, an .rtfd package as one item, and "TXT.rtf" inside one as the
