@@ -137,7 +137,7 @@ RealmManager::DetachedContentPreparation RealmNoteWriter::detachedContentPrepara
     return [directory, password = blobPassword, write = sideFiles.streamWriter()](
                PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content) {
         const QString contentIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
-        const QString temporary = SideFileJournal::newTemporaryName(contentIdentifier);
+        const QString temporary = files.newTemporaryName(directory, contentIdentifier);
         const QString path = QDir(directory).filePath(temporary);
         if (!write(path, [&](QIODevice &out) { return EncryptedContainer::sealTo(content, password, out); })) {
             QFile::remove(path);
