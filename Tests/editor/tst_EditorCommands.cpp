@@ -25,8 +25,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
-#include <QMouseEvent>
 #include <QMap>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -146,8 +146,14 @@ class tst_EditorCommands : public QObject
     QString m_journalA;
     QString m_journalB;
 
-    void setConfirmation(bool on) { UserDefaults::standard().setValue(UserDefaultsKeys::ShowNoteDeletionConfirmation, on); }
-    bool confirmation() const { return UserDefaults::standard().boolValue(UserDefaultsKeys::ShowNoteDeletionConfirmation); }
+    void setConfirmation(bool on)
+    {
+        UserDefaults::standard().setValue(UserDefaultsKeys::ShowNoteDeletionConfirmation, on);
+    }
+    bool confirmation() const
+    {
+        return UserDefaults::standard().boolValue(UserDefaultsKeys::ShowNoteDeletionConfirmation);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -183,16 +189,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<bool>("confirmAfter");
         QTest::newRow("no question") << true << false << false << 0 << false << "" << true << false;
-        QTest::newRow("delete, suppressed") << true << false << true << int(Alert::FirstButton) << true
-                                            << "Delete this entry?" << true << false;
-        QTest::newRow("cancel keeps the question") << true << false << true << int(Alert::SecondButton) << true
-                                                    << "Delete this entry?" << false << true;
-        QTest::newRow("discard and delete") << true << true << false << int(Alert::FirstButton) << false
-                                            << "Discard the changes you've made to this entry and then delete it?"
-                                            << true << false;
-        QTest::newRow("unstored, edited") << false << true << true << int(Alert::FirstButton) << false
-                                          << "Discard the changes you've made to this entry and then delete it?"
-                                          << true << true;
+        QTest::newRow("delete, suppressed")
+            << true << false << true << int(Alert::FirstButton) << true << "Delete this entry?" << true << false;
+        QTest::newRow("cancel keeps the question")
+            << true << false << true << int(Alert::SecondButton) << true << "Delete this entry?" << false << true;
+        QTest::newRow("discard and delete")
+            << true << true << false << int(Alert::FirstButton) << false
+            << "Discard the changes you've made to this entry and then delete it?" << true << false;
+        QTest::newRow("unstored, edited")
+            << false << true << true << int(Alert::FirstButton) << false
+            << "Discard the changes you've made to this entry and then delete it?" << true << true;
         QTest::newRow("unstored, clean") << false << false << true << int(Alert::FirstButton) << false
                                          << "Delete this entry?" << true << true;
     }
@@ -429,7 +435,8 @@ private Q_SLOTS:
         turns.reset();
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
-        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
         QCOMPARE(windowed.window.findChildren<ProgressViewController *>().size(), sheets + 1);
         QStringList copies = m_world->store.noteIdentifiers(m_journalB).value();
         for (const QString &earlier : before)
@@ -601,9 +608,8 @@ private Q_SLOTS:
         }
 
         // Clicked at the end of the placeholder, far beyond the margins of an empty text.
-        const auto endOf = [](ClickableTextField *line) {
-            return QPoint(line->highlightBounds().right() - 3, line->height() / 2);
-        };
+        const auto endOf
+            = [](ClickableTextField *line) { return QPoint(line->highlightBounds().right() - 3, line->height() / 2); };
         QVERIFY(endOf(tags).x() > 40);
         QTest::mouseClick(tags, Qt::LeftButton, {}, endOf(tags));
         QVERIFY(editor.tagPopover());
@@ -625,7 +631,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("name");
-        for (const auto &[key, keyName] : { std::pair { int(Qt::Key_Space), "Space" }, { int(Qt::Key_Return), "Return" } }) {
+        for (const auto &[key, keyName] :
+            { std::pair { int(Qt::Key_Space), "Space" }, { int(Qt::Key_Return), "Return" } }) {
             QTest::addRow("date, %s", keyName) << "dateAssignedTextField" << key << "Date";
             QTest::addRow("tags, %s", keyName) << "assignedTagsTextField" << key << "Tags";
             QTest::addRow("place, %s", keyName) << "infoTextField" << key << "Weather and Location";
@@ -661,8 +668,8 @@ private Q_SLOTS:
         // Reached from the favourite button by Tab or by Shift+Tab (the text view keeps Tab for itself).
         const auto reach = [&](Qt::Key tab) {
             editor.favoriteButton()->setFocus();
-            for (int presses = 0; presses < 12 && !field->hasFocus()
-                 && QApplication::focusWidget() != editor.contentTextView();
+            for (int presses = 0;
+                 presses < 12 && !field->hasFocus() && QApplication::focusWidget() != editor.contentTextView();
                  ++presses)
                 QTest::keyClick(QApplication::focusWidget(), tab);
             return field->hasFocus();
@@ -703,7 +710,8 @@ private Q_SLOTS:
         Windowed windowed(m_world->services());
         NoteViewController &editor = *windowed.editor;
         windowed.window.resize(900, 500);
-        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(m_journalA, "Pointed at.", 0, { m_world->addTag("walk " + line) }));
+        editor.specifyRepresentedNoteIdentifier(
+            m_world->addEntry(m_journalA, "Pointed at.", 0, { m_world->addTag("walk " + line) }));
         editor.changeLocation(52.5, 13.4);
         windowed.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&windowed.window));

@@ -96,8 +96,7 @@ class tst_ListCommands : public QObject
     {
         QList<JournalLibrary::Entry> entries;
         for (int i = 0; i < count; ++i)
-            entries.append({ folder, QStringLiteral("entry %1").arg(i), QString(),
-                local(2016, 1, 1).addDays(i) });
+            entries.append({ folder, QStringLiteral("entry %1").arg(i), QString(), local(2016, 1, 1).addDays(i) });
         return m_library->addEntries(entries);
     }
 
@@ -326,7 +325,8 @@ private Q_SLOTS:
         turns.reset();
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
-        QVERIFY2(longest < 100'000'000, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
         QCOMPARE(sheetsOf(*list).size(), 1);
         const QStringList copies = store.noteIdentifiers(m_journal).value();
         QCOMPARE(copies.size(), 1);
@@ -606,8 +606,8 @@ private Q_SLOTS:
         const QString folder = shown == QLatin1String("journal") || shown == QLatin1String("unreadable") ? m_journal
             : shown == QLatin1String("smart")                                                            ? smart
                                                                                                          : shown;
-        const QString entry = addEntries(1, folder.isEmpty() || folder == All || folder == smart ? Unfiled : folder)
-                                  .first();
+        const QString entry
+            = addEntries(1, folder.isEmpty() || folder == All || folder == smart ? Unfiled : folder).first();
         auto list = makeList(All);
         if (select)
             list->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);

@@ -5,6 +5,9 @@
 #include "platform/BusName.h"
 #include "platform/LoginItem.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -21,6 +24,17 @@ QString helperAutostartEntry()
     return LoginItem::autostartDirectory() + QStringLiteral("/com.vestrel.LarkwayHelper.desktop");
 }
 
+bool processEnded(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // The state follows the parenthesised name: Z is a process that ended and is not yet reaped.
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && line.mid(name + 2, 1) == "Z";
+}
+
 bool waitUntilHelperRunsIs(bool running)
 {
     QElapsedTimer timer;
@@ -35,9 +49,14 @@ bool waitUntilHelperRunsIs(bool running)
 
 bool stopHelper()
 {
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(HelperBusName);
     Application::askRunningInstanceToTerminate(HelperBusName);
     QFile::remove(helperAutostartEntry());
-    return waitUntilHelperRunsIs(false);
+    if (!waitUntilHelperRunsIs(false))
+        return false;
+    // The name goes before the process has ended: a display closed under a helper still ending
+    // would end it with an error (and, sanitized, with the leak report of a process cut short).
+    return !pid.isValid() || QTest::qWaitFor([&] { return processEnded(int(pid.value())); }, 20000);
 }
 
 }

@@ -14,5 +14,7 @@ QString helperAutostartEntry();
 bool waitUntilHelperRunsIs(bool running);
 // Asks a running helper to quit, waits until it has, and removes its autostart entry.
 bool stopHelper();
+// True once the process has ended (gone, or a zombie not yet reaped).
+bool processEnded(int pid);
 
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -13,6 +15,10 @@ class TimerTurns : public QObject
 {
 public:
     explicit TimerTurns(int intervalMs = 5);
+
+    // The longest step a window's thread may take: 100 ms, and three times that under AddressSanitizer,
+    // which slows the store's writes and the list's new rows several times over.
+    static constexpr qint64 windowStepLimitNs = addressSanitizer ? 300'000'000 : 100'000'000;
 
     int count() const { return m_count; }
     qint64 longestStepNs() const { return m_longestNs; }

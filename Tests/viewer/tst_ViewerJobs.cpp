@@ -174,8 +174,8 @@ class tst_ViewerJobs : public QObject
         TextDocument document;
         document.setPlainText(text);
         const std::optional<ContentParts> parts = attributedContentParts(document);
-        const Note note = Note::initWithNewIdentifier(folder, parts->summary, parts->searchable, TheDay, TheDay,
-            TheDay, "Europe/Berlin", false, QString(), 0, 0, parts->contentData, paperclips, TagAssignmentLog());
+        const Note note = Note::initWithNewIdentifier(folder, parts->summary, parts->searchable, TheDay, TheDay, TheDay,
+            "Europe/Berlin", false, QString(), 0, 0, parts->contentData, paperclips, TagAssignmentLog());
         SaveRequest request;
         request.addNote(note);
         return store().executeSaveRequest(request) ? note.identifier : QString();
@@ -293,7 +293,8 @@ private Q_SLOTS:
         const Alert::Script::Record alert = script.records().first();
         QCOMPARE(alert.messageText, QStringLiteral("Are you sure you want to empty the 7 entry(s) in the Trash?"));
         QCOMPARE(alert.informativeText,
-            QStringLiteral("All of the entries in the Trash will be permanently deleted. This action cannot be undone."));
+            QStringLiteral(
+                "All of the entries in the Trash will be permanently deleted. This action cannot be undone."));
         QCOMPARE(alert.buttons, (QStringList { "Empty Trash", "Cancel" }));
         QVERIFY(alert.showsSuppressionButton);
         QVERIFY(alert.sheet);
@@ -356,8 +357,8 @@ private Q_SLOTS:
 
         window->emptyTrashAction(nullptr);
         QCOMPARE(store().trashNoteCount(), 0);
-        QCOMPARE(window->listViewController()->arrangedObjects().size() - window->listViewController()->groupRowCount(),
-            0);
+        QCOMPARE(
+            window->listViewController()->arrangedObjects().size() - window->listViewController()->groupRowCount(), 0);
         const auto sheets = sheetsOf(*window);
         QCOMPARE(sheets.size(), sheet ? 1 : 0);
         if (!sheet)
@@ -405,7 +406,8 @@ private Q_SLOTS:
                                      << "Are you sure you want to empty the Trash? Its entries could not be counted."
                                      << "The Trash could not be emptied." << 1;
         QTest::newRow("delete a journal")
-            << "deleteAction" << "Delete the journal 'Uncounted' and everything in it? Its entries could not be counted."
+            << "deleteAction"
+            << "Delete the journal 'Uncounted' and everything in it? Its entries could not be counted."
             << "The journal 'Uncounted' could not be deleted." << 0;
     }
 
@@ -470,15 +472,18 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QDir dir(folder.path());
-        QVERIFY(writeFile(dir.filePath("utf8.txt"), "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln"));
-        QVERIFY(writeFile(dir.filePath("utf16.txt"), QByteArray("\xff\xfe", 2)
-                + QByteArray(reinterpret_cast<const char *>(u"\u00dcnicode"), 14)));
+        QVERIFY(writeFile(dir.filePath("utf8.txt"),
+            "Gr\xc3\xbc\xc3\x9f"
+            "e aus K\xc3\xb6ln"));
+        QVERIFY(writeFile(dir.filePath("utf16.txt"),
+            QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char *>(u"\u00dcnicode"), 14)));
         QVERIFY(writeFile(dir.filePath("cp1252.txt"), "Caf\xe9 cr\xe8me \x80"));
         QVERIFY(writeFile(dir.filePath("foreign.rtf"),
             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}\\f0\\pard This is {\\b bold} "
             "text.\\par}"));
         QVERIFY(writeFile(dir.filePath("secret.png"), pngImage(8, 8, Qt::red)));
-        QVERIFY(writeFile(dir.filePath("page.html"), "<html><body><p>Hello <img src=\"secret.png\"> web</p></body></html>"));
+        QVERIFY(writeFile(
+            dir.filePath("page.html"), "<html><body><p>Hello <img src=\"secret.png\"> web</p></body></html>"));
         QByteArray noise(4096, 0);
         for (int i = 0; i < noise.size(); ++i)
             noise[i] = char((i * 7919 + 13) % 256);
@@ -487,7 +492,8 @@ private Q_SLOTS:
             TextDocument package;
             QTextCursor cursor(&package);
             cursor.insertText("picture ");
-            package.addResource(QTextDocument::ImageResource, QUrl("dot.png"), QImage::fromData(pngImage(6, 4, Qt::blue)));
+            package.addResource(
+                QTextDocument::ImageResource, QUrl("dot.png"), QImage::fromData(pngImage(6, 4, Qt::blue)));
             QTextImageFormat image;
             image.setName("dot.png");
             cursor.insertImage(image);
@@ -753,7 +759,11 @@ private Q_SLOTS:
             dir.filePath("return.rtf") };
         QVERIFY(writeFile(chosen.at(0), formattedRtf(1'200'000)));
         QVERIFY(writeFile(chosen.at(1), "a short note"));
-        QVERIFY(writeFile(chosen.at(2), QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(4096, 0)));
+        QVERIFY(writeFile(chosen.at(2),
+            QByteArray("\x7f"
+                       "ELF\x02\x01\x01",
+                7)
+                + QByteArray(4096, 0)));
         QVERIFY(writeFile(chosen.at(3), formattedRtf(600'000)));
         QStringList texts;
         for (const QString &path : { chosen.at(0), chosen.at(1), chosen.at(3) }) {
@@ -782,10 +792,9 @@ private Q_SLOTS:
         turns.reset();
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the files were converted");
-        // AddressSanitizer slows each step several times over, the store's write and the list's new
-        // rows most (about 15 ms without it).
-        const qint64 bound = TestSupport::addressSanitizer ? 300'000'000 : 100'000'000;
-        QVERIFY2(longest < bound, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        // About 15 ms without AddressSanitizer.
+        QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
         QCOMPARE(sheets, 1);
         QCOMPARE(m_world->store.attemptedSaves, savesBefore + 1);
         const QStringList imported = store().noteIdentifiers(journal).value();
@@ -896,7 +905,8 @@ private Q_SLOTS:
         window->exportNotes(plain.mid(0, 1), out.path());
         ::umask(mask);
         QCOMPARE(namesIn(out.path()),
-            (QStringList { "3-5-24 1.rtf", "3-5-24 2.rtf", "3-5-24 3.rtf", "3-5-24 4.rtf", "3-5-24.rtf", "3-5-24.rtfd" }));
+            (QStringList {
+                "3-5-24 1.rtf", "3-5-24 2.rtf", "3-5-24 3.rtf", "3-5-24 4.rtf", "3-5-24.rtf", "3-5-24.rtfd" }));
         for (auto it = first.cbegin(); it != first.cend(); ++it) {
             QFile file(dir.filePath(it.key()));
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -979,10 +989,8 @@ private Q_SLOTS:
         QVERIFY2(text.output.startsWith("Alpha 0\n\n\nGamma 0\n"), text.output.constData());
         const Run info = run("pdfinfo", { pdf });
         QVERIFY(info.output.contains(QByteArray("Pages:")));
-        const QByteArray pages = QRegularExpression("Pages:\\s+(\\d+)")
-                                     .match(QString::fromUtf8(info.output))
-                                     .captured(1)
-                                     .toUtf8();
+        const QByteArray pages
+            = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.output)).captured(1).toUtf8();
         PrintNoteView view(window->selectedNoteIdentifiers(), printer, store());
         QCOMPARE(pages.toInt(), view.numberOfPages());
         QCOMPARE(view.pageSize(), QSizeF(468, 648));
