@@ -912,6 +912,8 @@ private Q_SLOTS:
         QCOMPARE(press(Qt::Key_Backtab, Qt::ShiftModifier), sidebar->weatherImageButton());
         QCOMPARE(press(Qt::Key_Tab), sidebar->outlineView());
         QCOMPARE(press(Qt::Key_Tab), sidebar->miniCalendarView());
+        // Return goes by the marks shown: once the worker's read has brought them.
+        QTRY_VERIFY(sidebar->miniCalendarViewNoteStatusForDate(sidebar->miniCalendarView(), Start).hasNotes);
         press(Qt::Key_Return);
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { today });
         QWidget *next = press(Qt::Key_Tab);
