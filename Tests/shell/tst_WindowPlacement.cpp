@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QListView>
+#include <QMap>
+#include <QProcess>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -30,6 +32,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+
+#include <optional>
 
 namespace {
 
@@ -79,21 +83,54 @@ QString describe(const QRect &rect)
     return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
+// A window's frame as the X server has it, and where the window lies inside it; none while the window
+// manager has not framed it. Asked of the server: Qt's own figures of a window framed while the machine
+// is busy can miss the window manager's last word (a frame of 1 x 1, a window at 0,0 inside it).
+struct ServerFrame
+{
+    QRect frame;
+    QPoint windowInFrame;
+};
+std::optional<ServerFrame> serverFrame(QWidget *window)
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"),
+        { QStringLiteral("-frame"), QStringLiteral("-id"), QString::number(window->winId()) });
+    if (!xwininfo.waitForFinished(Patience) || xwininfo.exitCode() != 0)
+        return std::nullopt;
+    QMap<QString, int> values;
+    for (const QByteArray &line : xwininfo.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(':');
+        if (parts.size() == 2)
+            values.insert(QString::fromUtf8(parts.at(0)), parts.at(1).trimmed().toInt());
+    }
+    const QPoint windowInFrame(
+        values.value(QStringLiteral("Relative upper-left X")), values.value(QStringLiteral("Relative upper-left Y")));
+    const QPoint content(
+        values.value(QStringLiteral("Absolute upper-left X")), values.value(QStringLiteral("Absolute upper-left Y")));
+    const QSize size(values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
+    const ServerFrame frame { QRect(content - windowInFrame, size + QSize(2 * windowInFrame.x(), windowInFrame.y())),
+        windowInFrame };
+    if (frame.windowInFrame.y() <= 0)
+        return std::nullopt;
+    return frame;
+}
+
 // Once the window manager has framed the window: its frame lies within the screen's free area, top
-// edge (the title bar) and left edge first.
-bool frameIsOnScreen(QWidget *window)
+// edge (the title bar) and left edge first. The frame, once framed; none when it was not in time.
+std::optional<QRect> frameOnScreen(QWidget *window)
 {
     if (!QTest::qWaitForWindowExposed(window, Patience))
-        return false;
-    const bool framed
-        = QTest::qWaitFor([window] { return window->frameGeometry().top() < window->geometry().top(); }, Patience);
+        return std::nullopt;
+    std::optional<ServerFrame> framed;
+    if (!QTest::qWaitFor([&] { return (framed = serverFrame(window)).has_value(); }, Patience))
+        return std::nullopt;
     const QRect available = window->screen()->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    if (!framed || frame.top() < available.top() || frame.left() < available.left()) {
-        qWarning("frame %s on the free area %s", qPrintable(describe(frame)), qPrintable(describe(available)));
-        return false;
+    if (framed->frame.top() < available.top() || framed->frame.left() < available.left()) {
+        qWarning("frame %s on the free area %s", qPrintable(describe(framed->frame)), qPrintable(describe(available)));
+        return std::nullopt;
     }
-    return true;
+    return framed->frame;
 }
 
 }
@@ -144,8 +181,9 @@ private Q_SLOTS:
 
         if (picture == QLatin1String("attached"))
             QVERIFY(TestSupport::waitForAttachments(*window->noteViewController()));
-        QVERIFY(frameIsOnScreen(window));
-        QCOMPARE(window->frameGeometry().topLeft(), window->screen()->availableGeometry().topLeft());
+        const std::optional<QRect> frame = frameOnScreen(window);
+        QVERIFY(frame);
+        QCOMPARE(frame->topLeft(), window->screen()->availableGeometry().topLeft());
         const QSize content = window->minimumSizeHint();
         QVERIFY2(window->width() >= content.width() && window->height() >= content.height(),
             qPrintable(describe(window->geometry())));
@@ -185,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(run.delegate.windowControllers().size(), 1);
         WindowController *viewer = run.delegate.windowControllers().first();
         QCOMPARE(viewer->objectName(), identifier);
-        QVERIFY(frameIsOnScreen(viewer));
+        QVERIFY(frameOnScreen(viewer));
         viewer->close();
     }
 

@@ -21,6 +21,9 @@ WindowFrameKeeper::WindowFrameKeeper(QWidget *window)
     , m_window(window)
 {
     window->installEventFilter(this);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryIntervalMs);
+    connect(&m_retry, &QTimer::timeout, this, &WindowFrameKeeper::keep);
 }
 
 QPoint WindowFrameKeeper::keptTopLeft(const QRect &frame, const QRect &available)
@@ -49,6 +52,7 @@ bool WindowFrameKeeper::eventFilter(QObject *watched, QEvent *event)
     } else if (m_window && watched == m_window->windowHandle() && event->type() == QEvent::Expose && m_shown
         && m_window->windowHandle()->isExposed()) {
         m_shown = false;
+        m_retries = 0;
         keep();
     }
     return QObject::eventFilter(watched, event);
@@ -56,11 +60,21 @@ bool WindowFrameKeeper::eventFilter(QObject *watched, QEvent *event)
 
 void WindowFrameKeeper::keep()
 {
-    QScreen *screen = m_window->screen();
-    if (!screen || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    QWindow *window = m_window ? m_window->windowHandle() : nullptr;
+    QScreen *screen = m_window ? m_window->screen() : nullptr;
+    if (!window || !screen || !m_window->isVisible()
+        || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    const QRect frame = m_window->frameGeometry();
+    const QRect frame = window->frameGeometry();
+    const QRect content = window->geometry();
+    if (frame == content || !frame.contains(content)) {
+        // Not framed yet, or framed with margins measured before the frame had its size.
+        if (m_retries++ < maximumRetries)
+            m_retry.start();
+        return;
+    }
     const QPoint topLeft = keptTopLeft(frame, screen->availableGeometry());
+    // The window's own place, which the window manager keeps as asked.
     if (topLeft != frame.topLeft())
-        m_window->move(topLeft);
+        window->setPosition(content.topLeft() + (topLeft - frame.topLeft()));
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 
 class QWidget;
 
@@ -12,6 +13,11 @@ class QWidget;
 // moved in. A window placed before it shows can lose its frame on the way (a resize while the
 // window manager is still framing it places the content, not the frame, at the position asked),
 // and a frame restored from another screen may lie off this one.
+//
+// The frame is the native window's (QWindow::frameGeometry), whose margins follow the window manager's;
+// the widget's own can keep margins measured while the window manager was still making the frame.
+// Until a frame around the window is known the keeper looks again a while later, a bounded number of
+// times (a window manager that draws no frame gives none).
 class WindowFrameKeeper : public QObject
 {
     Q_OBJECT
@@ -27,9 +33,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int retryIntervalMs = 100;
+    static constexpr int maximumRetries = 50;
+
     explicit WindowFrameKeeper(QWidget *window);
     void keep();
 
     QPointer<QWidget> m_window;
     bool m_shown = false;
+    QTimer m_retry;
+    int m_retries = 0;
 };
