@@ -427,12 +427,8 @@ private Q_SLOTS:
         const QStringList before = m_world->store.noteIdentifiers(m_journalB).value();
 
         Alert::Script script; // no alert may show
-        std::optional<TestSupport::TimerTurns> turns;
-        turns.emplace();
-        editor.copyToFolderWithIdentifier(m_journalB);
-        const int turned = turns->count();
-        const qint64 longest = turns->longestStepNs();
-        turns.reset();
+        const auto [turned, longest]
+            = TestSupport::TimerTurns::during([&] { editor.copyToFolderWithIdentifier(m_journalB); });
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
         QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,

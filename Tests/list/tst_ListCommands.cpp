@@ -317,12 +317,8 @@ private Q_SLOTS:
         list->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, false);
 
         Alert::Script script; // no alert may show
-        std::optional<TestSupport::TimerTurns> turns;
-        turns.emplace();
-        list->copySelectedNotesToFolderWithIdentifier(m_journal);
-        const int turned = turns->count();
-        const qint64 longest = turns->longestStepNs();
-        turns.reset();
+        const auto [turned, longest]
+            = TestSupport::TimerTurns::during([&] { list->copySelectedNotesToFolderWithIdentifier(m_journal); });
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
         QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,

@@ -20,4 +20,11 @@ TimerTurns::TimerTurns(int intervalMs)
     m_timer.start();
 }
 
+TimerTurns::Turned TimerTurns::during(const std::function<void()> &work)
+{
+    const TimerTurns turns;
+    work();
+    return { turns.count(), turns.longestStepNs() };
+}
+
 }

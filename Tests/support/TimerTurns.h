@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 namespace TestSupport {
 
 // The turns of the event loop of the thread that makes it, as a timer firing every few milliseconds
@@ -19,6 +21,14 @@ public:
     // The longest step a window's thread may take: 100 ms, and three times that under AddressSanitizer,
     // which slows the store's writes and the list's new rows several times over.
     static constexpr qint64 windowStepLimitNs = addressSanitizer ? 300'000'000 : 100'000'000;
+
+    // How often the thread turned while work ran, and its longest step.
+    struct Turned
+    {
+        int count = 0;
+        qint64 longestStepNs = 0;
+    };
+    static Turned during(const std::function<void()> &work);
 
     int count() const { return m_count; }
     qint64 longestStepNs() const { return m_longestNs; }
