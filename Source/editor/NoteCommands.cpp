@@ -245,6 +245,8 @@ void NoteCommands::locationAction()
 
     auto *popover = new Popover(&m_editor);
     popover->setContentWidget(picker);
+    // The arrow continues the picker's edge beside it, not its background.
+    popover->setArrowColor(LocationViewController::edgeColor());
     QObject::connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
     m_popover = popover;
     showBelowLine(popover, m_editor.infoTextField());

@@ -34,6 +34,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace TestSupport;
 
 namespace {
@@ -727,6 +730,34 @@ private Q_SLOTS:
         QVERIFY(field->highlightBounds().width() < field->width() / 2);
         popover->close();
         QCOMPARE(field->highlightColor().alpha(), 0);
+    }
+
+    // The location picker's arrow continues the edge of the picker beside it (the header's white over
+    // the map), where its background shows nowhere. (It was the background's grey.)
+    void theLocationPickersArrowContinuesItsEdge()
+    {
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        windowed.window.resize(900, 600);
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(m_journalA, "Where the arrow points.", 0, {}));
+        editor.changeLocation(52.5, 13.4);
+        windowed.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&windowed.window));
+        auto *field = editor.findChild<ClickableTextField *>("infoTextField");
+        QVERIFY(field);
+        QTest::mousePress(field, Qt::LeftButton, {}, field->highlightBounds().center());
+        Popover *popover = editor.popover();
+        QVERIFY(popover && popover->isVisible());
+        QCOMPARE(popover->edge(), Popover::Edge::Below);
+        const int tip = popover->mapFromGlobal(field->mapToGlobal(popover->anchorRect().center())).x();
+        const QImage shown = popover->grab().toImage();
+        const QColor arrow = shown.pixelColor(tip, Popover::arrowLength - 2);
+        const QColor edge = shown.pixelColor(tip, popover->bodyRect().top() + 2);
+        const int apart = std::max({ std::abs(arrow.red() - edge.red()), std::abs(arrow.green() - edge.green()),
+            std::abs(arrow.blue() - edge.blue()) });
+        // Near enough not to be told apart: the map beneath the header shows through it.
+        QVERIFY2(apart <= 6, qPrintable(QStringLiteral("arrow %1, edge %2").arg(arrow.name(), edge.name())));
+        popover->close();
     }
 };
 
