@@ -181,8 +181,8 @@ private Q_SLOTS:
         QVERIFY(TestSupport::prepareProgramWithLibrary(m_data, Password));
     }
 
-    // An entry window opened from the list with Return, the first the cascade places: at the top left of the free
-    // area with its title bar whole, whatever its entry holds, and as large as its content asks.
+    // An entry window opened from the list with Return, the first the cascade places: at the top left of
+    // the free area with its title bar whole, whatever its entry holds, and as large as its content asks.
     // An entry window whose attachment strip opens grows to take it; when it grew while the window
     // manager was still framing it, its content went to the top left and its title bar above the screen.
     void anEntryWindowOpenedFromTheList_data()
@@ -252,7 +252,7 @@ private Q_SLOTS:
 
     // Frames saved under Wayland bring only their size to X11: the windows of both kinds that come back
     // cascade together from the first one, the entry window below and right of the viewer, whose title
-    // bar and menu stay in sight. (Each kind had a cascade of its own: both lay at the top left.)
+    // bar stays in sight. (Each kind had a cascade of its own: both lay at the top left.)
     void windowsOfBothKindsCascadeTogether()
     {
         QString entry;
