@@ -27,6 +27,17 @@ void NoteSaveAlerts::showSaveRefused(QWidget *window)
     alert.beginSheetModal(window, {});
 }
 
+void NoteSaveAlerts::showKeptAsNewEntry(QWidget *window)
+{
+    Alert alert;
+    alert.setMessageText(localizedString(Table, QStringLiteral("kept-as-new-entry-alert.message"),
+        QStringLiteral("Your changes were saved as a new entry.")));
+    alert.setInformativeText(localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information"),
+        QStringLiteral("Another window saved other changes to this entry while you edited it here. Both are "
+                       "kept: the entry holds the other window's, and this new entry holds yours.")));
+    alert.beginSheetModal(window, {});
+}
+
 bool NoteSaveAlerts::askToCloseAnyway()
 {
     Alert alert;

@@ -570,8 +570,8 @@ std::unique_ptr<WindowCover> AppDelegate::makeWindowCover(QMainWindow *window)
 
 void AppDelegate::saveAllNotes()
 {
-    // Entry windows first: an entry edited in an entry window and in a viewer window then keeps the
-    // viewer's text.
+    // Entry windows first: where an entry window and a viewer both hold typed edits of one entry, the
+    // entry keeps the entry window's and the viewer's are added beside it as a new entry.
     for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
         controller->saveNoteAction();
     for (WindowController *controller : std::as_const(m_windowControllers))
