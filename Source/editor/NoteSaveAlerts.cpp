@@ -48,6 +48,8 @@ bool NoteSaveAlerts::askToCloseAnyway()
     alert.addButton(
         localizedString(Table, QStringLiteral("entry-not-saved-alert.button.close"), QStringLiteral("Close Anyway")));
     alert.addButton(cancelTitle());
+    // A quit by a signal ends the program without it.
+    alert.setClosesWhenUnattended(true);
     return alert.runModal() == Alert::FirstButton;
 }
 
@@ -63,6 +65,7 @@ bool NoteSaveAlerts::askToKeepUnsavedEdits()
         localizedString(Table, QStringLiteral("unsaved-edits-alert.button.keep"), QStringLiteral("Keep Editing")));
     alert.addButton(localizedString(
         Table, QStringLiteral("unsaved-edits-alert.button.discard"), QStringLiteral("Discard Changes")));
-    // A box closed any other way keeps them.
+    // A box closed any other way keeps them, also one a quit by a signal closes.
+    alert.setClosesWhenUnattended(true);
     return alert.runModal() != Alert::SecondButton;
 }

@@ -295,7 +295,13 @@ bool AppDelegate::applicationShouldTerminate()
               })
         || std::any_of(m_noteWindowControllers.cbegin(), m_noteWindowControllers.cend(),
             [](const NoteWindowController *controller) { return controller->noteViewController()->dirty(); });
-    return !unsaved || runUnsavedEntriesAlert();
+    if (!unsaved)
+        return true;
+    // Nobody is there to answer a quit by a signal (a logout): it ends with what could be stored.
+    const Application *application = Application::shared();
+    if (application && application->isTerminatingUnattended())
+        return true;
+    return runUnsavedEntriesAlert();
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -627,7 +633,11 @@ bool AppDelegate::runUnsavedEntriesAlert()
     alert.addButton(
         localizedString(table, QStringLiteral("unsaved-entries-alert.button.quit"), QStringLiteral("Quit Anyway")));
     alert.addButton(localizedString(table, QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
-    return alert.runModal() == Alert::FirstButton;
+    // A signal while it shows closes it: that quit asks nothing and goes on.
+    alert.setClosesWhenUnattended(true);
+    const int response = alert.runModal();
+    const Application *application = Application::shared();
+    return response == Alert::FirstButton || (application && application->isTerminatingUnattended());
 }
 
 // The jobs kept apart
