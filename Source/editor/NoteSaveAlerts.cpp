@@ -14,28 +14,35 @@ QString cancelTitle()
         QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel"));
 }
 
+// A sheet on the window that tells and asks nothing.
+void showSaveSheet(QWidget *window, const QString &message, const QString &information)
+{
+    Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(information);
+    alert.beginSheetModal(window, {});
+}
+
 }
 
 void NoteSaveAlerts::showSaveRefused(QWidget *window)
 {
-    Alert alert;
-    alert.setMessageText(localizedString(Table, QStringLiteral("autosave-failed-alert.message"),
-        QStringLiteral("Your changes to this entry could not be saved.")));
-    alert.setInformativeText(localizedString(Table, QStringLiteral("autosave-failed-alert.information"),
-        QStringLiteral("The journal library did not take them; the disk may be full. They stay in the editor, and "
-                       "Larkway tries again every 15 seconds.")));
-    alert.beginSheetModal(window, {});
+    showSaveSheet(window,
+        localizedString(Table, QStringLiteral("autosave-failed-alert.message"),
+            QStringLiteral("Your changes to this entry could not be saved.")),
+        localizedString(Table, QStringLiteral("autosave-failed-alert.information"),
+            QStringLiteral("The journal library did not take them; the disk may be full. They stay in the editor, "
+                           "and Larkway tries again every 15 seconds.")));
 }
 
 void NoteSaveAlerts::showKeptAsNewEntry(QWidget *window)
 {
-    Alert alert;
-    alert.setMessageText(localizedString(Table, QStringLiteral("kept-as-new-entry-alert.message"),
-        QStringLiteral("Your changes were saved as a new entry.")));
-    alert.setInformativeText(localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information"),
-        QStringLiteral("Another window saved other changes to this entry while you edited it here. Both are "
-                       "kept: the entry holds the other window's, and this new entry holds yours.")));
-    alert.beginSheetModal(window, {});
+    showSaveSheet(window,
+        localizedString(Table, QStringLiteral("kept-as-new-entry-alert.message"),
+            QStringLiteral("Your changes were saved as a new entry.")),
+        localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information"),
+            QStringLiteral("Another window saved other changes to this entry while you edited it here. Both are "
+                           "kept: the entry holds the other window's, and this new entry holds yours.")));
 }
 
 bool NoteSaveAlerts::askToCloseAnyway()

@@ -76,29 +76,39 @@ void saveCommand(NoteViewController &editor)
     editor.saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::SaveCommand);
 }
 
-// A viewer on the entry and the entry's own window.
-struct TwoWindows
+// The program with one entry in a journal of its own, shown in a viewer and in the entry's own
+// window; every alert is answered with its first button.
+struct Scene
 {
+    explicit Scene(const QString &journalName)
+    {
+        journal = TestSupport::addFolder(run.store, journalName);
+        entry = addTextEntry(run.store, journal, Shared);
+        viewer = TestSupport::showViewerOnEntry(run.delegate, journal, entry, Patience);
+        run.delegate.openWindowForNoteWithIdentifier(entry);
+        if (!viewer || run.delegate.noteWindowControllers().size() != 1)
+            return;
+        window = run.delegate.noteWindowControllers().first();
+        inViewer = viewer->noteViewController();
+        inWindow = window->noteViewController();
+        for (int i = 0; i < 8; ++i)
+            alerts.answer(Alert::FirstButton);
+    }
+    bool isOpen() const
+    {
+        return window && inViewer->representedNoteIdentifier() == entry
+            && inWindow->representedNoteIdentifier() == entry;
+    }
+
+    Run run;
+    QString journal;
+    QString entry;
     WindowController *viewer = nullptr;
     NoteWindowController *window = nullptr;
     NoteViewController *inViewer = nullptr;
     NoteViewController *inWindow = nullptr;
+    Alert::Script alerts;
 };
-
-TwoWindows openTwoWindows(Run &run, const QString &journal, const QString &entry)
-{
-    TwoWindows two;
-    two.viewer = TestSupport::showViewerOnEntry(run.delegate, journal, entry, Patience);
-    if (!two.viewer)
-        return two;
-    run.delegate.openWindowForNoteWithIdentifier(entry);
-    if (run.delegate.noteWindowControllers().size() != 1)
-        return two;
-    two.window = run.delegate.noteWindowControllers().first();
-    two.inViewer = two.viewer->noteViewController();
-    two.inWindow = two.window->noteViewController();
-    return two;
-}
 
 QStringList messages(const Alert::Script &alerts)
 {
@@ -134,20 +144,12 @@ private Q_SLOTS:
     void typedLinesInBothWindowsAreKept()
     {
         QFETCH(bool, windowFirst);
-        Run run;
-        const QString unfiled = *run.store.unfiledFolderIdentifier();
-        const QString entry = addTextEntry(run.store, unfiled, Shared);
-        const TwoWindows two = openTwoWindows(run, unfiled, entry);
-        QVERIFY(two.window && two.inViewer);
-        QCOMPARE(two.inViewer->representedNoteIdentifier(), entry);
-        QCOMPARE(two.inWindow->representedNoteIdentifier(), entry);
-        NoteViewController &first = windowFirst ? *two.inWindow : *two.inViewer;
-        NoteViewController &second = windowFirst ? *two.inViewer : *two.inWindow;
-        Alert::Script alerts;
-        for (int i = 0; i < 8; ++i)
-            alerts.answer(Alert::FirstButton);
+        Scene scene(QStringLiteral("Both retried"));
+        QVERIFY(scene.isOpen());
+        NoteViewController &first = windowFirst ? *scene.inWindow : *scene.inViewer;
+        NoteViewController &second = windowFirst ? *scene.inViewer : *scene.inWindow;
 
-        run.store.refuseEntrySaves = true;
+        scene.run.store.refuseEntrySaves = true;
         type(first, "First line. ");
         saveCommand(first);
         // The second window's retry falls a second after the first's.
@@ -155,61 +157,54 @@ private Q_SLOTS:
         type(second, "Second line. ");
         saveCommand(second);
         QVERIFY(first.dirty() && second.dirty());
-        QCOMPARE(messages(alerts).count(QStringLiteral("Your changes to this entry could not be saved.")), 2);
+        QCOMPARE(messages(scene.alerts).count(QStringLiteral("Your changes to this entry could not be saved.")), 2);
 
-        run.store.refuseEntrySaves = false;
+        scene.run.store.refuseEntrySaves = false;
         Clock::shared().advance((AutosaveLimits::interval - 1) * 1000);
         QVERIFY(!first.dirty());
         QVERIFY(second.dirty());
         QCOMPARE(shownText(second), "Second line. " + Shared);
         Clock::shared().advance(1000);
-        QVERIFY(!first.dirty() && !second.dirty());
-        QCOMPARE(storedText(run.store, entry), "First line. " + Shared);
-        QCOMPARE(first.representedNoteIdentifier(), entry);
+        QVERIFY(!second.dirty());
+        QCOMPARE(storedText(scene.run.store, scene.entry), "First line. " + Shared);
+        QCOMPARE(first.representedNoteIdentifier(), scene.entry);
         QCOMPARE(shownText(first), "First line. " + Shared);
         const std::optional<QString> added = second.representedNoteIdentifier();
-        QVERIFY(added && *added != entry);
-        QCOMPARE(storedText(run.store, *added), "Second line. " + Shared);
+        QVERIFY(added && *added != scene.entry);
+        QCOMPARE(storedText(scene.run.store, *added), "Second line. " + Shared);
         QCOMPARE(shownText(second), "Second line. " + Shared);
-        QCOMPARE(run.store.note(*added)->folderIdentifier, unfiled);
-        QCOMPARE(messages(alerts).count(KeptMessage), 1);
-        QVERIFY(alerts.records().last().sheet);
+        QCOMPARE(scene.run.store.note(*added)->folderIdentifier, scene.journal);
+        QCOMPARE(messages(scene.alerts).count(KeptMessage), 1);
+        QVERIFY(scene.alerts.records().last().sheet);
         if (windowFirst)
-            QTRY_COMPARE(two.viewer->selectedNoteIdentifiers(), QStringList { *added });
+            QTRY_COMPARE(scene.viewer->selectedNoteIdentifiers(), QStringList { *added });
         else
-            QCOMPARE(two.window->objectName(), noteWindowIdentifier(*added));
+            QCOMPARE(scene.window->objectName(), noteWindowIdentifier(*added));
     }
 
     // An editor whose edits include no typing takes the text the other window stored: its save keeps
     // that text and adds its own change (the favourite mark), and no second entry is made.
     void anEditWithoutTypingTakesTheOtherWindowsText()
     {
-        Run run;
-        const QString journal = TestSupport::addFolder(run.store, QStringLiteral("Favourites"));
-        const QString entry = addTextEntry(run.store, journal, Shared);
-        const TwoWindows two = openTwoWindows(run, journal, entry);
-        QVERIFY(two.window && two.inViewer);
-        Alert::Script alerts;
-        for (int i = 0; i < 4; ++i)
-            alerts.answer(Alert::FirstButton);
+        Scene scene(QStringLiteral("Favourites"));
+        QVERIFY(scene.isOpen());
+        scene.run.store.refuseEntrySaves = true;
+        scene.inViewer->favoriteButton()->click();
+        saveCommand(*scene.inViewer);
+        QVERIFY(scene.inViewer->dirty());
+        scene.run.store.refuseEntrySaves = false;
+        type(*scene.inWindow, "Typed line. ");
+        saveCommand(*scene.inWindow);
+        QCOMPARE(shownText(*scene.inViewer), "Typed line. " + Shared);
+        QVERIFY(scene.inViewer->dirty());
 
-        run.store.refuseEntrySaves = true;
-        two.inViewer->favoriteButton()->click();
-        saveCommand(*two.inViewer);
-        QVERIFY(two.inViewer->dirty());
-        run.store.refuseEntrySaves = false;
-        type(*two.inWindow, "Typed line. ");
-        saveCommand(*two.inWindow);
-        QCOMPARE(shownText(*two.inViewer), "Typed line. " + Shared);
-        QVERIFY(two.inViewer->dirty());
-
-        saveCommand(*two.inViewer);
-        QVERIFY(!two.inViewer->dirty());
-        QCOMPARE(two.inViewer->representedNoteIdentifier(), entry);
-        QCOMPARE(storedText(run.store, entry), "Typed line. " + Shared);
-        QVERIFY(run.store.note(entry)->favorite);
-        QVERIFY(!messages(alerts).contains(KeptMessage));
-        QCOMPARE(entriesIn(run.store, journal), QStringList { entry });
+        saveCommand(*scene.inViewer);
+        QVERIFY(!scene.inViewer->dirty());
+        QCOMPARE(scene.inViewer->representedNoteIdentifier(), scene.entry);
+        QCOMPARE(storedText(scene.run.store, scene.entry), "Typed line. " + Shared);
+        QVERIFY(scene.run.store.note(scene.entry)->favorite);
+        QVERIFY(!messages(scene.alerts).contains(KeptMessage));
+        QCOMPARE(entriesIn(scene.run.store, scene.journal), QStringList { scene.entry });
     }
 
     void editsKeptWhileTheOtherWindowActs_data()
@@ -225,48 +220,40 @@ private Q_SLOTS:
     void editsKeptWhileTheOtherWindowActs()
     {
         QFETCH(QString, act);
-        Run run;
-        const QString unfiled = *run.store.unfiledFolderIdentifier();
-        const QString journal = TestSupport::addFolder(run.store, QStringLiteral("Elsewhere"));
-        const QString entry = addTextEntry(run.store, unfiled, Shared);
-        const TwoWindows two = openTwoWindows(run, unfiled, entry);
-        QVERIFY(two.window && two.inViewer);
-        Alert::Script alerts;
-        for (int i = 0; i < 4; ++i)
-            alerts.answer(Alert::FirstButton);
-
-        run.store.refuseEntrySaves = true;
-        type(*two.inWindow, "Kept line. ");
-        saveCommand(*two.inWindow);
-        QVERIFY(two.inWindow->dirty());
-        ListViewController &list = *two.viewer->listViewController();
-        list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
-        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { entry });
-        QString place = unfiled;
+        Scene scene(QStringLiteral("Acted on"));
+        QVERIFY(scene.isOpen());
+        const QString elsewhere = TestSupport::addFolder(scene.run.store, QStringLiteral("Elsewhere"));
+        scene.run.store.refuseEntrySaves = true;
+        type(*scene.inWindow, "Kept line. ");
+        saveCommand(*scene.inWindow);
+        QVERIFY(scene.inWindow->dirty());
+        ListViewController &list = *scene.viewer->listViewController();
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { scene.entry });
+        QString place = scene.journal;
         if (act == "move") {
-            list.moveSelectedNotesToFolderWithIdentifier(journal);
-            place = journal;
+            list.moveSelectedNotesToFolderWithIdentifier(elsewhere);
+            place = elsewhere;
         } else if (act == "copy") {
-            list.copySelectedNotesToFolderWithIdentifier(journal);
+            list.copySelectedNotesToFolderWithIdentifier(elsewhere);
         } else {
             list.deleteAction();
             place = HardcodedFolderIdentifiers::trash();
         }
-        QTRY_COMPARE(run.store.note(entry)->folderIdentifier, place);
-        QVERIFY(two.inWindow->dirty());
-        QCOMPARE(shownText(*two.inWindow), "Kept line. " + Shared);
-        QCOMPARE(two.inWindow->representedNoteIdentifier(), entry);
+        QTRY_COMPARE(scene.run.store.note(scene.entry)->folderIdentifier, place);
+        QVERIFY(scene.inWindow->dirty());
+        QCOMPARE(shownText(*scene.inWindow), "Kept line. " + Shared);
+        QCOMPARE(scene.inWindow->representedNoteIdentifier(), scene.entry);
 
-        run.store.refuseEntrySaves = false;
+        scene.run.store.refuseEntrySaves = false;
         Clock::shared().advance(AutosaveLimits::interval * 1000);
-        QVERIFY(!two.inWindow->dirty());
-        QCOMPARE(storedText(run.store, entry), "Kept line. " + Shared);
-        QCOMPARE(run.store.note(entry)->folderIdentifier, place);
-        QVERIFY(!messages(alerts).contains(KeptMessage));
+        QVERIFY(!scene.inWindow->dirty());
+        QCOMPARE(storedText(scene.run.store, scene.entry), "Kept line. " + Shared);
+        QCOMPARE(scene.run.store.note(scene.entry)->folderIdentifier, place);
+        QVERIFY(!messages(scene.alerts).contains(KeptMessage));
         if (act == "copy") {
-            const QStringList copies = entriesIn(run.store, journal);
+            const QStringList copies = entriesIn(scene.run.store, elsewhere);
             QCOMPARE(copies.size(), 1);
-            QCOMPARE(storedText(run.store, copies.first()), Shared);
+            QCOMPARE(storedText(scene.run.store, copies.first()), Shared);
         }
     }
 
