@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -162,7 +161,10 @@ int playEarlierVersion()
     std::printf("holding\n");
     std::fflush(stdout);
     char told[16];
-    return std::fgets(told, sizeof told, stdin) ? 0 : 5;
+    if (!std::fgets(told, sizeof told, stdin))
+        return 5;
+    std::printf("ending\n");
+    return 0;
 }
 
 int playProgram(const QByteArray &role)
@@ -226,6 +228,39 @@ QByteArray nextLine(QProcess &process)
             return {};
     }
     return process.readLine().trimmed();
+}
+
+// The test run again in a role that goes on until told; ended with the test.
+struct Player
+{
+    QProcess process;
+    explicit Player(const QByteArray &role)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        setRole(process, role);
+        process.start(QCoreApplication::applicationFilePath());
+    }
+    ~Player()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    // Tells it to go on, and waits for it to end; its last line.
+    std::optional<QByteArray> tellAndWait()
+    {
+        process.write("go on\n");
+        const QByteArray line = nextLine(process);
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return std::nullopt;
+        return line;
+    }
+};
+
+// A closed library with an entry of pictures in the Trash.
+bool makeLibraryWithPictures()
+{
+    NoteManager manager;
+    return manager.createDatabase(Password) && addEntryWithPictures(manager).size() == Pictures;
 }
 
 Run run(const QString &program, const QStringList &arguments, const QByteArray &role = {})
@@ -306,11 +341,7 @@ private Q_SLOTS:
     // with its claim.
     void temporariesOfAKilledProgramGoAtTheNextOpen()
     {
-        {
-            NoteManager manager;
-            QVERIFY(manager.createDatabase(Password));
-            QCOMPARE(addEntryWithPictures(manager).size(), Pictures);
-        }
+        QVERIFY(makeLibraryWithPictures());
         const QStringList folders = sideFileFolders();
         QVERIFY(!folders.contains(QString()));
         const Run holder = run(QCoreApplication::applicationFilePath(), {}, "hold");
@@ -338,22 +369,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, role);
         QFETCH(bool, holds);
-        {
-            NoteManager manager;
-            QVERIFY(manager.createDatabase(Password));
-            QCOMPARE(addEntryWithPictures(manager).size(), Pictures);
-        }
+        QVERIFY(makeLibraryWithPictures());
         const QStringList folders = sideFileFolders();
         QVERIFY(!folders.contains(QString()));
-        QProcess holder;
-        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        setRole(holder, role);
-        holder.start(QCoreApplication::applicationFilePath());
-        const auto end = qScopeGuard([&] {
-            holder.kill();
-            holder.waitForFinished();
-        });
-        QCOMPARE(nextLine(holder), QByteArray("holding"));
+        Player holder(role);
+        QCOMPARE(nextLine(holder.process), QByteArray("holding"));
         const QStringList held = markedNames(folders, QDir::Files);
         QCOMPARE(held.size(), 2 * Pictures + 2);
         // One claim, of the attachments' folder; none at all when it could not be held.
@@ -365,12 +385,10 @@ private Q_SLOTS:
         }
         if (holds)
             QCOMPARE(markedNames(folders, QDir::Files), held);
-        holder.write("look\n");
-        const QByteArray readable = nextLine(holder);
-        QVERIFY(holder.waitForFinished(120000));
-        QCOMPARE(holder.exitCode(), 0);
+        const std::optional<QByteArray> readable = holder.tellAndWait();
+        QVERIFY(readable);
         if (holds)
-            QCOMPARE(readable, QByteArray::number(Pictures));
+            QCOMPARE(*readable, QByteArray::number(Pictures));
     }
 
     // A claim's folder removed or moved away by hand while the program holds temporaries is made again
@@ -427,19 +445,9 @@ private Q_SLOTS:
     // by flock too, which is all that an earlier version's tidy looks at.
     void claimsAreToldAcrossVersions()
     {
-        {
-            NoteManager manager;
-            QVERIFY(manager.createDatabase(Password));
-        }
-        QProcess earlier;
-        earlier.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        setRole(earlier, "earlier version");
-        earlier.start(QCoreApplication::applicationFilePath());
-        const auto end = qScopeGuard([&] {
-            earlier.kill();
-            earlier.waitForFinished();
-        });
-        QCOMPARE(nextLine(earlier), QByteArray("holding"));
+        QVERIFY(makeLibraryWithPictures());
+        Player earlier("earlier version");
+        QCOMPARE(nextLine(earlier.process), QByteArray("holding"));
         {
             NoteManager other;
             QVERIFY(other.openDatabase(Password) && other.waitUntilFoundWhole());
@@ -458,9 +466,7 @@ private Q_SLOTS:
             QCOMPARE(errno, EWOULDBLOCK);
             ::close(looked);
         }
-        earlier.write("end\n");
-        QVERIFY(earlier.waitForFinished(120000));
-        QCOMPARE(earlier.exitCode(), 0);
+        QVERIFY(earlier.tellAndWait());
         NoteManager later;
         QVERIFY(later.openDatabase(Password) && later.waitUntilFoundWhole());
         QVERIFY(!QFileInfo::exists(earlierTemporary()));
