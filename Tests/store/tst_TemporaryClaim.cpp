@@ -177,8 +177,10 @@ int playProgram(const QByteArray &role)
         : role == "hold on a full disk"                ? NoNewFolder
         : role == "hold without locks"                 ? NoLock
                                                        : RefusedCalls();
-    if (fromTheStart && !refused.isEmpty() && !TestSupport::refuseSystemCalls(refused))
-        return 6;
+    if (fromTheStart && !refused.isEmpty() && !TestSupport::refuseSystemCalls(refused)) {
+        std::printf("no filter\n");
+        return 0;
+    }
     NoteManager manager;
     if (!manager.openDatabase(Password) || !manager.waitUntilFoundWhole())
         return 3;
@@ -373,7 +375,10 @@ private Q_SLOTS:
         const QStringList folders = sideFileFolders();
         QVERIFY(!folders.contains(QString()));
         Player holder(role);
-        QCOMPARE(nextLine(holder.process), QByteArray("holding"));
+        const QByteArray told = nextLine(holder.process);
+        if (told == "no filter")
+            QSKIP("The kernel refuses a seccomp filter here.");
+        QCOMPARE(told, QByteArray("holding"));
         const QStringList held = markedNames(folders, QDir::Files);
         QCOMPARE(held.size(), 2 * Pictures + 2);
         // One claim, of the attachments' folder; none at all when it could not be held.
