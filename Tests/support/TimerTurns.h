@@ -3,6 +3,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -12,7 +13,8 @@ namespace TestSupport {
 
 // The turns of the event loop of the thread that makes it, as a timer firing every few milliseconds
 // sees them while it exists: how often it fired, and the longest the thread worked between two
-// firings, by the thread's CPU time (which another process beside the test does not lengthen).
+// firings, by the thread's CPU time (which another process beside the test does not lengthen); for
+// benchmarks, by the wall clock too (which counts what the thread waited for).
 class TimerTurns : public QObject
 {
 public:
@@ -32,11 +34,15 @@ public:
 
     int count() const { return m_count; }
     qint64 longestStepNs() const { return m_longestNs; }
+    qint64 longestWallStepNs() const { return m_longestWallNs; }
 
 private:
     QTimer m_timer;
+    QElapsedTimer m_wall;
     qint64 m_lastNs = 0;
     qint64 m_longestNs = 0;
+    qint64 m_lastWallNs = 0;
+    qint64 m_longestWallNs = 0;
     int m_count = 0;
 };
 
