@@ -196,6 +196,22 @@ namespace {
 // The piece a streamed container is encrypted and written in.
 constexpr qsizetype pieceLength = 4 * 1024 * 1024;
 
+// length bytes of device, or as many as it has: a read may hand over less than asked (a pipe, a
+// network file system), and only one that hands over nothing ends it.
+QByteArray readUpTo(QIODevice &device, qint64 length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < length) {
+        const qint64 read = device.read(bytes.data() + got, length - got);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
 // A short write is no failure yet: the rest is written again, and what stops that says why.
 bool writeAll(QIODevice &out, QByteArrayView bytes)
 {
@@ -361,7 +377,7 @@ ResealOutcome reseal(QIODevice &source, const QString &password, QIODevice &out,
     const qint64 size = source.size();
     if (password.isEmpty() || !source.seek(0))
         return result;
-    const QByteArray header = source.read(headerLength);
+    const QByteArray header = readUpTo(source, headerLength);
     if (header.size() != qMin<qint64>(size, headerLength))
         return result;
     if (headerFailure(header) || size < headerLength + hmacLength) {
@@ -406,7 +422,7 @@ ResealOutcome reseal(QIODevice &source, const QString &password, QIODevice &out,
             if (!check.update(piece) || !decryption.update(piece, plaintext) || !encrypt(plaintext))
                 return false;
         }
-        const QByteArray tag = source.read(hmacLength);
+        const QByteArray tag = readUpTo(source, hmacLength);
         if (tag.size() != hmacLength) {
             found = Authenticity::Unreadable;
             return false;
@@ -461,7 +477,7 @@ Authenticity isAuthentic(QIODevice &device, const QString &password, const std::
     const qint64 size = device.size();
     if (!device.seek(0))
         return Authenticity::Unreadable;
-    const QByteArray header = device.read(headerLength);
+    const QByteArray header = readUpTo(device, headerLength);
     if (header.size() != qMin<qint64>(size, headerLength))
         return Authenticity::Unreadable;
     if (headerFailure(header) || size < headerLength + hmacLength)
@@ -474,7 +490,7 @@ Authenticity isAuthentic(QIODevice &device, const QString &password, const std::
     const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength, stop);
     if (stop && *stop)
         return Authenticity::Stopped;
-    const QByteArray tag = device.read(hmacLength);
+    const QByteArray tag = readUpTo(device, hmacLength);
     if (computed.size() != hmacLength || tag.size() != hmacLength)
         return Authenticity::Unreadable;
     return Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Crypto.h"
+#include "store/ContainerFuzzing.h"
 #include "store/EncryptedContainer.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -474,6 +477,25 @@ private Q_SLOTS:
         QBuffer copy(&resealed);
         copy.open(QIODevice::WriteOnly);
         QCOMPARE(int(EncryptedContainer::reseal(source, with, copy).source), authenticity);
+    }
+
+    // The streamed reader's fuzz target: its seeds, at the edges of the pieces a source is read in,
+    // and every input it ever failed on (fuzz/container/).
+    void streamedReaderFuzzCases_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir directory(TestSupport::dataPath(QStringLiteral("store/fuzz/container")));
+        const QStringList files = directory.entryList(QDir::Files, QDir::Name);
+        QVERIFY2(!files.isEmpty(), qPrintable(directory.path()));
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << directory.filePath(file);
+    }
+    void streamedReaderFuzzCases()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(ContainerFuzzing::check(file.readAll()));
     }
 
     void weOpenOpensslContainers()
