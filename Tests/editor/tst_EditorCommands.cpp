@@ -445,7 +445,7 @@ private Q_SLOTS:
         Alert::Script script; // no alert may show, but on a full disk
         if (diskFull)
             script.answer(Alert::FirstButton);
-        const auto [turned, longest]
+        const auto [turned, longest, longestWall]
             = TestSupport::TimerTurns::during([&] { editor.copyToFolderWithIdentifier(m_journalB); });
         if (diskFull) {
             QTRY_COMPARE(script.pendingAnswers(), 0);
@@ -458,7 +458,9 @@ private Q_SLOTS:
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
         QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,
-            qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+            qPrintable(QStringLiteral("a step of %1 ms of CPU (the longest by the clock: %2 ms)")
+                           .arg(longest / 1e6)
+                           .arg(longestWall.wallNs / 1e6)));
         QCOMPARE(windowed.window.findChildren<ProgressViewController *>().size(), sheets + 1);
         QStringList copies = m_world->store.noteIdentifiers(m_journalB).value();
         for (const QString &earlier : before)

@@ -369,8 +369,8 @@ QByteArray bigPicture(qint64 megabytes)
 
 // What one job of the window cost: run from the event loop, which turns until done() holds, its time
 // from its start until done, the longest step of the window's thread meanwhile (between two turns
-// of a 0-ms timer) by the wall clock and by the thread's CPU time, how far the resident memory rose
-// at its highest, and how often a 10 ms timer fired.
+// of a 0-ms timer) by the wall clock with the thread's CPU time in it, how far the resident memory
+// rose at its highest, and how often a 10 ms timer fired.
 struct JobCost
 {
     double ms = 0;
@@ -401,8 +401,8 @@ JobCost measureJob(const std::function<void()> &job, const std::function<bool()>
         tenMs.reset();
         // One turn more, so that a job that returned late is counted.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        cost.longestStepMs = steps->longestWallStepNs() / 1e6;
-        cost.longestStepCpuMs = steps->longestStepNs() / 1e6;
+        cost.longestStepMs = steps->longestWallStep().wallNs / 1e6;
+        cost.longestStepCpuMs = steps->longestWallStep().cpuNs / 1e6;
     });
     return cost;
 }
