@@ -50,14 +50,14 @@ OpenResult failed(OpenFailure failure)
 namespace {
 
 // A new container's salts and IV, drawn in this order, and the keys the password gives with them.
-struct Fresh
+struct NewContainerKeys
 {
     SecureBytes encryptionSalt = Crypto::randomBytes(saltLength);
     SecureBytes hmacSalt = Crypto::randomBytes(saltLength);
     SecureBytes iv = Crypto::randomBytes(ivLength);
     Keys keys;
 
-    explicit Fresh(const QString &password)
+    explicit NewContainerKeys(const QString &password)
         : keys(deriveKeys(password, encryptionSalt.view(), hmacSalt.view()))
     { }
 
@@ -94,7 +94,7 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
 {
     if (password.isEmpty())
         return std::nullopt;
-    const Fresh fresh(password);
+    const NewContainerKeys fresh(password);
     // Made once at its full size; resizing within it allocates nothing more.
     QByteArray container = ProcessMemory::largeBuffer(headerLength + ciphertextLength(plaintext.size()) + hmacLength);
     container.resize(headerLength);
@@ -110,7 +110,7 @@ std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &passw
 {
     if (password.isEmpty())
         return std::nullopt;
-    const Fresh fresh(password);
+    const NewContainerKeys fresh(password);
     const qsizetype size = plaintext.size();
     QByteArray container = std::move(plaintext);
     // A shared buffer is copied here; one of its own grows where it lies where it can.
@@ -196,9 +196,32 @@ namespace {
 // The piece a streamed container is encrypted and written in.
 constexpr qsizetype pieceLength = 4 * 1024 * 1024;
 
+// length bytes of device, or as many as it has: a read may hand over less than asked (a pipe, a
+// network file system), and only one that hands over nothing ends it.
+QByteArray readUpTo(QIODevice &device, qint64 length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < length) {
+        const qint64 read = device.read(bytes.data() + got, length - got);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+// A short write is no failure yet: the rest is written again, and what stops that says why.
 bool writeAll(QIODevice &out, QByteArrayView bytes)
 {
-    return out.write(bytes.data(), bytes.size()) == bytes.size();
+    while (!bytes.isEmpty()) {
+        const qint64 written = out.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
 }
 
 // Pieces handed from the thread that makes them to the one that writes them, through a few buffers
@@ -269,25 +292,32 @@ using Encrypt = std::function<bool(QByteArrayView plaintext)>;
 // Writes a new container with fresh's salts, IV and keys to out: the header, the ciphertext of what
 // feed hands to the Encrypt it is given, the padding and the HMAC. feed runs on a helper thread,
 // which encrypts there while this thread adds the pieces to the HMAC and writes them: the cipher and
-// the disk work side by side. False when feed answers false, the cipher fails or a write fails.
-bool writeContainer(const Fresh &fresh, QIODevice &out, const std::function<bool(const Encrypt &encrypt)> &feed)
+// the disk work side by side. Stopped when feed answers false for a reason of its own.
+WriteOutcome writeContainer(
+    const NewContainerKeys &fresh, QIODevice &out, const std::function<bool(const Encrypt &encrypt)> &feed)
 {
     CipherStream cipher(CipherStream::Direction::Encrypt, fresh.keys.encryption.view(), fresh.iv.view());
     HmacStream hmac(fresh.keys.hmac.view());
     QByteArray header(headerLength, Qt::Uninitialized);
     fresh.writeHeader(header);
-    if (!cipher.isValid() || !hmac.update(header) || !writeAll(out, header))
-        return false;
+    if (!cipher.isValid() || !hmac.update(header))
+        return WriteOutcome::CipherFailed;
+    if (!writeAll(out, header))
+        return WriteOutcome::WriteFailed;
 
     PieceRelay relay;
     bool fed = false;
+    bool encrypted = true;
     const auto make = [&] {
         const Encrypt encrypt = [&](QByteArrayView plaintext) {
             for (qsizetype at = 0; at < plaintext.size(); at += pieceLength) {
                 std::optional<QByteArray> buffer = relay.emptyBuffer();
-                if (!buffer
-                    || !cipher.update(plaintext.sliced(at, std::min(pieceLength, plaintext.size() - at)), *buffer))
+                if (!buffer)
                     return false;
+                if (!cipher.update(plaintext.sliced(at, std::min(pieceLength, plaintext.size() - at)), *buffer)) {
+                    encrypted = false;
+                    return false;
+                }
                 relay.pass(std::move(*buffer));
             }
             return true;
@@ -295,7 +325,8 @@ bool writeContainer(const Fresh &fresh, QIODevice &out, const std::function<bool
         fed = feed(encrypt);
         if (fed) {
             std::optional<QByteArray> padding = relay.emptyBuffer();
-            fed = padding && cipher.final(*padding);
+            encrypted = !padding || cipher.final(*padding);
+            fed = padding && encrypted;
             if (fed)
                 relay.pass(std::move(*padding));
         }
@@ -305,38 +336,48 @@ bool writeContainer(const Fresh &fresh, QIODevice &out, const std::function<bool
     try {
         maker = std::thread(make);
     } catch (const std::system_error &) {
-        return false;
+        return WriteOutcome::CipherFailed;
     }
+    bool hashed = true;
     bool written = true;
     while (std::optional<QByteArray> piece = relay.next()) {
-        written = written && hmac.update(*piece) && writeAll(out, *piece);
+        if (hashed && written) {
+            hashed = hmac.update(*piece);
+            written = hashed && writeAll(out, *piece);
+            if (!written)
+                relay.stop();
+        }
         relay.giveBack(std::move(*piece));
-        if (!written)
-            relay.stop();
     }
     maker.join();
-    if (!written || !fed)
-        return false;
+    if (!hashed || !encrypted)
+        return WriteOutcome::CipherFailed;
+    if (!written)
+        return WriteOutcome::WriteFailed;
+    if (!fed)
+        return WriteOutcome::Stopped;
     const SecureBytes tag = hmac.final();
-    return tag.size() == hmacLength && writeAll(out, tag.view());
+    if (tag.size() != hmacLength)
+        return WriteOutcome::CipherFailed;
+    return writeAll(out, tag.view()) ? WriteOutcome::Written : WriteOutcome::WriteFailed;
 }
 }
 
-bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out)
+WriteOutcome sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out)
 {
     if (password.isEmpty())
-        return false;
-    const Fresh fresh(password);
+        return WriteOutcome::Refused;
+    const NewContainerKeys fresh(password);
     return writeContainer(fresh, out, [plaintext](const Encrypt &encrypt) { return encrypt(plaintext); });
 }
 
-Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
+ResealOutcome reseal(QIODevice &source, const QString &password, QIODevice &out, const std::function<bool()> &stop)
 {
-    Resealing result;
+    ResealOutcome result;
     const qint64 size = source.size();
     if (password.isEmpty() || !source.seek(0))
         return result;
-    const QByteArray header = source.read(headerLength);
+    const QByteArray header = readUpTo(source, headerLength);
     if (header.size() != qMin<qint64>(size, headerLength))
         return result;
     if (headerFailure(header) || size < headerLength + hmacLength) {
@@ -346,7 +387,7 @@ Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
     // The source's two keys and the new container's, all side by side.
     const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
     Keys keys;
-    std::optional<Fresh> fresh;
+    std::optional<NewContainerKeys> fresh;
     Parallel::forEachIndex(3, [&](qsizetype index) {
         if (index == 2)
             fresh.emplace(password);
@@ -355,10 +396,10 @@ Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
                 index == 0 ? encryptionSaltOf(header) : hmacSaltOf(header), pbkdf2Iterations, keyLength);
     });
 
-    // Read, checked and decrypted on the helper thread, a piece at a time. A write that fails stops
-    // the reading: the source is then Stopped, neither found whole nor damaged.
+    // Read, checked and decrypted on the helper thread, a piece at a time. A write that fails, or a
+    // stop, ends the reading: the source is then Stopped, neither found whole nor damaged.
     Authenticity found = Authenticity::Stopped;
-    result.written = writeContainer(*fresh, out, [&](const Encrypt &encrypt) {
+    result.copy = writeContainer(*fresh, out, [&](const Encrypt &encrypt) {
         CipherStream decryption(
             CipherStream::Direction::Decrypt, keys.encryption.view(), header.sliced(2 + 2 * saltLength, ivLength));
         HmacStream check(keys.hmac.view());
@@ -368,6 +409,8 @@ Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
         QByteArray plaintext;
         plaintext.reserve(pieceLength + Crypto::aesBlockLength);
         for (qint64 left = size - headerLength - hmacLength; left > 0;) {
+            if (stop && stop())
+                return false;
             const qint64 read = source.read(ciphertext.data(), std::min<qint64>(left, pieceLength));
             if (read <= 0) {
                 found = Authenticity::Unreadable;
@@ -379,7 +422,7 @@ Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
             if (!check.update(piece) || !decryption.update(piece, plaintext) || !encrypt(plaintext))
                 return false;
         }
-        const QByteArray tag = source.read(hmacLength);
+        const QByteArray tag = readUpTo(source, hmacLength);
         if (tag.size() != hmacLength) {
             found = Authenticity::Unreadable;
             return false;
@@ -434,7 +477,7 @@ Authenticity isAuthentic(QIODevice &device, const QString &password, const std::
     const qint64 size = device.size();
     if (!device.seek(0))
         return Authenticity::Unreadable;
-    const QByteArray header = device.read(headerLength);
+    const QByteArray header = readUpTo(device, headerLength);
     if (header.size() != qMin<qint64>(size, headerLength))
         return Authenticity::Unreadable;
     if (headerFailure(header) || size < headerLength + hmacLength)
@@ -447,7 +490,7 @@ Authenticity isAuthentic(QIODevice &device, const QString &password, const std::
     const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength, stop);
     if (stop && *stop)
         return Authenticity::Stopped;
-    const QByteArray tag = device.read(hmacLength);
+    const QByteArray tag = readUpTo(device, hmacLength);
     if (computed.size() != hmacLength || tag.size() != hmacLength)
         return Authenticity::Unreadable;
     return Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;

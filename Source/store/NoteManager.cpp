@@ -684,12 +684,12 @@ NoteManager::DetachedContentPreparation NoteManager::detachedContentPreparation(
     return m_realmManager ? m_realmManager->detachedContentPreparation() : DetachedContentPreparation {};
 }
 
-NoteManager::CopyPreparation NoteManager::copyPreparation(
+NoteManager::DetachedCopyPlanning NoteManager::detachedCopyPlanning(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
 {
     if (!m_realmManager || m_damage)
         return {};
-    return m_realmManager->copyPreparation(noteIdentifiers, toFolderIdentifier);
+    return m_realmManager->detachedCopyPlanning(noteIdentifiers, toFolderIdentifier);
 }
 
 NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const

@@ -172,10 +172,12 @@ public:
     // the entry with the same content, carrying the files, stores the content as it was written.
     using DetachedContentPreparation = RealmManager::DetachedContentPreparation;
     DetachedContentPreparation detachedContentPreparation() const;
-    // See RealmManager::copyPreparation; empty while no library is open. A request to copy the same
-    // entries that carries what it prepared stores the copies made ahead as they are.
-    using CopyPreparation = RealmManager::CopyPreparation;
-    CopyPreparation copyPreparation(const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const;
+    // See RealmManager::detachedCopyPlanning; empty while no library is open. A request to copy the
+    // same entries that carries what the plan prepared stores the copies made ahead as they are.
+    using CopyPlan = RealmManager::CopyPlan;
+    using DetachedCopyPlanning = RealmManager::DetachedCopyPlanning;
+    DetachedCopyPlanning detachedCopyPlanning(
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const;
     // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
     bool isExecutingSaveRequest() const { return m_executing; }

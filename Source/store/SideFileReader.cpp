@@ -23,19 +23,28 @@ QString SideFileReader::thumbnailName(const QString &attachmentIdentifier)
     return attachmentIdentifier + QStringLiteral(".thumb");
 }
 
-SideFileReader::Read SideFileReader::readFile(SideFileJournal::Directory directory, const QString &fileName) const
+std::optional<SideFileReader::Read> SideFileReader::openFile(
+    SideFileJournal::Directory directory, const QString &fileName, QFile &file) const
 {
     const QString &folder
         = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
     if (m_blobPassword.isEmpty() || folder.isEmpty())
-        return { std::nullopt, Problem::NoPassword, {} };
+        return Read { std::nullopt, Problem::NoPassword, {} };
     const QString path = QDir(folder).filePath(fileName);
-    QFile file(path);
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return { std::nullopt, Problem::Missing, {} };
-        return { std::nullopt, Problem::Unreadable, file.errorString() };
+            return Read { std::nullopt, Problem::Missing, {} };
+        return Read { std::nullopt, Problem::Unreadable, file.errorString() };
     }
+    return std::nullopt;
+}
+
+SideFileReader::Read SideFileReader::readFile(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    QFile file;
+    if (std::optional<Read> problem = openFile(directory, fileName, file))
+        return std::move(*problem);
     std::optional<QByteArray> sealed = ProcessMemory::readAll(file, std::numeric_limits<int>::max());
     if (!sealed || file.error() != QFileDevice::NoError)
         return { std::nullopt, Problem::Unreadable, file.errorString() };
@@ -58,37 +67,38 @@ SideFileReader::Read SideFileReader::open(SideFileJournal::Directory directory, 
     return { std::move(plaintext), Problem::None, {} };
 }
 
-SideFileReader::Resealed SideFileReader::reseal(SideFileJournal::Directory directory, const QString &fileName,
-    const std::function<bool(const SideFileJournal::FileFiller &fill)> &write) const
+SideFileReader::SealedCopy SideFileReader::reseal(SideFileJournal::Directory directory, const QString &fileName,
+    const NewFileWrite &write, const std::function<bool()> &stop) const
 {
-    const QString &folder
-        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
-    if (m_blobPassword.isEmpty() || folder.isEmpty())
-        return { Problem::NoPassword, {}, false };
-    const QString path = QDir(folder).filePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return { Problem::Missing, {}, false };
-        return { Problem::Unreadable, file.errorString(), false };
-    }
-    EncryptedContainer::Resealing resealing;
-    const bool written = write([&](QIODevice &out) {
-        resealing = EncryptedContainer::reseal(file, m_blobPassword, out);
-        return resealing.source == EncryptedContainer::Authenticity::Authentic && resealing.written;
+    using Outcome = SealedCopy::Outcome;
+    QFile file;
+    if (const std::optional<Read> problem = openFile(directory, fileName, file))
+        return { Outcome::SourceProblem, problem->problem, problem->reason };
+    std::optional<EncryptedContainer::ResealOutcome> resealed;
+    const SideFileJournal::FileWrite written = write([&](QIODevice &out) {
+        resealed = EncryptedContainer::reseal(file, m_blobPassword, out, stop);
+        return resealed->source == EncryptedContainer::Authenticity::Authentic
+            && resealed->copy == EncryptedContainer::WriteOutcome::Written;
     });
-    switch (resealing.source) {
+    // The new file was not even made: the side file is not to blame.
+    if (!resealed)
+        return { Outcome::NotWritten, Problem::None, written.error };
+    switch (resealed->source) {
     case EncryptedContainer::Authenticity::Authentic:
         break;
     case EncryptedContainer::Authenticity::NotAuthentic:
-        return { Problem::Damaged, {}, false };
+        return { Outcome::SourceProblem, Problem::Damaged, {} };
     case EncryptedContainer::Authenticity::Unreadable:
-        return { Problem::Unreadable, file.errorString(), false };
+        return { Outcome::SourceProblem, Problem::Unreadable, file.errorString() };
     case EncryptedContainer::Authenticity::Stopped:
-        // The write failed before the file was read to its end.
+        // The write failed, or the stop came, before the side file was read to its end.
+        if (resealed->copy == EncryptedContainer::WriteOutcome::Stopped)
+            return { Outcome::Stopped, Problem::None, {} };
         break;
     }
-    return { Problem::None, {}, written };
+    if (!written)
+        return { Outcome::NotWritten, Problem::None, written.error };
+    return { Outcome::Copied, Problem::None, {} };
 }
 
 std::optional<QByteArray> SideFileReader::readSealed(

@@ -227,8 +227,9 @@ void WindowCommands::importFiles(const QStringList &paths)
         return std::none_of(import.skipped().cbegin(), import.skipped().cend(),
             [](const NoteImport::Skipped &skipped) { return skipped.reason == NoteImport::Failure::NotStored; });
     });
-    // The files are converted while the window's event loop turns: it may have closed meanwhile.
-    if (!window)
+    // The files are converted while the window's event loop turns: it may have closed meanwhile, or
+    // the program quits.
+    if (!window || import.wasStopped())
         return;
 
     const QList<NoteImport::Skipped> &skipped = import.skipped();

@@ -15,6 +15,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
+#include "store/SideFileJournal.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
 #include "support/TimerTurns.h"
@@ -28,6 +29,7 @@
 #include <QMap>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -408,9 +410,16 @@ private Q_SLOTS:
 
     // Copy To of an entry with a large picture reads, seals and writes its files on a worker under
     // the window's sheet, as a large save does: the window's thread turns throughout, no step of it
-    // long, and the copy is whole.
+    // long, and the copy is whole. On a full disk nothing is copied, and the alert says why.
+    void aLargeCopyLeavesTheWindowLive_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("copied") << false;
+        QTest::newRow("disk full") << true;
+    }
     void aLargeCopyLeavesTheWindowLive()
     {
+        QFETCH(bool, diskFull);
         AppDelegate application(&m_world->store);
         NoteViewController::Services services = m_world->services();
         services.host = &application;
@@ -428,10 +437,27 @@ private Q_SLOTS:
         QVERIFY(editor.saveRepresentedNote());
         const qsizetype sheets = windowed.window.findChildren<ProgressViewController *>().size();
         const QStringList before = m_world->store.noteIdentifiers(m_journalB).value();
+        if (diskFull) {
+            m_world->store.realmManager()->setSideFileStreamWriter(
+                [](const QString &, const SideFileJournal::FileFiller &) {
+                    return SideFileJournal::FileWrite { false, QStringLiteral("No space left on device") };
+                });
+        }
+        const auto restore = qScopeGuard([this] { m_world->store.realmManager()->setSideFileStreamWriter({}); });
 
-        Alert::Script script; // no alert may show
+        Alert::Script script; // no alert may show, but on a full disk
+        if (diskFull)
+            script.answer(Alert::FirstButton);
         const auto [turned, longest, longestWall]
             = TestSupport::TimerTurns::during([&] { editor.copyToFolderWithIdentifier(m_journalB); });
+        if (diskFull) {
+            QTRY_COMPARE(script.pendingAnswers(), 0);
+            QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'B'."));
+            QCOMPARE(script.records().first().informativeText,
+                QStringLiteral("The copies' files could not be written: No space left on device. Nothing was copied."));
+            QCOMPARE(m_world->store.noteIdentifiers(m_journalB).value(), before);
+            return;
+        }
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
         QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,

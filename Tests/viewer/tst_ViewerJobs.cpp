@@ -22,6 +22,7 @@
 #include "support/EditorFixture.h"
 #include "support/HostileFiles.h"
 #include "support/PeakMemory.h"
+#include "support/ProgramQuit.h"
 #include "support/StoreFolders.h"
 #include "support/TestSupport.h"
 #include "support/TimerTurns.h"
@@ -51,6 +52,7 @@
 #include <QTextListFormat>
 #include <QTextTable>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -808,6 +810,33 @@ private Q_SLOTS:
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("1 file(s) could not be imported."));
         QCOMPARE(script.records().first().informativeText, QStringLiteral("\u201crandom.bin\u201d: not a text file"));
+        QCOMPARE(QDir(*store().contentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }),
+            QStringList());
+    }
+
+    // A quit while files are converted stops the import after the file under way: the entries made
+    // by then are stored whole, no further file is converted, and nothing written ahead is left.
+    void aQuitStopsAnImport()
+    {
+        QTemporaryDir folder;
+        QStringList paths;
+        for (int i = 0; i < 6; ++i) {
+            paths << QDir(folder.path()).filePath(QStringLiteral("%1.rtf").arg(i));
+            QVERIFY(writeFile(paths.last(), formattedRtf(400'000)));
+        }
+        const QString journal = addFolder(store(), "Stopped");
+        NoteImport import(store(), journal);
+        {
+            ProgramQuit quit;
+            QTimer::singleShot(0, [&quit] { quit.quit(); });
+            import.run(paths);
+        }
+        QVERIFY(import.wasStopped());
+        QVERIFY2(import.importedIdentifiers().size() < paths.size(),
+            qPrintable(QString::number(import.importedIdentifiers().size())));
+        QCOMPARE(store().noteCount(journal).value_or(-1), qint64(import.importedIdentifiers().size()));
+        for (const QString &identifier : import.importedIdentifiers())
+            QVERIFY(storedDocument(identifier));
         QCOMPARE(QDir(*store().contentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }),
             QStringList());
     }
