@@ -2,6 +2,7 @@
 #include "store/SideFileReader.h"
 
 #include "platform/ProcessMemory.h"
+#include "store/ContainerReader.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/WholeFileMemory.h"
@@ -23,19 +24,29 @@ QString SideFileReader::thumbnailName(const QString &attachmentIdentifier)
     return attachmentIdentifier + QStringLiteral(".thumb");
 }
 
-SideFileReader::Read SideFileReader::readFile(SideFileJournal::Directory directory, const QString &fileName) const
+SideFileReader::Problem SideFileReader::openFile(
+    SideFileJournal::Directory directory, const QString &fileName, QFile &file, QString *reason) const
 {
     const QString &folder
         = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
     if (m_blobPassword.isEmpty() || folder.isEmpty())
-        return { std::nullopt, Problem::NoPassword, {} };
+        return Problem::NoPassword;
     const QString path = QDir(folder).filePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return { std::nullopt, Problem::Missing, {} };
-        return { std::nullopt, Problem::Unreadable, file.errorString() };
-    }
+    file.setFileName(path);
+    if (file.open(QIODevice::ReadOnly))
+        return Problem::None;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return Problem::Missing;
+    *reason = file.errorString();
+    return Problem::Unreadable;
+}
+
+SideFileReader::Read SideFileReader::readFile(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    QFile file;
+    QString reason;
+    if (const Problem problem = openFile(directory, fileName, file, &reason); problem != Problem::None)
+        return { std::nullopt, problem, reason };
     std::optional<QByteArray> sealed = ProcessMemory::readAll(file, std::numeric_limits<int>::max());
     if (!sealed || file.error() != QFileDevice::NoError)
         return { std::nullopt, Problem::Unreadable, file.errorString() };
@@ -61,17 +72,10 @@ SideFileReader::Read SideFileReader::open(SideFileJournal::Directory directory, 
 SideFileReader::Resealed SideFileReader::reseal(SideFileJournal::Directory directory, const QString &fileName,
     const std::function<bool(const SideFileJournal::FileFiller &fill)> &write) const
 {
-    const QString &folder
-        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
-    if (m_blobPassword.isEmpty() || folder.isEmpty())
-        return { Problem::NoPassword, {}, false };
-    const QString path = QDir(folder).filePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return { Problem::Missing, {}, false };
-        return { Problem::Unreadable, file.errorString(), false };
-    }
+    QFile file;
+    QString reason;
+    if (const Problem problem = openFile(directory, fileName, file, &reason); problem != Problem::None)
+        return { problem, reason, false };
     EncryptedContainer::Resealing resealing;
     const bool written = write([&](QIODevice &out) {
         resealing = EncryptedContainer::reseal(file, m_blobPassword, out);
@@ -89,6 +93,54 @@ SideFileReader::Resealed SideFileReader::reseal(SideFileJournal::Directory direc
         break;
     }
     return { Problem::None, {}, written };
+}
+
+SideFileReader::Streamed SideFileReader::openInPieces(SideFileJournal::Directory directory, const QString &fileName,
+    const std::function<bool(ContainerReader &plaintext)> &use, const std::atomic_bool *stop) const
+{
+    QFile file;
+    QString reason;
+    if (const Problem problem = openFile(directory, fileName, file, &reason); problem != Problem::None)
+        return { problem, reason, false, false };
+    ContainerReader reader(file, m_blobPassword, stop);
+    const bool used = reader.open(QIODevice::ReadOnly) && use(reader);
+    // A use that gave up for reasons of its own leaves the rest unread.
+    if (reader.isOpen() && !used && !reader.hasEnded())
+        return { Problem::None, {}, false, false };
+    switch (reader.finish()) {
+    case EncryptedContainer::Authenticity::Authentic:
+        return { Problem::None, {}, used, false };
+    case EncryptedContainer::Authenticity::NotAuthentic:
+        return { Problem::Damaged, {}, false, false };
+    case EncryptedContainer::Authenticity::Unreadable:
+        return { Problem::Unreadable, file.errorString(), false, false };
+    case EncryptedContainer::Authenticity::Stopped:
+        break;
+    }
+    return { Problem::None, {}, false, true };
+}
+
+QString SideFileReader::filePath(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    const QString &folder
+        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(fileName);
+}
+
+QString SideFileReader::problemInWords(Problem problem, const QString &reason, const QString &what)
+{
+    switch (problem) {
+    case Problem::Missing:
+        return QStringLiteral("%1 is missing.").arg(what);
+    case Problem::Unreadable:
+        return QStringLiteral("%1 cannot be read: %2.").arg(what, reason);
+    case Problem::Damaged:
+        return QStringLiteral("%1 is damaged: it fails its check.").arg(what);
+    case Problem::NoPassword:
+    case Problem::None:
+        break;
+    }
+    return QStringLiteral("The library holds no password for its files.");
 }
 
 std::optional<QByteArray> SideFileReader::readSealed(

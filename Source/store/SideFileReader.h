@@ -9,8 +9,12 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+
+class ContainerReader;
+class QFile;
 
 // Reads the sealed side files of the open library (entry texts, attachments and their thumbnails)
 // and opens them with the library's password for them; the checks that say why one cannot be read.
@@ -56,6 +60,25 @@ public:
     };
     Resealed reseal(SideFileJournal::Directory directory, const QString &fileName,
         const std::function<bool(const SideFileJournal::FileFiller &fill)> &write) const;
+    // The file opened with the library's password a piece at a time: use reads its plaintext from the
+    // reader it is handed (open, at its start) as far as it needs, answering false when it gave up
+    // (then nothing more is read). The rest is read through the check alone. What use took is worth
+    // keeping only when problem is None and used is true; stopped: stop, given, turned true first.
+    struct Streamed
+    {
+        Problem problem = Problem::None;
+        QString reason; // the system's words, for Unreadable
+        bool used = false;
+        bool stopped = false;
+    };
+    Streamed openInPieces(SideFileJournal::Directory directory, const QString &fileName,
+        const std::function<bool(ContainerReader &plaintext)> &use, const std::atomic_bool *stop = nullptr) const;
+    // Where the side file is; empty when the directory is not known.
+    QString filePath(SideFileJournal::Directory directory, const QString &fileName) const;
+    // Why a side file did not open, in words for the user; what names the file as the user knows it
+    // ("Its picture “beach.jpg”").
+    static QString problemInWords(Problem problem, const QString &reason, const QString &what);
+
     // read, when the bytes have a container's shape.
     std::optional<QByteArray> readSealed(SideFileJournal::Directory directory, const QString &fileName) const;
 
@@ -73,6 +96,8 @@ public:
 private:
     // The file's bytes as stored.
     Read readFile(SideFileJournal::Directory directory, const QString &fileName) const;
+    // Opens file on the side file for reading; None, or why it cannot be (its reason in reason).
+    Problem openFile(SideFileJournal::Directory directory, const QString &fileName, QFile &file, QString *reason) const;
 
     QString m_contentDirectoryPath;
     QString m_attachmentDirectoryPath;

@@ -9,7 +9,8 @@
 // Empty Trash of each is measured: the longest the sheet goes undrawn and the event loop stalls.
 // With --big-picture N, an entry with one picture of N MB: attaching it, its first save and Copy To
 // from the Entry menu and from the list, each beside the container's own seal and open of the same
-// bytes measured in the same run, with the longest step of the window's thread while it ran.
+// bytes measured in the same run, with the longest step of the window's thread while it ran; then
+// File > Export and Print to a PDF file of the same entry, each with the growth of the peak of memory.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
@@ -35,6 +36,7 @@
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "support/MemoryKeychain.h"
+#include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/ProgressViewController.h"
@@ -46,6 +48,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QPrinter>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -426,6 +429,56 @@ void report(const char *job, qint64 megabytes, const JobTiming &timing, double f
     std::fflush(stdout);
 }
 
+// File > Export and Print to a file of the entry of the big picture, with the growth of the peak of
+// resident memory while each ran (export: the picture streamed into the package; print: the picture
+// decoded for the page, which the growth may hold beside a fixed amount).
+void exportAndPrintBigPicture(
+    NoteManager &store, WindowController &window, const QString &entry, qint64 megabytes, double floor)
+{
+    const auto line = [&](const char *job, const JobTiming &timing, qint64 growth) {
+        std::printf("%s of a %lld MB picture: %.0f ms, longest window-thread step %.0f ms wall (%.0f ms of CPU), peak "
+                    "memory +%.0f MB, %.2f times the container's seal and open of the same bytes (%.0f ms)\n",
+            job, qlonglong(megabytes), timing.ms, timing.longestStepMs, timing.longestStepCpuMs, growth / 1e6,
+            timing.ms / floor, floor);
+        std::fflush(stdout);
+    };
+    const Alert::Script noAlerts;
+    QTemporaryDir folder;
+    bool exported = false;
+    JobTiming timing;
+    qint64 growth = PeakMemory::growth([&] {
+        timing = timeJob(
+            [&] {
+                window.exportNotes({ entry }, folder.path());
+                exported = true;
+            },
+            [&] { return exported; });
+    });
+    const QStringList written = QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (written.size() != 1 || QDir(folder.filePath(written.first())).count() != 4 || !noAlerts.records().isEmpty())
+        qFatal("the export did not write the picture");
+    line("export", timing, growth);
+
+    if (window.listViewController()->selectedNoteIdentifiers() != QStringList { entry })
+        qFatal("the entry is not selected");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(folder.path()).filePath(QStringLiteral("printout.pdf")));
+    printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+    bool printed = false, returned = false;
+    growth = PeakMemory::growth([&] {
+        timing = timeJob(
+            [&] {
+                printed = window.printSelectedNotes(printer);
+                returned = true;
+            },
+            [&] { return returned; });
+    });
+    if (!printed || !noAlerts.records().isEmpty())
+        qFatal("nothing was printed");
+    line("print", timing, growth);
+}
+
 void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabytes)
 {
     const Alert::Script noAlerts;
@@ -500,6 +553,8 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             },
             [&] { return copied && store.noteCount(listCopies) == 1; }),
         floor);
+
+    exportAndPrintBigPicture(store, window, note.identifier, megabytes, floor);
 }
 
 // About bytes of prose, paragraphs made by paragraph(i) in the shape each kind of file gives them.
