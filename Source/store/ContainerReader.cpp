@@ -14,10 +14,10 @@ constexpr qint64 PieceLength = 4 * 1024 * 1024;
 
 }
 
-ContainerReader::ContainerReader(QIODevice &source, const QString &password, const std::atomic_bool *stop)
+ContainerReader::ContainerReader(QIODevice &source, const QString &password, std::function<bool()> shouldStop)
     : m_source(source)
     , m_password(password)
-    , m_stop(stop)
+    , m_shouldStop(std::move(shouldStop))
 { }
 
 ContainerReader::~ContainerReader() = default;
@@ -98,7 +98,7 @@ bool ContainerReader::decryptNextPiece()
     m_plaintextAt = 0;
     // The cipher keeps its last block back: a short piece may give nothing yet.
     while (m_plaintext.isEmpty() && !m_found) {
-        if (m_stop && *m_stop) {
+        if (m_shouldStop && m_shouldStop()) {
             m_found = Authenticity::Stopped;
             break;
         }
@@ -151,7 +151,7 @@ EncryptedContainer::Authenticity ContainerReader::finish()
     m_plaintext.resize(0);
     m_plaintextAt = 0;
     while (m_ciphertextLeft > 0) {
-        if (m_stop && *m_stop)
+        if (m_shouldStop && m_shouldStop())
             return *(m_found = Authenticity::Stopped);
         m_ciphertext.resize(qsizetype(std::min(m_ciphertextLeft, PieceLength)));
         const qint64 read = m_source.read(m_ciphertext.data(), m_ciphertext.size());

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,11 +17,12 @@ class HmacStream;
 // time: a large container is opened in little memory. Its check can only end with its last bytes, so
 // what it hands out is worth keeping only once finish() found it Authentic; until then a reader keeps
 // it to itself (a file it writes under a temporary name, a picture it has not shown yet). A sequential
-// device, read only; its source is read from its start to its end and must outlive it.
+// device, read only; its source is read from its start to its end and must outlive it. A reader that
+// is asked to stop (shouldStop, looked at before each piece) hands out nothing more.
 class ContainerReader : public QIODevice
 {
 public:
-    ContainerReader(QIODevice &source, const QString &password, const std::atomic_bool *stop = nullptr);
+    ContainerReader(QIODevice &source, const QString &password, std::function<bool()> shouldStop = {});
     ~ContainerReader() override;
 
     // Reads the header and derives the keys. False when the source cannot be read or holds no
@@ -39,7 +40,7 @@ public:
     // Whether the source was read to its end, or given up (stopped, or failing).
     bool hasEnded() const { return m_found.has_value(); }
     // Reads what is left of the source through the check alone, decrypting nothing, and answers what
-    // the check found: Stopped when stop turned true first, Unreadable when the source failed.
+    // the check found: Stopped when it was asked to stop first, Unreadable when the source failed.
     EncryptedContainer::Authenticity finish();
 
 protected:
@@ -54,7 +55,7 @@ private:
 
     QIODevice &m_source;
     QString m_password;
-    const std::atomic_bool *m_stop;
+    std::function<bool()> m_shouldStop;
     qint64 m_ciphertextLeft = 0;
     qint64 m_sourceRead = 0;
     std::unique_ptr<CipherStream> m_cipher;

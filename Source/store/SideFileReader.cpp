@@ -96,13 +96,13 @@ SideFileReader::Resealed SideFileReader::reseal(SideFileJournal::Directory direc
 }
 
 SideFileReader::Streamed SideFileReader::openInPieces(SideFileJournal::Directory directory, const QString &fileName,
-    const std::function<bool(ContainerReader &plaintext)> &use, const std::atomic_bool *stop) const
+    const std::function<bool(ContainerReader &plaintext)> &use, const std::function<bool()> &shouldStop) const
 {
     QFile file;
     QString reason;
     if (const Problem problem = openFile(directory, fileName, file, &reason); problem != Problem::None)
         return { problem, reason, false, false };
-    ContainerReader reader(file, m_blobPassword, stop);
+    ContainerReader reader(file, m_blobPassword, shouldStop);
     const bool used = reader.open(QIODevice::ReadOnly) && use(reader);
     // A use that gave up for reasons of its own leaves the rest unread.
     if (reader.isOpen() && !used && !reader.hasEnded())

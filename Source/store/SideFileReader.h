@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -63,7 +62,7 @@ public:
     // The file opened with the library's password a piece at a time: use reads its plaintext from the
     // reader it is handed (open, at its start) as far as it needs, answering false when it gave up
     // (then nothing more is read). The rest is read through the check alone. What use took is worth
-    // keeping only when problem is None and used is true; stopped: stop, given, turned true first.
+    // keeping only when problem is None and used is true; stopped: shouldStop answered true first.
     struct Streamed
     {
         Problem problem = Problem::None;
@@ -72,7 +71,7 @@ public:
         bool stopped = false;
     };
     Streamed openInPieces(SideFileJournal::Directory directory, const QString &fileName,
-        const std::function<bool(ContainerReader &plaintext)> &use, const std::atomic_bool *stop = nullptr) const;
+        const std::function<bool(ContainerReader &plaintext)> &use, const std::function<bool()> &shouldStop = {}) const;
     // Where the side file is; empty when the directory is not known.
     QString filePath(SideFileJournal::Directory directory, const QString &fileName) const;
     // Why a side file did not open, in words for the user; what names the file as the user knows it

@@ -13,10 +13,10 @@
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
+#include "shared/PreparationRunner.h"
 #include "store/ContainerReader.h"
 #include "store/NoteManager.h"
 #include "viewer/AttachedPictures.h"
-#include "viewer/WorkerStep.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -68,20 +68,21 @@ QString notWritten()
 class BatchWriter
 {
 public:
-    BatchWriter(const SideFileReader &files, const QString &folder, const std::atomic_bool &stop,
-        const WorkerStep::Report &report, qint64 entriesBefore)
+    BatchWriter(const SideFileReader &files, const QString &folder, const PreparationControl &control,
+        qint64 entriesBefore, qint64 units)
         : m_files(files)
         , m_folder(folder)
-        , m_stop(stop)
-        , m_report(report)
+        , m_control(control)
+        , m_shouldStop([&control] { return control.shouldStop(); })
         , m_entriesBefore(entriesBefore)
+        , m_units(units)
     { }
 
-    // Stops between two entries or pictures once stop turned true; the entry under way then leaves nothing.
+    // Stops after the piece under way when asked to; the entry under way then leaves nothing.
     QList<Outcome> write(const QList<Planned> &batch)
     {
         QList<Outcome> outcomes(batch.size());
-        for (qsizetype start = 0; start < batch.size() && !m_stop;) {
+        for (qsizetype start = 0; start < batch.size() && !m_control.shouldStop();) {
             // The texts of a group opened side by side, their size bounded.
             qsizetype end = start;
             qint64 bytes = 0;
@@ -95,11 +96,11 @@ public:
                 if (entry.problem.isEmpty() && entry.files && entry.files->contentFileName)
                     texts[i] = m_files.open(SideFileJournal::Directory::Content, *entry.files->contentFileName);
             });
-            for (qsizetype i = start; i < end && !m_stop; ++i) {
+            for (qsizetype i = start; i < end && !m_control.shouldStop(); ++i) {
                 m_entry = m_entriesBefore + i;
                 outcomes[i] = writeEntry(batch.at(i), texts[i - start]);
                 texts[i - start] = {};
-                m_report((m_entry + 1) * UnitsPerEntry);
+                report((m_entry + 1) * UnitsPerEntry);
             }
             start = end;
         }
@@ -261,8 +262,8 @@ private:
                 written = package.addFile(name, [&](QIODevice &file) { return copy(plaintext, file); });
                 return written;
             },
-            &m_stop);
-        if (read.stopped || m_stop)
+            m_shouldStop);
+        if (read.stopped || m_control.shouldStop())
             return Fate::Stopped;
         if (read.problem != SideFileReader::Problem::None) {
             if (written)
@@ -301,16 +302,19 @@ private:
             if (m_pictureShare) {
                 const auto [index, count] = *m_pictureShare;
                 const double done = (index + double(plaintext.sourceBytesRead()) / total) / count;
-                m_report(m_entry * UnitsPerEntry + qint64(done * (UnitsPerEntry - 1)));
+                report(m_entry * UnitsPerEntry + qint64(done * (UnitsPerEntry - 1)));
             }
         }
     }
 
     const SideFileReader &m_files;
     const QString &m_folder;
-    const std::atomic_bool &m_stop;
-    const WorkerStep::Report &m_report;
+    void report(qint64 done) const { m_control.report(int(done), int(m_units)); }
+
+    const PreparationControl &m_control;
+    const std::function<bool()> m_shouldStop;
     qint64 m_entriesBefore = 0;
+    qint64 m_units = 0;
     qint64 m_entry = 0;
     // Which picture of how many of the entry is being written.
     std::optional<std::pair<qsizetype, qsizetype>> m_pictureShare;
@@ -364,9 +368,10 @@ bool NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
             batch.append(std::move(planned));
         }
         QList<Outcome> outcomes;
-        finished = WorkerStep::run(
-            [&](const std::atomic_bool &stop, const WorkerStep::Report &report) {
-                outcomes = BatchWriter(*files, folder, stop, report, start).write(batch);
+        finished = PreparationRunner::run(
+            [&](const PreparationControl &control) {
+                outcomes = BatchWriter(*files, folder, control, start, progress.totalUnitCount()).write(batch);
+                return !control.shouldStop();
             },
             progress);
         for (qsizetype i = 0; i < outcomes.size(); ++i) {

@@ -17,7 +17,7 @@ class NoteManager;
 //
 // The entries' records are read on the calling thread a batch at a time; their texts are opened, and
 // their pictures streamed from their sealed files into the packages, on a worker while the calling
-// thread's event loop turns (WorkerStep): no picture is held whole, whatever its size. Reports through
+// thread's event loop turns (PreparationRunner): no picture is held whole, whatever its size. Reports through
 // a progress made as a child of the thread's current one, which moves as the entries and their
 // pictures are written.
 class NoteExport

@@ -4,12 +4,12 @@
 #include "platform/Progress.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/widgets/Alert.h"
+#include "shared/PreparationRunner.h"
 #include "shared/ViewerTexts.h"
 #include "store/ContainerReader.h"
 #include "store/NoteManager.h"
 #include "viewer/AttachedPictures.h"
 #include "viewer/LongStoreJob.h"
-#include "viewer/WorkerStep.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -37,9 +37,9 @@ struct PrintedEntry
 };
 
 // The picture decoded from its sealed file, no wider than maximumWidth pixels; none, with the reason,
-// when it is left out or stop turned true.
+// when it is left out or shouldStop answered true.
 std::optional<AttachedPictures::Picture> decodePicture(const SideFileReader &files, const Attachment &attachment,
-    int maximumWidth, const std::atomic_bool &stop, QString *reason)
+    int maximumWidth, const std::function<bool()> &shouldStop, QString *reason)
 {
     QString kind;
     QSize pixels;
@@ -60,7 +60,7 @@ std::optional<AttachedPictures::Picture> decodePicture(const SideFileReader &fil
             // What follows the picture in its file is read through the check alone.
             return true;
         },
-        &stop);
+        shouldStop);
     if (read.stopped)
         return std::nullopt;
     const QString what = AttachedPictures::what(attachment);
@@ -109,12 +109,15 @@ std::unique_ptr<NotePrintout> NotePrinting::run(const QStringList &noteIdentifie
     std::unique_ptr<NotePrintout> printout;
     QThread *const home = QThread::currentThread();
     m_printed = false;
-    const bool finished = WorkerStep::run(
-        [&](const std::atomic_bool &stop, const WorkerStep::Report &report) {
+    const qint64 units = progress.totalUnitCount();
+    const bool finished = PreparationRunner::run(
+        [&](const PreparationControl &control) {
+            const std::function<bool()> stop = [&control] { return control.shouldStop(); };
+            const auto report = [&control, units](qint64 done) { control.report(int(done), int(units)); };
             printout = std::make_unique<NotePrintout>(printer);
             // Pictures are shown no wider than the page: finer than FinestPrint there is nothing to see.
             const int widest = int(std::ceil(printout->pageSize().width() / 72.0 * FinestPrint));
-            for (qsizetype i = 0; i < planned.size() && !stop; ++i) {
+            for (qsizetype i = 0; i < planned.size() && !stop(); ++i) {
                 const PrintedEntry &entry = planned.at(i);
                 if (!entry.problem.isEmpty()) {
                     m_leftOut.add(entry.summary, entry.problem);
@@ -134,13 +137,13 @@ std::unique_ptr<NotePrintout> NotePrinting::run(const QStringList &noteIdentifie
                     if (std::optional<AttachedPictures::Picture> picture
                         = decodePicture(*files, attachment, widest, stop, &reason))
                         pictures.append(std::move(*picture));
-                    else if (!stop)
+                    else if (!stop())
                         leftOutPictures << reason;
                     report(i * UnitsPerPrintedEntry
                         + UnitsPerPrintedEntry * (pictures.size() + leftOutPictures.size())
                             / (entry.files->attachments.size() + 1));
                 }
-                if (stop)
+                if (stop())
                     break;
                 if (!printout->append(*text.bytes, pictures)) {
                     m_leftOut.add(entry.summary, QStringLiteral("Its text is damaged: it cannot be read as text."));
@@ -152,12 +155,13 @@ std::unique_ptr<NotePrintout> NotePrinting::run(const QStringList &noteIdentifie
             }
             printout->layOut();
             const qint64 entriesDone = planned.size() * UnitsPerPrintedEntry;
-            if (print && !stop) {
+            if (print && !stop()) {
                 m_printed = printout->print(
                     [&](int printed, int pages) { report(entriesDone + UnitsPerPrintedEntry * printed / pages); },
-                    &stop);
+                    stop);
             }
             printout->moveToThread(home);
+            return !stop();
         },
         progress);
     progress.setCompletedUnitCount(progress.totalUnitCount());

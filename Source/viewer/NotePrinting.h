@@ -14,7 +14,7 @@ class QWidget;
 
 // Printing stored entries. Their records are read on the calling thread; their texts and pictures
 // are read (a picture decoded from its sealed file a piece at a time), laid out and printed on a
-// worker while the calling thread's event loop turns (WorkerStep), through a progress made as a child
+// worker while the calling thread's event loop turns (PreparationRunner), through a progress made as a child
 // of the thread's current one. The printer is the worker's until the run returns.
 class NotePrinting
 {

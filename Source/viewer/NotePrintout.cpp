@@ -164,7 +164,8 @@ void NotePrintout::removeTextBlocks(QTextDocument &document)
     cursor.endEditBlock();
 }
 
-bool NotePrintout::print(const std::function<void(int printed, int pages)> &pagePrinted, const std::atomic_bool *stop)
+bool NotePrintout::print(
+    const std::function<void(int printed, int pages)> &pagePrinted, const std::function<bool()> &shouldStop)
 {
     // A printout to a file holds the entries' text in the clear: only its owner may read it.
     if (const QString file = m_printer.outputFileName(); !file.isEmpty() && !PrivateFiles::makeOwnerOnly(file))
@@ -175,7 +176,7 @@ bool NotePrintout::print(const std::function<void(int printed, int pages)> &page
     const QSizeF page = m_pageSize * deviceScale();
     const int pages = numberOfPages();
     for (int i = 0; i < pages; ++i) {
-        if (stop && *stop) {
+        if (shouldStop && shouldStop()) {
             painter.end();
             return false;
         }

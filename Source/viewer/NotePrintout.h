@@ -8,7 +8,6 @@
 #include <QList>
 #include <QSizeF>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,9 +46,9 @@ public:
     const TextDocument &textStorage() const { return *m_textStorage; }
 
     // Prints every page, pagePrinted after each; false when the printer could not be started, a page
-    // failed, or stop turned true (looked at before each page).
-    bool print(
-        const std::function<void(int printed, int pages)> &pagePrinted = {}, const std::atomic_bool *stop = nullptr);
+    // failed, or shouldStop answered true (it is asked before each page).
+    bool print(const std::function<void(int printed, int pages)> &pagePrinted = {},
+        const std::function<bool()> &shouldStop = {});
     // Draws what clip (in points of the stacked pages) shows, on a white page.
     void draw(QPainter &painter, const QRectF &clip) const;
     // Hands the text to thread; called on the thread it belongs to.

@@ -403,7 +403,7 @@ private Q_SLOTS:
         QBuffer source(&container);
         source.open(QIODevice::ReadOnly);
         std::atomic_bool stop(false);
-        ContainerReader reader(source, password, &stop);
+        ContainerReader reader(source, password, [&stop] { return bool(stop); });
         QVERIFY(reader.open(QIODevice::ReadOnly));
         QByteArray read;
         QByteArray piece(1024 * 1024 - 3, Qt::Uninitialized);
