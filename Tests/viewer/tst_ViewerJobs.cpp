@@ -1222,7 +1222,10 @@ private Q_SLOTS:
         const QDir package(QDir(out.path()).filePath("3-5-24.rtfd"));
         const QString filmName = attachments.value("film.jpg") + ".jpg";
         const QString dotName = attachments.value("dot.png") + ".png";
-        QCOMPARE(namesIn(package.path()), (QStringList { filmName, dotName, "TXT.rtf" }));
+        QStringList names = namesIn(package.path()), expected { filmName, dotName, "TXT.rtf" };
+        names.sort();
+        expected.sort();
+        QCOMPARE(names, expected);
         for (const auto &[name, bytes] : { std::pair { filmName, film }, std::pair { dotName, dot } }) {
             QFile written(package.filePath(name));
             QVERIFY(written.open(QIODevice::ReadOnly));
