@@ -151,7 +151,7 @@ bool NoteWindowController::printNote(QPrinter &printer)
     const std::optional<QString> identifier = representedNoteIdentifier();
     if (!identifier)
         return false;
-    return m_host && m_host->printNotes({ *identifier }, printer);
+    return m_host && m_host->printNotes({ *identifier }, printer, this);
 }
 
 bool NoteWindowController::privacyShieldsShowing() const

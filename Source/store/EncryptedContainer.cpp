@@ -6,6 +6,7 @@
 #include "platform/HmacStream.h"
 #include "platform/Parallel.h"
 #include "platform/ProcessMemory.h"
+#include "store/ContainerReader.h"
 
 #include <QIODevice>
 
@@ -20,12 +21,6 @@
 namespace EncryptedContainer {
 
 namespace {
-
-struct Keys
-{
-    SecureBytes encryption;
-    SecureBytes hmac;
-};
 
 // The two derivations are independent: they run side by side.
 Keys deriveKeys(const QString &password, QByteArrayView encryptionSalt, QByteArrayView hmacSalt)
@@ -135,19 +130,6 @@ QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, co
 
 namespace {
 
-// The failure a container's header alone shows, if any.
-std::optional<OpenFailure> headerFailure(QByteArrayView container)
-{
-    // The order of these checks decides which failure a malformed container reports.
-    if (container.isEmpty() || container[0] != formatVersion)
-        return OpenFailure::UnknownFormat;
-    if (container.size() < headerLength)
-        return OpenFailure::TooShort;
-    if (container[1] != passwordOptions)
-        return OpenFailure::WrongCredentialType;
-    return std::nullopt;
-}
-
 QByteArrayView encryptionSaltOf(QByteArrayView container)
 {
     return container.sliced(2, saltLength);
@@ -184,20 +166,30 @@ OpenResult openWithKeys(QByteArrayView container, const Keys &keys)
 
 }
 
+std::optional<OpenFailure> headerFailure(QByteArrayView container)
+{
+    // The order of these checks decides which failure a malformed container reports.
+    if (container.isEmpty() || container[0] != formatVersion)
+        return OpenFailure::UnknownFormat;
+    if (container.size() < headerLength)
+        return OpenFailure::TooShort;
+    if (container[1] != passwordOptions)
+        return OpenFailure::WrongCredentialType;
+    return std::nullopt;
+}
+
+Keys keysOf(QByteArrayView header, const QString &password)
+{
+    return deriveKeys(password, encryptionSaltOf(header), hmacSaltOf(header));
+}
+
 OpenResult open(QByteArrayView container, const QString &password)
 {
     if (const std::optional<OpenFailure> failure = headerFailure(container))
         return failed(*failure);
-    return openWithKeys(container, deriveKeys(password, encryptionSaltOf(container), hmacSaltOf(container)));
+    return openWithKeys(container, keysOf(container, password));
 }
 
-namespace {
-
-// The piece a streamed container is encrypted and written in.
-constexpr qsizetype pieceLength = 4 * 1024 * 1024;
-
-// length bytes of device, or as many as it has: a read may hand over less than asked (a pipe, a
-// network file system), and only one that hands over nothing ends it.
 QByteArray readUpTo(QIODevice &device, qint64 length)
 {
     QByteArray bytes(length, Qt::Uninitialized);
@@ -211,6 +203,11 @@ QByteArray readUpTo(QIODevice &device, qint64 length)
     bytes.truncate(got);
     return bytes;
 }
+
+namespace {
+
+// The piece a streamed container is encrypted and written in.
+constexpr qsizetype pieceLength = 4 * 1024 * 1024;
 
 // A short write is no failure yet: the rest is written again, and what stops that says why.
 bool writeAll(QIODevice &out, QByteArrayView bytes)
@@ -374,70 +371,37 @@ WriteOutcome sealTo(QByteArrayView plaintext, const QString &password, QIODevice
 ResealOutcome reseal(QIODevice &source, const QString &password, QIODevice &out, const std::function<bool()> &stop)
 {
     ResealOutcome result;
-    const qint64 size = source.size();
-    if (password.isEmpty() || !source.seek(0))
+    if (password.isEmpty())
         return result;
-    const QByteArray header = readUpTo(source, headerLength);
-    if (header.size() != qMin<qint64>(size, headerLength))
-        return result;
-    if (headerFailure(header) || size < headerLength + hmacLength) {
-        result.source = Authenticity::NotAuthentic;
+    // The source's keys and the new container's side by side.
+    ContainerReader reader(source, password, stop);
+    bool opened = false;
+    std::optional<NewContainerKeys> fresh;
+    Parallel::forEachIndex(2, [&](qsizetype index) {
+        if (index == 0)
+            opened = reader.open(QIODevice::ReadOnly);
+        else
+            fresh.emplace(password);
+    });
+    if (!opened) {
+        result.source = reader.finish();
         return result;
     }
-    // The source's two keys and the new container's, all side by side.
-    const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
-    Keys keys;
-    std::optional<NewContainerKeys> fresh;
-    Parallel::forEachIndex(3, [&](qsizetype index) {
-        if (index == 2)
-            fresh.emplace(password);
-        else
-            (index == 0 ? keys.encryption : keys.hmac) = Crypto::pbkdf2HmacSha1(passwordBytes.view(),
-                index == 0 ? encryptionSaltOf(header) : hmacSaltOf(header), pbkdf2Iterations, keyLength);
-    });
 
     // Read, checked and decrypted on the helper thread, a piece at a time. A write that fails, or a
     // stop, ends the reading: the source is then Stopped, neither found whole nor damaged.
     Authenticity found = Authenticity::Stopped;
     result.copy = writeContainer(*fresh, out, [&](const Encrypt &encrypt) {
-        CipherStream decryption(
-            CipherStream::Direction::Decrypt, keys.encryption.view(), header.sliced(2 + 2 * saltLength, ivLength));
-        HmacStream check(keys.hmac.view());
-        if (!decryption.isValid() || !check.update(header))
-            return false;
-        QByteArray ciphertext(pieceLength, Qt::Uninitialized);
-        QByteArray plaintext;
-        plaintext.reserve(pieceLength + Crypto::aesBlockLength);
-        for (qint64 left = size - headerLength - hmacLength; left > 0;) {
-            if (stop && stop())
-                return false;
-            const qint64 read = source.read(ciphertext.data(), std::min<qint64>(left, pieceLength));
-            if (read <= 0) {
-                found = Authenticity::Unreadable;
-                return false;
-            }
-            left -= read;
-            const QByteArrayView piece(ciphertext.constData(), read);
-            plaintext.resize(0);
-            if (!check.update(piece) || !decryption.update(piece, plaintext) || !encrypt(plaintext))
+        QByteArray plaintext(pieceLength, Qt::Uninitialized);
+        for (;;) {
+            const qint64 read = reader.read(plaintext.data(), plaintext.size());
+            if (read <= 0)
+                break;
+            if (!encrypt(QByteArrayView(plaintext.constData(), read)))
                 return false;
         }
-        const QByteArray tag = readUpTo(source, hmacLength);
-        if (tag.size() != hmacLength) {
-            found = Authenticity::Unreadable;
-            return false;
-        }
-        // Only the HMAC decides: a padding the cipher complains of leaves out the last block, as
-        // open() does.
-        plaintext.resize(0);
-        decryption.final(plaintext);
-        if (!encrypt(plaintext))
-            return false;
-        const SecureBytes computed = check.final();
-        if (computed.size() != hmacLength)
-            return false;
-        found = Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;
-        return true;
+        found = reader.finish();
+        return found == Authenticity::Authentic || found == Authenticity::NotAuthentic;
     });
     result.source = found;
     return result;

@@ -59,6 +59,21 @@ enum class Authenticity
     Stopped, // given up before the end
 };
 
+// length bytes of device, or as many as it has: a read may hand over less than asked (a pipe, a
+// network file system), and only one that hands over nothing ends it.
+QByteArray readUpTo(QIODevice &device, qint64 length);
+
+// The failure a container's header alone shows (its first bytes, up to headerLength), if any.
+std::optional<OpenFailure> headerFailure(QByteArrayView container);
+
+struct Keys
+{
+    SecureBytes encryption;
+    SecureBytes hmac;
+};
+// The keys password gives with the salts of a header that shows no failure, derived side by side.
+Keys keysOf(QByteArrayView header, const QString &password);
+
 // A new container of plaintext (any length) under password, with fresh salts and IV. Empty
 // optional when the password is empty (refused rather than derived from) or the cipher fails.
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);

@@ -738,6 +738,16 @@ NoteManager::DataOpener NoteManager::dataOpener() const
     };
 }
 
+std::optional<QList<NoteSideFiles>> NoteManager::sideFilesOfNotes(const QStringList &noteIdentifiers) const
+{
+    return m_realmManager ? m_realmManager->sideFilesOfNotes(noteIdentifiers) : std::nullopt;
+}
+
+std::optional<SideFileReader> NoteManager::sideFileReader() const
+{
+    return m_realmManager ? std::optional(m_realmManager->sideFileReader()) : std::nullopt;
+}
+
 std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIdentifier) const
 {
     return m_realmManager ? m_realmManager->sealedContentData(noteIdentifier) : std::nullopt;

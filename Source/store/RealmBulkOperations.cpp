@@ -35,21 +35,9 @@ private:
     qint64 m_done = 0;
 };
 
-// Why a side file did not open, in words for the user; what names the file as the user knows it.
 QString problemInWords(SideFileReader::Problem problem, const QString &reason, const QString &what)
 {
-    switch (problem) {
-    case SideFileReader::Problem::Missing:
-        return QStringLiteral("%1 is missing.").arg(what);
-    case SideFileReader::Problem::Unreadable:
-        return QStringLiteral("%1 cannot be read: %2.").arg(what, reason);
-    case SideFileReader::Problem::Damaged:
-        return QStringLiteral("%1 is damaged: it fails its check.").arg(what);
-    case SideFileReader::Problem::NoPassword:
-    case SideFileReader::Problem::None:
-        break;
-    }
-    return QStringLiteral("The library holds no password for its files.");
+    return SideFileReader::problemInWords(problem, reason, what);
 }
 
 QString problemInWords(const SideFileReader::Read &read, const QString &what)

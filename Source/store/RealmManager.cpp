@@ -740,6 +740,18 @@ RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() co
     return SideFileReader(m_sideFiles, m_blobPassword).detachedAttachmentCheck();
 }
 
+std::optional<QList<NoteSideFiles>> RealmManager::sideFilesOfNotes(const QStringList &noteIdentifiers) const
+{
+    if (!m_realm)
+        return std::nullopt;
+    return RealmNoteReader(*m_realm).sideFilesOfNotes(noteIdentifiers);
+}
+
+SideFileReader RealmManager::sideFileReader() const
+{
+    return SideFileReader(m_sideFiles, m_blobPassword);
+}
+
 std::shared_ptr<AttachmentFileHold> RealmManager::holdAttachmentFiles(const QStringList &attachmentIdentifiers) const
 {
     const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);

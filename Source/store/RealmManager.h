@@ -7,6 +7,7 @@
 #include "platform/SortDescriptor.h"
 #include "store/FolderType.h"
 #include "store/Note.h"
+#include "store/NoteSideFiles.h"
 #include "store/PreparationControl.h"
 #include "store/PreparedSideFiles.h"
 #include "store/RealmAttachment.h"
@@ -30,6 +31,7 @@
 #include <optional>
 
 class AttachmentFileHold;
+class SideFileReader;
 
 // The data-access object over the one open journal database. It answers record queries and makes
 // record changes; the changes (marked W) run inside the caller's write transaction, which this class
@@ -314,6 +316,11 @@ public:
     using DetachedAttachmentCheck
         = std::function<std::optional<QString>(const QString &attachmentIdentifier, const std::atomic_bool &cancelled)>;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
+    // The names of the text and picture files of each entry, in the order given, read set-wise: an
+    // entry that does not exist has none. None when the read failed.
+    virtual std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
+    // The reader of the library's side files, for reads on another thread (it reads files alone).
+    SideFileReader sideFileReader() const;
     // The files of the attachments of an entry being shown, read on any thread when asked and kept
     // readable under a temporary name should the library remove them meanwhile (AttachmentFileHold).
     // It reads the files alone, never the database. Null when blobPassword is empty.

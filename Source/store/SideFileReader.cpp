@@ -2,6 +2,7 @@
 #include "store/SideFileReader.h"
 
 #include "platform/ProcessMemory.h"
+#include "store/ContainerReader.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/WholeFileMemory.h"
@@ -26,11 +27,9 @@ QString SideFileReader::thumbnailName(const QString &attachmentIdentifier)
 std::optional<SideFileReader::Read> SideFileReader::openFile(
     SideFileJournal::Directory directory, const QString &fileName, QFile &file) const
 {
-    const QString &folder
-        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
-    if (m_blobPassword.isEmpty() || folder.isEmpty())
+    const QString path = filePath(directory, fileName);
+    if (m_blobPassword.isEmpty() || path.isEmpty())
         return Read { std::nullopt, Problem::NoPassword, {} };
-    const QString path = QDir(folder).filePath(fileName);
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -99,6 +98,53 @@ SideFileReader::SealedCopy SideFileReader::reseal(SideFileJournal::Directory dir
     if (!written)
         return { Outcome::NotWritten, Problem::None, written.error };
     return { Outcome::Copied, Problem::None, {} };
+}
+
+SideFileReader::Streamed SideFileReader::openInPieces(SideFileJournal::Directory directory, const QString &fileName,
+    const std::function<bool(ContainerReader &plaintext)> &use, const std::function<bool()> &shouldStop) const
+{
+    QFile file;
+    if (const std::optional<Read> problem = openFile(directory, fileName, file))
+        return { problem->problem, problem->reason, false, false };
+    ContainerReader reader(file, m_blobPassword, shouldStop);
+    const bool used = reader.open(QIODevice::ReadOnly) && use(reader);
+    // A use that gave up for reasons of its own leaves the rest unread.
+    if (reader.isOpen() && !used && !reader.hasEnded())
+        return { Problem::None, {}, false, false };
+    switch (reader.finish()) {
+    case EncryptedContainer::Authenticity::Authentic:
+        return { Problem::None, {}, used, false };
+    case EncryptedContainer::Authenticity::NotAuthentic:
+        return { Problem::Damaged, {}, false, false };
+    case EncryptedContainer::Authenticity::Unreadable:
+        return { Problem::Unreadable, file.errorString(), false, false };
+    case EncryptedContainer::Authenticity::Stopped:
+        break;
+    }
+    return { Problem::None, {}, false, true };
+}
+
+QString SideFileReader::filePath(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    const QString &folder
+        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(fileName);
+}
+
+QString SideFileReader::problemInWords(Problem problem, const QString &reason, const QString &what)
+{
+    switch (problem) {
+    case Problem::Missing:
+        return QStringLiteral("%1 is missing.").arg(what);
+    case Problem::Unreadable:
+        return QStringLiteral("%1 cannot be read: %2.").arg(what, reason);
+    case Problem::Damaged:
+        return QStringLiteral("%1 is damaged: it fails its check.").arg(what);
+    case Problem::NoPassword:
+    case Problem::None:
+        break;
+    }
+    return QStringLiteral("The library holds no password for its files.");
 }
 
 std::optional<QByteArray> SideFileReader::readSealed(

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class ContainerReader;
 class QFile;
 
 // Reads the sealed side files of the open library (entry texts, attachments and their thumbnails)
@@ -67,6 +68,25 @@ public:
     using NewFileWrite = std::function<SideFileJournal::FileWrite(const SideFileJournal::FileFiller &fill)>;
     SealedCopy reseal(SideFileJournal::Directory directory, const QString &fileName, const NewFileWrite &write,
         const std::function<bool()> &stop = {}) const;
+    // The file opened with the library's password a piece at a time: use reads its plaintext from the
+    // reader it is handed (open, at its start) as far as it needs, answering false when it gave up
+    // (then nothing more is read). The rest is read through the check alone. What use took is worth
+    // keeping only when problem is None and used is true; stopped: shouldStop answered true first.
+    struct Streamed
+    {
+        Problem problem = Problem::None;
+        QString reason; // the system's words, for Unreadable
+        bool used = false;
+        bool stopped = false;
+    };
+    Streamed openInPieces(SideFileJournal::Directory directory, const QString &fileName,
+        const std::function<bool(ContainerReader &plaintext)> &use, const std::function<bool()> &shouldStop = {}) const;
+    // Where the side file is; empty when the directory is not known.
+    QString filePath(SideFileJournal::Directory directory, const QString &fileName) const;
+    // Why a side file did not open, in words for the user; what names the file as the user knows it
+    // ("Its picture “beach.jpg”").
+    static QString problemInWords(Problem problem, const QString &reason, const QString &what);
+
     // read, when the bytes have a container's shape.
     std::optional<QByteArray> readSealed(SideFileJournal::Directory directory, const QString &fileName) const;
 

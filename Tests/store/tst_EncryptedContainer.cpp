@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Crypto.h"
 #include "store/ContainerFuzzing.h"
+#include "store/ContainerReader.h"
 #include "store/EncryptedContainer.h"
 #include "support/TestSupport.h"
 
@@ -446,6 +447,66 @@ private Q_SLOTS:
         QVERIFY(resealed.size() < container.size());
         QCOMPARE(
             EncryptedContainer::sealTo(QByteArray("x"), QString(), out), EncryptedContainer::WriteOutcome::Refused);
+    }
+
+    // A reader hands out the plaintext a piece at a time, across the pieces' bounds, and its check
+    // decides only at the end: a reader that stops early has the rest read through the check alone,
+    // which still finds a byte altered after the part read.
+    void readerOpensAPieceAtATime_data()
+    {
+        const QByteArray plaintext = [] {
+            QByteArray bytes(9 * 1024 * 1024 + 5, Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                bytes[i] = char(i * 13 + i / 4096);
+            return bytes;
+        }();
+        const QByteArray good = sealed(plaintext);
+        QByteArray lateAltered = good;
+        lateAltered[good.size() - 100] = char(lateAltered[good.size() - 100] ^ 0x01);
+        QTest::addColumn<QByteArray>("container");
+        QTest::addColumn<QByteArray>("plaintext");
+        QTest::addColumn<qint64>("readFirst"); // -1: all of it
+        QTest::addColumn<bool>("stopAfterRead");
+        QTest::addColumn<int>("authenticity");
+        QTest::newRow("all of it") << good << plaintext << qint64(-1) << false << int(Authenticity::Authentic);
+        QTest::newRow("its first bytes") << good << plaintext << qint64(100) << false << int(Authenticity::Authentic);
+        QTest::newRow("empty") << sealed({}) << QByteArray() << qint64(-1) << false << int(Authenticity::Authentic);
+        QTest::newRow("altered after the part read")
+            << lateAltered << plaintext << qint64(100) << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("altered, read whole")
+            << lateAltered << plaintext.chopped(100) << qint64(-1) << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("cut short") << good.chopped(1) << QByteArray() << qint64(0) << false
+                                   << int(Authenticity::NotAuthentic);
+        QTest::newRow("stopped") << good << plaintext << qint64(100) << true << int(Authenticity::Stopped);
+    }
+    void readerOpensAPieceAtATime()
+    {
+        QFETCH(QByteArray, container);
+        QFETCH(QByteArray, plaintext);
+        QFETCH(qint64, readFirst);
+        QFETCH(bool, stopAfterRead);
+        QFETCH(int, authenticity);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        std::atomic_bool stop(false);
+        ContainerReader reader(source, password, [&stop] { return bool(stop); });
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QByteArray read;
+        QByteArray piece(1024 * 1024 - 3, Qt::Uninitialized);
+        while (readFirst < 0 || read.size() < readFirst) {
+            const qint64 count = reader.read(piece.data(), readFirst < 0 ? piece.size() : readFirst - read.size());
+            if (count <= 0)
+                break;
+            read.append(piece.constData(), count);
+        }
+        // A reader that reads all of it has the plaintext, up to its altered block.
+        QVERIFY(plaintext.startsWith(read.left(plaintext.size())));
+        if (readFirst < 0 && authenticity == int(Authenticity::Authentic))
+            QCOMPARE(read.size(), plaintext.size());
+        stop = stopAfterRead;
+        QCOMPARE(int(reader.finish()), authenticity);
+        if (!stopAfterRead)
+            QCOMPARE(reader.sourceBytesRead(), qint64(container.size()));
     }
 
     // A reseal tells a container that does not open, however it fails, from one it cannot read (its

@@ -9,8 +9,9 @@
 // Empty Trash of each is measured: the longest the sheet goes undrawn and the event loop stalls.
 // With --big-picture N, an entry with one picture of N MB: attaching it, its first save and Copy To
 // from the Entry menu and from the list, each beside the container's own seal and open of the same
-// bytes measured in the same run, with the longest step of the window's thread while it ran (by the
-// wall clock and by its CPU time) and how far the resident memory rose at its highest.
+// bytes measured in the same run, then File > Export and Print to a PDF file of the same entry, each
+// with the longest step of the window's thread while it ran (by the wall clock and by its CPU time)
+// and how far the resident memory rose at its highest.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
@@ -49,6 +50,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QPrinter>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -424,6 +426,43 @@ void reportJob(const char *job, const QString &subject, const JobCost &cost, dou
     std::fflush(stdout);
 }
 
+// File > Export and Print to a file of the entry of the big picture (export: the picture streamed
+// into the package; print: the picture decoded for the page, which the memory may hold beside a fixed
+// amount).
+void exportAndPrintBigPicture(WindowController &window, const QString &entry, const QString &subject, double floor)
+{
+    const Alert::Script noAlerts;
+    QTemporaryDir folder;
+    bool exported = false;
+    const JobCost exporting = measureJob(
+        [&] {
+            window.exportNotes({ entry }, folder.path());
+            exported = true;
+        },
+        [&] { return exported; });
+    const QStringList written = QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (written.size() != 1 || QDir(folder.filePath(written.first())).count() != 4 || !noAlerts.records().isEmpty())
+        qFatal("the export did not write the picture");
+    reportJob("export", subject, exporting, floor);
+
+    if (window.listViewController()->selectedNoteIdentifiers() != QStringList { entry })
+        qFatal("the entry is not selected");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(folder.path()).filePath(QStringLiteral("printout.pdf")));
+    printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+    bool printed = false, returned = false;
+    const JobCost printing = measureJob(
+        [&] {
+            printed = window.printSelectedNotes(printer);
+            returned = true;
+        },
+        [&] { return returned; });
+    if (!printed || !noAlerts.records().isEmpty())
+        qFatal("nothing was printed");
+    reportJob("print", subject, printing, floor);
+}
+
 void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabytes)
 {
     const Alert::Script noAlerts;
@@ -500,6 +539,8 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             },
             [&] { return copied && store.noteCount(listCopies) == 1; }),
         floor);
+
+    exportAndPrintBigPicture(window, note.identifier, subject, floor);
 }
 
 // About bytes of prose, paragraphs made by paragraph(i) in the shape each kind of file gives them.
