@@ -364,17 +364,7 @@ NoteManager::ImportReport NoteManager::importSharedNotesNow()
 
 NoteManager::Answer NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
 {
-    if (!m_realmManager)
-        return Answer::Unreadable;
-    switch (m_realmManager->isQuickEntryImported(exchangeIdentifier)) {
-    case RealmManager::Imported::Yes:
-        return Answer::Yes;
-    case RealmManager::Imported::No:
-        return Answer::No;
-    case RealmManager::Imported::Unreadable:
-        break;
-    }
-    return Answer::Unreadable;
+    return m_realmManager ? m_realmManager->isQuickEntryImported(exchangeIdentifier) : Answer::Unreadable;
 }
 
 bool NoteManager::createSampleData()

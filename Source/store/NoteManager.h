@@ -3,6 +3,7 @@
 
 #include "platform/SecureBytes.h"
 #include "platform/SortDescriptor.h"
+#include "store/Answer.h"
 #include "store/Attachment.h"
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -230,15 +231,8 @@ public:
     // library is open.
     bool readFolder(const QString &identifier, std::optional<Folder> &folder) const;
     bool isTrashFolder(const QString &identifier) const;
-    // The answer of a question the library is asked, which cannot be taken for a yes when the read
-    // failed.
-    enum class Answer
-    {
-        Yes,
-        No,
-        Unreadable,
-    };
-    Q_ENUM(Answer)
+    // Yes, No or Unreadable (store/Answer.h), under the name its callers have always used.
+    using Answer = ::Answer;
     // Whether a stored journal of the identifier has the type: No when there is none or no library
     // is open.
     Answer isSmartFolder(const QString &identifier) const;

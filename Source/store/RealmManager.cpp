@@ -836,7 +836,7 @@ void RealmManager::waitForSideFileRemovals()
 
 // Imported quick entries
 
-RealmManager::Imported RealmManager::isQuickEntryImported(const QString &exchangeIdentifier) const
+Answer RealmManager::isQuickEntryImported(const QString &exchangeIdentifier) const
 {
     bool found = false;
     const bool read = m_realm->objects<ImportedQuickEntry>()
@@ -846,8 +846,8 @@ RealmManager::Imported RealmManager::isQuickEntryImported(const QString &exchang
                               return false;
                           });
     if (!read)
-        return Imported::Unreadable;
-    return found ? Imported::Yes : Imported::No;
+        return Answer::Unreadable;
+    return found ? Answer::Yes : Answer::No;
 }
 
 bool RealmManager::recordImportedQuickEntry(const QString &exchangeIdentifier)

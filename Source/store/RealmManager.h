@@ -5,6 +5,7 @@
 #include "platform/RecordSortDescriptor.h"
 #include "platform/SecureBytes.h"
 #include "platform/SortDescriptor.h"
+#include "store/Answer.h"
 #include "store/FolderType.h"
 #include "store/Note.h"
 #include "store/NoteSideFiles.h"
@@ -375,14 +376,8 @@ public:
     void waitForSideFileRemovals();
 
     // Quick entries already made entries (ImportedQuickEntry): whether the one with this exchange
-    // identifier is among them, which a failed read cannot pass for.
-    enum class Imported
-    {
-        Yes,
-        No,
-        Unreadable,
-    };
-    Imported isQuickEntryImported(const QString &exchangeIdentifier) const;
+    // identifier is among them.
+    Answer isQuickEntryImported(const QString &exchangeIdentifier) const;
     bool recordImportedQuickEntry(const QString &exchangeIdentifier); // W, fails when it is recorded
     // W. Forgets those whose quick entry no longer waits; false when the database refused.
     bool forgetImportedQuickEntriesExcept(const QSet<QString> &waiting);
