@@ -7,6 +7,7 @@
 #include "platform/SecureBytes.h"
 #include "store/LibraryLocation.h"
 #include "store/LibraryPageCheck.h"
+#include "store/LibraryState.h"
 #include "store/NoteManager.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImportDriver.h"
@@ -62,13 +63,14 @@ QString createdDateText(const QDateTime &moment)
 
 }
 
-LibraryCreation::LibraryCreation(NoteManager &manager)
-    : m_manager(manager)
+LibraryCreation::LibraryCreation(LibraryState &state)
+    : m_state(state)
+    , m_manager(state.facade)
 { }
 
 void LibraryCreation::removeUnfinishedCreations()
 {
-    const std::optional<LibraryLocation> &paths = m_manager.location();
+    const std::optional<LibraryLocation> &paths = m_state.location();
     if (!paths)
         return;
     const QFileInfo bundle(paths->bundle);
@@ -91,7 +93,7 @@ void LibraryCreation::removeUnfinishedCreations()
 
 bool LibraryCreation::createDatabase(const QString &password)
 {
-    const std::optional<LibraryLocation> paths = m_manager.location();
+    const std::optional<LibraryLocation> paths = m_state.location();
     if (!paths || password.isEmpty())
         return false;
     removeUnfinishedCreations();
@@ -147,28 +149,28 @@ bool LibraryCreation::buildLibraryIn(
         || !staging.mkdir(LibraryLocation::attachmentDirectoryName()))
         return false;
     const std::optional<QByteArray> sealed = EncryptedContainer::seal(key.view(), password);
-    if (!sealed || !m_manager.writeFileAtomically(staged.keyFile, *sealed))
+    if (!sealed || !m_state.seams.writeFileAtomically(staged.keyFile, *sealed))
         return false;
     std::unique_ptr<RealmManager> realmManager
-        = m_manager.makeRealmManager(key, staged.store, staged.content, staged.attachment);
+        = m_state.seams.makeRealmManager(key, staged.store, staged.content, staged.attachment);
     if (!realmManager->connect())
         return false;
 
     // The new library's requests run through the ordinary save path, with the staged database as
     // the open one for the while; the library open before (if any) comes back afterwards.
-    std::unique_ptr<RealmManager> previousManager = std::exchange(m_manager.m_realmManager, std::move(realmManager));
-    std::unique_ptr<LibraryPageCheck> previousCheck = std::move(m_manager.m_pageCheck);
-    const bool previouslyWhole = std::exchange(m_manager.m_foundWhole, true);
+    std::unique_ptr<RealmManager> previousManager = std::exchange(m_state.realmManager, std::move(realmManager));
+    std::unique_ptr<LibraryPageCheck> previousCheck = std::move(m_state.pageCheck);
+    const bool previouslyWhole = std::exchange(m_state.foundWhole, true);
     SaveRequest request;
     request.putSetting(Setting { Settings::blobPassword(), blobPassword });
     bool filled = m_manager.executeSaveRequest(request);
     if (filled) {
-        m_manager.m_realmManager->setBlobPassword(blobPassword);
+        m_state.realmManager->setBlobPassword(blobPassword);
         filled = m_manager.createDefaults();
     }
-    m_manager.m_realmManager = std::move(previousManager);
-    m_manager.m_pageCheck = std::move(previousCheck);
-    m_manager.m_foundWhole = previouslyWhole;
+    m_state.realmManager = std::move(previousManager);
+    m_state.pageCheck = std::move(previousCheck);
+    m_state.foundWhole = previouslyWhole;
     if (!filled)
         return false;
     PrivateFiles::syncDirectory(staged.content);
@@ -187,38 +189,38 @@ bool LibraryCreation::moveLibraryIntoPlace(const QString &staging, const QString
 
 bool LibraryCreation::openNewLibrary(const SecureBytes &key, const QString &password, const QString &blobPassword)
 {
-    const std::optional<LibraryLocation> &paths = m_manager.location();
+    const std::optional<LibraryLocation> &paths = m_state.location();
     std::unique_ptr<RealmManager> realmManager
-        = m_manager.makeRealmManager(key, paths->store, paths->content, paths->attachment);
+        = m_state.seams.makeRealmManager(key, paths->store, paths->content, paths->attachment);
     realmManager->setCreatesDatabase(false);
     if (!realmManager->connect())
         return false;
-    m_manager.watchForDamage(*realmManager);
+    m_state.watchForDamage(*realmManager);
     realmManager->setBlobPassword(blobPassword);
-    m_manager.m_pageCheck.reset();
+    m_state.pageCheck.reset();
     // Made whole in this run.
-    m_manager.m_foundWhole = true;
-    m_manager.m_imports->stopWaitingForPageCheck();
-    m_manager.m_realmManager = std::move(realmManager);
-    m_manager.m_encryptionKey = key;
+    m_state.foundWhole = true;
+    m_state.imports->stopWaitingForPageCheck();
+    m_state.realmManager = std::move(realmManager);
+    m_state.encryptionKey = key;
     // The password goes to the keychain only once the library is in place, whole.
-    m_manager.m_passwords->applyKeychainRule(password);
-    m_manager.m_passwords->setEarlierPasswords({});
-    m_manager.m_passwords->setKeychainAgreed(true);
+    m_state.passwords->applyKeychainRule(password);
+    m_state.passwords->setEarlierPasswords({});
+    m_state.passwords->setKeychainAgreed(true);
     if (const std::optional<QString> keyFile = m_manager.encryptionKeyFilePath()) {
         QFile file(*keyFile);
         if (file.open(QIODevice::ReadOnly))
-            m_manager.m_keyFileAtOpen = file.readAll();
+            m_state.keyFileAtOpen = file.readAll();
     }
-    m_manager.m_newlyCreated = true;
+    m_state.newlyCreated = true;
     // The helper reads the journal list; the staged library had no exchange store to write it to.
-    m_manager.mirrorSharedFolders(password);
+    m_state.mirrorSharedFolders(password);
     return true;
 }
 
 bool LibraryCreation::createDefaults()
 {
-    if (!m_manager.m_realmManager)
+    if (!m_state.realmManager)
         return false;
     SaveRequest request;
     // Settings that cannot be read are not written over.
@@ -245,7 +247,7 @@ bool LibraryCreation::createDefaults()
     };
     for (const auto &special : specials) {
         std::optional<RealmFolder> stored;
-        if (!m_manager.m_realmManager->readRealmFolder(special.identifier, stored))
+        if (!m_state.realmManager->readRealmFolder(special.identifier, stored))
             return false;
         if (stored)
             continue;

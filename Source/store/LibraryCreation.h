@@ -6,6 +6,7 @@
 #include <QString>
 
 class NoteManager;
+struct LibraryState;
 class SecureBytes;
 
 // Makes a new library for the store facade: key file, database, blob password, first settings and
@@ -19,7 +20,7 @@ public:
     // The 64-byte key sealed: header, 80 bytes of ciphertext, HMAC.
     static constexpr qsizetype keyFileLength = EncryptedContainer::headerLength + 80 + EncryptedContainer::hmacLength;
 
-    explicit LibraryCreation(NoteManager &manager);
+    explicit LibraryCreation(LibraryState &state);
 
     // See NoteManager::createDatabase.
     bool createDatabase(const QString &password);
@@ -34,5 +35,6 @@ private:
     bool moveLibraryIntoPlace(const QString &staging, const QString &bundle);
     bool openNewLibrary(const SecureBytes &key, const QString &password, const QString &blobPassword);
 
-    NoteManager &m_manager;
+    LibraryState &m_state;
+    NoteManager &m_manager; // the state's facade, for its public side
 };

@@ -3,6 +3,8 @@
 
 #include "store/EncryptedContainer.h"
 #include "store/LibraryCreation.h"
+#include "store/LibraryPageCheck.h"
+#include "store/LibraryState.h"
 #include "store/PasswordChange.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImportDriver.h"
@@ -33,8 +35,9 @@ QString systemReasonForOpening(const QString &path)
 
 }
 
-LibraryOpening::LibraryOpening(NoteManager &manager)
-    : m_manager(manager)
+LibraryOpening::LibraryOpening(LibraryState &state)
+    : m_state(state)
+    , m_manager(state.facade)
 { }
 
 std::optional<SecureBytes> LibraryOpening::openKeyFile(const QString &password)
@@ -50,7 +53,7 @@ std::optional<SecureBytes> LibraryOpening::openKeyFile(const QString &password)
         if (problem.failure == Failure::None)
             failed(Failure::KeyFileUnreadable, *path, file.errorString());
         else
-            m_manager.m_openProblem = problem;
+            m_state.openProblem = problem;
         return std::nullopt;
     }
     const QByteArray container = file.readAll();
@@ -58,7 +61,7 @@ std::optional<SecureBytes> LibraryOpening::openKeyFile(const QString &password)
         failed(Failure::KeyFileUnreadable, *path, file.errorString());
         return std::nullopt;
     }
-    m_manager.m_keyFileRead = container;
+    m_state.keyFileRead = container;
     // A key file holds one container of the 64-byte key and nothing else, so it has one size.
     if (container.size() != LibraryCreation::keyFileLength || !EncryptedContainer::isWellFormed(container)) {
         failed(Failure::KeyFileDamaged, *path);
@@ -99,15 +102,21 @@ NoteManager::OpenProblem LibraryOpening::keyFileProblem()
     return {};
 }
 
+bool LibraryOpening::failed(Failure failure, const QString &path, const QString &reason)
+{
+    m_state.openProblem = NoteManager::OpenProblem { failure, path, reason };
+    return false;
+}
+
 bool LibraryOpening::open(const QString &password)
 {
-    m_manager.m_openProblem = {};
+    m_state.openProblem = {};
     // The key file is opened before any directory is made, so a failed open never leaves a bundle
     // that holds no key file (which would lock the next launch out of the setup).
     const std::optional<SecureBytes> key = openKeyFile(password);
     if (!key)
         return false;
-    const std::optional<LibraryLocation> &paths = m_manager.location();
+    const std::optional<LibraryLocation> &paths = m_state.location();
     if (!paths)
         return failed(Failure::NoLocation, QString());
 
@@ -126,7 +135,7 @@ bool LibraryOpening::open(const QString &password)
         return failed(Failure::DatabaseDamaged, paths->store, QStringLiteral("the file is empty"));
 
     std::unique_ptr<RealmManager> realmManager
-        = m_manager.makeRealmManager(*key, paths->store, paths->content, paths->attachment);
+        = m_state.seams.makeRealmManager(*key, paths->store, paths->content, paths->attachment);
     realmManager->setCreatesDatabase(false);
     // Nothing is written before the library has been read whole.
     realmManager->setWritesAtConnect(false);
@@ -141,7 +150,7 @@ bool LibraryOpening::open(const QString &password)
         return failed(Failure::FolderInaccessible, paths->content);
     if (!m_manager.ensureAttachmentDirectory())
         return failed(Failure::FolderInaccessible, paths->attachment);
-    m_manager.watchForDamage(*realmManager);
+    m_state.watchForDamage(*realmManager);
     // Without it no text could be read or written: a failed read is no library without one.
     std::optional<QString> blobPassword;
     if (!realmManager->readSetting(Settings::blobPassword(), blobPassword)) {
@@ -153,18 +162,18 @@ bool LibraryOpening::open(const QString &password)
     }
     if (blobPassword)
         realmManager->setBlobPassword(*blobPassword);
-    m_manager.m_passwords->setEarlierPasswords(m_manager.m_passwords->readEarlierPasswords(password));
-    m_manager.m_passwords->bringKeychainUpToDate(password);
-    m_manager.m_encryptionKey = *key;
-    m_manager.m_keyFileAtOpen = m_manager.m_keyFileRead;
-    m_manager.m_pageCheck.reset();
-    m_manager.m_foundWhole = false;
-    m_manager.m_imports->stopWaitingForPageCheck();
-    m_manager.m_realmManager = std::move(realmManager);
-    if (m_manager.m_mendsAtOpen) {
-        m_manager.startPageCheck();
-        LibraryCreation(m_manager).removeUnfinishedCreations();
-        PasswordChange(m_manager).removeUnfinished();
+    m_state.passwords->setEarlierPasswords(m_state.passwords->readEarlierPasswords(password));
+    m_state.passwords->bringKeychainUpToDate(password);
+    m_state.encryptionKey = *key;
+    m_state.keyFileAtOpen = m_state.keyFileRead;
+    m_state.pageCheck.reset();
+    m_state.foundWhole = false;
+    m_state.imports->stopWaitingForPageCheck();
+    m_state.realmManager = std::move(realmManager);
+    if (m_state.mendsAtOpen) {
+        m_state.startPageCheck();
+        LibraryCreation(m_state).removeUnfinishedCreations();
+        PasswordChange(m_state).removeUnfinished();
         // Writes only what is missing, and then waits for the page check first.
         m_manager.createDefaults();
     }

@@ -8,12 +8,14 @@
 
 #include <optional>
 
+struct LibraryState;
+
 // Opens the store facade's library: the key file with the password, then the database with the key
 // it holds, each failure recorded for the message that tells the user (see NoteManager::openDatabase).
 class LibraryOpening
 {
 public:
-    explicit LibraryOpening(NoteManager &manager);
+    explicit LibraryOpening(LibraryState &state);
 
     bool open(const QString &password);
     // The database key sealed in the key file, opened with password; none, with the reason in the
@@ -23,10 +25,9 @@ public:
 
 private:
     using Failure = NoteManager::OpenFailure;
-    bool failed(Failure failure, const QString &path, const QString &reason = QString())
-    {
-        return m_manager.openFailed(failure, path, reason);
-    }
+    // Notes why the open failed, for the facade's last open problem; false.
+    bool failed(Failure failure, const QString &path, const QString &reason = QString());
 
-    NoteManager &m_manager;
+    LibraryState &m_state;
+    NoteManager &m_manager; // the state's facade, for its public side
 };

@@ -3,6 +3,7 @@
 
 #include "platform/ObjectDatabase.h"
 #include "store/LibraryPageCheck.h"
+#include "store/LibraryState.h"
 #include "store/NoteManager.h"
 #include "store/QuickEntryImportDriver.h"
 #include "store/RealmManager.h"
@@ -17,70 +18,71 @@ constexpr int PageCheckRetryMSecs = 1000;
 
 }
 
-LibraryPageCheckRunner::LibraryPageCheckRunner(NoteManager &manager)
-    : m_manager(manager)
+LibraryPageCheckRunner::LibraryPageCheckRunner(LibraryState &state)
+    : m_state(state)
+    , m_manager(state.facade)
 { }
 
 void LibraryPageCheckRunner::start()
 {
-    if (!m_manager.m_realmManager || m_manager.m_foundWhole || m_manager.m_damage || m_manager.m_pageCheck)
+    if (!m_state.realmManager || m_state.foundWhole || m_state.damage || m_state.pageCheck)
         return;
-    m_manager.m_pageCheck = std::make_unique<LibraryPageCheck>(m_manager.m_realmManager->detachedPageCheck());
-    const LibraryPageCheck *started = m_manager.m_pageCheck.get();
-    NoteManager *manager = &m_manager;
-    QObject::connect(started, &LibraryPageCheck::finished, manager, [manager, started] {
-        if (manager->m_pageCheck.get() == started)
-            LibraryPageCheckRunner(*manager).settle();
+    m_state.pageCheck = std::make_unique<LibraryPageCheck>(m_state.realmManager->detachedPageCheck());
+    const LibraryPageCheck *started = m_state.pageCheck.get();
+    LibraryState *state = &m_state;
+    QObject::connect(started, &LibraryPageCheck::finished, &m_manager, [state, started] {
+        if (state->pageCheck.get() == started)
+            LibraryPageCheckRunner(*state).settle();
     });
 }
 
 void LibraryPageCheckRunner::settle()
 {
-    const LibraryPageCheck::Result result = m_manager.m_pageCheck->wait();
+    const LibraryPageCheck::Result result = m_state.pageCheck->wait();
     // Its finished() may still be on its way.
-    m_manager.m_pageCheck.release()->deleteLater();
-    if (m_manager.m_damage) {
-        m_manager.m_imports->stopWaitingForPageCheck();
+    m_state.pageCheck.release()->deleteLater();
+    if (m_state.damage) {
+        m_state.imports->stopWaitingForPageCheck();
         return; // found meanwhile by a read of the library
     }
     if (result.problems && result.problems->isEmpty()) {
-        m_manager.m_foundWhole = true;
-        if (!m_manager.m_realmManager->finishSideFileChanges())
+        m_state.foundWhole = true;
+        if (!m_state.realmManager->finishSideFileChanges())
             qWarning().noquote() << "NoteManager: pending side-file changes could not be forgotten:"
-                                 << m_manager.m_realmManager->realm()->lastError().description();
+                                 << m_state.realmManager->realm()->lastError().description();
         // Thumbnails no record names go only once the records were read whole.
-        if (m_manager.m_mendsAtOpen)
-            m_manager.m_realmManager->removeStrayThumbnails();
+        if (m_state.mendsAtOpen)
+            m_state.realmManager->removeStrayThumbnails();
         Q_EMIT m_manager.libraryFoundWhole();
-        m_manager.m_imports->startAfterPageCheck();
+        m_state.imports->startAfterPageCheck();
         return;
     }
-    const QString store = m_manager.m_realmManager->storePath();
+    const QString store = m_state.realmManager->storePath();
     if (result.problems || (result.ran && !result.error.isTransient()))
-        m_manager.m_imports->stopWaitingForPageCheck();
+        m_state.imports->stopWaitingForPageCheck();
     if (result.problems) {
-        m_manager.markDamaged(store, result.problems->first(),
+        m_state.markDamaged(store, result.problems->first(),
             QStringLiteral("the read of every page of \"%1\" found: %2")
                 .arg(store, result.problems->join(QLatin1String("; "))));
         return;
     }
     if (result.ran && !result.error.isTransient()) {
         // The file no longer opens, or cannot be read.
-        m_manager.markDamaged(store, result.error.message, result.error.description());
+        m_state.markDamaged(store, result.error.message, result.error.description());
         return;
     }
-    NoteManager *manager = &m_manager;
-    QTimer::singleShot(PageCheckRetryMSecs, manager, [manager] { LibraryPageCheckRunner(*manager).start(); });
+    LibraryState *state = &m_state;
+    QTimer::singleShot(PageCheckRetryMSecs, &m_manager, [state] { LibraryPageCheckRunner(*state).start(); });
 }
 
 bool LibraryPageCheckRunner::waitUntilFoundWhole()
 {
-    if (!m_manager.m_realmManager || m_manager.m_damage)
+    if (!m_state.realmManager || m_state.damage)
         return false;
-    if (m_manager.m_foundWhole)
+    if (m_state.foundWhole)
         return true;
     start();
-    if (m_manager.m_pageCheck)
+    if (m_state.pageCheck)
         settle();
-    return m_manager.m_foundWhole && !m_manager.m_damage;
+    return m_state.foundWhole && !m_state.damage;
 }

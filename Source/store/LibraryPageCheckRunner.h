@@ -2,6 +2,7 @@
 #pragma once
 
 class NoteManager;
+struct LibraryState;
 
 // Runs the store facade's read of every page of the open library (LibraryPageCheck): starts it
 // once per open library, unless the library was found whole or damaged or a read runs, and takes in
@@ -11,7 +12,7 @@ class NoteManager;
 class LibraryPageCheckRunner
 {
 public:
-    explicit LibraryPageCheckRunner(NoteManager &manager);
+    explicit LibraryPageCheckRunner(LibraryState &state);
 
     void start();
     // Waits for the running read and takes in its result.
@@ -20,5 +21,6 @@ public:
     bool waitUntilFoundWhole();
 
 private:
-    NoteManager &m_manager;
+    LibraryState &m_state;
+    NoteManager &m_manager; // the state's facade, for its public side
 };

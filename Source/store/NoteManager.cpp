@@ -5,10 +5,10 @@
 #include "store/LibraryOpening.h"
 #include "store/LibraryPageCheck.h"
 #include "store/LibraryPageCheckRunner.h"
+#include "store/LibraryState.h"
 #include "store/PasswordChange.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImportDriver.h"
-#include "store/RealmShare.h"
 #include "store/SampleLibrary.h"
 #include "store/SaveNotification.h"
 #include "store/SaveTransactionApplier.h"
@@ -45,8 +45,7 @@ bool changesJournals(SaveTransactionType type)
 }
 
 NoteManager::NoteManager()
-    : m_passwords(std::make_unique<PasswordKeeper>(*this))
-    , m_imports(std::make_unique<QuickEntryImportDriver>(*this))
+    : m_state(std::make_unique<LibraryState>(*this, static_cast<LibrarySeams &>(*this)))
 { }
 
 NoteManager::~NoteManager() = default;
@@ -59,59 +58,44 @@ NoteManager &NoteManager::shared()
 
 // Location
 
-const std::optional<LibraryLocation> &NoteManager::location()
-{
-    if (!m_locationResolved) {
-        m_locationResolved = true;
-        m_location = LibraryLocation::resolve();
-    }
-    return m_location;
-}
-
-std::optional<QString> NoteManager::locationPath(QString LibraryLocation::*member)
-{
-    const std::optional<LibraryLocation> &paths = location();
-    return paths ? std::optional((*paths).*member) : std::nullopt;
-}
-
 std::optional<QString> NoteManager::databaseBundlePath()
 {
-    return locationPath(&LibraryLocation::bundle);
+    return m_state->path(&LibraryLocation::bundle);
 }
 
 std::optional<QString> NoteManager::contentDirectoryPath()
 {
-    return locationPath(&LibraryLocation::content);
+    return m_state->path(&LibraryLocation::content);
 }
 
 std::optional<QString> NoteManager::attachmentDirectoryPath()
 {
-    return locationPath(&LibraryLocation::attachment);
+    return m_state->path(&LibraryLocation::attachment);
 }
 
 std::optional<QString> NoteManager::encryptionKeyFilePath()
 {
-    return locationPath(&LibraryLocation::keyFile);
+    return m_state->path(&LibraryLocation::keyFile);
 }
 
 std::optional<QString> NoteManager::temporaryEncryptionKeyFilePath()
 {
-    return locationPath(&LibraryLocation::temporaryKeyFile);
+    return m_state->path(&LibraryLocation::temporaryKeyFile);
 }
 
 std::optional<QString> NoteManager::realmStorePath()
 {
-    return locationPath(&LibraryLocation::store);
+    return m_state->path(&LibraryLocation::store);
 }
 
 std::optional<QString> NoteManager::earlierPasswordsFilePath()
 {
-    return locationPath(&LibraryLocation::earlierPasswords);
+    return m_state->path(&LibraryLocation::earlierPasswords);
 }
 
 bool NoteManager::isConnected() const
 {
-    return m_realmManager != nullptr;
+    return m_state->realmManager != nullptr;
 }
 
 bool NoteManager::directoryExists(const std::optional<QString> &path)
@@ -166,89 +150,80 @@ std::optional<QString> NoteManager::keychainPassword()
 
 std::optional<QString> NoteManager::readKeychainPassword()
 {
-    return m_passwords->readKeychainPassword();
+    return m_state->passwords->readKeychainPassword();
 }
 
 bool NoteManager::addKeychainPassword(const QString &password)
 {
-    return m_passwords->addKeychainPassword(password);
+    return m_state->passwords->addKeychainPassword(password);
 }
 
 bool NoteManager::updateKeychainPassword(const QString &password)
 {
-    return m_passwords->updateKeychainPassword(password);
+    return m_state->passwords->updateKeychainPassword(password);
 }
 
-bool NoteManager::keyFileIsAsOpened()
+const std::optional<NoteManager::Damage> &NoteManager::damage() const
 {
-    QFile file(encryptionKeyFilePath().value_or(QString()));
-    return !m_keyFileAtOpen.isEmpty() && file.open(QIODevice::ReadOnly) && file.readAll() == m_keyFileAtOpen;
+    return m_state->damage;
 }
 
-void NoteManager::watchForDamage(RealmManager &realmManager)
+bool NoteManager::isDamaged() const
 {
-    const QString storePath = realmManager.storePath();
-    realmManager.realm()->setDamageHandler([this, storePath](const DatabaseError &error) {
-        markDamaged(error.path.isEmpty() ? storePath : error.path, error.message, error.description());
-    });
+    return m_state->damage.has_value();
 }
 
-void NoteManager::markDamaged(const QString &path, const QString &reason, const QString &description)
+bool NoteManager::isFoundWhole() const
 {
-    if (m_damage)
-        return;
-    m_damage = Damage { path, reason };
-    qWarning().noquote() << "NoteManager: the library is damaged; nothing more is written to it:" << description;
-    Q_EMIT libraryDamaged();
+    return m_state->foundWhole;
 }
 
-void NoteManager::startPageCheck()
+bool NoteManager::newlyCreated() const
 {
-    LibraryPageCheckRunner(*this).start();
+    return m_state->newlyCreated;
 }
 
 bool NoteManager::waitUntilFoundWhole()
 {
-    return LibraryPageCheckRunner(*this).waitUntilFoundWhole();
+    return LibraryPageCheckRunner(*m_state).waitUntilFoundWhole();
 }
 
 void NoteManager::finishPageCheck()
 {
-    if (m_pageCheck)
-        LibraryPageCheckRunner(*this).settle();
+    if (m_state->pageCheck)
+        LibraryPageCheckRunner(*m_state).settle();
 }
 
 // Opening and password change
 
-std::optional<SecureBytes> NoteManager::openKeyFile(const QString &password)
+const NoteManager::OpenProblem &NoteManager::lastOpenProblem() const
 {
-    return LibraryOpening(*this).openKeyFile(password);
+    return m_state->openProblem;
 }
 
-bool NoteManager::openFailed(OpenFailure failure, const QString &path, const QString &reason)
+void NoteManager::setMendsAtOpen(bool mends)
 {
-    m_openProblem = OpenProblem { failure, path, reason };
-    return false;
+    m_state->mendsAtOpen = mends;
 }
 
 NoteManager::OpenProblem NoteManager::keyFileProblem()
 {
-    return LibraryOpening(*this).keyFileProblem();
+    return LibraryOpening(*m_state).keyFileProblem();
 }
 
 bool NoteManager::verifyPassword(const QString &password)
 {
-    return openKeyFile(password).has_value();
+    return LibraryOpening(*m_state).openKeyFile(password).has_value();
 }
 
 bool NoteManager::openDatabase(const QString &password)
 {
-    return LibraryOpening(*this).open(password);
+    return LibraryOpening(*m_state).open(password);
 }
 
 bool NoteManager::changePassword(const QString &oldPassword, const QString &newPassword)
 {
-    return PasswordChange(*this).change(oldPassword, newPassword);
+    return PasswordChange(*m_state).change(oldPassword, newPassword);
 }
 
 std::unique_ptr<RealmManager> NoteManager::makeRealmManager(const SecureBytes &key, const QString &storePath,
@@ -276,27 +251,27 @@ bool NoteManager::writeFileAtomically(const QString &path, const QByteArray &byt
 
 bool NoteManager::createDatabase(const QString &password)
 {
-    return LibraryCreation(*this).createDatabase(password);
+    return LibraryCreation(*m_state).createDatabase(password);
 }
 
 bool NoteManager::createDefaults()
 {
-    return LibraryCreation(*this).createDefaults();
+    return LibraryCreation(*m_state).createDefaults();
 }
 
 // Save execution
 
 bool NoteManager::executeSaveRequest(SaveRequest &request)
 {
-    if (!m_realmManager || m_executing || m_damage || !waitUntilFoundWhole())
+    if (!m_state->realmManager || m_state->executing || m_state->damage || !waitUntilFoundWhole())
         return false;
 
     bool committed = false;
-    SaveTransactionApplier applier(*m_realmManager);
+    SaveTransactionApplier applier(*m_state->realmManager);
     {
-        m_executing = true;
-        m_realmManager->setPreparedSideFiles(request.preparedSideFiles());
-        WriteTransaction write(*m_realmManager->realm());
+        m_state->executing = true;
+        m_state->realmManager->setPreparedSideFiles(request.preparedSideFiles());
+        WriteTransaction write(*m_state->realmManager->realm());
         const bool applied = write.isActive() && applier.applySaveTransactions(request);
         // While the staged files are there, applied or not: a rollback removes them.
         applier.keepReleasedContents();
@@ -305,8 +280,8 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
     }
     if (!committed && !applier.restoreReleasedContents())
         qWarning().noquote() << "NoteManager: a rolled-back entry could not get its content back";
-    m_realmManager->setPreparedSideFiles({});
-    m_executing = false;
+    m_state->realmManager->setPreparedSideFiles({});
+    m_state->executing = false;
 
     if (!committed) {
         for (qint64 i = 0; i < request.transactionCount(); ++i) {
@@ -326,45 +301,42 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
     // The helper reads the journal list from the exchange store; only journal changes rewrite it.
     if (journalsChanged) {
         if (const std::optional<QString> password = keychainPassword())
-            mirrorSharedFolders(*password);
+            m_state->mirrorSharedFolders(*password);
     }
     Q_EMIT saveRequestEnded();
     return true;
-}
-
-void NoteManager::mirrorSharedFolders(const QString &password)
-{
-    if (!isConnected())
-        return;
-    // A failed read is no empty list: the helper keeps the journals it has.
-    const std::optional<QList<Folder>> folders = allFolders();
-    if (!folders)
-        return;
-    RealmShare share(password);
-    if (share.openShare())
-        share.writeSharedFolders(*folders);
 }
 
 // Quick entries
 
 void NoteManager::importSharedNotes()
 {
-    m_imports->importSharedNotes();
+    m_state->imports->importSharedNotes();
+}
+
+bool NoteManager::isExecutingSaveRequest() const
+{
+    return m_state->executing;
+}
+
+RealmManager *NoteManager::realmManager() const
+{
+    return m_state->realmManager.get();
 }
 
 bool NoteManager::isImporting() const
 {
-    return m_imports->isImporting();
+    return m_state->imports->isImporting();
 }
 
 NoteManager::ImportReport NoteManager::importSharedNotesNow()
 {
-    return m_imports->importSharedNotesNow();
+    return m_state->imports->importSharedNotesNow();
 }
 
 NoteManager::Answer NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
 {
-    return m_realmManager ? m_realmManager->isQuickEntryImported(exchangeIdentifier) : Answer::Unreadable;
+    return m_state->realmManager ? m_state->realmManager->isQuickEntryImported(exchangeIdentifier) : Answer::Unreadable;
 }
 
 bool NoteManager::createSampleData()
@@ -408,54 +380,55 @@ bool readValue(const RealmManager *realm, bool (RealmManager::*read)(const QStri
 
 std::optional<QList<Folder>> NoteManager::allFolders() const
 {
-    return m_realmManager ? valuesOf(m_realmManager->allRealmFolders(), &Folder::initFromRealmFolder) : QList<Folder>();
+    return m_state->realmManager ? valuesOf(m_state->realmManager->allRealmFolders(), &Folder::initFromRealmFolder)
+                                 : QList<Folder>();
 }
 
 std::optional<QList<Folder>> NoteManager::childFolders(
     const std::optional<QString> &parentIdentifier, const QList<SortDescriptor> &descriptors) const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return QList<Folder>();
     // A parent that cannot be read is no parent missing: its children are not the top level.
     std::optional<RealmFolder> parent;
-    if (parentIdentifier && !m_realmManager->readRealmFolder(*parentIdentifier, parent))
+    if (parentIdentifier && !m_state->realmManager->readRealmFolder(*parentIdentifier, parent))
         return std::nullopt;
-    return valuesOf(m_realmManager->childRealmFolders(parent, descriptors), &Folder::initFromRealmFolder);
+    return valuesOf(m_state->realmManager->childRealmFolders(parent, descriptors), &Folder::initFromRealmFolder);
 }
 
 std::optional<qint64> NoteManager::childFolderCount(const std::optional<QString> &parentIdentifier) const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return 0;
     std::optional<RealmFolder> parent;
-    if (parentIdentifier && !m_realmManager->readRealmFolder(*parentIdentifier, parent))
+    if (parentIdentifier && !m_state->realmManager->readRealmFolder(*parentIdentifier, parent))
         return std::nullopt;
-    return m_realmManager->childFolderCount(parent);
+    return m_state->realmManager->childFolderCount(parent);
 }
 
 std::optional<QString> NoteManager::trashFolderIdentifier() const
 {
-    return m_realmManager ? std::optional(HardcodedFolderIdentifiers::trash()) : std::nullopt;
+    return m_state->realmManager ? std::optional(HardcodedFolderIdentifiers::trash()) : std::nullopt;
 }
 
 std::optional<QString> NoteManager::unfiledFolderIdentifier() const
 {
-    return m_realmManager ? std::optional(HardcodedFolderIdentifiers::unfiled()) : std::nullopt;
+    return m_state->realmManager ? std::optional(HardcodedFolderIdentifiers::unfiled()) : std::nullopt;
 }
 
 std::optional<QString> NoteManager::allFolderIdentifier() const
 {
-    return m_realmManager ? std::optional(HardcodedFolderIdentifiers::all()) : std::nullopt;
+    return m_state->realmManager ? std::optional(HardcodedFolderIdentifiers::all()) : std::nullopt;
 }
 
 std::optional<QStringList> NoteManager::descendantFolderIdentifiers(const QString &identifier) const
 {
-    return m_realmManager ? m_realmManager->descendantFolderIdentifiers(identifier) : QStringList();
+    return m_state->realmManager ? m_state->realmManager->descendantFolderIdentifiers(identifier) : QStringList();
 }
 
 std::optional<qint64> NoteManager::noteCount(const QString &folderIdentifier) const
 {
-    return m_realmManager ? m_realmManager->noteCount(folderIdentifier) : 0;
+    return m_state->realmManager ? m_state->realmManager->noteCount(folderIdentifier) : 0;
 }
 
 std::optional<Folder> NoteManager::folder(const QString &identifier) const
@@ -468,7 +441,7 @@ std::optional<Folder> NoteManager::folder(const QString &identifier) const
 bool NoteManager::readFolder(const QString &identifier, std::optional<Folder> &folder) const
 {
     return readValue(
-        m_realmManager.get(), &RealmManager::readRealmFolder, identifier, &Folder::initFromRealmFolder, folder);
+        m_state->realmManager.get(), &RealmManager::readRealmFolder, identifier, &Folder::initFromRealmFolder, folder);
 }
 
 bool NoteManager::isTrashFolder(const QString &identifier) const
@@ -479,10 +452,10 @@ bool NoteManager::isTrashFolder(const QString &identifier) const
 
 NoteManager::Answer NoteManager::isFolderOfType(const QString &identifier, FolderType type) const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return Answer::No;
     std::optional<RealmFolder> record;
-    if (!m_realmManager->readRealmFolder(identifier, record))
+    if (!m_state->realmManager->readRealmFolder(identifier, record))
         return Answer::Unreadable;
     return record && record->type == rawValue(type) ? Answer::Yes : Answer::No;
 }
@@ -500,67 +473,68 @@ NoteManager::Answer NoteManager::isAllFolder(const QString &identifier) const
 std::optional<qint64> NoteManager::trashNoteCount() const
 {
     const std::optional<QString> trash = trashFolderIdentifier();
-    return trash ? m_realmManager->noteCount(*trash) : 0;
+    return trash ? m_state->realmManager->noteCount(*trash) : 0;
 }
 
 std::optional<QStringList> NoteManager::noteIdentifiers(const QString &folderIdentifier) const
 {
-    return m_realmManager ? m_realmManager->noteIdentifiers(folderIdentifier) : QStringList();
+    return m_state->realmManager ? m_state->realmManager->noteIdentifiers(folderIdentifier) : QStringList();
 }
 
 std::optional<QMap<QDateTime, bool>> NoteManager::assignedDates(const QString &folderIdentifier) const
 {
-    return m_realmManager ? m_realmManager->assignedDates(folderIdentifier) : QMap<QDateTime, bool>();
+    return m_state->realmManager ? m_state->realmManager->assignedDates(folderIdentifier) : QMap<QDateTime, bool>();
 }
 
 NoteManager::DetachedDatesRead NoteManager::detachedAssignedDates(const QString &folderIdentifier) const
 {
-    return m_realmManager ? m_realmManager->detachedAssignedDates(folderIdentifier) : DetachedDatesRead();
+    return m_state->realmManager ? m_state->realmManager->detachedAssignedDates(folderIdentifier) : DetachedDatesRead();
 }
 
 std::optional<QList<Note>> NoteManager::allNotes() const
 {
-    return m_realmManager ? valuesOf(m_realmManager->allRealmNotes(), &Note::initFromRealmNote) : QList<Note>();
+    return m_state->realmManager ? valuesOf(m_state->realmManager->allRealmNotes(), &Note::initFromRealmNote)
+                                 : QList<Note>();
 }
 
 bool NoteManager::forEachNote(const std::function<bool(const Note &)> &visit) const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return false;
-    return m_realmManager->forEachRealmNote(
+    return m_state->realmManager->forEachRealmNote(
         [&](const RealmNote &record) { return visit(Note::initFromRealmNote(record)); });
 }
 
 bool NoteManager::forEachNoteInSlices(int slices, const std::function<void(int slice, const Note &)> &visit) const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return false;
-    return m_realmManager->forEachRealmNoteInSlices(
+    return m_state->realmManager->forEachRealmNoteInSlices(
         slices, [&](int slice, const RealmNote &record) { visit(slice, Note::initFromRealmNote(record)); });
 }
 
 bool NoteManager::forEachNoteOutline(const std::function<bool(qint64 position, const Note &)> &visit) const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return false;
-    return m_realmManager->forEachRealmNoteOutline(
+    return m_state->realmManager->forEachRealmNoteOutline(
         [&](const RealmNote &record) { return visit(record.rowId(), Note::initFromRealmNote(record)); });
 }
 
 bool NoteManager::forEachNewestNoteOutline(qint64 count, const std::optional<QString> &folderIdentifier,
     const std::function<void(qint64 position, const Note &)> &visit) const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return false;
-    return m_realmManager->forEachNewestRealmNoteOutline(count, folderIdentifier,
+    return m_state->realmManager->forEachNewestRealmNoteOutline(count, folderIdentifier,
         [&](const RealmNote &record) { visit(record.rowId(), Note::initFromRealmNote(record)); });
 }
 
 NoteManager::DetachedOutlineRead NoteManager::detachedNoteOutlineRead() const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return {};
-    RealmManager::DetachedOutlineRead read = m_realmManager->detachedRealmNoteOutlineRead();
+    RealmManager::DetachedOutlineRead read = m_state->realmManager->detachedRealmNoteOutlineRead();
     if (!read)
         return {};
     return [read](const std::function<bool(qint64 position, const Note &)> &visit) {
@@ -570,14 +544,14 @@ NoteManager::DetachedOutlineRead NoteManager::detachedNoteOutlineRead() const
 
 std::optional<qint64> NoteManager::noteCountBound() const
 {
-    return m_realmManager ? m_realmManager->realmNoteCountBound() : 0;
+    return m_state->realmManager ? m_state->realmManager->realmNoteCountBound() : 0;
 }
 
 NoteManager::DetachedNoteRead NoteManager::detachedNoteRead() const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return {};
-    RealmManager::DetachedNoteRead read = m_realmManager->detachedRealmNoteRead();
+    RealmManager::DetachedNoteRead read = m_state->realmManager->detachedRealmNoteRead();
     if (!read)
         return {};
     return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
@@ -588,9 +562,9 @@ NoteManager::DetachedNoteRead NoteManager::detachedNoteRead() const
 
 NoteManager::DetachedNoteRead NoteManager::detachedRemainingFieldsRead() const
 {
-    if (!m_realmManager)
+    if (!m_state->realmManager)
         return {};
-    RealmManager::DetachedNoteRead read = m_realmManager->detachedRealmNoteRead(
+    RealmManager::DetachedNoteRead read = m_state->realmManager->detachedRealmNoteRead(
         { RealmNoteKeys::identifier, RealmNoteKeys::summary, RealmNoteKeys::searchable,
             RealmNoteKeys::timeZoneIdentifier, RealmNoteKeys::dateCreated, RealmNoteKeys::dateEdited });
     if (!read)
@@ -603,20 +577,20 @@ NoteManager::DetachedNoteRead NoteManager::detachedRemainingFieldsRead() const
 
 std::optional<QList<Note>> NoteManager::notesWithTags(const QStringList &tagIdentifiers) const
 {
-    if (!m_realmManager || tagIdentifiers.isEmpty())
+    if (!m_state->realmManager || tagIdentifiers.isEmpty())
         return QList<Note>();
-    return valuesOf(m_realmManager->realmNotesWithTags(tagIdentifiers), &Note::initFromRealmNote);
+    return valuesOf(m_state->realmManager->realmNotesWithTags(tagIdentifiers), &Note::initFromRealmNote);
 }
 
 std::optional<QString> NoteManager::setting(const QString &key) const
 {
-    return m_realmManager ? m_realmManager->setting(key) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->setting(key) : std::nullopt;
 }
 
 bool NoteManager::readSetting(const QString &key, std::optional<QString> &value) const
 {
     value.reset();
-    return m_realmManager && m_realmManager->readSetting(key, value);
+    return m_state->realmManager && m_state->realmManager->readSetting(key, value);
 }
 
 std::optional<Note> NoteManager::note(const QString &identifier) const
@@ -628,98 +602,101 @@ std::optional<Note> NoteManager::note(const QString &identifier) const
 
 bool NoteManager::readNote(const QString &identifier, std::optional<Note> &note) const
 {
-    return readValue(m_realmManager.get(), &RealmManager::readRealmNote, identifier, &Note::initFromRealmNote, note);
+    return readValue(
+        m_state->realmManager.get(), &RealmManager::readRealmNote, identifier, &Note::initFromRealmNote, note);
 }
 
 std::optional<QList<Note>> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const
 {
-    return m_realmManager ? valuesOf(m_realmManager->realmNotesWithIdentifiers(identifiers), &Note::initFromRealmNote)
-                          : QList<Note>();
+    return m_state->realmManager
+        ? valuesOf(m_state->realmManager->realmNotesWithIdentifiers(identifiers), &Note::initFromRealmNote)
+        : QList<Note>();
 }
 
 std::optional<QByteArray> NoteManager::contentData(const QString &noteIdentifier) const
 {
-    return m_realmManager ? m_realmManager->contentData(noteIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->contentData(noteIdentifier) : std::nullopt;
 }
 
 std::optional<QString> NoteManager::contentProblem(const QString &noteIdentifier) const
 {
-    return m_realmManager ? m_realmManager->contentProblem(noteIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->contentProblem(noteIdentifier) : std::nullopt;
 }
 
 std::optional<QStringList> NoteManager::attachments(const QString &noteIdentifier) const
 {
-    return m_realmManager ? m_realmManager->realmAttachments(noteIdentifier) : QStringList();
+    return m_state->realmManager ? m_state->realmManager->realmAttachments(noteIdentifier) : QStringList();
 }
 
 std::optional<QList<Attachment>> NoteManager::noteAttachments(const QString &noteIdentifier) const
 {
-    return m_realmManager
-        ? valuesOf(m_realmManager->realmAttachmentsOfNote(noteIdentifier), &Attachment::initFromRealmAttachment)
+    return m_state->realmManager
+        ? valuesOf(m_state->realmManager->realmAttachmentsOfNote(noteIdentifier), &Attachment::initFromRealmAttachment)
         : QList<Attachment>();
 }
 
 std::optional<QByteArray> NoteManager::attachmentData(const QString &attachmentIdentifier) const
 {
-    return m_realmManager ? m_realmManager->attachmentData(attachmentIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->attachmentData(attachmentIdentifier) : std::nullopt;
 }
 
 NoteManager::DetachedAttachmentPreparation NoteManager::detachedAttachmentPreparation() const
 {
-    return m_realmManager ? m_realmManager->detachedAttachmentPreparation() : DetachedAttachmentPreparation {};
+    return m_state->realmManager ? m_state->realmManager->detachedAttachmentPreparation()
+                                 : DetachedAttachmentPreparation {};
 }
 
 NoteManager::DetachedContentPreparation NoteManager::detachedContentPreparation() const
 {
-    return m_realmManager ? m_realmManager->detachedContentPreparation() : DetachedContentPreparation {};
+    return m_state->realmManager ? m_state->realmManager->detachedContentPreparation() : DetachedContentPreparation {};
 }
 
 NoteManager::DetachedCopyPlanning NoteManager::detachedCopyPlanning(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
 {
-    if (!m_realmManager || m_damage)
+    if (!m_state->realmManager || m_state->damage)
         return {};
-    return m_realmManager->detachedCopyPlanning(noteIdentifiers, toFolderIdentifier);
+    return m_state->realmManager->detachedCopyPlanning(noteIdentifiers, toFolderIdentifier);
 }
 
 NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const
 {
-    return m_realmManager ? m_realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};
+    return m_state->realmManager ? m_state->realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};
 }
 
 std::shared_ptr<AttachmentFileHold> NoteManager::holdAttachmentFiles(const QStringList &attachmentIdentifiers) const
 {
-    return m_realmManager ? m_realmManager->holdAttachmentFiles(attachmentIdentifiers) : nullptr;
+    return m_state->realmManager ? m_state->realmManager->holdAttachmentFiles(attachmentIdentifiers) : nullptr;
 }
 
 std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    return m_realmManager ? m_realmManager->attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::sealedAttachmentData(const QString &attachmentIdentifier) const
 {
-    return m_realmManager ? m_realmManager->sealedAttachmentData(attachmentIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sealedAttachmentData(attachmentIdentifier) : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::openSealedData(const QByteArray &sealed) const
 {
-    return m_realmManager ? m_realmManager->openSealedData(sealed) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->openSealedData(sealed) : std::nullopt;
 }
 
 NoteManager::DataSealer NoteManager::dataSealer() const
 {
-    if (!m_realmManager || m_realmManager->blobPassword().isEmpty())
+    if (!m_state->realmManager || m_state->realmManager->blobPassword().isEmpty())
         return {};
-    return [password = m_realmManager->blobPassword()](
+    return [password = m_state->realmManager->blobPassword()](
                const QByteArray &bytes) { return EncryptedContainer::seal(bytes, password); };
 }
 
 NoteManager::DataOpener NoteManager::dataOpener() const
 {
-    if (!m_realmManager || m_realmManager->blobPassword().isEmpty())
+    if (!m_state->realmManager || m_state->realmManager->blobPassword().isEmpty())
         return {};
-    return [password = m_realmManager->blobPassword()](const QList<QByteArray> &sealed) {
+    return [password = m_state->realmManager->blobPassword()](const QList<QByteArray> &sealed) {
         QList<std::optional<QByteArray>> opened;
         opened.reserve(sealed.size());
         for (const EncryptedContainer::OpenResult &result : EncryptedContainer::openAll(sealed, password))
@@ -730,28 +707,29 @@ NoteManager::DataOpener NoteManager::dataOpener() const
 
 std::optional<QList<NoteSideFiles>> NoteManager::sideFilesOfNotes(const QStringList &noteIdentifiers) const
 {
-    return m_realmManager ? m_realmManager->sideFilesOfNotes(noteIdentifiers) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sideFilesOfNotes(noteIdentifiers) : std::nullopt;
 }
 
 std::optional<SideFileReader> NoteManager::sideFileReader() const
 {
-    return m_realmManager ? std::optional(m_realmManager->sideFileReader()) : std::nullopt;
+    return m_state->realmManager ? std::optional(m_state->realmManager->sideFileReader()) : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIdentifier) const
 {
-    return m_realmManager ? m_realmManager->sealedContentData(noteIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sealedContentData(noteIdentifier) : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    return m_realmManager ? m_realmManager->sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sealedAttachmentThumbnailData(attachmentIdentifier)
+                                 : std::nullopt;
 }
 
 QList<std::optional<QByteArray>> NoteManager::openSealedDataList(const QList<QByteArray> &sealed) const
 {
-    return m_realmManager ? m_realmManager->openSealedDataList(sealed)
-                          : QList<std::optional<QByteArray>>(sealed.size());
+    return m_state->realmManager ? m_state->realmManager->openSealedDataList(sealed)
+                                 : QList<std::optional<QByteArray>>(sealed.size());
 }
 
 std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdentifier) const
@@ -763,13 +741,14 @@ std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdent
 
 bool NoteManager::readAttachment(const QString &attachmentIdentifier, std::optional<Attachment> &attachment) const
 {
-    return readValue(m_realmManager.get(), &RealmManager::readRealmAttachment, attachmentIdentifier,
+    return readValue(m_state->realmManager.get(), &RealmManager::readRealmAttachment, attachmentIdentifier,
         &Attachment::initFromRealmAttachment, attachment);
 }
 
 std::optional<QList<Tag>> NoteManager::allTags() const
 {
-    return m_realmManager ? valuesOf(m_realmManager->allRealmTags(), &Tag::initFromRealmTag) : QList<Tag>();
+    return m_state->realmManager ? valuesOf(m_state->realmManager->allRealmTags(), &Tag::initFromRealmTag)
+                                 : QList<Tag>();
 }
 
 std::optional<Tag> NoteManager::tag(const QString &identifier) const
@@ -781,12 +760,12 @@ std::optional<Tag> NoteManager::tag(const QString &identifier) const
 
 bool NoteManager::readTag(const QString &identifier, std::optional<Tag> &tag) const
 {
-    return readValue(m_realmManager.get(), &RealmManager::readRealmTag, identifier, &Tag::initFromRealmTag, tag);
+    return readValue(m_state->realmManager.get(), &RealmManager::readRealmTag, identifier, &Tag::initFromRealmTag, tag);
 }
 
 std::optional<QList<TagAssignment>> NoteManager::tagAssignments(const QString &noteIdentifier) const
 {
-    return m_realmManager
-        ? valuesOf(m_realmManager->realmTagAssignments(noteIdentifier), &TagAssignment::initFromRealmTagAssignment)
-        : QList<TagAssignment>();
+    return m_state->realmManager ? valuesOf(
+               m_state->realmManager->realmTagAssignments(noteIdentifier), &TagAssignment::initFromRealmTagAssignment)
+                                 : QList<TagAssignment>();
 }

@@ -8,6 +8,7 @@
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/LibraryLocation.h"
+#include "store/LibrarySeams.h"
 #include "store/Note.h"
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
@@ -27,9 +28,7 @@
 #include <optional>
 #include <utility>
 
-class LibraryPageCheck;
-class PasswordKeeper;
-class QuickEntryImportDriver;
+struct LibraryState;
 
 // The store facade: the one object the rest of the program asks about the journal library. It
 // knows where the library lives, creates it under an encryption password, opens it, verifies and
@@ -39,7 +38,7 @@ class QuickEntryImportDriver;
 //
 // Main thread only. Reads answer none, empty, 0 or false while no library is open; nothing here
 // reports errors other than by its result, and no password, key or blob password is ever logged.
-class NoteManager : public QObject
+class NoteManager : public QObject, private LibrarySeams
 {
     Q_OBJECT
 public:
@@ -72,15 +71,15 @@ public:
         QString path;
         QString reason;
     };
-    const std::optional<Damage> &damage() const { return m_damage; }
-    bool isDamaged() const { return m_damage.has_value(); }
+    const std::optional<Damage> &damage() const;
+    bool isDamaged() const;
 
     // Whether the open library has been read whole since it was opened. Nothing is written to it
     // before: from the open on, a read of every page runs on a worker thread while the library is
     // read as usual; save requests and password changes wait for it, the quick-entry import starts
     // once it is over, and a page it finds damaged marks the library damaged. A library made in this
     // run counts as whole. libraryFoundWhole() is emitted when the read found no damage.
-    bool isFoundWhole() const { return m_foundWhole; }
+    bool isFoundWhole() const;
     // Blocks until that read is over (starting it when none runs); true when the library was found
     // whole, false when it is damaged, closed, or could not be read for a passing reason (a busy
     // file: then it is read again shortly).
@@ -88,7 +87,7 @@ public:
     // Waits for a read of every page that still runs and takes in its result. A program calls it
     // before it ends: the read's thread uses the crypto library, which is torn down at exit.
     void finishPageCheck();
-    bool newlyCreated() const { return m_newlyCreated; }
+    bool newlyCreated() const;
 
     // True only for directories: a regular file of the same name counts as missing.
     bool databaseBundleExists();
@@ -135,10 +134,10 @@ public:
         QString path;
         QString reason; // the system's words, where it gave any
     };
-    const OpenProblem &lastOpenProblem() const { return m_openProblem; }
+    const OpenProblem &lastOpenProblem() const;
     // With false, openDatabase leaves a library as it finds it: no special journal or first
     // setting is given back and no unfinished creation removed (for a check that only reads).
-    void setMendsAtOpen(bool mends) { m_mendsAtOpen = mends; }
+    void setMendsAtOpen(bool mends);
     // Without a password: KeyFileMissing when nothing is at the key file's path, KeyFileUnreadable
     // when the bundle or the key file cannot be reached or read, None when it can be read.
     OpenProblem keyFileProblem();
@@ -182,7 +181,7 @@ public:
         const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const;
     // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
-    bool isExecutingSaveRequest() const { return m_executing; }
+    bool isExecutingSaveRequest() const;
 
     // Takes the quick entries that the helper left in the exchange store into the library, each as an
     // entry of its own, with the keychain password. Called after the library opened and each time the
@@ -351,7 +350,7 @@ public:
     std::optional<QList<TagAssignment>> tagAssignments(const QString &noteIdentifier) const;
 
     // Test access to the open database's data-access object; null while closed.
-    RealmManager *realmManager() const { return m_realmManager.get(); }
+    RealmManager *realmManager() const;
 
 Q_SIGNALS:
     // A save request is over (committed or not); requests refused meanwhile may be made again.
@@ -364,64 +363,18 @@ Q_SIGNALS:
     void quickEntriesNotImported(int count);
 
 protected:
-    // The steps of a password change, and of an open that brings the keychain up to date, in order;
-    // tests stop the program at each.
-    enum class KeyStep
-    {
-        KeyFileOpened,
-        EarlierPasswordsKept,
-        NewKeyFileWritten,
-        KeyFileReplaced,
-        KeychainUpdated,
-        EarlierPasswordsSettled,
-    };
-    virtual void keyStepReached(KeyStep step) { Q_UNUSED(step); }
-    // Seams for fault injection in tests.
-    virtual std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
-        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
-    // Writes the whole file through a temporary in its directory, synced, then renamed over it.
-    virtual bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+    // Tests stop the program at each step of a password change, and of an open that brings the
+    // keychain up to date, and fail the making of the realm manager and the writes of whole files.
+    using KeyStep = LibrarySeams::KeyStep;
+    void keyStepReached(KeyStep step) override { Q_UNUSED(step); }
+    std::unique_ptr<RealmManager> makeRealmManager(const SecureBytes &key, const QString &storePath,
+        const QString &contentDirectoryPath, const QString &attachmentDirectoryPath) override;
+    bool writeFileAtomically(const QString &path, const QByteArray &bytes) override;
 
 private:
-    friend class LibraryCreation;
-    friend class LibraryOpening;
-    friend class LibraryPageCheckRunner;
-    friend class PasswordChange;
-    friend class PasswordKeeper;
-    friend class QuickEntryImportDriver;
-
-    const std::optional<LibraryLocation> &location();
-    std::optional<QString> locationPath(QString LibraryLocation::*member);
     static bool directoryExists(const std::optional<QString> &path);
     bool ensureDirectory(const std::optional<QString> &path);
-    // The database key sealed in the key file, opened with password; none, with the reason in
-    // m_openProblem, when it cannot be read, is no key file or does not open.
-    std::optional<SecureBytes> openKeyFile(const QString &password);
-    bool openFailed(OpenFailure failure, const QString &path, const QString &reason = QString());
-    bool keyFileIsAsOpened();
     Answer isFolderOfType(const QString &identifier, FolderType type) const;
-    // Marks the library damaged when a read or write of the realm manager's database shows damage.
-    void watchForDamage(RealmManager &realmManager);
-    void markDamaged(const QString &path, const QString &reason, const QString &description);
-    // Starts the read of every page of the open library (LibraryPageCheckRunner).
-    void startPageCheck();
-    // Rewrites the journal list that the helper reads, sealed under password.
-    void mirrorSharedFolders(const QString &password);
 
-    bool m_locationResolved = false;
-    std::optional<LibraryLocation> m_location;
-    std::unique_ptr<RealmManager> m_realmManager;
-    SecureBytes m_encryptionKey;
-    bool m_newlyCreated = false;
-    bool m_executing = false;
-    OpenProblem m_openProblem;
-    bool m_mendsAtOpen = true;
-    std::optional<Damage> m_damage;
-    std::unique_ptr<LibraryPageCheck> m_pageCheck;
-    bool m_foundWhole = false;
-    std::unique_ptr<PasswordKeeper> m_passwords;
-    std::unique_ptr<QuickEntryImportDriver> m_imports;
-    // The key file's bytes as the last open read them, and as the open library's open read them.
-    QByteArray m_keyFileRead;
-    QByteArray m_keyFileAtOpen;
+    std::unique_ptr<LibraryState> m_state;
 };

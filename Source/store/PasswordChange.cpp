@@ -5,6 +5,8 @@
 #include "platform/SecureBytes.h"
 #include "store/EncryptedContainer.h"
 #include "store/ImportLock.h"
+#include "store/LibraryOpening.h"
+#include "store/LibraryState.h"
 #include "store/NoteManager.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImport.h"
@@ -18,23 +20,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-PasswordChange::PasswordChange(NoteManager &manager)
-    : m_manager(manager)
+PasswordChange::PasswordChange(LibraryState &state)
+    : m_state(state)
+    , m_manager(state.facade)
 { }
 
 bool PasswordChange::change(const QString &oldPassword, const QString &newPassword)
 {
     const std::optional<QString> temporaryPath = m_manager.temporaryEncryptionKeyFilePath();
     const std::optional<QString> keyFilePath = m_manager.encryptionKeyFilePath();
-    if (!temporaryPath || !keyFilePath || newPassword.isEmpty() || m_manager.m_damage)
+    if (!temporaryPath || !keyFilePath || newPassword.isEmpty() || m_state.damage)
         return false;
     if (m_manager.isConnected() && !m_manager.waitUntilFoundWhole())
         return false;
-    const std::optional<SecureBytes> key = m_manager.openKeyFile(oldPassword);
+    const std::optional<SecureBytes> key = LibraryOpening(m_state).openKeyFile(oldPassword);
     if (!key)
         return false;
-    QuickEntryImportDriver &imports = *m_manager.m_imports;
-    PasswordKeeper &passwords = *m_manager.m_passwords;
+    QuickEntryImportDriver &imports = *m_state.imports;
+    PasswordKeeper &passwords = *m_state.passwords;
     // Importers forget earlier passwords under the import lock, so the change holds it too: the
     // program's own pass lends its lock; another process's pass is never waited for.
     std::unique_ptr<ImportLock> ownLock;
@@ -43,7 +46,7 @@ bool PasswordChange::change(const QString &oldPassword, const QString &newPasswo
         if (!ownLock)
             return false;
     }
-    m_manager.keyStepReached(NoteManager::KeyStep::KeyFileOpened);
+    m_state.seams.keyStepReached(LibrarySeams::KeyStep::KeyFileOpened);
     if (!m_manager.databaseBundleExists() && !QDir().mkpath(*m_manager.databaseBundlePath()))
         return false;
 
@@ -56,12 +59,12 @@ bool PasswordChange::change(const QString &oldPassword, const QString &newPasswo
         earlier << oldPassword;
     if (!passwords.writeEarlierPasswords({ { oldPassword, passwords.earlierPasswords() }, { newPassword, earlier } }))
         return false;
-    m_manager.keyStepReached(NoteManager::KeyStep::EarlierPasswordsKept);
+    m_state.seams.keyStepReached(LibrarySeams::KeyStep::EarlierPasswordsKept);
 
     const std::optional<QByteArray> sealed = EncryptedContainer::seal(key->view(), newPassword);
-    if (!sealed || !m_manager.writeFileAtomically(*temporaryPath, *sealed))
+    if (!sealed || !m_state.seams.writeFileAtomically(*temporaryPath, *sealed))
         return false;
-    m_manager.keyStepReached(NoteManager::KeyStep::NewKeyFileWritten);
+    m_state.seams.keyStepReached(LibrarySeams::KeyStep::NewKeyFileWritten);
     // rename(2) replaces the key file in one step: at every moment the file opens with the old
     // password or with the new one, and no backup is ever left behind.
     if (std::rename(QFile::encodeName(*temporaryPath).constData(), QFile::encodeName(*keyFilePath).constData()) != 0) {
@@ -69,27 +72,27 @@ bool PasswordChange::change(const QString &oldPassword, const QString &newPasswo
         return false;
     }
     PrivateFiles::syncDirectory(*m_manager.databaseBundlePath());
-    m_manager.keyStepReached(NoteManager::KeyStep::KeyFileReplaced);
+    m_state.seams.keyStepReached(LibrarySeams::KeyStep::KeyFileReplaced);
     passwords.setEarlierPasswords(earlier);
     passwords.setKeychainAgreed(false);
     passwords.applyKeychainRule(newPassword);
-    m_manager.keyStepReached(NoteManager::KeyStep::KeychainUpdated);
+    m_state.seams.keyStepReached(LibrarySeams::KeyStep::KeychainUpdated);
     // The old password opens nothing more, not even the list. When this write fails the list under
     // both stays, which is still right.
     passwords.writeEarlierPasswords({ { newPassword, earlier } });
-    m_manager.keyStepReached(NoteManager::KeyStep::EarlierPasswordsSettled);
+    m_state.seams.keyStepReached(LibrarySeams::KeyStep::EarlierPasswordsSettled);
 
     // The waiting quick entries, under either password, are taken in now; the journal list the helper
     // reads is sealed again under the new one.
     if (imports.isPassRunning()) {
         imports.finishPassUnderPassword(newPassword);
-    } else if (m_manager.m_executing) {
+    } else if (m_state.executing) {
         ownLock.reset();
         imports.importSharedNotes();
     } else if (const std::unique_ptr<RealmShare> share = imports.openShareForImport(newPassword)) {
         imports.settleAfterImport(QuickEntryImport::runPass(m_manager, *share), *share, newPassword);
     }
-    m_manager.mirrorSharedFolders(newPassword);
+    m_state.mirrorSharedFolders(newPassword);
     return true;
 }
 

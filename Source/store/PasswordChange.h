@@ -4,6 +4,7 @@
 #include <QString>
 
 class NoteManager;
+struct LibraryState;
 
 // Changes the password that the store facade's key file is sealed under, step by step so that at
 // every moment the key file opens with the old password or the new one and the quick entries sealed
@@ -11,12 +12,13 @@ class NoteManager;
 class PasswordChange
 {
 public:
-    explicit PasswordChange(NoteManager &manager);
+    explicit PasswordChange(LibraryState &state);
 
     bool change(const QString &oldPassword, const QString &newPassword);
     // Removes the new key file of a change stopped before its rename.
     void removeUnfinished();
 
 private:
-    NoteManager &m_manager;
+    LibraryState &m_state;
+    NoteManager &m_manager; // the state's facade, for its public side
 };

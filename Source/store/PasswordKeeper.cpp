@@ -5,6 +5,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/SecureBytes.h"
 #include "store/EarlierPasswords.h"
+#include "store/LibraryState.h"
 #include "store/NoteManager.h"
 
 #include <QFile>
@@ -20,8 +21,9 @@ struct KeychainItem
 
 }
 
-PasswordKeeper::PasswordKeeper(NoteManager &manager)
-    : m_manager(manager)
+PasswordKeeper::PasswordKeeper(LibraryState &state)
+    : m_state(state)
+    , m_manager(state.facade)
 { }
 
 PasswordKeeper::~PasswordKeeper()
@@ -64,19 +66,19 @@ void PasswordKeeper::bringKeychainUpToDate(const QString &password)
     // The helper has sealed quick entries under the keychain's password: it is kept for them before
     // the keychain changes. Where it cannot be kept (or a check that only reads opened the library),
     // the keychain stays as it is and entries go on being sealed under a password the import knows.
-    bool kept = m_manager.m_mendsAtOpen;
+    bool kept = m_state.mendsAtOpen;
     if (kept && !m_earlierPasswords.contains(*stored)) {
         QStringList earlier = m_earlierPasswords;
         earlier << *stored;
         kept = writeEarlierPasswords({ { password, earlier } });
         setEarlierPasswords(earlier);
-        m_manager.keyStepReached(NoteManager::KeyStep::EarlierPasswordsKept);
+        m_state.seams.keyStepReached(LibrarySeams::KeyStep::EarlierPasswordsKept);
     }
     wipeString(*stored);
     if (!kept)
         return;
     applyKeychainRule(password);
-    m_manager.keyStepReached(NoteManager::KeyStep::KeychainUpdated);
+    m_state.seams.keyStepReached(LibrarySeams::KeyStep::KeychainUpdated);
 }
 
 QStringList PasswordKeeper::readEarlierPasswords(const QString &password)
@@ -100,7 +102,7 @@ bool PasswordKeeper::writeEarlierPasswords(const QList<std::pair<QString, QStrin
     for (const auto &[sealingPassword, passwords] : lists)
         sealed.append({ sealingPassword, passwords });
     const std::optional<QByteArray> bytes = EarlierPasswords::encode(sealed);
-    return bytes && m_manager.writeFileAtomically(*path, *bytes);
+    return bytes && m_state.seams.writeFileAtomically(*path, *bytes);
 }
 
 void PasswordKeeper::setEarlierPasswords(const QStringList &passwords)
@@ -119,11 +121,18 @@ void PasswordKeeper::forgetEarlierPasswordsWhenUnneeded(const QString &password)
     if (!m_keychainAgreed || !path || (m_earlierPasswords.isEmpty() && !QFileInfo::exists(*path)))
         return;
     std::optional<QString> keychain = readKeychainPassword();
-    m_keychainAgreed = keychain == password && m_manager.keyFileIsAsOpened();
+    m_keychainAgreed = keychain == password && keyFileIsAsOpened();
     if (keychain)
         wipeString(*keychain);
     if (m_keychainAgreed && (QFile::remove(*path) || !QFileInfo::exists(*path))) {
         PrivateFiles::syncDirectory(*m_manager.databaseBundlePath());
         setEarlierPasswords({});
     }
+}
+
+bool PasswordKeeper::keyFileIsAsOpened() const
+{
+    QFile file(m_manager.encryptionKeyFilePath().value_or(QString()));
+    return !m_state.keyFileAtOpen.isEmpty() && file.open(QIODevice::ReadOnly)
+        && file.readAll() == m_state.keyFileAtOpen;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 class NoteManager;
+struct LibraryState;
 
 // The library's password where it lives besides the key file: the keychain item that the program
 // unlocks with and the helper seals quick entries under, and the earlier passwords ("Share.mutex")
@@ -16,7 +17,7 @@ class NoteManager;
 class PasswordKeeper
 {
 public:
-    explicit PasswordKeeper(NoteManager &manager);
+    explicit PasswordKeeper(LibraryState &state);
     ~PasswordKeeper();
     PasswordKeeper(const PasswordKeeper &) = delete;
     PasswordKeeper &operator=(const PasswordKeeper &) = delete;
@@ -46,7 +47,11 @@ public:
     void setKeychainAgreed(bool agreed) { m_keychainAgreed = agreed; }
 
 private:
-    NoteManager &m_manager;
+    // The key file is as the open library's open read it.
+    bool keyFileIsAsOpened() const;
+
+    LibraryState &m_state;
+    NoteManager &m_manager; // the state's facade, for its public side
     QStringList m_earlierPasswords;
     bool m_keychainAgreed = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/SecureBytes.h"
 #include "platform/WriteTransaction.h"
 #include "store/ImportLock.h"
+#include "store/LibraryState.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImport.h"
 #include "store/RealmManager.h"
@@ -33,27 +34,28 @@ struct QuickEntryImportDriver::Pass
     NoteManager::ImportReport report;
 };
 
-QuickEntryImportDriver::QuickEntryImportDriver(NoteManager &manager)
-    : m_manager(manager)
+QuickEntryImportDriver::QuickEntryImportDriver(LibraryState &state)
+    : m_state(state)
+    , m_manager(state.facade)
 { }
 
 QuickEntryImportDriver::~QuickEntryImportDriver() = default;
 
 void QuickEntryImportDriver::importSharedNotes()
 {
-    if (!m_manager.isConnected() || m_manager.m_damage)
+    if (!m_manager.isConnected() || m_state.damage)
         return;
-    if (!m_manager.m_foundWhole) {
+    if (!m_state.foundWhole) {
         // No quick entry leaves the exchange store for a library that may be damaged.
         m_afterPageCheck = true;
-        m_manager.startPageCheck();
+        m_state.startPageCheck();
         return;
     }
     // This pass, or the one running, takes what an import asked for during the check.
     m_afterPageCheck = false;
     if (m_pass)
         return; // the running pass reads on to the last entry, the new ones included
-    if (m_manager.m_executing) {
+    if (m_state.executing) {
         // An announcement heard while a request runs (in a progress sheet's event loop) is taken up
         // once the request is over.
         if (!m_pending) {
@@ -109,7 +111,7 @@ void QuickEntryImportDriver::continueImport()
 {
     if (!m_pass)
         return;
-    if (m_manager.m_executing) {
+    if (m_state.executing) {
         // A request runs in a nested event loop; the pass goes on after it.
         connect(&m_manager, &NoteManager::saveRequestEnded, this, &QuickEntryImportDriver::continueImport,
             Qt::SingleShotConnection);
@@ -139,7 +141,7 @@ void QuickEntryImportDriver::finishImport()
     const NoteManager::ImportReport report = m_pass->report;
     settleAfterImport(report, *m_pass->share, m_pass->password);
     m_pass.reset();
-    if (report.notImported > 0 && !m_problemReported && !m_manager.m_damage) {
+    if (report.notImported > 0 && !m_problemReported && !m_state.damage) {
         m_problemReported = true;
         qWarning().noquote() << "NoteManager:" << report.notImported << "waiting quick entries could not be imported";
         Q_EMIT m_manager.quickEntriesNotImported(report.notImported);
@@ -150,8 +152,8 @@ void QuickEntryImportDriver::finishPassUnderPassword(const QString &password)
 {
     m_pass->password = password;
     m_pass->share->setEncryptionPassword(password);
-    m_pass->share->setEarlierPasswords(m_manager.m_passwords->earlierPasswords());
-    while (m_pass && !m_manager.m_executing) {
+    m_pass->share->setEarlierPasswords(m_state.passwords->earlierPasswords());
+    while (m_pass && !m_state.executing) {
         if (runImportBatch(std::numeric_limits<qint64>::max()))
             finishImport();
     }
@@ -159,7 +161,7 @@ void QuickEntryImportDriver::finishPassUnderPassword(const QString &password)
 
 NoteManager::ImportReport QuickEntryImportDriver::importSharedNotesNow()
 {
-    if (!m_manager.isConnected() || m_manager.m_damage || !m_manager.waitUntilFoundWhole())
+    if (!m_manager.isConnected() || m_state.damage || !m_manager.waitUntilFoundWhole())
         return {};
     std::optional<QString> password = m_manager.keychainPassword();
     if (!password)
@@ -181,20 +183,20 @@ std::unique_ptr<RealmShare> QuickEntryImportDriver::openShareForImport(const QSt
     auto share = std::make_unique<RealmShare>(password);
     if (!share->openShare())
         return nullptr;
-    share->setEarlierPasswords(m_manager.m_passwords->earlierPasswords());
+    share->setEarlierPasswords(m_state.passwords->earlierPasswords());
     return share;
 }
 
 void QuickEntryImportDriver::settleAfterImport(
     const NoteManager::ImportReport &report, RealmShare &share, const QString &password)
 {
-    RealmManager *realmManager = m_manager.m_realmManager.get();
-    if (!report.ran || report.failed || !realmManager || m_manager.m_damage)
+    RealmManager *realmManager = m_state.realmManager.get();
+    if (!report.ran || report.failed || !realmManager || m_state.damage)
         return;
     if (report.sealedUnderEarlierPassword == 0)
-        m_manager.m_passwords->forgetEarlierPasswordsWhenUnneeded(password);
+        m_state.passwords->forgetEarlierPasswordsWhenUnneeded(password);
     // The record of an imported quick entry is needed while it still waits.
-    if (m_manager.m_executing || !realmManager->hasImportedQuickEntries())
+    if (m_state.executing || !realmManager->hasImportedQuickEntries())
         return;
     const std::optional<QSet<QString>> waiting = share.sharedNoteIdentifiers();
     if (!waiting)

@@ -10,6 +10,7 @@
 
 class ImportLock;
 class RealmShare;
+struct LibraryState;
 
 // Runs the store facade's quick-entry import passes: one pass at a time per library, across
 // processes (ImportLock), in short batches (QuickEntryImport) between which the event loop runs. A
@@ -19,7 +20,7 @@ class QuickEntryImportDriver : public QObject
 {
     Q_OBJECT
 public:
-    explicit QuickEntryImportDriver(NoteManager &manager);
+    explicit QuickEntryImportDriver(LibraryState &state);
     ~QuickEntryImportDriver() override;
 
     // See NoteManager::importSharedNotes, isImporting and importSharedNotesNow.
@@ -52,7 +53,8 @@ private:
     bool runImportBatch(qint64 budgetMSecs);
     void finishImport();
 
-    NoteManager &m_manager;
+    LibraryState &m_state;
+    NoteManager &m_manager; // the state's facade, for its public side
     std::unique_ptr<Pass> m_pass;
     bool m_pending = false;
     bool m_afterPageCheck = false;
