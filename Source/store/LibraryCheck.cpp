@@ -4,6 +4,8 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "store/RealmManager.h"
+#include "store/RealmNoteScans.h"
+#include "store/RealmSideFiles.h"
 #include "store/SideFileJournal.h"
 #include "store/SideFileReader.h"
 
@@ -81,7 +83,7 @@ Result run(NoteManager &manager)
             QStringLiteral("%1, in \"%2\": %3").arg(what, store, realm->realm()->lastError().message) });
     };
     std::optional<QString> blobPassword;
-    if (!realm->readSetting(QStringLiteral("blobPassword"), blobPassword))
+    if (!realm->records().readSetting(QStringLiteral("blobPassword"), blobPassword))
         unchecked(QStringLiteral("the password of the text files"));
     else if (!blobPassword)
         result.findings.append(
@@ -89,7 +91,7 @@ Result run(NoteManager &manager)
     for (const QString &identifier : { HardcodedFolderIdentifiers::all(), HardcodedFolderIdentifiers::unfiled(),
              HardcodedFolderIdentifiers::trash() }) {
         std::optional<RealmFolder> folder;
-        if (!realm->readRealmFolder(identifier, folder))
+        if (!realm->records().readRealmFolder(identifier, folder))
             unchecked(QStringLiteral("the journal %1").arg(identifier));
         else if (!folder)
             result.findings.append(
@@ -103,21 +105,22 @@ Result run(NoteManager &manager)
     // A file is named by no record only when every record that could name it was read.
     bool contentRecordsRead = true;
     bool attachmentRecordsRead = true;
-    const bool entriesRead = realm->forEachRealmNote([&](const RealmNote &note) {
+    const bool entriesRead = realm->noteScans().forEachRealmNote([&](const RealmNote &note) {
         ++result.entries;
         std::optional<RealmContent> content;
-        if (!realm->readRealmContent(note.identifier, content)) {
+        if (!realm->records().readRealmContent(note.identifier, content)) {
             contentRecordsRead = false;
             unchecked(QStringLiteral("the text record of entry %1").arg(note.identifier));
         } else if (content) {
             contentFiles.insert(content->identifier);
-            checkSideFile(result, QDir(contentDirectory).filePath(content->identifier), !realm->contentProblem(content),
+            checkSideFile(result, QDir(contentDirectory).filePath(content->identifier),
+                !realm->sideFiles().contentProblem(content),
                 QStringLiteral("text file of entry %1").arg(note.identifier));
         } else {
             result.findings.append(
                 { Finding::Kind::Missing, QStringLiteral("the text record of entry %1").arg(note.identifier) });
         }
-        const std::optional<QStringList> attachments = realm->realmAttachments(note.identifier);
+        const std::optional<QStringList> attachments = realm->records().realmAttachments(note.identifier);
         if (!attachments) {
             attachmentRecordsRead = false;
             unchecked(QStringLiteral("the attachment records of entry %1").arg(note.identifier));
@@ -128,10 +131,10 @@ Result run(NoteManager &manager)
             const QString thumbnail = SideFileReader::thumbnailName(attachment);
             attachmentFiles << attachment << thumbnail;
             checkSideFile(result, QDir(attachmentDirectory).filePath(attachment),
-                realm->attachmentData(attachment).has_value(),
+                realm->sideFiles().attachmentData(attachment).has_value(),
                 QStringLiteral("attachment file of entry %1").arg(note.identifier));
             checkSideFile(result, QDir(attachmentDirectory).filePath(thumbnail),
-                realm->attachmentThumbnailData(attachment).has_value(),
+                realm->sideFiles().attachmentThumbnailData(attachment).has_value(),
                 QStringLiteral("thumbnail file of entry %1").arg(note.identifier));
         }
         return true;

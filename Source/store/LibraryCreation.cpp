@@ -247,7 +247,7 @@ bool LibraryCreation::createDefaults()
     };
     for (const auto &special : specials) {
         std::optional<RealmFolder> stored;
-        if (!m_state.realmManager->readRealmFolder(special.identifier, stored))
+        if (!m_state.realmManager->records().readRealmFolder(special.identifier, stored))
             return false;
         if (stored)
             continue;

@@ -153,7 +153,7 @@ bool LibraryOpening::open(const QString &password)
     m_state.watchForDamage(*realmManager);
     // Without it no text could be read or written: a failed read is no library without one.
     std::optional<QString> blobPassword;
-    if (!realmManager->readSetting(Settings::blobPassword(), blobPassword)) {
+    if (!realmManager->records().readSetting(Settings::blobPassword(), blobPassword)) {
         const DatabaseError &error = realmManager->realm()->lastError();
         if (error.meansDamage())
             return failed(Failure::DatabaseDamaged, paths->store, error.message);

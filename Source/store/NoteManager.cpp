@@ -18,7 +18,10 @@
 #include "platform/PrivateFiles.h"
 #include "platform/WriteTransaction.h"
 #include "store/EncryptedContainer.h"
+#include "store/ImportedQuickEntries.h"
 #include "store/RealmManager.h"
+#include "store/RealmNoteScans.h"
+#include "store/RealmSideFiles.h"
 #include "store/Settings.h"
 
 #include <QDebug>
@@ -336,7 +339,9 @@ NoteManager::ImportReport NoteManager::importSharedNotesNow()
 
 NoteManager::Answer NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->isQuickEntryImported(exchangeIdentifier) : Answer::Unreadable;
+    return m_state->realmManager
+        ? m_state->realmManager->importedQuickEntries().isQuickEntryImported(exchangeIdentifier)
+        : Answer::Unreadable;
 }
 
 bool NoteManager::createSampleData()
@@ -364,12 +369,12 @@ std::optional<QList<Value>> valuesOf(const std::optional<QList<Record>> &records
 // Sets value to the value object of the record that read finds, to none when there is none; false
 // when the read failed or no library is open.
 template <class Value, class Record>
-bool readValue(const RealmManager *realm, bool (RealmManager::*read)(const QString &, std::optional<Record> &) const,
+bool readValue(const RealmManager *realm, bool (RealmRecords::*read)(const QString &, std::optional<Record> &) const,
     const QString &identifier, Value (*convert)(const Record &), std::optional<Value> &value)
 {
     value.reset();
     std::optional<Record> record;
-    if (!realm || !(realm->*read)(identifier, record))
+    if (!realm || !(realm->records().*read)(identifier, record))
         return false;
     if (record)
         value = convert(*record);
@@ -380,8 +385,9 @@ bool readValue(const RealmManager *realm, bool (RealmManager::*read)(const QStri
 
 std::optional<QList<Folder>> NoteManager::allFolders() const
 {
-    return m_state->realmManager ? valuesOf(m_state->realmManager->allRealmFolders(), &Folder::initFromRealmFolder)
-                                 : QList<Folder>();
+    return m_state->realmManager
+        ? valuesOf(m_state->realmManager->records().allRealmFolders(), &Folder::initFromRealmFolder)
+        : QList<Folder>();
 }
 
 std::optional<QList<Folder>> NoteManager::childFolders(
@@ -391,9 +397,10 @@ std::optional<QList<Folder>> NoteManager::childFolders(
         return QList<Folder>();
     // A parent that cannot be read is no parent missing: its children are not the top level.
     std::optional<RealmFolder> parent;
-    if (parentIdentifier && !m_state->realmManager->readRealmFolder(*parentIdentifier, parent))
+    if (parentIdentifier && !m_state->realmManager->records().readRealmFolder(*parentIdentifier, parent))
         return std::nullopt;
-    return valuesOf(m_state->realmManager->childRealmFolders(parent, descriptors), &Folder::initFromRealmFolder);
+    return valuesOf(
+        m_state->realmManager->records().childRealmFolders(parent, descriptors), &Folder::initFromRealmFolder);
 }
 
 std::optional<qint64> NoteManager::childFolderCount(const std::optional<QString> &parentIdentifier) const
@@ -401,9 +408,9 @@ std::optional<qint64> NoteManager::childFolderCount(const std::optional<QString>
     if (!m_state->realmManager)
         return 0;
     std::optional<RealmFolder> parent;
-    if (parentIdentifier && !m_state->realmManager->readRealmFolder(*parentIdentifier, parent))
+    if (parentIdentifier && !m_state->realmManager->records().readRealmFolder(*parentIdentifier, parent))
         return std::nullopt;
-    return m_state->realmManager->childFolderCount(parent);
+    return m_state->realmManager->records().childFolderCount(parent);
 }
 
 std::optional<QString> NoteManager::trashFolderIdentifier() const
@@ -423,12 +430,13 @@ std::optional<QString> NoteManager::allFolderIdentifier() const
 
 std::optional<QStringList> NoteManager::descendantFolderIdentifiers(const QString &identifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->descendantFolderIdentifiers(identifier) : QStringList();
+    return m_state->realmManager ? m_state->realmManager->records().descendantFolderIdentifiers(identifier)
+                                 : QStringList();
 }
 
 std::optional<qint64> NoteManager::noteCount(const QString &folderIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->noteCount(folderIdentifier) : 0;
+    return m_state->realmManager ? m_state->realmManager->records().noteCount(folderIdentifier) : 0;
 }
 
 std::optional<Folder> NoteManager::folder(const QString &identifier) const
@@ -441,7 +449,7 @@ std::optional<Folder> NoteManager::folder(const QString &identifier) const
 bool NoteManager::readFolder(const QString &identifier, std::optional<Folder> &folder) const
 {
     return readValue(
-        m_state->realmManager.get(), &RealmManager::readRealmFolder, identifier, &Folder::initFromRealmFolder, folder);
+        m_state->realmManager.get(), &RealmRecords::readRealmFolder, identifier, &Folder::initFromRealmFolder, folder);
 }
 
 bool NoteManager::isTrashFolder(const QString &identifier) const
@@ -455,7 +463,7 @@ NoteManager::Answer NoteManager::isFolderOfType(const QString &identifier, Folde
     if (!m_state->realmManager)
         return Answer::No;
     std::optional<RealmFolder> record;
-    if (!m_state->realmManager->readRealmFolder(identifier, record))
+    if (!m_state->realmManager->records().readRealmFolder(identifier, record))
         return Answer::Unreadable;
     return record && record->type == rawValue(type) ? Answer::Yes : Answer::No;
 }
@@ -473,27 +481,29 @@ NoteManager::Answer NoteManager::isAllFolder(const QString &identifier) const
 std::optional<qint64> NoteManager::trashNoteCount() const
 {
     const std::optional<QString> trash = trashFolderIdentifier();
-    return trash ? m_state->realmManager->noteCount(*trash) : 0;
+    return trash ? m_state->realmManager->records().noteCount(*trash) : 0;
 }
 
 std::optional<QStringList> NoteManager::noteIdentifiers(const QString &folderIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->noteIdentifiers(folderIdentifier) : QStringList();
+    return m_state->realmManager ? m_state->realmManager->records().noteIdentifiers(folderIdentifier) : QStringList();
 }
 
 std::optional<QMap<QDateTime, bool>> NoteManager::assignedDates(const QString &folderIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->assignedDates(folderIdentifier) : QMap<QDateTime, bool>();
+    return m_state->realmManager ? m_state->realmManager->records().assignedDates(folderIdentifier)
+                                 : QMap<QDateTime, bool>();
 }
 
 NoteManager::DetachedDatesRead NoteManager::detachedAssignedDates(const QString &folderIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->detachedAssignedDates(folderIdentifier) : DetachedDatesRead();
+    return m_state->realmManager ? m_state->realmManager->noteScans().detachedAssignedDates(folderIdentifier)
+                                 : DetachedDatesRead();
 }
 
 std::optional<QList<Note>> NoteManager::allNotes() const
 {
-    return m_state->realmManager ? valuesOf(m_state->realmManager->allRealmNotes(), &Note::initFromRealmNote)
+    return m_state->realmManager ? valuesOf(m_state->realmManager->records().allRealmNotes(), &Note::initFromRealmNote)
                                  : QList<Note>();
 }
 
@@ -501,7 +511,7 @@ bool NoteManager::forEachNote(const std::function<bool(const Note &)> &visit) co
 {
     if (!m_state->realmManager)
         return false;
-    return m_state->realmManager->forEachRealmNote(
+    return m_state->realmManager->noteScans().forEachRealmNote(
         [&](const RealmNote &record) { return visit(Note::initFromRealmNote(record)); });
 }
 
@@ -509,7 +519,7 @@ bool NoteManager::forEachNoteInSlices(int slices, const std::function<void(int s
 {
     if (!m_state->realmManager)
         return false;
-    return m_state->realmManager->forEachRealmNoteInSlices(
+    return m_state->realmManager->noteScans().forEachRealmNoteInSlices(
         slices, [&](int slice, const RealmNote &record) { visit(slice, Note::initFromRealmNote(record)); });
 }
 
@@ -517,7 +527,7 @@ bool NoteManager::forEachNoteOutline(const std::function<bool(qint64 position, c
 {
     if (!m_state->realmManager)
         return false;
-    return m_state->realmManager->forEachRealmNoteOutline(
+    return m_state->realmManager->noteScans().forEachRealmNoteOutline(
         [&](const RealmNote &record) { return visit(record.rowId(), Note::initFromRealmNote(record)); });
 }
 
@@ -526,7 +536,7 @@ bool NoteManager::forEachNewestNoteOutline(qint64 count, const std::optional<QSt
 {
     if (!m_state->realmManager)
         return false;
-    return m_state->realmManager->forEachNewestRealmNoteOutline(count, folderIdentifier,
+    return m_state->realmManager->noteScans().forEachNewestRealmNoteOutline(count, folderIdentifier,
         [&](const RealmNote &record) { visit(record.rowId(), Note::initFromRealmNote(record)); });
 }
 
@@ -534,7 +544,7 @@ NoteManager::DetachedOutlineRead NoteManager::detachedNoteOutlineRead() const
 {
     if (!m_state->realmManager)
         return {};
-    RealmManager::DetachedOutlineRead read = m_state->realmManager->detachedRealmNoteOutlineRead();
+    RealmManager::DetachedOutlineRead read = m_state->realmManager->noteScans().detachedRealmNoteOutlineRead();
     if (!read)
         return {};
     return [read](const std::function<bool(qint64 position, const Note &)> &visit) {
@@ -544,14 +554,14 @@ NoteManager::DetachedOutlineRead NoteManager::detachedNoteOutlineRead() const
 
 std::optional<qint64> NoteManager::noteCountBound() const
 {
-    return m_state->realmManager ? m_state->realmManager->realmNoteCountBound() : 0;
+    return m_state->realmManager ? m_state->realmManager->noteScans().realmNoteCountBound() : 0;
 }
 
 NoteManager::DetachedNoteRead NoteManager::detachedNoteRead() const
 {
     if (!m_state->realmManager)
         return {};
-    RealmManager::DetachedNoteRead read = m_state->realmManager->detachedRealmNoteRead();
+    RealmManager::DetachedNoteRead read = m_state->realmManager->noteScans().detachedRealmNoteRead();
     if (!read)
         return {};
     return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
@@ -564,7 +574,7 @@ NoteManager::DetachedNoteRead NoteManager::detachedRemainingFieldsRead() const
 {
     if (!m_state->realmManager)
         return {};
-    RealmManager::DetachedNoteRead read = m_state->realmManager->detachedRealmNoteRead(
+    RealmManager::DetachedNoteRead read = m_state->realmManager->noteScans().detachedRealmNoteRead(
         { RealmNoteKeys::identifier, RealmNoteKeys::summary, RealmNoteKeys::searchable,
             RealmNoteKeys::timeZoneIdentifier, RealmNoteKeys::dateCreated, RealmNoteKeys::dateEdited });
     if (!read)
@@ -579,18 +589,18 @@ std::optional<QList<Note>> NoteManager::notesWithTags(const QStringList &tagIden
 {
     if (!m_state->realmManager || tagIdentifiers.isEmpty())
         return QList<Note>();
-    return valuesOf(m_state->realmManager->realmNotesWithTags(tagIdentifiers), &Note::initFromRealmNote);
+    return valuesOf(m_state->realmManager->records().realmNotesWithTags(tagIdentifiers), &Note::initFromRealmNote);
 }
 
 std::optional<QString> NoteManager::setting(const QString &key) const
 {
-    return m_state->realmManager ? m_state->realmManager->setting(key) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->records().setting(key) : std::nullopt;
 }
 
 bool NoteManager::readSetting(const QString &key, std::optional<QString> &value) const
 {
     value.reset();
-    return m_state->realmManager && m_state->realmManager->readSetting(key, value);
+    return m_state->realmManager && m_state->realmManager->records().readSetting(key, value);
 }
 
 std::optional<Note> NoteManager::note(const QString &identifier) const
@@ -603,52 +613,54 @@ std::optional<Note> NoteManager::note(const QString &identifier) const
 bool NoteManager::readNote(const QString &identifier, std::optional<Note> &note) const
 {
     return readValue(
-        m_state->realmManager.get(), &RealmManager::readRealmNote, identifier, &Note::initFromRealmNote, note);
+        m_state->realmManager.get(), &RealmRecords::readRealmNote, identifier, &Note::initFromRealmNote, note);
 }
 
 std::optional<QList<Note>> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const
 {
     return m_state->realmManager
-        ? valuesOf(m_state->realmManager->realmNotesWithIdentifiers(identifiers), &Note::initFromRealmNote)
+        ? valuesOf(m_state->realmManager->records().realmNotesWithIdentifiers(identifiers), &Note::initFromRealmNote)
         : QList<Note>();
 }
 
 std::optional<QByteArray> NoteManager::contentData(const QString &noteIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->contentData(noteIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sideFiles().contentData(noteIdentifier) : std::nullopt;
 }
 
 std::optional<QString> NoteManager::contentProblem(const QString &noteIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->contentProblem(noteIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sideFiles().contentProblem(noteIdentifier) : std::nullopt;
 }
 
 std::optional<QStringList> NoteManager::attachments(const QString &noteIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->realmAttachments(noteIdentifier) : QStringList();
+    return m_state->realmManager ? m_state->realmManager->records().realmAttachments(noteIdentifier) : QStringList();
 }
 
 std::optional<QList<Attachment>> NoteManager::noteAttachments(const QString &noteIdentifier) const
 {
-    return m_state->realmManager
-        ? valuesOf(m_state->realmManager->realmAttachmentsOfNote(noteIdentifier), &Attachment::initFromRealmAttachment)
-        : QList<Attachment>();
+    return m_state->realmManager ? valuesOf(m_state->realmManager->records().realmAttachmentsOfNote(noteIdentifier),
+               &Attachment::initFromRealmAttachment)
+                                 : QList<Attachment>();
 }
 
 std::optional<QByteArray> NoteManager::attachmentData(const QString &attachmentIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->attachmentData(attachmentIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sideFiles().attachmentData(attachmentIdentifier)
+                                 : std::nullopt;
 }
 
 NoteManager::DetachedAttachmentPreparation NoteManager::detachedAttachmentPreparation() const
 {
-    return m_state->realmManager ? m_state->realmManager->detachedAttachmentPreparation()
+    return m_state->realmManager ? m_state->realmManager->sideFiles().detachedAttachmentPreparation()
                                  : DetachedAttachmentPreparation {};
 }
 
 NoteManager::DetachedContentPreparation NoteManager::detachedContentPreparation() const
 {
-    return m_state->realmManager ? m_state->realmManager->detachedContentPreparation() : DetachedContentPreparation {};
+    return m_state->realmManager ? m_state->realmManager->sideFiles().detachedContentPreparation()
+                                 : DetachedContentPreparation {};
 }
 
 NoteManager::DetachedCopyPlanning NoteManager::detachedCopyPlanning(
@@ -661,27 +673,31 @@ NoteManager::DetachedCopyPlanning NoteManager::detachedCopyPlanning(
 
 NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const
 {
-    return m_state->realmManager ? m_state->realmManager->detachedAttachmentCheck() : DetachedAttachmentCheck {};
+    return m_state->realmManager ? m_state->realmManager->sideFiles().detachedAttachmentCheck()
+                                 : DetachedAttachmentCheck {};
 }
 
 std::shared_ptr<AttachmentFileHold> NoteManager::holdAttachmentFiles(const QStringList &attachmentIdentifiers) const
 {
-    return m_state->realmManager ? m_state->realmManager->holdAttachmentFiles(attachmentIdentifiers) : nullptr;
+    return m_state->realmManager ? m_state->realmManager->sideFiles().holdAttachmentFiles(attachmentIdentifiers)
+                                 : nullptr;
 }
 
 std::optional<QByteArray> NoteManager::attachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sideFiles().attachmentThumbnailData(attachmentIdentifier)
+                                 : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::sealedAttachmentData(const QString &attachmentIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->sealedAttachmentData(attachmentIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sideFiles().sealedAttachmentData(attachmentIdentifier)
+                                 : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::openSealedData(const QByteArray &sealed) const
 {
-    return m_state->realmManager ? m_state->realmManager->openSealedData(sealed) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sideFiles().openSealedData(sealed) : std::nullopt;
 }
 
 NoteManager::DataSealer NoteManager::dataSealer() const
@@ -707,28 +723,29 @@ NoteManager::DataOpener NoteManager::dataOpener() const
 
 std::optional<QList<NoteSideFiles>> NoteManager::sideFilesOfNotes(const QStringList &noteIdentifiers) const
 {
-    return m_state->realmManager ? m_state->realmManager->sideFilesOfNotes(noteIdentifiers) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->records().sideFilesOfNotes(noteIdentifiers) : std::nullopt;
 }
 
 std::optional<SideFileReader> NoteManager::sideFileReader() const
 {
-    return m_state->realmManager ? std::optional(m_state->realmManager->sideFileReader()) : std::nullopt;
+    return m_state->realmManager ? std::optional(m_state->realmManager->sideFiles().sideFileReader()) : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->sealedContentData(noteIdentifier) : std::nullopt;
+    return m_state->realmManager ? m_state->realmManager->sideFiles().sealedContentData(noteIdentifier) : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    return m_state->realmManager ? m_state->realmManager->sealedAttachmentThumbnailData(attachmentIdentifier)
-                                 : std::nullopt;
+    return m_state->realmManager
+        ? m_state->realmManager->sideFiles().sealedAttachmentThumbnailData(attachmentIdentifier)
+        : std::nullopt;
 }
 
 QList<std::optional<QByteArray>> NoteManager::openSealedDataList(const QList<QByteArray> &sealed) const
 {
-    return m_state->realmManager ? m_state->realmManager->openSealedDataList(sealed)
+    return m_state->realmManager ? m_state->realmManager->sideFiles().openSealedDataList(sealed)
                                  : QList<std::optional<QByteArray>>(sealed.size());
 }
 
@@ -741,13 +758,13 @@ std::optional<Attachment> NoteManager::attachment(const QString &attachmentIdent
 
 bool NoteManager::readAttachment(const QString &attachmentIdentifier, std::optional<Attachment> &attachment) const
 {
-    return readValue(m_state->realmManager.get(), &RealmManager::readRealmAttachment, attachmentIdentifier,
+    return readValue(m_state->realmManager.get(), &RealmRecords::readRealmAttachment, attachmentIdentifier,
         &Attachment::initFromRealmAttachment, attachment);
 }
 
 std::optional<QList<Tag>> NoteManager::allTags() const
 {
-    return m_state->realmManager ? valuesOf(m_state->realmManager->allRealmTags(), &Tag::initFromRealmTag)
+    return m_state->realmManager ? valuesOf(m_state->realmManager->records().allRealmTags(), &Tag::initFromRealmTag)
                                  : QList<Tag>();
 }
 
@@ -760,12 +777,12 @@ std::optional<Tag> NoteManager::tag(const QString &identifier) const
 
 bool NoteManager::readTag(const QString &identifier, std::optional<Tag> &tag) const
 {
-    return readValue(m_state->realmManager.get(), &RealmManager::readRealmTag, identifier, &Tag::initFromRealmTag, tag);
+    return readValue(m_state->realmManager.get(), &RealmRecords::readRealmTag, identifier, &Tag::initFromRealmTag, tag);
 }
 
 std::optional<QList<TagAssignment>> NoteManager::tagAssignments(const QString &noteIdentifier) const
 {
-    return m_state->realmManager ? valuesOf(
-               m_state->realmManager->realmTagAssignments(noteIdentifier), &TagAssignment::initFromRealmTagAssignment)
+    return m_state->realmManager ? valuesOf(m_state->realmManager->records().realmTagAssignments(noteIdentifier),
+               &TagAssignment::initFromRealmTagAssignment)
                                  : QList<TagAssignment>();
 }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <utility>
 
+class AttachmentFileHold;
 struct LibraryState;
 
 // The store facade: the one object the rest of the program asks about the journal library. It

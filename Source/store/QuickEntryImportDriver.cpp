@@ -4,6 +4,7 @@
 #include "platform/SecureBytes.h"
 #include "platform/WriteTransaction.h"
 #include "store/ImportLock.h"
+#include "store/ImportedQuickEntries.h"
 #include "store/LibraryState.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImport.h"
@@ -196,12 +197,12 @@ void QuickEntryImportDriver::settleAfterImport(
     if (report.sealedUnderEarlierPassword == 0)
         m_state.passwords->forgetEarlierPasswordsWhenUnneeded(password);
     // The record of an imported quick entry is needed while it still waits.
-    if (m_state.executing || !realmManager->hasImportedQuickEntries())
+    if (m_state.executing || !realmManager->importedQuickEntries().hasImportedQuickEntries())
         return;
     const std::optional<QSet<QString>> waiting = share.sharedNoteIdentifiers();
     if (!waiting)
         return;
     WriteTransaction write(*realmManager->realm());
-    if (write.isActive() && realmManager->forgetImportedQuickEntriesExcept(*waiting))
+    if (write.isActive() && realmManager->importedQuickEntries().forgetImportedQuickEntriesExcept(*waiting))
         write.commit();
 }

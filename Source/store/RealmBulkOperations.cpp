@@ -4,6 +4,7 @@
 #include "platform/Progress.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmNoteWriter.h"
 #include "store/SideFileReader.h"
 
 #include <QDir>
@@ -272,7 +273,7 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveAllNotes(
     // records are changed in memory first (with the progress), then their rows by one statement:
     // rewriting each whole row costs several times as much.
     std::optional<QList<RealmNote>> moved
-        = moveNotes(m_manager.realmNotes(fromFolderIdentifier), 1, toFolderIdentifier);
+        = moveNotes(m_manager.records().realmNotes(fromFolderIdentifier), 1, toFolderIdentifier);
     const Query<RealmNote> rows
         = m_realm.objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier));
     if (!moved || m_realm.setText(rows, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved->size())
@@ -283,13 +284,13 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveAllNotes(
 std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
-    return moveNotes(m_manager.realmNotesWithIdentifiers(noteIdentifiers), 0, toFolderIdentifier);
+    return moveNotes(m_manager.records().realmNotesWithIdentifiers(noteIdentifiers), 0, toFolderIdentifier);
 }
 
 std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied)
 {
-    const std::optional<QList<RealmNote>> sources = m_manager.realmNotesWithIdentifiers(noteIdentifiers);
+    const std::optional<QList<RealmNote>> sources = m_manager.records().realmNotesWithIdentifiers(noteIdentifiers);
     if (!sources)
         return std::nullopt;
     BulkProgress progress(sources->size());
@@ -312,12 +313,12 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         // record that cannot be read is no text missing. Each file is read once: why one does not
         // open is told from that read.
         std::optional<RealmContent> contentRecord;
-        if (!m_manager.readRealmContent(source.identifier, contentRecord))
+        if (!m_manager.records().readRealmContent(source.identifier, contentRecord))
             return false;
         // A copy made ahead stands while the source is stored as it was then.
         if (std::optional<PreparedSideFiles::NoteCopy> ahead
             = prepared ? prepared->takeNoteCopy(source.identifier) : std::nullopt) {
-            const std::optional<QStringList> attachments = m_manager.realmAttachments(source.identifier);
+            const std::optional<QStringList> attachments = m_manager.records().realmAttachments(source.identifier);
             if (!attachments)
                 return false;
             if (ahead->sourceDateEdited == source.dateEdited && ahead->sourceSummary == source.summary
@@ -328,7 +329,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
                 const std::optional<TagAssignmentLog> tags = copiedTags(source.identifier, ahead->copyIdentifier);
                 if (!tags)
                     return false;
-                std::optional<RealmManager::NoteObjects> objects = m_manager.makeCopiedNoteObjects(
+                std::optional<RealmManager::NoteObjects> objects = m_manager.noteWriter().makeCopiedNoteObjects(
                     copyOf(source, ahead->copyIdentifier, toFolderIdentifier, QByteArray(), Paperclips(), *tags),
                     *ahead);
                 if (!objects)
@@ -354,12 +355,12 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
 
         Paperclips paperclips;
-        const std::optional<QStringList> attachments = m_manager.realmAttachments(source.identifier);
+        const std::optional<QStringList> attachments = m_manager.records().realmAttachments(source.identifier);
         if (!attachments)
             return false;
         for (const QString &attachment : *attachments) {
             std::optional<RealmAttachment> record;
-            if (!m_manager.readRealmAttachment(attachment, record))
+            if (!m_manager.records().readRealmAttachment(attachment, record))
                 return false;
             if (!record)
                 continue;
@@ -383,7 +384,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         if (!tags)
             return false;
 
-        std::optional<RealmManager::NoteObjects> objects = m_manager.makeNoteObjects(
+        std::optional<RealmManager::NoteObjects> objects = m_manager.noteWriter().makeNoteObjects(
             copyOf(source, copyIdentifier, toFolderIdentifier, content.bytes, paperclips, *tags));
         if (!objects)
             return false;
@@ -403,7 +404,8 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
 std::optional<TagAssignmentLog> RealmBulkOperations::copiedTags(
     const QString &sourceIdentifier, const QString &copyIdentifier) const
 {
-    const std::optional<QList<RealmTagAssignment>> assignments = m_manager.realmTagAssignments(sourceIdentifier);
+    const std::optional<QList<RealmTagAssignment>> assignments
+        = m_manager.records().realmTagAssignments(sourceIdentifier);
     if (!assignments)
         return std::nullopt;
     TagAssignmentLog tags;
@@ -460,12 +462,12 @@ RealmManager::DetachedCopyPlanning RealmBulkOperations::detachedCopyPlanning(Dat
 
 bool RealmBulkOperations::emptyTrash()
 {
-    const std::optional<QString> trash = m_manager.trashFolderIdentifier();
+    const std::optional<QString> trash = m_manager.records().trashFolderIdentifier();
     if (!trash)
         return false;
     // A read that fails is no empty Trash, and files whose records cannot be read are not left
     // behind by the records' removal: either fails the whole change.
-    const std::optional<QStringList> read = m_manager.noteIdentifiers(*trash);
+    const std::optional<QStringList> read = m_manager.records().noteIdentifiers(*trash);
     if (!read)
         return false;
     const QStringList &notes = *read;

@@ -26,7 +26,7 @@ public:
         const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
     std::optional<QList<RealmNote>> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     std::optional<QList<RealmManager::NoteObjects>> copyNotes(
-        const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied);
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied = nullptr);
     // For other threads, touching no manager: see RealmManager::detachedCopyPlanning.
     static RealmManager::DetachedCopyPlanning detachedCopyPlanning(DatabaseConfiguration readers,
         const SideFileJournal &sideFiles, const QString &blobPassword, const QStringList &noteIdentifiers,

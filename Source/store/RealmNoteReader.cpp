@@ -101,6 +101,17 @@ RealmManager::DetachedNoteRead RealmNoteReader::detachedRead(
     return SlicedNoteRead(std::move(readers), bounds, properties);
 }
 
+std::optional<RealmNoteReader::CalendarJournals> RealmNoteReader::calendarJournals(const RealmRecords &records)
+{
+    std::optional<RealmFolder> all;
+    std::optional<RealmFolder> trash;
+    if (!records.readRealmFolderOfType(FolderType::All, all)
+        || !records.readRealmFolderOfType(FolderType::Trash, trash))
+        return std::nullopt;
+    return CalendarJournals { all ? std::optional(all->identifier) : std::nullopt,
+        trash ? std::optional(trash->identifier) : std::nullopt };
+}
+
 std::optional<QMap<QDateTime, bool>> RealmNoteReader::assignedDates(const ObjectDatabase &database,
     const QString &folderIdentifier, const QString &allIdentifier, const std::optional<QString> &trashIdentifier)
 {

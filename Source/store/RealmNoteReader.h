@@ -21,7 +21,7 @@ class RealmNoteReader
 public:
     explicit RealmNoteReader(const ObjectDatabase &realm);
 
-    // RealmManager::forEachRealmNoteInSlices, its other slices on connections opened with readers.
+    // RealmNoteScans::forEachRealmNoteInSlices, its other slices on connections opened with readers.
     bool forEachInSlices(const DatabaseConfiguration &readers, int slices,
         const std::function<void(int slice, const RealmNote &)> &visit) const;
     bool forEachOutline(const std::function<bool(const RealmNote &)> &visit) const;
@@ -33,9 +33,17 @@ public:
     // See SlicedNoteRead: every property of each record when properties is empty.
     RealmManager::DetachedNoteRead detachedRead(DatabaseConfiguration readers, const QStringList &properties = {}) const;
 
-    // RealmManager::sideFilesOfNotes.
+    // RealmRecords::sideFilesOfNotes.
     std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
 
+    // The identifiers of the journals that the calendar's reads need, each none when there is none.
+    struct CalendarJournals
+    {
+        std::optional<QString> all;
+        std::optional<QString> trash;
+    };
+    // None when a read failed.
+    static std::optional<CalendarJournals> calendarJournals(const RealmRecords &records);
     // The days of the entries of a journal (of every journal outside the Trash for the All journal);
     // none when the read failed.
     static std::optional<QMap<QDateTime, bool>> assignedDates(const ObjectDatabase &database,

@@ -3,6 +3,7 @@
 
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmSideFiles.h"
 #include "store/SideFileReader.h"
 
 #include <QDebug>
@@ -204,7 +205,7 @@ bool RealmNoteWriter::stageTakenContent(Note &note, const QString &fileName)
     }
     if (m_sideFiles.stageWrite(SideFileJournal::Directory::Content, fileName, *sealed))
         return true;
-    note.convenienceContentData = m_manager.openSealedData(*sealed);
+    note.convenienceContentData = m_manager.sideFiles().openSealedData(*sealed);
     return false;
 }
 
@@ -299,11 +300,11 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
         return {};
     }
-    std::optional<RealmNote> record = m_manager.realmNote(note.identifier);
+    std::optional<RealmNote> record = m_manager.records().realmNote(note.identifier);
     if (!record)
         return {};
     std::optional<RealmContent> content;
-    if (!m_manager.readRealmContent(note.identifier, content) || !content
+    if (!m_manager.records().readRealmContent(note.identifier, content) || !content
         || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
         return {};
 
@@ -315,7 +316,7 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
             update.tagAssignmentsToAdd.append(tagAssignmentRecord(entry));
         } else if (entry.status == TagAssignmentStatus::Unassigned) {
             std::optional<RealmTagAssignment> stored;
-            if (!m_manager.readRealmTagAssignment(entry.identifier, stored))
+            if (!m_manager.records().readRealmTagAssignment(entry.identifier, stored))
                 return {};
             if (stored)
                 update.tagAssignmentsToRemove.append(*stored);
@@ -337,7 +338,7 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         } else if (paperclip.status == PaperclipStatus::Deleted) {
             // A record that cannot be read would outlive its files.
             std::optional<RealmAttachment> stored;
-            written = m_manager.readRealmAttachment(paperclip.identifier, stored)
+            written = m_manager.records().readRealmAttachment(paperclip.identifier, stored)
                 && stageAttachmentPairRemoval(paperclip.identifier);
             if (stored)
                 update.attachmentsToRemove.append(*stored);
@@ -359,9 +360,9 @@ bool RealmNoteWriter::deleteNote(const RealmNote &record)
 {
     // Records that cannot be read would leave their files behind once the records are gone.
     std::optional<RealmContent> content;
-    if (!m_manager.readRealmContent(record.identifier, content))
+    if (!m_manager.records().readRealmContent(record.identifier, content))
         return false;
-    const std::optional<QStringList> read = m_manager.realmAttachments(record.identifier);
+    const std::optional<QStringList> read = m_manager.records().realmAttachments(record.identifier);
     if (!read)
         return false;
     const QStringList &attachments = *read;

@@ -4,6 +4,10 @@
 #include "platform/ObjectDatabase.h"
 #include "store/FolderType.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/ImportedQuickEntries.h"
+#include "store/RealmBulkOperations.h"
+#include "store/RealmNoteWriter.h"
+#include "store/RealmSideFiles.h"
 #include "store/SaveRequest.h"
 
 #include <QFile>
@@ -64,7 +68,7 @@ bool SaveTransactionApplier::restoreReleasedContents()
         if (!released.keptPath.isEmpty() && file.open(QIODevice::ReadOnly)) {
             const QByteArray sealed = file.readAll();
             if (file.error() == QFileDevice::NoError)
-                content = m_realm.openSealedData(sealed);
+                content = m_realm.sideFiles().openSealedData(sealed);
         }
         if (content)
             released.transaction->note->convenienceContentData = std::move(*content);
@@ -75,7 +79,7 @@ bool SaveTransactionApplier::restoreReleasedContents()
 
 bool SaveTransactionApplier::acceptsEntriesInto(const QString &folderIdentifier) const
 {
-    const std::optional<RealmFolder> target = m_realm.realmFolder(folderIdentifier);
+    const std::optional<RealmFolder> target = m_realm.records().realmFolder(folderIdentifier);
     return target && target->type != rawValue(FolderType::All) && target->type != rawValue(FolderType::Smart);
 }
 
@@ -91,61 +95,62 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
         // read makes none.
         std::optional<RealmFolder> parent;
         if (folder.parentIdentifier && !folder.parentIdentifier->isEmpty()
-            && !realm.readRealmFolder(*folder.parentIdentifier, parent))
+            && !realm.records().readRealmFolder(*folder.parentIdentifier, parent))
             return false;
-        return realm.addFolder(folder.identifier, folder.name, parent, folder.type).has_value();
+        return realm.records().addFolder(folder.identifier, folder.name, parent, folder.type).has_value();
     }
     case SaveTransactionType::DeleteFolder: {
         if (!transaction.identifier)
             return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        const std::optional<RealmFolder> folder = realm.records().realmFolder(*transaction.identifier);
         if (!folder || isSpecialFolderType(folder->type))
             return false;
-        return realm.deleteFolder(*transaction.identifier);
+        return realm.records().deleteFolder(*transaction.identifier);
     }
     case SaveTransactionType::RenameFolder: {
         if (!transaction.identifier || !transaction.newName)
             return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        const std::optional<RealmFolder> folder = realm.records().realmFolder(*transaction.identifier);
         if (!folder || folder->type == rawValue(FolderType::All) || folder->type == rawValue(FolderType::Smart)
             || folder->type == rawValue(FolderType::Trash))
             return false;
-        return realm.renameFolder(*transaction.identifier, *transaction.newName);
+        return realm.records().renameFolder(*transaction.identifier, *transaction.newName);
     }
     case SaveTransactionType::AssignFolderToNewParent: {
         if (!transaction.identifier)
             return false;
-        const std::optional<RealmFolder> folder = realm.realmFolder(*transaction.identifier);
+        const std::optional<RealmFolder> folder = realm.records().realmFolder(*transaction.identifier);
         if (!folder || isSpecialFolderType(folder->type))
             return false;
         std::optional<QString> parent = transaction.identifier2;
         if (parent && parent->isEmpty())
             parent.reset();
         // A journal moved under a parent that is not stored would drop out of the tree.
-        if (parent && !realm.realmFolder(*parent))
+        if (parent && !realm.records().realmFolder(*parent))
             return false;
-        return realm.setFolderParent(*transaction.identifier, parent);
+        return realm.records().setFolderParent(*transaction.identifier, parent);
     }
     case SaveTransactionType::PutSetting:
-        return transaction.setting && realm.putSetting(transaction.setting->value, transaction.setting->key);
+        return transaction.setting && realm.records().putSetting(transaction.setting->value, transaction.setting->key);
     case SaveTransactionType::AddTag:
-        return transaction.tag && realm.addTag(transaction.tag->identifier, transaction.tag->name).has_value();
+        return transaction.tag
+            && realm.records().addTag(transaction.tag->identifier, transaction.tag->name).has_value();
     case SaveTransactionType::DeleteTag: {
         if (!transaction.identifier)
             return false;
-        const bool deleted = realm.deleteTag(*transaction.identifier);
-        realm.deleteTagAssignments(*transaction.identifier);
+        const bool deleted = realm.records().deleteTag(*transaction.identifier);
+        realm.records().deleteTagAssignments(*transaction.identifier);
         return deleted;
     }
     case SaveTransactionType::RenameTag:
         return transaction.identifier && transaction.newName
-            && realm.renameTag(*transaction.identifier, *transaction.newName);
+            && realm.records().renameTag(*transaction.identifier, *transaction.newName);
     case SaveTransactionType::CopyNotes: {
         if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
             return false;
         transaction.uncopiedNotes.clear();
-        std::optional<QList<RealmManager::NoteObjects>> copies
-            = realm.copyNotes(*transaction.identifiers, *transaction.identifier, &transaction.uncopiedNotes);
+        std::optional<QList<RealmManager::NoteObjects>> copies = realm.bulkOperations().copyNotes(
+            *transaction.identifiers, *transaction.identifier, &transaction.uncopiedNotes);
         if (!copies)
             return false;
         for (RealmManager::NoteObjects &copy : *copies) {
@@ -158,7 +163,8 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
     case SaveTransactionType::MoveNotes: {
         if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
             return false;
-        std::optional<QList<RealmNote>> moved = realm.moveNotes(*transaction.identifiers, *transaction.identifier);
+        std::optional<QList<RealmNote>> moved
+            = realm.bulkOperations().moveNotes(*transaction.identifiers, *transaction.identifier);
         if (!moved)
             return false;
         for (RealmNote &record : *moved) {
@@ -171,7 +177,7 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
         if (!transaction.identifier || !transaction.identifier2 || !acceptsEntriesInto(*transaction.identifier2))
             return false;
         const std::optional<QList<RealmNote>> moved
-            = realm.moveAllNotes(*transaction.identifier, *transaction.identifier2);
+            = realm.bulkOperations().moveAllNotes(*transaction.identifier, *transaction.identifier2);
         if (!moved)
             return false;
         for (const RealmNote &record : *moved)
@@ -179,22 +185,23 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
         return true;
     }
     case SaveTransactionType::EmptyTrash: {
-        const std::optional<QStringList> emptied = realm.noteIdentifiers(HardcodedFolderIdentifiers::trash());
+        const std::optional<QStringList> emptied = realm.records().noteIdentifiers(HardcodedFolderIdentifiers::trash());
         if (!emptied)
             return false;
         transaction.returnedNoteIdentifiers = *emptied;
-        return realm.emptyTrash();
+        return realm.bulkOperations().emptyTrash();
     }
     case SaveTransactionType::AddNote: {
         if (!transaction.note)
             return false;
         std::optional<RealmManager::NoteObjects> objects = m_releasesContent
-            ? realm.makeNoteObjectsTakingContent(*transaction.note)
-            : realm.makeNoteObjects(*transaction.note);
+            ? realm.noteWriter().makeNoteObjectsTakingContent(*transaction.note)
+            : realm.noteWriter().makeNoteObjects(*transaction.note);
         if (objects && m_releasesContent)
             m_released.append({ &transaction, objects->content.identifier, QString() });
         return objects && addNoteObjects(*objects)
-            && (!transaction.exchangeIdentifier || realm.recordImportedQuickEntry(*transaction.exchangeIdentifier));
+            && (!transaction.exchangeIdentifier
+                || realm.importedQuickEntries().recordImportedQuickEntry(*transaction.exchangeIdentifier));
     }
     case SaveTransactionType::UpdateNote:
         return transaction.note && applyUpdateNote(*transaction.note);
@@ -220,7 +227,7 @@ bool SaveTransactionApplier::addNoteObjects(RealmManager::NoteObjects &objects)
 
 bool SaveTransactionApplier::applyUpdateNote(const Note &note)
 {
-    RealmManager::NoteUpdate update = m_realm.updateNote(note);
+    RealmManager::NoteUpdate update = m_realm.noteWriter().updateNote(note);
     if (!update.content || !update.note)
         return false;
     ObjectDatabase &database = *m_realm.realm();

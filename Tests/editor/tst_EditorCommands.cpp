@@ -108,7 +108,7 @@ QMap<QString, QByteArray> entryFiles(NoteManager &store, const QString &identifi
 {
     QMap<QString, QByteArray> files;
     const QString content
-        = *store.contentDirectoryPath() + '/' + store.realmManager()->realmContent(identifier)->identifier;
+        = *store.contentDirectoryPath() + '/' + store.realmManager()->records().realmContent(identifier)->identifier;
     files.insert(content, fileBytes(content));
     for (const QString &attachment : store.attachments(identifier).value_or(QStringList())) {
         for (const QString &name : { attachment, attachment + ".thumb" }) {
@@ -123,8 +123,8 @@ QMap<QString, QByteArray> entryFiles(NoteManager &store, const QString &identifi
 QString addUnreadableEntry(EditorWorld &world, const QString &folderIdentifier)
 {
     const QString identifier = world.addEntry(folderIdentifier, "Damaged words.", 2);
-    const QString path
-        = *world.store.contentDirectoryPath() + '/' + world.store.realmManager()->realmContent(identifier)->identifier;
+    const QString path = *world.store.contentDirectoryPath() + '/'
+        + world.store.realmManager()->records().realmContent(identifier)->identifier;
     QFile file(path);
     char byte = 0;
     if (!file.open(QIODevice::ReadWrite) || !file.seek(60) || !file.getChar(&byte) || !file.seek(60)

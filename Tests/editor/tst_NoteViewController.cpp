@@ -110,7 +110,7 @@ class tst_NoteViewController : public QObject
 
     QString contentFilePath(const QString &noteIdentifier) const
     {
-        const auto content = m_world->store.realmManager()->realmContent(noteIdentifier);
+        const auto content = m_world->store.realmManager()->records().realmContent(noteIdentifier);
         return content ? *m_world->store.contentDirectoryPath() + '/' + content->identifier : QString();
     }
 

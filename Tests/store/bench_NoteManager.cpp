@@ -55,7 +55,7 @@ int main(int argc, char **argv)
         RealmManager manager(
             key, *creator.realmStorePath(), *creator.contentDirectoryPath(), *creator.attachmentDirectoryPath());
         manager.connect();
-        manager.setting(QStringLiteral("blobPassword"));
+        manager.records().setting(QStringLiteral("blobPassword"));
     });
     out << QStringLiteral("SQLCipher keying and first query: %1 ms\n").arg(keying, 0, 'f', 3);
 

@@ -60,13 +60,13 @@ Library build(const QString &directory, int entries)
     timer.start();
     ObjectDatabase &db = *manager.realm();
     WriteTransaction transaction(db);
-    manager.addFolder(All, QStringLiteral("All Journals"), std::nullopt, FolderType::All);
+    manager.records().addFolder(All, QStringLiteral("All Journals"), std::nullopt, FolderType::All);
     for (int j = 0; j < JournalCount; ++j) {
         const FolderType type = j == 0 ? FolderType::Unfiled : (j == 1 ? FolderType::Trash : FolderType::Regular);
-        manager.addFolder(journalIdentifier(j), QStringLiteral("Journal %1").arg(j), std::nullopt, type);
+        manager.records().addFolder(journalIdentifier(j), QStringLiteral("Journal %1").arg(j), std::nullopt, type);
     }
     for (int t = 0; t < TagCount; ++t)
-        manager.addTag(QStringLiteral("Tag-%1").arg(t), QStringLiteral("tag %1").arg(t));
+        manager.records().addTag(QStringLiteral("Tag-%1").arg(t), QStringLiteral("tag %1").arg(t));
 
     const qint64 tenYears = 10LL * 365 * 86400 * 1000;
     const qint64 start = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
@@ -134,18 +134,19 @@ Figures run(const QString &directory, int entries)
             qFatal("cannot open the library");
     });
     report(QStringLiteral("noteIdentifiers of one journal"), QStringLiteral("identifiers"), 7,
-           [&] { count = manager->noteIdentifiers(journalIdentifier(7))->size(); });
+        [&] { count = manager->records().noteIdentifiers(journalIdentifier(7))->size(); });
     report(QStringLiteral("allRealmNotes"), QStringLiteral("records"), 5,
-        [&] { count = manager->allRealmNotes()->size(); });
+        [&] { count = manager->records().allRealmNotes()->size(); });
     report(QStringLiteral("realmNotesWithTags, two tags"), QStringLiteral("records"), 5, [&] {
-        count = manager->realmNotesWithTags({ QStringLiteral("Tag-0"), QStringLiteral("Tag-1") })
+        count = manager->records()
+                    .realmNotesWithTags({ QStringLiteral("Tag-0"), QStringLiteral("Tag-1") })
                     .value_or(QList<RealmNote>())
                     .size();
     });
     report(QStringLiteral("assignedDates of All"), QStringLiteral("days"), 7,
-        [&] { count = manager->assignedDates(All)->size(); });
+        [&] { count = manager->records().assignedDates(All)->size(); });
     report(QStringLiteral("assignedDates of one journal"), QStringLiteral("days"), 7,
-        [&] { count = manager->assignedDates(journalIdentifier(7))->size(); });
+        [&] { count = manager->records().assignedDates(journalIdentifier(7))->size(); });
 
     // Per-entry lookups that editing, copying and emptying the Trash make.
     QRandomGenerator random(7);
@@ -154,11 +155,11 @@ Figures run(const QString &directory, int entries)
         sample << library.noteIdentifiers.at(random.bounded(int(library.noteIdentifiers.size())));
     report(QStringLiteral("1000 x realmContent"), {}, 5, [&] {
         for (const QString &identifier : sample)
-            manager->realmContent(identifier);
+            manager->records().realmContent(identifier);
     });
     report(QStringLiteral("1000 x realmTagAssignments"), {}, 5, [&] {
         for (const QString &identifier : sample)
-            manager->realmTagAssignments(identifier);
+            manager->records().realmTagAssignments(identifier);
     });
     return figures;
 }

@@ -8,7 +8,9 @@
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmBulkOperations.h"
 #include "store/RealmManager.h"
+#include "store/RealmNoteWriter.h"
 #include "support/BenchmarkTiming.h"
 
 #include <QCoreApplication>
@@ -60,7 +62,7 @@ int main(int argc, char **argv)
     ObjectDatabase &db = *manager.realm();
     {
         WriteTransaction transaction(db);
-        manager.addFolder(Trash, QStringLiteral("Trash"), std::nullopt, FolderType::Trash);
+        manager.records().addFolder(Trash, QStringLiteral("Trash"), std::nullopt, FolderType::Trash);
         transaction.commit();
     }
 
@@ -96,7 +98,7 @@ int main(int argc, char **argv)
                                                     QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc(),
                                                     QDateTime::currentDateTimeUtc(), "Europe/Berlin", false, "", 0, 0,
                                                     content, paperclips, TagAssignmentLog());
-            std::optional<RealmManager::NoteObjects> objects = manager.makeNoteObjects(note);
+            std::optional<RealmManager::NoteObjects> objects = manager.noteWriter().makeNoteObjects(note);
             if (!objects)
                 qFatal("cannot add an entry");
             store(db, *objects);
@@ -112,7 +114,7 @@ int main(int argc, char **argv)
     // Copy: three containers opened, three sealed and three files written per entry.
     const double copy = elapsed([&] {
         WriteTransaction transaction(db);
-        std::optional<QList<RealmManager::NoteObjects>> copies = manager.copyNotes(added, Trash);
+        std::optional<QList<RealmManager::NoteObjects>> copies = manager.bulkOperations().copyNotes(added, Trash);
         if (!copies || copies->size() != entries)
             qFatal("cannot copy the entries");
         for (RealmManager::NoteObjects &objects : *copies)
@@ -127,7 +129,7 @@ int main(int argc, char **argv)
     // The copies went to the Trash: empty it.
     const double empty = elapsed([&] {
         WriteTransaction transaction(db);
-        if (!manager.emptyTrash() || !transaction.commit())
+        if (!manager.bulkOperations().emptyTrash() || !transaction.commit())
             qFatal("cannot empty the Trash");
     });
     std::printf("empty a Trash of %d entries with %d files: %.0f ms (target: under 1000 ms)\n", entries, 3 * entries,

@@ -6,6 +6,7 @@
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/ImportedQuickEntries.h"
 #include "store/LibraryCheck.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -41,7 +42,8 @@ const QString Password = QStringLiteral("correct horse");
 static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isAllFolder(All))>);
 static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isSmartFolder(All))>);
 static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isQuickEntryImported(All))>);
-static_assert(!std::is_constructible_v<bool, decltype(std::declval<RealmManager>().isQuickEntryImported(All))>);
+static_assert(!std::is_constructible_v<bool,
+              decltype(std::declval<RealmManager>().importedQuickEntries().isQuickEntryImported(All))>);
 
 // The item as another program sees it, through secret-tool.
 std::optional<QString> secretToolLookup(const QString &generic = Generic)

@@ -69,9 +69,9 @@ class tst_RealmManager : public QObject
 
     void addSpecialJournals(RealmManager &manager)
     {
-        QVERIFY(manager.addFolder(All, QStringLiteral("All Journals"), std::nullopt, FolderType::All));
-        QVERIFY(manager.addFolder(Unfiled, QStringLiteral("Unfiled"), std::nullopt, FolderType::Unfiled));
-        QVERIFY(manager.addFolder(Trash, QStringLiteral("Trash"), std::nullopt, FolderType::Trash));
+        QVERIFY(manager.records().addFolder(All, QStringLiteral("All Journals"), std::nullopt, FolderType::All));
+        QVERIFY(manager.records().addFolder(Unfiled, QStringLiteral("Unfiled"), std::nullopt, FolderType::Unfiled));
+        QVERIFY(manager.records().addFolder(Trash, QStringLiteral("Trash"), std::nullopt, FolderType::Trash));
     }
 
     static RealmNote note(const QString &identifier, const QString &folder, const QDateTime &assigned = {},
@@ -131,7 +131,8 @@ private Q_SLOTS:
     {
         write([&](RealmManager &manager) {
             addSpecialJournals(manager);
-            QVERIFY(manager.addFolder("Folder-1", QStringLiteral("Zanzibar diaries"), std::nullopt, FolderType::Regular));
+            QVERIFY(manager.records().addFolder(
+                "Folder-1", QStringLiteral("Zanzibar diaries"), std::nullopt, FolderType::Regular));
         });
         ObjectDatabase *first = m_manager->realm();
 
@@ -168,17 +169,17 @@ private Q_SLOTS:
         QVERIFY(!m_manager->connect());
         QVERIFY(again.finish().startsWith("Error connecting to database: "));
         QCOMPARE(m_manager->realm(), second);
-        QCOMPARE(m_manager->allRealmFolders()->size(), 4);
+        QCOMPARE(m_manager->records().allRealmFolders()->size(), 4);
     }
 
     void connectOpensAMissingOrEmptyLibrary()
     {
         // A missing file becomes a new, empty library.
-        QVERIFY(m_manager->allRealmFolders()->isEmpty());
-        QCOMPARE(m_manager->rootFolderCount(), 0);
-        QVERIFY(m_manager->allRealmTags()->isEmpty());
-        QVERIFY(m_manager->assignedDates(All)->isEmpty());
-        QVERIFY(!m_manager->trashFolderIdentifier());
+        QVERIFY(m_manager->records().allRealmFolders()->isEmpty());
+        QCOMPARE(m_manager->records().rootFolderCount(), 0);
+        QVERIFY(m_manager->records().allRealmTags()->isEmpty());
+        QVERIFY(m_manager->records().assignedDates(All)->isEmpty());
+        QVERIFY(!m_manager->records().trashFolderIdentifier());
 
         // A directory that does not exist cannot hold one.
         auto nowhere = makeManager(m_dir.filePath(QStringLiteral("missing/Database.realm")), Crypto::randomBytes(64));
@@ -241,8 +242,8 @@ private Q_SLOTS:
         stored.longitude = 13.405;
         write([&](RealmManager &manager) {
             QVERIFY(manager.realm()->add(stored));
-            const auto top = manager.addFolder("A", "top", std::nullopt, FolderType::Trash);
-            QVERIFY(manager.addFolder("B", "child", top, FolderType::Regular));
+            const auto top = manager.records().addFolder("A", "top", std::nullopt, FolderType::Trash);
+            QVERIFY(manager.records().addFolder("B", "child", top, FolderType::Regular));
             RealmFolder damaged;
             damaged.identifier = QStringLiteral("C");
             damaged.type = 301;
@@ -253,25 +254,26 @@ private Q_SLOTS:
             attachment.filename = QStringLiteral("photo.jpg");
             attachment.type = QStringLiteral("public.jpeg");
             QVERIFY(manager.realm()->add(attachment));
-            QVERIFY(manager.addTag("T", "tag"));
+            QVERIFY(manager.records().addTag("T", "tag"));
         });
         assign("a1", "T", "n1");
 
-        const Note value = Note::initFromRealmNote(*m_manager->realmNote("n1"));
+        const Note value = Note::initFromRealmNote(*m_manager->records().realmNote("n1"));
         QCOMPARE(value, Note::initWithIdentifier("n1", "J", stored.summary, stored.searchable, stored.dateCreated,
                                                  stored.dateEdited, stored.dateAssigned, stored.timeZoneIdentifier,
                                                  true, stored.weather, 52.52, 13.405, std::nullopt, std::nullopt,
                                                  std::nullopt));
 
-        const Folder top = Folder::initFromRealmFolder(*m_manager->realmFolder("A"));
+        const Folder top = Folder::initFromRealmFolder(*m_manager->records().realmFolder("A"));
         QCOMPARE(top.parentIdentifier, std::optional(QString()));
         QCOMPARE(top.type, FolderType::Trash);
-        QCOMPARE(Folder::initFromRealmFolder(*m_manager->realmFolder("B")).parentIdentifier, QStringLiteral("A"));
-        QCOMPARE(Folder::initFromRealmFolder(*m_manager->realmFolder("C")).type, FolderType::Regular);
+        QCOMPARE(
+            Folder::initFromRealmFolder(*m_manager->records().realmFolder("B")).parentIdentifier, QStringLiteral("A"));
+        QCOMPARE(Folder::initFromRealmFolder(*m_manager->records().realmFolder("C")).type, FolderType::Regular);
 
-        QCOMPARE(Tag::initFromRealmTag(*m_manager->realmTag("T")), Tag::initWithIdentifier("T", "tag"));
-        QCOMPARE(TagAssignment::initFromRealmTagAssignment(*m_manager->realmTagAssignment("a1")),
-                 TagAssignment::initWithIdentifier("a1", "T", "n1"));
+        QCOMPARE(Tag::initFromRealmTag(*m_manager->records().realmTag("T")), Tag::initWithIdentifier("T", "tag"));
+        QCOMPARE(TagAssignment::initFromRealmTagAssignment(*m_manager->records().realmTagAssignment("a1")),
+            TagAssignment::initWithIdentifier("a1", "T", "n1"));
         const auto attachment = m_manager->realm()->objects<RealmAttachment>().first();
         QCOMPARE(Attachment::initFromRealmAttachment(*attachment),
                  Attachment::initWithIdentifier("Attachment-1", "n1", "photo.jpg", "public.jpeg"));
@@ -279,13 +281,13 @@ private Q_SLOTS:
 
     void settingsHoldOneValuePerKey()
     {
-        QVERIFY(!m_manager->setting(QStringLiteral("privacyEnabled")));
+        QVERIFY(!m_manager->records().setting(QStringLiteral("privacyEnabled")));
         write([](RealmManager &manager) {
-            QVERIFY(manager.putSetting(QStringLiteral("yes"), QStringLiteral("privacyEnabled")));
-            QVERIFY(manager.putSetting(QStringLiteral("no"), QStringLiteral("privacyEnabled")));
-            QVERIFY(manager.putSetting(QStringLiteral("1"), QStringLiteral("databaseVersion")));
+            QVERIFY(manager.records().putSetting(QStringLiteral("yes"), QStringLiteral("privacyEnabled")));
+            QVERIFY(manager.records().putSetting(QStringLiteral("no"), QStringLiteral("privacyEnabled")));
+            QVERIFY(manager.records().putSetting(QStringLiteral("1"), QStringLiteral("databaseVersion")));
         });
-        QCOMPARE(m_manager->setting(QStringLiteral("privacyEnabled")), QStringLiteral("no"));
+        QCOMPARE(m_manager->records().setting(QStringLiteral("privacyEnabled")), QStringLiteral("no"));
         QCOMPARE(m_manager->realm()->objects<RealmSetting>().count(), 2);
     }
 
@@ -293,69 +295,70 @@ private Q_SLOTS:
     {
         write([&](RealmManager &manager) {
             addSpecialJournals(manager);
-            const auto a = manager.addFolder("A", "travel", std::nullopt, FolderType::Regular);
-            const auto b = manager.addFolder("B", "Zebra", a, FolderType::Regular);
-            manager.addFolder("C", "deep", b, FolderType::Regular);
-            manager.addFolder("D", "apple", a, FolderType::Regular);
-            manager.addFolder("E", "Émile", a, FolderType::Regular);
+            const auto a = manager.records().addFolder("A", "travel", std::nullopt, FolderType::Regular);
+            const auto b = manager.records().addFolder("B", "Zebra", a, FolderType::Regular);
+            manager.records().addFolder("C", "deep", b, FolderType::Regular);
+            manager.records().addFolder("D", "apple", a, FolderType::Regular);
+            manager.records().addFolder("E", "Émile", a, FolderType::Regular);
             QVERIFY(b && b->parentIdentifier == "A");
         });
 
-        QCOMPARE(
-            identifiersOf(*m_manager->childRealmFolders(std::nullopt, {})), (QStringList { All, Unfiled, Trash, "A" }));
-        QCOMPARE(m_manager->childFolderCount(std::nullopt), 4);
-        QVERIFY(m_manager->realmFolder(All)->parentIdentifier.isEmpty());
+        QCOMPARE(identifiersOf(*m_manager->records().childRealmFolders(std::nullopt, {})),
+            (QStringList { All, Unfiled, Trash, "A" }));
+        QCOMPARE(m_manager->records().childFolderCount(std::nullopt), 4);
+        QVERIFY(m_manager->records().realmFolder(All)->parentIdentifier.isEmpty());
 
-        const std::optional<RealmFolder> a = m_manager->realmFolder("A");
-        QCOMPARE(identifiersOf(*m_manager->childRealmFolders(a, {})), (QStringList { "B", "D", "E" }));
-        QCOMPARE(m_manager->childFolderCount(a), 3);
+        const std::optional<RealmFolder> a = m_manager->records().realmFolder("A");
+        QCOMPARE(identifiersOf(*m_manager->records().childRealmFolders(a, {})), (QStringList { "B", "D", "E" }));
+        QCOMPARE(m_manager->records().childFolderCount(a), 3);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QList<SortDescriptor> byName { { RealmFolderKeys::name, true,
                                                SortDescriptor::Comparison::LocalizedCaseInsensitive } };
-        QCOMPARE(identifiersOf(*m_manager->childRealmFolders(a, byName)), (QStringList { "D", "E", "B" }));
+        QCOMPARE(identifiersOf(*m_manager->records().childRealmFolders(a, byName)), (QStringList { "D", "E", "B" }));
         QLocale::setDefault(QLocale::c());
         const QList<SortDescriptor> sidebar { { RealmFolderKeys::type, true }, { RealmFolderKeys::name, true } };
-        QCOMPARE(identifiersOf(*m_manager->childRealmFolders(std::nullopt, sidebar)),
+        QCOMPARE(identifiersOf(*m_manager->records().childRealmFolders(std::nullopt, sidebar)),
             (QStringList { All, Unfiled, "A", Trash }));
 
-        QCOMPARE(m_manager->descendantFolderIdentifiers("A"), (QStringList { "B", "C", "D", "E" }));
-        QCOMPARE(m_manager->descendantFolderIdentifiers("C"), QStringList());
-        QCOMPARE(m_manager->descendantFolderIdentifiers("nope"), QStringList());
+        QCOMPARE(m_manager->records().descendantFolderIdentifiers("A"), (QStringList { "B", "C", "D", "E" }));
+        QCOMPARE(m_manager->records().descendantFolderIdentifiers("C"), QStringList());
+        QCOMPARE(m_manager->records().descendantFolderIdentifiers("nope"), QStringList());
 
         // A sort key from a view that names no property fails clearly and runs nothing.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("query not run: RealmFolder has no property"));
-        QVERIFY(!m_manager->childRealmFolders(a, { { "name DESC; --", true } }));
+        QVERIFY(!m_manager->records().childRealmFolders(a, { { "name DESC; --", true } }));
     }
 
     void journalChanges()
     {
         write([&](RealmManager &manager) {
             addSpecialJournals(manager);
-            QVERIFY(manager.addFolder("A", "a", std::nullopt, FolderType::Regular));
-            QVERIFY(manager.addFolder("B", "b", manager.realmFolder("A"), FolderType::Regular));
-            QVERIFY(manager.addFolder("C", "c", manager.realmFolder("B"), FolderType::Regular));
-            QVERIFY(!manager.addFolder("A", "taken", std::nullopt, FolderType::Regular));
+            QVERIFY(manager.records().addFolder("A", "a", std::nullopt, FolderType::Regular));
+            QVERIFY(manager.records().addFolder("B", "b", manager.records().realmFolder("A"), FolderType::Regular));
+            QVERIFY(manager.records().addFolder("C", "c", manager.records().realmFolder("B"), FolderType::Regular));
+            QVERIFY(!manager.records().addFolder("A", "taken", std::nullopt, FolderType::Regular));
 
-            QVERIFY(manager.renameFolder("B", "bee"));
-            QVERIFY(!manager.renameFolder("nope", "x"));
-            QVERIFY(manager.setFolderParent("C", std::nullopt));
-            QVERIFY(manager.setFolderParent("C", QStringLiteral("B")));
-            QVERIFY(!manager.setFolderParent("nope", QStringLiteral("A")));
+            QVERIFY(manager.records().renameFolder("B", "bee"));
+            QVERIFY(!manager.records().renameFolder("nope", "x"));
+            QVERIFY(manager.records().setFolderParent("C", std::nullopt));
+            QVERIFY(manager.records().setFolderParent("C", QStringLiteral("B")));
+            QVERIFY(!manager.records().setFolderParent("nope", QStringLiteral("A")));
         });
-        QCOMPARE(m_manager->realmFolder("A")->name, QStringLiteral("a"));
-        QCOMPARE(m_manager->realmFolder("B")->name, QStringLiteral("bee"));
-        QCOMPARE(m_manager->realmFolder("C")->parentIdentifier, QStringLiteral("B"));
+        QCOMPARE(m_manager->records().realmFolder("A")->name, QStringLiteral("a"));
+        QCOMPARE(m_manager->records().realmFolder("B")->name, QStringLiteral("bee"));
+        QCOMPARE(m_manager->records().realmFolder("C")->parentIdentifier, QStringLiteral("B"));
         // Changes keep the journal's place in database order.
-        QCOMPARE(identifiersOf(*m_manager->allRealmFolders()), (QStringList { All, Unfiled, Trash, "A", "B", "C" }));
+        QCOMPARE(identifiersOf(*m_manager->records().allRealmFolders()),
+            (QStringList { All, Unfiled, Trash, "A", "B", "C" }));
 
         // Deleting a journal leaves its children with a parent that names no journal.
         write([](RealmManager &manager) {
-            QVERIFY(manager.deleteFolder("B"));
-            QVERIFY(!manager.deleteFolder("B"));
+            QVERIFY(manager.records().deleteFolder("B"));
+            QVERIFY(!manager.records().deleteFolder("B"));
         });
-        QCOMPARE(m_manager->realmFolder("C")->parentIdentifier, QStringLiteral("B"));
-        QVERIFY(!identifiersOf(*m_manager->childRealmFolders(std::nullopt, {})).contains("C"));
-        QVERIFY(m_manager->childRealmFolders(m_manager->realmFolder("A"), {})->isEmpty());
+        QCOMPARE(m_manager->records().realmFolder("C")->parentIdentifier, QStringLiteral("B"));
+        QVERIFY(!identifiersOf(*m_manager->records().childRealmFolders(std::nullopt, {})).contains("C"));
+        QVERIFY(m_manager->records().childRealmFolders(m_manager->records().realmFolder("A"), {})->isEmpty());
     }
 
     void journalsCannotMoveIntoTheirOwnSubtree_data()
@@ -372,14 +375,14 @@ private Q_SLOTS:
         QFETCH(QString, journal);
         QFETCH(QString, newParent);
         write([&](RealmManager &manager) {
-            manager.addFolder("A", "a", std::nullopt, FolderType::Regular);
-            manager.addFolder("B", "b", manager.realmFolder("A"), FolderType::Regular);
-            manager.addFolder("C", "c", manager.realmFolder("B"), FolderType::Regular);
+            manager.records().addFolder("A", "a", std::nullopt, FolderType::Regular);
+            manager.records().addFolder("B", "b", manager.records().realmFolder("A"), FolderType::Regular);
+            manager.records().addFolder("C", "c", manager.records().realmFolder("B"), FolderType::Regular);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be moved into itself"));
-            QVERIFY(!manager.setFolderParent(journal, newParent));
+            QVERIFY(!manager.records().setFolderParent(journal, newParent));
         });
-        QVERIFY(m_manager->realmFolder("A")->parentIdentifier.isEmpty());
-        QCOMPARE(m_manager->descendantFolderIdentifiers("A"), (QStringList { "B", "C" }));
+        QVERIFY(m_manager->records().realmFolder("A")->parentIdentifier.isEmpty());
+        QCOMPARE(m_manager->records().descendantFolderIdentifiers("A"), (QStringList { "B", "C" }));
     }
 
     void damagedTreeWithACycleIsWalkedOnce()
@@ -394,24 +397,24 @@ private Q_SLOTS:
                 QVERIFY(manager.realm()->add(folder));
             }
         });
-        QCOMPARE(m_manager->descendantFolderIdentifiers("P"), (QStringList { "Q", "R", "T" }));
-        QCOMPARE(m_manager->descendantFolderIdentifiers("Q"), (QStringList { "R", "P", "T" }));
-        QCOMPARE(m_manager->descendantFolderIdentifiers("S"), QStringList());
-        QVERIFY(m_manager->childRealmFolders(std::nullopt, {})->isEmpty());
+        QCOMPARE(m_manager->records().descendantFolderIdentifiers("P"), (QStringList { "Q", "R", "T" }));
+        QCOMPARE(m_manager->records().descendantFolderIdentifiers("Q"), (QStringList { "R", "P", "T" }));
+        QCOMPARE(m_manager->records().descendantFolderIdentifiers("S"), QStringList());
+        QVERIFY(m_manager->records().childRealmFolders(std::nullopt, {})->isEmpty());
     }
 
     void specialJournalsAreFoundByType()
     {
-        QVERIFY(!m_manager->trashRealmFolder());
-        QVERIFY(!m_manager->allFolderIdentifier());
+        QVERIFY(!m_manager->records().trashRealmFolder());
+        QVERIFY(!m_manager->records().allFolderIdentifier());
         write([&](RealmManager &manager) {
             addSpecialJournals(manager);
-            QVERIFY(manager.addFolder("Trash2", "Second trash", std::nullopt, FolderType::Trash));
+            QVERIFY(manager.records().addFolder("Trash2", "Second trash", std::nullopt, FolderType::Trash));
         });
-        QCOMPARE(m_manager->trashFolderIdentifier(), Trash);
-        QCOMPARE(m_manager->allFolderIdentifier(), All);
-        QCOMPARE(m_manager->unfiledFolderIdentifier(), Unfiled);
-        QCOMPARE(m_manager->unfiledRealmFolder()->name, QStringLiteral("Unfiled"));
+        QCOMPARE(m_manager->records().trashFolderIdentifier(), Trash);
+        QCOMPARE(m_manager->records().allFolderIdentifier(), All);
+        QCOMPARE(m_manager->records().unfiledFolderIdentifier(), Unfiled);
+        QCOMPARE(m_manager->records().unfiledRealmFolder()->name, QStringLiteral("Unfiled"));
     }
 
     void entryQueries()
@@ -423,15 +426,15 @@ private Q_SLOTS:
             content.noteIdentifier = QStringLiteral("n3");
             QVERIFY(manager.realm()->add(content));
         });
-        QCOMPARE(m_manager->noteCount("J"), 2);
-        QCOMPARE(m_manager->noteCount("nope"), 0);
-        QCOMPARE(m_manager->noteIdentifiers("J"), (QStringList { "n1", "n3" }));
-        QCOMPARE(identifiersOf(*m_manager->realmNotes("J")), (QStringList { "n1", "n3" }));
-        QCOMPARE(identifiersOf(*m_manager->allRealmNotes()), (QStringList { "n1", "n2", "n3" }));
-        QCOMPARE(m_manager->realmNote("n2")->folderIdentifier, QStringLiteral("K"));
-        QVERIFY(!m_manager->realmNote("nope"));
-        QCOMPARE(m_manager->realmContent("n3")->identifier, QStringLiteral("Content-1"));
-        QVERIFY(!m_manager->realmContent("n1"));
+        QCOMPARE(m_manager->records().noteCount("J"), 2);
+        QCOMPARE(m_manager->records().noteCount("nope"), 0);
+        QCOMPARE(m_manager->records().noteIdentifiers("J"), (QStringList { "n1", "n3" }));
+        QCOMPARE(identifiersOf(*m_manager->records().realmNotes("J")), (QStringList { "n1", "n3" }));
+        QCOMPARE(identifiersOf(*m_manager->records().allRealmNotes()), (QStringList { "n1", "n2", "n3" }));
+        QCOMPARE(m_manager->records().realmNote("n2")->folderIdentifier, QStringLiteral("K"));
+        QVERIFY(!m_manager->records().realmNote("nope"));
+        QCOMPARE(m_manager->records().realmContent("n3")->identifier, QStringLiteral("Content-1"));
+        QVERIFY(!m_manager->records().realmContent("n1"));
     }
 
     void entriesWithTags_data()
@@ -457,7 +460,7 @@ private Q_SLOTS:
         assign("t5", "blue", "n2");
         assign("t6", "blue", "n3");
         assign("t7", "red", "n2"); // the same tag twice on one entry
-        const std::optional<QList<RealmNote>> tagged = m_manager->realmNotesWithTags(tags);
+        const std::optional<QList<RealmNote>> tagged = m_manager->records().realmNotesWithTags(tags);
         QVERIFY(tagged);
         QCOMPARE(identifiersOf(*tagged), expected);
     }
@@ -475,17 +478,17 @@ private Q_SLOTS:
             note("binned", Trash, local(2024, 4, 5, 9, 0), true),
         });
 
-        const QMap<QDateTime, bool> journal = *m_manager->assignedDates("J");
+        const QMap<QDateTime, bool> journal = *m_manager->records().assignedDates("J");
         QCOMPARE(journal.keys(), (QList { local(2024, 3, 30, 0, 0), local(2024, 3, 31, 0, 0) }));
         QCOMPARE(journal.value(local(2024, 3, 30, 0, 0)), false);
         QCOMPARE(journal.value(local(2024, 3, 31, 0, 0)), true);
 
-        const QMap<QDateTime, bool> all = *m_manager->assignedDates(All);
+        const QMap<QDateTime, bool> all = *m_manager->records().assignedDates(All);
         QCOMPARE(all.keys(), (QList { local(2024, 3, 30, 0, 0), local(2024, 3, 31, 0, 0), local(2024, 4, 2, 0, 0) }));
         QCOMPARE(all.value(local(2024, 4, 2, 0, 0)), false);
 
-        QCOMPARE(m_manager->assignedDates(Trash)->keys(), QList { local(2024, 4, 5, 0, 0) });
-        QVERIFY(m_manager->assignedDates("empty")->isEmpty());
+        QCOMPARE(m_manager->records().assignedDates(Trash)->keys(), QList { local(2024, 4, 5, 0, 0) });
+        QVERIFY(m_manager->records().assignedDates("empty")->isEmpty());
     }
 
     void calendarAgreesWithStartOfDayAcrossClockChanges_data()
@@ -516,7 +519,7 @@ private Q_SLOTS:
             expected[startOfDay(assigned)] |= i % 7 == 0;
         }
         addNotes(notes);
-        const QMap<QDateTime, bool> days = *m_manager->assignedDates(All);
+        const QMap<QDateTime, bool> days = *m_manager->records().assignedDates(All);
         qputenv("TZ", "Europe/Berlin");
         tzset();
         QCOMPARE(days, expected);
@@ -525,57 +528,57 @@ private Q_SLOTS:
     void calendarNeedsTheAllJournal()
     {
         addNotes({ note("n1", "J", local(2024, 1, 1, 12, 0)) });
-        QVERIFY(m_manager->assignedDates("J")->isEmpty());
+        QVERIFY(m_manager->records().assignedDates("J")->isEmpty());
     }
 
     void tagChanges()
     {
         write([](RealmManager &manager) {
-            QVERIFY(manager.addTag("T1", "Zebra"));
-            QVERIFY(manager.addTag("T2", "apple"));
-            QVERIFY(manager.addTag("T3", "mango"));
-            QVERIFY(!manager.addTag("T1", "taken"));
+            QVERIFY(manager.records().addTag("T1", "Zebra"));
+            QVERIFY(manager.records().addTag("T2", "apple"));
+            QVERIFY(manager.records().addTag("T3", "mango"));
+            QVERIFY(!manager.records().addTag("T1", "taken"));
         });
-        QCOMPARE(identifiersOf(*m_manager->allRealmTags()), (QStringList { "T2", "T3", "T1" }));
+        QCOMPARE(identifiersOf(*m_manager->records().allRealmTags()), (QStringList { "T2", "T3", "T1" }));
         write([](RealmManager &manager) {
-            QVERIFY(manager.renameTag("T1", "banana"));
-            QVERIFY(!manager.renameTag("nope", "x"));
+            QVERIFY(manager.records().renameTag("T1", "banana"));
+            QVERIFY(!manager.records().renameTag("nope", "x"));
         });
-        QCOMPARE(identifiersOf(*m_manager->allRealmTags()), (QStringList { "T2", "T1", "T3" }));
-        QCOMPARE(m_manager->realmTag("T1")->name, QStringLiteral("banana"));
+        QCOMPARE(identifiersOf(*m_manager->records().allRealmTags()), (QStringList { "T2", "T1", "T3" }));
+        QCOMPARE(m_manager->records().realmTag("T1")->name, QStringLiteral("banana"));
         // The order is the names' collation order, accents and case included; equal names keep the
         // order they were added in.
         write([](RealmManager &manager) {
-            QVERIFY(manager.addTag("T4", QStringLiteral("\u00C9t\u00E9")));
-            QVERIFY(manager.addTag("T5", "Apple"));
-            QVERIFY(manager.addTag("T6", "eta"));
-            QVERIFY(manager.addTag("T7", "Zulu"));
+            QVERIFY(manager.records().addTag("T4", QStringLiteral("\u00C9t\u00E9")));
+            QVERIFY(manager.records().addTag("T5", "Apple"));
+            QVERIFY(manager.records().addTag("T6", "eta"));
+            QVERIFY(manager.records().addTag("T7", "Zulu"));
         });
         QStringList collated;
-        for (const QList<RealmTag> tags = m_manager->allRealmTags().value(); const RealmTag &tag : tags)
+        for (const QList<RealmTag> tags = m_manager->records().allRealmTags().value(); const RealmTag &tag : tags)
             collated << tag.name;
         QStringList expected = collated;
         std::stable_sort(expected.begin(), expected.end(), TextCollation::lessThan);
         QCOMPARE(collated, expected);
-        QCOMPARE(identifiersOf(*m_manager->allRealmTags()).mid(0, 2), (QStringList { "T2", "T5" }));
+        QCOMPARE(identifiersOf(*m_manager->records().allRealmTags()).mid(0, 2), (QStringList { "T2", "T5" }));
 
         assign("a1", "T1", "n1");
         assign("a2", "T2", "n1");
         assign("a3", "T1", "n2");
-        QCOMPARE(identifiersOf(*m_manager->realmTagAssignments("n1")), (QStringList { "a1", "a2" }));
-        QCOMPARE(m_manager->realmTagAssignment("a3")->tagIdentifier, QStringLiteral("T1"));
-        QVERIFY(!m_manager->realmTagAssignment("nope"));
+        QCOMPARE(identifiersOf(*m_manager->records().realmTagAssignments("n1")), (QStringList { "a1", "a2" }));
+        QCOMPARE(m_manager->records().realmTagAssignment("a3")->tagIdentifier, QStringLiteral("T1"));
+        QVERIFY(!m_manager->records().realmTagAssignment("nope"));
 
         // Deleting a tag leaves its assignments until they are deleted by tag.
         write([](RealmManager &manager) {
-            QVERIFY(manager.deleteTag("T1"));
-            QVERIFY(!manager.deleteTag("T1"));
+            QVERIFY(manager.records().deleteTag("T1"));
+            QVERIFY(!manager.records().deleteTag("T1"));
         });
-        QVERIFY(!m_manager->realmTag("T1"));
-        QVERIFY(m_manager->realmTagAssignment("a1"));
-        write([](RealmManager &manager) { manager.deleteTagAssignments("T1"); });
-        QCOMPARE(identifiersOf(*m_manager->realmTagAssignments("n1")), QStringList { "a2" });
-        QVERIFY(m_manager->realmTagAssignments("n2")->isEmpty());
+        QVERIFY(!m_manager->records().realmTag("T1"));
+        QVERIFY(m_manager->records().realmTagAssignment("a1"));
+        write([](RealmManager &manager) { manager.records().deleteTagAssignments("T1"); });
+        QCOMPARE(identifiersOf(*m_manager->records().realmTagAssignments("n1")), QStringList { "a2" });
+        QVERIFY(m_manager->records().realmTagAssignments("n2")->isEmpty());
     }
 };
 

@@ -6,7 +6,11 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/PendingFileChange.h"
 #include "store/PreparedSideFiles.h"
+#include "store/RealmBulkOperations.h"
 #include "store/RealmManager.h"
+#include "store/RealmNoteScans.h"
+#include "store/RealmNoteWriter.h"
+#include "store/RealmSideFiles.h"
 #include "support/BytesRead.h"
 #include "support/ReadFailingRealmManager.h"
 
@@ -137,14 +141,14 @@ class tst_RealmManagerEntries : public QObject
     {
         if (!m_manager->realm()->beginWrite())
             return false;
-        const bool stored = store(*m_manager, m_manager->makeNoteObjects(note));
+        const bool stored = store(*m_manager, m_manager->noteWriter().makeNoteObjects(note));
         return m_manager->realm()->commitWrite() && stored;
     }
 
     void addTrash()
     {
         QVERIFY(m_manager->realm()->beginWrite());
-        QVERIFY(m_manager->addFolder(Trash, QStringLiteral("Trash"), std::nullopt, FolderType::Trash));
+        QVERIFY(m_manager->records().addFolder(Trash, QStringLiteral("Trash"), std::nullopt, FolderType::Trash));
         QVERIFY(m_manager->realm()->commitWrite());
     }
 
@@ -175,7 +179,7 @@ private Q_SLOTS:
                                   { "Z", "T3", "other", TagAssignmentStatus::AlreadyAssigned } });
 
         QVERIFY(m_manager->realm()->beginWrite());
-        const std::optional<RealmManager::NoteObjects> objects = m_manager->makeNoteObjects(note);
+        const std::optional<RealmManager::NoteObjects> objects = m_manager->noteWriter().makeNoteObjects(note);
         QVERIFY(objects);
         // Before the commit only temporaries exist.
         for (const QString &name : sideFiles())
@@ -197,18 +201,18 @@ private Q_SLOTS:
         QStringList expected { objects->content.identifier, a, a + ".thumb" };
         expected.sort();
         QCOMPARE(sideFiles(), expected);
-        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("{\\rtf1 body}"));
-        QCOMPARE(m_manager->attachmentData(a), QByteArray("data of " + a.toUtf8()));
-        QCOMPARE(m_manager->attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
+        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("{\\rtf1 body}"));
+        QCOMPARE(m_manager->sideFiles().attachmentData(a), QByteArray("data of " + a.toUtf8()));
+        QCOMPARE(m_manager->sideFiles().attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
         // Read still sealed and opened side by side, they give the same bytes, in order.
-        const QList<QByteArray> sealed { m_manager->sealedContentData(noteIdentifier).value(),
-                                         m_manager->sealedAttachmentData(a).value(),
-                                         m_manager->sealedAttachmentThumbnailData(a).value() };
-        QVERIFY(m_manager->openSealedDataList(sealed)
-                == (QList<std::optional<QByteArray>> { QByteArray("{\\rtf1 body}"), QByteArray("data of " + a.toUtf8()),
-                                                       QByteArray("thumb of " + a.toUtf8()) }));
-        QCOMPARE(*m_manager->realmAttachments(noteIdentifier), QStringList { a });
-        QVERIFY(m_manager->realmAttachments("nope")->isEmpty());
+        const QList<QByteArray> sealed { m_manager->sideFiles().sealedContentData(noteIdentifier).value(),
+            m_manager->sideFiles().sealedAttachmentData(a).value(),
+            m_manager->sideFiles().sealedAttachmentThumbnailData(a).value() };
+        QVERIFY(m_manager->sideFiles().openSealedDataList(sealed)
+            == (QList<std::optional<QByteArray>> { QByteArray("{\\rtf1 body}"), QByteArray("data of " + a.toUtf8()),
+                QByteArray("thumb of " + a.toUtf8()) }));
+        QCOMPARE(*m_manager->records().realmAttachments(noteIdentifier), QStringList { a });
+        QVERIFY(m_manager->records().realmAttachments("nope")->isEmpty());
         // Sealed under the blob password.
         QFile file(QDir(contentDirectory()).filePath(objects->content.identifier));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -223,8 +227,8 @@ private Q_SLOTS:
         QVERIFY(addCommitted(entry(noteIdentifier, "J", "old text",
                                    { paperclip(a, PaperclipStatus::New), paperclip(d, PaperclipStatus::New) },
                                    { { "X", "T1", noteIdentifier, TagAssignmentStatus::NewlyAssigned } })));
-        const RealmNote before = *m_manager->realmNote(noteIdentifier);
-        const QString contentFile = m_manager->realmContent(noteIdentifier)->identifier;
+        const RealmNote before = *m_manager->records().realmNote(noteIdentifier);
+        const QString contentFile = m_manager->records().realmContent(noteIdentifier)->identifier;
 
         Note edited = entry(noteIdentifier, "K", "new text",
                             { paperclip(a, PaperclipStatus::Existing), paperclip(b, PaperclipStatus::New),
@@ -236,7 +240,7 @@ private Q_SLOTS:
         edited.favorite = false;
 
         QVERIFY(m_manager->realm()->beginWrite());
-        RealmManager::NoteUpdate update = m_manager->updateNote(edited);
+        RealmManager::NoteUpdate update = m_manager->noteWriter().updateNote(edited);
         QVERIFY(update.content && update.note);
         QCOMPARE(update.content->identifier, contentFile);
         QCOMPARE(identifiersOf(update.attachmentsToAdd), QStringList { b });
@@ -249,22 +253,22 @@ private Q_SLOTS:
         for (const RealmAttachment &removed : update.attachmentsToRemove)
             QVERIFY(m_manager->realm()->remove(removed));
         // Nothing on disk changes before the commit.
-        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("old text"));
-        QVERIFY(m_manager->attachmentData(d));
+        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("old text"));
+        QVERIFY(m_manager->sideFiles().attachmentData(d));
         QVERIFY(m_manager->realm()->commitWrite());
 
-        const RealmNote after = *m_manager->realmNote(noteIdentifier);
+        const RealmNote after = *m_manager->records().realmNote(noteIdentifier);
         QCOMPARE(after.dateCreated, before.dateCreated);
         QCOMPARE(after.dateEdited, edited.dateEdited);
         QCOMPARE(after.folderIdentifier, QStringLiteral("K"));
         QVERIFY(!after.favorite);
-        QCOMPARE(m_manager->realmContent(noteIdentifier)->identifier, contentFile);
-        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("new text"));
-        QCOMPARE(m_manager->attachmentData(b), QByteArray("data of " + b.toUtf8()));
-        QVERIFY(!m_manager->attachmentData(c));
+        QCOMPARE(m_manager->records().realmContent(noteIdentifier)->identifier, contentFile);
+        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("new text"));
+        QCOMPARE(m_manager->sideFiles().attachmentData(b), QByteArray("data of " + b.toUtf8()));
+        QVERIFY(!m_manager->sideFiles().attachmentData(c));
         QVERIFY(!QFile::exists(QDir(attachmentDirectory()).filePath(d)));
         QVERIFY(!QFile::exists(QDir(attachmentDirectory()).filePath(d + ".thumb")));
-        QVERIFY(m_manager->attachmentData(a));
+        QVERIFY(m_manager->sideFiles().attachmentData(a));
     }
 
     void updatingAnUnknownEntryChangesNothing_data()
@@ -281,19 +285,19 @@ private Q_SLOTS:
         if (withContentRecord) {
             QVERIFY(addCommitted(entry(noteIdentifier, "J", "text")));
             QVERIFY(m_manager->realm()->beginWrite());
-            QVERIFY(m_manager->realm()->remove(*m_manager->realmContent(noteIdentifier)));
+            QVERIFY(m_manager->realm()->remove(*m_manager->records().realmContent(noteIdentifier)));
             QVERIFY(m_manager->realm()->commitWrite());
         }
         const QStringList files = sideFiles();
         QVERIFY(m_manager->realm()->beginWrite());
-        const RealmManager::NoteUpdate update = m_manager->updateNote(
+        const RealmManager::NoteUpdate update = m_manager->noteWriter().updateNote(
             entry(noteIdentifier, "K", "new", { paperclip(newAttachment(), PaperclipStatus::New) }));
         QVERIFY(m_manager->realm()->commitWrite());
         QVERIFY(!update.content && !update.note);
         QVERIFY(update.attachmentsToAdd.isEmpty() && update.tagAssignmentsToAdd.isEmpty());
         QCOMPARE(sideFiles(), files);
         if (withContentRecord)
-            QCOMPARE(m_manager->realmNote(noteIdentifier)->folderIdentifier, QStringLiteral("J"));
+            QCOMPARE(m_manager->records().realmNote(noteIdentifier)->folderIdentifier, QStringLiteral("J"));
     }
 
     void aRolledBackTransactionLeavesEveryFileAsItWas()
@@ -304,17 +308,17 @@ private Q_SLOTS:
         const QStringList files = sideFiles();
 
         QVERIFY(m_manager->realm()->beginWrite());
-        QVERIFY(m_manager->updateNote(entry(noteIdentifier, "J", "dropped",
-                                            { paperclip(a, PaperclipStatus::Deleted),
-                                              paperclip(newAttachment(), PaperclipStatus::New) }))
+        QVERIFY(m_manager->noteWriter()
+                    .updateNote(entry(noteIdentifier, "J", "dropped",
+                        { paperclip(a, PaperclipStatus::Deleted), paperclip(newAttachment(), PaperclipStatus::New) }))
                     .note);
-        QVERIFY(m_manager->makeNoteObjects(entry(newNote(), "J", "dropped too")));
-        QVERIFY(m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        QVERIFY(m_manager->noteWriter().makeNoteObjects(entry(newNote(), "J", "dropped too")));
+        QVERIFY(m_manager->noteWriter().deleteNote(*m_manager->records().realmNote(noteIdentifier)));
         m_manager->realm()->cancelWrite();
 
         QCOMPARE(sideFiles(), files);
-        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("kept"));
-        QVERIFY(m_manager->attachmentThumbnailData(a));
+        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("kept"));
+        QVERIFY(m_manager->sideFiles().attachmentThumbnailData(a));
     }
 
     void filesWrittenAheadAreTakenAsTheyAre_data()
@@ -337,7 +341,8 @@ private Q_SLOTS:
         Paperclips clips;
         clips.add(paperclip(a, PaperclipStatus::New));
 
-        const RealmManager::DetachedAttachmentPreparation prepare = m_manager->detachedAttachmentPreparation();
+        const RealmManager::DetachedAttachmentPreparation prepare
+            = m_manager->sideFiles().detachedAttachmentPreparation();
         QVERIFY(prepare);
         QList<std::pair<int, int>> progress;
         std::shared_ptr<PreparedSideFiles> prepared = std::async(std::launch::async, [&] {
@@ -358,7 +363,7 @@ private Q_SLOTS:
             stored.data = QByteArray("other data");
         QVERIFY(m_manager->realm()->beginWrite());
         m_manager->setPreparedSideFiles(prepared);
-        QVERIFY(m_manager->updateNote(entry(noteIdentifier, "J", "text", { stored })).note);
+        QVERIFY(m_manager->noteWriter().updateNote(entry(noteIdentifier, "J", "text", { stored })).note);
         if (ending == "rollback")
             m_manager->realm()->cancelWrite();
         else
@@ -375,8 +380,8 @@ private Q_SLOTS:
             QVERIFY(data.open(QIODevice::ReadOnly));
             QCOMPARE(data.readAll(), sealedAhead);
         } else if (ending == "other bytes") {
-            QCOMPARE(m_manager->attachmentData(a), QByteArray("other data"));
-            QCOMPARE(m_manager->attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
+            QCOMPARE(m_manager->sideFiles().attachmentData(a), QByteArray("other data"));
+            QCOMPARE(m_manager->sideFiles().attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
         }
         QCOMPARE(prepared->count(), ending == "other bytes" ? 1 : 0);
         prepared.reset();
@@ -400,7 +405,7 @@ private Q_SLOTS:
         QFETCH(QString, ending);
         const QString noteIdentifier = newNote();
         const QByteArray content("{\\rtf1 written ahead}");
-        const RealmManager::DetachedContentPreparation prepare = m_manager->detachedContentPreparation();
+        const RealmManager::DetachedContentPreparation prepare = m_manager->sideFiles().detachedContentPreparation();
         QVERIFY(prepare);
         auto prepared = std::make_shared<PreparedSideFiles>();
         QVERIFY(std::async(std::launch::async, [&] { return prepare(*prepared, noteIdentifier, content); }).get());
@@ -417,8 +422,9 @@ private Q_SLOTS:
         Note note = entry(noteIdentifier, "J", ending == "other bytes" ? QByteArray("{\\rtf1 other}") : content);
         QVERIFY(m_manager->realm()->beginWrite());
         m_manager->setPreparedSideFiles(prepared);
-        const std::optional<RealmManager::NoteObjects> objects
-            = ending == "take" ? m_manager->makeNoteObjectsTakingContent(note) : m_manager->makeNoteObjects(note);
+        const std::optional<RealmManager::NoteObjects> objects = ending == "take"
+            ? m_manager->noteWriter().makeNoteObjectsTakingContent(note)
+            : m_manager->noteWriter().makeNoteObjects(note);
         QVERIFY(store(*m_manager, objects));
         QCOMPARE(objects->content.identifier == contentIdentifier, ending != "other bytes");
         QCOMPARE(note.convenienceContentData.has_value(), ending != "take");
@@ -429,11 +435,11 @@ private Q_SLOTS:
         m_manager->setPreparedSideFiles({});
 
         if (ending == "rollback") {
-            QVERIFY(!m_manager->realmNote(noteIdentifier));
+            QVERIFY(!m_manager->records().realmNote(noteIdentifier));
             QCOMPARE(sideFiles(), QStringList());
             return;
         }
-        QCOMPARE(m_manager->contentData(noteIdentifier), note.convenienceContentData.value_or(content));
+        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), note.convenienceContentData.value_or(content));
         if (ending != "other bytes") {
             QFile placed(contents.filePath(contentIdentifier));
             QVERIFY(placed.open(QIODevice::ReadOnly));
@@ -462,21 +468,22 @@ private Q_SLOTS:
                                      { "Y", "T2", noteIdentifier, TagAssignmentStatus::NewlyAssigned } })));
         QVERIFY(addCommitted(entry(other, "J", "other", {},
                                    { { "Z", "T1", other, TagAssignmentStatus::NewlyAssigned } })));
-        const QStringList othersFiles { m_manager->realmContent(other)->identifier };
+        const QStringList othersFiles { m_manager->records().realmContent(other)->identifier };
         if (contentFileMissing)
-            QVERIFY(QFile::remove(QDir(contentDirectory()).filePath(m_manager->realmContent(noteIdentifier)->identifier)));
+            QVERIFY(QFile::remove(
+                QDir(contentDirectory()).filePath(m_manager->records().realmContent(noteIdentifier)->identifier)));
 
         QVERIFY(m_manager->realm()->beginWrite());
-        QVERIFY(m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        QVERIFY(m_manager->noteWriter().deleteNote(*m_manager->records().realmNote(noteIdentifier)));
         QVERIFY(m_manager->realm()->commitWrite());
 
         QCOMPARE(sideFiles(), othersFiles);
-        QVERIFY(!m_manager->realmNote(noteIdentifier));
-        QVERIFY(!m_manager->realmContent(noteIdentifier));
-        QVERIFY(m_manager->realmAttachments(noteIdentifier)->isEmpty());
+        QVERIFY(!m_manager->records().realmNote(noteIdentifier));
+        QVERIFY(!m_manager->records().realmContent(noteIdentifier));
+        QVERIFY(m_manager->records().realmAttachments(noteIdentifier)->isEmpty());
         QCOMPARE(m_manager->realm()->objects<RealmAttachment>().count(), 0);
-        QVERIFY(m_manager->realmTagAssignments(noteIdentifier)->isEmpty());
-        QCOMPARE(identifiersOf(*m_manager->realmTagAssignments(other)), QStringList { "Z" });
+        QVERIFY(m_manager->records().realmTagAssignments(noteIdentifier)->isEmpty());
+        QCOMPARE(identifiersOf(*m_manager->records().realmTagAssignments(other)), QStringList { "Z" });
     }
 
     // Records that cannot be read would leave their files behind once the entry's records are gone:
@@ -498,15 +505,15 @@ private Q_SLOTS:
 
         m_failing->insert(TestSupport::ReadFailingRealmManager::Read(read));
         QVERIFY(m_manager->realm()->beginWrite());
-        QVERIFY(!m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        QVERIFY(!m_manager->noteWriter().deleteNote(*m_manager->records().realmNote(noteIdentifier)));
         m_manager->realm()->cancelWrite();
         m_failing->clear();
         QCOMPARE(sideFiles(), files);
-        QVERIFY(m_manager->realmContent(noteIdentifier));
-        QCOMPARE(m_manager->realmAttachments(noteIdentifier)->size(), 1);
+        QVERIFY(m_manager->records().realmContent(noteIdentifier));
+        QCOMPARE(m_manager->records().realmAttachments(noteIdentifier)->size(), 1);
 
         QVERIFY(m_manager->realm()->beginWrite());
-        QVERIFY(m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        QVERIFY(m_manager->noteWriter().deleteNote(*m_manager->records().realmNote(noteIdentifier)));
         QVERIFY(m_manager->realm()->commitWrite());
         QCOMPARE(sideFiles(), QStringList());
     }
@@ -535,12 +542,12 @@ private Q_SLOTS:
             QVERIFY(writeFile(QDir(attachmentDirectory()).filePath(identifier), fileBytes));
             QVERIFY(writeFile(QDir(attachmentDirectory()).filePath(identifier + ".thumb"), fileBytes));
         }
-        QVERIFY(!m_manager->attachmentData(identifier));
-        QVERIFY(!m_manager->attachmentThumbnailData(identifier));
+        QVERIFY(!m_manager->sideFiles().attachmentData(identifier));
+        QVERIFY(!m_manager->sideFiles().attachmentThumbnailData(identifier));
         // Read still sealed, they open to nothing either.
-        const QList<QByteArray> sealed { m_manager->sealedAttachmentData(identifier).value_or(QByteArray()),
-                                         m_manager->sealedAttachmentThumbnailData(identifier).value_or(QByteArray()) };
-        QVERIFY(m_manager->openSealedDataList(sealed) == QList<std::optional<QByteArray>>(2));
+        const QList<QByteArray> sealed { m_manager->sideFiles().sealedAttachmentData(identifier).value_or(QByteArray()),
+            m_manager->sideFiles().sealedAttachmentThumbnailData(identifier).value_or(QByteArray()) };
+        QVERIFY(m_manager->sideFiles().openSealedDataList(sealed) == QList<std::optional<QByteArray>>(2));
     }
 
     void anEmptyBlobPasswordRefusesEntryWrites()
@@ -551,12 +558,12 @@ private Q_SLOTS:
 
         QVERIFY(m_manager->realm()->beginWrite());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("side-file password is missing"));
-        QVERIFY(!m_manager->makeNoteObjects(entry(newNote(), "J", "text")));
+        QVERIFY(!m_manager->noteWriter().makeNoteObjects(entry(newNote(), "J", "text")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("side-file password is missing"));
-        QVERIFY(!m_manager->updateNote(entry(noteIdentifier, "J", "new")).note);
-        QVERIFY(!m_manager->contentData(noteIdentifier));
+        QVERIFY(!m_manager->noteWriter().updateNote(entry(noteIdentifier, "J", "new")).note);
+        QVERIFY(!m_manager->sideFiles().contentData(noteIdentifier));
         // Removals still happen.
-        QVERIFY(m_manager->deleteNote(*m_manager->realmNote(noteIdentifier)));
+        QVERIFY(m_manager->noteWriter().deleteNote(*m_manager->records().realmNote(noteIdentifier)));
         QVERIFY(m_manager->realm()->commitWrite());
         QVERIFY(sideFiles().isEmpty());
     }
@@ -567,11 +574,11 @@ private Q_SLOTS:
         withoutTags.convenienceTagAssignmentLog.reset();
         QVERIFY(m_manager->realm()->beginWrite());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("must carry its content"));
-        QVERIFY(!m_manager->makeNoteObjects(withoutTags));
+        QVERIFY(!m_manager->noteWriter().makeNoteObjects(withoutTags));
         // An attachment identifier is a file name: one that could leave the directory is refused.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused an attachment identifier"));
-        QVERIFY(!m_manager->makeNoteObjects(
-            entry(newNote(), "J", "text", { paperclip(QStringLiteral("Attachment-../../escape"), PaperclipStatus::New) })));
+        QVERIFY(!m_manager->noteWriter().makeNoteObjects(entry(
+            newNote(), "J", "text", { paperclip(QStringLiteral("Attachment-../../escape"), PaperclipStatus::New) })));
         QVERIFY(m_manager->realm()->commitWrite());
         QVERIFY(sideFiles().isEmpty());
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("escape"))));
@@ -614,22 +621,22 @@ private Q_SLOTS:
 
         QVERIFY(m_manager->realm()->beginWrite());
         if (operation == "add") {
-            QVERIFY(!m_manager->makeNoteObjects(entry(newNote(), "J", "text",
-                                                      { paperclip(newAttachment(), PaperclipStatus::New),
-                                                        paperclip(newAttachment(), PaperclipStatus::New) })));
+            QVERIFY(!m_manager->noteWriter().makeNoteObjects(entry(newNote(), "J", "text",
+                { paperclip(newAttachment(), PaperclipStatus::New),
+                    paperclip(newAttachment(), PaperclipStatus::New) })));
         } else if (operation == "update") {
-            const RealmManager::NoteUpdate update = m_manager->updateNote(
+            const RealmManager::NoteUpdate update = m_manager->noteWriter().updateNote(
                 entry(stored, "K", "new text", { paperclip(newAttachment(), PaperclipStatus::New) }));
             QVERIFY(!update.note && !update.content && update.attachmentsToAdd.isEmpty());
         } else {
-            QVERIFY(!m_manager->copyNotes(copied, "K"));
+            QVERIFY(!m_manager->bulkOperations().copyNotes(copied, "K"));
         }
         QCOMPARE(written, failingFile);
         QCOMPARE(sideFiles(), files);
         QVERIFY(m_manager->realm()->commitWrite());
         QCOMPARE(sideFiles(), files);
-        QCOMPARE(m_manager->contentData(stored), QByteArray("stored text"));
-        QCOMPARE(m_manager->realmNote(stored)->folderIdentifier, QStringLiteral("J"));
+        QCOMPARE(m_manager->sideFiles().contentData(stored), QByteArray("stored text"));
+        QCOMPARE(m_manager->records().realmNote(stored)->folderIdentifier, QStringLiteral("J"));
     }
 
     void openingALibraryFinishesTheChangesOfACommittedTransaction()
@@ -639,7 +646,7 @@ private Q_SLOTS:
         // never committed.
         const QString noteIdentifier = newNote();
         QVERIFY(addCommitted(entry(noteIdentifier, "J", "old")));
-        const QString contentName = m_manager->realmContent(noteIdentifier)->identifier;
+        const QString contentName = m_manager->records().realmContent(noteIdentifier)->identifier;
         const QString removed = newAttachment();
         const QDir attachments(attachmentDirectory());
         QVERIFY(writeFile(attachments.filePath(removed), "a"));
@@ -665,7 +672,7 @@ private Q_SLOTS:
 
         // The same library opened again.
         QVERIFY(m_manager->connect());
-        QCOMPARE(m_manager->contentData(noteIdentifier), QByteArray("new"));
+        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("new"));
         QCOMPARE(sideFiles(), QStringList { contentName });
         QCOMPARE(m_manager->realm()->objects<PendingFileChange>().count(), 0);
     }
@@ -705,20 +712,20 @@ private Q_SLOTS:
         job.becomeCurrent(1);
         qsizetype answered = 0;
         if (operation == "moveAll")
-            answered = m_manager->moveAllNotes(source, "K")->size();
+            answered = m_manager->bulkOperations().moveAllNotes(source, "K")->size();
         else if (operation == "move")
-            answered = m_manager->moveNotes(identifiers + QStringList { newNote() }, "K")->size();
+            answered = m_manager->bulkOperations().moveNotes(identifiers + QStringList { newNote() }, "K")->size();
         else if (operation == "copy")
-            answered = m_manager->copyNotes(identifiers, "K")->size();
+            answered = m_manager->bulkOperations().copyNotes(identifiers, "K")->size();
         else
-            QVERIFY(m_manager->emptyTrash());
+            QVERIFY(m_manager->bulkOperations().emptyTrash());
         job.resignCurrent();
         QVERIFY(m_manager->realm()->commitWrite());
 
         if (operation.startsWith("move"))
             QCOMPARE(answered, entries);
         if (operation == "emptyTrash")
-            QCOMPARE(m_manager->noteCount(Trash), 0);
+            QCOMPARE(m_manager->records().noteCount(Trash), 0);
         // A finishing child changes its parent twice: its last fraction, then its units.
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
         QCOMPARE(seen.size(), fractions.size());
@@ -744,15 +751,15 @@ private Q_SLOTS:
         QVERIFY(m_manager->realm()->beginWrite());
         Progress job(1);
         QList<qint64> left;
-        connect(&job, &Progress::changed, this, [&] { left << m_manager->noteCount(Trash).value_or(-1); });
+        connect(&job, &Progress::changed, this, [&] { left << m_manager->records().noteCount(Trash).value_or(-1); });
         job.becomeCurrent(1);
-        QVERIFY(m_manager->emptyTrash());
+        QVERIFY(m_manager->bulkOperations().emptyTrash());
         job.resignCurrent();
         left.erase(std::unique(left.begin(), left.end()), left.end());
         QCOMPARE(left, (QList<qint64> { 150, 50, 0 }));
         // Still one transaction: a rollback keeps every entry.
         m_manager->realm()->cancelWrite();
-        QCOMPARE(m_manager->noteCount(Trash), 250);
+        QCOMPARE(m_manager->records().noteCount(Trash), 250);
     }
 
     void movingEntries()
@@ -767,15 +774,15 @@ private Q_SLOTS:
         }
         // Database order, not the order asked for; unknown identifiers are passed over, and an entry
         // already in the target is answered too.
-        const QList<RealmNote> moved = *m_manager->moveNotes({ "n3", "nope", "n2", "n1" }, "K");
+        const QList<RealmNote> moved = *m_manager->bulkOperations().moveNotes({ "n3", "nope", "n2", "n1" }, "K");
         QCOMPARE(identifiersOf(moved), (QStringList { "n1", "n2", "n3" }));
         for (const RealmNote &note : moved) {
             QCOMPARE(note.folderIdentifier, QStringLiteral("K"));
             QCOMPARE(note.dateEdited, QDateTime(QDate(2020, 1, 1), QTime(), Qt::UTC));
         }
-        QCOMPARE(identifiersOf(*m_manager->moveAllNotes("J", "L")), (QStringList { "n1", "n3" }));
+        QCOMPARE(identifiersOf(*m_manager->bulkOperations().moveAllNotes("J", "L")), (QStringList { "n1", "n3" }));
         // Stored already.
-        QCOMPARE(m_manager->noteIdentifiers("L"), (QStringList { "n1", "n3" }));
+        QCOMPARE(m_manager->records().noteIdentifiers("L"), (QStringList { "n1", "n3" }));
         m_manager->realm()->cancelWrite();
     }
 
@@ -810,7 +817,7 @@ private Q_SLOTS:
             QVERIFY(realm.commitWrite());
 
         QStringList expected;
-        QVERIFY(m_manager->forEachRealmNote([&](const RealmNote &note) {
+        QVERIFY(m_manager->noteScans().forEachRealmNote([&](const RealmNote &note) {
             expected << note.identifier;
             return true;
         }));
@@ -821,7 +828,7 @@ private Q_SLOTS:
             std::thread::id thread;
         };
         std::vector<Slice> slices(4);
-        QVERIFY(m_manager->forEachRealmNoteInSlices(4, [&](int index, const RealmNote &note) {
+        QVERIFY(m_manager->noteScans().forEachRealmNoteInSlices(4, [&](int index, const RealmNote &note) {
             Slice &slice = slices.at(size_t(index));
             slice.identifiers << note.identifier;
             slice.searchableRead = slice.searchableRead && note.searchable.size() == 100;
@@ -870,9 +877,9 @@ private Q_SLOTS:
         QCOMPARE(file.write(QByteArray(size - 4096, '\x5a')), size - 4096);
         file.close();
 
-        QCOMPARE(m_manager->realmNoteCountBound(), 4500);
+        QCOMPARE(m_manager->noteScans().realmNoteCountBound(), 4500);
         QVERIFY(reported.isEmpty());
-        QVERIFY(!m_manager->forEachRealmNoteInSlices(4, [](int, const RealmNote &) {}));
+        QVERIFY(!m_manager->noteScans().forEachRealmNoteInSlices(4, [](int, const RealmNote &) {}));
         QVERIFY(!reported.isEmpty());
         QVERIFY(reported.first().meansDamage());
         QCOMPARE(reported.first().path, realm.path());
@@ -914,12 +921,12 @@ private Q_SLOTS:
             QCOMPARE(realm.remove(realm.objects<RealmNote>().where(Predicate::equal("identifier", "n00001"))), 1);
         QVERIFY(realm.commitWrite());
         QStringList expected;
-        QVERIFY(m_manager->forEachRealmNote([&](const RealmNote &note) {
+        QVERIFY(m_manager->noteScans().forEachRealmNote([&](const RealmNote &note) {
             expected << note.identifier;
             return true;
         }));
 
-        const RealmManager::DetachedNoteRead read = m_manager->detachedRealmNoteRead(properties);
+        const RealmManager::DetachedNoteRead read = m_manager->noteScans().detachedRealmNoteRead(properties);
         QVERIFY(read);
         std::mutex mutex;
         QStringList visited;
@@ -970,7 +977,7 @@ private Q_SLOTS:
                 return std::nullopt;
         }
         m_manager->setPreparedSideFiles(prepared);
-        const auto copies = m_manager->copyNotes(sources, "K", uncopied);
+        const auto copies = m_manager->bulkOperations().copyNotes(sources, "K", uncopied);
         m_manager->setPreparedSideFiles({});
         return copies;
     }
@@ -998,7 +1005,8 @@ private Q_SLOTS:
         QVERIFY(addCommitted(entry(withoutText, "J", "lost")));
         QVERIFY(addCommitted(entry(lostThumbnail, "J", "kept", { paperclip(thumbless, PaperclipStatus::New) })));
         QVERIFY(addCommitted(entry(unreadablePicture, "J", "kept", { paperclip(unreadable, PaperclipStatus::New) })));
-        QVERIFY(QFile::remove(QDir(contentDirectory()).filePath(m_manager->realmContent(withoutText)->identifier)));
+        QVERIFY(QFile::remove(
+            QDir(contentDirectory()).filePath(m_manager->records().realmContent(withoutText)->identifier)));
         QVERIFY(QFile::remove(QDir(attachmentDirectory()).filePath(thumbless + ".thumb")));
         // A file that is there but cannot be read.
         const QString picture = QDir(attachmentDirectory()).filePath(unreadable);
@@ -1019,7 +1027,8 @@ private Q_SLOTS:
         }
         QVERIFY(m_manager->realm()->beginWrite());
         m_manager->setPreparedSideFiles(prepared);
-        const std::optional<QList<RealmManager::NoteObjects>> copies = m_manager->copyNotes(sources, "K", &uncopied);
+        const std::optional<QList<RealmManager::NoteObjects>> copies
+            = m_manager->bulkOperations().copyNotes(sources, "K", &uncopied);
         m_manager->setPreparedSideFiles({});
         prepared.reset();
         QVERIFY(copies);
@@ -1029,28 +1038,29 @@ private Q_SLOTS:
 
         QCOMPARE(copies->size(), 1);
         const RealmManager::NoteObjects &copy = copies->at(0);
-        const RealmNote original = *m_manager->realmNote(source);
+        const RealmNote original = *m_manager->records().realmNote(source);
         QVERIFY(copy.note.identifier != source);
         QCOMPARE(copy.note.folderIdentifier, QStringLiteral("K"));
         QCOMPARE(copy.note.summary, original.summary);
         QCOMPARE(copy.note.dateCreated, original.dateCreated);
         QCOMPARE(copy.note.dateAssigned, original.dateAssigned);
         QCOMPARE(copy.note.dateEdited, original.dateCreated);
-        QCOMPARE(m_manager->contentData(copy.note.identifier), QByteArray("source text"));
+        QCOMPARE(m_manager->sideFiles().contentData(copy.note.identifier), QByteArray("source text"));
         QCOMPARE(copy.attachments.size(), 2);
         for (const RealmAttachment &attachment : copy.attachments) {
             QVERIFY(attachment.identifier != a && attachment.identifier != b);
             QCOMPARE(attachment.noteIdentifier, copy.note.identifier);
-            QVERIFY(m_manager->attachmentThumbnailData(attachment.identifier));
+            QVERIFY(m_manager->sideFiles().attachmentThumbnailData(attachment.identifier));
         }
-        QCOMPARE(m_manager->attachmentData(copy.attachments.at(1).identifier), QByteArray("data of " + b.toUtf8()));
+        QCOMPARE(m_manager->sideFiles().attachmentData(copy.attachments.at(1).identifier),
+            QByteArray("data of " + b.toUtf8()));
         QCOMPARE(copy.tagAssignments.size(), 2);
         QCOMPARE(copy.tagAssignments.at(1).tagIdentifier, QStringLiteral("T2"));
         QCOMPARE(copy.tagAssignments.at(1).noteIdentifier, copy.note.identifier);
         QVERIFY(!copy.tagAssignments.at(0).identifier.isEmpty() && copy.tagAssignments.at(0).identifier != "X");
         // One content file and two attachment pairs: nothing for the entries left out.
         QCOMPARE(sideFiles().size(), filesBefore.size() + 1 + 4);
-        QCOMPARE(m_manager->contentData(source), QByteArray("source text"));
+        QCOMPARE(m_manager->sideFiles().contentData(source), QByteArray("source text"));
 
         // Database order; the entry already in the target is no failure. The pictures are named as
         // they were attached, never by the files of the library that hold them.
@@ -1064,7 +1074,7 @@ private Q_SLOTS:
                     + "\u201d cannot be read: " } };
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QCOMPARE(uncopied.at(i).identifier, expected.at(i).first);
-            QCOMPARE(uncopied.at(i).summary, m_manager->realmNote(expected.at(i).first)->summary);
+            QCOMPARE(uncopied.at(i).summary, m_manager->records().realmNote(expected.at(i).first)->summary);
             QVERIFY2(uncopied.at(i).problem.startsWith(expected.at(i).second), qPrintable(uncopied.at(i).problem));
             QVERIFY2(!uncopied.at(i).problem.contains(m_dir->path()), qPrintable(uncopied.at(i).problem));
         }
@@ -1123,7 +1133,8 @@ private Q_SLOTS:
         QVERIFY(!ahead || prepared);
         QVERIFY(m_manager->realm()->beginWrite());
         m_manager->setPreparedSideFiles(prepared);
-        const std::optional<QList<RealmManager::NoteObjects>> copies = m_manager->copyNotes({ source }, "K", &uncopied);
+        const std::optional<QList<RealmManager::NoteObjects>> copies
+            = m_manager->bulkOperations().copyNotes({ source }, "K", &uncopied);
         const qint64 read = BytesRead::byProcess() - before;
         QVERIFY(copies);
         m_manager->realm()->cancelWrite();
@@ -1174,7 +1185,7 @@ private Q_SLOTS:
         else if (change == "picture")
             edited.conveniencePaperclips->add(paperclip(newAttachment(), PaperclipStatus::New));
         QVERIFY(m_manager->realm()->beginWrite());
-        RealmManager::NoteUpdate update = m_manager->updateNote(edited);
+        RealmManager::NoteUpdate update = m_manager->noteWriter().updateNote(edited);
         QVERIFY(update.note);
         QVERIFY(m_manager->realm()->add(*update.note, true));
         for (RealmAttachment &attachment : update.attachmentsToAdd)
@@ -1185,7 +1196,8 @@ private Q_SLOTS:
         QList<UncopiedNote> uncopied;
         QVERIFY(m_manager->realm()->beginWrite());
         m_manager->setPreparedSideFiles(prepared);
-        const std::optional<QList<RealmManager::NoteObjects>> left = m_manager->copyNotes({ source }, "K", &uncopied);
+        const std::optional<QList<RealmManager::NoteObjects>> left
+            = m_manager->bulkOperations().copyNotes({ source }, "K", &uncopied);
         m_manager->setPreparedSideFiles({});
         m_manager->realm()->cancelWrite();
         prepared.reset();
@@ -1201,7 +1213,8 @@ private Q_SLOTS:
         QVERIFY(remade);
         QVERIFY(m_manager->realm()->beginWrite());
         m_manager->setPreparedSideFiles(remade);
-        const std::optional<QList<RealmManager::NoteObjects>> copies = m_manager->copyNotes({ source }, "K");
+        const std::optional<QList<RealmManager::NoteObjects>> copies
+            = m_manager->bulkOperations().copyNotes({ source }, "K");
         m_manager->setPreparedSideFiles({});
         QVERIFY(copies && copies->size() == 1);
         for (const RealmManager::NoteObjects &copy : *copies)
@@ -1210,10 +1223,10 @@ private Q_SLOTS:
         remade.reset();
 
         const RealmManager::NoteObjects &copy = copies->first();
-        QCOMPARE(m_manager->contentData(copy.note.identifier), text);
+        QCOMPARE(m_manager->sideFiles().contentData(copy.note.identifier), text);
         QCOMPARE(copy.attachments.size(), change == "picture" ? 2 : 1);
         for (const RealmAttachment &attachment : copy.attachments)
-            QVERIFY(m_manager->attachmentData(attachment.identifier));
+            QVERIFY(m_manager->sideFiles().attachmentData(attachment.identifier));
         QCOMPARE(QDir(attachmentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files)
                 + QDir(contentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files),
             QStringList());
@@ -1295,8 +1308,8 @@ private Q_SLOTS:
         QVERIFY(addCommitted(entry(second, Trash, "two")));
         QVERIFY(addCommitted(entry(kept, "J", "kept", { paperclip(newAttachment(), PaperclipStatus::New) })));
         const QStringList keptFiles = [&] {
-            QStringList names { m_manager->realmContent(kept)->identifier };
-            const QString attachment = m_manager->realmAttachments(kept)->first();
+            QStringList names { m_manager->records().realmContent(kept)->identifier };
+            const QString attachment = m_manager->records().realmAttachments(kept)->first();
             names << attachment << attachment + ".thumb";
             names.sort();
             return names;
@@ -1309,11 +1322,11 @@ private Q_SLOTS:
             return QFile::remove(path);
         });
         QVERIFY(m_manager->realm()->beginWrite());
-        QVERIFY(m_manager->emptyTrash());
+        QVERIFY(m_manager->bulkOperations().emptyTrash());
         QVERIFY(m_manager->realm()->commitWrite());
 
         // Committed: no record of the emptied entries is left, while their files wait for the worker.
-        QCOMPARE(m_manager->noteCount(Trash), 0);
+        QCOMPARE(m_manager->records().noteCount(Trash), 0);
         QCOMPARE(m_manager->realm()->objects<RealmContent>().count(), 1);
         QCOMPARE(m_manager->realm()->objects<RealmAttachment>().count(), 1);
         QCOMPARE(m_manager->realm()->objects<RealmTagAssignment>().count(), 0);
@@ -1346,7 +1359,7 @@ private Q_SLOTS:
             return QFile::remove(path);
         });
         QVERIFY(m_manager->realm()->beginWrite());
-        QVERIFY(m_manager->emptyTrash());
+        QVERIFY(m_manager->bulkOperations().emptyTrash());
         QVERIFY(m_manager->realm()->commitWrite());
         started.get_future().wait();
 
@@ -1370,7 +1383,7 @@ private Q_SLOTS:
         Progress job(1);
         job.becomeCurrent(1);
         QVERIFY(m_manager->realm()->beginWrite());
-        QVERIFY(!m_manager->emptyTrash());
+        QVERIFY(!m_manager->bulkOperations().emptyTrash());
         m_manager->realm()->cancelWrite();
         // No progress was made as its child.
         QCOMPARE(job.fractionCompleted(), 0.0);

@@ -52,7 +52,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < JournalCount; ++i) {
             if (i % Depth == 0)
                 parent.reset();
-            parent = realm.addFolder(IdentifierPrefixes::newIdentifier(IdentifierPrefixes::folder()),
+            parent = realm.records().addFolder(IdentifierPrefixes::newIdentifier(IdentifierPrefixes::folder()),
                 QStringLiteral("Journal %1").arg(random.bounded(100000)), parent, FolderType::Regular);
             if (!parent) {
                 std::printf("could not add a journal\n");

@@ -57,7 +57,7 @@ Tree addTree(NoteManager &store)
             if (!level.isEmpty())
                 parent = level.at(i % level.size());
             const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::folder());
-            next << *realm.addFolder(
+            next << *realm.records().addFolder(
                 identifier, QStringLiteral("Journal %1.%2").arg(depth).arg(i), parent, FolderType::Regular);
             journals << identifier;
         }

@@ -63,7 +63,7 @@ int main(int argc, char **argv)
             if (i % Depth == 0)
                 parent.reset();
             const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::folder());
-            parent = realm.addFolder(
+            parent = realm.records().addFolder(
                 identifier, QStringLiteral("Journal %1").arg(random.bounded(100000)), parent, FolderType::Regular);
             if (!parent) {
                 std::printf("could not add a journal\n");

@@ -278,7 +278,7 @@ class tst_ViewerJobs : public QObject
 
     void removeContentFile(const QString &identifier)
     {
-        const QString name = store().realmManager()->realmContent(identifier)->identifier;
+        const QString name = store().realmManager()->records().realmContent(identifier)->identifier;
         QVERIFY(QFile::remove(QDir(*store().contentDirectoryPath()).filePath(name)));
     }
 
