@@ -2,6 +2,7 @@
 #include "editor/AttachmentCheck.h"
 
 #include "platform/Clock.h"
+#include "store/SealedFiles.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -11,11 +12,11 @@
 
 struct AttachmentCheck::Run
 {
-    Run(NoteManager::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments)
+    Run(SealedFiles::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments)
         : check(std::move(check))
         , attachments(std::move(attachments))
     { }
-    const NoteManager::DetachedAttachmentCheck check;
+    const SealedFiles::DetachedAttachmentCheck check;
     const QList<std::pair<QString, QString>> attachments;
     bool started = false; // by the window's thread
     std::atomic_bool cancelled = false;
@@ -41,7 +42,7 @@ AttachmentCheck::~AttachmentCheck()
 }
 
 void AttachmentCheck::prepare(
-    NoteManager::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments)
+    SealedFiles::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments)
 {
     cancel();
     m_run = std::make_shared<Run>(std::move(check), std::move(attachments));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/NoteManager.h"
+#include "store/SealedFiles.h"
 
 #include <QList>
 #include <QObject>
@@ -31,7 +32,7 @@ public:
 
     // The attachments (identifier, file name) of the entry just loaded, to be checked with check once
     // startWhenSettled() is called; a check prepared, waiting or running before is given up.
-    void prepare(NoteManager::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments);
+    void prepare(SealedFiles::DetachedAttachmentCheck check, QList<std::pair<QString, QString>> attachments);
     // The strip is filled: a prepared check starts after the delay, unless it waits or runs already.
     void startWhenSettled();
     // Gives up the check prepared, waiting or running; nothing is reported.

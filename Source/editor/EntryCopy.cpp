@@ -3,6 +3,7 @@
 
 #include "store/PreparedSideFiles.h"
 #include "store/SaveRequest.h"
+#include "store/SealedFiles.h"
 
 EntryCopy::EntryCopy(NoteManager &store, const QStringList &noteIdentifiers, const QString &folderIdentifier)
     : m_store(store)
@@ -17,10 +18,11 @@ bool EntryCopy::plan()
 
 bool EntryCopy::planPending(PreparationRunner::Input input)
 {
-    const NoteManager::DetachedCopyPlanning planning = m_store.detachedCopyPlanning(m_pending, m_folderIdentifier);
+    const SealedFiles::DetachedCopyPlanning planning
+        = m_store.sealedFiles().detachedCopyPlanning(m_pending, m_folderIdentifier);
     // No library or password: nothing to make ahead, and the request says why.
-    m_plan = planning ? PreparationRunner::run(planning, 0, input) : NoteManager::CopyPlan();
-    return m_plan->status != NoteManager::CopyPlan::Status::Stopped;
+    m_plan = planning ? PreparationRunner::run(planning, 0, input) : SealedFiles::CopyPlan();
+    return m_plan->status != SealedFiles::CopyPlan::Status::Stopped;
 }
 
 bool EntryCopy::isLarge() const
@@ -48,13 +50,13 @@ std::optional<EntryCopy::Outcome> EntryCopy::copyPending(PreparationRunner::Inpu
 {
     if (!m_plan && !planPending(input))
         return Outcome::Stopped;
-    const NoteManager::CopyPlan plan = *std::exchange(m_plan, std::nullopt);
+    const SealedFiles::CopyPlan plan = *std::exchange(m_plan, std::nullopt);
     switch (plan.status) {
-    case NoteManager::CopyPlan::Status::Planned:
+    case SealedFiles::CopyPlan::Status::Planned:
         break;
-    case NoteManager::CopyPlan::Status::Unreadable:
+    case SealedFiles::CopyPlan::Status::Unreadable:
         return Outcome::Refused;
-    case NoteManager::CopyPlan::Status::Stopped:
+    case SealedFiles::CopyPlan::Status::Stopped:
         return Outcome::Stopped;
     }
     SaveRequest request;

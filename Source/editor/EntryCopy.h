@@ -3,6 +3,7 @@
 
 #include "shared/PreparationRunner.h"
 #include "store/NoteManager.h"
+#include "store/SealedFiles.h"
 #include "store/UncopiedNote.h"
 
 #include <QList>
@@ -58,7 +59,7 @@ private:
     NoteManager &m_store;
     QString m_folderIdentifier;
     QStringList m_pending;
-    std::optional<NoteManager::CopyPlan> m_plan;
+    std::optional<SealedFiles::CopyPlan> m_plan;
     QStringList m_copied;
     QList<UncopiedNote> m_uncopied;
     QList<UncopiedNote> m_changed; // the pending sources, as the last round left them out

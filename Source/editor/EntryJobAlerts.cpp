@@ -5,6 +5,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/widgets/Alert.h"
 #include "shared/ViewerTexts.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 
 #include <QLocale>
@@ -34,7 +35,7 @@ QString failedMessage(EntryJobAlerts::Job job, const std::optional<QString> &jou
 std::optional<QString> EntryJobAlerts::journalName(const NoteManager &store, const QString &folderIdentifier)
 {
     std::optional<Folder> folder;
-    if (!store.readFolder(folderIdentifier, folder) || !folder || folder->name.trimmed().isEmpty())
+    if (!store.journals().readFolder(folderIdentifier, folder) || !folder || folder->name.trimmed().isEmpty())
         return std::nullopt;
     return folder->name;
 }

@@ -12,8 +12,10 @@
 #include "platform/widgets/OpenPanel.h"
 #include "shared/PreparationRunner.h"
 #include "store/AttachmentFileHold.h"
+#include "store/EntryReads.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/PreparedSideFiles.h"
+#include "store/SealedFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -125,7 +127,7 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
     m_sealedThumbnails.clear();
     m_filesPending.clear();
     content.reset();
-    const std::optional<QList<Attachment>> attachments = m_store.noteAttachments(identifier);
+    const std::optional<QList<Attachment>> attachments = m_store.entries().noteAttachments(identifier);
     if (!attachments)
         return false;
     QList<std::pair<QString, QString>> named;
@@ -136,7 +138,7 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
     }
     // Without a password for the library's files none of them opens: the attachments are left out.
     if (!stored.isEmpty())
-        m_files = m_store.holdAttachmentFiles(stored);
+        m_files = m_store.sealedFiles().holdAttachmentFiles(stored);
     for (const Attachment &attachment : *attachments) {
         if (!m_files)
             break;
@@ -144,9 +146,10 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
             std::nullopt, PaperclipStatus::Existing });
         m_filesPending.insert(attachment.identifier);
     }
-    content = m_store.contentData(identifier);
+    content = m_store.entries().contentData(identifier);
     // Once the strip is filled and the entry has stayed shown a moment.
-    if (const NoteManager::DetachedAttachmentCheck check = m_store.detachedAttachmentCheck(); check && !named.isEmpty())
+    if (const SealedFiles::DetachedAttachmentCheck check = m_store.sealedFiles().detachedAttachmentCheck();
+        check && !named.isEmpty())
         m_check->prepare(check, named);
     return true;
 }
@@ -174,10 +177,10 @@ std::optional<QByteArray> NoteAttachmentStrip::paperclipData(const QString &iden
     const std::optional<QByteArray> sealed = m_files ? m_files->sealedData(identifier) : std::nullopt;
     if (!sealed)
         return std::nullopt;
-    if (std::optional<QByteArray> data = m_store.openSealedData(*sealed))
+    if (std::optional<QByteArray> data = m_store.sealedFiles().openSealedData(*sealed))
         return data;
     // The password changed since the load: the file, when it is still there, is sealed with the new one.
-    return m_store.attachmentData(identifier);
+    return m_store.entries().attachmentData(identifier);
 }
 
 void NoteAttachmentStrip::removeAll()
@@ -207,10 +210,10 @@ std::optional<QByteArray> NoteAttachmentStrip::paperclipThumbnailData(const QStr
         sealed = *found;
     if (!sealed)
         return std::nullopt;
-    if (std::optional<QByteArray> thumbnail = m_store.openSealedData(*sealed))
+    if (std::optional<QByteArray> thumbnail = m_store.sealedFiles().openSealedData(*sealed))
         return thumbnail;
     // As for the data: sealed again under another password since the load.
-    return m_store.attachmentThumbnailData(identifier);
+    return m_store.entries().attachmentThumbnailData(identifier);
 }
 
 void NoteAttachmentStrip::renewPaperclips()
@@ -277,12 +280,12 @@ void NoteAttachmentStrip::holdStoredFiles()
             stored << paperclip.identifier;
     }
     // The new hold before the old one goes, so that the files kept stay held throughout.
-    m_files = stored.isEmpty() ? nullptr : m_store.holdAttachmentFiles(stored);
+    m_files = stored.isEmpty() ? nullptr : m_store.sealedFiles().holdAttachmentFiles(stored);
 }
 
 std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(const Paperclips &paperclips)
 {
-    const NoteManager::DetachedAttachmentPreparation prepare = m_store.detachedAttachmentPreparation();
+    const SealedFiles::DetachedAttachmentPreparation prepare = m_store.sealedFiles().detachedAttachmentPreparation();
     if (!prepare)
         return nullptr;
     int files = 0;
@@ -371,7 +374,7 @@ void NoteAttachmentStrip::decodeThumbnails()
         m_check->startWhenSettled();
         return;
     }
-    const NoteManager::DataOpener open = m_store.dataOpener();
+    const SealedFiles::DataOpener open = m_store.sealedFiles().dataOpener();
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_decodingCancelled = cancelled;
     const qreal ratio = m_collectionView->devicePixelRatioF();
@@ -381,7 +384,7 @@ void NoteAttachmentStrip::decodeThumbnails()
 }
 
 void NoteAttachmentStrip::fill(const QPointer<NoteAttachmentStrip> &strip, const QList<Thumbnail> &pending,
-    const std::shared_ptr<AttachmentFileHold> &files, const NoteManager::DataOpener &open,
+    const std::shared_ptr<AttachmentFileHold> &files, const SealedFiles::DataOpener &open,
     const std::shared_ptr<std::atomic_bool> &cancelled, qreal ratio)
 {
     QList<Filled> filled;

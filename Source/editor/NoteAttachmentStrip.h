@@ -5,6 +5,7 @@
 #include "editor/Slide.h"
 #include "store/NoteManager.h"
 #include "store/Paperclips.h"
+#include "store/SealedFiles.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -161,7 +162,7 @@ private:
     void decodeThumbnails();
     // The worker's part, handing each slide's findings to the window's thread as it goes.
     static void fill(const QPointer<NoteAttachmentStrip> &strip, const QList<Thumbnail> &pending,
-        const std::shared_ptr<AttachmentFileHold> &files, const NoteManager::DataOpener &open,
+        const std::shared_ptr<AttachmentFileHold> &files, const SealedFiles::DataOpener &open,
         const std::shared_ptr<std::atomic_bool> &cancelled, qreal ratio);
     void slideFilled(const Filled &filled);
     // The worker given cancelled is done with the slides; the check follows when due.

@@ -17,6 +17,7 @@
 #include "platform/widgets/Popover.h"
 #include "shared/ViewerTexts.h"
 #include "shared/widgets/ClickableTextField.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 
@@ -196,7 +197,7 @@ void NoteCommands::deleteAction()
 
 void NoteCommands::deleteRepresentedNote(bool discard)
 {
-    const std::optional<QString> trash = m_store.trashFolderIdentifier();
+    const std::optional<QString> trash = m_store.journals().trashFolderIdentifier();
     if (!trash)
         return;
     // The unsaved edits are thrown away, never stored in the Trash.

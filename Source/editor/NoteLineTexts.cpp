@@ -2,6 +2,7 @@
 #include "editor/NoteLineTexts.h"
 
 #include "library/DateFormatter.h"
+#include "store/EntryReads.h"
 #include "store/NoteManager.h"
 #include "store/TagAssignmentLog.h"
 #include "weather/WeatherWrapper.h"
@@ -38,7 +39,7 @@ std::optional<QString> NoteLineTexts::tagsLine(const TagAssignmentLog &log, cons
             continue;
         std::optional<Tag> tag;
         // A tag that cannot be read is no tag gone.
-        if (!store.readTag(entry.tagIdentifier, tag))
+        if (!store.entries().readTag(entry.tagIdentifier, tag))
             return std::nullopt;
         if (tag)
             names.append(tag->name);

@@ -26,7 +26,9 @@
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
+#include "store/EntryReads.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
 #include "weather/WeatherWrapper.h"
@@ -112,7 +114,7 @@ QString NoteViewController::newNoteFolderIdentifier() const
 {
     if (m_services.newNoteFolderIdentifier)
         return m_services.newNoteFolderIdentifier();
-    return store().unfiledFolderIdentifier().value_or(QString());
+    return store().journals().unfiledFolderIdentifier().value_or(QString());
 }
 
 QWidget *NoteViewController::hostWindow() const
@@ -329,7 +331,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
             QStringLiteral("The library could not be read.")));
     };
     std::optional<Note> note;
-    if (!store().readNote(identifier, note)) {
+    if (!store().entries().readNote(identifier, note)) {
         showUnreadable();
         return;
     }
@@ -382,6 +384,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
         m_text->showNone();
         showUnreadableNotice(
             store()
+                .entries()
                 .contentProblem(identifier)
                 .value_or(localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
                     QStringLiteral("Its text is in no format Larkway reads."))));
@@ -461,7 +464,7 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
 bool NoteViewController::loadTagAssignments(const QString &identifier)
 {
     m_tagAssignmentLog.removeAll();
-    const std::optional<QList<TagAssignment>> assignments = store().tagAssignments(identifier);
+    const std::optional<QList<TagAssignment>> assignments = store().entries().tagAssignments(identifier);
     if (!assignments)
         return false;
     for (const TagAssignment &assignment : *assignments) {
@@ -638,7 +641,7 @@ void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteId
     // The unsaved edits stay. A move made elsewhere since the entry was loaded or saved is taken
     // over, as it is newer than any journal change held here.
     const QString identifier = *m_representedNoteIdentifier;
-    const std::optional<Note> stored = store().note(identifier);
+    const std::optional<Note> stored = store().entries().note(identifier);
     if (!stored)
         return;
     if (stored->folderIdentifier != m_storedFolderIdentifier) {
@@ -651,7 +654,7 @@ void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteId
     // Another window stored other text. With nothing typed here it is taken; typed edits are never
     // written over it: the next save adds them as a new entry beside it.
     if (m_text->isAsStored()) {
-        const std::optional<QByteArray> content = store().contentData(identifier);
+        const std::optional<QByteArray> content = store().entries().contentData(identifier);
         if (content && m_text->show(*content)) {
             m_storedTextHash = storedText;
             return;

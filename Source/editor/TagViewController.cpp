@@ -6,6 +6,7 @@
 #include "editor/TagView.h"
 #include "editor/TagViewControllerDelegate.h"
 #include "platform/LocalizedStrings.h"
+#include "store/EntryReads.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
@@ -104,7 +105,7 @@ void TagViewController::showEvent(QShowEvent *event)
 
 bool TagViewController::loadTags()
 {
-    const std::optional<QList<Tag>> read = m_store.allTags();
+    const std::optional<QList<Tag>> read = m_store.entries().allTags();
     m_tagsRead = read.has_value();
     if (!read)
         return false;

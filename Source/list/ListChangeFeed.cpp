@@ -7,6 +7,7 @@
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
 #include "platform/NotificationCenter.h"
+#include "store/EntryReads.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerUserInfoKeys.h"
 
@@ -53,7 +54,7 @@ void ListChangeFeed::notesAddedObserver(const Notification &notification)
         if (m_filter.passesTagFilter(identifier) != ListSearchFilter::TagTest::Passes)
             continue;
         std::optional<Note> note;
-        if (!m_list.store().readNote(identifier, note))
+        if (!m_list.store().entries().readNote(identifier, note))
             m_rows.noteReadFailure();
         if (!note)
             continue;
@@ -111,7 +112,7 @@ void ListChangeFeed::notesUpdatedObserver(const Notification &notification)
     // Rows that cannot be read again keep what they show.
     QList<InterfaceNotePointer> joining;
     QHash<QString, InterfaceNotePointer> joiningByIdentifier;
-    const std::optional<QList<Note>> read = m_list.store().notesWithIdentifiers(toRead);
+    const std::optional<QList<Note>> read = m_list.store().entries().notesWithIdentifiers(toRead);
     if (!read)
         m_rows.noteReadFailure();
     for (const Note &note : read.value_or(QList<Note>())) {

@@ -13,6 +13,7 @@
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
 #include "shared/ViewerTexts.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 
@@ -70,7 +71,7 @@ void ListEntryCommands::deleteAction()
     if (identifiers.isEmpty())
         return;
     if (!entryCommandSetting(UserDefaultsKeys::ShowNoteDeletionConfirmation, true)) {
-        if (const std::optional<QString> trash = m_list.store().trashFolderIdentifier())
+        if (const std::optional<QString> trash = m_list.store().journals().trashFolderIdentifier())
             m_list.moveNotesWithIdentifiersToDestinationFolderIdentifier(identifiers, *trash);
         return;
     }
@@ -88,7 +89,7 @@ void ListEntryCommands::deleteAction()
     alert.beginSheetModal(m_list.window(), [self, identifiers](int response) {
         if (response != Alert::FirstButton || !self)
             return;
-        if (const std::optional<QString> trash = self->store().trashFolderIdentifier())
+        if (const std::optional<QString> trash = self->store().journals().trashFolderIdentifier())
             self->moveNotesWithIdentifiersToDestinationFolderIdentifier(identifiers, *trash);
     });
 }
@@ -219,10 +220,10 @@ bool ListEntryCommands::validateMenuItem(QAction *item) const
         const std::optional<QString> &shown = m_list.representedFolderIdentifier();
         if (!shown)
             return true;
-        if (m_list.store().isTrashFolder(*shown))
+        if (m_list.store().journals().isTrashFolder(*shown))
             return false;
         // A journal whose type cannot be read may be a smart one: its entries are not offered.
-        return m_list.store().isSmartFolder(*shown) == NoteManager::Answer::No;
+        return m_list.store().journals().isSmartFolder(*shown) == NoteManager::Answer::No;
     }
     if (action == QLatin1String("updateFilterOptionsAction")) {
         item->setCheckable(true);

@@ -5,6 +5,8 @@
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
 #include "platform/ProcessMemory.h"
+#include "store/EntryReads.h"
+#include "store/EntryScans.h"
 #include "store/NoteManager.h"
 
 #include <QListView>
@@ -94,7 +96,7 @@ void ListRowLoader::reloadDataSource(
     };
     NoteManager &store = m_list.store();
     bool outlined = false;
-    if (tags.isEmpty() && store.noteCountBound() > outlineLoadMinimum()) {
+    if (tags.isEmpty() && store.scans().noteCountBound() > outlineLoadMinimum()) {
         // A large library: the newest rows at once (of the host's journal when it shows one), the
         // outline of every other entry and the rest of every row on another thread.
         if (std::optional<QList<InterfaceNotePointer>> newest = newestOutlineRows(newestJournal())) {
@@ -116,10 +118,11 @@ void ListRowLoader::reloadDataSource(
             InterfaceNote::StringPool strings;
         };
         std::vector<Slice> slices(static_cast<size_t>(LoadSlices));
-        const bool read = store.forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
-            Slice &slice = slices[size_t(index)];
-            slice.rows.push_back(makeRow(note, slice.months, slice.strings));
-        });
+        const bool read
+            = store.scans().forEachNoteInSlices(LoadSlices, [&slices, &makeRow](int index, const Note &note) {
+                  Slice &slice = slices[size_t(index)];
+                  slice.rows.push_back(makeRow(note, slice.months, slice.strings));
+              });
         if (read) {
             qsizetype total = 0;
             for (const Slice &slice : slices)
@@ -135,7 +138,7 @@ void ListRowLoader::reloadDataSource(
             slices.clear();
             InterfaceNote::MonthBoundaries months;
             InterfaceNote::StringPool strings;
-            const bool readAgain = store.forEachNote([&](const Note &note) {
+            const bool readAgain = store.scans().forEachNote([&](const Note &note) {
                 keepRow(makeRow(note, months, strings));
                 return true;
             });
@@ -145,7 +148,7 @@ void ListRowLoader::reloadDataSource(
     } else {
         InterfaceNote::MonthBoundaries months;
         InterfaceNote::StringPool strings;
-        if (const std::optional<QList<Note>> tagged = store.notesWithTags(tags)) {
+        if (const std::optional<QList<Note>> tagged = store.entries().notesWithTags(tags)) {
             for (const Note &note : *tagged)
                 keepRow(makeRow(note, months, strings));
         } else {
@@ -176,7 +179,7 @@ std::optional<QList<InterfaceNotePointer>> ListRowLoader::newestOutlineRows(
     QList<InterfaceNotePointer> rows;
     InterfaceNote::MonthBoundaries months;
     InterfaceNote::StringPool strings;
-    const bool read = m_list.store().forEachNewestNoteOutline(firstScreenRows(), journal,
+    const bool read = m_list.store().scans().forEachNewestNoteOutline(firstScreenRows(), journal,
         [&](qint64, const Note &note) { rows.append(makeOutlineRow(note, months, strings)); });
     if (!read)
         return std::nullopt;
@@ -225,7 +228,7 @@ void ListRowLoader::addRowsOfUnreadEntries(const QStringList &identifiers)
     }
     if (unread.isEmpty())
         return;
-    const std::optional<QList<Note>> notes = m_list.store().notesWithIdentifiers(unread);
+    const std::optional<QList<Note>> notes = m_list.store().entries().notesWithIdentifiers(unread);
     if (!notes) {
         noteReadFailure();
         return;
@@ -297,8 +300,8 @@ bool ListRowLoader::isLoadingRemainingFields() const
 
 void ListRowLoader::startLoadingRemainingFields()
 {
-    const NoteManager::DetachedOutlineRead readOutline = m_list.store().detachedNoteOutlineRead();
-    const NoteManager::DetachedNoteRead read = m_list.store().detachedRemainingFieldsRead();
+    const EntryScans::DetachedOutlineRead readOutline = m_list.store().scans().detachedNoteOutlineRead();
+    const EntryScans::DetachedNoteRead read = m_list.store().scans().detachedRemainingFieldsRead();
     auto load = std::make_unique<RemainingFieldsLoad>();
     RemainingFieldsLoad *state = load.get();
     const auto tell = [this, state] {
@@ -447,7 +450,7 @@ void ListRowLoader::takeOutlineRows(bool all)
         if (!succeeded) {
             // The read on the other thread failed: read the rest here.
             InterfaceNote::StringPool strings;
-            const bool readAgain = m_list.store().forEachNoteOutline([&](qint64, const Note &note) {
+            const bool readAgain = m_list.store().scans().forEachNoteOutline([&](qint64, const Note &note) {
                 keep(makeOutlineRow(note, months, strings));
                 return true;
             });
@@ -525,7 +528,7 @@ void ListRowLoader::takeLoadedFields(bool all)
         m_load.reset();
         if (!succeeded) {
             // The read on other threads failed: read again, the plain way.
-            const bool readAgain = m_list.store().forEachNote([&](const Note &note) {
+            const bool readAgain = m_list.store().scans().forEachNote([&](const Note &note) {
                 if (const InterfaceNotePointer row = m_rowsByIdentifier.value(note.identifier);
                     row && !row->hasAllFields())
                     take(InterfaceNote(note));
@@ -572,7 +575,7 @@ void ListRowLoader::loadFieldsOfRows(int first, int last)
         if (outline->isGroupRow() || outline->hasAllFields())
             continue;
         std::optional<Note> note;
-        if (!m_list.store().readNote(outline->identifier(), note))
+        if (!m_list.store().entries().readNote(outline->identifier(), note))
             noteReadFailure();
         if (note) {
             outline->takeRemainingFields(InterfaceNote(*note));

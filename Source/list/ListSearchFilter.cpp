@@ -8,6 +8,8 @@
 #include "platform/FilterPredicate.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/TextFolding.h"
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 
 #include <QAction>
@@ -40,13 +42,13 @@ std::optional<std::pair<QString, QString>> ListSearchFilter::journalCase(
     if (!identifier)
         return std::nullopt;
     std::optional<Folder> folder;
-    if (!m_list.store().readFolder(*identifier, folder))
+    if (!m_list.store().journals().readFolder(*identifier, folder))
         m_rows.noteReadFailure();
     if (!folder)
         return std::nullopt;
     switch (folder->type) {
     case FolderType::All: {
-        const std::optional<QString> trash = m_list.store().trashFolderIdentifier();
+        const std::optional<QString> trash = m_list.store().journals().trashFolderIdentifier();
         if (!trash)
             return std::nullopt;
         return std::pair { QStringLiteral("!="), *trash };
@@ -321,7 +323,7 @@ ListSearchFilter::TagTest ListSearchFilter::passesTagFilter(const QString &noteI
     const QStringList tags = filterTagIdentifiers();
     if (tags.isEmpty())
         return TagTest::Passes;
-    const std::optional<QList<TagAssignment>> read = m_list.store().tagAssignments(noteIdentifier);
+    const std::optional<QList<TagAssignment>> read = m_list.store().entries().tagAssignments(noteIdentifier);
     if (!read) {
         m_rows.noteReadFailure();
         return TagTest::Unreadable;

@@ -36,8 +36,10 @@
 #include "shell/Storyboard.h"
 #include "store/FolderType.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmShareNotifications.h"
+#include "store/SealedFiles.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/MenuBuilderManager.h"
 #include "viewer/ViewerStoryboard.h"
@@ -120,8 +122,8 @@ void AppDelegate::initialize()
     // A window's state names journals, entries and the search text: it is kept sealed like them,
     // on the writer's thread, by a sealer handed out here when the write is asked for.
     WindowRestoration::shared().setStateSealer(
-        [] { return WindowRestoration::Sealer(programStore().dataSealer()); },
-        [](const QByteArray &sealed) { return programStore().openSealedData(sealed); });
+        [] { return WindowRestoration::Sealer(programStore().sealedFiles().dataSealer()); },
+        [](const QByteArray &sealed) { return programStore().sealedFiles().openSealedData(sealed); });
 }
 
 void AppDelegate::setupDefaults()
@@ -351,7 +353,7 @@ WindowController *AppDelegate::openViewerWindowOnAllJournals()
     WindowController *controller = makeWindowController();
     if (!controller)
         return nullptr;
-    if (const std::optional<QString> all = store().allFolderIdentifier())
+    if (const std::optional<QString> all = store().journals().allFolderIdentifier())
         controller->selectFolderWithIdentifier(*all);
     controller->show();
     return controller;
@@ -496,13 +498,13 @@ void AppDelegate::newViewerWindowAction(QObject *sender)
 
 std::optional<QString> AppDelegate::figureDefaultFolderIdentifierForNewNote() const
 {
-    const std::optional<QString> unfiled = store().unfiledFolderIdentifier();
+    const std::optional<QString> unfiled = store().journals().unfiledFolderIdentifier();
     const WindowController *front = frontmostWindowController();
     const std::optional<QString> selected = front ? front->selectedFolderIdentifier() : std::nullopt;
     if (!selected)
         return unfiled;
     std::optional<Folder> folder;
-    if (!store().readFolder(*selected, folder)) {
+    if (!store().journals().readFolder(*selected, folder)) {
         // A journal the sidebar shows that cannot be read now is no journal gone: the entry goes where
         // the user chose, unless that is All Journals or the Trash, whose kinds are known without a read.
         const bool holdsEntries

@@ -11,6 +11,7 @@
 #include "shell/ModalWindowController.h"
 #include "shell/ShellDialogs.h"
 #include "shell/Storyboard.h"
+#include "store/JournalReads.h"
 #include "store/Setting.h"
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
@@ -148,6 +149,7 @@ void PrivacyShields::readPrivacySetting()
 {
     // A setting that cannot be read covers the windows: the safer of the two.
     std::optional<QString> enabled;
-    if (!m_delegate.store().readSetting(Settings::privacyEnabled(), enabled) || enabled == SettingsValues::yes())
+    if (!m_delegate.store().journals().readSetting(Settings::privacyEnabled(), enabled)
+        || enabled == SettingsValues::yes())
         m_delegate.setPrivacyShieldModeEnabled(true);
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "store/ImportedQuickEntries.h"
 
+#include "store/ImportedQuickEntries.h"
 #include "platform/ObjectDatabase.h"
 #include "store/ImportedQuickEntry.h"
 

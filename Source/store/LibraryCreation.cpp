@@ -5,6 +5,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SecureBytes.h"
+#include "store/JournalReads.h"
 #include "store/LibraryLocation.h"
 #include "store/LibraryPageCheck.h"
 #include "store/LibraryState.h"
@@ -225,7 +226,7 @@ bool LibraryCreation::createDefaults()
     SaveRequest request;
     // Settings that cannot be read are not written over.
     std::optional<QString> created;
-    if (!m_manager.readSetting(Settings::createdDate(), created))
+    if (!m_manager.journals().readSetting(Settings::createdDate(), created))
         return false;
     if (!created) {
         request.putSetting(Setting { Settings::createdDate(), createdDateText(Clock::shared().now()) });

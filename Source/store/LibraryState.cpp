@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "store/LibraryState.h"
+#include "store/JournalReads.h"
 
 #include "store/LibraryPageCheck.h"
 #include "store/LibraryPageCheckRunner.h"
@@ -64,7 +65,7 @@ void LibraryState::mirrorSharedFolders(const QString &password)
     if (!realmManager)
         return;
     // A failed read is no empty list: the helper keeps the journals it has.
-    const std::optional<QList<Folder>> folders = facade.allFolders();
+    const std::optional<QList<Folder>> folders = facade.journals().allFolders();
     if (!folders)
         return;
     RealmShare share(password);

@@ -28,8 +28,11 @@
 #include <optional>
 #include <utility>
 
-class AttachmentFileHold;
+class EntryReads;
+class EntryScans;
+class JournalReads;
 struct LibraryState;
+class SealedFiles;
 
 // The store facade: the one object the rest of the program asks about the journal library. It
 // knows where the library lives, creates it under an encryption password, opens it, verifies and
@@ -166,20 +169,6 @@ public:
     // transactions' results are reset) and nothing is posted. Each transaction goes through the
     // request's transaction step, when it has one.
     virtual bool executeSaveRequest(SaveRequest &request);
-    // See RealmManager::detachedAttachmentPreparation; empty while no library is open. A request
-    // carrying what it prepared (SaveRequest::setPreparedSideFiles) stores those files as they are.
-    using DetachedAttachmentPreparation = RealmManager::DetachedAttachmentPreparation;
-    DetachedAttachmentPreparation detachedAttachmentPreparation() const;
-    // See RealmManager::detachedContentPreparation; empty while no library is open. A request adding
-    // the entry with the same content, carrying the files, stores the content as it was written.
-    using DetachedContentPreparation = RealmManager::DetachedContentPreparation;
-    DetachedContentPreparation detachedContentPreparation() const;
-    // See RealmManager::detachedCopyPlanning; empty while no library is open. A request to copy the
-    // same entries that carries what the plan prepared stores the copies made ahead as they are.
-    using CopyPlan = RealmManager::CopyPlan;
-    using DetachedCopyPlanning = RealmManager::DetachedCopyPlanning;
-    DetachedCopyPlanning detachedCopyPlanning(
-        const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const;
     // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
     bool isExecutingSaveRequest() const;
@@ -209,148 +198,20 @@ public:
     // command. False when the request failed: then nothing of it was stored.
     bool createSampleData();
 
-    // Reads.
-    // Every journal (an empty list while no library is open); none when the read failed.
-    std::optional<QList<Folder>> allFolders() const;
-    // The children of the parent, or the top-level journals when the parent is none or names no
-    // stored journal (an empty list while no library is open); none when the read failed, the
-    // parent's included.
-    std::optional<QList<Folder>> childFolders(
-        const std::optional<QString> &parentIdentifier, const QList<SortDescriptor> &descriptors) const;
-    // Counts are 0 while no library is open and none when the read failed.
-    std::optional<qint64> childFolderCount(const std::optional<QString> &parentIdentifier) const;
-    std::optional<QString> trashFolderIdentifier() const;
-    std::optional<QString> unfiledFolderIdentifier() const;
-    std::optional<QString> allFolderIdentifier() const;
-    // See RealmManager::descendantFolderIdentifiers; an empty list while no library is open.
-    std::optional<QStringList> descendantFolderIdentifiers(const QString &identifier) const;
-    std::optional<qint64> noteCount(const QString &folderIdentifier) const;
-    // None both when there is none and when the read failed.
-    std::optional<Folder> folder(const QString &identifier) const;
-    // Sets folder to the journal, to none when there is none; false when the read failed or no
-    // library is open.
-    bool readFolder(const QString &identifier, std::optional<Folder> &folder) const;
-    bool isTrashFolder(const QString &identifier) const;
     // Yes, No or Unreadable (store/Answer.h), under the name its callers have always used.
     using Answer = ::Answer;
-    // Whether a stored journal of the identifier has the type: No when there is none or no library
-    // is open.
-    Answer isSmartFolder(const QString &identifier) const;
-    Answer isAllFolder(const QString &identifier) const;
     // Whether the quick entry with this exchange identifier (RealmShare::exchangeIdentifier) became an
     // entry; Unreadable when no library is open or it could not be read.
     Answer isQuickEntryImported(const QString &exchangeIdentifier) const;
-    std::optional<qint64> trashNoteCount() const;
-    // The journal's entries in database order; an empty list while no library is open, none when
-    // the read failed.
-    std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const;
-    // An empty map while no library is open; none when the read failed.
-    std::optional<QMap<QDateTime, bool>> assignedDates(const QString &folderIdentifier) const;
-    // assignedDates for another thread; see RealmManager::detachedAssignedDates. Empty while no
-    // library is open.
-    using DetachedDatesRead = std::function<std::optional<QMap<QDateTime, bool>>()>;
-    DetachedDatesRead detachedAssignedDates(const QString &folderIdentifier) const;
-    // Every entry (an empty list while no library is open); none when the read failed.
-    std::optional<QList<Note>> allNotes() const;
-    // Hands out every entry in database order, one at a time, without holding them all at once,
-    // until visit answers false; false when the read failed.
-    bool forEachNote(const std::function<bool(const Note &)> &visit) const;
-    // Every entry, read in up to `slices` parts at once on worker threads, as
-    // RealmManager::forEachRealmNoteInSlices says; visit(slice, note) runs on those threads.
-    bool forEachNoteInSlices(int slices, const std::function<void(int slice, const Note &)> &visit) const;
-    // Every entry with only its identifier, journal, assigned date and favourite mark set (the other
-    // fields keep a new Note's values), read from an index: quick even for a large library. They come
-    // in no set order; position orders them as forEachNote does.
-    bool forEachNoteOutline(const std::function<bool(qint64 position, const Note &)> &visit) const;
-    // The outlines of the newest `count` entries by assigned date, of one journal or of all, newest
-    // first; position as above. False when the read failed.
-    bool forEachNewestNoteOutline(qint64 count, const std::optional<QString> &folderIdentifier,
-        const std::function<void(qint64 position, const Note &)> &visit) const;
-    // forEachNoteOutline for another thread, on a connection of its own; empty while no library is open.
-    using DetachedOutlineRead = std::function<bool(const std::function<bool(qint64 position, const Note &)> &visit)>;
-    DetachedOutlineRead detachedNoteOutlineRead() const;
-    // At least the number of entries, found without counting them; 0 while no library is open, none
-    // when the read failed.
-    std::optional<qint64> noteCountBound() const;
-    // A read of every entry to run on other threads while the store goes on being used; see
-    // RealmManager::detachedRealmNoteRead. Empty while no library is open.
-    using DetachedNoteRead = std::function<bool(int slices, const std::function<bool(int slice, const Note &)> &visit)>;
-    DetachedNoteRead detachedNoteRead() const;
-    // The same with only what an outline lacks: the identifier, summary, search text, time zone
-    // and the creation and edit dates (the other fields of the notes visited are left as made).
-    DetachedNoteRead detachedRemainingFieldsRead() const;
-    // The entries that carry every one of the tags (an empty list for no tags, or while no library is
-    // open); none when the read failed.
-    std::optional<QList<Note>> notesWithTags(const QStringList &tagIdentifiers) const;
-    // None both when there is none and when the read failed.
-    std::optional<QString> setting(const QString &key) const;
-    // Sets value to the setting's, to none when there is none; false when the read failed or no
-    // library is open.
-    bool readSetting(const QString &key, std::optional<QString> &value) const;
-    // None both when there is none and when the read failed.
-    std::optional<Note> note(const QString &identifier) const;
-    // Sets note to the entry, to none when there is none; false when the read failed or no library
-    // is open.
-    bool readNote(const QString &identifier, std::optional<Note> &note) const;
-    // The entries of those identifiers that exist, read at once; none when the read failed.
-    std::optional<QList<Note>> notesWithIdentifiers(const QStringList &identifiers) const;
-    // The entry's decrypted rich text (RTFD data).
-    std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
-    // Why the entry's text cannot be read (its file missing, unreadable or failing its check), in
-    // words for the user; none when it reads, or when no library is open.
-    std::optional<QString> contentProblem(const QString &noteIdentifier) const;
-    // The identifiers of the entry's attachments, in database order (an empty list while no library
-    // is open); none when the read failed.
-    std::optional<QStringList> attachments(const QString &noteIdentifier) const;
-    // The entry's attachments themselves, in database order, in one read (an empty list while no
-    // library is open); none when the read failed.
-    std::optional<QList<Attachment>> noteAttachments(const QString &noteIdentifier) const;
-    std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
-    // See RealmManager::detachedAttachmentCheck; empty while no library is open.
-    using DetachedAttachmentCheck = RealmManager::DetachedAttachmentCheck;
-    DetachedAttachmentCheck detachedAttachmentCheck() const;
-    // See RealmManager::holdAttachmentFiles; null while no library is open.
-    std::shared_ptr<AttachmentFileHold> holdAttachmentFiles(const QStringList &attachmentIdentifiers) const;
-    std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
-    // The attachment's data still encrypted, cheap to read; openSealedData opens it when it is
-    // needed (it still opens after the attachment was deleted, until the password changes).
-    std::optional<QByteArray> sealedAttachmentData(const QString &attachmentIdentifier) const;
-    std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
-    // Seals bytes under the library's content password of this moment, as the entries' files are, for
-    // openSealedData. It holds its own copy of what it needs, so it may run on any thread and outlive
-    // this object; empty while no library is open.
-    using DataSealer = std::function<std::optional<QByteArray>(const QByteArray &bytes)>;
-    DataSealer dataSealer() const;
-    // Opens, side by side, bytes sealed under that password, as read by the sealed… readers; the
-    // results in the same order, none for what does not open. The same holds as for dataSealer.
-    using DataOpener = std::function<QList<std::optional<QByteArray>>(const QList<QByteArray> &sealed)>;
-    DataOpener dataOpener() const;
-    // For reads of the entries' files on another thread: the names of their text and picture files, in
-    // the order given (RealmManager::sideFilesOfNotes); none when the read failed or no library is open.
-    std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
-    // The reader of the library's side files, which reads files alone and may run on any thread; none
-    // while no library is open.
-    std::optional<SideFileReader> sideFileReader() const;
-    // The content and thumbnail files still encrypted, for a reader that opens several at once
-    // with openSealedDataList, side by side on worker threads.
-    std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;
-    std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
-    QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
-    // None both when there is none and when the read failed.
-    std::optional<Attachment> attachment(const QString &attachmentIdentifier) const;
-    // Sets attachment to the attachment, to none when there is none; false when the read failed or no
-    // library is open.
-    bool readAttachment(const QString &attachmentIdentifier, std::optional<Attachment> &attachment) const;
-    // Every tag by name (an empty list while no library is open); none when the read failed.
-    std::optional<QList<Tag>> allTags() const;
-    // None both when there is none and when the read failed.
-    std::optional<Tag> tag(const QString &identifier) const;
-    // Sets tag to the tag, to none when there is none; false when the read failed or no library is open.
-    bool readTag(const QString &identifier, std::optional<Tag> &tag) const;
-    // The entry's tag assignments (an empty list while no library is open); none when the read failed.
-    std::optional<QList<TagAssignment>> tagAssignments(const QString &noteIdentifier) const;
 
-    // Test access to the open database's data-access object; null while closed.
+    // The reads, by job: journals and settings, one entry and its parts, every entry at once, and
+    // the entries' files as stored. Each face reads the library open at the time of the call.
+    JournalReads journals() const;
+    EntryReads entries() const;
+    EntryScans scans() const;
+    SealedFiles sealedFiles() const;
+
+    // The open database's data-access object, which the faces read through; null while closed.
     RealmManager *realmManager() const;
 
 Q_SIGNALS:
@@ -375,7 +236,6 @@ protected:
 private:
     static bool directoryExists(const std::optional<QString> &path);
     bool ensureDirectory(const std::optional<QString> &path);
-    Answer isFolderOfType(const QString &identifier, FolderType type) const;
 
     std::unique_ptr<LibraryState> m_state;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 
@@ -23,7 +24,7 @@ std::optional<QString> targetJournal(
 {
     if (!chosen.isEmpty()) {
         std::optional<Folder> folder;
-        if (!manager.readFolder(chosen, folder))
+        if (!manager.journals().readFolder(chosen, folder))
             return std::nullopt;
         if (folder && folder->type != FolderType::All && folder->type != FolderType::Smart)
             return chosen;
@@ -57,7 +58,7 @@ Outcome importOne(NoteManager &manager, RealmShare &share, const SmallNote &quic
         return Outcome::NotImported;
     // A journal that cannot be read is no deleted journal: the entry waits rather than go to Unfiled.
     const std::optional<QString> journal
-        = targetJournal(manager, quickEntry.folderIdentifier, manager.unfiledFolderIdentifier());
+        = targetJournal(manager, quickEntry.folderIdentifier, manager.journals().unfiledFolderIdentifier());
     if (!journal)
         return Outcome::ReadFailed;
     const Paperclips noAttachments;

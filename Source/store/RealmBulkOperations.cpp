@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "store/RealmBulkOperations.h"
 
+#include "store/RealmBulkOperations.h"
 #include "platform/Progress.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"

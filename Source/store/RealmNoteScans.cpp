@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "store/RealmNoteScans.h"
 
+#include "store/RealmNoteScans.h"
 #include "platform/ObjectDatabase.h"
 #include "store/RealmNoteReader.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "store/RealmNoteWriter.h"
 
+#include "store/RealmNoteWriter.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmSideFiles.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "store/RealmSideFiles.h"
 
+#include "store/RealmSideFiles.h"
 #include "store/AttachmentFileHold.h"
 #include "store/RealmNoteWriter.h"
 #include "store/RealmRecords.h"

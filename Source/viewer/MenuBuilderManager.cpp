@@ -3,6 +3,7 @@
 
 #include "platform/TextCollation.h"
 #include "shared/widgets/IndentedItemDelegate.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "viewer/SidebarImages.h"
 
@@ -82,7 +83,7 @@ QAction *makeItem(QMenu &menu, const Folder &folder, const MenuBuilderManager::N
 // None when the journals cannot be read.
 std::optional<Tree> readTree(const NoteManager &store)
 {
-    std::optional<QList<Folder>> folders = store.allFolders();
+    std::optional<QList<Folder>> folders = store.journals().allFolders();
     if (!folders)
         return std::nullopt;
     Tree tree;

@@ -6,6 +6,7 @@
 #include "shared/ViewerTexts.h"
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
@@ -84,7 +85,7 @@ void NewFolderViewController::viewDidLoad()
 {
     setFolderName(QString());
     std::optional<Folder> parent;
-    if (m_selectedFolderIdentifier && !m_store.readFolder(*m_selectedFolderIdentifier, parent)
+    if (m_selectedFolderIdentifier && !m_store.journals().readFolder(*m_selectedFolderIdentifier, parent)
         && !HardcodedFolderIdentifiers::isSpecial(*m_selectedFolderIdentifier)) {
         // A parent that cannot be read is no parent missing: the journal is not made at the top level
         // instead. The save reads it again and fails, saying so, while it still cannot be read.

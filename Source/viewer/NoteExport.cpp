@@ -15,7 +15,9 @@
 #include "shared/EntryText.h"
 #include "shared/PreparationRunner.h"
 #include "store/ContainerReader.h"
+#include "store/EntryReads.h"
 #include "store/NoteManager.h"
+#include "store/SealedFiles.h"
 #include "viewer/AttachedPictures.h"
 
 #include <QFileInfo>
@@ -340,7 +342,7 @@ QString NoteExport::baseName(const QDateTime &dateAssigned)
 bool NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
 {
     Progress progress((noteIdentifiers.size() + 1) * UnitsPerEntry);
-    const std::optional<SideFileReader> files = m_store.sideFileReader();
+    const std::optional<SideFileReader> files = m_store.sealedFiles().sideFileReader();
     if (!files) {
         for (qsizetype i = 0; i < noteIdentifiers.size(); ++i)
             m_failures.add(QString(), QStringLiteral("The library could not be read."));
@@ -350,12 +352,12 @@ bool NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
     for (qsizetype start = 0; start < noteIdentifiers.size() && finished; start += BatchSize) {
         // The records of a batch on this thread, in a few reads.
         const QStringList identifiers = noteIdentifiers.mid(start, BatchSize);
-        const std::optional<QList<NoteSideFiles>> sideFiles = m_store.sideFilesOfNotes(identifiers);
+        const std::optional<QList<NoteSideFiles>> sideFiles = m_store.sealedFiles().sideFilesOfNotes(identifiers);
         QList<Planned> batch;
         for (qsizetype i = 0; i < identifiers.size(); ++i) {
             Planned planned;
             std::optional<Note> note;
-            if (!m_store.readNote(identifiers.at(i), note) || !sideFiles)
+            if (!m_store.entries().readNote(identifiers.at(i), note) || !sideFiles)
                 planned.problem = QStringLiteral("The library could not be read.");
             else if (!note)
                 planned.problem = noRecord();

@@ -12,6 +12,7 @@
 #include "store/Paperclips.h"
 #include "store/PreparedSideFiles.h"
 #include "store/SaveRequest.h"
+#include "store/SealedFiles.h"
 #include "store/TagAssignmentLog.h"
 
 #include <QFileInfo>
@@ -59,7 +60,7 @@ struct NoteImport::Conversion
     QString folderIdentifier;
     QString timeZone;
     qsizetype requestByteLimit = 0;
-    NoteManager::DetachedContentPreparation prepare;
+    SealedFiles::DetachedContentPreparation prepare;
     // The shared clock belongs to the calling thread, which may move it while the worker reads: a
     // frozen clock's moment is taken there before each part, a running clock is the system's.
     std::optional<QDateTime> frozenNow;
@@ -161,7 +162,7 @@ void NoteImport::run(const QStringList &paths)
     conversion->folderIdentifier = m_folderIdentifier;
     conversion->timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     conversion->requestByteLimit = m_requestByteLimit;
-    conversion->prepare = m_store.detachedContentPreparation();
+    conversion->prepare = m_store.sealedFiles().detachedContentPreparation();
     Progress progress(paths.size() + 1);
     do {
         conversion->frozenNow = Clock::shared().isFrozen() ? std::optional(Clock::shared().now()) : std::nullopt;

@@ -7,7 +7,9 @@
 #include "shared/PreparationRunner.h"
 #include "shared/ViewerTexts.h"
 #include "store/ContainerReader.h"
+#include "store/EntryReads.h"
 #include "store/NoteManager.h"
+#include "store/SealedFiles.h"
 #include "viewer/AttachedPictures.h"
 #include "viewer/LongStoreJob.h"
 
@@ -85,9 +87,9 @@ std::unique_ptr<NotePrintout> NotePrinting::run(const QStringList &noteIdentifie
 {
     Progress progress((noteIdentifiers.size() + 1) * UnitsPerPrintedEntry);
     // The records on this thread, in a few reads.
-    const std::optional<SideFileReader> files = m_store.sideFileReader();
-    const std::optional<QList<NoteSideFiles>> sideFiles = m_store.sideFilesOfNotes(noteIdentifiers);
-    const std::optional<QList<Note>> notes = m_store.notesWithIdentifiers(noteIdentifiers);
+    const std::optional<SideFileReader> files = m_store.sealedFiles().sideFileReader();
+    const std::optional<QList<NoteSideFiles>> sideFiles = m_store.sealedFiles().sideFilesOfNotes(noteIdentifiers);
+    const std::optional<QList<Note>> notes = m_store.entries().notesWithIdentifiers(noteIdentifiers);
     QHash<QString, QString> summaries;
     for (const Note &note : notes.value_or(QList<Note>()))
         summaries.insert(note.identifier, note.summary);

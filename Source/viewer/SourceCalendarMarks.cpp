@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "shared/StandardColors.h"
 #include "shared/StartOfDay.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "viewer/MiniCalendarView.h"
 #include "viewer/SidebarColors.h"
@@ -96,8 +97,8 @@ void SourceCalendarMarks::startRead()
     const quint64 generation = ++m_generation;
     // A large journal takes a while, and a busy library up to its busy limit: the window does not
     // wait for its days.
-    const NoteManager::DetachedDatesRead read
-        = m_journal ? m_store.detachedAssignedDates(*m_journal) : NoteManager::DetachedDatesRead();
+    const JournalReads::DetachedDatesRead read
+        = m_journal ? m_store.journals().detachedAssignedDates(*m_journal) : JournalReads::DetachedDatesRead();
     if (!read) {
         // No journal, or no library open: no days.
         m_reading = false;
@@ -140,7 +141,7 @@ QMap<QDateTime, bool> SourceCalendarMarks::readDaysOnThisThread()
     m_reading = false;
     m_readDue = false;
     const std::optional<QMap<QDateTime, bool>> days
-        = m_journal ? m_store.assignedDates(*m_journal) : QMap<QDateTime, bool>();
+        = m_journal ? m_store.journals().assignedDates(*m_journal) : QMap<QDateTime, bool>();
     if (days)
         m_days = *days;
     setUnreadable(!days);

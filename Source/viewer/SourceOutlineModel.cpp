@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/TextCollation.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmFolder.h"
 
@@ -29,7 +30,7 @@ SourceOutlineModel::~SourceOutlineModel() = default;
 void SourceOutlineModel::reload()
 {
     // A failed read is no empty library: the journals shown stay.
-    const std::optional<QList<Folder>> read = m_store.allFolders();
+    const std::optional<QList<Folder>> read = m_store.journals().allFolders();
     if (!read)
         return;
     const QList<Folder> &folders = *read;
@@ -166,7 +167,7 @@ void SourceOutlineModel::folderAdded(const QString &identifier)
         return;
     }
     std::optional<Folder> stored;
-    if (!m_store.readFolder(identifier, stored)) {
+    if (!m_store.journals().readFolder(identifier, stored)) {
         markUnread(identifier);
         return;
     }
@@ -192,7 +193,7 @@ void SourceOutlineModel::folderUpdated(const QString &identifier)
         return;
     }
     std::optional<Folder> stored;
-    if (!m_store.readFolder(identifier, stored)) {
+    if (!m_store.journals().readFolder(identifier, stored)) {
         markUnread(identifier);
         return;
     }

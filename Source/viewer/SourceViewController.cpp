@@ -14,6 +14,8 @@
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/FlexibleBackgroundView.h"
 #include "shared/widgets/TransparentScroller.h"
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
@@ -288,7 +290,7 @@ void SourceViewController::deleteAction()
     if (!folder)
         return;
     const QString identifier = folder->identifier;
-    const std::optional<QStringList> descendants = m_store.descendantFolderIdentifiers(identifier);
+    const std::optional<QStringList> descendants = m_store.journals().descendantFolderIdentifiers(identifier);
     const std::optional<qint64> entries
         = descendants ? noteCount(*descendants + QStringList { identifier }) : std::nullopt;
 
@@ -321,16 +323,16 @@ void SourceViewController::deleteAction()
 
 bool SourceViewController::deleteFolderWithIdentifier(const QString &identifier)
 {
-    const std::optional<QString> trash = m_store.trashFolderIdentifier();
+    const std::optional<QString> trash = m_store.journals().trashFolderIdentifier();
     if (!trash)
         return false;
     // The name as the sidebar holds it when the library cannot tell it.
-    const std::optional<Folder> folder = m_store.folder(identifier);
+    const std::optional<Folder> folder = m_store.journals().folder(identifier);
     const Folder *held = m_model->heldFolder(identifier);
     const QString name = folder ? folder->name : held ? held->name : QString();
     // The journals below it, parents before their children, then the journal itself. Journals below
     // it that could not be read would be left without their parent: nothing is deleted then.
-    const std::optional<QStringList> descendants = m_store.descendantFolderIdentifiers(identifier);
+    const std::optional<QStringList> descendants = m_store.journals().descendantFolderIdentifiers(identifier);
     if (!descendants) {
         reportFailedDeletion(name);
         return false;
@@ -390,7 +392,7 @@ std::optional<qint64> SourceViewController::noteCount(const QStringList &journal
 {
     qint64 entries = 0;
     for (const QString &journal : journals) {
-        const std::optional<qint64> count = m_store.noteCount(journal);
+        const std::optional<qint64> count = m_store.journals().noteCount(journal);
         if (!count)
             return std::nullopt;
         entries += *count;
@@ -454,7 +456,7 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
     const bool showsAll = shownFolder && shownFolder->type == FolderType::All;
     for (const QString &identifier : value.toStringList()) {
         std::optional<Note> note;
-        if (shown && !m_store.readNote(identifier, note)) {
+        if (shown && !m_store.entries().readNote(identifier, note)) {
             // Its day is read again with the others.
             m_marks->entriesChanged();
             continue;
@@ -462,7 +464,7 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
         if (!note)
             continue;
         const bool belongs
-            = showsAll ? !m_store.isTrashFolder(note->folderIdentifier) : note->folderIdentifier == *shown;
+            = showsAll ? !m_store.journals().isTrashFolder(note->folderIdentifier) : note->folderIdentifier == *shown;
         if (belongs)
             m_marks->entryAdded(note->dateAssigned, note->favorite);
     }
@@ -594,7 +596,7 @@ bool SourceViewController::controlTextShouldBeginEditing(const QModelIndex &inde
     // showing it would invite saving it back.
     const QString identifier = folder->identifier;
     std::optional<Folder> stored;
-    if (!m_store.readFolder(identifier, stored)) {
+    if (!m_store.journals().readFolder(identifier, stored)) {
         reportUnreadableName();
         return false;
     }
@@ -670,7 +672,7 @@ void SourceViewController::outlineRowsAboutToBeRemoved(const QModelIndex &parent
         if (row.parent() == parent && row.row() >= first && row.row() <= last) {
             m_selectionAfterRemoval = parent.isValid()
                 ? std::optional(parent.data(SourceOutlineModel::FolderIdentifierRole).toString())
-                : m_store.allFolderIdentifier();
+                : m_store.journals().allFolderIdentifier();
             m_selectsAfterRemoval = true;
             m_ignoreSelectionChangeWorkaround = true;
             m_outlineView->selectionModel()->clear();

@@ -7,6 +7,7 @@
 #include "list/ListViewController.h"
 #include "shared/ViewerTexts.h"
 #include "shared/widgets/TextFormatActions.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "viewer/NewFolderViewController.h"
 #include "viewer/NoteSplitViewController.h"
@@ -273,8 +274,8 @@ NoteViewController *ViewerStoryboard::makeNoteViewController(ViewerHost *host)
     services.store = &store(host);
     services.host = host;
     services.newNoteFolderIdentifier = [host] {
-        const std::optional<QString> folder
-            = host ? host->figureDefaultFolderIdentifierForNewNote() : NoteManager::shared().unfiledFolderIdentifier();
+        const std::optional<QString> folder = host ? host->figureDefaultFolderIdentifierForNewNote()
+                                                   : NoteManager::shared().journals().unfiledFolderIdentifier();
         return folder.value_or(QString());
     };
     auto *editor = new NoteViewController(services);

@@ -13,6 +13,7 @@
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
 #include "shared/ViewerTexts.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "viewer/LongStoreJob.h"
@@ -120,7 +121,7 @@ void WindowCommands::emptyTrashAction(QObject *sender)
 {
     Q_UNUSED(sender);
     // A Trash that could not be counted is asked about all the same; the emptying reports its failure.
-    const std::optional<qint64> count = m_window.store().trashNoteCount();
+    const std::optional<qint64> count = m_window.store().journals().trashNoteCount();
     if (count && *count <= 0)
         return;
     // Asked unless switched off: the registered default is on.
@@ -154,7 +155,7 @@ void WindowCommands::emptyTrash()
 {
     NoteManager &store = m_window.store();
     // The sheet's units are entries: a Trash that could not be counted is emptied without it.
-    const std::optional<qint64> count = store.trashNoteCount();
+    const std::optional<qint64> count = store.journals().trashNoteCount();
     LongStoreJob job(&m_window, QStringLiteral("Emptying Trash"));
     if (count && *count > EmptyTrashSheetThreshold)
         job.setSheet(ViewerTexts::viewer("empty-trash-progress-sheet.title", "Emptying Trash\u2026"), *count);
@@ -198,7 +199,7 @@ void WindowCommands::importFiles(const QStringList &paths)
     std::optional<QString> target;
     if (const std::optional<QString> selected = m_window.selectedFolderIdentifier()) {
         std::optional<Folder> folder;
-        if (!store.readFolder(*selected, folder)) {
+        if (!store.journals().readFolder(*selected, folder)) {
             if (paths.isEmpty())
                 return;
             Alert alert;
@@ -213,7 +214,7 @@ void WindowCommands::importFiles(const QStringList &paths)
             target = folder->identifier;
     }
     if (!target)
-        target = store.unfiledFolderIdentifier();
+        target = store.journals().unfiledFolderIdentifier();
     if (!target || paths.isEmpty())
         return;
 
@@ -375,7 +376,7 @@ bool WindowCommands::validateMenuItem(QAction *item)
     if (action == QLatin1String("newFolderAction"))
         return true;
     if (action == QLatin1String("emptyTrashAction")) {
-        const std::optional<qint64> count = m_window.store().trashNoteCount();
+        const std::optional<qint64> count = m_window.store().journals().trashNoteCount();
         return !count || *count > 0;
     }
     if (action == QLatin1String("sortByAction")) {

@@ -17,6 +17,9 @@
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
+#include "store/SealedFiles.h"
 #include "support/BenchmarkTiming.h"
 #include "support/EditorFixture.h"
 #include "support/MemoryKeychain.h"
@@ -230,7 +233,8 @@ int main(int argc, char **argv)
 
     // Each load shows the other entry first, so that the text is really read; the events the load
     // leaves (layout steps, painting) are processed after it.
-    const QString other = world.addEntry(world.store.unfiledFolderIdentifier().value(), QStringLiteral("Short."));
+    const QString other
+        = world.addEntry(world.store.journals().unfiledFolderIdentifier().value(), QStringLiteral("Short."));
     NoteViewController reader(world.services());
     reader.resize(800, 600);
     reader.show();
@@ -260,10 +264,10 @@ int main(int argc, char **argv)
                .arg(load, 0, 'f', 3)
                .arg(loadFloor, 0, 'f', 3)
                .arg(load / loadFloor, 0, 'f', 2);
-    QList<QByteArray> sealedParts { world.store.sealedContentData(identifier).value_or(QByteArray()) };
-    for (const QString &attachment : world.store.attachments(identifier).value_or(QStringList()))
-        sealedParts.append(world.store.sealedAttachmentThumbnailData(attachment).value_or(QByteArray()));
-    const double opening = medianMilliseconds(runs, [&] { world.store.openSealedDataList(sealedParts); });
+    QList<QByteArray> sealedParts { world.store.sealedFiles().sealedContentData(identifier).value_or(QByteArray()) };
+    for (const QString &attachment : world.store.entries().attachments(identifier).value_or(QStringList()))
+        sealedParts.append(world.store.sealedFiles().sealedAttachmentThumbnailData(attachment).value_or(QByteArray()));
+    const double opening = medianMilliseconds(runs, [&] { world.store.sealedFiles().openSealedDataList(sealedParts); });
     out << QStringLiteral("opening the text and the three thumbnails side by side: %1 ms\n").arg(opening, 0, 'f', 3);
     out << QStringLiteral("longest event processing after a load (layout, painting): %1 ms\n")
                .arg(longestEvents, 0, 'f', 3);

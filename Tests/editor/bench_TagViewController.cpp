@@ -7,6 +7,7 @@
 #include "editor/TagCollectionView.h"
 #include "editor/TagViewController.h"
 #include "platform/widgets/Popover.h"
+#include "store/EntryReads.h"
 #include "store/SaveRequest.h"
 
 #include "support/BenchmarkTiming.h"
@@ -72,15 +73,15 @@ int main(int argc, char **argv)
 
     for (const int size : { 5000, 20000 }) {
         SaveRequest request;
-        for (int i = int(world.store.allTags()->size()); i < size; ++i)
+        for (int i = int(world.store.entries().allTags()->size()); i < size; ++i)
             request.addTag(Tag::initWithNewIdentifier(randomName(random)));
         if (!world.store.executeSaveRequest(request)) {
             out << "could not store the tags\n";
             return 1;
         }
-        out << QStringLiteral("%1 tags\n").arg(world.store.allTags()->size());
+        out << QStringLiteral("%1 tags\n").arg(world.store.entries().allTags()->size());
 
-        const double allTags = medianMilliseconds(runs, [&] { world.store.allTags(); });
+        const double allTags = medianMilliseconds(runs, [&] { world.store.entries().allTags(); });
         out << QStringLiteral("  allTags: %1 ms\n").arg(allTags, 0, 'f', 2);
 
         TagViewController *controller = nullptr;
@@ -131,7 +132,7 @@ int main(int argc, char **argv)
             SaveRequest one;
             one.addTag(Tag::initWithNewIdentifier(QStringLiteral("bench request %1").arg(++added)));
             world.store.executeSaveRequest(one);
-            world.store.allTags();
+            world.store.entries().allTags();
         });
         const double add = medianMilliseconds(runs, [&] {
             field->setText(QStringLiteral("bench add %1").arg(++added));

@@ -10,6 +10,7 @@
 #include "shared/StandardColors.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmManager.h"
@@ -319,10 +320,11 @@ private Q_SLOTS:
 
         QVERIFY(editor.saveRepresentedNote());
         const QString identifier = *editor.representedNoteIdentifier();
-        const QStringList stored = *m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.entries().attachments(identifier);
         QCOMPARE(stored.size(), 4);
         for (const QString &attachment : stored) {
-            const QImage thumbnail = QImage::fromData(*m_world->store.attachmentThumbnailData(attachment), "jpeg");
+            const QImage thumbnail
+                = QImage::fromData(*m_world->store.entries().attachmentThumbnailData(attachment), "jpeg");
             QVERIFY(!thumbnail.isNull());
             QVERIFY(qMax(thumbnail.width(), thumbnail.height()) <= 512);
         }
@@ -340,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(editor.currentPaperclips().paperclip(1)->status, PaperclipStatus::Deleted);
         QVERIFY(editor.saveRepresentedNote());
         QCOMPARE(filenames(editor), QStringList({ "one.png", "<b>three<i>.gif" }));
-        QCOMPARE(m_world->store.attachments(identifier)->size(), 2);
+        QCOMPARE(m_world->store.entries().attachments(identifier)->size(), 2);
 
         // A reload shows the stored thumbnails; deleting the last item closes the strip.
         editor.specifyRepresentedNoteIdentifier(identifier);
@@ -472,7 +474,7 @@ private Q_SLOTS:
         const QString large = addEntryWithPicture(size);
         QVERIFY(!large.isEmpty());
         const QString file
-            = *m_world->store.attachmentDirectoryPath() + '/' + m_world->store.attachments(large)->value(0);
+            = *m_world->store.attachmentDirectoryPath() + '/' + m_world->store.entries().attachments(large)->value(0);
         const QString other = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Plain.");
         Windowed windowed(m_world->services());
         NoteViewController &editor = *windowed.editor;
@@ -584,7 +586,7 @@ private Q_SLOTS:
 
         const std::optional<Note> saved = editor.saveRepresentedNote();
         QVERIFY(saved);
-        QCOMPARE(m_world->store.attachments(saved->identifier)->size(), 2);
+        QCOMPARE(m_world->store.entries().attachments(saved->identifier)->size(), 2);
     }
 
     // No descriptor stays open for each attachment of the shown entry (an entry of thousands of
@@ -595,7 +597,7 @@ private Q_SLOTS:
         const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
         const QString plain = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Plain.");
         const QString many = m_world->addEntry(HardcodedFolderIdentifiers::trash(), "Many pictures.", 64);
-        const QStringList attachments = *m_world->store.attachments(many);
+        const QStringList attachments = *m_world->store.entries().attachments(many);
         QCOMPARE(attachments.size(), 64);
         Windowed windowed(m_world->services());
         NoteViewController &editor = *windowed.editor;
@@ -630,9 +632,9 @@ private Q_SLOTS:
             editor.collectionView()->model()->index(0, 0), QItemSelectionModel::Select);
         editor.deleteAttachmentsAction();
         QVERIFY(editor.saveRepresentedNote());
-        QCOMPARE(m_world->store.attachments(two)->size(), 1);
+        QCOMPARE(m_world->store.entries().attachments(two)->size(), 1);
         QCOMPARE(temporaries(), QStringList());
-        QVERIFY(editor.paperclipData(m_world->store.attachments(two)->value(0)));
+        QVERIFY(editor.paperclipData(m_world->store.entries().attachments(two)->value(0)));
     }
 
     void aLargeSaveLeavesTheWindowLive_data()
@@ -700,10 +702,10 @@ private Q_SLOTS:
         QCOMPARE(nestedSave, false);
         QCOMPARE(saved.has_value(), outcome == "stored");
         QCOMPARE(editor.dirty(), outcome != "stored");
-        const QStringList stored = *m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.entries().attachments(identifier);
         if (outcome == "stored") {
             QCOMPARE(stored, QStringList { attachment });
-            QVERIFY(m_world->store.attachmentData(attachment) == large);
+            QVERIFY(m_world->store.entries().attachmentData(attachment) == large);
             QCOMPARE(editor.currentPaperclips().paperclip(0)->status, PaperclipStatus::Existing);
         } else {
             QVERIFY(stored.isEmpty());

@@ -12,8 +12,10 @@
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SideFileJournal.h"
 #include "support/EditorFixture.h"
@@ -110,7 +112,7 @@ QMap<QString, QByteArray> entryFiles(NoteManager &store, const QString &identifi
     const QString content
         = *store.contentDirectoryPath() + '/' + store.realmManager()->records().realmContent(identifier)->identifier;
     files.insert(content, fileBytes(content));
-    for (const QString &attachment : store.attachments(identifier).value_or(QStringList())) {
+    for (const QString &attachment : store.entries().attachments(identifier).value_or(QStringList())) {
         for (const QString &name : { attachment, attachment + ".thumb" }) {
             const QString path = *store.attachmentDirectoryPath() + '/' + name;
             files.insert(path, fileBytes(path));
@@ -228,7 +230,7 @@ private Q_SLOTS:
             editor.clearRepresentedNoteWithForceForNewNote(true);
         if (dirty)
             type(editor, " Unsaved words.");
-        const qint64 notesBefore = m_world->store.allNotes()->size();
+        const qint64 notesBefore = m_world->store.entries().allNotes()->size();
 
         Alert::Script script;
         if (!sheet.isEmpty())
@@ -246,11 +248,11 @@ private Q_SLOTS:
         QCOMPARE(windowed.host.deletions, deleted ? 1 : 0);
         QCOMPARE(confirmation(), confirmAfter);
         if (stored) {
-            QCOMPARE(m_world->store.note(identifier)->folderIdentifier, deleted ? Trash : m_journalA);
+            QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, deleted ? Trash : m_journalA);
             // Discarded edits never reach the store, not even in the Trash.
             QCOMPARE(*m_world->storedText(identifier), QStringLiteral("Kept words."));
         } else if (deleted) {
-            QCOMPARE(m_world->store.allNotes()->size(), notesBefore);
+            QCOMPARE(m_world->store.entries().allNotes()->size(), notesBefore);
             QVERIFY(!editor.dirty());
             QVERIFY(editor.contentTextView()->toPlainText().isEmpty());
         }
@@ -300,7 +302,7 @@ private Q_SLOTS:
         QTRY_COMPARE(windowed.host.deletions, 1);
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QString("Delete this entry?"));
-        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Trash);
+        QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, Trash);
         QCOMPARE(entryFiles(m_world->store, identifier), files);
     }
 
@@ -335,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(!editor.isAutosavePending());
         m_world->store.refuseSaves = false;
         editor.saveRepresentedNote();
-        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalA);
+        QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, m_journalA);
     }
 
     // Neither the paperclip, nor the strip, nor the information popover changes such an entry.
@@ -396,16 +398,16 @@ private Q_SLOTS:
         type(editor, " Second.");
         editor.copyToFolderWithIdentifier(m_journalB);
         QVERIFY(!editor.dirty());
-        const QStringList copies = m_world->store.noteIdentifiers(m_journalB).value();
+        const QStringList copies = m_world->store.journals().noteIdentifiers(m_journalB).value();
         QCOMPARE(copies.size(), 1);
         QCOMPARE(*m_world->storedText(copies.first()), QStringLiteral("First. Second."));
 
         // A move waits for the next save.
         editor.moveToFolderWithIdentifier(m_journalB);
         QVERIFY(editor.dirty());
-        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalA);
+        QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, m_journalA);
         editor.saveRepresentedNote();
-        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, m_journalB);
+        QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, m_journalB);
     }
 
     // Copy To of an entry with a large picture reads, seals and writes its files on a worker under
@@ -436,7 +438,7 @@ private Q_SLOTS:
         editor.setDirty(true);
         QVERIFY(editor.saveRepresentedNote());
         const qsizetype sheets = windowed.window.findChildren<ProgressViewController *>().size();
-        const QStringList before = m_world->store.noteIdentifiers(m_journalB).value();
+        const QStringList before = m_world->store.journals().noteIdentifiers(m_journalB).value();
         if (diskFull) {
             m_world->store.realmManager()->setSideFileStreamWriter(
                 [](const QString &, const SideFileJournal::FileFiller &) {
@@ -455,7 +457,7 @@ private Q_SLOTS:
             QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'B'."));
             QCOMPARE(script.records().first().informativeText,
                 QStringLiteral("The copies' files could not be written: No space left on device. Nothing was copied."));
-            QCOMPARE(m_world->store.noteIdentifiers(m_journalB).value(), before);
+            QCOMPARE(m_world->store.journals().noteIdentifiers(m_journalB).value(), before);
             return;
         }
 
@@ -465,14 +467,14 @@ private Q_SLOTS:
                            .arg(longest / 1e6)
                            .arg(longestWall.wallNs / 1e6)));
         QCOMPARE(windowed.window.findChildren<ProgressViewController *>().size(), sheets + 1);
-        QStringList copies = m_world->store.noteIdentifiers(m_journalB).value();
+        QStringList copies = m_world->store.journals().noteIdentifiers(m_journalB).value();
         for (const QString &earlier : before)
             copies.removeOne(earlier);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(*m_world->storedText(copies.first()), QStringLiteral("Panorama."));
-        const QStringList copiedPictures = m_world->store.attachments(copies.first()).value();
+        const QStringList copiedPictures = m_world->store.entries().attachments(copies.first()).value();
         QCOMPARE(copiedPictures.size(), 1);
-        QVERIFY(m_world->store.attachmentData(copiedPictures.first()) == picture);
+        QVERIFY(m_world->store.entries().attachmentData(copiedPictures.first()) == picture);
     }
 
     // A copy the store refused, or one it could not make whole (a text that fails its check), is
@@ -494,7 +496,7 @@ private Q_SLOTS:
         windowed.editor->specifyRepresentedNoteIdentifier(identifier);
         if (why == "dirty")
             type(*windowed.editor, " More.");
-        const std::optional<qint64> copies = m_world->store.noteCount(m_journalB);
+        const std::optional<qint64> copies = m_world->store.journals().noteCount(m_journalB);
         QVERIFY(copies);
         m_world->store.refuseSaves = why != "unreadable";
         Alert::Script script;
@@ -510,7 +512,7 @@ private Q_SLOTS:
                 qPrintable(told));
         }
         m_world->store.refuseSaves = false;
-        QCOMPARE(m_world->store.noteCount(m_journalB), copies);
+        QCOMPARE(m_world->store.journals().noteCount(m_journalB), copies);
     }
 
     void informationPopoverReports()
@@ -563,7 +565,7 @@ private Q_SLOTS:
         QVERIFY(editor.dateAssignedTextField()->text() != line);
         QVERIFY(windowed.window.windowTitle() != title);
         editor.saveRepresentedNote();
-        QCOMPARE(m_world->store.note(identifier)->dateAssigned, later);
+        QCOMPARE(m_world->store.entries().note(identifier)->dateAssigned, later);
     }
 
     void theInformationPopoverFollowsTheEntry()

@@ -7,11 +7,13 @@
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
 #include "shared/PlatformExtensions.h"
-#include "shared/widgets/ContentTextView.h"
 #include "shared/widgets/ClickableTextField.h"
+#include "shared/widgets/ContentTextView.h"
 #include "store/EncryptedContainer.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/Settings.h"
@@ -144,7 +146,7 @@ private Q_SLOTS:
         const QString identifier = m_world->addEntry(Unfiled, "Walked to the lake.", 3, { zebra, apple, mango });
         QVERIFY(!identifier.isEmpty());
         // One attachment whose thumbnail cannot be read is left out once its files are read.
-        const QStringList stored = *m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.entries().attachments(identifier);
         QCOMPARE(stored.size(), 3);
         QVERIFY(QFile::remove(*m_world->store.attachmentDirectoryPath() + '/' + stored.at(1) + ".thumb"));
         const qint64 made = Clock::shared().monotonicMSecs();
@@ -208,13 +210,13 @@ private Q_SLOTS:
     void attachmentDataIsOpenedWhenNeeded()
     {
         const QString identifier = m_world->addEntry(Trash, "Three pictures.", 3);
-        const QStringList stored = *m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.entries().attachments(identifier);
         QCOMPARE(stored.size(), 3);
         QList<QByteArray> storedData;
         QList<QByteArray> storedThumbnails;
         for (const QString &attachment : stored.first(2)) {
-            storedData << m_world->store.attachmentData(attachment).value();
-            storedThumbnails << m_world->store.attachmentThumbnailData(attachment).value();
+            storedData << m_world->store.entries().attachmentData(attachment).value();
+            storedThumbnails << m_world->store.entries().attachmentThumbnailData(attachment).value();
         }
         const QString directory = *m_world->store.attachmentDirectoryPath() + '/';
         // A data file that holds no container is left out, as data that does not open always was.
@@ -228,7 +230,8 @@ private Q_SLOTS:
             QVERIFY(waitForAttachments(*shown));
             QCOMPARE(shown->currentPaperclips().count(), 2);
             for (const Paperclip &paperclip : shown->currentPaperclips())
-                QCOMPARE(paperclip.thumbnailData, m_world->store.attachmentThumbnailData(paperclip.identifier));
+                QCOMPARE(
+                    paperclip.thumbnailData, m_world->store.entries().attachmentThumbnailData(paperclip.identifier));
         }
 
         // The entry becomes a new one before its files are taken in and its thumbnails arrive: they are
@@ -239,7 +242,8 @@ private Q_SLOTS:
         for (const Paperclip &paperclip : editor->currentPaperclips()) {
             QVERIFY(!paperclip.data);
             QVERIFY(!paperclip.thumbnailData);
-            QCOMPARE(editor->paperclipData(paperclip.identifier), m_world->store.attachmentData(paperclip.identifier));
+            QCOMPARE(editor->paperclipData(paperclip.identifier),
+                m_world->store.entries().attachmentData(paperclip.identifier));
         }
 
         type(*editor, " More.");
@@ -254,9 +258,10 @@ private Q_SLOTS:
         QVERIFY(note && note->identifier != identifier);
         QList<QByteArray> copied;
         QList<QByteArray> copiedThumbnails;
-        for (const QString &attachment : m_world->store.attachments(note->identifier).value_or(QStringList())) {
-            copied << m_world->store.attachmentData(attachment).value_or(QByteArray());
-            copiedThumbnails << m_world->store.attachmentThumbnailData(attachment).value_or(QByteArray());
+        for (const QString &attachment :
+            m_world->store.entries().attachments(note->identifier).value_or(QStringList())) {
+            copied << m_world->store.entries().attachmentData(attachment).value_or(QByteArray());
+            copiedThumbnails << m_world->store.entries().attachmentThumbnailData(attachment).value_or(QByteArray());
         }
         std::sort(copied.begin(), copied.end());
         std::sort(storedData.begin(), storedData.end());
@@ -271,8 +276,8 @@ private Q_SLOTS:
     void attachmentDataIsReadAfreshUnderAnotherPassword()
     {
         const QString identifier = m_world->addEntry(Trash, "One picture.", 1);
-        const QString attachment = m_world->store.attachments(identifier)->value(0);
-        const QByteArray data = m_world->store.attachmentData(attachment).value();
+        const QString attachment = m_world->store.entries().attachments(identifier)->value(0);
+        const QByteArray data = m_world->store.entries().attachmentData(attachment).value();
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(identifier);
         QVERIFY(waitForAttachments(*editor));
@@ -356,8 +361,8 @@ private Q_SLOTS:
         const std::optional<Note> note = editor->saveRepresentedNote();
         QVERIFY(note);
         TextDocument stored;
-        QCOMPARE(
-            RichText::readRtfdData(m_world->store.contentData(note->identifier).value(), &stored), TextReadResult::Ok);
+        QCOMPARE(RichText::readRtfdData(m_world->store.entries().contentData(note->identifier).value(), &stored),
+            TextReadResult::Ok);
         QCOMPARE(stored.resource(QTextDocument::ImageResource, QUrl("pasted.png")).toByteArray(), png);
     }
 
@@ -469,7 +474,7 @@ private Q_SLOTS:
         QFETCH(bool, onReload);
         const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.", 2);
         const QString unread = m_world->addEntry(Unfiled, "Unread entry.", 1, { m_world->addTag("Unread tag") });
-        const qsizetype entriesBefore = m_world->store.allNotes()->size();
+        const qsizetype entriesBefore = m_world->store.entries().allNotes()->size();
         const std::optional<QString> storedBefore = m_world->storedText(unread);
         QVERIFY(storedBefore && storedBefore->startsWith("Unread entry."));
         auto editor = makeEditor();
@@ -495,10 +500,10 @@ private Q_SLOTS:
         type(*editor, "Typed anyway.");
         editor->setDirty(true);
         QVERIFY(!editor->saveRepresentedNote());
-        QCOMPARE(m_world->store.allNotes()->size(), entriesBefore);
+        QCOMPARE(m_world->store.entries().allNotes()->size(), entriesBefore);
         QCOMPARE(m_world->storedText(unread), storedBefore);
-        QCOMPARE(m_world->store.attachments(unread)->size(), 1);
-        QCOMPARE(m_world->store.tagAssignments(unread)->size(), 1);
+        QCOMPARE(m_world->store.entries().attachments(unread)->size(), 1);
+        QCOMPARE(m_world->store.entries().tagAssignments(unread)->size(), 1);
     }
 
     // An entry whose text file is damaged, missing or unreadable is shown read-only with the reason:
@@ -536,15 +541,15 @@ private Q_SLOTS:
             // Root reads any file: a folder in the file's place cannot be read by anyone.
             QVERIFY(QFile::remove(path) && QDir().mkdir(path));
         } else {
-            const auto sealed
-                = EncryptedContainer::seal("not rich text", *m_world->store.setting(Settings::blobPassword()));
+            const auto sealed = EncryptedContainer::seal(
+                "not rich text", *m_world->store.journals().setting(Settings::blobPassword()));
             QVERIFY(sealed && file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(*sealed);
             file.close();
         }
         const QByteArray bytesBefore = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
-        const qsizetype entriesBefore = m_world->store.allNotes()->size();
-        const Note storedBefore = *m_world->store.note(broken);
+        const qsizetype entriesBefore = m_world->store.entries().allNotes()->size();
+        const Note storedBefore = *m_world->store.entries().note(broken);
 
         auto editor = makeEditor();
         editor->specifyRepresentedNoteIdentifier(shown);
@@ -568,9 +573,9 @@ private Q_SLOTS:
         QVERIFY(!editor->isAutosavePending());
         editor->setDirty(true);
         QVERIFY(!editor->saveRepresentedNote());
-        QCOMPARE(m_world->store.allNotes()->size(), entriesBefore);
-        QCOMPARE(m_world->store.note(broken)->dateEdited, storedBefore.dateEdited);
-        QCOMPARE(m_world->store.note(broken)->folderIdentifier, storedBefore.folderIdentifier);
+        QCOMPARE(m_world->store.entries().allNotes()->size(), entriesBefore);
+        QCOMPARE(m_world->store.entries().note(broken)->dateEdited, storedBefore.dateEdited);
+        QCOMPARE(m_world->store.entries().note(broken)->folderIdentifier, storedBefore.folderIdentifier);
         QCOMPARE(QFileInfo(path).isFile() ? readFile(path) : QByteArray(), bytesBefore);
 
         // Another entry shows as usual again.
@@ -602,7 +607,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         const QString identifier = m_world->addEntry(Unfiled, "Pictures.", 2);
-        const QStringList stored = *m_world->store.attachments(identifier);
+        const QStringList stored = *m_world->store.entries().attachments(identifier);
         QCOMPARE(stored.size(), 2);
         const QString path = *m_world->store.attachmentDirectoryPath() + '/' + stored.at(1);
         if (fault == "missing") {
@@ -818,7 +823,7 @@ private Q_SLOTS:
         QVERIFY(note);
         QCOMPARE(editor->representedNoteIdentifier(), note->identifier);
         QVERIFY(!editor->dirty());
-        const std::optional<Note> stored = m_world->store.note(note->identifier);
+        const std::optional<Note> stored = m_world->store.entries().note(note->identifier);
         QVERIFY(stored);
         QCOMPARE(stored->latitude, 48.8566);
         QCOMPARE(stored->longitude, 2.3522);
@@ -859,12 +864,12 @@ private Q_SLOTS:
         type(*editor, "Tokyo trip");
         const std::optional<Note> note = editor->saveRepresentedNote();
         QVERIFY(note);
-        const std::optional<Note> stored = m_world->store.note(note->identifier);
+        const std::optional<Note> stored = m_world->store.entries().note(note->identifier);
         QCOMPARE(stored->latitude, latitude);
         QCOMPARE(stored->longitude, longitude);
         QCOMPARE(stored->dateCreated, Start);
         QCOMPARE(stored->summary, QString("Tokyo trip"));
-        const QList<TagAssignment> assignments = *m_world->store.tagAssignments(note->identifier);
+        const QList<TagAssignment> assignments = *m_world->store.entries().tagAssignments(note->identifier);
         QCOMPARE(assignments.size(), 2);
         for (const TagAssignment &assignment : assignments)
             QCOMPARE(assignment.noteIdentifier, note->identifier);
@@ -937,14 +942,14 @@ private Q_SLOTS:
         QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine."));
         QVERIFY(editor->dirty());
         QVERIFY(editor->saveRepresentedNote());
-        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Trash);
+        QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, Trash);
         QCOMPARE(m_world->storedText(identifier), QString("Changed elsewhere. Mine."));
 
         // The editor's own later move wins over an older one.
         editor->moveRepresentedNoteToFolderWithIdentifier(Unfiled, false);
         type(*editor, "!");
         QVERIFY(editor->saveRepresentedNote());
-        QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Unfiled);
+        QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, Unfiled);
 
         // Dirty: text stored elsewhere meanwhile is not written over; the edits are added beside it.
         type(*editor, " More.");
@@ -956,8 +961,9 @@ private Q_SLOTS:
         QCOMPARE(editor->representedNoteIdentifier(), kept->identifier);
         QCOMPARE(m_world->storedText(identifier), QString("Theirs."));
         QCOMPARE(m_world->storedText(kept->identifier), QString("Changed elsewhere. Mine.! More."));
-        QCOMPARE(m_world->store.note(kept->identifier)->folderIdentifier, Unfiled);
-        QCOMPARE(m_world->store.note(kept->identifier)->dateCreated, m_world->store.note(identifier)->dateCreated);
+        QCOMPARE(m_world->store.entries().note(kept->identifier)->folderIdentifier, Unfiled);
+        QCOMPARE(m_world->store.entries().note(kept->identifier)->dateCreated,
+            m_world->store.entries().note(identifier)->dateCreated);
     }
 
     void theShownEntryDeletedElsewhere_data()
@@ -981,7 +987,7 @@ private Q_SLOTS:
         SaveRequest empty;
         empty.emptyTrash();
         QVERIFY(m_world->store.executeSaveRequest(empty));
-        QVERIFY(!m_world->store.note(identifier));
+        QVERIFY(!m_world->store.entries().note(identifier));
         QCOMPARE(host.deletions, dirty ? 0 : 1);
         if (!dirty)
             return;
@@ -993,12 +999,12 @@ private Q_SLOTS:
         QVERIFY(note->identifier != identifier);
         QCOMPARE(m_world->storedText(note->identifier).value().remove(QChar::ObjectReplacementCharacter),
             QString("In the Trash. Still writing."));
-        const QStringList attachments = *m_world->store.attachments(note->identifier);
+        const QStringList attachments = *m_world->store.entries().attachments(note->identifier);
         QCOMPARE(attachments.size(), 1);
         QVERIFY(!oldAttachments.contains(attachments.first()));
-        QVERIFY(m_world->store.attachmentData(attachments.first()));
-        QCOMPARE(m_world->store.tagAssignments(note->identifier)->size(), 1);
-        QCOMPARE(m_world->store.note(note->identifier)->folderIdentifier, Trash);
+        QVERIFY(m_world->store.entries().attachmentData(attachments.first()));
+        QCOMPARE(m_world->store.entries().tagAssignments(note->identifier)->size(), 1);
+        QCOMPARE(m_world->store.entries().note(note->identifier)->folderIdentifier, Trash);
     }
 
     void tagNotifications()
@@ -1120,7 +1126,7 @@ private Q_SLOTS:
         QVERIFY(!window.isWindowModified());
         QCOMPARE(
             m_world->storedText(*editor->representedNoteIdentifier()), QString("Dear diary,\nthe lake was frozen."));
-        QCOMPARE(m_world->store.note(*editor->representedNoteIdentifier())->summary,
+        QCOMPARE(m_world->store.entries().note(*editor->representedNoteIdentifier())->summary,
             QString("Dear diary,\nthe lake was frozen."));
 
         // Reopened in another editor, the text is there.

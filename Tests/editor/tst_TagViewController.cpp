@@ -14,6 +14,7 @@
 #include "shared/widgets/ClickableTextField.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/SaveRequest.h"
@@ -123,7 +124,7 @@ class tst_TagViewController : public QObject
     }
     QString tagNamed(const QString &name) const
     {
-        for (const QList<Tag> tags = m_world->store.allTags().value(); const Tag &tag : tags) {
+        for (const QList<Tag> tags = m_world->store.entries().allTags().value(); const Tag &tag : tags) {
             if (tag.name == name)
                 return tag.identifier;
         }
@@ -143,7 +144,7 @@ private Q_SLOTS:
     {
         m_world->store.refuseSaves = false;
         *m_world->store.failTagReads = false;
-        for (const QList<Tag> tags = m_world->store.allTags().value(); const Tag &tag : tags) {
+        for (const QList<Tag> tags = m_world->store.entries().allTags().value(); const Tag &tag : tags) {
             SaveRequest request;
             request.deleteTag(tag.identifier);
             QVERIFY(m_world->store.executeSaveRequest(request));
@@ -294,7 +295,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_world->store.attemptedSaves, requests);
         QCOMPARE(m_counter.calls, renamed ? 1 : 0);
-        QCOMPARE(m_world->store.tag(work)->name, renamed ? newName : QStringLiteral("work"));
+        QCOMPARE(m_world->store.entries().tag(work)->name, renamed ? newName : QStringLiteral("work"));
         // A refused name leaves the row with the old one, which the field shows again.
         QVERIFY(rowNames(*controller).contains(renamed ? newName : QStringLiteral("work")));
     }
@@ -515,7 +516,7 @@ private Q_SLOTS:
         QVERIFY(saved);
         QStringList stored;
         for (const TagAssignment &assignment :
-            m_world->store.tagAssignments(saved->identifier).value_or(QList<TagAssignment>()))
+            m_world->store.entries().tagAssignments(saved->identifier).value_or(QList<TagAssignment>()))
             stored << assignment.tagIdentifier;
         QCOMPARE(sorted(stored), sorted({ work, tagNamed(QStringLiteral("<i>Holiday")) }));
 
@@ -554,7 +555,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         // The edit is committed once the field has had the key.
         QTRY_COMPARE(rowNames(*tags), QStringList({ "Errands", "Home" }));
-        QCOMPARE(m_world->store.tag(work)->name, QStringLiteral("Errands"));
+        QCOMPARE(m_world->store.entries().tag(work)->name, QStringLiteral("Errands"));
         QCOMPARE(list->currentIndex().row(), 0);
         QCOMPARE(editor.assignedTagsTextField()->text(), QStringLiteral("Errands"));
         QVERIFY(!editor.dirty());

@@ -5,6 +5,8 @@
 #include "platform/BusName.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "support/HelperServices.h"
@@ -88,12 +90,12 @@ class tst_QuickEntryExchange : public QObject
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         QList<Note> found;
-        for (const Note &note : manager.allNotes().value_or(QList<Note>())) {
+        for (const Note &note : manager.entries().allNotes().value_or(QList<Note>())) {
             if (note.summary == text)
                 found << note;
         }
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found[0].folderIdentifier, *manager.unfiledFolderIdentifier());
+        QCOMPARE(found[0].folderIdentifier, *manager.journals().unfiledFolderIdentifier());
         QVERIFY(found[0].favorite);
         QCOMPARE(waitingQuickEntries(), 0);
     }

@@ -22,6 +22,7 @@
 #include "platform/SystemEventNotifications.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
+#include "store/EntryScans.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "support/BenchmarkLibrary.h"
@@ -90,7 +91,7 @@ void memoryByItem(NoteManager &store, int entries)
     const auto rowsOf = [&](InterfaceNote::Fields fields) {
         QList<InterfaceNotePointer> rows;
         InterfaceNote::StringPool pool;
-        store.forEachNote([&](const Note &note) {
+        store.scans().forEachNote([&](const Note &note) {
             rows.append(std::make_shared<InterfaceNote>(note, &pool, fields));
             return true;
         });
@@ -109,7 +110,7 @@ void memoryByItem(NoteManager &store, int entries)
     {
         CompactTextStore texts;
         start = heapInUse();
-        store.forEachNote([&](const Note &note) {
+        store.scans().forEachNote([&](const Note &note) {
             texts.encode(note.searchable.toUtf8());
             return true;
         });
@@ -355,11 +356,10 @@ void run(int entries, BenchmarkLibrary::Texts texts)
     NoteManager &store = library.store;
     const QString all = HardcodedFolderIdentifiers::all();
 
-    report("store read, one entry at a time", BenchmarkTiming::medianMilliseconds(3, [&] {
-        store.forEachNote([](const Note &) { return true; });
-    }));
+    report("store read, one entry at a time",
+        BenchmarkTiming::medianMilliseconds(3, [&] { store.scans().forEachNote([](const Note &) { return true; }); }));
     report("store read of the outline (identifier, journal, date, mark)", BenchmarkTiming::medianMilliseconds(3, [&] {
-        store.forEachNoteOutline([](qint64, const Note &) { return true; });
+        store.scans().forEachNoteOutline([](qint64, const Note &) { return true; });
     }));
     report("load until the list can be shown (first journal filter)", BenchmarkTiming::medianMilliseconds(5, [&] {
         ListViewController list(store);

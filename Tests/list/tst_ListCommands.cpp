@@ -11,8 +11,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "platform/widgets/Alert.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/SaveRequest.h"
 #include "store/SideFileJournal.h"
@@ -140,7 +142,7 @@ class tst_ListCommands : public QObject
     {
         QStringList folders;
         for (const QString &identifier : notes)
-            folders << m_library->store().note(identifier)->folderIdentifier;
+            folders << m_library->store().entries().note(identifier)->folderIdentifier;
         folders.removeDuplicates();
         return folders;
     }
@@ -275,7 +277,8 @@ private Q_SLOTS:
         const auto sheets = sheetsOf(*list);
         QCOMPARE(sheets.size(), 1);
         QCOMPARE(sheets.first()->titleTextField()->text(),
-            QStringLiteral("Moving the selected entries to '%1'\u2026").arg(m_library->store().folder(Trash)->name));
+            QStringLiteral("Moving the selected entries to '%1'\u2026")
+                .arg(m_library->store().journals().folder(Trash)->name));
     }
 
     // The sheet shows for more than 1000 moved or 100 copied entries, titled once with the
@@ -323,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(added.size(), copy ? 1 : 0);
         if (copy) {
             // These entries have no text files: none is copied, and the user is told which.
-            QCOMPARE(m_library->store().noteCount(m_journal), 0);
+            QCOMPARE(m_library->store().journals().noteCount(m_journal), 0);
             QCOMPARE(script.records().size(), 1);
             const Alert::Script::Record told = script.records().first();
             QCOMPARE(told.messageText, QStringLiteral("The entries could not be copied to 'Trips %1 %@'."));
@@ -359,7 +362,7 @@ private Q_SLOTS:
         const QByteArray picture = largePicture(7);
         const QString identifier = addPictureEntry(QStringLiteral("Ridge"), picture);
         QVERIFY(!identifier.isEmpty());
-        const QString attachment = store.attachments(identifier).value().value(0);
+        const QString attachment = store.entries().attachments(identifier).value().value(0);
         Host host;
         auto list = showSelected(host, { identifier });
 
@@ -373,12 +376,12 @@ private Q_SLOTS:
                            .arg(longest / 1e6)
                            .arg(longestWall.wallNs / 1e6)));
         QCOMPARE(sheetsOf(*list).size(), 1);
-        const QStringList copies = store.noteIdentifiers(m_journal).value();
+        const QStringList copies = store.journals().noteIdentifiers(m_journal).value();
         QCOMPARE(copies.size(), 1);
-        const QStringList copiedPictures = store.attachments(copies.first()).value();
+        const QStringList copiedPictures = store.entries().attachments(copies.first()).value();
         QCOMPARE(copiedPictures.size(), 1);
         QVERIFY(copiedPictures.first() != attachment);
-        QVERIFY(store.attachmentData(copiedPictures.first()) == picture);
+        QVERIFY(store.entries().attachmentData(copiedPictures.first()) == picture);
         QCOMPARE(QDir(*store.attachmentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }),
             QStringList());
     }
@@ -399,7 +402,7 @@ private Q_SLOTS:
         script.answer(Alert::FirstButton);
         list->copySelectedNotesToFolderWithIdentifier(m_journal);
         QTRY_COMPARE(script.pendingAnswers(), 0);
-        QCOMPARE(store.noteCount(m_journal), 0);
+        QCOMPARE(store.journals().noteCount(m_journal), 0);
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'Travels'."));
         QCOMPARE(script.records().first().informativeText,
@@ -430,7 +433,7 @@ private Q_SLOTS:
         Alert::Script script; // no alert may show
         list->copySelectedNotesToFolderWithIdentifier(m_journal);
         quit.reset();
-        QCOMPARE(store.noteCount(m_journal), 0);
+        QCOMPARE(store.journals().noteCount(m_journal), 0);
         QVERIFY2(written <= 3, qPrintable(QString::number(written)));
         QCOMPARE(temporariesLeft(), QStringList());
     }
@@ -450,7 +453,7 @@ private Q_SLOTS:
                 QMetaObject::invokeMethod(
                     qApp,
                     [&] {
-                        Note note = *store.note(identifier);
+                        Note note = *store.entries().note(identifier);
                         note.dateEdited = note.dateEdited.addSecs(60);
                         note.convenienceContentData = QByteArray("Ridge, later");
                         note.conveniencePaperclips = Paperclips();
@@ -475,12 +478,12 @@ private Q_SLOTS:
         QVERIFY2(read < picture.size() / 4, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
         // Two rounds of three files.
         QCOMPARE(written, 6);
-        const QStringList copies = store.noteIdentifiers(m_journal).value();
+        const QStringList copies = store.journals().noteIdentifiers(m_journal).value();
         QCOMPARE(copies.size(), 1);
-        QCOMPARE(store.contentData(copies.first()), QByteArray("Ridge, later"));
-        const QStringList copiedPictures = store.attachments(copies.first()).value();
+        QCOMPARE(store.entries().contentData(copies.first()), QByteArray("Ridge, later"));
+        const QStringList copiedPictures = store.entries().attachments(copies.first()).value();
         QCOMPARE(copiedPictures.size(), 1);
-        QVERIFY(store.attachmentData(copiedPictures.first()) == picture);
+        QVERIFY(store.entries().attachmentData(copiedPictures.first()) == picture);
         QCOMPARE(temporariesLeft(), QStringList());
     }
 
@@ -509,7 +512,7 @@ private Q_SLOTS:
         Alert::Script script;
         script.answer(Alert::FirstButton);
         list->copySelectedNotesToFolderWithIdentifier(m_journal);
-        QCOMPARE(store.noteCount(m_journal), 0);
+        QCOMPARE(store.journals().noteCount(m_journal), 0);
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'Travels'."));
         QCOMPARE(script.records().first().informativeText,

@@ -16,8 +16,11 @@
 #include "platform/widgets/Alert.h"
 #include "shared/EntryText.h"
 #include "shared/StandardColors.h"
+#include "store/EntryReads.h"
+#include "store/EntryScans.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
 #include "support/ReadFailingNoteManager.h"
@@ -650,7 +653,7 @@ private Q_SLOTS:
         // "december" gains the word, "january" loses it, "march two" moves to another journal.
         for (const auto &[index, searchable, folder] : { std::tuple { 3, "a fox by the fire", Unfiled },
                  std::tuple { 2, "snow", Unfiled }, std::tuple { 1, "red wolf", m_journal } }) {
-            std::optional<Note> note = m_library->store().note(m_ids[index]);
+            std::optional<Note> note = m_library->store().entries().note(m_ids[index]);
             note->searchable = QString::fromUtf8(searchable);
             note->folderIdentifier = folder;
             QVERIFY(saveChanged(*note));
@@ -736,7 +739,7 @@ private Q_SLOTS:
         }
         m_library->addEntries(entries);
         QStringList stored;
-        m_library->store().forEachNote([&](const Note &note) {
+        m_library->store().scans().forEachNote([&](const Note &note) {
             stored << note.identifier;
             return true;
         });
@@ -965,7 +968,7 @@ private Q_SLOTS:
         const InterfaceNote *marchHeader = list.arrangedObjects().first().get();
 
         // A new date moves the row at once; the January header goes at the next regrouping.
-        std::optional<Note> note = m_library->store().note(m_ids[2]);
+        std::optional<Note> note = m_library->store().entries().note(m_ids[2]);
         note->dateAssigned = local(2016, 3, 20);
         note->summary = QStringLiteral("january, now march");
         QVERIFY(saveChanged(*note));
@@ -1002,10 +1005,10 @@ private Q_SLOTS:
 
         // Tags change through entry updates; the store posts "NotesUpdated".
         const auto retag = [&](const QString &id, const QString &tag, TagAssignmentStatus status) {
-            Note note = *m_library->store().note(id);
+            Note note = *m_library->store().entries().note(id);
             TagAssignmentLog log;
             for (const TagAssignment &assignment :
-                m_library->store().tagAssignments(id).value_or(QList<TagAssignment>()))
+                m_library->store().entries().tagAssignments(id).value_or(QList<TagAssignment>()))
                 log.add({ assignment.identifier, assignment.tagIdentifier, id,
                     assignment.tagIdentifier == tag ? status : TagAssignmentStatus::AlreadyAssigned });
             if (status == TagAssignmentStatus::NewlyAssigned)
@@ -1041,7 +1044,7 @@ private Q_SLOTS:
 
         Alert::Script alerts;
         alerts.answer(Alert::FirstButton);
-        Note note = *m_library->store().note(ids[0]);
+        Note note = *m_library->store().entries().note(ids[0]);
         note.favorite = true;
         note.convenienceTagAssignmentLog = TagAssignmentLog();
         note.convenienceContentData = QByteArray("body");
@@ -1132,7 +1135,7 @@ private Q_SLOTS:
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[0] }, true);
         QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[0] });
         SaveRequest removal;
-        removal.moveNotes({ ids[12] }, *m_library->store().trashFolderIdentifier());
+        removal.moveNotes({ ids[12] }, *m_library->store().journals().trashFolderIdentifier());
         removal.emptyTrash();
         QVERIFY(m_library->store().executeSaveRequest(removal));
         // The calendar's questions wait for the whole outline.
@@ -1156,7 +1159,7 @@ private Q_SLOTS:
         // change.
         search(list, QStringLiteral("fox"));
         QVERIFY(list.noteCountTextField()->text().contains(QLatin1String("so far")));
-        std::optional<Note> note = m_library->store().note(ids[38]);
+        std::optional<Note> note = m_library->store().entries().note(ids[38]);
         note->summary = QStringLiteral("changed");
         note->searchable = QStringLiteral("changed fox");
         QVERIFY(saveChanged(*note));
@@ -1288,7 +1291,7 @@ private Q_SLOTS:
         const QImage before = shot(list, 320);
         QVERIFY(allShown);
 
-        Note note = *m_library->store().note(id);
+        Note note = *m_library->store().entries().note(id);
         note.summary = QStringLiteral("a summary long enough to wrap onto a second line and a third, and then some more");
         QVERIFY(saveChanged(note));
         const QImage changed = shot(list, 320);

@@ -4,6 +4,7 @@
 // background write (only the states gathered there). Prints the median and the longest of 21 each.
 #include "platform/KeyedArchive.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "store/SealedFiles.h"
 #include "support/JournalLibrary.h"
 
 #include <QApplication>
@@ -69,8 +70,8 @@ int main(int argc, char **argv)
     WindowRestoration restoration;
     restoration.setStateFilePath(path);
     NoteManager &store = library.store();
-    restoration.setStateSealer([&store] { return WindowRestoration::Sealer(store.dataSealer()); },
-        [&store](const QByteArray &sealed) { return store.openSealedData(sealed); });
+    restoration.setStateSealer([&store] { return WindowRestoration::Sealer(store.sealedFiles().dataSealer()); },
+        [&store](const QByteArray &sealed) { return store.sealedFiles().openSealedData(sealed); });
 
     StateOwner owner;
     std::vector<std::unique_ptr<QWidget>> windows;

@@ -8,6 +8,8 @@
 #include "shell/EncryptionViewController.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
@@ -73,10 +75,10 @@ qint64 waitingQuickEntries()
 QStringList unfiledSummaries(const NoteManager &store)
 {
     QStringList summaries;
-    if (const std::optional<QString> unfiled = store.unfiledFolderIdentifier()) {
-        const QStringList identifiers = store.noteIdentifiers(*unfiled).value();
+    if (const std::optional<QString> unfiled = store.journals().unfiledFolderIdentifier()) {
+        const QStringList identifiers = store.journals().noteIdentifiers(*unfiled).value();
         for (const QString &identifier : identifiers)
-            summaries << store.note(identifier).value_or(Note()).summary;
+            summaries << store.entries().note(identifier).value_or(Note()).summary;
     }
     summaries.sort();
     return summaries;
@@ -505,12 +507,12 @@ private Q_SLOTS:
         QVERIFY(launch.store.isConnected());
         QCOMPARE(launch.delegate.windowControllers().size(), 1);
         // The windows read the entries; the alert comes once the event loop runs.
-        launch.store.allNotes();
+        launch.store.entries().allNotes();
         QTRY_COMPARE(launch.alerts.records().size(), 1);
         const Alert::Script::Record alert = launch.alerts.records().first();
         QCOMPARE(alert.messageText, QStringLiteral("Your journal library is damaged."));
         QVERIFY2(alert.informativeText.contains(database), qPrintable(alert.informativeText));
-        launch.store.allNotes();
+        launch.store.entries().allNotes();
         QTest::qWait(50);
         QCOMPARE(launch.alerts.records().size(), 1);
         SaveRequest later;
@@ -764,8 +766,8 @@ private:
         for (int i = 0; i < 120; ++i) {
             const QDateTime now = QDateTime::currentDateTimeUtc();
             const QString text = QStringLiteral("entry %1 ").arg(i) + QString(1500, QLatin1Char('a' + i % 26));
-            request.addNote(Note::initWithNewIdentifier(*maker.unfiledFolderIdentifier(), text.left(30), text, now, now,
-                now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
+            request.addNote(Note::initWithNewIdentifier(*maker.journals().unfiledFolderIdentifier(), text.left(30),
+                text, now, now, now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
         }
         QVERIFY(maker.executeSaveRequest(request));
         database = *maker.realmStorePath();

@@ -9,6 +9,8 @@
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "store/Setting.h"
@@ -140,7 +142,8 @@ private Q_SLOTS:
         QFETCH(bool, newWindowsAndPassword);
         Run run;
         WindowController *viewer = run.delegate.windowControllers().first();
-        const QString entry = addEntry(run.store, *run.store.unfiledFolderIdentifier(), QStringLiteral("a day"));
+        const QString entry
+            = addEntry(run.store, *run.store.journals().unfiledFolderIdentifier(), QStringLiteral("a day"));
         activate(viewer);
         if (front != QLatin1String("viewer"))
             viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
@@ -202,7 +205,8 @@ private Q_SLOTS:
         Run run;
         const QString travels = TestSupport::addFolder(run.store, QStringLiteral("Travels"));
         const QString norway = TestSupport::addFolder(run.store, QStringLiteral("R&D Norway"), travels);
-        const QString entry = addEntry(run.store, *run.store.unfiledFolderIdentifier(), QStringLiteral("fjord"));
+        const QString entry
+            = addEntry(run.store, *run.store.journals().unfiledFolderIdentifier(), QStringLiteral("fjord"));
         WindowController *viewer = run.delegate.windowControllers().first();
         activate(viewer);
         viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
@@ -217,13 +221,13 @@ private Q_SLOTS:
         QAction *intoNorway = journalItem(travelsMenu, QStringLiteral("R&D Norway"));
         QVERIFY(intoNorway);
         intoNorway->trigger();
-        QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
+        QCOMPARE(run.store.entries().note(entry)->folderIdentifier, norway);
 
         viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
         opened(copyTo);
         journalItem(journalItem(copyTo, QStringLiteral("Travels"))->menu(), QStringLiteral("Travels"))->trigger();
-        QCOMPARE(run.store.noteIdentifiers(travels).value().size(), 1);
-        QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
+        QCOMPARE(run.store.journals().noteIdentifiers(travels).value().size(), 1);
+        QCOMPARE(run.store.entries().note(entry)->folderIdentifier, norway);
 
         // Fired once another window came to the front, an item does nothing.
         opened(moveTo);
@@ -232,14 +236,14 @@ private Q_SLOTS:
         other.show();
         activate(&other);
         intoTrash->trigger();
-        QCOMPARE(run.store.note(entry)->folderIdentifier, norway);
+        QCOMPARE(run.store.entries().note(entry)->folderIdentifier, norway);
     }
 
     // Move To takes an entry selected in the Trash back out of it.
     void moveToTakesAnEntryOutOfTheTrash()
     {
         Run run;
-        const QString trash = *run.store.trashFolderIdentifier();
+        const QString trash = *run.store.journals().trashFolderIdentifier();
         const QString entry = addEntry(run.store, trash, QStringLiteral("thrown away"));
         WindowController *viewer = run.delegate.windowControllers().first();
         activate(viewer);
@@ -249,7 +253,7 @@ private Q_SLOTS:
         QAction *intoUnfiled = journalItem(moveTo, QStringLiteral("Unfiled"));
         QVERIFY(intoUnfiled && intoUnfiled->isEnabled());
         intoUnfiled->trigger();
-        QCOMPARE(run.store.note(entry)->folderIdentifier, *run.store.unfiledFolderIdentifier());
+        QCOMPARE(run.store.entries().note(entry)->folderIdentifier, *run.store.journals().unfiledFolderIdentifier());
     }
 
     // Print saves the front editor first and prints after the print dialog within the margins Page Setup
@@ -299,7 +303,7 @@ private Q_SLOTS:
         print->trigger();
         QCOMPARE(dialogs.pendingAnswers(), 0);
         QVERIFY(!viewer->isWindowModified());
-        QVERIFY(run.store.note(entry)->searchable.contains(QStringLiteral("morning walk")));
+        QVERIFY(run.store.entries().note(entry)->searchable.contains(QStringLiteral("morning walk")));
         QCOMPARE(margins(), QMarginsF(20, 20, 20, 20));
         QFile printed(pdf);
         QVERIFY(printed.open(QIODevice::ReadOnly));

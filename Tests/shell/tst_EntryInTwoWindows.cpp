@@ -12,6 +12,8 @@
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
+#include "store/EntryReads.h"
+#include "store/EntryScans.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/Note.h"
 #include "store/NoteManager.h"
@@ -45,7 +47,7 @@ QString addTextEntry(NoteManager &store, const QString &journal, const QString &
 
 std::optional<QString> storedText(const NoteManager &store, const QString &identifier)
 {
-    const std::optional<QByteArray> data = store.contentData(identifier);
+    const std::optional<QByteArray> data = store.entries().contentData(identifier);
     TextDocument document;
     if (!data || RichText::readRtfdData(*data, &document) != TextReadResult::Ok)
         return std::nullopt;
@@ -55,7 +57,7 @@ std::optional<QString> storedText(const NoteManager &store, const QString &ident
 QStringList entriesIn(const NoteManager &store, const QString &journal)
 {
     QStringList identifiers;
-    store.forEachNewestNoteOutline(
+    store.scans().forEachNewestNoteOutline(
         1000, journal, [&identifiers](qint64, const Note &note) { identifiers << note.identifier; });
     return identifiers;
 }
@@ -173,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(added && *added != scene.entry);
         QCOMPARE(storedText(scene.run.store, *added), "Second line. " + Shared);
         QCOMPARE(shownText(second), "Second line. " + Shared);
-        QCOMPARE(scene.run.store.note(*added)->folderIdentifier, scene.journal);
+        QCOMPARE(scene.run.store.entries().note(*added)->folderIdentifier, scene.journal);
         QCOMPARE(messages(scene.alerts).count(KeptMessage), 1);
         QVERIFY(scene.alerts.records().last().sheet);
         if (windowFirst)
@@ -202,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(!scene.inViewer->dirty());
         QCOMPARE(scene.inViewer->representedNoteIdentifier(), scene.entry);
         QCOMPARE(storedText(scene.run.store, scene.entry), "Typed line. " + Shared);
-        QVERIFY(scene.run.store.note(scene.entry)->favorite);
+        QVERIFY(scene.run.store.entries().note(scene.entry)->favorite);
         QVERIFY(!messages(scene.alerts).contains(KeptMessage));
         QCOMPARE(entriesIn(scene.run.store, scene.journal), QStringList { scene.entry });
     }
@@ -239,7 +241,7 @@ private Q_SLOTS:
             list.deleteAction();
             place = HardcodedFolderIdentifiers::trash();
         }
-        QTRY_COMPARE(scene.run.store.note(scene.entry)->folderIdentifier, place);
+        QTRY_COMPARE(scene.run.store.entries().note(scene.entry)->folderIdentifier, place);
         QVERIFY(scene.inWindow->dirty());
         QCOMPARE(shownText(*scene.inWindow), "Kept line. " + Shared);
         QCOMPARE(scene.inWindow->representedNoteIdentifier(), scene.entry);
@@ -248,7 +250,7 @@ private Q_SLOTS:
         Clock::shared().advance(AutosaveLimits::interval * 1000);
         QVERIFY(!scene.inWindow->dirty());
         QCOMPARE(storedText(scene.run.store, scene.entry), "Kept line. " + Shared);
-        QCOMPARE(scene.run.store.note(scene.entry)->folderIdentifier, place);
+        QCOMPARE(scene.run.store.entries().note(scene.entry)->folderIdentifier, place);
         QVERIFY(!messages(scene.alerts).contains(KeptMessage));
         if (act == "copy") {
             const QStringList copies = entriesIn(scene.run.store, elsewhere);

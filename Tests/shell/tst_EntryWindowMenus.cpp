@@ -6,6 +6,8 @@
 #include "list/ListViewController.h"
 #include "platform/text/RichText.h"
 #include "shell/AppDelegate.h"
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "support/KeyboardFocus.h"
 #include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
@@ -83,7 +85,7 @@ private Q_SLOTS:
     void moveAndCopyFromTheEntryWindowsMenu()
     {
         TestSupport::ProgramRun<> run;
-        const QString unfiled = *run.store.unfiledFolderIdentifier();
+        const QString unfiled = *run.store.journals().unfiledFolderIdentifier();
         const QString moved = TestSupport::addFolder(run.store, QStringLiteral("Moved Here"));
         const QString copied = TestSupport::addFolder(run.store, QStringLiteral("Copied Here"));
         const QString opened = addTextEntry(run.store, unfiled, QStringLiteral("Opened in a window."));
@@ -125,11 +127,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), copyTo, Patience);
         QVERIFY(chooseWithKeys(copyTo, QStringLiteral("Copied Here"), Qt::Key_Return));
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), Patience);
-        const QStringList copies = run.store.noteIdentifiers(copied).value();
+        const QStringList copies = run.store.journals().noteIdentifiers(copied).value();
         QCOMPARE(copies.size(), 1);
-        QCOMPARE(run.store.note(copies.first())->searchable, QStringLiteral("Opened in a window."));
-        QCOMPARE(run.store.note(opened)->folderIdentifier, moved);
-        QCOMPARE(run.store.note(other)->folderIdentifier, unfiled);
+        QCOMPARE(run.store.entries().note(copies.first())->searchable, QStringLiteral("Opened in a window."));
+        QCOMPARE(run.store.entries().note(opened)->folderIdentifier, moved);
+        QCOMPARE(run.store.entries().note(other)->folderIdentifier, unfiled);
         window->close();
     }
 

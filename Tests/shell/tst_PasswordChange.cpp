@@ -11,7 +11,9 @@
 #include "shell/AppDelegate.h"
 #include "shell/ChangePasswordViewController.h"
 #include "shell/ModalWindowController.h"
+#include "store/EntryReads.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/Paperclips.h"
 #include "store/RealmShare.h"
@@ -126,7 +128,7 @@ private Q_SLOTS:
     void wrongThenRight()
     {
         Run run;
-        const QString unfiled = *run.store.unfiledFolderIdentifier();
+        const QString unfiled = *run.store.journals().unfiledFolderIdentifier();
         Paperclips paperclips;
         paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
             QStringLiteral("picture.png"), QStringLiteral("public.png"), TestSupport::pngImage(40, 30, Qt::green),
@@ -172,9 +174,9 @@ private Q_SLOTS:
         QVERIFY(viewer->isWindowModified());
         viewer->saveNoteAction(nullptr);
         QVERIFY(!viewer->isWindowModified());
-        QVERIFY(run.store.note(draft)->searchable.contains(QStringLiteral("unsaved")));
+        QVERIFY(run.store.entries().note(draft)->searchable.contains(QStringLiteral("unsaved")));
         bool imported = false;
-        for (const Note &note : run.store.allNotes().value_or(QList<Note>()))
+        for (const Note &note : run.store.entries().allNotes().value_or(QList<Note>()))
             imported = imported || note.summary.contains(QStringLiteral("from the tray"));
         QVERIFY(imported);
 
@@ -186,8 +188,9 @@ private Q_SLOTS:
         NoteManager next;
         QVERIFY(!next.openDatabase(OldPassword));
         QVERIFY(next.openDatabase(NewPassword));
-        QCOMPARE(next.note(pictured.identifier)->summary, QStringLiteral("with a picture"));
-        QCOMPARE(next.attachmentData(paperclips.paperclip(0)->identifier), TestSupport::pngImage(40, 30, Qt::green));
+        QCOMPARE(next.entries().note(pictured.identifier)->summary, QStringLiteral("with a picture"));
+        QCOMPARE(next.entries().attachmentData(paperclips.paperclip(0)->identifier),
+            TestSupport::pngImage(40, 30, Qt::green));
     }
 
     // Cancel in the wrong-password alert, or in the dialog, changes nothing.

@@ -11,6 +11,8 @@
 #include "shell/EnablePrivacyShieldViewController.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PrivacyShieldView.h"
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmManager.h"
 #include "store/RealmShare.h"
@@ -251,7 +253,7 @@ private Q_SLOTS:
 
         // Tab, select-all, copy and the menus' shortcuts reach no pane.
         QApplication::clipboard()->setText(QStringLiteral("untouched"));
-        const qsizetype entries = run.store.allNotes()->size();
+        const qsizetype entries = run.store.entries().allNotes()->size();
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(first, Qt::Key_Tab);
             QVERIFY(firstShield->isAncestorOf(QApplication::focusWidget()));
@@ -260,7 +262,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
         QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
-        QCOMPARE(run.store.allNotes()->size(), entries);
+        QCOMPARE(run.store.entries().allNotes()->size(), entries);
         for (const QString &text : accessibleTexts(QAccessible::queryAccessibleInterface(first)))
             QVERIFY2(!text.contains(SearchText) && !text.contains(QStringLiteral("harbour")), qPrintable(text));
 
@@ -283,9 +285,9 @@ private Q_SLOTS:
             QVERIFY(helper.writeSharedNote(QStringLiteral("from the tray"), QString(), false, QString(), 0.0, 0.0));
         }
         run.delegate.notesSavedInHelperApplicationObserver();
-        QCOMPARE(run.store.allNotes()->size(), entries + 1);
+        QCOMPARE(run.store.entries().allNotes()->size(), entries + 1);
         QString quick;
-        for (const Note &note : run.store.allNotes().value_or(QList<Note>())) {
+        for (const Note &note : run.store.entries().allNotes().value_or(QList<Note>())) {
             if (note.summary.contains(QStringLiteral("from the tray")))
                 quick = note.identifier;
         }
@@ -404,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(run.delegate.privacyShieldModeEnabled());
         QVERIFY(!run.delegate.privacyShieldsShowing());
         QVERIFY(!run.delegate.windowControllers().first()->privacyShieldView());
-        QCOMPARE(run.store.setting(Settings::privacyEnabled()), SettingsValues::yes());
+        QCOMPARE(run.store.journals().setting(Settings::privacyEnabled()), SettingsValues::yes());
     }
 
     // Switching off while covered: a wrong password then Cancel changes nothing; the right one
@@ -431,7 +433,7 @@ private Q_SLOTS:
         QVERIFY(!run.delegate.privacyShieldsShowing());
         for (WindowController *controller : run.delegate.windowControllers())
             QVERIFY(!controller->privacyShieldView());
-        QCOMPARE(run.store.setting(Settings::privacyEnabled()), SettingsValues::no());
+        QCOMPARE(run.store.journals().setting(Settings::privacyEnabled()), SettingsValues::no());
     }
 
     // A privacy setting that cannot be read is no mode switched off: the windows come back covered.
@@ -479,7 +481,8 @@ private Q_SLOTS:
         QCOMPARE(alertMessages(alerts), QStringList { "Privacy could not be changed." });
         QCOMPARE(run.delegate.privacyShieldModeEnabled(), startsOn);
         QVERIFY(!run.delegate.privacyShieldsShowing());
-        QCOMPARE(run.store.setting(Settings::privacyEnabled()), startsOn ? SettingsValues::yes() : SettingsValues::no());
+        QCOMPARE(run.store.journals().setting(Settings::privacyEnabled()),
+            startsOn ? SettingsValues::yes() : SettingsValues::no());
     }
 };
 

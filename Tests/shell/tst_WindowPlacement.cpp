@@ -12,6 +12,7 @@
 #include "shared/widgets/WindowControllerBase.h"
 #include "shell/AppDelegate.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/Note.h"
 #include "store/NoteManager.h"
 #include "store/Paperclips.h"
@@ -196,7 +197,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, picture);
         TestSupport::ProgramRun<> run;
-        const QString unfiled = *run.store.unfiledFolderIdentifier();
+        const QString unfiled = *run.store.journals().unfiledFolderIdentifier();
         const QString text = QStringLiteral("An evening by the lake.");
         const QString entry = picture == QLatin1String("attached")
             ? addEntryWithAttachedPicture(run.store, unfiled, text)
@@ -259,7 +260,7 @@ private Q_SLOTS:
         {
             TestSupport::ProgramRun<> run;
             entry = TestSupport::addEntry(
-                run.store, *run.store.unfiledFolderIdentifier(), QStringLiteral("Written under Wayland."));
+                run.store, *run.store.journals().unfiledFolderIdentifier(), QStringLiteral("Written under Wayland."));
             for (WindowController *launched : run.delegate.windowControllers())
                 launched->close();
         }

@@ -19,8 +19,10 @@
 #include "shell/PasswordViewController.h"
 #include "shell/PrefsWindowController.h"
 #include "shell/PrivacyShieldView.h"
+#include "store/EntryReads.h"
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
 #include "store/Setting.h"
@@ -158,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(first->isVisible());
         QVERIFY(first->objectName().startsWith(UIIdentifierPrefixes::ViewerWindow));
         QCOMPARE(first->objectName().size(), 13 + 36);
-        QCOMPARE(first->selectedFolderIdentifier(), run.store.allFolderIdentifier());
+        QCOMPARE(first->selectedFolderIdentifier(), run.store.journals().allFolderIdentifier());
 
         run.delegate.newViewerWindowAction(nullptr);
         QCOMPARE(run.delegate.windowControllers().size(), 2);
@@ -321,7 +323,7 @@ private Q_SLOTS:
 
         WindowController *second = windowWithIdentifier(next, secondWindow);
         QVERIFY(second);
-        QCOMPARE(second->selectedFolderIdentifier(), next.store.allFolderIdentifier());
+        QCOMPARE(second->selectedFolderIdentifier(), next.store.journals().allFolderIdentifier());
         QCOMPARE(second->selectedNoteIdentifiers(), QStringList { written });
         QCOMPARE(second->noteViewController()->contentTextView()->toPlainText(), QString("Northern lights tonight."));
         QVERIFY(!second->isWindowModified());
@@ -429,7 +431,7 @@ private Q_SLOTS:
         Q_EMIT qGuiApp->applicationStateChanged(state);
         for (const auto &[window, identifier] : written) {
             QVERIFY(!window->isWindowModified());
-            QCOMPARE(run.store.note(identifier)->searchable, "Written in " + window->objectName());
+            QCOMPARE(run.store.entries().note(identifier)->searchable, "Written in " + window->objectName());
         }
     }
 
@@ -510,7 +512,7 @@ private Q_SLOTS:
         watch.stop();
         QCOMPARE(mostShown, whileAsking ? 1 : 0);
         QVERIFY(run.application.isTerminatingUnattended());
-        QCOMPARE(run.store.note(identifier)->searchable, QString());
+        QCOMPARE(run.store.entries().note(identifier)->searchable, QString());
     }
 
     // A window closed before the quit stays closed.
@@ -594,7 +596,7 @@ private Q_SLOTS:
         QString stored;
         {
             Run run;
-            stored = addTextEntry(run.store, *run.store.unfiledFolderIdentifier(), "Stored before.");
+            stored = addTextEntry(run.store, *run.store.journals().unfiledFolderIdentifier(), "Stored before.");
             run.delegate.newNoteAction(nullptr);
             QCOMPARE(run.delegate.noteWindowControllers().size(), 1);
             NoteWindowController *window = run.delegate.noteWindowControllers().first();
@@ -639,7 +641,7 @@ private Q_SLOTS:
     void closingAnEntryWindow()
     {
         Run run;
-        const QString identifier = addTextEntry(run.store, *run.store.unfiledFolderIdentifier(), "Text.");
+        const QString identifier = addTextEntry(run.store, *run.store.journals().unfiledFolderIdentifier(), "Text.");
         run.delegate.openWindowForNoteWithIdentifier(identifier);
         QPointer<NoteWindowController> window = run.delegate.noteWindowControllers().first();
         NoteViewController &editor = *window->noteViewController();
@@ -658,10 +660,10 @@ private Q_SLOTS:
         }
         QVERIFY(window->isVisible());
         run.delegate.setPrivacyShieldsShowing(false);
-        QCOMPARE(run.store.note(identifier)->folderIdentifier, *run.store.trashFolderIdentifier());
+        QCOMPARE(run.store.entries().note(identifier)->folderIdentifier, *run.store.journals().trashFolderIdentifier());
 
         run.delegate.openWindowForNoteWithIdentifier(
-            addTextEntry(run.store, *run.store.unfiledFolderIdentifier(), "Second."));
+            addTextEntry(run.store, *run.store.journals().unfiledFolderIdentifier(), "Second."));
         QPointer<NoteWindowController> second = run.delegate.noteWindowControllers().last();
         second->noteViewController()->deleteAction();
         QVERIFY(!second || !second->isVisible());
@@ -669,7 +671,7 @@ private Q_SLOTS:
 
         QTextCursor(editor.contentTextView()->document()).insertText("Last words. ");
         QVERIFY(window->close());
-        QCOMPARE(run.store.note(identifier)->searchable, QString("Last words. Text."));
+        QCOMPARE(run.store.entries().note(identifier)->searchable, QString("Last words. Text."));
         QTRY_VERIFY(!window && !second);
         QVERIFY(run.delegate.noteWindowControllers().isEmpty());
     }
@@ -679,7 +681,7 @@ private Q_SLOTS:
     void entryWindowMenusAndShield()
     {
         Run run;
-        const QString identifier = addTextEntry(run.store, *run.store.unfiledFolderIdentifier(), "Travels.");
+        const QString identifier = addTextEntry(run.store, *run.store.journals().unfiledFolderIdentifier(), "Travels.");
         const QString moved = addJournal(run.store, "Moved");
         const QString copied = addJournal(run.store, "Copied");
         run.delegate.openWindowForNoteWithIdentifier(identifier);
@@ -696,16 +698,16 @@ private Q_SLOTS:
         QTextCursor(editor->contentTextView()->document()).insertText("Latest. ");
         run.delegate.copyToFolderAction(copied);
         QVERIFY(!editor->dirty());
-        QCOMPARE(run.store.note(identifier)->folderIdentifier, moved);
-        const QStringList copies = run.store.noteIdentifiers(copied).value();
+        QCOMPARE(run.store.entries().note(identifier)->folderIdentifier, moved);
+        const QStringList copies = run.store.journals().noteIdentifiers(copied).value();
         QCOMPARE(copies.size(), 1);
-        QCOMPARE(run.store.note(copies.first())->searchable, QString("Latest. Travels."));
+        QCOMPARE(run.store.entries().note(copies.first())->searchable, QString("Latest. Travels."));
 
         run.delegate.showPrivacyShields();
         QVERIFY(window->privacyShieldView());
         QCOMPARE(window->centralWidget(), window->privacyShieldView());
         QVERIFY(!window->isAncestorOf(editor));
-        run.delegate.moveToFolderAction(*run.store.unfiledFolderIdentifier());
+        run.delegate.moveToFolderAction(*run.store.journals().unfiledFolderIdentifier());
         QCOMPARE(editor->currentFolderIdentifier(), moved);
         QVERIFY(!window->close());
         run.delegate.hidePrivacyShields();
@@ -792,9 +794,11 @@ private Q_SLOTS:
     void newEntriesGoToUnfiledByDefault()
     {
         Run run;
-        QCOMPARE(run.delegate.figureDefaultFolderIdentifierForNewNote(), run.store.unfiledFolderIdentifier());
+        QCOMPARE(
+            run.delegate.figureDefaultFolderIdentifierForNewNote(), run.store.journals().unfiledFolderIdentifier());
         QVERIFY(run.delegate.windowControllers().first()->close());
-        QCOMPARE(run.delegate.figureDefaultFolderIdentifierForNewNote(), run.store.unfiledFolderIdentifier());
+        QCOMPARE(
+            run.delegate.figureDefaultFolderIdentifierForNewNote(), run.store.journals().unfiledFolderIdentifier());
     }
 
     // A journal the window shows that cannot be read just now is no journal gone: a new entry goes
@@ -805,7 +809,7 @@ private Q_SLOTS:
         const QString home = TestSupport::addFolder(run.store, QStringLiteral("Home"));
         WindowController *window = run.delegate.windowControllers().first();
         const std::pair<QString, std::optional<QString>> cases[]
-            = { { home, home }, { HardcodedFolderIdentifiers::all(), run.store.unfiledFolderIdentifier() } };
+            = { { home, home }, { HardcodedFolderIdentifiers::all(), run.store.journals().unfiledFolderIdentifier() } };
         for (const auto &[selected, target] : cases) {
             window->selectFolderWithIdentifier(selected);
             run.store.failingReads->insert(TestSupport::ReadFailingRealmManager::Read::Folder);
@@ -823,7 +827,8 @@ private Q_SLOTS:
         run.application.reopen();
         QCOMPARE(run.delegate.windowControllers().size(), 1);
         QVERIFY(run.delegate.windowControllers().first()->isVisible());
-        QCOMPARE(run.delegate.windowControllers().first()->selectedFolderIdentifier(), run.store.allFolderIdentifier());
+        QCOMPARE(run.delegate.windowControllers().first()->selectedFolderIdentifier(),
+            run.store.journals().allFolderIdentifier());
     }
 
 private:

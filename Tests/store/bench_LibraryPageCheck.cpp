@@ -4,6 +4,7 @@
 // quick-entry import wait for it; the window does not), the open itself beside it, the same read
 // while the list's background read runs too, and the full check of larkway-devtool check for
 // comparison. Prints medians in milliseconds. The libraries are only read.
+#include "store/EntryScans.h"
 #include "store/NoteManager.h"
 #include "store/RealmManager.h"
 #include "support/BenchmarkLibrary.h"
@@ -63,7 +64,7 @@ void run(int entries)
         std::printf("  the read found the library damaged\n");
 
     // At launch the list reads every entry on worker threads while the page read runs.
-    const NoteManager::DetachedNoteRead listRead = store.detachedNoteRead();
+    const EntryScans::DetachedNoteRead listRead = store.scans().detachedNoteRead();
     const int slices = qBound(1, QThread::idealThreadCount(), 4);
     QList<double> alongside;
     for (int i = 0; i < 3; ++i) {

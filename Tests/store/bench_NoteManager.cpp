@@ -8,6 +8,8 @@
 #include "store/NoteManager.h"
 #include "store/RealmManager.h"
 
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "support/BenchmarkTiming.h"
 #include "support/MemoryKeychain.h"
 
@@ -87,8 +89,8 @@ int main(int argc, char **argv)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QStringList added;
     const double add = medianMilliseconds(runs, [&] {
-        const Note note = Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), "summary", "searchable", now,
-            now, now, "UTC", false, QString(), 0, 0, body, Paperclips(), TagAssignmentLog());
+        const Note note = Note::initWithNewIdentifier(*manager.journals().unfiledFolderIdentifier(), "summary",
+            "searchable", now, now, now, "UTC", false, QString(), 0, 0, body, Paperclips(), TagAssignmentLog());
         SaveRequest request;
         request.addNote(note);
         if (manager.executeSaveRequest(request))
@@ -101,7 +103,7 @@ int main(int argc, char **argv)
                .arg(saveFloor, 0, 'f', 3);
     out << QStringLiteral("  (%1x of two derivations + the commit of one setting)\n")
                .arg(add / (2 * derivation + settingCommit), 0, 'f', 3);
-    Note edited = *manager.note(added.first());
+    Note edited = *manager.entries().note(added.first());
     edited.convenienceContentData = body;
     edited.conveniencePaperclips = Paperclips();
     edited.convenienceTagAssignmentLog = TagAssignmentLog();

@@ -4,8 +4,11 @@
 #include "platform/ObjectDatabase.h"
 #include "platform/WriteTransaction.h"
 #include "store/EncryptedContainer.h"
+#include "store/EntryReads.h"
+#include "store/EntryScans.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/LibraryCheck.h"
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
@@ -13,6 +16,7 @@
 #include "store/RealmManager.h"
 #include "store/RealmSetting.h"
 #include "store/RealmShare.h"
+#include "store/SealedFiles.h"
 #include "support/MemoryKeychain.h"
 #include "support/StandardOutputCapture.h"
 #include "support/TemporaryDataHome.h"
@@ -194,7 +198,7 @@ class tst_DamagedLibrary : public QObject
             request.addNote(
                 entryWithText(QStringLiteral("Entry %1 ").arg(i) + QString(1500, QLatin1Char('a' + i % 26))));
         QVERIFY(creator.executeSaveRequest(request));
-        QCOMPARE(creator.allNotes()->size(), count);
+        QCOMPARE(creator.entries().allNotes()->size(), count);
         // The next open finishes what the last write left to do (its side-file records), so that
         // the fixture's bytes are those of a library at rest.
         NoteManager settle;
@@ -237,7 +241,7 @@ class tst_DamagedLibrary : public QObject
                     text.toUtf8(), paperclips, log));
             }
             QVERIFY(creator.executeSaveRequest(request));
-            QCOMPARE(creator.allNotes()->size(), 6);
+            QCOMPARE(creator.entries().allNotes()->size(), 6);
         }
         RealmShare helper(Password);
         QVERIFY(helper.openShare());
@@ -333,7 +337,7 @@ private Q_SLOTS:
         HeldPageCheckNoteManager manager;
         QSignalSpy foundWhole(&manager, &NoteManager::libraryFoundWhole);
         QVERIFY(manager.openDatabase(Password));
-        QCOMPARE(manager.allNotes()->size(), 3);
+        QCOMPARE(manager.entries().allNotes()->size(), 3);
         manager.importSharedNotes();
         QCoreApplication::processEvents();
         QVERIFY(!manager.isFoundWhole());
@@ -343,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(foundWhole.wait());
         QVERIFY(manager.isFoundWhole());
         QTRY_COMPARE(waitingQuickEntries(), 0);
-        QCOMPARE(manager.allNotes()->size(), 4);
+        QCOMPARE(manager.entries().allNotes()->size(), 4);
         QCOMPARE(foundWhole.count(), 1);
     }
 
@@ -368,15 +372,15 @@ private Q_SLOTS:
         QVERIFY(manager.openDatabase(Password)); // the first pages are whole
         QVERIFY(!manager.isDamaged());
         // The read of every entry meets the page: it fails, never passing for fewer entries.
-        QVERIFY(!manager.allNotes());
+        QVERIFY(!manager.entries().allNotes());
         QVERIFY(manager.isDamaged());
         QCOMPARE(damaged.count(), 1);
         QCOMPARE(manager.damage()->path, database);
         QVERIFY(!manager.damage()->reason.isEmpty());
 
         // Reads go on answering what can be read; the alert is not repeated.
-        QCOMPARE(manager.allFolders()->size(), 3);
-        manager.allNotes();
+        QCOMPARE(manager.journals().allFolders()->size(), 3);
+        manager.entries().allNotes();
         QCOMPARE(damaged.count(), 1);
 
         // Every later write is refused, and the waiting quick entry stays where it is.
@@ -481,16 +485,16 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         QVERIFY(manager.waitUntilFoundWhole());
-        const std::optional<qint64> bound = manager.noteCountBound();
+        const std::optional<qint64> bound = manager.scans().noteCountBound();
         QVERIFY(bound && *bound >= 30);
 
         QVERIFY(spoil(inBundle(QStringLiteral("Database.realm")), damage));
 
-        QCOMPARE(manager.noteCountBound(), std::nullopt);
+        QCOMPARE(manager.scans().noteCountBound(), std::nullopt);
         std::atomic<int> visited = 0;
-        QVERIFY(!manager.forEachNoteInSlices(4, [&](int, const Note &) { ++visited; }));
-        for (const NoteManager::DetachedNoteRead &read :
-            { manager.detachedNoteRead(), manager.detachedRemainingFieldsRead() }) {
+        QVERIFY(!manager.scans().forEachNoteInSlices(4, [&](int, const Note &) { ++visited; }));
+        for (const EntryScans::DetachedNoteRead &read :
+            { manager.scans().detachedNoteRead(), manager.scans().detachedRemainingFieldsRead() }) {
             QVERIFY(read);
             QVERIFY(!read(4, [&](int, const Note &) { return bool(++visited); }));
         }
@@ -525,30 +529,30 @@ private Q_SLOTS:
 
         const QString unfiled = HardcodedFolderIdentifiers::unfiled();
         const auto taggedCount = [&]() -> std::optional<qsizetype> {
-            const std::optional<QList<Note>> notes = manager.notesWithTags({ tag.identifier });
+            const std::optional<QList<Note>> notes = manager.entries().notesWithTags({ tag.identifier });
             return notes ? std::optional(notes->size()) : std::nullopt;
         };
-        QCOMPARE(manager.noteCount(unfiled), 3);
-        QCOMPARE(manager.trashNoteCount(), 0);
-        QCOMPARE(manager.childFolderCount(std::nullopt), 3);
-        QCOMPARE(manager.childFolderCount(unfiled), 0);
-        QCOMPARE(manager.descendantFolderIdentifiers(unfiled), QStringList());
+        QCOMPARE(manager.journals().noteCount(unfiled), 3);
+        QCOMPARE(manager.journals().trashNoteCount(), 0);
+        QCOMPARE(manager.journals().childFolderCount(std::nullopt), 3);
+        QCOMPARE(manager.journals().childFolderCount(unfiled), 0);
+        QCOMPARE(manager.journals().descendantFolderIdentifiers(unfiled), QStringList());
         QCOMPARE(taggedCount(), 1);
         QCOMPARE(share.sharedNoteCount(), 1);
-        QCOMPARE(manager.allFolders()->size(), 3);
-        QCOMPARE(manager.allTags()->size(), 1);
+        QCOMPARE(manager.journals().allFolders()->size(), 3);
+        QCOMPARE(manager.entries().allTags()->size(), 1);
 
         for (const QString &name : { QStringLiteral("Database.realm"), QStringLiteral("Share.realm") })
             QVERIFY(spoil(inBundle(name), damage));
-        QCOMPARE(manager.noteCount(unfiled), std::nullopt);
-        QCOMPARE(manager.trashNoteCount(), std::nullopt);
-        QCOMPARE(manager.childFolderCount(std::nullopt), std::nullopt);
-        QCOMPARE(manager.childFolderCount(unfiled), std::nullopt);
-        QCOMPARE(manager.descendantFolderIdentifiers(unfiled), std::nullopt);
+        QCOMPARE(manager.journals().noteCount(unfiled), std::nullopt);
+        QCOMPARE(manager.journals().trashNoteCount(), std::nullopt);
+        QCOMPARE(manager.journals().childFolderCount(std::nullopt), std::nullopt);
+        QCOMPARE(manager.journals().childFolderCount(unfiled), std::nullopt);
+        QCOMPARE(manager.journals().descendantFolderIdentifiers(unfiled), std::nullopt);
         QCOMPARE(taggedCount(), std::nullopt);
         QCOMPARE(share.sharedNoteCount(), std::nullopt);
-        QVERIFY(!manager.allFolders());
-        QVERIFY(!manager.allTags());
+        QVERIFY(!manager.journals().allFolders());
+        QVERIFY(!manager.entries().allTags());
     }
 
     // Files that a save writes ahead while that read runs are the save's: once the library is found
@@ -567,7 +571,7 @@ private Q_SLOTS:
         paperclips.add(Paperclip { attachment, QStringLiteral("photo.png"), QStringLiteral("public.png"),
             QByteArray(5000, 'p'), QByteArray(500, 't'), PaperclipStatus::New });
         const std::shared_ptr<PreparedSideFiles> prepared
-            = manager.detachedAttachmentPreparation()(paperclips, [](int, int) {});
+            = manager.sealedFiles().detachedAttachmentPreparation()(paperclips, [](int, int) {});
         QVERIFY(prepared);
         QCOMPARE(prepared->count(), 2);
 
@@ -582,8 +586,8 @@ private Q_SLOTS:
         request.setPreparedSideFiles(prepared);
         QVERIFY(manager.executeSaveRequest(request));
         QCOMPARE(prepared->count(), 0);
-        QCOMPARE(manager.attachmentData(attachment), QByteArray(5000, 'p'));
-        QCOMPARE(manager.attachmentThumbnailData(attachment), QByteArray(500, 't'));
+        QCOMPARE(manager.entries().attachmentData(attachment), QByteArray(5000, 'p'));
+        QCOMPARE(manager.entries().attachmentThumbnailData(attachment), QByteArray(500, 't'));
     }
 
     // A library left without its special journals and first settings (an earlier build could stop
@@ -616,13 +620,13 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         QStringList journals;
-        for (const Folder &folder : manager.childFolders(std::nullopt, {}).value_or(QList<Folder>()))
+        for (const Folder &folder : manager.journals().childFolders(std::nullopt, {}).value_or(QList<Folder>()))
             journals << folder.identifier;
         QCOMPARE(journals,
             (QStringList { HardcodedFolderIdentifiers::all(), HardcodedFolderIdentifiers::unfiled(),
                 HardcodedFolderIdentifiers::trash() }));
-        QVERIFY(manager.setting(QStringLiteral("createdDate")));
-        QCOMPARE(manager.allNotes()->size(), 1);
+        QVERIFY(manager.journals().setting(QStringLiteral("createdDate")));
+        QCOMPARE(manager.entries().allNotes()->size(), 1);
         QCOMPARE(parent.entryList({ QStringLiteral("*.creating-*") }, QDir::AllEntries | QDir::Hidden),
             QStringList { QStringLiteral("Library_1.lkdb.creating-held") });
         ::close(held);

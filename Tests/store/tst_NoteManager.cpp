@@ -4,9 +4,11 @@
 #include "platform/ObjectDatabase.h"
 #include "platform/Query.h"
 #include "store/EncryptedContainer.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/ImportedQuickEntries.h"
+#include "store/JournalReads.h"
 #include "store/LibraryCheck.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
@@ -14,6 +16,7 @@
 #include "store/RealmFolder.h"
 #include "store/RealmManager.h"
 #include "store/RealmSchema.h"
+#include "store/SealedFiles.h"
 #include "store/Settings.h"
 #include "support/MemoryKeychain.h"
 #include "support/ReadFailingRealmManager.h"
@@ -39,8 +42,8 @@ const QString Generic = QStringLiteral("com.vestrel.LarkwayEncryptionPassword");
 const QString Password = QStringLiteral("correct horse");
 
 // A read that failed cannot pass for a yes: the answers are no truth values to test in an if.
-static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isAllFolder(All))>);
-static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isSmartFolder(All))>);
+static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().journals().isAllFolder(All))>);
+static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().journals().isSmartFolder(All))>);
 static_assert(!std::is_constructible_v<bool, decltype(std::declval<NoteManager>().isQuickEntryImported(All))>);
 static_assert(!std::is_constructible_v<bool,
               decltype(std::declval<RealmManager>().importedQuickEntries().isQuickEntryImported(All))>);
@@ -376,24 +379,24 @@ private Q_SLOTS:
         QCOMPARE(key->size(), 64);
         QCOMPARE(secretToolLookup(), Password);
 
-        const std::optional<QString> blobPassword = manager.setting(Settings::blobPassword());
+        const std::optional<QString> blobPassword = manager.journals().setting(Settings::blobPassword());
         QVERIFY(blobPassword);
         QCOMPARE(blobPassword->size(), 44);
         QVERIFY(blobPassword->endsWith(QLatin1Char('=')));
         QCOMPARE(manager.realmManager()->blobPassword(), *blobPassword);
-        QCOMPARE(manager.setting(Settings::databaseVersion()), QStringLiteral("1"));
-        QCOMPARE(manager.setting(Settings::privacyEnabled()), QStringLiteral("yes"));
+        QCOMPARE(manager.journals().setting(Settings::databaseVersion()), QStringLiteral("1"));
+        QCOMPARE(manager.journals().setting(Settings::privacyEnabled()), QStringLiteral("yes"));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000$"))
-                    .match(manager.setting(Settings::createdDate()).value_or(QString()))
+                    .match(manager.journals().setting(Settings::createdDate()).value_or(QString()))
                     .hasMatch());
 
-        const QList<Folder> roots = *manager.childFolders(std::nullopt, {});
+        const QList<Folder> roots = *manager.journals().childFolders(std::nullopt, {});
         QCOMPARE(identifiers(roots), (QStringList { All, Unfiled, Trash }));
         QCOMPARE(roots.at(0).name, QStringLiteral("All Journals"));
         QCOMPARE(roots.at(1).name, QStringLiteral("Unfiled"));
         QCOMPARE(roots.at(2).name, QStringLiteral("Trash"));
         QCOMPARE(roots.at(2).type, FolderType::Trash);
-        QCOMPARE(manager.allFolders()->size(), 3);
+        QCOMPARE(manager.journals().allFolders()->size(), 3);
 
         QCOMPARE(recorder.names(),
             (QStringList {
@@ -425,7 +428,7 @@ private Q_SLOTS:
             QVERIFY(manager.createDatabase(Password));
             const QByteArray key
                 = keyInFile(inBundle(QStringLiteral("Database.mutex")), Password).value_or(SecureBytes()).toByteArray();
-            const QString blob = manager.setting(Settings::blobPassword()).value_or(QString());
+            const QString blob = manager.journals().setting(Settings::blobPassword()).value_or(QString());
             QCOMPARE(key.size(), 64);
             if (round == 1) {
                 QVERIFY(key != firstKey);
@@ -462,7 +465,7 @@ private Q_SLOTS:
         QVERIFY(!manager.encryptionKeyFileExists());
         QVERIFY(stagingDirectories().isEmpty());
         QCOMPARE(secretToolLookup().has_value(), keychainWritten);
-        QVERIFY(!manager.setting(Settings::blobPassword()));
+        QVERIFY(!manager.journals().setting(Settings::blobPassword()));
         // The key file is the first thing written.
         QCOMPARE(manager.writtenFiles.value(0), QStringLiteral("Database.mutex"));
 
@@ -523,9 +526,9 @@ private Q_SLOTS:
         QVERIFY(manager.openDatabase(Password));
         QVERIFY(manager.isConnected());
         QVERIFY(!manager.newlyCreated());
-        QCOMPARE(manager.realmManager()->blobPassword(), manager.setting(Settings::blobPassword()).value());
+        QCOMPARE(manager.realmManager()->blobPassword(), manager.journals().setting(Settings::blobPassword()).value());
         QCOMPARE(secretToolLookup(), Password);
-        QCOMPARE(manager.allFolders()->size(), 3);
+        QCOMPARE(manager.journals().allFolders()->size(), 3);
 
         // A wrong password later keeps the library that is open.
         RealmManager *open = manager.realmManager();
@@ -621,13 +624,14 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(inBundle(QStringLiteral("Database.mutext"))));
         QVERIFY(!QFileInfo::exists(inBundle(QStringLiteral("Database.mutexb"))));
         QCOMPARE(secretToolLookup(), newPassword);
-        QCOMPARE(manager.allFolders()->size(), 3);
+        QCOMPARE(manager.journals().allFolders()->size(), 3);
 
         // The library opens with the new password only, in a later run too.
         NoteManager later;
         QVERIFY(!later.openDatabase(Password));
         QVERIFY(later.openDatabase(newPassword));
-        QCOMPARE(later.setting(Settings::blobPassword()), manager.setting(Settings::blobPassword()));
+        QCOMPARE(
+            later.journals().setting(Settings::blobPassword()), manager.journals().setting(Settings::blobPassword()));
     }
 
     void failedPasswordChangeKeepsTheOldPassword()
@@ -737,7 +741,7 @@ private Q_SLOTS:
             SaveRequest add;
             add.addNote(entry);
             QVERIFY(manager->executeSaveRequest(add));
-            recorded = manager->attachments(entry.identifier)->value(0);
+            recorded = manager->entries().attachments(entry.identifier)->value(0);
         }
         const QDir attachments(inBundle(QStringLiteral("Attachment")));
         const QString stray = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()) + ".thumb";
@@ -777,29 +781,29 @@ private Q_SLOTS:
     void readsWhileClosedAnswerEmpty()
     {
         NoteManager manager;
-        QVERIFY(manager.allFolders()->isEmpty());
-        QVERIFY(manager.childFolders(std::nullopt, {})->isEmpty());
-        QCOMPARE(manager.childFolderCount(std::nullopt), 0);
-        QVERIFY(!manager.trashFolderIdentifier());
-        QVERIFY(!manager.unfiledFolderIdentifier());
-        QVERIFY(!manager.allFolderIdentifier());
-        QCOMPARE(manager.descendantFolderIdentifiers(All), QStringList());
-        QCOMPARE(manager.noteCount(Unfiled), 0);
-        QVERIFY(!manager.folder(All));
-        QVERIFY(!manager.isTrashFolder(Trash));
-        QCOMPARE(manager.isSmartFolder(All), NoteManager::Answer::No);
-        QCOMPARE(manager.isAllFolder(All), NoteManager::Answer::No);
-        QCOMPARE(manager.trashNoteCount(), 0);
-        QCOMPARE(manager.noteIdentifiers(Unfiled), QStringList());
-        QVERIFY(manager.assignedDates(All)->isEmpty());
-        QVERIFY(manager.allNotes()->isEmpty());
-        const std::optional<QList<Note>> tagged = manager.notesWithTags({ QStringLiteral("Tag-1") });
+        QVERIFY(manager.journals().allFolders()->isEmpty());
+        QVERIFY(manager.journals().childFolders(std::nullopt, {})->isEmpty());
+        QCOMPARE(manager.journals().childFolderCount(std::nullopt), 0);
+        QVERIFY(!manager.journals().trashFolderIdentifier());
+        QVERIFY(!manager.journals().unfiledFolderIdentifier());
+        QVERIFY(!manager.journals().allFolderIdentifier());
+        QCOMPARE(manager.journals().descendantFolderIdentifiers(All), QStringList());
+        QCOMPARE(manager.journals().noteCount(Unfiled), 0);
+        QVERIFY(!manager.journals().folder(All));
+        QVERIFY(!manager.journals().isTrashFolder(Trash));
+        QCOMPARE(manager.journals().isSmartFolder(All), NoteManager::Answer::No);
+        QCOMPARE(manager.journals().isAllFolder(All), NoteManager::Answer::No);
+        QCOMPARE(manager.journals().trashNoteCount(), 0);
+        QCOMPARE(manager.journals().noteIdentifiers(Unfiled), QStringList());
+        QVERIFY(manager.journals().assignedDates(All)->isEmpty());
+        QVERIFY(manager.entries().allNotes()->isEmpty());
+        const std::optional<QList<Note>> tagged = manager.entries().notesWithTags({ QStringLiteral("Tag-1") });
         QVERIFY(tagged && tagged->isEmpty());
-        QVERIFY(!manager.setting(Settings::privacyEnabled()));
-        QVERIFY(!manager.note(QStringLiteral("Note-1")));
-        QVERIFY(manager.allTags()->isEmpty());
-        QVERIFY(!manager.tag(QStringLiteral("Tag-1")));
-        QVERIFY(manager.tagAssignments(QStringLiteral("Note-1"))->isEmpty());
+        QVERIFY(!manager.journals().setting(Settings::privacyEnabled()));
+        QVERIFY(!manager.entries().note(QStringLiteral("Note-1")));
+        QVERIFY(manager.entries().allTags()->isEmpty());
+        QVERIFY(!manager.entries().tag(QStringLiteral("Tag-1")));
+        QVERIFY(manager.entries().tagAssignments(QStringLiteral("Note-1"))->isEmpty());
 
         SaveRequest request;
         request.addTag(Tag::initWithNewIdentifier(QStringLiteral("tag")));
@@ -813,10 +817,10 @@ private Q_SLOTS:
     void dataSealerOutlivesItsLibrary()
     {
         createLibrary();
-        QVERIFY(!NoteManager().dataSealer());
+        QVERIFY(!NoteManager().sealedFiles().dataSealer());
         auto manager = std::make_unique<NoteManager>();
         QVERIFY(manager->openDatabase(Password));
-        const NoteManager::DataSealer seal = manager->dataSealer();
+        const SealedFiles::DataSealer seal = manager->sealedFiles().dataSealer();
         QVERIFY(seal);
         manager.reset();
 
@@ -828,20 +832,20 @@ private Q_SLOTS:
         QVERIFY(sealed && !sealed->contains(bytes));
         NoteManager later;
         QVERIFY(later.openDatabase(Password));
-        QCOMPARE(later.openSealedData(*sealed), bytes);
+        QCOMPARE(later.sealedFiles().openSealedData(*sealed), bytes);
     }
 
     void readsOfAnOpenLibrary()
     {
         const std::unique_ptr<NoteManager> manager = openLibrary();
         QVERIFY(manager);
-        QCOMPARE(manager->trashFolderIdentifier(), Trash);
-        QCOMPARE(manager->unfiledFolderIdentifier(), Unfiled);
-        QCOMPARE(manager->allFolderIdentifier(), All);
-        QVERIFY(manager->isTrashFolder(Trash));
-        QVERIFY(!manager->isTrashFolder(Unfiled));
-        QCOMPARE(manager->isAllFolder(All), NoteManager::Answer::Yes);
-        QCOMPARE(manager->isAllFolder(QStringLiteral("Folder-unknown")), NoteManager::Answer::No);
+        QCOMPARE(manager->journals().trashFolderIdentifier(), Trash);
+        QCOMPARE(manager->journals().unfiledFolderIdentifier(), Unfiled);
+        QCOMPARE(manager->journals().allFolderIdentifier(), All);
+        QVERIFY(manager->journals().isTrashFolder(Trash));
+        QVERIFY(!manager->journals().isTrashFolder(Unfiled));
+        QCOMPARE(manager->journals().isAllFolder(All), NoteManager::Answer::Yes);
+        QCOMPARE(manager->journals().isAllFolder(QStringLiteral("Folder-unknown")), NoteManager::Answer::No);
 
         SaveRequest request;
         const Folder smart = Folder::initWithNewIdentifier(QStringLiteral("Smart"), std::nullopt, FolderType::Smart);
@@ -858,21 +862,22 @@ private Q_SLOTS:
         request.addTag(blue);
         QVERIFY(manager->executeSaveRequest(request));
 
-        QCOMPARE(manager->isSmartFolder(smart.identifier), NoteManager::Answer::Yes);
-        QCOMPARE(manager->isSmartFolder(parent.identifier), NoteManager::Answer::No);
-        QCOMPARE(manager->childFolderCount(std::nullopt), 5);
+        QCOMPARE(manager->journals().isSmartFolder(smart.identifier), NoteManager::Answer::Yes);
+        QCOMPARE(manager->journals().isSmartFolder(parent.identifier), NoteManager::Answer::No);
+        QCOMPARE(manager->journals().childFolderCount(std::nullopt), 5);
         // An unknown parent counts as none: the top level.
-        QCOMPARE(manager->childFolderCount(QStringLiteral("Folder-unknown")), 5);
-        QCOMPARE(manager->childFolderCount(parent.identifier), 1);
-        QCOMPARE(identifiers(*manager->childFolders(parent.identifier, {})), QStringList { child.identifier });
-        QCOMPARE(identifiers(*manager->childFolders(std::nullopt, { { QStringLiteral("name"), true } })),
+        QCOMPARE(manager->journals().childFolderCount(QStringLiteral("Folder-unknown")), 5);
+        QCOMPARE(manager->journals().childFolderCount(parent.identifier), 1);
+        QCOMPARE(
+            identifiers(*manager->journals().childFolders(parent.identifier, {})), QStringList { child.identifier });
+        QCOMPARE(identifiers(*manager->journals().childFolders(std::nullopt, { { QStringLiteral("name"), true } })),
             (QStringList { All, parent.identifier, smart.identifier, Trash, Unfiled }));
-        QCOMPARE(manager->descendantFolderIdentifiers(parent.identifier), QStringList { child.identifier });
-        QCOMPARE(manager->folder(child.identifier)->parentIdentifier, parent.identifier);
-        QCOMPARE(manager->allTags()->size(), 2);
-        QCOMPARE(manager->allTags()->first().name, QStringLiteral("Blue"));
-        QCOMPARE(manager->tag(red.identifier)->name, QStringLiteral("red"));
-        const std::optional<QList<Note>> untagged = manager->notesWithTags({});
+        QCOMPARE(manager->journals().descendantFolderIdentifiers(parent.identifier), QStringList { child.identifier });
+        QCOMPARE(manager->journals().folder(child.identifier)->parentIdentifier, parent.identifier);
+        QCOMPARE(manager->entries().allTags()->size(), 2);
+        QCOMPARE(manager->entries().allTags()->first().name, QStringLiteral("Blue"));
+        QCOMPARE(manager->entries().tag(red.identifier)->name, QStringLiteral("red"));
+        const std::optional<QList<Note>> untagged = manager->entries().notesWithTags({});
         QVERIFY(untagged && untagged->isEmpty());
     }
 
@@ -912,39 +917,39 @@ private Q_SLOTS:
         add.addTag(tag);
         add.addNote(entry);
         QVERIFY(manager->executeSaveRequest(add));
-        const QString attachment = manager->attachments(entry.identifier)->value(0);
+        const QString attachment = manager->entries().attachments(entry.identifier)->value(0);
 
         // Whether the reader answered, be it with nothing.
         const auto answers = [&] {
             std::optional<Attachment> attachmentRead;
             std::optional<Tag> tagRead;
             if (reader == "childFolders of Home")
-                return manager->childFolders(home.identifier, {}).has_value();
+                return manager->journals().childFolders(home.identifier, {}).has_value();
             if (reader == "isSmartFolder")
-                return manager->isSmartFolder(home.identifier) != NoteManager::Answer::Unreadable;
+                return manager->journals().isSmartFolder(home.identifier) != NoteManager::Answer::Unreadable;
             if (reader == "isAllFolder")
-                return manager->isAllFolder(home.identifier) != NoteManager::Answer::Unreadable;
+                return manager->journals().isAllFolder(home.identifier) != NoteManager::Answer::Unreadable;
             if (reader == "noteIdentifiers")
-                return manager->noteIdentifiers(home.identifier).has_value();
+                return manager->journals().noteIdentifiers(home.identifier).has_value();
             if (reader == "childFolderCount of Home")
-                return manager->childFolderCount(home.identifier).has_value();
+                return manager->journals().childFolderCount(home.identifier).has_value();
             if (reader == "childFolders")
-                return manager->childFolders(std::nullopt, {}).has_value();
+                return manager->journals().childFolders(std::nullopt, {}).has_value();
             if (reader == "assignedDates")
-                return manager->assignedDates(All).has_value();
+                return manager->journals().assignedDates(All).has_value();
             if (reader == "allNotes")
-                return manager->allNotes().has_value();
+                return manager->entries().allNotes().has_value();
             if (reader == "notesWithIdentifiers")
-                return manager->notesWithIdentifiers({ entry.identifier }).has_value();
+                return manager->entries().notesWithIdentifiers({ entry.identifier }).has_value();
             if (reader == "attachments")
-                return manager->attachments(entry.identifier).has_value();
+                return manager->entries().attachments(entry.identifier).has_value();
             if (reader == "noteAttachments")
-                return manager->noteAttachments(entry.identifier).has_value();
+                return manager->entries().noteAttachments(entry.identifier).has_value();
             if (reader == "readAttachment")
-                return manager->readAttachment(attachment, attachmentRead) && attachmentRead;
+                return manager->entries().readAttachment(attachment, attachmentRead) && attachmentRead;
             if (reader == "readTag")
-                return manager->readTag(tag.identifier, tagRead) && tagRead;
-            return manager->tagAssignments(entry.identifier).has_value();
+                return manager->entries().readTag(tag.identifier, tagRead) && tagRead;
+            return manager->entries().tagAssignments(entry.identifier).has_value();
         };
         QVERIFY(answers());
         manager->failingReads->insert(TestSupport::ReadFailingRealmManager::Read(read));
@@ -986,14 +991,14 @@ private Q_SLOTS:
         copy.copyNotes({ entry.identifier }, journal.identifier);
         QVERIFY(!manager->executeSaveRequest(copy));
         manager->failingReads->clear();
-        QCOMPARE(manager->noteCount(journal.identifier), 0);
+        QCOMPARE(manager->journals().noteCount(journal.identifier), 0);
         QCOMPARE(attachments.entryList(QDir::Files | QDir::Hidden), files);
 
         QVERIFY(manager->executeSaveRequest(copy));
-        const QStringList copied = manager->noteIdentifiers(journal.identifier).value();
+        const QStringList copied = manager->journals().noteIdentifiers(journal.identifier).value();
         QCOMPARE(copied.size(), 1);
-        QCOMPARE(manager->attachments(copied.first())->size(), 1);
-        QCOMPARE(manager->tagAssignments(copied.first())->size(), 1);
+        QCOMPARE(manager->entries().attachments(copied.first())->size(), 1);
+        QCOMPARE(manager->entries().tagAssignments(copied.first())->size(), 1);
     }
 
     // An edit that takes off an attachment or a tag whose record cannot be read is refused whole:
@@ -1038,11 +1043,13 @@ private Q_SLOTS:
         QVERIFY(!manager->executeSaveRequest(edit));
         manager->failingReads->clear();
         QCOMPARE(attachments.entryList(QDir::Files | QDir::Hidden), files);
-        QCOMPARE(manager->attachments(entry.identifier)->size(), 1);
-        QCOMPARE(manager->tagAssignments(entry.identifier)->size(), 1);
+        QCOMPARE(manager->entries().attachments(entry.identifier)->size(), 1);
+        QCOMPARE(manager->entries().tagAssignments(entry.identifier)->size(), 1);
 
         QVERIFY(manager->executeSaveRequest(edit));
-        QCOMPARE(manager->attachments(entry.identifier)->size() + manager->tagAssignments(entry.identifier)->size(), 1);
+        QCOMPARE(manager->entries().attachments(entry.identifier)->size()
+                + manager->entries().tagAssignments(entry.identifier)->size(),
+            1);
     }
 
     // A parent that cannot be read is no missing parent: the journal is not made at the top level.
@@ -1062,12 +1069,12 @@ private Q_SLOTS:
         unread.addFolder(child);
         QVERIFY(!manager->executeSaveRequest(unread));
         manager->failingReads->clear();
-        QVERIFY(!manager->folder(child.identifier));
+        QVERIFY(!manager->journals().folder(child.identifier));
 
         SaveRequest read;
         read.addFolder(child);
         QVERIFY(manager->executeSaveRequest(read));
-        QCOMPARE(manager->folder(child.identifier)->parentIdentifier, parent.identifier);
+        QCOMPARE(manager->journals().folder(child.identifier)->parentIdentifier, parent.identifier);
     }
 
     void saveRequestPostsOneNotificationPerChangeAfterTheCommit()
@@ -1094,8 +1101,9 @@ private Q_SLOTS:
         bool storedBeforeFirst = false;
         recorder.onPost = [&](const Notification &) {
             if (recorder.posted.size() == 1)
-                storedBeforeFirst = manager->folder(a.identifier) && !manager->folder(b.identifier)
-                    && manager->setting(Settings::privacyEnabled()) == QStringLiteral("no");
+                storedBeforeFirst = manager->journals().folder(a.identifier)
+                    && !manager->journals().folder(b.identifier)
+                    && manager->journals().setting(Settings::privacyEnabled()) == QStringLiteral("no");
         };
         QVERIFY(manager->executeSaveRequest(request));
         QVERIFY(storedBeforeFirst);
@@ -1167,10 +1175,10 @@ private Q_SLOTS:
         Recorder recorder(*manager);
         QVERIFY(!manager->executeSaveRequest(request));
         QVERIFY(recorder.posted.isEmpty());
-        QVERIFY(!manager->folder(added.identifier));
-        QCOMPARE(manager->tag(kept.identifier)->name, QStringLiteral("kept"));
-        QCOMPARE(manager->allTags()->size(), 1);
-        QCOMPARE(manager->tagAssignments(QStringLiteral("Note-1"))->size(), 1);
+        QVERIFY(!manager->journals().folder(added.identifier));
+        QCOMPARE(manager->entries().tag(kept.identifier)->name, QStringLiteral("kept"));
+        QCOMPARE(manager->entries().allTags()->size(), 1);
+        QCOMPARE(manager->entries().tagAssignments(QStringLiteral("Note-1"))->size(), 1);
         for (qint64 i = 0; i < request.transactionCount(); ++i)
             QVERIFY(!request.transaction(i).executeSuccessful);
 
@@ -1230,7 +1238,7 @@ private Q_SLOTS:
             QVERIFY(manager->executeSaveRequest(setup));
             const QMap<QString, QString> names { { "parent", parent.identifier }, { "child", child.identifier },
                 { "smart", smart.identifier } };
-            const std::optional<QList<Folder>> before = manager->allFolders();
+            const std::optional<QList<Folder>> before = manager->journals().allFolders();
 
             const QString journal = names.value(c.journal, c.journal);
             SaveRequest request;
@@ -1246,7 +1254,7 @@ private Q_SLOTS:
                 QTest::ignoreMessage(
                     QtWarningMsg, "RealmManager: a journal cannot be moved into itself or one of its descendants");
             QVERIFY2(manager->executeSaveRequest(request) == c.succeeds, c.name);
-            QVERIFY2((manager->allFolders() == before) != c.succeeds, c.name);
+            QVERIFY2((manager->journals().allFolders() == before) != c.succeeds, c.name);
         }
     }
 
@@ -1273,23 +1281,24 @@ private Q_SLOTS:
             recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(), QStringList { entry.identifier });
 
         // Reads hand out the stored fields; text and attachments come through their own calls.
-        const std::optional<Note> stored = manager->note(entry.identifier);
+        const std::optional<Note> stored = manager->entries().note(entry.identifier);
         QVERIFY(stored);
         QVERIFY(!stored->convenienceContentData && !stored->conveniencePaperclips);
-        QCOMPARE(manager->contentData(entry.identifier), QByteArray("RTFD body"));
-        const QStringList attachmentIdentifiers = *manager->attachments(entry.identifier);
+        QCOMPARE(manager->entries().contentData(entry.identifier), QByteArray("RTFD body"));
+        const QStringList attachmentIdentifiers = *manager->entries().attachments(entry.identifier);
         QCOMPARE(attachmentIdentifiers.size(), 1);
-        QCOMPARE(manager->attachment(attachmentIdentifiers.first())->filename, QStringLiteral("photo.jpg"));
-        const QList<Attachment> attachments = *manager->noteAttachments(entry.identifier);
+        QCOMPARE(manager->entries().attachment(attachmentIdentifiers.first())->filename, QStringLiteral("photo.jpg"));
+        const QList<Attachment> attachments = *manager->entries().noteAttachments(entry.identifier);
         QCOMPARE(attachments.size(), 1);
         QCOMPARE(attachments.first().identifier, attachmentIdentifiers.first());
         QCOMPARE(attachments.first().filename, QStringLiteral("photo.jpg"));
         QCOMPARE(attachments.first().type, QStringLiteral("public.jpeg"));
         QCOMPARE(attachments.first().noteIdentifier, entry.identifier);
-        QVERIFY(manager->noteAttachments(QStringLiteral("Note-none"))->isEmpty());
-        QCOMPARE(manager->attachmentData(attachmentIdentifiers.first()), QByteArray("image bytes"));
-        QCOMPARE(manager->attachmentThumbnailData(attachmentIdentifiers.first()), QByteArray("thumbnail bytes"));
-        QCOMPARE(manager->notesWithTags({ tag.identifier }).value_or(QList<Note>()).size(), 1);
+        QVERIFY(manager->entries().noteAttachments(QStringLiteral("Note-none"))->isEmpty());
+        QCOMPARE(manager->entries().attachmentData(attachmentIdentifiers.first()), QByteArray("image bytes"));
+        QCOMPARE(
+            manager->entries().attachmentThumbnailData(attachmentIdentifiers.first()), QByteArray("thumbnail bytes"));
+        QCOMPARE(manager->entries().notesWithTags({ tag.identifier }).value_or(QList<Note>()).size(), 1);
 
         entry.summary = "edited";
         entry.convenienceContentData = QByteArray("edited body");
@@ -1299,8 +1308,8 @@ private Q_SLOTS:
         update.updateNote(entry);
         QVERIFY(manager->executeSaveRequest(update));
         QCOMPARE(recorder.posted.last().name, QStringLiteral("NotesUpdated"));
-        QCOMPARE(manager->note(entry.identifier)->summary, QStringLiteral("edited"));
-        QCOMPARE(manager->contentData(entry.identifier), QByteArray("edited body"));
+        QCOMPARE(manager->entries().note(entry.identifier)->summary, QStringLiteral("edited"));
+        QCOMPARE(manager->entries().contentData(entry.identifier), QByteArray("edited body"));
 
         // A copy announces the new entries, not the source.
         SaveRequest copy;
@@ -1309,9 +1318,9 @@ private Q_SLOTS:
         const QStringList copies = recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList();
         QCOMPARE(copies.size(), 1);
         QVERIFY(copies.first() != entry.identifier);
-        QCOMPARE(manager->note(copies.first())->folderIdentifier, journal.identifier);
-        QCOMPARE(manager->attachments(copies.first())->size(), 1);
-        QCOMPARE(manager->tagAssignments(copies.first())->size(), 1);
+        QCOMPARE(manager->entries().note(copies.first())->folderIdentifier, journal.identifier);
+        QCOMPARE(manager->entries().attachments(copies.first())->size(), 1);
+        QCOMPARE(manager->entries().tagAssignments(copies.first())->size(), 1);
 
         // Entries go only into stored journals that can hold them.
         for (const QString &target : { All, smart.identifier, QStringLiteral("Folder-unknown") }) {
@@ -1325,8 +1334,8 @@ private Q_SLOTS:
             QVERIFY(!manager->executeSaveRequest(copyInto));
             QVERIFY(!manager->executeSaveRequest(moveAll));
         }
-        QCOMPARE(manager->note(entry.identifier)->folderIdentifier, Unfiled);
-        QCOMPARE(manager->allNotes()->size(), 2);
+        QCOMPARE(manager->entries().note(entry.identifier)->folderIdentifier, Unfiled);
+        QCOMPARE(manager->entries().allNotes()->size(), 2);
 
         // A move announces the identifiers it was given, unknown ones too.
         SaveRequest toTrash;
@@ -1334,7 +1343,7 @@ private Q_SLOTS:
         QVERIFY(manager->executeSaveRequest(toTrash));
         QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(),
             (QStringList { entry.identifier, "Note-unknown" }));
-        QCOMPARE(manager->trashNoteCount(), 1);
+        QCOMPARE(manager->journals().trashNoteCount(), 1);
 
         SaveRequest moveAll;
         moveAll.moveFolderContents(journal.identifier, Trash);
@@ -1346,7 +1355,7 @@ private Q_SLOTS:
         QVERIFY(manager->executeSaveRequest(empty));
         QCOMPARE(recorder.posted.last().name, QStringLiteral("NotesDeleted"));
         QCOMPARE(recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList().size(), 2);
-        QVERIFY(manager->allNotes()->isEmpty());
+        QVERIFY(manager->entries().allNotes()->isEmpty());
         manager->realmManager()->waitForSideFileRemovals();
         QVERIFY(QDir(*manager->contentDirectoryPath()).isEmpty());
         QVERIFY(QDir(*manager->attachmentDirectoryPath()).isEmpty());
@@ -1370,12 +1379,12 @@ private Q_SLOTS:
         unread.emptyTrash();
         QVERIFY(!manager->executeSaveRequest(unread));
         *manager->failNoteIdentifierReads = false;
-        QCOMPARE(manager->trashNoteCount(), 1);
+        QCOMPARE(manager->journals().trashNoteCount(), 1);
 
         SaveRequest read;
         read.emptyTrash();
         QVERIFY(manager->executeSaveRequest(read));
-        QCOMPARE(manager->trashNoteCount(), 0);
+        QCOMPARE(manager->journals().trashNoteCount(), 0);
     }
 
     // A setting that cannot be read is no missing setting: a library whose content password cannot
@@ -1399,7 +1408,7 @@ private Q_SLOTS:
         QVERIFY(manager.openDatabase(Password));
         QVERIFY(manager.waitUntilFoundWhole());
         manager.failSettingReads->clear();
-        QCOMPARE(manager.setting(Settings::privacyEnabled()), QStringLiteral("0"));
+        QCOMPARE(manager.journals().setting(Settings::privacyEnabled()), QStringLiteral("0"));
     }
 
     void failedRequestLeavesNoEntryFiles()
@@ -1413,7 +1422,7 @@ private Q_SLOTS:
         Recorder recorder(*manager);
         QVERIFY(!manager->executeSaveRequest(request));
         QVERIFY(recorder.posted.isEmpty());
-        QVERIFY(!manager->note(entry.identifier));
+        QVERIFY(!manager->entries().note(entry.identifier));
         // Files only: the library's claim on its temporaries is a folder there while it is open.
         QCOMPARE(QDir(*manager->contentDirectoryPath()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
         QCOMPARE(QDir(*manager->attachmentDirectoryPath()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
@@ -1482,13 +1491,13 @@ private Q_SLOTS:
         } else {
             QVERIFY(!manager->executeSaveRequest(request));
         }
-        QVERIFY(!manager->note(entry.identifier));
+        QVERIFY(!manager->entries().note(entry.identifier));
         QVERIFY(request.transaction(0).note->convenienceContentData == content);
         QCOMPARE(files(), QStringList());
 
         QVERIFY(manager->executeSaveRequest(request));
-        QVERIFY(manager->contentData(entry.identifier) == content);
-        QVERIFY(manager->note(entry.identifier)->searchable == QString::fromUtf8(text));
+        QVERIFY(manager->entries().contentData(entry.identifier) == content);
+        QVERIFY(manager->entries().note(entry.identifier)->searchable == QString::fromUtf8(text));
         QCOMPARE(files().size(), 1);
         QVERIFY(!files().first().contains(SideFileJournal::temporaryMarker()));
     }
@@ -1517,14 +1526,14 @@ private Q_SLOTS:
         QVERIFY(manager.executeSaveRequest(outer));
         QCOMPARE(nested, false);
         QVERIFY(!manager.isExecutingSaveRequest());
-        QVERIFY(!manager.tag(inner.identifier));
+        QVERIFY(!manager.entries().tag(inner.identifier));
         QCOMPARE(ended, 1);
 
         // Once it is over the refused request can run.
         SaveRequest again;
         again.addTag(inner);
         QVERIFY(manager.executeSaveRequest(again));
-        QVERIFY(manager.tag(inner.identifier));
+        QVERIFY(manager.entries().tag(inner.identifier));
     }
 };
 

@@ -6,11 +6,13 @@
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "store/EncryptedContainer.h"
+#include "store/EntryReads.h"
 #include "store/ImportLock.h"
-#include "store/PendingFileChange.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
+#include "store/PendingFileChange.h"
 #include "store/RealmManager.h"
 #include "store/RealmSchema.h"
 #include "store/RealmSetting.h"
@@ -93,7 +95,7 @@ protected:
 
 QString contentText(const NoteManager &manager, const QString &noteIdentifier)
 {
-    const std::optional<QByteArray> data = manager.contentData(noteIdentifier);
+    const std::optional<QByteArray> data = manager.entries().contentData(noteIdentifier);
     if (!data)
         return QStringLiteral("<no content>");
     TextDocument document;
@@ -108,7 +110,7 @@ QList<Note> addedSince(const NoteManager &manager, const QList<Note> &before)
     for (const Note &note : before)
         known << note.identifier;
     QList<Note> added;
-    for (const Note &note : manager.allNotes().value_or(QList<Note>())) {
+    for (const Note &note : manager.entries().allNotes().value_or(QList<Note>())) {
         if (!known.contains(note.identifier))
             added << note;
     }
@@ -164,7 +166,7 @@ private Q_SLOTS:
                                                         [&](const Notification &n) {
                                                             added += n.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers()).toStringList();
                                                         });
-        const QList<Note> before = *m_manager->allNotes();
+        const QList<Note> before = *m_manager->entries().allNotes();
         importAll(*m_manager);
         NotificationCenter::defaultCenter().removeObserver(this);
 
@@ -189,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(first.latitude, 51.5);
         QCOMPARE(first.longitude, -0.1);
 
-        const QString unfiled = *m_manager->unfiledFolderIdentifier();
+        const QString unfiled = *m_manager->journals().unfiledFolderIdentifier();
         QCOMPARE(notes[1].folderIdentifier, unfiled);
         QVERIFY(notes[1].summary.isEmpty());
         QVERIFY(notes[1].searchable.isEmpty());
@@ -199,7 +201,7 @@ private Q_SLOTS:
 
         QCOMPARE(waitingQuickEntries(Password), 0);
         importAll(*m_manager);
-        QCOMPARE(m_manager->allNotes()->size(), before.size() + 4);
+        QCOMPARE(m_manager->entries().allNotes()->size(), before.size() + 4);
     }
 
     // A chosen journal that cannot be read is no deleted journal: the quick entry waits for it rather
@@ -211,7 +213,7 @@ private Q_SLOTS:
         add.addFolder(journal);
         QVERIFY(m_manager->executeSaveRequest(add));
         QVERIFY(writeQuickEntry(Password, QStringLiteral("for the garden"), journal.identifier));
-        const QList<Note> before = *m_manager->allNotes();
+        const QList<Note> before = *m_manager->entries().allNotes();
 
         *m_manager->failFolderReads = true;
         importAll(*m_manager);
@@ -236,7 +238,7 @@ private Q_SLOTS:
             return request.transactionCount() == 1 && request.transaction(0).note
                 && request.transaction(0).note->summary == QLatin1String("refused");
         };
-        const QList<Note> before = *m_manager->allNotes();
+        const QList<Note> before = *m_manager->entries().allNotes();
         QSignalSpy leftBehind(m_manager.get(), &NoteManager::quickEntriesNotImported);
         importAll(*m_manager);
         QStringList summaries;
@@ -280,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(waitingQuickEntries(Password) > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!m_manager->isImporting(), 60000);
         QStringList summaries;
-        for (const Note &note : m_manager->allNotes().value_or(QList<Note>()))
+        for (const Note &note : m_manager->entries().allNotes().value_or(QList<Note>()))
             summaries << note.summary;
         QCOMPARE(summaries.size(), backlog);
         QCOMPARE(QSet<QString>(summaries.cbegin(), summaries.cend()).size(), backlog);
@@ -292,9 +294,9 @@ private Q_SLOTS:
         QVERIFY(writeQuickEntry(Password, QStringLiteral("waiting")));
         MemoryKeychain empty;
         ScopedKeychain scoped(empty);
-        const qsizetype before = m_manager->allNotes()->size();
+        const qsizetype before = m_manager->entries().allNotes()->size();
         importAll(*m_manager);
-        QCOMPARE(m_manager->allNotes()->size(), before);
+        QCOMPARE(m_manager->entries().allNotes()->size(), before);
         QCOMPARE(waitingQuickEntries(Password), 1);
     }
 
@@ -356,7 +358,7 @@ private Q_SLOTS:
         QVERIFY(writeQuickEntry(Password, QStringLiteral("before the change")));
         // The helper, still holding the old password, writes while the key file is being replaced.
         m_manager->duringKeyFileWrite = [] { QVERIFY(writeQuickEntry(Password, QStringLiteral("during the change"))); };
-        const QList<Note> before = *m_manager->allNotes();
+        const QList<Note> before = *m_manager->entries().allNotes();
         QVERIFY(m_manager->changePassword(Password, newPassword));
 
         QStringList summaries;
@@ -374,7 +376,7 @@ private Q_SLOTS:
         // Entries written under the new password import as usual.
         QVERIFY(writeQuickEntry(newPassword, QStringLiteral("after the change")));
         importAll(*m_manager);
-        QCOMPARE(m_manager->allNotes()->size(), before.size() + 3);
+        QCOMPARE(m_manager->entries().allNotes()->size(), before.size() + 3);
     }
 
     // The import meets a quick entry again, as it does when removing it from the exchange store
@@ -416,7 +418,7 @@ private Q_SLOTS:
 
         // A later import finds nothing more.
         importAll(*m_manager);
-        QCOMPARE(m_manager->allNotes()->size(), 2);
+        QCOMPARE(m_manager->entries().allNotes()->size(), 2);
     }
 
     // A library made before imported quick entries were recorded opens, and imports each once.
@@ -508,8 +510,8 @@ private Q_SLOTS:
     {
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1765700000000, Qt::UTC);
         Clock::shared().freeze(start);
-        const qsizetype foldersBefore = m_manager->allFolders()->size();
-        const qsizetype tagsBefore = m_manager->allTags()->size();
+        const qsizetype foldersBefore = m_manager->journals().allFolders()->size();
+        const qsizetype tagsBefore = m_manager->entries().allTags()->size();
         QStringList posted;
         NotificationCenter::defaultCenter().addObserver(this, QString(), m_manager.get(),
                                                         [&](const Notification &n) { posted << n.name; });
@@ -519,13 +521,13 @@ private Q_SLOTS:
         QCOMPARE(posted.count(NoteManagerNotifications::folderAdded()), 4);
         QCOMPARE(posted.count(NoteManagerNotifications::tagAdded()), 4);
         QCOMPARE(posted.count(NoteManagerNotifications::notesAdded()), 106);
-        QCOMPARE(m_manager->allFolders()->size(), foldersBefore + 4);
-        QCOMPARE(m_manager->allTags()->size(), tagsBefore + 4);
+        QCOMPARE(m_manager->journals().allFolders()->size(), foldersBefore + 4);
+        QCOMPARE(m_manager->entries().allTags()->size(), tagsBefore + 4);
 
-        const QList<Note> notes = *m_manager->allNotes();
+        const QList<Note> notes = *m_manager->entries().allNotes();
         QCOMPARE(notes.size(), 106);
         const QString top = notes.first().folderIdentifier;
-        const std::optional<Folder> topFolder = m_manager->folder(top);
+        const std::optional<Folder> topFolder = m_manager->journals().folder(top);
         QVERIFY(topFolder && topFolder->parentIdentifier.value_or(QString()).isEmpty());
         int favorites = 0;
         QSet<qint64> daysBack;
@@ -540,7 +542,7 @@ private Q_SLOTS:
         QCOMPARE(daysBack.size(), 102); // today and 1 to 101 days back
         QVERIFY(daysBack.contains(0) && daysBack.contains(101));
         QVERIFY(!contentText(*m_manager, notes.last().identifier).isEmpty());
-        QCOMPARE(m_manager->childFolderCount(top), 3);
+        QCOMPARE(m_manager->journals().childFolderCount(top), 3);
 
         // The new journals reach the helper's list.
         RealmShare helper(Password);
@@ -552,17 +554,17 @@ private Q_SLOTS:
     // journals and tags included.
     void aSampleThatCannotBeWrittenLeavesNothing()
     {
-        const qsizetype foldersBefore = m_manager->allFolders()->size();
-        const qsizetype tagsBefore = m_manager->allTags()->size();
+        const qsizetype foldersBefore = m_manager->journals().allFolders()->size();
+        const qsizetype tagsBefore = m_manager->entries().allTags()->size();
         int room = 50;
         m_manager->realmManager()->setSideFileWriter([&room](const QString &path, const QByteArray &bytes) {
             QFile file(path);
             return room-- > 0 && file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(bytes) == bytes.size();
         });
         QVERIFY(!m_manager->createSampleData());
-        QCOMPARE(m_manager->allFolders()->size(), foldersBefore);
-        QCOMPARE(m_manager->allTags()->size(), tagsBefore);
-        QCOMPARE(m_manager->allNotes()->size(), 0);
+        QCOMPARE(m_manager->journals().allFolders()->size(), foldersBefore);
+        QCOMPARE(m_manager->entries().allTags()->size(), tagsBefore);
+        QCOMPARE(m_manager->entries().allNotes()->size(), 0);
         QCOMPARE(QDir(*m_manager->contentDirectoryPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };

@@ -5,11 +5,14 @@
 // They do so on a file system that refuses flock on a folder (NFS) or, once the program holds them,
 // new folders (a full disk), and when their claim's folder is taken away by hand.
 #include "store/AttachmentFileHold.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
 #include "store/SaveRequest.h"
+#include "store/SealedFiles.h"
 #include "store/SideFileJournal.h"
 #include "store/TemporaryClaim.h"
 #include "support/RefusedSystemCalls.h"
@@ -63,7 +66,7 @@ QStringList addEntryWithPictures(NoteManager &manager)
     request.addNote(note);
     if (!manager.executeSaveRequest(request))
         return {};
-    return manager.attachments(note.identifier).value_or(QStringList());
+    return manager.entries().attachments(note.identifier).value_or(QStringList());
 }
 
 // What a program that shows the entry holds once the Trash was emptied elsewhere: its pictures, kept
@@ -78,13 +81,13 @@ std::optional<Holding> holdWhileTheTrashIsEmptied(
     NoteManager &manager, const QStringList &pictures, const std::function<bool()> &onceHeld = {})
 {
     Holding holding;
-    holding.pictures = manager.holdAttachmentFiles(pictures);
+    holding.pictures = manager.sealedFiles().holdAttachmentFiles(pictures);
     if (onceHeld && !onceHeld())
         return std::nullopt;
     Paperclips added;
     added.add({ IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), QStringLiteral("new.png"),
         QStringLiteral("public.png"), QByteArray("new picture"), QByteArray("new thumbnail"), PaperclipStatus::New });
-    holding.writtenAhead = manager.detachedAttachmentPreparation()(added, {});
+    holding.writtenAhead = manager.sealedFiles().detachedAttachmentPreparation()(added, {});
     SaveRequest empty;
     empty.emptyTrash();
     if (!holding.pictures || !holding.writtenAhead || !manager.executeSaveRequest(empty))
@@ -186,10 +189,9 @@ int playProgram(const QByteArray &role)
         return 3;
     if (role == "open")
         return 0;
-    const std::optional<QStringList> entries = manager.noteIdentifiers(HardcodedFolderIdentifiers::trash());
-    const std::optional<QStringList> pictures = entries && entries->size() == 1
-        ? manager.attachments(entries->first())
-        : std::nullopt;
+    const std::optional<QStringList> entries = manager.journals().noteIdentifiers(HardcodedFolderIdentifiers::trash());
+    const std::optional<QStringList> pictures
+        = entries && entries->size() == 1 ? manager.entries().attachments(entries->first()) : std::nullopt;
     const auto onceHeld = [&] { return fromTheStart || TestSupport::refuseSystemCalls(refused); };
     const std::optional<Holding> holding
         = pictures ? holdWhileTheTrashIsEmptied(manager, *pictures, onceHeld) : std::nullopt;
@@ -502,7 +504,8 @@ private Q_SLOTS:
         const Note note = Note::initWithNewIdentifier(HardcodedFolderIdentifiers::unfiled(), QStringLiteral("Picture"),
             QStringLiteral("Picture"), now, now, now, QStringLiteral("UTC"), false, QString(), 0, 0,
             QByteArray("RTFD body"), paperclips, TagAssignmentLog());
-        const std::shared_ptr<PreparedSideFiles> prepared = manager.detachedAttachmentPreparation()(paperclips, {});
+        const std::shared_ptr<PreparedSideFiles> prepared
+            = manager.sealedFiles().detachedAttachmentPreparation()(paperclips, {});
         QVERIFY(prepared);
         QCOMPARE(prepared->count(), 2);
         const auto removeWrittenAhead = [&] {
@@ -522,13 +525,13 @@ private Q_SLOTS:
         else
             QVERIFY(removeWrittenAhead());
         QVERIFY(!manager.executeSaveRequest(request));
-        QVERIFY(!manager.note(note.identifier));
+        QVERIFY(!manager.entries().note(note.identifier));
 
         SaveRequest again;
         again.addNote(note);
         QVERIFY(manager.executeSaveRequest(again));
-        QCOMPARE(manager.attachmentData(picture), QByteArray("picture"));
-        QCOMPARE(manager.attachmentThumbnailData(picture), QByteArray("thumbnail"));
+        QCOMPARE(manager.entries().attachmentData(picture), QByteArray("picture"));
+        QCOMPARE(manager.entries().attachmentThumbnailData(picture), QByteArray("thumbnail"));
     }
 };
 

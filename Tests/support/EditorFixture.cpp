@@ -5,6 +5,7 @@
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
+#include "store/EntryReads.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
@@ -198,7 +199,7 @@ QString EditorWorld::addTag(const QString &name)
 
 std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) const
 {
-    const std::optional<QByteArray> data = store.contentData(noteIdentifier);
+    const std::optional<QByteArray> data = store.entries().contentData(noteIdentifier);
     TextDocument document;
     if (!data || RichText::readRtfdData(*data, &document) != TextReadResult::Ok)
         return std::nullopt;

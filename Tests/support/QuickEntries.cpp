@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/QuickEntries.h"
 
+#include "store/EntryReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 
@@ -36,7 +37,7 @@ std::optional<QString> keychainPassword()
 QStringList sortedSummaries(const NoteManager &manager)
 {
     QStringList summaries;
-    for (const Note &note : manager.allNotes().value_or(QList<Note>()))
+    for (const Note &note : manager.entries().allNotes().value_or(QList<Note>()))
         summaries << note.summary;
     summaries.sort();
     return summaries;

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
@@ -37,8 +39,8 @@ bool addLongEntries(NoteManager &manager)
     for (const QString &text : { QStringLiteral("first"), QStringLiteral("second") }) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QString searchable = text + QString(30000, QLatin1Char('x'));
-        request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text, searchable, now, now,
-            now, "UTC", false, QString(), 0, 0, searchable.toUtf8(), Paperclips(), TagAssignmentLog()));
+        request.addNote(Note::initWithNewIdentifier(*manager.journals().unfiledFolderIdentifier(), text, searchable,
+            now, now, now, "UTC", false, QString(), 0, 0, searchable.toUtf8(), Paperclips(), TagAssignmentLog()));
     }
     return manager.executeSaveRequest(request);
 }
@@ -88,7 +90,7 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         bool found = false;
-        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
+        for (const Note &note : manager.entries().allNotes().value_or(QList<Note>()))
             found = found || (note.summary == QLatin1String("Tea at five") && note.favorite);
         QVERIFY(found);
     }
@@ -133,9 +135,9 @@ private Q_SLOTS:
             NoteManager manager;
             if (manager.databaseBundleExists()) {
                 QVERIFY2(manager.openDatabase(Password), qPrintable(QString::number(delay)));
-                QVERIFY(manager.setting(QStringLiteral("blobPassword")));
-                QVERIFY(manager.setting(QStringLiteral("createdDate")));
-                QCOMPARE(manager.allFolders()->size(), 3);
+                QVERIFY(manager.journals().setting(QStringLiteral("blobPassword")));
+                QVERIFY(manager.journals().setting(QStringLiteral("createdDate")));
+                QCOMPARE(manager.journals().allFolders()->size(), 3);
             } else {
                 QVERIFY2(manager.createDatabase(Password), qPrintable(QString::number(delay)));
             }
@@ -168,7 +170,7 @@ private Q_SLOTS:
         NoteManager manager;
         QVERIFY(manager.openDatabase(Password));
         QStringList imported;
-        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
+        for (const Note &note : manager.entries().allNotes().value_or(QList<Note>()))
             imported << note.summary;
         imported.sort();
         QCOMPARE(imported.size(), waiting);
@@ -375,9 +377,9 @@ private Q_SLOTS:
             QVERIFY(identifiers && identifiers->size() == 1);
             const QDateTime now = QDateTime::currentDateTimeUtc();
             SaveRequest request;
-            request.addImportedNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), "saved", "saved",
-                                        now, now, now, "UTC", false, QString(), 0, 0, QByteArray("saved"),
-                                        Paperclips(), TagAssignmentLog()),
+            request.addImportedNote(
+                Note::initWithNewIdentifier(*manager.journals().unfiledFolderIdentifier(), "saved", "saved", now, now,
+                    now, "UTC", false, QString(), 0, 0, QByteArray("saved"), Paperclips(), TagAssignmentLog()),
                 *identifiers->cbegin());
             QVERIFY(manager.executeSaveRequest(request));
             QVERIFY(helper.writeSharedNote("still waiting", QString(), false, QString(), 0, 0));
@@ -400,8 +402,9 @@ private Q_SLOTS:
             const QDateTime now = QDateTime::currentDateTimeUtc();
             for (int i = 0; i < 200; ++i) {
                 const QString text = QStringLiteral("entry %1 ").arg(i) + QString(20000, QLatin1Char('a' + i % 26));
-                request.addNote(Note::initWithNewIdentifier(*manager.unfiledFolderIdentifier(), text.left(20), text,
-                    now, now, now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
+                request.addNote(
+                    Note::initWithNewIdentifier(*manager.journals().unfiledFolderIdentifier(), text.left(20), text, now,
+                        now, now, "UTC", false, QString(), 0, 0, text.toUtf8(), Paperclips(), TagAssignmentLog()));
             }
             QVERIFY(manager.executeSaveRequest(request));
         }
@@ -459,7 +462,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!manager.isImporting(), 30000);
 
         QStringList imported;
-        for (const Note &note : manager.allNotes().value_or(QList<Note>()))
+        for (const Note &note : manager.entries().allNotes().value_or(QList<Note>()))
             imported << note.summary;
         imported.sort();
         QCOMPARE(imported, expected);

@@ -4,6 +4,7 @@
 // milliseconds. Journals are written straight through the record layer.
 #include "platform/WriteTransaction.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmFolder.h"
 #include "store/RealmManager.h"
@@ -86,7 +87,7 @@ int main(int argc, char **argv)
     QMenu plain;
     const double floor = medianMilliseconds(runs, [&] {
         plain.clear();
-        const QList<Folder> folders = store.allFolders().value();
+        const QList<Folder> folders = store.journals().allFolders().value();
         for (const Folder &folder : folders) {
             auto *item = new QAction(folder.name, &plain);
             item->setData(folder.identifier);

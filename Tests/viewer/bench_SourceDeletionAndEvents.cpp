@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/WriteTransaction.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmFolder.h"
 #include "store/RealmManager.h"
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
         std::printf("could not create a library\n");
         return 1;
     }
-    const QString trash = *store.trashFolderIdentifier();
+    const QString trash = *store.journals().trashFolderIdentifier();
 
     // Two viewer windows on All Journals, the first with the tree's root selected, as a user deletes it.
     const auto round = [&](bool deleteJournals) {
@@ -130,8 +131,8 @@ int main(int argc, char **argv)
             ViewerStoryboard::instantiateController(ViewerStoryboard::Viewer, QStringLiteral("WindowController"))));
         first->show();
         second->show();
-        second->selectFolderWithIdentifier(*store.allFolderIdentifier());
-        first->selectFolderWithIdentifier(deleteJournals ? tree.root : *store.allFolderIdentifier());
+        second->selectFolderWithIdentifier(*store.journals().allFolderIdentifier());
+        first->selectFolderWithIdentifier(deleteJournals ? tree.root : *store.journals().allFolderIdentifier());
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();

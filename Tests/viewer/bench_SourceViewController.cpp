@@ -6,6 +6,7 @@
 #include "platform/WriteTransaction.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmFolder.h"
 #include "store/RealmManager.h"
@@ -132,7 +133,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     });
     std::printf("select All Journals, then Unfiled (5,000 entries): %.2f ms\n", selectUnfiled);
-    std::printf(
-        "marks of All Journals: %lld days\n", qint64(store.assignedDates(HardcodedFolderIdentifiers::all())->size()));
+    std::printf("marks of All Journals: %lld days\n",
+        qint64(store.journals().assignedDates(HardcodedFolderIdentifiers::all())->size()));
     return 0;
 }

@@ -32,10 +32,12 @@
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
+#include "store/SealedFiles.h"
 #include "support/MemoryKeychain.h"
 #include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
@@ -237,7 +239,7 @@ void emptyLargeTrash(NoteManager &store, WindowController &window, int entries)
     // Until the loop turned once after the job.
     while (!done || lastTurn <= jobEnd)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (store.trashNoteCount() != 0)
+    if (store.journals().trashNoteCount() != 0)
         qFatal("the Trash was not emptied");
     turns.stop();
     qApp->removeEventFilter(&paints);
@@ -288,8 +290,8 @@ void import(NoteManager &store, WindowController &window)
     timer.restart();
     window.importFiles(paths);
     const double imported = timer.nsecsElapsed() / 1e6;
-    if (store.noteCount(journal) != Entries)
-        qFatal("the import stored %lld entries", qlonglong(store.noteCount(journal).value_or(-1)));
+    if (store.journals().noteCount(journal) != Entries)
+        qFatal("the import stored %lld entries", qlonglong(store.journals().noteCount(journal).value_or(-1)));
     std::printf("import %d small text files: %.0f ms (%.2fx the floor of %.0f ms: reading and converting, the "
                 "store's add)\n",
         Entries, imported, imported / floor, floor);
@@ -315,8 +317,8 @@ void exportEntries(NoteManager &store, WindowController &window)
     timer.start();
     QList<QByteArray> sealed;
     for (const QString &identifier : identifiers)
-        sealed << *store.sealedContentData(identifier);
-    const QList<std::optional<QByteArray>> opened = store.openSealedDataList(sealed);
+        sealed << *store.sealedFiles().sealedContentData(identifier);
+    const QList<std::optional<QByteArray>> opened = store.sealedFiles().openSealedDataList(sealed);
     for (qsizetype i = 0; i < opened.size(); ++i) {
         RtfdPackage::Contents contents;
         RtfdPackage::unpack(*opened.at(i), &contents);
@@ -527,7 +529,7 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
                 editor.copyToFolderWithIdentifier(copies);
                 copied = true;
             },
-            [&] { return copied && store.noteCount(copies) == 1; }),
+            [&] { return copied && store.journals().noteCount(copies) == 1; }),
         floor);
 
     copied = false;
@@ -537,7 +539,7 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
                 list.copySelectedNotesToFolderWithIdentifier(listCopies);
                 copied = true;
             },
-            [&] { return copied && store.noteCount(listCopies) == 1; }),
+            [&] { return copied && store.journals().noteCount(listCopies) == 1; }),
         floor);
 
     exportAndPrintBigPicture(window, note.identifier, subject, floor);
@@ -622,7 +624,7 @@ void bigImport(NoteManager &store, WindowController &window, qint64 megabytes, c
                 imported = true;
             },
             [&] { return imported; });
-        if (store.noteCount(journal) != 1 || !alerts.records().isEmpty())
+        if (store.journals().noteCount(journal) != 1 || !alerts.records().isEmpty())
             qFatal("the import of the %s file failed", qPrintable(label));
         std::printf("import of a %lld MB %s file: %.0f ms, longest window-thread step %.0f ms (%.0f ms of CPU), a "
                     "10 ms timer fired %d times\n",

@@ -2,6 +2,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Alert.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 #include "store/NoteManagerNotifications.h"
 #include "support/JournalLibrary.h"
 #include "support/ReadFailingNoteManager.h"
@@ -53,7 +54,7 @@ class tst_NewFolderViewController : public QObject
     QList<Folder> userJournals()
     {
         QList<Folder> journals;
-        for (const QList<Folder> folders = store().allFolders().value(); const Folder &folder : folders) {
+        for (const QList<Folder> folders = store().journals().allFolders().value(); const Folder &folder : folders) {
             if (folder.type == FolderType::Regular && folder.identifier != m_home)
                 journals << folder;
         }

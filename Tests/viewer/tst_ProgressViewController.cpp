@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Progress.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 #include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
 #include "viewer/LongStoreJob.h"
@@ -109,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QCOMPARE(sheet->progressValue(), 1.0);
         QCOMPARE(sheet->statusTextField()->text(), QStringLiteral("5,000 of 5,000"));
-        QCOMPARE(library.store().noteCount(journal), 5000);
+        QCOMPARE(library.store().journals().noteCount(journal), 5000);
 
         Clock::shared().advance(1499);
         QVERIFY(sheet && sheet->isVisible());

@@ -2,6 +2,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Progress.h"
 #include "platform/widgets/Alert.h"
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "support/JournalLibrary.h"
@@ -116,8 +118,8 @@ class tst_SourceDeletion : public QObject
     // No entry names a journal that does not exist.
     void expectNoOrphans()
     {
-        for (const Note &note : store().allNotes().value_or(QList<Note>()))
-            QVERIFY2(store().folder(note.folderIdentifier), qPrintable(note.folderIdentifier));
+        for (const Note &note : store().entries().allNotes().value_or(QList<Note>()))
+            QVERIFY2(store().journals().folder(note.folderIdentifier), qPrintable(note.folderIdentifier));
     }
 
 private Q_SLOTS:
@@ -129,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(m_library->isOpen());
         m_host = Host();
         m_ids.clear();
-        m_ids["Trash"] = *store().trashFolderIdentifier();
+        m_ids["Trash"] = *store().journals().trashFolderIdentifier();
     }
 
     void cleanup()
@@ -151,7 +153,8 @@ private Q_SLOTS:
         first.controller->selectFolderWithIdentifier(m_ids["Home"]);
         QVERIFY(first.controller->validateUserInterfaceItem(QStringLiteral("deleteAction")));
         const QStringList expectedOrder
-            = store().descendantFolderIdentifiers(m_ids["Home"]).value_or(QStringList()) + QStringList { m_ids["Home"] };
+            = store().journals().descendantFolderIdentifiers(m_ids["Home"]).value_or(QStringList())
+            + QStringList { m_ids["Home"] };
         QStringList deleted;
         NotificationCenter::defaultCenter().addObserver(
             this, NoteManagerNotifications::folderDeleted(), [&deleted](const Notification &notification) {
@@ -174,13 +177,13 @@ private Q_SLOTS:
         QVERIFY(question.sheet);
 
         // The selected top-level journal hands its selection to All Journals.
-        const QString all = *store().allFolderIdentifier();
+        const QString all = *store().journals().allFolderIdentifier();
         QCOMPARE(m_host.calls, (QStringList { "will", "select " + all, "did" }));
         QCOMPARE(deleted, expectedOrder);
         QCOMPARE(m_store->requests, 1);
-        QCOMPARE(store().noteCount(m_ids["Trash"]), 9);
+        QCOMPARE(store().journals().noteCount(m_ids["Trash"]), 9);
         for (const QString &name : { "Home", "Garden", "Pond", "Kitchen" }) {
-            QVERIFY(!store().folder(m_ids[name]));
+            QVERIFY(!store().journals().folder(m_ids[name]));
             QVERIFY(!first.controller->outlineModel()->indexOfFolder(m_ids[name]).isValid());
             QVERIFY(!second.controller->outlineModel()->indexOfFolder(m_ids[name]).isValid());
         }
@@ -205,7 +208,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(script.records().first().messageText,
             QStringLiteral("Delete the journal '%@ and %1 %ld' containing 0 subjournal(s) and 0 entry(s)?"));
-        QVERIFY(store().folder(m_ids["Odd"]));
+        QVERIFY(store().journals().folder(m_ids["Odd"]));
         QVERIFY(!m_host.calls.contains(QStringLiteral("will")));
     }
 
@@ -237,7 +240,7 @@ private Q_SLOTS:
                 atEachMove << shown->masterParentProgress().fractionCompleted();
         };
         QVERIFY(sidebar.controller->deleteFolderWithIdentifier(m_ids["Big"]));
-        QCOMPARE(store().noteCount(m_ids["Trash"]), entries);
+        QCOMPARE(store().journals().noteCount(m_ids["Trash"]), entries);
         QCOMPARE(bool(shown), sheet);
         if (!sheet)
             return;
@@ -273,11 +276,11 @@ private Q_SLOTS:
         QCOMPARE(script.records().first().messageText, QStringLiteral("The journal 'Home' could not be deleted."));
         QCOMPARE(m_host.calls, (QStringList { "will", "did" }));
         for (const QString &name : { "Home", "Garden", "Pond", "Kitchen" }) {
-            QVERIFY(store().folder(m_ids[name]));
+            QVERIFY(store().journals().folder(m_ids[name]));
             QVERIFY(sidebar.controller->outlineModel()->indexOfFolder(m_ids[name]).isValid());
         }
-        QCOMPARE(store().noteCount(m_ids["Trash"]), 0);
-        QCOMPARE(store().noteCount(m_ids["Pond"]), 3);
+        QCOMPARE(store().journals().noteCount(m_ids["Trash"]), 0);
+        QCOMPARE(store().journals().noteCount(m_ids["Pond"]), 3);
         expectNoOrphans();
     }
 
@@ -296,7 +299,7 @@ private Q_SLOTS:
         }
         QVERIFY(sidebar.controller->deleteFolderWithIdentifier(m_ids["Home"]));
         QCOMPARE(checked, 8);
-        QCOMPARE(store().noteCount(m_ids["Trash"]), 9);
+        QCOMPARE(store().journals().noteCount(m_ids["Trash"]), 9);
     }
 };
 

@@ -2,7 +2,9 @@
 #include "list/ListTypes.h"
 #include "list/ListViewController.h"
 #include "platform/KeyedArchive.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 #include "support/JournalLibrary.h"
 #include "support/QuietSidebarHost.h"
 #include "support/StoreFolders.h"
@@ -247,7 +249,7 @@ private Q_SLOTS:
         // Near the edge of a row the drop would go between rows: refused.
         const QRect rowB = m_sidebar->outlineView()->visualRect(indexOf("B"));
         QCOMPARE(dragAndDrop(data, QPoint(rowB.center().x(), rowB.top())), std::make_pair(false, false));
-        QCOMPARE(m_library->store().folder(id("A1"))->parentIdentifier, id("A"));
+        QCOMPARE(m_library->store().journals().folder(id("A1"))->parentIdentifier, id("A"));
 
         QDragEnterEvent enter(centreOf("B"), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport(), &enter);
@@ -257,8 +259,8 @@ private Q_SLOTS:
         QCOMPARE(dragAndDrop(data, centreOf("B")), std::make_pair(true, true));
         QVERIFY(!m_sidebar->outlineView()->dropTargetIndex().isValid());
 
-        QCOMPARE(m_library->store().folder(id("A1"))->parentIdentifier, id("B"));
-        QCOMPARE(m_library->store().folder(id("A1x"))->parentIdentifier, id("A1"));
+        QCOMPARE(m_library->store().journals().folder(id("A1"))->parentIdentifier, id("B"));
+        QCOMPARE(m_library->store().journals().folder(id("A1x"))->parentIdentifier, id("A1"));
         QCOMPARE(indexOf("A1").parent(), indexOf("B"));
         QCOMPARE(indexOf("A1x").parent(), indexOf("A1"));
         QCOMPARE(m_sidebar->selectedFolderIdentifier(), id("A1x"));
@@ -267,7 +269,7 @@ private Q_SLOTS:
         QMimeData again;
         QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("B") }, &again));
         QCOMPARE(dragAndDrop(again, centreOf("A1x")), std::make_pair(false, false));
-        QCOMPARE(m_library->store().folder(id("B"))->parentIdentifier.value_or(QString()), QString());
+        QCOMPARE(m_library->store().journals().folder(id("B"))->parentIdentifier.value_or(QString()), QString());
     }
 
     // Dragging a journal out of the tree shows its row as the drag picture and carries its identifier.
@@ -299,7 +301,7 @@ private Q_SLOTS:
     // top-level journal with its own subjournals; entries dropped there are refused.
     void journalDraggedToTopLevel()
     {
-        QCOMPARE(m_library->store().folder(id("A1x"))->parentIdentifier, id("A1"));
+        QCOMPARE(m_library->store().journals().folder(id("A1x"))->parentIdentifier, id("A1"));
         const QPoint below(20, viewport()->height() - 4);
         QVERIFY(!m_sidebar->outlineView()->indexAt(below).isValid());
 
@@ -310,7 +312,7 @@ private Q_SLOTS:
         QMimeData deepest;
         QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("A1x") }, &deepest));
         QCOMPARE(dragAndDrop(deepest, below), std::make_pair(true, true));
-        QVERIFY(m_library->store().folder(id("A1x"))->parentIdentifier.value_or(QString()).isEmpty());
+        QVERIFY(m_library->store().journals().folder(id("A1x"))->parentIdentifier.value_or(QString()).isEmpty());
         QCOMPARE(indexOf("A1x").parent(), QModelIndex());
         // Already at the top level: nothing to do there.
         QCOMPARE(dragAndDrop(deepest, below), std::make_pair(false, false));
@@ -319,9 +321,9 @@ private Q_SLOTS:
         QMimeData middle;
         QVERIFY(m_sidebar->outlineViewWriteItemsToPasteboard(m_sidebar->outlineView(), { *folder("A1") }, &middle));
         QCOMPARE(dragAndDrop(middle, centreOf("All")), std::make_pair(true, true));
-        QVERIFY(m_library->store().folder(id("A1"))->parentIdentifier.value_or(QString()).isEmpty());
+        QVERIFY(m_library->store().journals().folder(id("A1"))->parentIdentifier.value_or(QString()).isEmpty());
         QCOMPARE(indexOf("A1").parent(), QModelIndex());
-        QCOMPARE(m_library->store().noteCount(id("A1")), 1);
+        QCOMPARE(m_library->store().journals().noteCount(id("A1")), 1);
     }
 
     // Entries dragged from the list onto a journal of the sidebar are moved there by the list; on
@@ -346,9 +348,9 @@ private Q_SLOTS:
         QVERIFY(m_host.moves.isEmpty());
         QCOMPARE(dragAndDrop(data, centreOf("A1x")), std::make_pair(true, true));
         QCOMPARE(m_host.moves, QStringList(entries[2] + "," + entries[0] + " -> " + id("A1x")));
-        QCOMPARE(m_library->store().note(entries[0])->folderIdentifier, id("A1x"));
-        QCOMPARE(m_library->store().note(entries[1])->folderIdentifier, Unfiled);
-        QCOMPARE(m_library->store().note(entries[2])->folderIdentifier, id("A1x"));
+        QCOMPARE(m_library->store().entries().note(entries[0])->folderIdentifier, id("A1x"));
+        QCOMPARE(m_library->store().entries().note(entries[1])->folderIdentifier, Unfiled);
+        QCOMPARE(m_library->store().entries().note(entries[2])->folderIdentifier, id("A1x"));
         QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 1);
 
         // Without a host the drop is still taken and nothing moves.
@@ -357,7 +359,7 @@ private Q_SLOTS:
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[1] }, false);
         QVERIFY(list.tableViewWriteRowsWithIndexesToPasteboard(list.tableView(), {}, &rest));
         QCOMPARE(dragAndDrop(rest, centreOf("Trash")), std::make_pair(true, true));
-        QCOMPARE(m_library->store().note(entries[1])->folderIdentifier, Unfiled);
+        QCOMPARE(m_library->store().entries().note(entries[1])->folderIdentifier, Unfiled);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "shared/widgets/FadingScrollView.h"
 #include "shared/widgets/TransparentScroller.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "support/KeyboardFocus.h"
 #include "support/ReadFailingNoteManager.h"
@@ -290,7 +291,7 @@ private Q_SLOTS:
 
         QCOMPARE(updates, shown == QStringLiteral("beta") ? 0 : 1);
         QCOMPARE(indexOf(beta).data().toString(), shown);
-        QCOMPARE(m_store->folder(beta)->name, shown);
+        QCOMPARE(m_store->journals().folder(beta)->name, shown);
         QCOMPARE(names(indexOf(parent)), order);
         // The row keeps its selection and its expanded state wherever it went.
         QCOMPARE(m_sidebar->selectedFolderIdentifier(), beta);

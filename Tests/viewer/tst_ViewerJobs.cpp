@@ -16,8 +16,10 @@
 #include "platform/widgets/OpenPanel.h"
 #include "shared/EntryText.h"
 #include "shell/AppDelegate.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/SideFileJournal.h"
 #include "support/EditorFixture.h"
 #include "support/HostileFiles.h"
@@ -270,7 +272,7 @@ class tst_ViewerJobs : public QObject
     std::unique_ptr<TextDocument> storedDocument(const QString &identifier)
     {
         auto document = std::make_unique<TextDocument>();
-        const std::optional<QByteArray> content = store().contentData(identifier);
+        const std::optional<QByteArray> content = store().entries().contentData(identifier);
         if (!content || RichText::readRtfdData(*content, document.get()) != TextReadResult::Ok)
             return nullptr;
         return document;
@@ -383,8 +385,8 @@ private Q_SLOTS:
         QCOMPARE(alert.buttons, (QStringList { "Empty Trash", "Cancel" }));
         QVERIFY(alert.showsSuppressionButton);
         QVERIFY(alert.sheet);
-        QCOMPARE(store().trashNoteCount(), emptied ? 0 : 7);
-        QVERIFY(store().note(kept.first()));
+        QCOMPARE(store().journals().trashNoteCount(), emptied ? 0 : 7);
+        QVERIFY(store().entries().note(kept.first()));
         const QVariant ask = UserDefaults::standard().value(UserDefaultsKeys::ShowEmptyTrashConfirmation);
         QCOMPARE(!ask.isValid() || ask.toBool(), asksAgain);
 
@@ -392,7 +394,7 @@ private Q_SLOTS:
             return;
         addEntries(Trash, 2);
         window->emptyTrashAction(nullptr); // the script has no answer left: no alert may show
-        QCOMPARE(store().trashNoteCount(), 0);
+        QCOMPARE(store().journals().trashNoteCount(), 0);
     }
 
     // A translation may write its count with any integer conversion and a percent sign as "%%".
@@ -441,7 +443,7 @@ private Q_SLOTS:
             count);
 
         window->emptyTrashAction(nullptr);
-        QCOMPARE(store().trashNoteCount(), 0);
+        QCOMPARE(store().journals().trashNoteCount(), 0);
         QCOMPARE(
             window->listViewController()->arrangedObjects().size() - window->listViewController()->groupRowCount(), 0);
         const auto sheets = sheetsOf(*window);
@@ -471,7 +473,7 @@ private Q_SLOTS:
         script.answer(Alert::FirstButton);
         window->emptyTrashAction(nullptr);
         m_world->store.refuseSaves = false;
-        QCOMPARE(store().trashNoteCount(), 3);
+        QCOMPARE(store().journals().trashNoteCount(), 3);
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The Trash could not be emptied."));
         QVERIFY(script.records().first().informativeText.contains("Nothing was changed"));
@@ -525,7 +527,7 @@ private Q_SLOTS:
                 file.close();
                 openWorld();
             });
-            QCOMPARE(store().trashNoteCount(), std::nullopt);
+            QCOMPARE(store().journals().trashNoteCount(), std::nullopt);
 
             QAction emptyTrash;
             emptyTrash.setObjectName(QStringLiteral("emptyTrashAction"));
@@ -546,8 +548,8 @@ private Q_SLOTS:
             QCOMPARE(m_world->store.attemptedSaves - savesBefore, saves);
         }
         QVERIFY(m_world && m_world->isReady());
-        QCOMPARE(store().trashNoteCount(), 3);
-        QCOMPARE(store().noteCount(journal), 2);
+        QCOMPARE(store().journals().trashNoteCount(), 3);
+        QCOMPARE(store().journals().noteCount(journal), 2);
     }
 
     // Files of every kind the text system reads become entries with their text, in one request; a
@@ -599,11 +601,11 @@ private Q_SLOTS:
         window->importFiles(chosen);
 
         QCOMPARE(m_world->store.attemptedSaves, savesBefore + 1);
-        const QStringList imported = store().noteIdentifiers(journal).value();
+        const QStringList imported = store().journals().noteIdentifiers(journal).value();
         QCOMPARE(imported.size(), texts.size());
         const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
         for (qsizetype i = 0; i < imported.size(); ++i) {
-            const Note note = *store().note(imported.at(i));
+            const Note note = *store().entries().note(imported.at(i));
             const auto text = storedDocument(note.identifier);
             QVERIFY(text);
             QCOMPARE(RichText::plainText(*text).trimmed(), texts.at(i));
@@ -615,13 +617,13 @@ private Q_SLOTS:
             QCOMPARE(note.longitude, 0.0);
             QCOMPARE(note.weather, QString());
             QVERIFY(!note.favorite);
-            QVERIFY(store().attachments(note.identifier)->isEmpty());
-            QVERIFY(store().tagAssignments(note.identifier)->isEmpty());
+            QVERIFY(store().entries().attachments(note.identifier)->isEmpty());
+            QVERIFY(store().entries().tagAssignments(note.identifier)->isEmpty());
         }
         // The package's picture is in the text; the page's is not loaded.
         QVERIFY(RichText::containsImages(*storedDocument(imported.at(4))));
         RtfdPackage::Contents page;
-        const QByteArray pageContent = *store().contentData(imported.at(5));
+        const QByteArray pageContent = *store().entries().contentData(imported.at(5));
         QCOMPARE(RtfdPackage::unpack(pageContent, &page), TextReadResult::Ok);
         QVERIFY(page.images.isEmpty());
 
@@ -660,7 +662,7 @@ private Q_SLOTS:
             dir.filePath("deep.html") });
         QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 
-        const QStringList imported = store().noteIdentifiers(journal).value();
+        const QStringList imported = store().journals().noteIdentifiers(journal).value();
         QCOMPARE(imported.size(), 1);
         QCOMPARE(RichText::plainText(*storedDocument(imported.first())).trimmed(), QStringLiteral("deep inside"));
         QCOMPARE(script.records().size(), 1);
@@ -699,11 +701,11 @@ private Q_SLOTS:
             window->selectFolderWithIdentifier(selected);
         else
             window->sourceViewController()->outlineView()->selectionModel()->clearSelection();
-        const std::optional<qint64> unfiledBefore = store().noteCount(Unfiled);
+        const std::optional<qint64> unfiledBefore = store().journals().noteCount(Unfiled);
         QVERIFY(unfiledBefore);
         window->importFiles({ file });
-        QCOMPARE(store().noteCount(Unfiled), *unfiledBefore + (toUnfiled ? 1 : 0));
-        QCOMPARE(store().noteCount(regular), toUnfiled ? 0 : 1);
+        QCOMPARE(store().journals().noteCount(Unfiled), *unfiledBefore + (toUnfiled ? 1 : 0));
+        QCOMPARE(store().journals().noteCount(regular), toUnfiled ? 0 : 1);
     }
 
     // A selected journal that cannot be read is no journal gone: nothing goes to Unfiled instead,
@@ -716,14 +718,14 @@ private Q_SLOTS:
         const QString regular = addFolder(store(), "Regular");
         auto window = makeViewerWindow(m_delegate.get());
         window->selectFolderWithIdentifier(regular);
-        const std::optional<qint64> unfiledBefore = store().noteCount(Unfiled);
+        const std::optional<qint64> unfiledBefore = store().journals().noteCount(Unfiled);
         Alert::Script script;
         script.answer(Alert::FirstButton);
         m_world->store.failingReads->insert(ReadFailingRealmManager::Read::Folder);
         window->importFiles({ file });
         m_world->store.failingReads->clear();
-        QCOMPARE(store().noteCount(Unfiled), unfiledBefore);
-        QCOMPARE(store().noteCount(regular), 0);
+        QCOMPARE(store().journals().noteCount(Unfiled), unfiledBefore);
+        QCOMPARE(store().journals().noteCount(regular), 0);
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The files could not be imported."));
     }
@@ -746,7 +748,7 @@ private Q_SLOTS:
         connect(&job, &Progress::changed, this, [&] {
             if (seen.isEmpty() || seen.last() != job.fractionCompleted()) {
                 seen << job.fractionCompleted();
-                storedWhenSeen << store().noteCount(journal).value_or(-1);
+                storedWhenSeen << store().journals().noteCount(journal).value_or(-1);
             }
         });
         job.becomeCurrent(1);
@@ -757,7 +759,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(seen.at(1) - 200.0 / 251) < 1e-9);
         QCOMPARE(seen.at(2), 1.0);
         QCOMPARE(storedWhenSeen, (QList<qint64> { 0, 0, 0 }));
-        QCOMPARE(store().noteCount(journal), 250);
+        QCOMPARE(store().journals().noteCount(journal), 250);
     }
 
     // A large text file, up to the largest taken, is read, converted and stored within about three
@@ -794,11 +796,11 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(file.readAll());
-        const Note note = *store().note(import.importedIdentifiers().first());
+        const Note note = *store().entries().note(import.importedIdentifiers().first());
         QVERIFY(note.searchable == text.left(searchableCharacterLimit));
         QCOMPARE(note.summary, text.left(summaryCharacterLimit));
-        QVERIFY(
-            store().contentData(note.identifier) == RichText::plainTextRtfdData(text, TextDocument().defaultFont()));
+        QVERIFY(store().entries().contentData(note.identifier)
+            == RichText::plainTextRtfdData(text, TextDocument().defaultFont()));
     }
 
     // Past the bound on converted text, the entries made so far are stored and a further request
@@ -828,7 +830,7 @@ private Q_SLOTS:
         script.answer(Alert::FirstButton);
         window->importFiles(paths.mid(0, 2));
         m_world->store.refuseSaves = false;
-        QCOMPARE(store().noteCount(journal), 5);
+        QCOMPARE(store().journals().noteCount(journal), 5);
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("The files could not be imported."));
     }
@@ -882,13 +884,13 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
         QCOMPARE(sheets, 1);
         QCOMPARE(m_world->store.attemptedSaves, savesBefore + 1);
-        const QStringList imported = store().noteIdentifiers(journal).value();
+        const QStringList imported = store().journals().noteIdentifiers(journal).value();
         QCOMPARE(imported.size(), texts.size());
         for (qsizetype i = 0; i < imported.size(); ++i) {
             const auto text = storedDocument(imported.at(i));
             QVERIFY(text);
             QVERIFY2(RichText::plainText(*text) == texts.at(i), qPrintable(QString::number(i)));
-            QCOMPARE(store().note(imported.at(i))->dateAssigned, TheDay);
+            QCOMPARE(store().entries().note(imported.at(i))->dateAssigned, TheDay);
         }
         QCOMPARE(script.records().size(), 1);
         QCOMPARE(script.records().first().messageText, QStringLiteral("1 file(s) could not be imported."));
@@ -917,7 +919,7 @@ private Q_SLOTS:
         QVERIFY(import.wasStopped());
         QVERIFY2(import.importedIdentifiers().size() < paths.size(),
             qPrintable(QString::number(import.importedIdentifiers().size())));
-        QCOMPARE(store().noteCount(journal).value_or(-1), qint64(import.importedIdentifiers().size()));
+        QCOMPARE(store().journals().noteCount(journal).value_or(-1), qint64(import.importedIdentifiers().size()));
         for (const QString &identifier : import.importedIdentifiers())
             QVERIFY(storedDocument(identifier));
         QCOMPARE(QDir(*store().contentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }),
@@ -943,7 +945,7 @@ private Q_SLOTS:
             script.answer(0);
             window->importAction(nullptr);
             QCOMPARE(script.records().first().windowTitle, QStringLiteral("Import Files"));
-            QCOMPARE(store().noteCount(journal), 0);
+            QCOMPARE(store().journals().noteCount(journal), 0);
             QVERIFY(sheetsOf(*window).isEmpty());
         }
         ModalDialog::Script script;
@@ -960,8 +962,8 @@ private Q_SLOTS:
             return panel.result();
         });
         window->importAction(nullptr);
-        QCOMPARE(store().noteCount(journal), 1);
-        QCOMPARE(storedText(store().noteIdentifiers(journal).value().first()), QStringLiteral("packaged"));
+        QCOMPARE(store().journals().noteCount(journal), 1);
+        QCOMPARE(storedText(store().journals().noteIdentifiers(journal).value().first()), QStringLiteral("packaged"));
         QCOMPARE(NoteImport::packagePath(dir.filePath("two.rtfd/TXT.rtf")), dir.filePath("two.rtfd"));
     }
 
@@ -1174,7 +1176,7 @@ private Q_SLOTS:
                 PaperclipStatus::New });
         }
         const QString entry = addNoteWithText(journal, QStringLiteral("holiday by the sea"), paperclips);
-        QCOMPARE(store().attachments(entry)->size(), 3);
+        QCOMPARE(store().entries().attachments(entry)->size(), 3);
 
         QTemporaryDir out;
         auto window = makeViewerWindow(m_delegate.get());

@@ -7,6 +7,7 @@
 #include "platform/widgets/SplitViewItem.h"
 #include "shared/WindowIdentifiers.h"
 #include "shell/AppDelegate.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/Paperclips.h"
 #include "store/TagAssignmentLog.h"
@@ -327,14 +328,15 @@ private Q_SLOTS:
         QVERIFY(!window->validateMenuItem(emptyTrash.get()));
 
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const Note note = Note::initWithNewIdentifier(*store.unfiledFolderIdentifier(), "summary", "summary", now, now,
-            now, "Europe/Berlin", false, QString(), 0, 0, QByteArray("RTFD body"), Paperclips(), TagAssignmentLog());
+        const Note note = Note::initWithNewIdentifier(*store.journals().unfiledFolderIdentifier(), "summary", "summary",
+            now, now, now, "Europe/Berlin", false, QString(), 0, 0, QByteArray("RTFD body"), Paperclips(),
+            TagAssignmentLog());
         SaveRequest add;
         add.addNote(note);
         QVERIFY(store.executeSaveRequest(add));
         QVERIFY(!window->validateMenuItem(emptyTrash.get()));
         SaveRequest move;
-        move.moveNotes({ note.identifier }, *store.trashFolderIdentifier());
+        move.moveNotes({ note.identifier }, *store.journals().trashFolderIdentifier());
         QVERIFY(store.executeSaveRequest(move));
         QVERIFY(window->validateMenuItem(emptyTrash.get()));
     }
@@ -375,7 +377,7 @@ private Q_SLOTS:
         SourceViewController *sidebar = window->sourceViewController();
         sidebar->makeOutlineViewFirstResponder();
         std::unique_ptr<QAction> remove(item(QStringLiteral("deleteAction")));
-        sidebar->selectFolderWithIdentifier(*store.trashFolderIdentifier());
+        sidebar->selectFolderWithIdentifier(*store.journals().trashFolderIdentifier());
         QVERIFY(!window->validateMenuItem(remove.get()));
         sidebar->selectFolderWithIdentifier(home);
         QVERIFY(window->validateMenuItem(remove.get()));
@@ -393,7 +395,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->selectedFolderIdentifier(), std::optional(home));
         sheet->setFolderName(QStringLiteral("Garden"));
         sheet->newFolderAction();
-        const QList<Folder> children = *store.childFolders(home, {});
+        const QList<Folder> children = *store.journals().childFolders(home, {});
         QCOMPARE(children.size(), 1);
         QCOMPARE(children.first().name, QStringLiteral("Garden"));
     }

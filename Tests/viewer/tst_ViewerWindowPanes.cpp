@@ -30,6 +30,8 @@
 #include "viewer/ViewerStoryboard.h"
 #include "viewer/WindowController.h"
 
+#include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "support/ViewerWindowSupport.h"
 
 #include <QApplication>
@@ -317,7 +319,7 @@ private Q_SLOTS:
         const std::optional<QString> added = viewer->noteViewController()->representedNoteIdentifier();
         QVERIFY(added && *added != entry);
         QCOMPARE(m_world->storedText(*added), QString("Shared in the viewer"));
-        QCOMPARE(m_world->store.note(*added)->folderIdentifier, journal);
+        QCOMPARE(m_world->store.entries().note(*added)->folderIdentifier, journal);
         QTRY_COMPARE(viewer->selectedNoteIdentifiers(), QStringList { *added });
         QCOMPARE(alerts.records().size(), 1);
         QCOMPARE(alerts.records().first().messageText, QString("Your changes were saved as a new entry."));
@@ -474,7 +476,7 @@ private Q_SLOTS:
             window->sourceViewControllerSelectNoteWithDateAssigned(
                 window->sourceViewController(), startOfDay(Start.addDays(-3)));
         else if (trigger == "journal chosen")
-            window->selectFolderWithIdentifier(*m_world->store.unfiledFolderIdentifier());
+            window->selectFolderWithIdentifier(*m_world->store.journals().unfiledFolderIdentifier());
         else if (trigger == "search")
             list.setSearchFieldSearchTypeSearchQuery(SearchField::All, SearchType::Basic, "nowhere");
         else if (trigger == "journal deleted")
@@ -526,7 +528,7 @@ private Q_SLOTS:
         window->newNote();
         const std::optional<QString> made = window->noteViewController()->representedNoteIdentifier();
         QVERIFY(made && *made != old);
-        QCOMPARE(m_world->store.note(*made)->folderIdentifier, journal);
+        QCOMPARE(m_world->store.entries().note(*made)->folderIdentifier, journal);
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { *made });
         QCOMPARE(sorted(listed(*window->listViewController())), sorted({ old, *made }));
         QCOMPARE(rightPane(*window), window->noteViewController());
@@ -561,7 +563,7 @@ private Q_SLOTS:
         window->selectFolderWithIdentifier(journal);
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ old }, false);
         if (hiding == "trash")
-            window->selectFolderWithIdentifier(*m_world->store.trashFolderIdentifier());
+            window->selectFolderWithIdentifier(*m_world->store.journals().trashFolderIdentifier());
         else if (hiding == "none")
             window->sourceViewController()->outlineView()->selectionModel()->clearSelection();
         else if (hiding == "search")
@@ -578,8 +580,8 @@ private Q_SLOTS:
         window->newNote();
         const std::optional<QString> made = window->noteViewController()->representedNoteIdentifier();
         QVERIFY(made && *made != old);
-        const QString expected = inUnfiled ? *m_world->store.unfiledFolderIdentifier() : journal;
-        QCOMPARE(m_world->store.note(*made)->folderIdentifier, expected);
+        const QString expected = inUnfiled ? *m_world->store.journals().unfiledFolderIdentifier() : journal;
+        QCOMPARE(m_world->store.entries().note(*made)->folderIdentifier, expected);
         QCOMPARE(window->selectedFolderIdentifier(), expected);
         QVERIFY(listed(list).contains(*made));
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { *made });
@@ -636,8 +638,8 @@ private Q_SLOTS:
         QTRY_COMPARE(script.pendingAnswers(), 0);
         QCOMPARE(script.records().size(), 1);
         QVERIFY(script.records().first().messageText.contains(QStringLiteral("'Commands'")));
-        QVERIFY(m_world->store.folder(journal).has_value());
-        QCOMPARE(m_world->store.note(entries[0])->folderIdentifier, journal);
+        QVERIFY(m_world->store.journals().folder(journal).has_value());
+        QCOMPARE(m_world->store.entries().note(entries[0])->folderIdentifier, journal);
         // The menu opened on a special journal shows Delete disabled.
         window->selectFolderWithIdentifier(HardcodedFolderIdentifiers::trash());
         window->sourceViewController()->makeOutlineViewFirstResponder();
@@ -656,16 +658,15 @@ private Q_SLOTS:
         script.answer(Alert::FirstButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QTRY_COMPARE(script.pendingAnswers(), 0);
-        QTRY_COMPARE(m_world->store.note(entries[1])->folderIdentifier,
-            HardcodedFolderIdentifiers::trash());
-        QCOMPARE(m_world->store.note(entries[0])->folderIdentifier, HardcodedFolderIdentifiers::trash());
+        QTRY_COMPARE(m_world->store.entries().note(entries[1])->folderIdentifier, HardcodedFolderIdentifiers::trash());
+        QCOMPARE(m_world->store.entries().note(entries[0])->folderIdentifier, HardcodedFolderIdentifiers::trash());
         QCOMPARE(listed(list), QStringList { entries[2] });
 
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ entries[2] }, false);
         window->copySelectedNotesToFolderWithIdentifier(other);
-        QCOMPARE(m_world->store.noteIdentifiers(other).value().size(), 1);
+        QCOMPARE(m_world->store.journals().noteIdentifiers(other).value().size(), 1);
         window->moveSelectedNotesToFolderWithIdentifier(other);
-        QCOMPARE(m_world->store.note(entries[2])->folderIdentifier, other);
+        QCOMPARE(m_world->store.entries().note(entries[2])->folderIdentifier, other);
         QVERIFY(listed(list).isEmpty());
 
         // New Entry starts an entry in the shown journal, stored and selected.
@@ -674,7 +675,7 @@ private Q_SLOTS:
         newItem->trigger();
         const std::optional<QString> made = window->noteViewController()->representedNoteIdentifier();
         QVERIFY(made);
-        QCOMPARE(m_world->store.note(*made)->folderIdentifier, journal);
+        QCOMPARE(m_world->store.entries().note(*made)->folderIdentifier, journal);
         QCOMPARE(listed(list), QStringList { *made });
         window->close();
     }
@@ -745,14 +746,14 @@ private Q_SLOTS:
         QCOMPARE(editor.currentPaperclips().paperclip(0)->status, PaperclipStatus::Deleted);
         QVERIFY(editor.dirty());
         QVERIFY(alerts.records().isEmpty());
-        QCOMPARE(m_world->store.note(entry)->folderIdentifier, journal);
+        QCOMPARE(m_world->store.entries().note(entry)->folderIdentifier, journal);
 
         // With nothing selected the key is left to the window, which deletes nothing from the editor.
         strip.clearSelection();
         QTest::keyClick(&strip, Qt::Key_Delete);
         QCOMPARE(strip.numberOfItems(), 1);
         QVERIFY(alerts.records().isEmpty());
-        QCOMPARE(m_world->store.note(entry)->folderIdentifier, journal);
+        QCOMPARE(m_world->store.entries().note(entry)->folderIdentifier, journal);
 
         // The last picture deleted, the strip closes and hands its focus to the text.
         strip.selectionModel()->select(strip.model()->index(0, 0), QItemSelectionModel::Select);
@@ -1043,7 +1044,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!QApplication::activePopupWidget());
         };
         moveWithKeys();
-        QCOMPARE(m_world->store.note(shown.at(1))->folderIdentifier, elsewhere);
+        QCOMPARE(m_world->store.entries().note(shown.at(1))->folderIdentifier, elsewhere);
         QCOMPARE(QApplication::focusWidget(), list.tableView());
         QCOMPARE(window->selectedNoteIdentifiers(), QStringList { shown.at(2) });
         QCOMPARE(window->noteViewController()->representedNoteIdentifier(), shown.at(2));

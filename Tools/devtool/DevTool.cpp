@@ -2,6 +2,9 @@
 #include "DevTool.h"
 
 #include "platform/DistributedNotificationCenter.h"
+#include "store/EntryReads.h"
+#include "store/EntryScans.h"
+#include "store/JournalReads.h"
 #include "store/LibraryCheck.h"
 #include "store/LibraryLocation.h"
 #include "store/NoteManager.h"
@@ -271,13 +274,13 @@ int DevTool::stats()
     const std::optional<QString> password = manager.keychainPassword();
     RealmShare share(password.value_or(QString()));
     const std::optional<qint64> waiting = share.openShare() ? waitingQuickEntryCount(manager, share) : std::nullopt;
-    const std::optional<QList<Folder>> journals = manager.allFolders();
+    const std::optional<QList<Folder>> journals = manager.journals().allFolders();
     qint64 entries = 0;
-    const bool entriesRead = manager.forEachNote([&entries](const Note &) {
+    const bool entriesRead = manager.scans().forEachNote([&entries](const Note &) {
         ++entries;
         return true;
     });
-    const std::optional<QList<Tag>> tags = manager.allTags();
+    const std::optional<QList<Tag>> tags = manager.entries().allTags();
     // Counts read past a damaged page would pass for the library's; every page is read first.
     manager.waitUntilFoundWhole();
     if (manager.isDamaged())
