@@ -116,7 +116,7 @@ void NoteAttachmentStrip::beginEntry()
     showAttachmentNotice({});
 }
 
-bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content)
+bool NoteAttachmentStrip::loadPaperclips(const QString &identifier)
 {
     // The check of the entry shown before reads files for nothing now.
     m_check->cancel();
@@ -124,7 +124,6 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
     m_files.reset();
     m_sealedThumbnails.clear();
     m_filesPending.clear();
-    content.reset();
     const std::optional<QList<Attachment>> attachments = m_store.noteAttachments(identifier);
     if (!attachments)
         return false;
@@ -144,7 +143,6 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
             std::nullopt, PaperclipStatus::Existing });
         m_filesPending.insert(attachment.identifier);
     }
-    content = m_store.contentData(identifier);
     // Once the strip is filled and the entry has stayed shown a moment.
     if (const NoteManager::DetachedAttachmentCheck check = m_store.detachedAttachmentCheck(); check && !named.isEmpty())
         m_check->prepare(check, named);

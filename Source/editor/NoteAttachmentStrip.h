@@ -83,12 +83,11 @@ public:
     // Another entry is shown, or the editor starts over: files still being read for the one before
     // are not attached, its check is given up and its notice goes.
     void beginEntry();
-    // Reads the entry's attachment records in one store call and opens its text into content (none
-    // when it does not open). Every file of the attachments is left to a worker (rebuildSlides starts
-    // it): the slides show at once, empty, and are drawn as their thumbnails come; an attachment
-    // whose data file holds no container or whose thumbnail is missing or does not open leaves the
-    // list then. False, loading nothing, when the attachment records cannot be read.
-    bool loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content);
+    // Reads the entry's attachment records in one store call. Every file of the attachments is left
+    // to a worker (rebuildSlides starts it): the slides show at once, empty, and are drawn as their
+    // thumbnails come; an attachment whose data file holds no container or whose thumbnail is missing
+    // or does not open leaves the list then. False, loading nothing, when the records cannot be read.
+    bool loadPaperclips(const QString &identifier);
     // No attachments, no files held, the strip empty.
     void removeAll();
     // The held attachments become new ones with fresh identifiers and their bytes read; Deleted ones

@@ -1,38 +1,85 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/NoteManager.h"
+
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class ContentTextView;
 class InsertedImageEncoder;
+class TextDocument;
 
 // The entry's text in the editor's body text view. A load replaces it without counting as typing; the
 // RTFD bytes it was read from or last saved as are kept while it is unchanged since, so that a load of
 // the same bytes leaves the view alone (its selection and scroll position too) without making a fresh
 // RTFD of the text to compare. Typing is told by edited(); pictures pasted or dropped into the text
 // are encoded on a worker for the next save.
+//
+// A long text is read, opened and built into a document on a worker (one at a time for the program),
+// which is then put in the view and laid out a piece at a time: the window's thread never holds it
+// whole. Meanwhile the view takes no edits and keeps the keys typed into it for the text.
 class NoteTextContent : public QObject
 {
     Q_OBJECT
 public:
     explicit NoteTextContent(ContentTextView *view);
+    ~NoteTextContent() override;
 
-    // False, leaving the view as it was, when the data is no readable text.
+    // Texts whose file holds more bytes than this are loaded on a worker.
+    static qint64 longTextBytes();
+    static void setLongTextBytes(qint64 bytes);
+
+    // False, leaving the view as it was, when the data is no readable text. Gives up a load.
     bool show(const QByteArray &rtfdData);
+    // An empty text; gives up a load.
     void showNone();
     // The text now shown was stored as these bytes.
     void saved(const QByteArray &rtfdData) { m_shownData = rtfdData; }
 
+    // How a load ended.
+    enum class Loaded
+    {
+        Shown,
+        NotRead, // the read gave no data: the problem says why
+        NotRichText, // the data is no readable text
+    };
+    using LoadEnded = std::function<void(Loaded loaded, const QString &problem)>;
+    // Reads the text with read on a worker and builds it there. Until it shows, the view shows the
+    // notice in place of a text, or, with keepShown, the text it shows (a reload of the same entry,
+    // which stays when the data is the same), and takes no edits; ended then runs here, after which
+    // the view is given the keys typed into it meanwhile (or, when the text is not shown, an empty
+    // text and none of them). Nothing runs once the load is given up (show, showNone, another load).
+    void load(const std::function<NoteManager::ContentRead()> &read, const QString &notice, bool keepShown,
+        LoadEnded ended);
+    bool isLoading() const { return m_load != nullptr; }
+    // Waits for the load under way and ends it now.
+    void finishLoad();
+
 Q_SIGNALS:
     void edited();
+    // A load began, or ended or was given up.
+    void loadingChanged();
 
 private:
+    struct Load;
+    struct Result;
+    void watchDocument();
+    void loadEnded(Result &result);
+    void cancelLoad();
+    // Puts an empty document in the view's place (the old one goes on a later turn); a long one is not
+    // cleared in place, which would take as long as freeing it.
+    void replaceWithEmpty();
+
     ContentTextView *m_view;
     InsertedImageEncoder *m_imageEncoder;
     // Set while the text is replaced here.
     bool m_replacing = false;
     std::optional<QByteArray> m_shownData;
+    std::shared_ptr<Load> m_load;
+    LoadEnded m_loadEnded;
 };

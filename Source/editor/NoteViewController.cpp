@@ -184,6 +184,7 @@ void NoteViewController::buildView()
         localizedString(table, QStringLiteral("content-text-view.accessible-name"), QStringLiteral("Entry Text")));
     m_text = new NoteTextContent(m_contentTextView);
     connect(m_text, &NoteTextContent::edited, this, &NoteViewController::textDidChange);
+    connect(m_text, &NoteTextContent::loadingChanged, this, &NoteViewController::updateEditability);
 
     SlideCollectionView *collectionView = m_strip->makeCollectionView(this);
 
@@ -296,6 +297,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
 {
     // A copy: the identifier given may be the editor's own (a reload), which clearing lets go.
     const QString identifier = givenIdentifier;
+    const bool reload = m_representedNoteIdentifier == identifier && !m_textUnreadable;
     // A tick must not land in the next entry's log.
     m_commands->closePopovers();
     ++m_generation;
@@ -316,7 +318,8 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
             QStringLiteral("The library could not be read.")));
     };
     std::optional<Note> note;
-    if (!store().readNote(identifier, note)) {
+    // Without the search text, which a long entry holds megabytes of.
+    if (!store().readNote(identifier, note, NoteManager::NoteFields::AllButSearchText)) {
         showUnreadable();
         return;
     }
@@ -350,36 +353,72 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
     m_stamps[size_t(EditStamp::Location)] = Clock::shared().monotonicMSecs();
     refreshInfoText();
 
-    std::optional<QByteArray> content;
     // Without its attachments or tags the entry is not whole: an edit kept without them could pass
     // for it, so it is shown as one that cannot be read.
-    if (!m_strip->loadContentAndPaperclips(identifier, content) || !loadTagAssignments(identifier)
-        || !refreshTagsText()) {
+    if (!m_strip->loadPaperclips(identifier) || !loadTagAssignments(identifier) || !refreshTagsText()) {
         showUnreadable();
         return;
     }
     m_stamps[size_t(EditStamp::Attachments)] = Clock::shared().monotonicMSecs();
     rebuildSlides();
-    const bool textShown = content && m_text->show(*content);
+    loadText(identifier, reload);
+}
 
-    if (!textShown) {
-        // The entry stays as it is on disk: its values are shown, its text is not, and nothing is
-        // saved over it or in its name.
+void NoteViewController::loadText(const QString &identifier, bool reload)
+{
+    // The entry stays as it is on disk when its text is not shown: its values are shown, and
+    // nothing is saved over it or in its name.
+    const auto notShown = [this](const QString &problem) {
         m_text->showNone();
-        showUnreadableNotice(
-            store()
-                .contentProblem(identifier)
-                .value_or(localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
-                    QStringLiteral("Its text is in no format Larkway reads."))));
+        showUnreadableNotice(!problem.isEmpty()
+                ? problem
+                : localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
+                    QStringLiteral("Its text is in no format Larkway reads.")));
+    };
+    const NoteManager::DetachedContentRead content = store().detachedContentRead(identifier);
+    if (content.size <= NoteTextContent::longTextBytes()) {
+        const NoteManager::ContentRead read = content.read();
+        if (!read.data || !m_text->show(*read.data))
+            notShown(read.problem);
+        return;
     }
+    // A long text comes from a worker; the entry takes no edit until it is shown.
+    m_text->load(content.read,
+        localizedString(
+            QStringLiteral("NoteView"), QStringLiteral("loading-text.notice"), QStringLiteral("Opening the entry\u2026")),
+        reload, [notShown](NoteTextContent::Loaded loaded, const QString &problem) {
+            if (loaded != NoteTextContent::Loaded::Shown)
+                notShown(problem);
+        });
+}
+
+bool NoteViewController::isLoadingText() const
+{
+    return m_text->isLoading();
+}
+
+void NoteViewController::takeTypingHeld()
+{
+    if (m_text->isLoading() && m_contentTextView->holdsTyping())
+        m_text->finishLoad();
+}
+
+bool NoteViewController::refusesEdits() const
+{
+    return m_textUnreadable || m_text->isLoading();
+}
+
+void NoteViewController::updateEditability()
+{
+    m_favoriteButton->setEnabled(!refusesEdits());
+    m_strip->setReadOnly(refusesEdits());
+    m_contentTextView->setReadOnly(m_textUnreadable);
 }
 
 void NoteViewController::showUnreadableNotice(const std::optional<QString> &reason)
 {
     m_textUnreadable = reason.has_value();
-    m_favoriteButton->setEnabled(!m_textUnreadable);
-    m_strip->setReadOnly(m_textUnreadable);
-    m_contentTextView->setReadOnly(m_textUnreadable);
+    updateEditability();
     if (!m_textUnreadable) {
         m_unreadableNotice->dismiss();
         m_contentTextView->show();
@@ -502,8 +541,8 @@ void NoteViewController::refreshInfoText()
 
 void NoteViewController::edited(std::optional<EditStamp> stamp)
 {
-    // An entry whose text cannot be read is shown, never changed.
-    if (m_textUnreadable)
+    // An entry whose text cannot be read, or is being read, is shown, never changed.
+    if (refusesEdits())
         return;
     ++m_edits;
     if (stamp)
@@ -534,7 +573,7 @@ void NoteViewController::textDidChange()
 
 void NoteViewController::favoriteAction()
 {
-    if (m_textUnreadable)
+    if (refusesEdits())
         return;
     m_favorite = m_favoriteButton->isChecked();
     edited(EditStamp::Favorite);
@@ -542,7 +581,7 @@ void NoteViewController::favoriteAction()
 
 bool NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
 {
-    if (folderIdentifier == m_folderIdentifier || m_textUnreadable)
+    if (folderIdentifier == m_folderIdentifier || refusesEdits())
         return true;
     const QString folderBefore = m_folderIdentifier;
     const bool dirtyBefore = m_dirty;
@@ -569,7 +608,7 @@ void NoteViewController::tagAssignmentsChanged()
 
 void NoteViewController::changeLocation(double latitude, double longitude)
 {
-    if (m_textUnreadable)
+    if (refusesEdits())
         return;
     // The choice stands even when it changes nothing: a new entry whose location was removed gets
     // none at its first save.
@@ -594,6 +633,7 @@ void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteId
 {
     if (!showsOneOf(noteIdentifiers))
         return;
+    takeTypingHeld();
     if (!m_dirty) {
         specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
         return;
@@ -701,9 +741,10 @@ void NoteViewController::reportRefusedSave(SaveOccasion occasion)
 
 std::optional<Note> NoteViewController::saveRepresentedNote()
 {
+    takeTypingHeld();
     // A save asked for while one runs (from the event loop that turns under its sheet) is left to
     // the next one.
-    if (!m_dirty || m_textUnreadable || m_saving)
+    if (!m_dirty || refusesEdits() || m_saving)
         return std::nullopt;
     const QDateTime now = Clock::shared().now();
     const quint64 generation = m_generation;
@@ -880,7 +921,7 @@ void NoteViewController::infoViewControllerDeleteAction(InfoViewController *popo
 void NoteViewController::infoViewControllerDateAssignedChanged(InfoViewController *popover, const QDateTime &date)
 {
     Q_UNUSED(popover);
-    if (m_textUnreadable || startOfDay(date) == startOfDay(m_dateAssigned))
+    if (refusesEdits() || startOfDay(date) == startOfDay(m_dateAssigned))
         return;
     m_dateAssigned = date;
     edited(std::nullopt);

@@ -127,6 +127,11 @@ public:
     void specifyRepresentedNoteIdentifier(const QString &identifier);
     // The shown entry's text could not be read; the notice shows in place of the text.
     bool isTextUnreadable() const { return m_textUnreadable; }
+    // A long text (NoteTextContent::longTextBytes) is read on a worker: until it shows, the entry
+    // takes no edit, and the keys typed into its text are kept for it.
+    bool isLoadingText() const;
+    // The text cannot be read or is being read: nothing of the entry is changed or saved.
+    bool refusesEdits() const;
     QLabel *unreadableNotice() const;
     // Shown above the text once a load's check on a worker found attachments whose picture or
     // thumbnail file is missing, unreadable or damaged, naming each.
@@ -357,6 +362,12 @@ private:
 
     // With a reason, the notice in place of the text and no edits; without, the text again.
     void showUnreadableNotice(const std::optional<QString> &reason);
+    // Shows the entry's text, or why it cannot; reload: the entry shown is loaded again.
+    void loadText(const QString &identifier, bool reload);
+    // The controls that edit follow refusesEdits.
+    void updateEditability();
+    // What was typed into a text still loading becomes the edit it is: the load is waited for.
+    void takeTypingHeld();
     // False, with an empty log, when the entry's tags cannot be read.
     bool loadTagAssignments(const QString &identifier);
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh

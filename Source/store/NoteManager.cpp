@@ -638,18 +638,56 @@ std::optional<Note> NoteManager::note(const QString &identifier) const
 
 bool NoteManager::readNote(const QString &identifier, std::optional<Note> &note) const
 {
-    return readValue(m_realmManager.get(), &RealmManager::readRealmNote, identifier, &Note::initFromRealmNote, note);
+    return readNote(identifier, note, NoteFields::All);
+}
+
+bool NoteManager::readNote(const QString &identifier, std::optional<Note> &note, NoteFields fields) const
+{
+    note.reset();
+    std::optional<RealmNote> record;
+    if (!m_realmManager || !m_realmManager->readRealmNote(identifier, record, fields))
+        return false;
+    if (record)
+        note = Note::initFromRealmNote(*record);
+    return true;
 }
 
 std::optional<QList<Note>> NoteManager::notesWithIdentifiers(const QStringList &identifiers) const
 {
-    return m_realmManager ? valuesOf(m_realmManager->realmNotesWithIdentifiers(identifiers), &Note::initFromRealmNote)
-                          : QList<Note>();
+    return notesWithIdentifiers(identifiers, NoteFields::All);
+}
+
+std::optional<QList<Note>> NoteManager::notesWithIdentifiers(const QStringList &identifiers, NoteFields fields) const
+{
+    return m_realmManager
+        ? valuesOf(m_realmManager->realmNotesWithIdentifiers(identifiers, fields), &Note::initFromRealmNote)
+        : QList<Note>();
+}
+
+std::optional<QHash<QString, qint64>> NoteManager::searchTextSizes(const QStringList &identifiers) const
+{
+    return m_realmManager ? m_realmManager->searchTextSizes(identifiers) : QHash<QString, qint64>();
+}
+
+NoteManager::DetachedNotesRead NoteManager::detachedNotesWithIdentifiers(const QStringList &identifiers) const
+{
+    const RealmManager::DetachedNotesRead read
+        = m_realmManager ? m_realmManager->detachedRealmNotesWithIdentifiers(identifiers) : nullptr;
+    if (!read)
+        return {};
+    return [read] { return valuesOf(read(), &Note::initFromRealmNote); };
 }
 
 std::optional<QByteArray> NoteManager::contentData(const QString &noteIdentifier) const
 {
     return m_realmManager ? m_realmManager->contentData(noteIdentifier) : std::nullopt;
+}
+
+NoteManager::DetachedContentRead NoteManager::detachedContentRead(const QString &noteIdentifier) const
+{
+    if (!m_realmManager)
+        return { 0, [] { return ContentRead(); } };
+    return m_realmManager->detachedContentRead(noteIdentifier);
 }
 
 std::optional<QString> NoteManager::contentProblem(const QString &noteIdentifier) const

@@ -464,17 +464,85 @@ std::optional<RealmNote> RealmManager::realmNote(const QString &identifier) cons
     return note;
 }
 
-bool RealmManager::readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
+namespace {
+
+Query<RealmNote> withFields(const Query<RealmNote> &query, RealmManager::NoteFields fields)
 {
-    return readFirst(
-        m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)), note);
+    switch (fields) {
+    case RealmManager::NoteFields::All:
+        break;
+    case RealmManager::NoteFields::AllButSearchText: {
+        static const QStringList keys = [] {
+            QStringList keys;
+            for (const RecordProperty &property : RealmNote::recordClass().properties()) {
+                if (property.name != RealmNoteKeys::searchable)
+                    keys << property.name;
+            }
+            return keys;
+        }();
+        return query.only(keys);
+    }
+    case RealmManager::NoteFields::Journal:
+        return query.only({ RealmNoteKeys::identifier, RealmNoteKeys::folderIdentifier });
+    }
+    return query;
 }
 
-std::optional<QList<RealmNote>> RealmManager::realmNotesWithIdentifiers(const QStringList &identifiers) const
+}
+
+bool RealmManager::readRealmNote(const QString &identifier, std::optional<RealmNote> &note, NoteFields fields) const
+{
+    return readFirst(
+        withFields(m_realm->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)), fields),
+        note);
+}
+
+std::optional<QList<RealmNote>> RealmManager::realmNotesWithIdentifiers(
+    const QStringList &identifiers, NoteFields fields) const
 {
     if (identifiers.isEmpty())
         return QList<RealmNote>();
-    return recordsOf(m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)));
+    return recordsOf(withFields(
+        m_realm->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)), fields));
+}
+
+std::optional<QHash<QString, qint64>> RealmManager::searchTextSizes(const QStringList &identifiers) const
+{
+    QHash<QString, qint64> sizes;
+    if (identifiers.isEmpty())
+        return sizes;
+    // The identifiers' index gives the row ids; each row's header then gives its text's size.
+    QStringList found;
+    QList<qint64> rows;
+    const bool read = m_realm->objects<RealmNote>()
+                          .where(Predicate::in(RealmNoteKeys::identifier, identifiers))
+                          .only({ RealmNoteKeys::identifier })
+                          .forEach([&](const RealmNote &record) {
+                              found.append(record.identifier);
+                              rows.append(record.rowId());
+                              return true;
+                          });
+    const std::optional<QList<qint64>> bytes
+        = read ? m_realm->valueSizes<RealmNote>(rows, RealmNoteKeys::searchable) : std::nullopt;
+    if (!bytes)
+        return std::nullopt;
+    for (qsizetype i = 0; i < found.size(); ++i)
+        sizes.insert(found.at(i), bytes->at(i));
+    return sizes;
+}
+
+RealmManager::DetachedNotesRead RealmManager::detachedRealmNotesWithIdentifiers(const QStringList &identifiers) const
+{
+    if (!m_realm)
+        return {};
+    return [readers = readerConfiguration(), identifiers]() -> std::optional<QList<RealmNote>> {
+        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers);
+        if (!reader)
+            return std::nullopt;
+        if (identifiers.isEmpty())
+            return QList<RealmNote>();
+        return recordsOf(reader->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)));
+    };
 }
 
 std::optional<RealmContent> RealmManager::realmContent(const QString &noteIdentifier) const
@@ -732,6 +800,14 @@ std::optional<QString> RealmManager::contentProblem(const QString &noteIdentifie
 std::optional<QString> RealmManager::contentProblem(const std::optional<RealmContent> &content) const
 {
     return SideFileReader(m_sideFiles, m_blobPassword).contentProblem(content);
+}
+
+RealmManager::DetachedContentRead RealmManager::detachedContentRead(const QString &noteIdentifier) const
+{
+    std::optional<RealmContent> content;
+    if (!m_blobPassword.isEmpty() && !readRealmContent(noteIdentifier, content))
+        return { 0, [] { return ContentRead { std::nullopt, QStringLiteral("The library could not be read.") }; } };
+    return SideFileReader(m_sideFiles, m_blobPassword).detachedContentRead(content);
 }
 
 RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() const

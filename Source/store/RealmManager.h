@@ -18,6 +18,7 @@
 #include "store/UncopiedNote.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -194,10 +195,36 @@ public:
     DetachedNoteRead detachedRealmNoteRead(const QStringList &properties = {}) const;
     // None both when there is none and when the read failed.
     std::optional<RealmNote> realmNote(const QString &identifier) const;
+    // What a read of an entry takes. Its search text, megabytes for a long entry, is stored ahead of
+    // its dates, time zone, favourite mark, weather and place: a read of any of those passes over it
+    // on disk, though without making a copy of it. Fields not read keep a new RealmNote's values.
+    enum class NoteFields
+    {
+        All,
+        AllButSearchText,
+        // The identifier and the journal alone, stored ahead of the search text.
+        Journal,
+    };
     // Sets note to the entry, to none when there is none; false when the read failed.
-    virtual bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const;
+    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
+    {
+        return readRealmNote(identifier, note, NoteFields::All);
+    }
+    virtual bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note, NoteFields fields) const;
     // The entries of those identifiers that exist, in one read, in database order.
-    virtual std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const;
+    std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const
+    {
+        return realmNotesWithIdentifiers(identifiers, NoteFields::All);
+    }
+    virtual std::optional<QList<RealmNote>> realmNotesWithIdentifiers(
+        const QStringList &identifiers, NoteFields fields) const;
+    // The size in bytes of the search texts of those of the entries that exist, found without reading
+    // the texts; none when the read failed.
+    std::optional<QHash<QString, qint64>> searchTextSizes(const QStringList &identifiers) const;
+    // realmNotesWithIdentifiers, whole, on a read-only connection of its own, for another thread;
+    // empty when no library is open.
+    using DetachedNotesRead = std::function<std::optional<QList<RealmNote>>()>;
+    DetachedNotesRead detachedRealmNotesWithIdentifiers(const QStringList &identifiers) const;
     // None both when there is none and when the read failed.
     std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
     // Sets content to the entry's content record, to none when there is none; false when the read failed.
@@ -289,6 +316,22 @@ public:
     std::optional<QByteArray> contentData(const std::optional<RealmContent> &content) const;
     // Why contentData of the entry answers none, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;
+    // What a read of an entry's text gives: its RTFD data, or why there is none in the words of
+    // contentProblem.
+    struct ContentRead
+    {
+        std::optional<QByteArray> data;
+        QString problem;
+    };
+    // The entry's text for another thread: its record is read now and its file, which may be large,
+    // when read runs (on any thread; it touches no database). size is the file's as found now, 0
+    // when there is none.
+    struct DetachedContentRead
+    {
+        qint64 size = 0;
+        std::function<ContentRead()> read;
+    };
+    DetachedContentRead detachedContentRead(const QString &noteIdentifier) const;
     // The same for the entry's content record already read (none: the entry has none).
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;

@@ -143,14 +143,15 @@ QList<std::optional<QByteArray>> SideFileReader::openSealedDataList(const QList<
 
 std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmContent> &content) const
 {
-    if (m_blobPassword.isEmpty())
-        return QStringLiteral("The library holds no password for its text files.");
-    const QString &directory = m_contentDirectoryPath;
-    if (!content || directory.isEmpty()
-        || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
-        return QStringLiteral("The library holds no record of its text file.");
-    const QString path = QDir::toNativeSeparators(QDir(directory).filePath(content->identifier));
-    const Read opened = open(SideFileJournal::Directory::Content, content->identifier);
+    const RealmManager::ContentRead read = detachedContentRead(content).read();
+    if (read.data)
+        return std::nullopt;
+    return read.problem;
+}
+
+std::optional<QString> SideFileReader::contentProblemOf(const QString &filePath, const Read &opened)
+{
+    const QString path = QDir::toNativeSeparators(filePath);
     switch (opened.problem) {
     case Problem::None:
         break;
@@ -164,6 +165,28 @@ std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmC
         return QStringLiteral("Its text file \"%1\" is damaged: it fails its check.").arg(path);
     }
     return std::nullopt;
+}
+
+RealmManager::DetachedContentRead SideFileReader::detachedContentRead(const std::optional<RealmContent> &content) const
+{
+    using ContentRead = RealmManager::ContentRead;
+    const auto fails = [](const QString &problem) {
+        return RealmManager::DetachedContentRead { 0, [problem] { return ContentRead { std::nullopt, problem }; } };
+    };
+    if (m_blobPassword.isEmpty())
+        return fails(QStringLiteral("The library holds no password for its text files."));
+    if (!content || m_contentDirectoryPath.isEmpty()
+        || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return fails(QStringLiteral("The library holds no record of its text file."));
+    const QString name = content->identifier;
+    const QString path = QDir(m_contentDirectoryPath).filePath(name);
+    // The reader holds copies of the folders and the password alone.
+    return { QFileInfo(path).size(), [reader = *this, name, path] {
+                const Read opened = reader.open(SideFileJournal::Directory::Content, name);
+                if (opened.bytes)
+                    return ContentRead { opened.bytes, QString() };
+                return ContentRead { std::nullopt, contentProblemOf(path, opened).value_or(QString()) };
+            } };
 }
 
 namespace {

@@ -10,11 +10,18 @@
 // With --big-picture N, an entry with one picture of N MB: attaching it, its first save and Copy To
 // from the Entry menu and from the list, each beside the container's own seal and open of the same
 // bytes measured in the same run, with the longest step of the window's thread while it ran.
+// With --big-text N, a text file of about N MB: its import, whose last step (the request that stores
+// the entry, and its notifications: the list's new row and the calendar's mark) is the one that
+// tells, until its row is in the list; then showing it by its selection in the list, until its text
+// is laid out. Each with the longest step of the window's thread, by the wall clock and by its CPU
+// time, the peak of the resident memory above its level before, and beside the container's seal and
+// open of the same bytes.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
 // after N (".txt", ".rtfd of pictures") takes that one alone.
 #include "editor/NoteViewController.h"
+#include "list/InterfaceNote.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
@@ -26,6 +33,7 @@
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
 #include "shared/EntryText.h"
+#include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -35,6 +43,7 @@
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "support/MemoryKeychain.h"
+#include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/ProgressViewController.h"
@@ -53,6 +62,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -590,6 +600,114 @@ void bigImport(NoteManager &store, WindowController &window, qint64 megabytes, c
         std::fflush(stdout);
     }
 }
+
+// The container's seal and open of bytes under the library's password: the best of three, in ms.
+double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
+{
+    const QString password = store.realmManager()->blobPassword();
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, password);
+        const EncryptedContainer::OpenResult opened = EncryptedContainer::open(*sealed, password);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!opened.ok() || opened.plaintext->size() != bytes.size())
+            qFatal("the container did not open");
+        best = round == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+void reportText(const char *job, qint64 megabytes, const JobTiming &timing, qint64 peakBytes, double floor)
+{
+    std::printf("%s of a %lld MB text: %.0f ms, longest window-thread step %.0f ms wall (%.0f ms of CPU), peak "
+                "memory +%.0f MB, %.2f times the container's seal and open of the same bytes (%.0f ms)\n",
+        job, qlonglong(megabytes), timing.ms, timing.longestStepMs, timing.longestStepCpuMs, peakBytes / 1e6,
+        timing.ms / floor, floor);
+    std::fflush(stdout);
+}
+
+void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
+{
+    const Alert::Script alerts;
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("diary.txt"));
+    const QByteArray text = prose(megabytes * 1000 * 1000, [](int i) { return paragraph(i).toUtf8() + "\n"; });
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write the text");
+    }
+    const double floor = sealAndOpenMilliseconds(store, text);
+
+    const QString journal = TestSupport::addFolder(store, QStringLiteral("Long texts"));
+    window.selectFolderWithIdentifier(journal);
+    ListViewController &list = *window.listViewController();
+    const auto listed = [&list](const QString &identifier) {
+        const QList<InterfaceNotePointer> rows = list.arrangedObjects();
+        return std::any_of(
+            rows.cbegin(), rows.cend(), [&](const InterfaceNotePointer &row) { return row->identifier() == identifier; });
+    };
+    bool imported = false;
+    QString entry;
+    JobTiming timing;
+    qint64 peak = PeakMemory::growth([&] {
+        timing = timeJob(
+            [&] {
+                window.importFiles({ path });
+                imported = true;
+            },
+            [&] {
+                if (!imported)
+                    return false;
+                const QStringList entries = store.noteIdentifiers(journal).value_or(QStringList());
+                entry = entries.value(0);
+                return !entry.isEmpty() && listed(entry);
+            });
+    });
+    if (!alerts.records().isEmpty())
+        qFatal("the import failed");
+    reportText("import", megabytes, timing, peak, floor);
+
+    NoteViewController &editor = *window.noteViewController();
+    ContentTextView &view = *editor.contentTextView();
+    bool selected = false;
+    peak = PeakMemory::growth([&] {
+        timing = timeJob(
+            [&] {
+                list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
+                selected = true;
+            },
+            [&] {
+                return selected && editor.representedNoteIdentifier() == entry && !editor.isLoadingText()
+                    && !view.isLayingOutInSteps();
+            });
+    });
+    if (view.document()->characterCount() < text.size() / 2)
+        qFatal("the editor does not show the text");
+    reportText("show by selection in the list", megabytes, timing, peak, floor);
+
+    // Leaving it for a short entry lets its text go.
+    SaveRequest request;
+    const Note other = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
+    request.addNote(other);
+    if (!store.executeSaveRequest(request))
+        qFatal("cannot add the entry");
+    selected = false;
+    peak = PeakMemory::growth([&] {
+        timing = timeJob(
+            [&] {
+                list.selectNotesWithIdentifiersScrollSelectionToVisible({ other.identifier }, true);
+                selected = true;
+            },
+            // A few turns more: the text goes on one of them.
+            [&, turns = 0]() mutable {
+                return selected && editor.representedNoteIdentifier() == other.identifier && ++turns > 20;
+            });
+    });
+    reportText("leave for another entry", megabytes, timing, peak, floor);
+}
 }
 
 int main(int argc, char **argv)
@@ -614,6 +732,8 @@ int main(int argc, char **argv)
     // Given Trash sizes, only Empty Trash of each is measured.
     if (argc > 2 && qstrcmp(argv[1], "--big-picture") == 0) {
         bigPictureJobs(store, *window, std::atoll(argv[2]));
+    } else if (argc > 2 && qstrcmp(argv[1], "--big-text") == 0) {
+        bigTextJobs(store, *window, std::atoll(argv[2]));
     } else if (argc > 2 && qstrcmp(argv[1], "--big-import") == 0) {
         bigImport(store, *window, std::atoll(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     } else if (argc > 1) {

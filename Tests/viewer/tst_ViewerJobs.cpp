@@ -20,6 +20,7 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/SideFileJournal.h"
 #include "support/EditorFixture.h"
+#include "support/FormattedText.h"
 #include "support/HostileFiles.h"
 #include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
@@ -116,23 +117,6 @@ int modeOf(const QString &path)
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// About bytes of RTF in which every syllable has a format of its own: much to convert, little text
-// to store.
-QByteArray formattedRtf(qint64 bytes)
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\froman Times;}}"
-                     "{\\colortbl;\\red200\\green30\\blue30;\\red30\\green30\\blue200;}\\f0\\fs24 ";
-    const QByteArrayList formats { "\\b\\i\\fs28", "\\i\\cf1\\f1", "\\ul\\f1\\cf2", "\\fs32\\cf2\\b",
-        "\\strike\\f1\\fs20", "\\b\\i\\ul\\fs20" };
-    const QByteArrayList words { "la", "ri", "sh", "li", "fi", "re" };
-    for (int i = 0; rtf.size() < bytes; ++i) {
-        rtf += "{" + formats.at(i % formats.size()) + " " + words.at(i / 3 % words.size()) + "} ";
-        if (i % 40 == 39)
-            rtf += "\\par\n";
-    }
-    return rtf + "}";
 }
 
 }
@@ -757,14 +741,14 @@ private Q_SLOTS:
         const QDir dir(folder.path());
         const QStringList chosen { dir.filePath("journey.rtf"), dir.filePath("note.txt"), dir.filePath("random.bin"),
             dir.filePath("return.rtf") };
-        QVERIFY(writeFile(chosen.at(0), formattedRtf(1'200'000)));
+        QVERIFY(writeFile(chosen.at(0), FormattedText::rtf(1'200'000)));
         QVERIFY(writeFile(chosen.at(1), "a short note"));
         QVERIFY(writeFile(chosen.at(2),
             QByteArray("\x7f"
                        "ELF\x02\x01\x01",
                 7)
                 + QByteArray(4096, 0)));
-        QVERIFY(writeFile(chosen.at(3), formattedRtf(600'000)));
+        QVERIFY(writeFile(chosen.at(3), FormattedText::rtf(600'000)));
         QStringList texts;
         for (const QString &path : { chosen.at(0), chosen.at(1), chosen.at(3) }) {
             TextDocument document;
