@@ -536,11 +536,11 @@ RealmManager::DetachedNotesRead RealmManager::detachedRealmNotesWithIdentifiers(
     if (!m_realm)
         return {};
     return [readers = readerConfiguration(), identifiers]() -> std::optional<QList<RealmNote>> {
+        if (identifiers.isEmpty())
+            return QList<RealmNote>();
         const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers);
         if (!reader)
             return std::nullopt;
-        if (identifiers.isEmpty())
-            return QList<RealmNote>();
         return recordsOf(reader->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)));
     };
 }

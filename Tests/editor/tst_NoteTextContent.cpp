@@ -60,12 +60,6 @@ class tst_NoteTextContent : public QObject
         return m_world->store.executeSaveRequest(request) ? note.identifier : QString();
     }
 
-    QString contentFilePath(const QString &noteIdentifier) const
-    {
-        const auto content = m_world->store.realmManager()->realmContent(noteIdentifier);
-        return content ? *m_world->store.contentDirectoryPath() + '/' + content->identifier : QString();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -215,7 +209,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         const QString broken = addLongEntry(600'000);
-        const QString path = contentFilePath(broken);
+        const QString path = m_world->contentFilePath(broken);
         QFile file(path);
         if (fault == "flip") {
             QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(file.size() / 2));

@@ -108,12 +108,6 @@ class tst_NoteViewController : public QObject
         return std::make_unique<NoteViewController>(m_world->services());
     }
 
-    QString contentFilePath(const QString &noteIdentifier) const
-    {
-        const auto content = m_world->store.realmManager()->realmContent(noteIdentifier);
-        return content ? *m_world->store.contentDirectoryPath() + '/' + content->identifier : QString();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -523,7 +517,7 @@ private Q_SLOTS:
         const QString tag = m_world->addTag("holiday");
         const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.");
         const QString broken = m_world->addEntry(Unfiled, "Broken entry.", 2, { tag });
-        const QString path = contentFilePath(broken);
+        const QString path = m_world->contentFilePath(broken);
         QFile file(path);
         if (fault == "flip") {
             QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(60));

@@ -196,6 +196,13 @@ QString EditorWorld::addTag(const QString &name)
     return store.executeSaveRequest(request) ? tag.identifier : QString();
 }
 
+QString EditorWorld::contentFilePath(const QString &noteIdentifier) const
+{
+    const RealmManager *realm = store.realmManager();
+    const std::optional<RealmContent> content = realm ? realm->realmContent(noteIdentifier) : std::nullopt;
+    return content ? realm->contentDirectoryPath() + '/' + content->identifier : QString();
+}
+
 std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) const
 {
     const std::optional<QByteArray> data = store.contentData(noteIdentifier);

@@ -80,6 +80,8 @@ public:
     QString addTag(const QString &name);
     // The plain text of the stored entry; none when it cannot be read.
     std::optional<QString> storedText(const QString &noteIdentifier) const;
+    // The path of the entry's text file; empty when it has none.
+    QString contentFilePath(const QString &noteIdentifier) const;
 
 private:
     bool m_ready = false;

@@ -436,6 +436,24 @@ void report(const char *job, qint64 megabytes, const JobTiming &timing, double f
     std::fflush(stdout);
 }
 
+// The container's seal and open of bytes under the library's password: the best of three, in ms.
+double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
+{
+    const QString password = store.realmManager()->blobPassword();
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, password);
+        const EncryptedContainer::OpenResult opened = EncryptedContainer::open(*sealed, password);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!opened.ok() || opened.plaintext->size() != bytes.size())
+            qFatal("the container did not open");
+        best = round == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
 void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabytes)
 {
     const Alert::Script noAlerts;
@@ -447,23 +465,12 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             qFatal("cannot write the picture");
     }
 
-    // The floor: the container's seal and open of the picture's bytes, the best of three.
+    // The floor: the container's seal and open of the picture's bytes.
     double floor = 0;
     {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        const QString password = store.realmManager()->blobPassword();
-        for (int round = 0; round < 3; ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, password);
-            const EncryptedContainer::OpenResult opened = EncryptedContainer::open(*sealed, password);
-            const double ms = timer.nsecsElapsed() / 1e6;
-            if (!opened.ok() || opened.plaintext->size() != bytes.size())
-                qFatal("the container did not open");
-            floor = round == 0 ? ms : std::min(floor, ms);
-        }
+        floor = sealAndOpenMilliseconds(store, file.readAll());
     }
 
     const QString journal = TestSupport::addFolder(store, QStringLiteral("Pictures"));
@@ -599,24 +606,6 @@ void bigImport(NoteManager &store, WindowController &window, qint64 megabytes, c
             timing.tenMsFirings);
         std::fflush(stdout);
     }
-}
-
-// The container's seal and open of bytes under the library's password: the best of three, in ms.
-double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
-{
-    const QString password = store.realmManager()->blobPassword();
-    double best = 0;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, password);
-        const EncryptedContainer::OpenResult opened = EncryptedContainer::open(*sealed, password);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (!opened.ok() || opened.plaintext->size() != bytes.size())
-            qFatal("the container did not open");
-        best = round == 0 ? ms : std::min(best, ms);
-    }
-    return best;
 }
 
 void reportText(const char *job, qint64 megabytes, const JobTiming &timing, qint64 peakBytes, double floor)
