@@ -4,13 +4,13 @@
 #include "editor/AttachmentCheck.h"
 #include "editor/EntryNotice.h"
 #include "editor/NoteAttachmentStripDelegate.h"
-#include "editor/PreparationRunner.h"
 #include "editor/SlideCollectionView.h"
 #include "editor/SlideView.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
+#include "shared/PreparationRunner.h"
 #include "store/AttachmentFileHold.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/PreparedSideFiles.h"
@@ -290,8 +290,7 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(co
     }
     // A child of the sheet's progress, which is current while the save runs.
     return PreparationRunner::run(
-        [prepare, paperclips](
-            const std::function<void(int done, int total)> &progress) { return prepare(paperclips, progress); },
+        [prepare, paperclips](const PreparationControl &control) { return prepare(paperclips, control.progress); },
         files);
 }
 
