@@ -2,6 +2,7 @@
 #include "editor/NoteTextContent.h"
 
 #include "editor/InsertedImageEncoder.h"
+#include "platform/text/DocumentDisposal.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "shared/widgets/ContentTextView.h"
@@ -135,7 +136,7 @@ void NoteTextContent::showNone()
 void NoteTextContent::replaceWithEmpty()
 {
     const bool replacing = std::exchange(m_replacing, true);
-    m_view->replaceTextStorage(m_view->textStorageMaker()())->deleteLater();
+    DocumentDisposal::dispose(m_view->replaceTextStorage(m_view->textStorageMaker()()));
     m_replacing = replacing;
 }
 
@@ -201,7 +202,7 @@ void NoteTextContent::loadEnded(Result &result)
     if (shown) {
         if (result.document) {
             m_replacing = true;
-            m_view->replaceTextStorage(std::move(result.document))->deleteLater();
+            DocumentDisposal::dispose(m_view->replaceTextStorage(std::move(result.document)));
             m_replacing = false;
         }
         m_shownData = std::move(result.data);
