@@ -9,6 +9,7 @@
 #include "shared/widgets/TextLayoutSteps.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
 #include <QTextDocument>
 #include <QThread>
@@ -62,6 +63,7 @@ NoteTextContent::NoteTextContent(ContentTextView *view)
     : QObject(view)
     , m_view(view)
     , m_imageEncoder(new InsertedImageEncoder(view))
+    , m_undoState(undoState())
 {
     watchDocument();
     connect(view, &ContentTextView::textStorageReplaced, this, &NoteTextContent::watchDocument);
@@ -86,15 +88,40 @@ void NoteTextContent::setLongTextBytes(qint64 bytes)
 
 void NoteTextContent::watchDocument()
 {
+    m_undoState = undoState();
     connect(m_view->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        if (m_replacing)
+        if (m_replacing || !changesContent(removed, added))
             return;
         m_shownData.reset();
         if (added)
             m_imageEncoder->encodeInsertedImages(position, added);
-        if (removed || added)
-            Q_EMIT edited();
+        Q_EMIT edited();
     });
+}
+
+std::pair<int, int> NoteTextContent::undoState() const
+{
+    const QTextDocument &document = *m_view->document();
+    return { document.availableUndoSteps(), document.availableRedoSteps() };
+}
+
+bool NoteTextContent::changesContent(int removed, int added)
+{
+    const std::pair<int, int> before = std::exchange(m_undoState, undoState());
+    if (removed != added)
+        return true;
+    if (!removed)
+        return false;
+    QTextDocument &document = *m_view->document();
+    // An input method's composing text and its attributes, and a commit of nothing, are laid out over
+    // the paragraph without a change of the text: every change of the text or its formats is a step
+    // that can be undone (typing merges into one, but it changes the text's length).
+    if (document.isUndoRedoEnabled() && m_undoState == before)
+        return false;
+    // A format applied again, or a text replaced by the same: the same as stored is no edit.
+    if (!m_shownData || m_shownData->size() > comparedBytes)
+        return true;
+    return RichText::rtfdData(document) != *m_shownData;
 }
 
 bool NoteTextContent::show(const QByteArray &rtfdData)
@@ -115,6 +142,7 @@ bool NoteTextContent::show(const QByteArray &rtfdData)
     if (result != TextReadResult::Ok)
         return false;
     document.clearUndoRedoStacks();
+    m_undoState = undoState();
     m_shownData = rtfdData;
     return true;
 }
@@ -130,6 +158,7 @@ void NoteTextContent::showNone()
         m_view->document()->clearUndoRedoStacks();
     }
     m_replacing = false;
+    m_undoState = undoState();
     m_shownData.reset();
 }
 
@@ -226,6 +255,49 @@ void NoteTextContent::finishLoad()
         result = m_load->result;
     }
     loadEnded(*result);
+}
+
+size_t NoteTextContent::storedTextHash(const QString &searchable)
+{
+    return qHash(searchable, 0);
+}
+
+void NoteTextContent::showStored(NoteManager &store, const QString &noteIdentifier, const QString &notice,
+    bool keepShown, bool withTextHash, StoredEnded ended)
+{
+    NoteManager::DetachedContentRead content = store.detachedContentRead(noteIdentifier);
+    auto hash = std::make_shared<std::optional<size_t>>();
+    if (withTextHash) {
+        content.read = [read = content.read, whole = store.detachedNotesWithIdentifiers({ noteIdentifier }), hash] {
+            const std::optional<QList<Note>> notes = whole ? whole() : std::nullopt;
+            if (notes && notes->size() == 1)
+                *hash = storedTextHash(notes->first().searchable);
+            return read();
+        };
+    }
+    const auto end = [withTextHash, hash, ended = std::move(ended)](Loaded loaded, const QString &problem) {
+        // A text whose entry could not be read whole would pass for it.
+        if (withTextHash && !*hash && loaded == Loaded::Shown)
+            return ended(Loaded::NotRead, QStringLiteral("The library could not be read."), std::nullopt);
+        ended(loaded, problem, *hash);
+    };
+    if (content.size > longTextBytes()) {
+        load(content.read, notice, keepShown, end);
+        return;
+    }
+    const NoteManager::ContentRead read = content.read();
+    if (!read.data)
+        end(Loaded::NotRead, read.problem);
+    else if (!show(*read.data))
+        end(Loaded::NotRichText, QString());
+    else
+        end(Loaded::Shown, QString());
+}
+
+void NoteTextContent::takeTypingHeld()
+{
+    if (isLoading() && m_view->holdsTyping())
+        finishLoad();
 }
 
 void NoteTextContent::cancelLoad()

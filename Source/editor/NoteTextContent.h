@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ContentTextView;
 class InsertedImageEncoder;
@@ -17,8 +18,9 @@ class TextDocument;
 // The entry's text in the editor's body text view. A load replaces it without counting as typing; the
 // RTFD bytes it was read from or last saved as are kept while it is unchanged since, so that a load of
 // the same bytes leaves the view alone (its selection and scroll position too) without making a fresh
-// RTFD of the text to compare. Typing is told by edited(); pictures pasted or dropped into the text
-// are encoded on a worker for the next save.
+// RTFD of the text to compare. Typing is told by edited(); a change that leaves the text and its
+// formatting as they were (an input method's composing or a commit of nothing, a format applied again)
+// is none. Pictures pasted or dropped into the text are encoded on a worker for the next save.
 //
 // A long text is read, opened and built into a document on a worker (one at a time for the program),
 // which is then put in the view and laid out a piece at a time: the window's thread never holds it
@@ -27,6 +29,11 @@ class NoteTextContent : public QObject
 {
     Q_OBJECT
 public:
+    // Up to this size of stored bytes (pictures included), a change that may have left the text as it
+    // was stored is told from an edit by making the text's RTFD again (about 60 ms at the most); in a
+    // larger text it counts as an edit.
+    static constexpr qsizetype comparedBytes = 2 * 1024 * 1024;
+
     explicit NoteTextContent(ContentTextView *view);
     ~NoteTextContent() override;
 
@@ -40,8 +47,10 @@ public:
     void showNone();
     // The text now shown was stored as these bytes.
     void saved(const QByteArray &rtfdData) { m_shownData = rtfdData; }
+    // Nothing was typed since the text was shown from, or saved as, stored bytes.
+    bool isAsStored() const { return m_shownData.has_value(); }
 
-    // How a load ended.
+    // How a load (or the showing of a short text) ended.
     enum class Loaded
     {
         Shown,
@@ -59,6 +68,17 @@ public:
     bool isLoading() const { return m_load != nullptr; }
     // Waits for the load under way and ends it now.
     void finishLoad();
+    // Tells one stored text from another: its whole plain text, as the store keeps it for searches.
+    static size_t storedTextHash(const QString &searchable);
+    // The stored entry's text: a long one (over longTextBytes) is loaded as load does, a short one
+    // shown at once; ended runs when it is shown, or found unreadable. With withTextHash the entry's
+    // search text is read where its text is, and its storedTextHash comes with ended (a text whose
+    // entry cannot be read is none shown).
+    using StoredEnded = std::function<void(Loaded loaded, const QString &problem, std::optional<size_t> textHash)>;
+    void showStored(NoteManager &store, const QString &noteIdentifier, const QString &notice, bool keepShown,
+        bool withTextHash, StoredEnded ended);
+    // What was typed into the view while a load held its input goes in now: the load is waited for.
+    void takeTypingHeld();
 
 Q_SIGNALS:
     void edited();
@@ -68,7 +88,11 @@ Q_SIGNALS:
 private:
     struct Load;
     struct Result;
+    // Follows the changes of the view's document (again after it is replaced).
     void watchDocument();
+    // Whether a change of the document (removed and added characters) changed its text or formats.
+    bool changesContent(int removed, int added);
+    std::pair<int, int> undoState() const;
     void loadEnded(Result &result);
     void cancelLoad();
     // Puts an empty document in the view's place (the old one goes on a later turn); a long one is not
@@ -80,6 +104,9 @@ private:
     // Set while the text is replaced here.
     bool m_replacing = false;
     std::optional<QByteArray> m_shownData;
+    // The undo and redo steps after the last change seen: a change that adds or takes none touched
+    // only the layout.
+    std::pair<int, int> m_undoState;
     std::shared_ptr<Load> m_load;
     LoadEnded m_loadEnded;
 };

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 NoteViewControllerDelegate::~NoteViewControllerDelegate() = default;
 
@@ -308,6 +309,8 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
     m_representedNoteIdentifier = identifier;
     m_locationChosen = false;
     m_weatherKept = false;
+    m_changedElsewhere = false;
+    m_editsKeptApart = false;
 
     // An entry that cannot be read is no entry gone: it stays this editor's, blank and read-only,
     // so that nothing is saved over it or added again as a new entry.
@@ -318,8 +321,11 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
             QStringLiteral("The library could not be read.")));
     };
     std::optional<Note> note;
-    // Without the search text, which a long entry holds megabytes of.
-    if (!store().readNote(identifier, note, NoteManager::NoteFields::AllButSearchText)) {
+    // A search text of megabytes is read with the text, away from here.
+    const std::optional<QHash<QString, qint64>> sizes = store().searchTextSizes({ identifier });
+    const bool longSearchText = sizes && sizes->value(identifier) > NoteTextContent::longTextBytes();
+    if (!store().readNote(identifier, note,
+            longSearchText ? NoteManager::NoteFields::AllButSearchText : NoteManager::NoteFields::All)) {
         showUnreadable();
         return;
     }
@@ -342,6 +348,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
 
     m_folderIdentifier = note->folderIdentifier;
     m_storedFolderIdentifier = note->folderIdentifier;
+    m_storedTextHash = NoteTextContent::storedTextHash(note->searchable);
     m_stamps[size_t(EditStamp::Folder)] = Clock::shared().monotonicMSecs();
     m_favorite = note->favorite;
     m_stamps[size_t(EditStamp::Favorite)] = Clock::shared().monotonicMSecs();
@@ -361,46 +368,33 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
     }
     m_stamps[size_t(EditStamp::Attachments)] = Clock::shared().monotonicMSecs();
     rebuildSlides();
-    loadText(identifier, reload);
+    loadText(identifier, reload, longSearchText);
 }
 
-void NoteViewController::loadText(const QString &identifier, bool reload)
+void NoteViewController::loadText(const QString &identifier, bool reload, bool longSearchText)
 {
-    // The entry stays as it is on disk when its text is not shown: its values are shown, and
-    // nothing is saved over it or in its name.
-    const auto notShown = [this](const QString &problem) {
-        m_text->showNone();
-        showUnreadableNotice(!problem.isEmpty()
-                ? problem
-                : localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
-                    QStringLiteral("Its text is in no format Larkway reads.")));
-    };
-    const NoteManager::DetachedContentRead content = store().detachedContentRead(identifier);
-    if (content.size <= NoteTextContent::longTextBytes()) {
-        const NoteManager::ContentRead read = content.read();
-        if (!read.data || !m_text->show(*read.data))
-            notShown(read.problem);
-        return;
-    }
-    // A long text comes from a worker; the entry takes no edit until it is shown.
-    m_text->load(content.read,
+    m_text->showStored(store(), identifier,
         localizedString(
             QStringLiteral("NoteView"), QStringLiteral("loading-text.notice"), QStringLiteral("Opening the entry\u2026")),
-        reload, [notShown](NoteTextContent::Loaded loaded, const QString &problem) {
-            if (loaded != NoteTextContent::Loaded::Shown)
-                notShown(problem);
+        reload, longSearchText,
+        [this](NoteTextContent::Loaded loaded, const QString &problem, std::optional<size_t> textHash) {
+            if (textHash)
+                m_storedTextHash = *textHash;
+            if (loaded == NoteTextContent::Loaded::Shown)
+                return;
+            // The entry stays as it is on disk: its values are shown, and nothing is saved over it or
+            // in its name.
+            m_text->showNone();
+            showUnreadableNotice(!problem.isEmpty()
+                    ? problem
+                    : localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
+                        QStringLiteral("Its text is in no format Larkway reads.")));
         });
 }
 
 bool NoteViewController::isLoadingText() const
 {
     return m_text->isLoading();
-}
-
-void NoteViewController::takeTypingHeld()
-{
-    if (m_text->isLoading() && m_contentTextView->holdsTyping())
-        m_text->finishLoad();
 }
 
 bool NoteViewController::refusesEdits() const
@@ -451,6 +445,8 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     m_storedFolderIdentifier.clear();
     m_locationChosen = false;
     m_weatherKept = false;
+    m_changedElsewhere = false;
+    m_editsKeptApart = false;
 
     const QDateTime now = Clock::shared().now();
     m_dateCreated = now;
@@ -512,6 +508,24 @@ void NoteViewController::becomeNewNote()
     // The place and the weather are the entry's own, not the ones of the day it is added again.
     m_locationChosen = true;
     m_weatherKept = true;
+    m_changedElsewhere = false;
+}
+
+void NoteViewController::keepEditsApart(const QDateTime &now)
+{
+    m_representedNoteIdentifier.reset();
+    m_storedFolderIdentifier.clear();
+    becomeNewNote();
+    m_dateEdited = now;
+    m_editsKeptApart = true;
+}
+
+void NoteViewController::tellEditsKeptApart()
+{
+    QWidget *window = hostWindow();
+    if (!window || !window->isVisible() || QGuiApplication::modalWindow())
+        return;
+    NoteSaveAlerts::showKeptAsNewEntry(window);
 }
 
 // The display lines.
@@ -633,18 +647,37 @@ void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteId
 {
     if (!showsOneOf(noteIdentifiers))
         return;
-    takeTypingHeld();
+    m_text->takeTypingHeld();
     if (!m_dirty) {
         specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
         return;
     }
-    // The unsaved edits stay; only a move made elsewhere since the entry was loaded or saved is
-    // taken over, as it is newer than any journal change held here.
-    const std::optional<Note> stored = store().note(*m_representedNoteIdentifier);
-    if (stored && stored->folderIdentifier != m_storedFolderIdentifier) {
+    // The editor's own save tells it nothing new.
+    if (m_storing)
+        return;
+    // The unsaved edits stay. A move made elsewhere since the entry was loaded or saved is taken
+    // over, as it is newer than any journal change held here.
+    const QString identifier = *m_representedNoteIdentifier;
+    const std::optional<Note> stored = store().note(identifier);
+    if (!stored)
+        return;
+    if (stored->folderIdentifier != m_storedFolderIdentifier) {
         m_storedFolderIdentifier = stored->folderIdentifier;
         m_folderIdentifier = stored->folderIdentifier;
     }
+    const size_t storedText = NoteTextContent::storedTextHash(stored->searchable);
+    if (storedText == m_storedTextHash)
+        return;
+    // Another window stored other text. With nothing typed here it is taken; typed edits are never
+    // written over it: the next save adds them as a new entry beside it.
+    if (m_text->isAsStored()) {
+        const std::optional<QByteArray> content = store().contentData(identifier);
+        if (content && m_text->show(*content)) {
+            m_storedTextHash = storedText;
+            return;
+        }
+    }
+    m_changedElsewhere = true;
 }
 
 void NoteViewController::noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers)
@@ -741,7 +774,7 @@ void NoteViewController::reportRefusedSave(SaveOccasion occasion)
 
 std::optional<Note> NoteViewController::saveRepresentedNote()
 {
-    takeTypingHeld();
+    m_text->takeTypingHeld();
     // A save asked for while one runs (from the event loop that turns under its sheet) is left to
     // the next one.
     if (!m_dirty || refusesEdits() || m_saving)
@@ -751,7 +784,15 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     const quint64 edits = m_edits;
     std::optional<Note> note;
     const auto save = [&] {
-        note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
+        // Text another window stored since this one loaded or saved the entry is not written over:
+        // these edits become a new entry. Found while large pictures were written ahead, once more.
+        for (int attempt = 0; attempt < 2 && !note; ++attempt) {
+            if (m_changedElsewhere && m_representedNoteIdentifier)
+                keepEditsApart(now);
+            note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
+            if (!m_changedElsewhere || !m_representedNoteIdentifier)
+                break;
+        }
         return note.has_value();
     };
     m_saving = true;
@@ -787,6 +828,7 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
 
     m_representedNoteIdentifier = note->identifier;
     m_storedFolderIdentifier = note->folderIdentifier;
+    m_storedTextHash = NoteTextContent::storedTextHash(note->searchable);
     m_locationChosen = false;
     m_weatherKept = false;
     // Only what the save stored counts as stored: an attachment added meanwhile stays new.
@@ -794,6 +836,10 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     m_tagAssignmentLog.markNewlyAssignedAsAlreadyAssigned();
     m_tagAssignmentLog.removeUnassigned();
     refreshTagsText();
+    if (std::exchange(m_editsKeptApart, false)) {
+        tellEditsKeptApart();
+        Q_EMIT editsKeptAsNewNote(note->identifier);
+    }
     return note;
 }
 
@@ -871,8 +917,14 @@ bool NoteViewController::executeSaveRequest(SaveRequest &request, const Note &no
         if (!prepared)
             return false;
         request.setPreparedSideFiles(std::move(prepared));
+        // Another window stored the entry meanwhile: the update would write over its text.
+        if (m_changedElsewhere && m_representedNoteIdentifier)
+            return false;
     }
-    return store().executeSaveRequest(request);
+    m_storing = true;
+    const bool stored = store().executeSaveRequest(request);
+    m_storing = false;
+    return stored;
 }
 
 bool NoteViewController::saveRepresentedNoteBeforeClosing()

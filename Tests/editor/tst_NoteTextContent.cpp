@@ -8,14 +8,11 @@
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
 #include "shared/widgets/ContentTextView.h"
-#include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
-#include "store/Settings.h"
 #include "support/EditorFixture.h"
 #include "support/FormattedText.h"
 #include "support/TimerTurns.h"
 
-#include <QFile>
 #include <QTest>
 #include <QToolButton>
 
@@ -209,19 +206,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         const QString broken = addLongEntry(600'000);
-        const QString path = m_world->contentFilePath(broken);
-        QFile file(path);
-        if (fault == "flip") {
-            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(file.size() / 2));
-            char byte = 0;
-            QVERIFY(file.getChar(&byte) && file.seek(file.size() / 2) && file.putChar(char(byte ^ 1)));
-        } else {
-            const auto sealed = EncryptedContainer::seal(
-                QByteArray(600'000, 'x'), *m_world->store.setting(Settings::blobPassword()));
-            QVERIFY(sealed && file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(*sealed);
-        }
-        file.close();
+        QVERIFY(m_world->spoilTextFile(broken, fault, 600'000));
         const QDateTime editedBefore = m_world->store.note(broken)->dateEdited;
 
         EditorInWindow shown(m_world->services());

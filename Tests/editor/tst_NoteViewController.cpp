@@ -518,24 +518,7 @@ private Q_SLOTS:
         const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.");
         const QString broken = m_world->addEntry(Unfiled, "Broken entry.", 2, { tag });
         const QString path = m_world->contentFilePath(broken);
-        QFile file(path);
-        if (fault == "flip") {
-            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(60));
-            char byte = 0;
-            QVERIFY(file.getChar(&byte) && file.seek(60) && file.putChar(char(byte ^ 1)));
-            file.close();
-        } else if (fault == "missing") {
-            QVERIFY(QFile::remove(path));
-        } else if (fault == "unreadable") {
-            // Root reads any file: a folder in the file's place cannot be read by anyone.
-            QVERIFY(QFile::remove(path) && QDir().mkdir(path));
-        } else {
-            const auto sealed
-                = EncryptedContainer::seal("not rich text", *m_world->store.setting(Settings::blobPassword()));
-            QVERIFY(sealed && file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(*sealed);
-            file.close();
-        }
+        QVERIFY(m_world->spoilTextFile(broken, fault));
         const QByteArray bytesBefore = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
         const qsizetype entriesBefore = m_world->store.allNotes()->size();
         const Note storedBefore = *m_world->store.note(broken);
@@ -924,12 +907,11 @@ private Q_SLOTS:
 
         // Dirty: the edits stay, but a move made by the entry list is taken over.
         type(*editor, " Mine.");
-        updateElsewhere("Theirs.");
-        QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine."));
         SaveRequest move;
         move.moveNotes({ identifier }, Trash);
         QVERIFY(m_world->store.executeSaveRequest(move));
         QCOMPARE(editor->currentFolderIdentifier(), Trash);
+        QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine."));
         QVERIFY(editor->dirty());
         QVERIFY(editor->saveRepresentedNote());
         QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Trash);
@@ -940,6 +922,19 @@ private Q_SLOTS:
         type(*editor, "!");
         QVERIFY(editor->saveRepresentedNote());
         QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Unfiled);
+
+        // Dirty: text stored elsewhere meanwhile is not written over; the edits are added beside it.
+        type(*editor, " More.");
+        updateElsewhere("Theirs.");
+        QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine.! More."));
+        QVERIFY(editor->dirty());
+        const std::optional<Note> kept = editor->saveRepresentedNote();
+        QVERIFY(kept && kept->identifier != identifier);
+        QCOMPARE(editor->representedNoteIdentifier(), kept->identifier);
+        QCOMPARE(m_world->storedText(identifier), QString("Theirs."));
+        QCOMPARE(m_world->storedText(kept->identifier), QString("Changed elsewhere. Mine.! More."));
+        QCOMPARE(m_world->store.note(kept->identifier)->folderIdentifier, Unfiled);
+        QCOMPARE(m_world->store.note(kept->identifier)->dateCreated, m_world->store.note(identifier)->dateCreated);
     }
 
     void theShownEntryDeletedElsewhere_data()
