@@ -44,6 +44,8 @@ QThreadPool &textLoads()
 struct NoteTextContent::Load
 {
     std::atomic_bool cancelled { false };
+    // The text shown stays unless another is shown.
+    bool keepsText = false;
     // What the worker made, once it is done.
     std::mutex mutex;
     std::condition_variable done;
@@ -169,25 +171,30 @@ void NoteTextContent::replaceWithEmpty()
     m_replacing = replacing;
 }
 
-void NoteTextContent::load(const std::function<NoteManager::ContentRead()> &read, const QString &notice,
-    bool keepShown, LoadEnded ended)
+void NoteTextContent::load(
+    const std::function<Fetched()> &fetch, const QString &notice, bool keepShown, bool keepText, LoadEnded ended)
 {
     cancelLoad();
     const std::optional<QByteArray> shown = keepShown ? m_shownData : std::nullopt;
-    if (!shown)
+    if (!shown && !keepText)
         showNone();
     m_view->holdInput(notice);
     auto load = std::make_shared<Load>();
+    load->keepsText = keepText;
     m_load = load;
     m_loadEnded = std::move(ended);
     Q_EMIT loadingChanged();
-    textLoads().start([content = QPointer(this), load, read, shown, makeDocument = m_view->textStorageMaker(),
+    textLoads().start([content = QPointer(this), load, fetch, shown, makeDocument = m_view->textStorageMaker(),
                           home = thread()] {
         auto result = std::make_shared<Result>();
-        NoteManager::ContentRead opened = read();
+        Fetched fetched = fetch();
+        NoteManager::ContentRead &opened = fetched.read;
         if (load->cancelled)
             return;
-        if (!opened.data) {
+        if (fetched.ending) {
+            result->loaded = *fetched.ending;
+            result->problem = opened.problem;
+        } else if (!opened.data) {
             result->problem = opened.problem;
         } else if (shown && *shown == *opened.data) {
             result->loaded = Loaded::Shown;
@@ -225,17 +232,21 @@ void NoteTextContent::load(const std::function<NoteManager::ContentRead()> &read
 
 void NoteTextContent::loadEnded(Result &result)
 {
+    const bool keepsText = m_load->keepsText;
     m_load.reset();
     const LoadEnded ended = std::exchange(m_loadEnded, {});
-    const bool shown = result.loaded == Loaded::Shown;
-    if (shown) {
+    // A text kept stays as it is, with what was typed into it meanwhile.
+    if (keepsText && (result.loaded == Loaded::NotRead || result.loaded == Loaded::NotRichText))
+        result.loaded = Loaded::Kept;
+    const bool shown = result.loaded != Loaded::NotRead && result.loaded != Loaded::NotRichText;
+    if (result.loaded == Loaded::Shown) {
         if (result.document) {
             m_replacing = true;
             DocumentDisposal::dispose(m_view->replaceTextStorage(std::move(result.document)));
             m_replacing = false;
         }
         m_shownData = std::move(result.data);
-    } else {
+    } else if (!shown) {
         showNone();
     }
     Q_EMIT loadingChanged();
@@ -265,33 +276,72 @@ size_t NoteTextContent::storedTextHash(const QString &searchable)
 void NoteTextContent::showStored(NoteManager &store, const QString &noteIdentifier, const QString &notice,
     bool keepShown, bool withTextHash, StoredEnded ended)
 {
-    NoteManager::DetachedContentRead content = store.detachedContentRead(noteIdentifier);
+    const NoteManager::DetachedContentRead content = store.detachedContentRead(noteIdentifier);
     auto hash = std::make_shared<std::optional<size_t>>();
-    if (withTextHash) {
-        content.read = [read = content.read, whole = store.detachedNotesWithIdentifiers({ noteIdentifier }), hash] {
-            const std::optional<QList<Note>> notes = whole ? whole() : std::nullopt;
-            if (notes && notes->size() == 1)
-                *hash = storedTextHash(notes->first().searchable);
-            return read();
-        };
-    }
-    const auto end = [withTextHash, hash, ended = std::move(ended)](Loaded loaded, const QString &problem) {
-        // A text whose entry could not be read whole would pass for it.
-        if (withTextHash && !*hash && loaded == Loaded::Shown)
-            return ended(Loaded::NotRead, QStringLiteral("The library could not be read."), std::nullopt);
-        ended(loaded, problem, *hash);
+    NoteManager::DetachedNotesRead whole;
+    if (withTextHash)
+        whole = store.detachedNotesWithIdentifiers({ noteIdentifier });
+    const Fetch fetch = [read = content.read, whole, hash]() -> Fetched {
+        if (whole) {
+            const std::optional<QList<Note>> notes = whole();
+            // A text whose entry could not be read whole would pass for it.
+            if (!notes || notes->size() != 1)
+                return { Loaded::NotRead, { std::nullopt, QStringLiteral("The library could not be read.") } };
+            *hash = storedTextHash(notes->first().searchable);
+        }
+        return { std::nullopt, read() };
     };
-    if (content.size > longTextBytes()) {
-        load(content.read, notice, keepShown, end);
+    // A search text that long goes with a text as long.
+    run(fetch, withTextHash || content.size > longTextBytes(), notice, keepShown, false,
+        [hash, ended = std::move(ended)](Loaded loaded, const QString &problem) { ended(loaded, problem, *hash); });
+}
+
+void NoteTextContent::takeStored(
+    NoteManager &store, const QString &noteIdentifier, const QString &notice, size_t knownTextHash, StoredEnded ended)
+{
+    const NoteManager::DetachedContentRead content = store.detachedContentRead(noteIdentifier);
+    const std::optional<QHash<QString, qint64>> sizes = store.searchTextSizes({ noteIdentifier });
+    const bool isLong = content.size > longTextBytes() || !sizes || sizes->value(noteIdentifier) > longTextBytes();
+    auto hash = std::make_shared<std::optional<size_t>>();
+    NoteManager::DetachedNotesRead whole = store.detachedNotesWithIdentifiers({ noteIdentifier });
+    // A short one is read here, with the store's own connection.
+    if (!isLong)
+        whole = [&store, noteIdentifier] { return store.notesWithIdentifiers({ noteIdentifier }); };
+    const Fetch fetch = [read = content.read, whole, asStored = isAsStored(), knownTextHash, hash]() -> Fetched {
+        const std::optional<QList<Note>> notes = whole ? whole() : std::nullopt;
+        // An entry that cannot be read tells of no other text.
+        if (!notes || notes->size() != 1)
+            return { Loaded::Unchanged, {} };
+        *hash = storedTextHash(notes->first().searchable);
+        if (**hash == knownTextHash)
+            return { Loaded::Unchanged, {} };
+        if (!asStored)
+            return { Loaded::Kept, {} };
+        return { std::nullopt, read() };
+    };
+    run(fetch, isLong, notice, true, true,
+        [hash, ended = std::move(ended)](Loaded loaded, const QString &problem) { ended(loaded, problem, *hash); });
+}
+
+void NoteTextContent::run(
+    const Fetch &fetch, bool onWorker, const QString &notice, bool keepShown, bool keepText, LoadEnded ended)
+{
+    if (onWorker) {
+        load(fetch, notice, keepShown, keepText, std::move(ended));
         return;
     }
-    const NoteManager::ContentRead read = content.read();
-    if (!read.data)
-        end(Loaded::NotRead, read.problem);
-    else if (!show(*read.data))
-        end(Loaded::NotRichText, QString());
-    else
-        end(Loaded::Shown, QString());
+    const Fetched fetched = fetch();
+    Loaded loaded = Loaded::Shown;
+    if (fetched.ending)
+        loaded = *fetched.ending;
+    else if (!fetched.read.data)
+        loaded = Loaded::NotRead;
+    else if (!show(*fetched.read.data))
+        loaded = Loaded::NotRichText;
+    // show leaves the view as it was when the data is no text.
+    if (keepText && (loaded == Loaded::NotRead || loaded == Loaded::NotRichText))
+        loaded = Loaded::Kept;
+    ended(loaded, fetched.read.problem);
 }
 
 void NoteTextContent::takeTypingHeld()

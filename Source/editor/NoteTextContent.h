@@ -56,27 +56,32 @@ public:
         Shown,
         NotRead, // the read gave no data: the problem says why
         NotRichText, // the data is no readable text
+        Unchanged, // the stored text is the one known: the view is left as it was
+        Kept, // another text is stored, and the view's own (with what was typed) kept
     };
-    using LoadEnded = std::function<void(Loaded loaded, const QString &problem)>;
-    // Reads the text with read on a worker and builds it there. Until it shows, the view shows the
-    // notice in place of a text, or, with keepShown, the text it shows (a reload of the same entry,
-    // which stays when the data is the same), and takes no edits; ended then runs here, after which
-    // the view is given the keys typed into it meanwhile (or, when the text is not shown, an empty
-    // text and none of them). Nothing runs once the load is given up (show, showNone, another load).
-    void load(const std::function<NoteManager::ContentRead()> &read, const QString &notice, bool keepShown,
-        LoadEnded ended);
     bool isLoading() const { return m_load != nullptr; }
     // Waits for the load under way and ends it now.
     void finishLoad();
     // Tells one stored text from another: its whole plain text, as the store keeps it for searches.
     static size_t storedTextHash(const QString &searchable);
-    // The stored entry's text: a long one (over longTextBytes) is loaded as load does, a short one
-    // shown at once; ended runs when it is shown, or found unreadable. With withTextHash the entry's
-    // search text is read where its text is, and its storedTextHash comes with ended (a text whose
-    // entry cannot be read is none shown).
+    // The stored entry's text, a long one (over longTextBytes) read and built on a worker (one at a
+    // time for the program), a short one here; ended runs when it is shown, or found unreadable. While
+    // a long one loads, the view shows the notice in place of a text, or, with keepShown, the text it
+    // shows as stored (a reload, which stays when the data is the same), and takes no edits; the keys
+    // typed into it meanwhile go in once it is shown (none when it is not, and the view is then
+    // empty). With withTextHash the entry's search text is read where its text is, and its
+    // storedTextHash comes with ended (a text whose entry cannot be read is none shown). Nothing runs
+    // once the load is given up (show, showNone, another load).
     using StoredEnded = std::function<void(Loaded loaded, const QString &problem, std::optional<size_t> textHash)>;
     void showStored(NoteManager &store, const QString &noteIdentifier, const QString &notice, bool keepShown,
         bool withTextHash, StoredEnded ended);
+    // The entry was stored elsewhere while the view holds edits of it. Its stored text is told from
+    // the one known (by storedTextHash, on a worker as showStored does for a long entry, keeping the
+    // view's text and what is typed meanwhile): the same ends Unchanged; another is shown when nothing
+    // was typed since the text was stored (Shown, with its hash), and is otherwise, or when it cannot
+    // be shown, Kept. The view's text stays but for Shown.
+    void takeStored(NoteManager &store, const QString &noteIdentifier, const QString &notice, size_t knownTextHash,
+        StoredEnded ended);
     // What was typed into the view while a load held its input goes in now: the load is waited for.
     void takeTypingHeld();
 
@@ -88,6 +93,18 @@ Q_SIGNALS:
 private:
     struct Load;
     struct Result;
+    // What a load read; ending, when set, ends it so without building a text.
+    struct Fetched
+    {
+        std::optional<Loaded> ending;
+        NoteManager::ContentRead read;
+    };
+    using Fetch = std::function<Fetched()>;
+    using LoadEnded = std::function<void(Loaded loaded, const QString &problem)>;
+    // Runs fetch on a worker (load) or here and shows its text; keepText: the view's text stays
+    // unless another is shown, a failed read or build ending Kept.
+    void run(const Fetch &fetch, bool onWorker, const QString &notice, bool keepShown, bool keepText, LoadEnded ended);
+    void load(const Fetch &fetch, const QString &notice, bool keepShown, bool keepText, LoadEnded ended);
     // Follows the changes of the view's document (again after it is replaced).
     void watchDocument();
     // Whether a change of the document (removed and added characters) changed its text or formats.

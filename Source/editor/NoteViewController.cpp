@@ -42,6 +42,17 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// Shown in place of a long text while it is read.
+QString loadingNotice()
+{
+    return localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("loading-text.notice"), QStringLiteral("Opening the entry\u2026"));
+}
+
+}
+
 NoteViewControllerDelegate::~NoteViewControllerDelegate() = default;
 
 NoteViewController::NoteViewController(QWidget *parent)
@@ -373,10 +384,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
 
 void NoteViewController::loadText(const QString &identifier, bool reload, bool longSearchText)
 {
-    m_text->showStored(store(), identifier,
-        localizedString(
-            QStringLiteral("NoteView"), QStringLiteral("loading-text.notice"), QStringLiteral("Opening the entry\u2026")),
-        reload, longSearchText,
+    m_text->showStored(store(), identifier, loadingNotice(), reload, longSearchText,
         [this](NoteTextContent::Loaded loaded, const QString &problem, std::optional<size_t> textHash) {
             if (textHash)
                 m_storedTextHash = *textHash;
@@ -658,26 +666,25 @@ void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteId
     // The unsaved edits stay. A move made elsewhere since the entry was loaded or saved is taken
     // over, as it is newer than any journal change held here.
     const QString identifier = *m_representedNoteIdentifier;
-    const std::optional<Note> stored = store().note(identifier);
-    if (!stored)
+    std::optional<Note> stored;
+    if (!store().readNote(identifier, stored, NoteManager::NoteFields::Journal) || !stored)
         return;
     if (stored->folderIdentifier != m_storedFolderIdentifier) {
         m_storedFolderIdentifier = stored->folderIdentifier;
         m_folderIdentifier = stored->folderIdentifier;
     }
-    const size_t storedText = NoteTextContent::storedTextHash(stored->searchable);
-    if (storedText == m_storedTextHash)
-        return;
-    // Another window stored other text. With nothing typed here it is taken; typed edits are never
-    // written over it: the next save adds them as a new entry beside it.
-    if (m_text->isAsStored()) {
-        const std::optional<QByteArray> content = store().contentData(identifier);
-        if (content && m_text->show(*content)) {
-            m_storedTextHash = storedText;
-            return;
-        }
-    }
-    m_changedElsewhere = true;
+    // Another window may have stored other text. With nothing typed here it is taken; typed edits are
+    // never written over it: the next save adds them as a new entry beside it.
+    m_text->takeStored(store(), identifier, loadingNotice(), m_storedTextHash,
+        [this, identifier](NoteTextContent::Loaded loaded, const QString &, std::optional<size_t> textHash) {
+            // Deleted meanwhile, the entry's edits are a new entry already.
+            if (m_representedNoteIdentifier != identifier)
+                return;
+            if (loaded == NoteTextContent::Loaded::Shown && textHash)
+                m_storedTextHash = *textHash;
+            else if (loaded == NoteTextContent::Loaded::Kept)
+                m_changedElsewhere = true;
+        });
 }
 
 void NoteViewController::noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers)
@@ -775,6 +782,10 @@ void NoteViewController::reportRefusedSave(SaveOccasion occasion)
 std::optional<Note> NoteViewController::saveRepresentedNote()
 {
     m_text->takeTypingHeld();
+    // Edits held while another window's text is looked at are stored once it is known which text
+    // they go with.
+    if (m_dirty)
+        m_text->finishLoad();
     // A save asked for while one runs (from the event loop that turns under its sheet) is left to
     // the next one.
     if (!m_dirty || refusesEdits() || m_saving)

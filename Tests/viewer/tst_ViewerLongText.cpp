@@ -2,12 +2,14 @@
 // A long text in the viewer window, from its import to its deletion: the window's thread never reads
 // or lays it out whole in one step, and takes the user's input throughout.
 #include "editor/NoteViewController.h"
+#include "editor/NoteWindowController.h"
 #include "list/InterfaceNote.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Alert.h"
+#include "platform/widgets/SplitViewItem.h"
 #include "shared/EntryText.h"
 #include "shared/StartOfDay.h"
 #include "shared/widgets/ContentTextView.h"
@@ -16,6 +18,7 @@
 #include "store/NoteManagerNotifications.h"
 #include "support/EditorFixture.h"
 #include "support/HostileFiles.h"
+#include "support/KeyboardFocus.h"
 #include "support/StoreFolders.h"
 #include "support/ThreadCpuTime.h"
 #include "support/TimerTurns.h"
@@ -29,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,7 +85,8 @@ private Q_SLOTS:
     // The store's word of the imported entry costs the window next to nothing: the entry's row (with
     // all of its search text) and its day's mark come from reads on workers. Chosen in the list, its
     // text is read and laid out the same way, while Delete in the list asks its question and takes
-    // the answer.
+    // the answer, the View menu hides and shows the journal list, and Return opens the entry in a
+    // window of its own.
     void aLongTextLeavesTheWindowLiveFromImportToDeletion()
     {
         QTemporaryDir folder;
@@ -141,6 +146,26 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QCOMPARE(alerts.pendingAnswers(), 0);
         QVERIFY(editor.isLoadingText());
+        // The menus work meanwhile: the journal list hidden from the View menu and shown again.
+        const SplitViewItem *journals = window->sourceSplitViewItem();
+        QVERIFY(journals);
+        for (const QString &item : { QStringLiteral("Hide Journal List"), QStringLiteral("Show Journal List") }) {
+            const bool collapsed = journals->isCollapsed();
+            pressKey(Qt::Key_V, Qt::AltModifier);
+            auto *viewMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(viewMenu);
+            QVERIFY(chooseWithKeys(viewMenu, item, Qt::Key_Return));
+            QVERIFY(turnEventLoopUntil([&] { return !QApplication::activePopupWidget(); }));
+            QCOMPARE(journals->isCollapsed(), !collapsed);
+        }
+        QVERIFY(editor.isLoadingText());
+        // Return opens the entry in a window of its own.
+        QTRY_VERIFY(list.isListViewFirstResponder());
+        pressKey(Qt::Key_Return);
+        QCOMPARE(m_delegate->noteWindowControllers().size(), 1);
+        NoteWindowController *own = m_delegate->noteWindowControllers().first();
+        QCOMPARE(own->noteViewController()->representedNoteIdentifier(), entry);
+        QVERIFY(editor.isLoadingText());
         QVERIFY(turnEventLoopUntil(
             [&] { return !editor.isLoadingText() && !editor.contentTextView()->isLayingOutInSteps(); }));
         // The last step ends at the next turn.
@@ -150,6 +175,14 @@ private Q_SLOTS:
         turns.reset();
         QVERIFY2(longest < TimerTurns::windowStepLimitNs, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
         QCOMPARE(editor.contentTextView()->document()->characterCount(), QFileInfo(path).size() + 1);
+        QVERIFY(turnEventLoopUntil([&] { return !own->noteViewController()->isLoadingText(); }));
+        QCOMPARE(own->noteViewController()->contentTextView()->document()->characterCount(),
+            QFileInfo(path).size() + 1);
+        QVERIFY(own->close());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        list.makeListViewFirstResponder();
+        QTRY_VERIFY(list.isListViewFirstResponder());
 
         alerts.answer(Alert::FirstButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
