@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Crypto.h"
+#include "store/ContainerFuzzing.h"
+#include "store/ContainerReader.h"
 #include "store/EncryptedContainer.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -29,6 +33,33 @@ Authenticity authentic(const QByteArray &container, const QString &with = passwo
     buffer.open(QIODevice::ReadOnly);
     return EncryptedContainer::isAuthentic(buffer, with);
 }
+
+// A device that takes the first room bytes written to it and refuses the rest, as a full disk does.
+class FillingDevice : public QIODevice
+{
+public:
+    explicit FillingDevice(qint64 room)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    qint64 taken() const { return m_taken; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        const qint64 part = std::min(size, m_room - m_taken);
+        m_taken += part;
+        if (part < size)
+            setErrorString(QStringLiteral("No space left on device"));
+        return part > 0 || size == 0 ? part : -1;
+    }
+
+private:
+    qint64 m_room;
+    qint64 m_taken = 0;
+};
 
 // Runs the openssl command line; the test fails when it does not exit cleanly.
 QByteArray openssl(const QStringList &arguments, const QByteArray &input = {})
@@ -73,6 +104,10 @@ QByteArray opensslAes(bool decrypt, const QByteArray &key, const QByteArray &iv,
 class tst_EncryptedContainer : public QObject
 {
     Q_OBJECT
+
+    // Two pieces of a streamed container and a bit.
+    static constexpr int PlaintextLength = 9 * 1024 * 1024 + 5;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -337,7 +372,7 @@ private Q_SLOTS:
         QByteArray streamed;
         QBuffer out(&streamed);
         out.open(QIODevice::WriteOnly);
-        QVERIFY(EncryptedContainer::sealTo(plaintext, password, out));
+        QCOMPARE(EncryptedContainer::sealTo(plaintext, password, out), EncryptedContainer::WriteOutcome::Written);
         QCOMPARE(streamed.size(), sealed(plaintext).size());
         QCOMPARE(streamed.left(2), QByteArray("\x03\x01", 2));
         const QByteArray encryptionKey = opensslKey(password, streamed.mid(2, 8));
@@ -352,14 +387,126 @@ private Q_SLOTS:
         QByteArray resealed;
         QBuffer copy(&resealed);
         copy.open(QIODevice::WriteOnly);
-        const EncryptedContainer::Resealing resealing = EncryptedContainer::reseal(source, password, copy);
+        const EncryptedContainer::ResealOutcome resealing = EncryptedContainer::reseal(source, password, copy);
         QCOMPARE(resealing.source, Authenticity::Authentic);
-        QVERIFY(resealing.written);
+        QCOMPARE(resealing.copy, EncryptedContainer::WriteOutcome::Written);
         QCOMPARE(resealed.size(), container.size());
         QVERIFY(resealed.mid(2, 32) != container.mid(2, 32));
         const auto opened = EncryptedContainer::open(resealed, password);
         QVERIFY(opened.ok());
         QCOMPARE(*opened.plaintext, plaintext);
+    }
+
+    // A device that fills anywhere (in the header, in the first piece, past it, in the HMAC) fails
+    // the write as a write and never blames the source; a stop between two pieces ends a reseal as
+    // stopped.
+    void streamedWritesThatFail_data()
+    {
+        QTest::addColumn<qint64>("room");
+        const qint64 whole = sealed(QByteArray(PlaintextLength, 'f')).size();
+        QTest::newRow("no room") << qint64(0);
+        QTest::newRow("in the header") << qint64(20);
+        QTest::newRow("in the first piece") << qint64(34 + 1000);
+        QTest::newRow("past the first piece") << qint64(34 + 4 * 1024 * 1024 + 1000);
+        QTest::newRow("in the HMAC") << whole - 1;
+    }
+    void streamedWritesThatFail()
+    {
+        QFETCH(qint64, room);
+        const QByteArray plaintext(PlaintextLength, 'f');
+        FillingDevice sealing(room);
+        QCOMPARE(
+            EncryptedContainer::sealTo(plaintext, password, sealing), EncryptedContainer::WriteOutcome::WriteFailed);
+        QCOMPARE(sealing.taken(), room);
+        QCOMPARE(sealing.errorString(), QStringLiteral("No space left on device"));
+
+        QByteArray container = sealed(plaintext);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        FillingDevice resealing(room);
+        const EncryptedContainer::ResealOutcome outcome = EncryptedContainer::reseal(source, password, resealing);
+        QCOMPARE(outcome.copy, EncryptedContainer::WriteOutcome::WriteFailed);
+        QVERIFY2(outcome.source == Authenticity::Stopped || outcome.source == Authenticity::Authentic,
+            qPrintable(QString::number(int(outcome.source))));
+        QCOMPARE(resealing.taken(), room);
+    }
+    void resealStopsBetweenPieces()
+    {
+        QByteArray container = sealed(QByteArray(PlaintextLength, 's'));
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        QByteArray resealed;
+        QBuffer out(&resealed);
+        out.open(QIODevice::WriteOnly);
+        int asked = 0;
+        const EncryptedContainer::ResealOutcome outcome
+            = EncryptedContainer::reseal(source, password, out, [&asked] { return ++asked > 1; });
+        QCOMPARE(asked, 2);
+        QCOMPARE(outcome.copy, EncryptedContainer::WriteOutcome::Stopped);
+        QCOMPARE(outcome.source, Authenticity::Stopped);
+        QVERIFY(resealed.size() < container.size());
+        QCOMPARE(
+            EncryptedContainer::sealTo(QByteArray("x"), QString(), out), EncryptedContainer::WriteOutcome::Refused);
+    }
+
+    // A reader hands out the plaintext a piece at a time, across the pieces' bounds, and its check
+    // decides only at the end: a reader that stops early has the rest read through the check alone,
+    // which still finds a byte altered after the part read.
+    void readerOpensAPieceAtATime_data()
+    {
+        const QByteArray plaintext = [] {
+            QByteArray bytes(9 * 1024 * 1024 + 5, Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                bytes[i] = char(i * 13 + i / 4096);
+            return bytes;
+        }();
+        const QByteArray good = sealed(plaintext);
+        QByteArray lateAltered = good;
+        lateAltered[good.size() - 100] = char(lateAltered[good.size() - 100] ^ 0x01);
+        QTest::addColumn<QByteArray>("container");
+        QTest::addColumn<QByteArray>("plaintext");
+        QTest::addColumn<qint64>("readFirst"); // -1: all of it
+        QTest::addColumn<bool>("stopAfterRead");
+        QTest::addColumn<int>("authenticity");
+        QTest::newRow("all of it") << good << plaintext << qint64(-1) << false << int(Authenticity::Authentic);
+        QTest::newRow("its first bytes") << good << plaintext << qint64(100) << false << int(Authenticity::Authentic);
+        QTest::newRow("empty") << sealed({}) << QByteArray() << qint64(-1) << false << int(Authenticity::Authentic);
+        QTest::newRow("altered after the part read")
+            << lateAltered << plaintext << qint64(100) << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("altered, read whole")
+            << lateAltered << plaintext.chopped(100) << qint64(-1) << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("cut short") << good.chopped(1) << QByteArray() << qint64(0) << false
+                                   << int(Authenticity::NotAuthentic);
+        QTest::newRow("stopped") << good << plaintext << qint64(100) << true << int(Authenticity::Stopped);
+    }
+    void readerOpensAPieceAtATime()
+    {
+        QFETCH(QByteArray, container);
+        QFETCH(QByteArray, plaintext);
+        QFETCH(qint64, readFirst);
+        QFETCH(bool, stopAfterRead);
+        QFETCH(int, authenticity);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        std::atomic_bool stop(false);
+        ContainerReader reader(source, password, [&stop] { return bool(stop); });
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QByteArray read;
+        QByteArray piece(1024 * 1024 - 3, Qt::Uninitialized);
+        while (readFirst < 0 || read.size() < readFirst) {
+            const qint64 count = reader.read(piece.data(), readFirst < 0 ? piece.size() : readFirst - read.size());
+            if (count <= 0)
+                break;
+            read.append(piece.constData(), count);
+        }
+        // A reader that reads all of it has the plaintext, up to its altered block.
+        QVERIFY(plaintext.startsWith(read.left(plaintext.size())));
+        if (readFirst < 0 && authenticity == int(Authenticity::Authentic))
+            QCOMPARE(read.size(), plaintext.size());
+        stop = stopAfterRead;
+        QCOMPARE(int(reader.finish()), authenticity);
+        if (!stopAfterRead)
+            QCOMPARE(reader.sourceBytesRead(), qint64(container.size()));
     }
 
     // A reseal tells a container that does not open, however it fails, from one it cannot read (its
@@ -391,6 +538,25 @@ private Q_SLOTS:
         QBuffer copy(&resealed);
         copy.open(QIODevice::WriteOnly);
         QCOMPARE(int(EncryptedContainer::reseal(source, with, copy).source), authenticity);
+    }
+
+    // The streamed reader's fuzz target: its seeds, at the edges of the pieces a source is read in,
+    // and every input it ever failed on (fuzz/container/).
+    void streamedReaderFuzzCases_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir directory(TestSupport::dataPath(QStringLiteral("store/fuzz/container")));
+        const QStringList files = directory.entryList(QDir::Files, QDir::Name);
+        QVERIFY2(!files.isEmpty(), qPrintable(directory.path()));
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << directory.filePath(file);
+    }
+    void streamedReaderFuzzCases()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(ContainerFuzzing::check(file.readAll()));
     }
 
     void weOpenOpensslContainers()
