@@ -294,11 +294,18 @@ public:
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     // For another thread: why an attachment's picture or thumbnail file cannot be read whole (missing,
     // unreadable, failing its check), in words for the user; none when both open. It reads the files
-    // alone, never the database. A file found whole before in this run is not read again while it is
-    // unchanged (WholeFileMemory). It gives up within a file once cancelled turns true; its answer
-    // then means nothing. Empty when blobPassword is empty.
-    using DetachedAttachmentCheck
-        = std::function<std::optional<QString>(const QString &attachmentIdentifier, const std::atomic_bool &cancelled)>;
+    // alone, never the database. A file found whole or damaged before in this run is not read again
+    // while it is unchanged (WholeFileMemory). One that another thread checks now is not waited for:
+    // the answer is later, and resume is called, on that thread, once its check is over, to ask
+    // again. It gives up within a file once cancelled turns true; its answer then means nothing.
+    // Empty when blobPassword is empty.
+    struct AttachmentFilesFinding
+    {
+        std::optional<QString> problem;
+        bool later = false;
+    };
+    using DetachedAttachmentCheck = std::function<AttachmentFilesFinding(
+        const QString &attachmentIdentifier, const std::atomic_bool &cancelled, const std::function<void()> &resume)>;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
     // The files of the attachments of an entry being shown, read on any thread when asked and kept
     // readable under a temporary name should the library remove them meanwhile (AttachmentFileHold).

@@ -15,6 +15,7 @@
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "store/SideFileJournal.h"
+#include "store/WholeFileMemory.h"
 #include "support/AccessibleNames.h"
 #include "support/BytesRead.h"
 #include "support/EditorFixture.h"
@@ -711,6 +712,45 @@ private Q_SLOTS:
         }
         const QDir attachments(*m_world->store.attachmentDirectoryPath());
         QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
+    }
+
+    // Editors whose check of a picture waits for another one's hold no thread meanwhile: the pool's
+    // threads stay free for thumbnails and every other worker. They take its finding once it is over.
+    void aCheckThatWaitsHoldsNoThread()
+    {
+        const QString large = addEntryWithPicture(1024);
+        QVERIFY(!large.isEmpty());
+        const QString file
+            = *m_world->store.attachmentDirectoryPath() + '/' + m_world->store.attachments(large)->value(0);
+        QFile held(file);
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        const std::optional<WholeFileMemory::Identity> identity = WholeFileMemory::identityOf(held);
+        QVERIFY(identity);
+        // A check of the picture under way elsewhere, which the test ends.
+        auto underWay = std::make_unique<WholeFileMemory::Check>(file, *identity, [] { });
+        QCOMPARE(underWay->finding(), WholeFileMemory::Check::Finding::ToCheck);
+        constexpr int Editors = 3;
+        std::vector<std::unique_ptr<Windowed>> windows;
+        for (int i = 0; i < Editors; ++i) {
+            windows.push_back(std::make_unique<Windowed>(m_world->services()));
+            NoteViewController *editor = windows.back()->editor;
+            editor->specifyRepresentedNoteIdentifier(large);
+            QVERIFY(turnEventLoopUntil([editor] { return !editor->isFillingAttachmentStrip(); }));
+            QVERIFY(editor->isCheckingAttachments());
+        }
+        Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
+        QVERIFY2(WholeFileMemory::Check::awaitWaiting(file, Editors, std::chrono::milliseconds(WorkerPatience)),
+            "the checks did not come to the picture");
+        QVERIFY2(QThreadPool::globalInstance()->waitForDone(WorkerPatience), "a check that waits holds a thread");
+        for (const auto &windowed : windows)
+            QVERIFY(windowed->editor->isCheckingAttachments());
+
+        underWay->found(true);
+        underWay.reset();
+        for (const auto &windowed : windows) {
+            QVERIFY(waitForAttachments(*windowed->editor));
+            QVERIFY(!windowed->editor->attachmentNotice()->isVisibleTo(windowed->editor));
+        }
     }
 
     // Files read for one entry are not given to the next one shown meanwhile.
