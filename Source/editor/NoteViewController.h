@@ -138,6 +138,7 @@ public:
     // was nothing to save, the store refused (the editor then stays dirty) or a save is running.
     // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
     // sheet while the event loop turns; the request that stores them is still one transaction.
+    // Pictures attached from files were sealed then: the save stores second names of their files.
     std::optional<Note> saveRepresentedNote();
     // What made a save that no question follows.
     enum class SaveOccasion

@@ -196,9 +196,17 @@ namespace {
 // The piece a streamed container is encrypted and written in.
 constexpr qsizetype pieceLength = 4 * 1024 * 1024;
 
+// A write the device takes in part (a disk filling up) is followed by one of the rest, which then
+// fails with the device's own reason.
 bool writeAll(QIODevice &out, QByteArrayView bytes)
 {
-    return out.write(bytes.data(), bytes.size()) == bytes.size();
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qint64 written = out.write(bytes.data() + at, bytes.size() - at);
+        if (written <= 0)
+            return false;
+        at += written;
+    }
+    return true;
 }
 
 // Pieces handed from the thread that makes them to the one that writes them, through a few buffers
@@ -328,6 +336,35 @@ bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out)
         return false;
     const Fresh fresh(password);
     return writeContainer(fresh, out, [plaintext](const Encrypt &encrypt) { return encrypt(plaintext); });
+}
+
+SealingFrom sealFrom(
+    QIODevice &source, qint64 length, const QString &password, QIODevice &out, const std::atomic_bool *stop)
+{
+    if (password.isEmpty() || length < 0)
+        return SealingFrom::NotWritten;
+    const Fresh fresh(password);
+    // Read on the helper thread, a piece at a time, while this one writes.
+    SealingFrom found = SealingFrom::NotWritten;
+    const bool written = writeContainer(fresh, out, [&](const Encrypt &encrypt) {
+        QByteArray piece(std::min(pieceLength, std::max<qint64>(length, 1)), Qt::Uninitialized);
+        for (qint64 left = length; left > 0;) {
+            if (stop && *stop) {
+                found = SealingFrom::Stopped;
+                return false;
+            }
+            const qint64 read = source.read(piece.data(), std::min<qint64>(left, piece.size()));
+            if (read <= 0) {
+                found = SealingFrom::SourceUnreadable;
+                return false;
+            }
+            left -= read;
+            if (!encrypt(QByteArrayView(piece.constData(), read)))
+                return false;
+        }
+        return true;
+    });
+    return written ? SealingFrom::Sealed : found;
 }
 
 Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)

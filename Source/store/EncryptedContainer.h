@@ -72,6 +72,21 @@ std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &passw
 // out then holds part of a container.
 bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out);
 
+// What sealFrom did.
+enum class SealingFrom
+{
+    Sealed,
+    SourceUnreadable, // the source failed, or ended before length bytes
+    NotWritten, // a write failed (out then says why), the password was empty or the cipher failed
+    Stopped, // stop turned true
+};
+
+// Writes to out the container that seal() would make of the length bytes that source holds from its
+// position on, read and written a piece at a time: no buffer as large as the plaintext is made. out
+// holds part of a container unless the answer is Sealed.
+SealingFrom sealFrom(
+    QIODevice &source, qint64 length, const QString &password, QIODevice &out, const std::atomic_bool *stop = nullptr);
+
 // Reads the container that source holds, from its start to its end, and writes to out a new one of
 // the same plaintext under the same password, with fresh salts and IV, as open() and seal() would
 // make it, a piece at a time: the plaintext is never whole in memory. What the source's HMAC check

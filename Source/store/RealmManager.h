@@ -14,6 +14,7 @@
 #include "store/RealmNote.h"
 #include "store/RealmTag.h"
 #include "store/RealmTagAssignment.h"
+#include "store/SealedAttachmentFiles.h"
 #include "store/SideFileJournal.h"
 #include "store/UncopiedNote.h"
 
@@ -234,7 +235,7 @@ public:
     // Entry records and side files. Writes need a non-empty blobPassword and a Note that carries
     // its content data, paperclips and tag log; otherwise, or when a seal or write fails, they
     // answer none (an empty update) and leave nothing behind. A paperclip without data or
-    // thumbnail gets neither record nor files.
+    // thumbnail gets neither record nor files, unless its files were written ahead (below).
     //
     // Files written ahead that the writes below take instead of sealing the same bytes (NoteManager
     // sets them for one save request); those not taken stay with their owner.
@@ -245,6 +246,13 @@ public:
     using DetachedAttachmentPreparation = std::function<std::shared_ptr<PreparedSideFiles>(
         const Paperclips &paperclips, const std::function<void(int done, int total)> &progress)>;
     DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+    // For another thread: seals a picture being attached, read from its file a piece at a time, and its
+    // thumbnail into temporaries of the attachment directory (SealedAttachmentFiles::make). The writes
+    // below store a New paperclip that carries no data from the second names of those files written
+    // ahead for it (SealedAttachmentFiles::writeAhead). Empty when blobPassword is empty.
+    using DetachedAttachmentSealing = std::function<SealedAttachmentFiles::Made(
+        QIODevice &picture, qint64 length, const QByteArray &thumbnail, const std::atomic_bool &stop)>;
+    DetachedAttachmentSealing detachedAttachmentSealing() const;
     // For another thread: seals a new entry's content under blobPassword and writes it ahead as the
     // temporary of a content record to be, recorded in files for the entry (PreparedSideFiles::
     // addContent); adding the entry with that content then takes it. False when the seal or the write

@@ -160,6 +160,31 @@ bool RealmNoteWriter::appendAttachmentPair(const Paperclip &paperclip, QList<Sea
     return true;
 }
 
+RealmNoteWriter::Staging RealmNoteWriter::stageCopied(SideFileJournal::Directory directory, const QString &fileName)
+{
+    const std::optional<QString> temporary = m_prepared ? m_prepared->takeCopied(directory, fileName) : std::nullopt;
+    if (!temporary)
+        return Staging::Missing;
+    if (m_sideFiles.stageWritten(directory, fileName, *temporary))
+        return Staging::Staged;
+    QFile::remove(QDir(m_sideFiles.directoryPath(directory)).filePath(*temporary));
+    return Staging::Failed;
+}
+
+RealmNoteWriter::Staging RealmNoteWriter::stageWrittenAheadPair(const QString &attachmentIdentifier)
+{
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return Staging::Missing;
+    const Staging data = stageCopied(SideFileJournal::Directory::Attachment, attachmentIdentifier);
+    if (data != Staging::Staged)
+        return data;
+    // Without its thumbnail the picture would show nowhere.
+    return stageCopied(SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(attachmentIdentifier))
+            == Staging::Staged
+        ? Staging::Staged
+        : Staging::Failed;
+}
+
 bool RealmNoteWriter::stageAttachmentPairRemoval(const QString &attachmentIdentifier)
 {
     // No file can be named by another identifier: nothing to remove.
@@ -227,9 +252,16 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
     for (const Paperclip &paperclip : *note.conveniencePaperclips) {
         if (!written)
             break;
-        if (paperclip.status == PaperclipStatus::Deleted || !paperclip.data || !paperclip.thumbnailData)
+        if (paperclip.status == PaperclipStatus::Deleted)
             continue;
-        written = appendAttachmentPair(paperclip, files);
+        if (!paperclip.data || !paperclip.thumbnailData) {
+            const Staging ahead = stageWrittenAheadPair(paperclip.identifier);
+            if (ahead == Staging::Missing)
+                continue;
+            written = ahead == Staging::Staged;
+        } else {
+            written = appendAttachmentPair(paperclip, files);
+        }
         objects.attachments.append(attachmentRecord(paperclip, note.identifier));
     }
     // A taken content goes last: nothing after it can fail and discard it. So does one written ahead,
@@ -259,13 +291,7 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
         return std::nullopt;
     const qsizetype mark = m_sideFiles.mark();
     const auto stage = [&](SideFileJournal::Directory directory, const QString &fileName) {
-        const std::optional<QString> temporary = m_prepared->takeCopied(directory, fileName);
-        if (!temporary)
-            return false;
-        if (m_sideFiles.stageWritten(directory, fileName, *temporary))
-            return true;
-        QFile::remove(QDir(m_sideFiles.directoryPath(directory)).filePath(*temporary));
-        return false;
+        return stageCopied(directory, fileName) == Staging::Staged;
     };
     RealmManager::NoteObjects objects;
     objects.content.identifier = copy.contentIdentifier;
@@ -325,9 +351,14 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         if (!written)
             break;
         if (paperclip.status == PaperclipStatus::New) {
-            if (!paperclip.data || !paperclip.thumbnailData)
-                continue;
-            written = appendAttachmentPair(paperclip, files);
+            if (!paperclip.data || !paperclip.thumbnailData) {
+                const Staging ahead = stageWrittenAheadPair(paperclip.identifier);
+                if (ahead == Staging::Missing)
+                    continue;
+                written = ahead == Staging::Staged;
+            } else {
+                written = appendAttachmentPair(paperclip, files);
+            }
             update.attachmentsToAdd.append(attachmentRecord(paperclip, note.identifier));
         } else if (paperclip.status == PaperclipStatus::Deleted) {
             // A record that cannot be read would outlive its files.

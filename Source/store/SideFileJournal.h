@@ -97,7 +97,8 @@ public:
     bool carryOutRecordedChanges(const NameVisitor &visitName = {});
     bool forgetCarriedOutChanges();
 
-    // Tests inject failing writes here; files written a piece at a time go to it whole.
+    // Tests inject failing writes here; files written a piece at a time go to it whole. An empty
+    // writer brings back the file system's own.
     void setFileWriter(FileWriter writer);
     // The writers, for files written ahead on another thread.
     const FileWriter &fileWriter() const { return m_writeFile; }

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstring>
+
 using EncryptedContainer::Authenticity;
 using EncryptedContainer::OpenFailure;
 
@@ -68,6 +70,39 @@ QByteArray opensslAes(bool decrypt, const QByteArray &key, const QByteArray &iv,
     return openssl(arguments, data);
 }
 
+// A device that gives or takes only so many bytes, then fails, as a failing disk or a full one does.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 failsAfter)
+        : m_left(failsAfter)
+    {
+        open(QIODevice::ReadWrite);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_left <= 0)
+            return -1;
+        const qint64 count = std::min(maxSize, m_left);
+        std::memset(data, 'd', size_t(count));
+        m_left -= count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64 maxSize) override
+    {
+        if (m_left < maxSize) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        m_left -= maxSize;
+        return maxSize;
+    }
+
+private:
+    qint64 m_left;
+};
 }
 
 class tst_EncryptedContainer : public QObject
@@ -345,6 +380,20 @@ private Q_SLOTS:
         QCOMPARE(
             opensslAes(true, encryptionKey, streamed.mid(18, 16), streamed.mid(34, streamed.size() - 66)), plaintext);
 
+        // Sealed from a device a piece at a time: the same format, which openssl opens too.
+        QBuffer plain(&plaintext);
+        plain.open(QIODevice::ReadOnly);
+        QByteArray fromDevice;
+        QBuffer deviceOut(&fromDevice);
+        deviceOut.open(QIODevice::WriteOnly);
+        QCOMPARE(
+            EncryptedContainer::sealFrom(plain, length, password, deviceOut), EncryptedContainer::SealingFrom::Sealed);
+        QCOMPARE(fromDevice.size(), streamed.size());
+        QCOMPARE(opensslAes(true, opensslKey(password, fromDevice.mid(2, 8)), fromDevice.mid(18, 16),
+                     fromDevice.mid(34, fromDevice.size() - 66)),
+            plaintext);
+        QCOMPARE(EncryptedContainer::open(fromDevice, password).plaintext, std::optional(plaintext));
+
         // Resealed from a container seal() made: another container of the same plaintext.
         QByteArray container = sealed(plaintext);
         QBuffer source(&container);
@@ -391,6 +440,38 @@ private Q_SLOTS:
         QBuffer copy(&resealed);
         copy.open(QIODevice::WriteOnly);
         QCOMPARE(int(EncryptedContainer::reseal(source, with, copy).source), authenticity);
+    }
+
+    // A seal from a device tells a source that fails or ends early from a write that fails part-way,
+    // and stops when asked.
+    void sealingFromADeviceTellsWhatFailed_data()
+    {
+        using SealingFrom = EncryptedContainer::SealingFrom;
+        const qint64 length = 9 * 1024 * 1024 + 5;
+        QTest::addColumn<qint64>("sourceBytes");
+        QTest::addColumn<qint64>("outBytes");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("sealing");
+        QTest::newRow("whole") << length << 2 * length << false << int(SealingFrom::Sealed);
+        QTest::newRow("the source fails part-way")
+            << length / 2 << 2 * length << false << int(SealingFrom::SourceUnreadable);
+        QTest::newRow("the source fails at once")
+            << qint64(0) << 2 * length << false << int(SealingFrom::SourceUnreadable);
+        QTest::newRow("a write fails part-way") << length << length / 2 << false << int(SealingFrom::NotWritten);
+        QTest::newRow("a write fails in the header") << length << qint64(10) << false << int(SealingFrom::NotWritten);
+        QTest::newRow("the last write fails") << length << length + 34 + 11 << false << int(SealingFrom::NotWritten);
+        QTest::newRow("stopped") << length << 2 * length << true << int(SealingFrom::Stopped);
+    }
+    void sealingFromADeviceTellsWhatFailed()
+    {
+        QFETCH(qint64, sourceBytes);
+        QFETCH(qint64, outBytes);
+        QFETCH(bool, stopped);
+        QFETCH(int, sealing);
+        FailingDevice source(sourceBytes);
+        FailingDevice out(outBytes);
+        const std::atomic_bool stop = stopped;
+        QCOMPARE(int(EncryptedContainer::sealFrom(source, 9 * 1024 * 1024 + 5, password, out, &stop)), sealing);
     }
 
     void weOpenOpensslContainers()

@@ -9,7 +9,8 @@
 // Empty Trash of each is measured: the longest the sheet goes undrawn and the event loop stalls.
 // With --big-picture N, an entry with one picture of N MB: attaching it, its first save and Copy To
 // from the Entry menu and from the list, each beside the container's own seal and open of the same
-// bytes measured in the same run, with the longest step of the window's thread while it ran.
+// bytes measured in the same run, with the longest step of the window's thread while it ran (by the
+// wall clock and by its CPU time) and the highest the process's resident memory rose meanwhile.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
@@ -35,6 +36,7 @@
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "support/MemoryKeychain.h"
+#include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/ProgressViewController.h"
@@ -418,11 +420,27 @@ JobTiming timeJob(const std::function<void()> &job, const std::function<bool()> 
     return { (ended - started) / 1e6, longestWall / 1e6, longestCpu / 1e6, tenMsFirings };
 }
 
-void report(const char *job, qint64 megabytes, const JobTiming &timing, double floor)
+// A job on a picture as timeJob measures it, with how far the process's resident memory rose above
+// its level before the job, at its highest.
+struct PictureJob
 {
-    std::printf("%s of a %lld MB picture: %.0f ms, longest window-thread step %.0f ms (%.0f ms of CPU), %.2f times "
-                "the container's seal and open of the same bytes (%.0f ms)\n",
-        job, qlonglong(megabytes), timing.ms, timing.longestStepMs, timing.longestStepCpuMs, timing.ms / floor, floor);
+    JobTiming timing;
+    qint64 memoryBytes = -1;
+};
+PictureJob measurePictureJob(const std::function<void()> &job, const std::function<bool()> &done)
+{
+    PictureJob measured;
+    measured.memoryBytes = PeakMemory::growth([&] { measured.timing = timeJob(job, done); });
+    return measured;
+}
+
+void reportPictureJob(const char *job, qint64 megabytes, const PictureJob &measured, double floor)
+{
+    const JobTiming &timing = measured.timing;
+    std::printf("%s of a %lld MB picture: %.0f ms, longest window-thread step %.0f ms wall (%.0f ms of CPU), peak "
+                "memory +%.0f MB, %.2f times the container's seal and open of the same bytes (%.0f ms)\n",
+        job, qlonglong(megabytes), timing.ms, timing.longestStepMs, timing.longestStepCpuMs, measured.memoryBytes / 1e6,
+        timing.ms / floor, floor);
     std::fflush(stdout);
 }
 
@@ -472,18 +490,18 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
         qFatal("the editor does not show the entry");
 
     QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
-    report("attach", megabytes, timeJob([&] { editor.addAttachmentFiles({ path }); }, [&] { return !read.isEmpty(); }),
-        floor);
+    reportPictureJob("attach", megabytes,
+        measurePictureJob([&] { editor.addAttachmentFiles({ path }); }, [&] { return !read.isEmpty(); }), floor);
     if (editor.currentPaperclips().count() != 1)
         qFatal("the picture was not attached");
 
     bool saved = false;
-    report("save", megabytes, timeJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }),
-        floor);
+    reportPictureJob("save", megabytes,
+        measurePictureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }), floor);
 
     bool copied = false;
-    report("copy", megabytes,
-        timeJob(
+    reportPictureJob("copy", megabytes,
+        measurePictureJob(
             [&] {
                 editor.copyToFolderWithIdentifier(copies);
                 copied = true;
@@ -492,8 +510,8 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
         floor);
 
     copied = false;
-    report("copy from the list", megabytes,
-        timeJob(
+    reportPictureJob("copy from the list", megabytes,
+        measurePictureJob(
             [&] {
                 list.copySelectedNotesToFolderWithIdentifier(listCopies);
                 copied = true;
