@@ -12,7 +12,9 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <future>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -61,22 +63,37 @@ std::optional<std::pair<QByteArray, QString>> AttachmentReader::makeAttachmentTh
     return makeAttachmentThumbnail(buffer);
 }
 
-std::optional<std::pair<QByteArray, QString>> AttachmentReader::makeAttachmentThumbnail(QIODevice &device)
+namespace {
+
+// The format of the picture device holds from its start, told by its first bytes, and its size by its
+// header; none when it is no picture of a listed kind or would need too much memory to decode.
+std::optional<std::pair<QByteArray, QSize>> pictureHeader(QIODevice &device)
 {
-    setAllocationLimit();
+    AttachmentReader::setAllocationLimit();
     if (!device.seek(0))
         return std::nullopt;
     const QByteArray format = detectedFormat(device);
     if (format.isEmpty())
         return std::nullopt;
-    QImageReader reader(&device, format);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    const QSize size = QImageReader(&device, format).size();
+    if (!device.seek(0) || !size.isValid() || size.isEmpty())
         return std::nullopt;
     // What the decoder would allocate for the whole picture, before any scaling.
-    if (double(size.width()) * size.height() * 4 > double(allocationLimitMegabytes) * 1024 * 1024)
+    if (double(size.width()) * size.height() * 4 > double(AttachmentReader::allocationLimitMegabytes) * 1024 * 1024)
         return std::nullopt;
+    return std::make_pair(format, size);
+}
+
+}
+
+std::optional<std::pair<QByteArray, QString>> AttachmentReader::makeAttachmentThumbnail(QIODevice &device)
+{
+    const std::optional<std::pair<QByteArray, QSize>> header = pictureHeader(device);
+    if (!header)
+        return std::nullopt;
+    const auto &[format, size] = *header;
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(true);
     // Decoders that can (JPEG, PNG) then decode at the smaller size as they read.
     if (size.width() > thumbnailMaximumPixelSize || size.height() > thumbnailMaximumPixelSize)
         reader.setScaledSize(size.scaled(thumbnailMaximumPixelSize, thumbnailMaximumPixelSize, Qt::KeepAspectRatio));
@@ -112,6 +129,45 @@ struct FileTaken
     std::optional<AttachmentReader::Skipped> skipped;
 };
 
+using MadeThumbnail = std::optional<std::pair<QByteArray, QString>>;
+
+// The thumbnail of the file that source has open, made on a thread of its own from a second reading
+// of the file while source is sealed; made here, now, where the file cannot be opened again.
+class ThumbnailBeside
+{
+public:
+    ThumbnailBeside(QFile &source, const WholeFileMemory::Identity &identity)
+    {
+        // A new open of the very file source has open, with a position of its own.
+        auto again = std::make_shared<QFile>(QStringLiteral("/proc/self/fd/%1").arg(source.handle()));
+        if (again->open(QIODevice::ReadOnly) && WholeFileMemory::identityOf(*again) == identity) {
+            try {
+                m_pending = std::async(
+                    std::launch::async, [again] { return AttachmentReader::makeAttachmentThumbnail(*again); });
+                return;
+            } catch (const std::system_error &) {
+                // No thread to be had: made here, first.
+            }
+        }
+        m_made = AttachmentReader::makeAttachmentThumbnail(source);
+        m_taken = true;
+    }
+    // Waits for it, once.
+    const MadeThumbnail &made()
+    {
+        if (!m_taken) {
+            m_made = m_pending.get();
+            m_taken = true;
+        }
+        return m_made;
+    }
+
+private:
+    std::future<MadeThumbnail> m_pending;
+    MadeThumbnail m_made;
+    bool m_taken = false;
+};
+
 FileTaken takeAttachmentFile(
     const QString &path, const NoteManager::DetachedAttachmentSealing &seal, const std::atomic_bool &cancelled)
 {
@@ -133,17 +189,24 @@ FileTaken takeAttachmentFile(
         return refused(Refusal::NotTaken);
     if (before->size > AttachmentReader::maximumFileSize)
         return refused(Refusal::NotTaken);
-    const auto thumbnail = AttachmentReader::makeAttachmentThumbnail(source);
-    if (!thumbnail) {
+    // Its header first: what is no picture is not sealed.
+    if (!pictureHeader(source)) {
         if (source.error() != QFileDevice::NoError)
             return refused(Refusal::Unreadable, source.errorString());
         return refused(Refusal::NotTaken);
     }
     if (!seal)
         return refused(Refusal::NotStored);
+    ThumbnailBeside thumbnail(source, *before);
     if (!source.seek(0))
         return refused(Refusal::Unreadable, source.errorString());
-    SealedAttachmentFiles::Made made = seal(source, before->size, thumbnail->first, cancelled);
+    SealedAttachmentFiles::Made made = seal(
+        source, before->size,
+        [&thumbnail]() -> std::optional<QByteArray> {
+            const MadeThumbnail &picture = thumbnail.made();
+            return picture ? std::optional(picture->first) : std::nullopt;
+        },
+        cancelled);
     switch (made.problem) {
     case SealedAttachmentFiles::Problem::None:
         break;
@@ -151,6 +214,8 @@ FileTaken takeAttachmentFile(
         return refused(Refusal::Unreadable, made.reason);
     case SealedAttachmentFiles::Problem::NotWritten:
         return refused(Refusal::NotStored, made.reason);
+    case SealedAttachmentFiles::Problem::NoThumbnail:
+        return refused(Refusal::NotTaken);
     case SealedAttachmentFiles::Problem::Stopped:
         return {};
     }
@@ -158,8 +223,8 @@ FileTaken takeAttachmentFile(
     char more = 0;
     if (WholeFileMemory::identityOf(source) != before || source.read(&more, 1) != 0)
         return refused(Refusal::Changed);
-    return { AttachmentReader::File { name, thumbnail->second, thumbnail->first, std::move(made.files) },
-        std::nullopt };
+    const MadeThumbnail &picture = thumbnail.made();
+    return { AttachmentReader::File { name, picture->second, picture->first, std::move(made.files) }, std::nullopt };
 }
 
 }

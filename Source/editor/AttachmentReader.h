@@ -69,9 +69,10 @@ public:
     // The same, read from device (from its start, a piece at a time as the decoder asks for it).
     static std::optional<std::pair<QByteArray, QString>> makeAttachmentThumbnail(QIODevice &device);
 
-    // Reads each regular file, up to the size cap, a piece at a time: its thumbnail is made from it,
-    // then it is sealed with its thumbnail into the library by seal. Stops early when cancelled turns
-    // true; progress(done) is called after each file.
+    // Reads each regular file, up to the size cap, a piece at a time: once its header shows a picture,
+    // seal seals it into the library while its thumbnail is made from a second reading beside it,
+    // and then the thumbnail. Stops early when cancelled turns true; progress(done) is called after
+    // each file.
     static Result readFiles(const QStringList &paths, const NoteManager::DetachedAttachmentSealing &seal,
         const std::atomic_bool &cancelled, const std::function<void(int done)> &progress = {});
 };

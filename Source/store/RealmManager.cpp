@@ -657,8 +657,8 @@ RealmManager::DetachedAttachmentSealing RealmManager::detachedAttachmentSealing(
     const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
     if (m_blobPassword.isEmpty() || directory.isEmpty())
         return {};
-    return [directory, password = m_blobPassword, write = m_sideFiles.streamWriter()](
-               QIODevice &picture, qint64 length, const QByteArray &thumbnail, const std::atomic_bool &stop) {
+    return [directory, password = m_blobPassword, write = m_sideFiles.streamWriter()](QIODevice &picture, qint64 length,
+               const SealedAttachmentFiles::Thumbnail &thumbnail, const std::atomic_bool &stop) {
         return SealedAttachmentFiles::make(directory, password, write, picture, length, thumbnail, stop);
     };
 }

@@ -250,8 +250,8 @@ public:
     // thumbnail into temporaries of the attachment directory (SealedAttachmentFiles::make). The writes
     // below store a New paperclip that carries no data from the second names of those files written
     // ahead for it (SealedAttachmentFiles::writeAhead). Empty when blobPassword is empty.
-    using DetachedAttachmentSealing = std::function<SealedAttachmentFiles::Made(
-        QIODevice &picture, qint64 length, const QByteArray &thumbnail, const std::atomic_bool &stop)>;
+    using DetachedAttachmentSealing = std::function<SealedAttachmentFiles::Made(QIODevice &picture, qint64 length,
+        const SealedAttachmentFiles::Thumbnail &thumbnail, const std::atomic_bool &stop)>;
     DetachedAttachmentSealing detachedAttachmentSealing() const;
     // For another thread: seals a new entry's content under blobPassword and writes it ahead as the
     // temporary of a content record to be, recorded in files for the entry (PreparedSideFiles::

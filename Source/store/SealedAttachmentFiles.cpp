@@ -47,7 +47,7 @@ SealedAttachmentFiles::~SealedAttachmentFiles()
 }
 
 SealedAttachmentFiles::Made SealedAttachmentFiles::make(const QString &directoryPath, const QString &password,
-    const SideFileJournal::StreamWriter &write, QIODevice &picture, qint64 length, const QByteArray &thumbnail,
+    const SideFileJournal::StreamWriter &write, QIODevice &picture, qint64 length, const Thumbnail &thumbnail,
     const std::atomic_bool &stop)
 {
     if (directoryPath.isEmpty() || password.isEmpty() || !write)
@@ -84,11 +84,14 @@ SealedAttachmentFiles::Made SealedAttachmentFiles::make(const QString &directory
     }
     files->m_dataName = dataName;
 
+    const std::optional<QByteArray> thumbnailBytes = thumbnail ? thumbnail() : std::nullopt;
+    if (!thumbnailBytes)
+        return { nullptr, Problem::NoThumbnail, {} };
     const QString thumbnailName = claim->temporaryName(SideFileReader::thumbnailName(base));
     writeError.clear();
     errno = 0;
     const bool thumbnailWritten = write(directory.filePath(thumbnailName), [&](QIODevice &out) {
-        const bool sealed = EncryptedContainer::sealTo(thumbnail, password, out);
+        const bool sealed = EncryptedContainer::sealTo(*thumbnailBytes, password, out);
         if (!sealed)
             writeError = out.errorString();
         return sealed;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,7 @@ public:
         Unreadable, // the picture's file failed, or ended early
         NotWritten, // the library's folder took no temporary, or a write failed
         Stopped,
+        NoThumbnail, // the thumbnail came to none: the picture is not taken
     };
     struct Made
     {
@@ -39,11 +41,14 @@ public:
         QString reason; // the system's words, for Unreadable and NotWritten
     };
 
-    // Seals the length bytes of picture from its position on, and the thumbnail, into two new
+    // The thumbnail's bytes, asked for once the picture is sealed (it may be made meanwhile); none when
+    // there is none.
+    using Thumbnail = std::function<std::optional<QByteArray>()>;
+    // Seals the length bytes of picture from its position on, and then the thumbnail, into two new
     // temporaries of the directory, each written by write. Nothing is left behind when it fails or
     // stop turns true.
     static Made make(const QString &directoryPath, const QString &password, const SideFileJournal::StreamWriter &write,
-        QIODevice &picture, qint64 length, const QByteArray &thumbnail, const std::atomic_bool &stop);
+        QIODevice &picture, qint64 length, const Thumbnail &thumbnail, const std::atomic_bool &stop);
     // Second names (hard links) of the data and thumbnail files of a stored attachment that hold keeps,
     // as the files of a New attachment: nothing is read. Null when the hold does not have them or
     // the file system makes no links.

@@ -289,6 +289,8 @@ private Q_SLOTS:
             writeFile(m_files, "notes.png", "not a picture at all"),
             writeFile(m_files, "two.jpg", rotatedJpeg(64, 32)),
             writeFile(m_files, "<b>three<i>.gif", solidGif(30, 30, Qt::blue)),
+            // A header that names a picture, and a body cut short: sealed, then found to be none.
+            writeFile(m_files, "cut.png", encoded(filled(600, 400, Qt::green), "png").left(60)),
         };
         Windowed windowed(m_world->services());
         NoteViewController &editor = *windowed.editor;
@@ -296,13 +298,19 @@ private Q_SLOTS:
         QCOMPARE(editor.stripHeight(), 0);
         QCOMPARE(editor.collectionView()->itemSize(), QSize(0, 0));
 
+        const QDir attachments(*m_world->store.attachmentDirectoryPath());
+        const auto temporaries
+            = [&] { return attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files); };
+        const qsizetype temporariesBefore = temporaries().size();
         Alert::Script script;
         script.answer(Alert::FirstButton);
         QVERIFY(windowed.add(paths));
         QTRY_COMPARE(script.pendingAnswers(), 0);
-        QVERIFY2(script.records().first().informativeText.endsWith("\n\nnotes.png"),
+        QVERIFY2(script.records().first().informativeText.endsWith("\n\nnotes.png\ncut.png"),
             qPrintable(script.records().first().informativeText));
         QCOMPARE(filenames(editor), QStringList({ "one.png", "two.jpg", "<b>three<i>.gif" }));
+        // Two sealed files for each picture taken, none for the others.
+        QCOMPARE(temporaries().size(), temporariesBefore + 6);
         for (const Paperclip &paperclip : editor.currentPaperclips()) {
             QCOMPARE(paperclip.status, PaperclipStatus::New);
             QVERIFY(paperclip.identifier.startsWith("Attachment-"));
