@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/EntryCopy.h"
 
-#include "editor/PreparationRunner.h"
+#include "shared/PreparationRunner.h"
 #include "store/PreparedSideFiles.h"
 
 EntryCopy::EntryCopy(NoteManager &store, const QStringList &noteIdentifiers, const QString &folderIdentifier)
@@ -14,8 +14,9 @@ EntryCopy::EntryCopy(NoteManager &store, const QStringList &noteIdentifiers, con
 bool EntryCopy::execute()
 {
     if (isLarge()) {
-        std::shared_ptr<PreparedSideFiles> prepared
-            = PreparationRunner::run(m_preparation.prepare, m_preparation.fileCount);
+        std::shared_ptr<PreparedSideFiles> prepared = PreparationRunner::run(
+            [prepare = m_preparation.prepare](const PreparationControl &control) { return prepare(control.progress); },
+            m_preparation.fileCount);
         if (!prepared)
             return false;
         m_request.setPreparedSideFiles(std::move(prepared));

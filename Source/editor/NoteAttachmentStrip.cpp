@@ -4,13 +4,13 @@
 #include "editor/AttachmentCheck.h"
 #include "editor/EntryNotice.h"
 #include "editor/NoteAttachmentStripDelegate.h"
-#include "editor/PreparationRunner.h"
 #include "editor/SlideCollectionView.h"
 #include "editor/SlideView.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
+#include "shared/PreparationRunner.h"
 #include "store/AttachmentFileHold.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/PreparedSideFiles.h"
@@ -383,9 +383,8 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(
         return nullptr;
     // A child of the sheet's progress, which is current while the save runs.
     return PreparationRunner::run(
-        [prepare, paperclips, nameSealed](
-            const std::function<void(int done, int total)> &progress) -> std::shared_ptr<PreparedSideFiles> {
-            std::shared_ptr<PreparedSideFiles> prepared = prepare(paperclips, progress);
+        [prepare, paperclips, nameSealed](const PreparationControl &control) -> std::shared_ptr<PreparedSideFiles> {
+            std::shared_ptr<PreparedSideFiles> prepared = prepare(paperclips, control.progress);
             return prepared && nameSealed(*prepared) ? prepared : nullptr;
         },
         files + 2 * int(sealed.size()));

@@ -14,17 +14,35 @@ QString cancelTitle()
         QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel"));
 }
 
+// A sheet on the window that tells and asks nothing.
+void showSaveSheet(QWidget *window, const QString &message, const QString &information)
+{
+    Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(information);
+    alert.beginSheetModal(window, {});
+}
+
 }
 
 void NoteSaveAlerts::showSaveRefused(QWidget *window)
 {
-    Alert alert;
-    alert.setMessageText(localizedString(Table, QStringLiteral("autosave-failed-alert.message"),
-        QStringLiteral("Your changes to this entry could not be saved.")));
-    alert.setInformativeText(localizedString(Table, QStringLiteral("autosave-failed-alert.information"),
-        QStringLiteral("The journal library did not take them; the disk may be full. They stay in the editor, and "
-                       "Larkway tries again every 15 seconds.")));
-    alert.beginSheetModal(window, {});
+    showSaveSheet(window,
+        localizedString(Table, QStringLiteral("autosave-failed-alert.message"),
+            QStringLiteral("Your changes to this entry could not be saved.")),
+        localizedString(Table, QStringLiteral("autosave-failed-alert.information"),
+            QStringLiteral("The journal library did not take them; the disk may be full. They stay in the editor, "
+                           "and Larkway tries again every 15 seconds.")));
+}
+
+void NoteSaveAlerts::showKeptAsNewEntry(QWidget *window)
+{
+    showSaveSheet(window,
+        localizedString(Table, QStringLiteral("kept-as-new-entry-alert.message"),
+            QStringLiteral("Your changes were saved as a new entry.")),
+        localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information"),
+            QStringLiteral("Another window saved other changes to this entry while you edited it here. Both are "
+                           "kept: the entry holds the other window's, and this new entry holds yours.")));
 }
 
 bool NoteSaveAlerts::askToCloseAnyway()
@@ -37,6 +55,8 @@ bool NoteSaveAlerts::askToCloseAnyway()
     alert.addButton(
         localizedString(Table, QStringLiteral("entry-not-saved-alert.button.close"), QStringLiteral("Close Anyway")));
     alert.addButton(cancelTitle());
+    // A quit by a signal ends the program without it.
+    alert.setClosesWhenUnattended(true);
     return alert.runModal() == Alert::FirstButton;
 }
 
@@ -52,6 +72,7 @@ bool NoteSaveAlerts::askToKeepUnsavedEdits()
         localizedString(Table, QStringLiteral("unsaved-edits-alert.button.keep"), QStringLiteral("Keep Editing")));
     alert.addButton(localizedString(
         Table, QStringLiteral("unsaved-edits-alert.button.discard"), QStringLiteral("Discard Changes")));
-    // A box closed any other way keeps them.
+    // A box closed any other way keeps them, also one a quit by a signal closes.
+    alert.setClosesWhenUnattended(true);
     return alert.runModal() != Alert::SecondButton;
 }

@@ -40,6 +40,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+// Tells one stored text from another: the whole plain text, as the store keeps it for searches.
+size_t storedNoteTextHash(const QString &searchable)
+{
+    return qHash(searchable, 0);
+}
+
+}
 
 NoteViewControllerDelegate::~NoteViewControllerDelegate() = default;
 
@@ -306,6 +317,8 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
     m_representedNoteIdentifier = identifier;
     m_locationChosen = false;
     m_weatherKept = false;
+    m_changedElsewhere = false;
+    m_editsKeptApart = false;
 
     // An entry that cannot be read is no entry gone: it stays this editor's, blank and read-only,
     // so that nothing is saved over it or added again as a new entry.
@@ -339,6 +352,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
 
     m_folderIdentifier = note->folderIdentifier;
     m_storedFolderIdentifier = note->folderIdentifier;
+    m_storedTextHash = storedNoteTextHash(note->searchable);
     m_stamps[size_t(EditStamp::Folder)] = Clock::shared().monotonicMSecs();
     m_favorite = note->favorite;
     m_stamps[size_t(EditStamp::Favorite)] = Clock::shared().monotonicMSecs();
@@ -412,6 +426,8 @@ void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
     m_storedFolderIdentifier.clear();
     m_locationChosen = false;
     m_weatherKept = false;
+    m_changedElsewhere = false;
+    m_editsKeptApart = false;
 
     const QDateTime now = Clock::shared().now();
     m_dateCreated = now;
@@ -473,6 +489,24 @@ void NoteViewController::becomeNewNote()
     // The place and the weather are the entry's own, not the ones of the day it is added again.
     m_locationChosen = true;
     m_weatherKept = true;
+    m_changedElsewhere = false;
+}
+
+void NoteViewController::keepEditsApart(const QDateTime &now)
+{
+    m_representedNoteIdentifier.reset();
+    m_storedFolderIdentifier.clear();
+    becomeNewNote();
+    m_dateEdited = now;
+    m_editsKeptApart = true;
+}
+
+void NoteViewController::tellEditsKeptApart()
+{
+    QWidget *window = hostWindow();
+    if (!window || !window->isVisible() || QGuiApplication::modalWindow())
+        return;
+    NoteSaveAlerts::showKeptAsNewEntry(window);
 }
 
 // The display lines.
@@ -598,13 +632,32 @@ void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteId
         specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
         return;
     }
-    // The unsaved edits stay; only a move made elsewhere since the entry was loaded or saved is
-    // taken over, as it is newer than any journal change held here.
-    const std::optional<Note> stored = store().note(*m_representedNoteIdentifier);
-    if (stored && stored->folderIdentifier != m_storedFolderIdentifier) {
+    // The editor's own save tells it nothing new.
+    if (m_storing)
+        return;
+    // The unsaved edits stay. A move made elsewhere since the entry was loaded or saved is taken
+    // over, as it is newer than any journal change held here.
+    const QString identifier = *m_representedNoteIdentifier;
+    const std::optional<Note> stored = store().note(identifier);
+    if (!stored)
+        return;
+    if (stored->folderIdentifier != m_storedFolderIdentifier) {
         m_storedFolderIdentifier = stored->folderIdentifier;
         m_folderIdentifier = stored->folderIdentifier;
     }
+    const size_t storedText = storedNoteTextHash(stored->searchable);
+    if (storedText == m_storedTextHash)
+        return;
+    // Another window stored other text. With nothing typed here it is taken; typed edits are never
+    // written over it: the next save adds them as a new entry beside it.
+    if (m_text->isAsStored()) {
+        const std::optional<QByteArray> content = store().contentData(identifier);
+        if (content && m_text->show(*content)) {
+            m_storedTextHash = storedText;
+            return;
+        }
+    }
+    m_changedElsewhere = true;
 }
 
 void NoteViewController::noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers)
@@ -710,7 +763,15 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     const quint64 edits = m_edits;
     std::optional<Note> note;
     const auto save = [&] {
-        note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
+        // Text another window stored since this one loaded or saved the entry is not written over:
+        // these edits become a new entry. Found while large pictures were written ahead, once more.
+        for (int attempt = 0; attempt < 2 && !note; ++attempt) {
+            if (m_changedElsewhere && m_representedNoteIdentifier)
+                keepEditsApart(now);
+            note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
+            if (!m_changedElsewhere || !m_representedNoteIdentifier)
+                break;
+        }
         return note.has_value();
     };
     m_saving = true;
@@ -746,6 +807,7 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
 
     m_representedNoteIdentifier = note->identifier;
     m_storedFolderIdentifier = note->folderIdentifier;
+    m_storedTextHash = storedNoteTextHash(note->searchable);
     m_locationChosen = false;
     m_weatherKept = false;
     // Only what the save stored counts as stored: an attachment added meanwhile stays new.
@@ -753,6 +815,10 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
     m_tagAssignmentLog.markNewlyAssignedAsAlreadyAssigned();
     m_tagAssignmentLog.removeUnassigned();
     refreshTagsText();
+    if (std::exchange(m_editsKeptApart, false)) {
+        tellEditsKeptApart();
+        Q_EMIT editsKeptAsNewNote(note->identifier);
+    }
     return note;
 }
 
@@ -832,8 +898,14 @@ bool NoteViewController::executeSaveRequest(SaveRequest &request, const Note &no
         if (!prepared)
             return false;
         request.setPreparedSideFiles(std::move(prepared));
+        // Another window stored the entry meanwhile: the update would write over its text.
+        if (m_changedElsewhere && m_representedNoteIdentifier)
+            return false;
     }
-    return store().executeSaveRequest(request);
+    m_storing = true;
+    const bool stored = store().executeSaveRequest(request);
+    m_storing = false;
+    return stored;
 }
 
 bool NoteViewController::saveRepresentedNoteBeforeClosing()

@@ -136,6 +136,8 @@ public:
     void clearRepresentedNoteWithForceForNewNote(bool force);
     // Adds a new entry or updates the stored one when dirty; the saved entry, or none when there
     // was nothing to save, the store refused (the editor then stays dirty) or a save is running.
+    // Typed edits of an entry whose text another window stored since are added as a new entry
+    // instead (told on the window, and by editsKeptAsNewNote), never written over that text.
     // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
     // sheet while the event loop turns; the request that stores them is still one transaction.
     // Pictures attached from files were sealed then: the save stores second names of their files.
@@ -310,6 +312,9 @@ public:
 
 Q_SIGNALS:
     void dirtyChanged(bool dirty);
+    // Another window stored other text of the entry while this editor held typed edits of it: its save
+    // added them as this new entry beside it, rather than writing over the other window's.
+    void editsKeptAsNewNote(const QString &noteIdentifier);
     // The files given to addAttachmentFiles were read (or the reading was cancelled).
     void attachmentsRead();
 
@@ -332,9 +337,10 @@ private:
     void noteAttachmentStripDidReadFiles(NoteAttachmentStrip *) override { Q_EMIT attachmentsRead(); }
 
     // What the store and the geocoder say. An update of the shown entry reloads it when the editor
-    // holds no unsaved edits (with edits, only a move made elsewhere is taken over); a deletion tells
-    // the host, or turns unsaved edits into a new entry; renamed and deleted tags and a place found
-    // for the entry redraw their lines.
+    // holds no unsaved edits. With edits, a move made elsewhere is taken over, and so is other text
+    // stored elsewhere while nothing was typed here; typed edits are then kept, to be added as a new
+    // entry by the next save. A deletion tells the host, or turns unsaved edits into a new entry;
+    // renamed and deleted tags and a place found for the entry redraw their lines.
     void noteStoreObserverNotesUpdated(const QStringList &noteIdentifiers) override;
     void noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers) override;
     void noteStoreObserverTagUpdated() override { refreshTagsText(); }
@@ -363,6 +369,9 @@ private:
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh
     // identifiers, so that adding it never reuses what belongs to the stored entry.
     void becomeNewNote();
+    // The edits are no longer the stored entry's but a new entry's, edited now.
+    void keepEditsApart(const QDateTime &now);
+    void tellEditsKeptApart();
 
     std::optional<Note> addNote(const QDateTime &now);
     std::optional<Note> updateNote(const QDateTime &now);
@@ -406,8 +415,17 @@ private:
     ClockTimer *m_autosaveTimer = nullptr;
 
     std::optional<QString> m_representedNoteIdentifier;
-    // The journal the store held for the represented entry when it was loaded or last saved.
+    // The journal the store held for the represented entry when it was loaded or last saved, and a
+    // hash of its text then.
     QString m_storedFolderIdentifier;
+    size_t m_storedTextHash = 0;
+    // Another window stored other text of the entry while this one held typed edits: the next save
+    // adds them as a new entry.
+    bool m_changedElsewhere = false;
+    // The edits were made a new entry for that reason; told once it is stored.
+    bool m_editsKeptApart = false;
+    // The editor's own request is being executed: the store's notices of it are its own.
+    bool m_storing = false;
     // The user chose the location of the new entry (or removed it).
     bool m_locationChosen = false;
     // The weather field is the entry's own: a first save keeps it.

@@ -102,6 +102,9 @@ void NoteWindowController::windowDidLoad()
 {
     m_noteViewController->setDelegate(this);
     connect(m_noteViewController, &NoteViewController::dirtyChanged, this, &QWidget::setWindowModified);
+    // A new entry begins as one begun in a viewer: dated now, with today's weather and the current
+    // place. An entry given to the window replaces all of it.
+    m_noteViewController->clearRepresentedNoteWithForceForNewNote(true);
     placeWindow();
     m_noteViewController->makeContentTextViewFirstResponder();
 }

@@ -36,8 +36,8 @@ public:
 
     NoteViewController *noteViewController() const { return m_noteViewController; }
 
-    // Run once after the window is made: observes the editor, sizes and places the window, focuses
-    // the body text.
+    // Run once after the window is made: observes the editor, begins a new entry in it as a viewer
+    // does (the current place and today's weather), sizes and places the window, focuses the body text.
     void windowDidLoad();
     // Shows the window in front.
     void showWindow();

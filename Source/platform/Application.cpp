@@ -123,8 +123,24 @@ void Application::finishLaunchingWhenEventLoopRuns()
 
 void Application::terminate()
 {
-    if (m_terminating || (m_delegate && !m_delegate->applicationShouldTerminate()))
+    if (m_terminating || m_askingToTerminate)
         return;
+    if (m_delegate) {
+        const bool wasUnattended = m_unattended;
+        m_askingToTerminate = true;
+        const bool should = m_delegate->applicationShouldTerminate();
+        m_askingToTerminate = false;
+        if (m_terminating)
+            return;
+        if (!should) {
+            // Kept running by a question that a signal closed: that signal's quit is asked for now.
+            if (m_unattended && !wasUnattended) {
+                m_unattended = false;
+                terminateUnattended();
+            }
+            return;
+        }
+    }
     m_terminating = true;
     if (m_delegate)
         m_delegate->applicationWillTerminate();
@@ -140,7 +156,8 @@ void Application::terminateUnattended()
     // Nobody is there to answer: a question that holds up the quit under way (File > Quit asking
     // about the helper) closes unanswered, and that quit goes on.
     Q_EMIT terminatingUnattended();
-    if (m_terminating)
+    // A quit asking its question goes on from there once the question has closed.
+    if (m_terminating || m_askingToTerminate)
         return;
     terminate();
     // Refused: a later quit may be the user's own.

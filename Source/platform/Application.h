@@ -32,15 +32,16 @@ public:
     void finishLaunchingWhenEventLoopRuns();
 
     // Asks the delegate, then runs applicationWillTerminate and emits terminated(); later calls do
-    // nothing once the quit has begun.
+    // nothing once the quit has begun, nor while the delegate is being asked.
     void terminate();
     bool isTerminating() const { return m_terminating; }
     // The quit came from a signal or from the event loop ending on its own (the session ends):
     // nobody is there to answer a question, and a modal one would hold up the logout.
     bool isTerminatingUnattended() const { return m_unattended; }
     // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C) take the ordinary quit path. One that
-    // comes while a quit is under way makes it unattended: the question holding it up closes
-    // unanswered (terminatingUnattended) and the quit goes on.
+    // comes while a quit is under way, also one still asking whether to quit, makes it unattended: the
+    // question holding it up closes unanswered (terminatingUnattended) and the quit goes on; no
+    // second quit starts beside it.
     void terminateOnSignals();
 
     // A second launch: brings the visible windows forward (a modal one first), or, with none
@@ -90,6 +91,8 @@ private:
 
     ApplicationDelegate *m_delegate;
     bool m_terminating = false;
+    // The delegate is being asked whether to quit (it may show a question meanwhile).
+    bool m_askingToTerminate = false;
     bool m_terminated = false;
     bool m_unattended = false;
     bool m_terminatesOnRequest = false;

@@ -16,6 +16,7 @@ struct DatabaseError
         NotSqlCipher,           // the SQLite library answering is not SQLCipher
         InvalidKey,             // an encryption key that is not 64 bytes
         MissingIdentity,        // a record without primary key that was never stored
+        CommitRefused,          // the commit check refused the transaction
     };
 
     int code = 0;

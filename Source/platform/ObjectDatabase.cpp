@@ -309,8 +309,11 @@ bool ObjectDatabase::commitWrite()
 {
     if (!m_inWrite)
         return fail(DatabaseError::NoWriteTransaction, QStringLiteral("commit without a write transaction"));
+    const std::optional<QString> refused = m_commitCheck ? m_commitCheck() : std::nullopt;
     m_inWrite = false;
-    if (exec("COMMIT")) {
+    if (refused) {
+        fail(DatabaseError::CommitRefused, *refused);
+    } else if (exec("COMMIT")) {
         if (m_writeEnded)
             m_writeEnded(true);
         return true;

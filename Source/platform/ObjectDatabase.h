@@ -85,6 +85,9 @@ public:
     // Called each time a write transaction ends: with true once it committed, with false when it
     // was rolled back (cancelled, a failed commit, or still open when the database closes).
     void setWriteEndedHandler(std::function<void(bool committed)> handler) { m_writeEnded = std::move(handler); }
+    // Asked just before each commit: a reason refuses it, and the transaction is rolled back as a failed
+    // commit (DatabaseError::CommitRefused, with the reason for its message).
+    void setCommitCheck(std::function<std::optional<QString>()> check) { m_commitCheck = std::move(check); }
     // Called, on this connection's thread, each time a read or a write fails because the file is
     // damaged or cannot be read (DatabaseError::meansDamage); the operation fails all the same.
     void setDamageHandler(std::function<void(const DatabaseError &)> handler) { m_damaged = std::move(handler); }
@@ -134,6 +137,7 @@ private:
     QList<const RecordSchema *> m_schema;
     bool m_inWrite = false;
     std::function<void(bool)> m_writeEnded;
+    std::function<std::optional<QString>()> m_commitCheck;
     std::function<void(const DatabaseError &)> m_damaged;
     QHash<QByteArray, sqlite3_stmt *> m_statements;
     mutable DatabaseError m_lastError;

@@ -295,7 +295,13 @@ bool AppDelegate::applicationShouldTerminate()
               })
         || std::any_of(m_noteWindowControllers.cbegin(), m_noteWindowControllers.cend(),
             [](const NoteWindowController *controller) { return controller->noteViewController()->dirty(); });
-    return !unsaved || runUnsavedEntriesAlert();
+    if (!unsaved)
+        return true;
+    // Nobody is there to answer a quit by a signal (a logout): it ends with what could be stored.
+    const Application *application = Application::shared();
+    if (application && application->isTerminatingUnattended())
+        return true;
+    return runUnsavedEntriesAlert();
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -570,8 +576,8 @@ std::unique_ptr<WindowCover> AppDelegate::makeWindowCover(QMainWindow *window)
 
 void AppDelegate::saveAllNotes()
 {
-    // Entry windows first: an entry edited in an entry window and in a viewer window then keeps the
-    // viewer's text.
+    // Entry windows first: where an entry window and a viewer both hold typed edits of one entry, the
+    // entry keeps the entry window's and the viewer's are added beside it as a new entry.
     for (NoteWindowController *controller : std::as_const(m_noteWindowControllers))
         controller->saveNoteAction();
     for (WindowController *controller : std::as_const(m_windowControllers))
@@ -627,7 +633,11 @@ bool AppDelegate::runUnsavedEntriesAlert()
     alert.addButton(
         localizedString(table, QStringLiteral("unsaved-entries-alert.button.quit"), QStringLiteral("Quit Anyway")));
     alert.addButton(localizedString(table, QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")));
-    return alert.runModal() == Alert::FirstButton;
+    // A signal while it shows closes it: that quit asks nothing and goes on.
+    alert.setClosesWhenUnattended(true);
+    const int response = alert.runModal();
+    const Application *application = Application::shared();
+    return response == Alert::FirstButton || (application && application->isTerminatingUnattended());
 }
 
 // The jobs kept apart

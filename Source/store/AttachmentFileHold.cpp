@@ -55,6 +55,8 @@ AttachmentFileHold::AttachmentFileHold(const QString &attachmentDirectoryPath, c
         if (IdentifierPrefixes::isIdentifier(identifier, IdentifierPrefixes::attachment()))
             m_paths << dataPath(identifier) << thumbnailPath(identifier);
     }
+    if (!m_paths.isEmpty())
+        m_claim = TemporaryClaim::on(m_directoryPath);
     HeldFiles &held = heldFiles();
     const QMutexLocker lock(&held.mutex);
     for (const QString &path : std::as_const(m_paths))

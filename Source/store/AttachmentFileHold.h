@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
+
+class TemporaryClaim;
 
 // The files of the attachments of an entry shown in an editor, still sealed, read when asked and never
 // held open: an entry with thousands of pictures costs no descriptor each. While a hold lives, the
@@ -53,4 +56,7 @@ private:
 
     QString m_directoryPath;
     QStringList m_paths;
+    // Taken while the hold lives, so that a disk filled meanwhile does not keep its folder from being
+    // made when a file must be kept.
+    std::shared_ptr<TemporaryClaim> m_claim;
 };

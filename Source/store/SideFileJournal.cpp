@@ -8,6 +8,7 @@
 #include "store/TemporaryClaim.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -102,8 +103,10 @@ void SideFileJournal::setDatabase(ObjectDatabase *database)
     // Removals not yet made keep their records: the next open carries them out.
     m_remover->stop();
     m_background.clear();
-    if (m_database)
+    if (m_database) {
         m_database->setWriteEndedHandler({});
+        m_database->setCommitCheck({});
+    }
     for (const PendingFileChange &change : std::as_const(m_staged))
         deleteTemporary(change);
     m_staged.clear();
@@ -112,8 +115,25 @@ void SideFileJournal::setDatabase(ObjectDatabase *database)
     for (std::shared_ptr<TemporaryClaim> &claim : m_claims)
         claim.reset();
     m_database = database;
-    if (m_database)
+    if (m_database) {
         m_database->setWriteEndedHandler([this](bool committed) { writeEnded(committed); });
+        m_database->setCommitCheck([this] { return missingTemporary(); });
+    }
+}
+
+std::optional<QString> SideFileJournal::missingTemporary() const
+{
+    for (const PendingFileChange &change : m_staged) {
+        const QString &directory = directoryPath(Directory(change.directory));
+        if (change.temporaryName.isEmpty() || directory.isEmpty())
+            continue;
+        const QString path = directory + QLatin1Char('/') + change.temporaryName;
+        if (::access(QFile::encodeName(path).constData(), F_OK) != 0) {
+            return QStringLiteral("The file written for %1 is gone (%2): %3")
+                .arg(change.fileName, QString::fromLocal8Bit(std::strerror(errno)), path);
+        }
+    }
+    return std::nullopt;
 }
 
 const QString &SideFileJournal::directoryPath(Directory directory) const
@@ -297,9 +317,13 @@ bool SideFileJournal::apply(const PendingFileChange &change, QStringList &touche
         touchedDirectories << path;
     if (!change.temporaryName.isEmpty()) {
         const QByteArray temporary = QFile::encodeName(directory.filePath(change.temporaryName));
-        // Gone: put in place before (a record kept after a crash).
-        if (::access(temporary.constData(), F_OK) != 0)
-            return true;
+        // Gone when carried out again: put in place before (a record kept after a crash). Gone at the
+        // commit (the commit's check just missed it): the file is not in place, and the record stays.
+        if (::access(temporary.constData(), F_OK) != 0) {
+            if (!again)
+                qWarning().noquote() << "SideFileJournal: the file written for" << change.fileName << "is gone";
+            return again;
+        }
         return std::rename(temporary.constData(), QFile::encodeName(directory.filePath(change.fileName)).constData())
             == 0;
     }

@@ -21,7 +21,8 @@ class TemporaryClaim;
 // Ties the side files of a library (content, attachment and thumbnail files) to the write
 // transaction that changes their records. A new or rewritten file is written, synced, as a
 // temporary beside its target and put in place only when the transaction commits; a removal waits
-// for the commit; a rolled-back transaction leaves every file as it was. Each change is recorded
+// for the commit; a rolled-back transaction leaves every file as it was. A transaction one of whose
+// temporaries is gone does not commit. Each change is recorded
 // (PendingFileChange) in the same transaction, so that the changes of a committed transaction are
 // carried out when the library opens again, even when the program stopped right after the commit.
 // Removals staged as background ones are carried out after the commit on a worker thread; their
@@ -113,6 +114,9 @@ public:
 
 private:
     void writeEnded(bool committed);
+    // Why the open write transaction must not commit: a temporary staged to replace a file is gone (taken
+    // by a tidy of another process, or by hand), and the commit would name a file never put in place.
+    std::optional<QString> missingTemporary() const;
     bool forgetSettled();
     // Records a change whose temporary (if any) is already written; no temporary means a removal.
     bool stageRecord(

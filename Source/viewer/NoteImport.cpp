@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/NoteImport.h"
 
-#include "editor/PreparationRunner.h"
 #include "platform/Clock.h"
 #include "platform/Progress.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
+#include "shared/PreparationRunner.h"
 #include "store/NoteManager.h"
 #include "store/Paperclips.h"
 #include "store/PreparedSideFiles.h"
@@ -159,7 +159,7 @@ void NoteImport::run(const QStringList &paths)
     do {
         conversion->frozenNow = Clock::shared().isFrozen() ? std::optional(Clock::shared().now()) : std::nullopt;
         std::shared_ptr<PreparedSideFiles> prepared = PreparationRunner::run(
-            [conversion](const std::function<void(int, int)> &report) { return conversion->convertPart(report); },
+            [conversion](const PreparationControl &control) { return conversion->convertPart(control.progress); },
             progress);
         m_skipped.append(std::exchange(conversion->refused, {}));
         store(*conversion, std::move(prepared));

@@ -157,8 +157,18 @@ void WindowController::windowDidLoad()
     // " — Larkway" to any title that does not end with the name.
     setWindowTitle(QStringLiteral("[*]Larkway"));
 
-    if (m_noteViewController)
+    if (m_noteViewController) {
         connect(m_noteViewController, &NoteViewController::dirtyChanged, this, &QWidget::setWindowModified);
+        // Edits added as a new entry beside the one another window stored: the list selects the
+        // entry the editor shows, once the save is over (it may have been made for a selection).
+        connect(
+            m_noteViewController, &NoteViewController::editsKeptAsNewNote, this,
+            [this](const QString &identifier) {
+                if (m_noteViewController->representedNoteIdentifier() == identifier)
+                    m_listViewController->selectNotesWithIdentifiersScrollSelectionToVisible({ identifier }, true);
+            },
+            Qt::QueuedConnection);
+    }
     if (SplitViewItem *item = sourceSplitViewItem())
         connect(item, &SplitViewItem::collapsedChanged, this, &WindowController::sourceCollapsedChanged);
     // The list keeps its sort and search in the window's state.

@@ -427,12 +427,14 @@ private Q_SLOTS:
         const QStringList before = m_world->store.noteIdentifiers(m_journalB).value();
 
         Alert::Script script; // no alert may show
-        const auto [turned, longest]
+        const auto [turned, longest, longestWall]
             = TestSupport::TimerTurns::during([&] { editor.copyToFolderWithIdentifier(m_journalB); });
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
         QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,
-            qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+            qPrintable(QStringLiteral("a step of %1 ms of CPU (the longest by the clock: %2 ms)")
+                           .arg(longest / 1e6)
+                           .arg(longestWall.wallNs / 1e6)));
         QCOMPARE(windowed.window.findChildren<ProgressViewController *>().size(), sheets + 1);
         QStringList copies = m_world->store.noteIdentifiers(m_journalB).value();
         for (const QString &earlier : before)

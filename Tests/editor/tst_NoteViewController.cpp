@@ -930,12 +930,11 @@ private Q_SLOTS:
 
         // Dirty: the edits stay, but a move made by the entry list is taken over.
         type(*editor, " Mine.");
-        updateElsewhere("Theirs.");
-        QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine."));
         SaveRequest move;
         move.moveNotes({ identifier }, Trash);
         QVERIFY(m_world->store.executeSaveRequest(move));
         QCOMPARE(editor->currentFolderIdentifier(), Trash);
+        QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine."));
         QVERIFY(editor->dirty());
         QVERIFY(editor->saveRepresentedNote());
         QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Trash);
@@ -946,6 +945,19 @@ private Q_SLOTS:
         type(*editor, "!");
         QVERIFY(editor->saveRepresentedNote());
         QCOMPARE(m_world->store.note(identifier)->folderIdentifier, Unfiled);
+
+        // Dirty: text stored elsewhere meanwhile is not written over; the edits are added beside it.
+        type(*editor, " More.");
+        updateElsewhere("Theirs.");
+        QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine.! More."));
+        QVERIFY(editor->dirty());
+        const std::optional<Note> kept = editor->saveRepresentedNote();
+        QVERIFY(kept && kept->identifier != identifier);
+        QCOMPARE(editor->representedNoteIdentifier(), kept->identifier);
+        QCOMPARE(m_world->storedText(identifier), QString("Theirs."));
+        QCOMPARE(m_world->storedText(kept->identifier), QString("Changed elsewhere. Mine.! More."));
+        QCOMPARE(m_world->store.note(kept->identifier)->folderIdentifier, Unfiled);
+        QCOMPARE(m_world->store.note(kept->identifier)->dateCreated, m_world->store.note(identifier)->dateCreated);
     }
 
     void theShownEntryDeletedElsewhere_data()

@@ -10,15 +10,18 @@
 #include "shared/widgets/TextFormatActions.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "support/EditorFixture.h"
+#include "weather/WeatherWrapper.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QWindow>
 
@@ -276,6 +279,95 @@ private Q_SLOTS:
         editor.specifyRepresentedNoteIdentifier(*editor.representedNoteIdentifier());
         editor.contentTextView()->selectAll();
         QVERIFY(TextFormatActions::isChecked(editor.contentTextView(), TextFormatActions::Command::Bold));
+    }
+
+    void changesThatLeaveTheTextAsItWas_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("an input method's commit of nothing") << "commit nothing" << false;
+        QTest::newRow("an input method composing, then giving up") << "compose" << false;
+        QTest::newRow("a format applied again") << "same format" << false;
+        QTest::newRow("a word replaced by itself") << "same word" << false;
+        QTest::newRow("an input method's commit") << "commit" << true;
+        QTest::newRow("a word replaced by another as long") << "other word" << true;
+    }
+    // A change that leaves the text and its formatting as they were (what an input method sends as
+    // the focus leaves the text, a format given again) is no edit: the entry stays unmarked and
+    // nothing is saved. Typing after it is an edit all the same.
+    void changesThatLeaveTheTextAsItWas()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, edits);
+        const auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        NoteViewController &editor = *window->noteViewController();
+        ContentTextView *view = editor.contentTextView();
+        editor.makeContentTextViewFirstResponder();
+        const auto inputMethod = [view](const QString &preedit, const QString &commit) {
+            QInputMethodEvent event(preedit, {});
+            event.setCommitString(commit);
+            QCoreApplication::sendEvent(view, &event);
+        };
+        // "Windowed" of "Windowed words."
+        QTextCursor word(view->document());
+        word.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+        QSignalSpy changes(view->document(), &QTextDocument::contentsChange);
+        if (change == "commit nothing") {
+            inputMethod({}, {});
+        } else if (change == "compose") {
+            inputMethod("wo", {});
+            inputMethod("wor", {});
+            inputMethod({}, {});
+        } else if (change == "same format") {
+            word.mergeCharFormat(word.charFormat());
+        } else if (change == "same word") {
+            word.insertText("Windowed");
+        } else if (change == "commit") {
+            inputMethod({}, "Yes ");
+        } else {
+            word.insertText("Windwoed");
+        }
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(editor.dirty(), edits);
+        QCOMPARE(window->isWindowModified(), edits);
+        QCOMPARE(editor.isAutosavePending(), edits);
+
+        type(editor, "Then typed. ");
+        QVERIFY(editor.dirty());
+        QVERIFY(editor.saveRepresentedNote());
+    }
+
+    // An entry window begins its new entry as a viewer begins one: dated now, in the journal for new
+    // entries, with today's weather and the current place on its information line before any save.
+    void aNewEntryInItsOwnWindowTakesThePlaceAndWeather()
+    {
+        m_world->setTodaysWeather("rain", "Rain all day.");
+        m_world->locationSource->fix(52.52, 13.40);
+        const auto cleanUp = qScopeGuard([this] {
+            m_world->clearWeather();
+            m_world->locationSource->fix(0, 0);
+        });
+        NoteViewController viewer(m_world->services());
+        viewer.clearRepresentedNoteWithForceForNewNote(true);
+
+        NoteWindowController window(new NoteViewController(m_world->services()));
+        window.windowDidLoad();
+        NoteViewController &editor = *window.noteViewController();
+        QVERIFY(!editor.representedNoteIdentifier());
+        QVERIFY(!editor.dirty());
+        QCOMPARE(editor.currentLatitude(), 52.52);
+        QCOMPARE(editor.currentLongitude(), 13.40);
+        QCOMPARE(WeatherWrapper::synopsisFromField(editor.currentWeather()), QString("22° Rainy"));
+        QCOMPARE(editor.infoTextField()->text(), viewer.infoTextField()->text());
+        QCOMPARE(editor.currentFolderIdentifier(), viewer.currentFolderIdentifier());
+        QCOMPARE(editor.currentDateCreated(), Clock::shared().now());
+
+        type(editor, "Begun in its own window.");
+        const std::optional<Note> note = editor.saveRepresentedNote();
+        QVERIFY(note);
+        QCOMPARE(note->latitude, 52.52);
+        QCOMPARE(WeatherWrapper::synopsisFromField(note->weather), QString("22° Rainy"));
     }
 
     // The Entry menu opens the tag popover and the location picker of the shown entry.

@@ -317,12 +317,14 @@ private Q_SLOTS:
         list->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, false);
 
         Alert::Script script; // no alert may show
-        const auto [turned, longest]
+        const auto [turned, longest, longestWall]
             = TestSupport::TimerTurns::during([&] { list->copySelectedNotesToFolderWithIdentifier(m_journal); });
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
         QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,
-            qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+            qPrintable(QStringLiteral("a step of %1 ms of CPU (the longest by the clock: %2 ms)")
+                           .arg(longest / 1e6)
+                           .arg(longestWall.wallNs / 1e6)));
         QCOMPARE(sheetsOf(*list).size(), 1);
         const QStringList copies = store.noteIdentifiers(m_journal).value();
         QCOMPARE(copies.size(), 1);

@@ -1272,10 +1272,13 @@ private Q_SLOTS:
     void summaryLinesFollowTheRow()
     {
         const QString id = m_library->addEntries({ { Unfiled, "a short summary", "", local(2016, 3, 1) } }).first();
+        // Every list shot was shown: two lists never painted would compare alike.
+        bool allShown = true;
         const auto shot = [&](ListViewController &list, int width) {
             list.resize(width, 300);
             list.show();
-            QTest::qWaitForWindowExposed(&list);
+            if (!QTest::qWaitForWindowExposed(&list))
+                allShown = false;
             list.setRepresentedFolderIdentifier(Unfiled);
             list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
             QTest::qWait(0);
@@ -1283,15 +1286,22 @@ private Q_SLOTS:
         };
         ListViewController list(m_library->store());
         const QImage before = shot(list, 320);
+        QVERIFY(allShown);
 
         Note note = *m_library->store().note(id);
         note.summary = QStringLiteral("a summary long enough to wrap onto a second line and a third, and then some more");
         QVERIFY(saveChanged(note));
         const QImage changed = shot(list, 320);
+        QVERIFY(allShown);
         QVERIFY(changed != before);
         ListViewController fresh(m_library->store());
-        QCOMPARE(changed, shot(fresh, 320));
-        QCOMPARE(shot(list, 260), shot(fresh, 260));
+        const QImage freshWide = shot(fresh, 320);
+        QVERIFY(allShown);
+        QCOMPARE(changed, freshWide);
+        const QImage narrow = shot(list, 260);
+        const QImage freshNarrow = shot(fresh, 260);
+        QVERIFY(allShown);
+        QCOMPARE(narrow, freshNarrow);
     }
 
     // The table works out where rows are from the headers alone: every row's place, the row at a

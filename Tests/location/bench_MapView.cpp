@@ -132,7 +132,10 @@ QList<double> drawingAlone(MapTileLoader &loader, const QList<MapTileKey> &keys)
         return frames;
     view.resize(1280, 800);
     view.show();
-    QTest::qWaitForWindowExposed(&view);
+    if (!QTest::qWaitForWindowExposed(&view)) {
+        std::fprintf(stderr, "The tiles' view was never shown.\n");
+        return frames;
+    }
     for (int step = 0; step < panSteps; ++step) {
         QElapsedTimer timer;
         timer.start();
@@ -159,6 +162,10 @@ int main(int argc, char **argv)
         map.setZoomLevel(15);
         map.setCenterCoordinate(portree);
         map.show();
+        if (!QTest::qWaitForWindowExposed(&map)) {
+            std::fprintf(stderr, "The map was never shown.\n");
+            return 1;
+        }
         // Fill the cache: pan once and zoom once, fetching every view on the way.
         auto settleAll = [&] {
             QElapsedTimer wait;
@@ -211,7 +218,10 @@ int main(int argc, char **argv)
         map.setZoomLevel(15);
         map.setCenterCoordinate(portree);
         map.show();
-        QTest::qWaitForWindowExposed(&map);
+        if (!QTest::qWaitForWindowExposed(&map)) {
+            std::fprintf(stderr, "The map was never shown.\n");
+            return 1;
+        }
         app.measuring = true;
         const QList<double> pan = panFrames(map, true);
         // The settled view: wait until every visible tile is held, noting when the last answer came.

@@ -14,6 +14,8 @@
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
 #include "support/HelperProcess.h"
+#include "support/ProcessEnd.h"
+#include "support/TestSupport.h"
 #include "support/XvfbDesktop.h"
 
 #include <QCheckBox>
@@ -25,6 +27,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -286,8 +289,16 @@ private Q_SLOTS:
             runX11Tool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+q") });
         }
         QTRY_VERIFY_WITH_TIMEOUT(questionShows(), 60000);
-        ::kill(pid_t(larkway.processId()), SIGTERM);
+        // It ends within the 5 s it promises, less what a busy machine adds by keeping its thread from a
+        // processor (and three times that under AddressSanitizer, which slows every step).
+        constexpr qint64 promisedNs = 5'000'000'000 * (TestSupport::addressSanitizer ? 3 : 1);
+        const std::optional<TestSupport::ProcessEnd> end
+            = TestSupport::ProcessEnd::afterSignal(larkway.processId(), SIGTERM, 120000);
+        QVERIFY2(end, "larkway did not end after SIGTERM");
         QVERIFY(larkway.waitForFinished(60000));
+        qInfo("ended %.2f s after SIGTERM, %.2f s of it waiting for a processor", end->wallNs / 1e9,
+            end->waitedForProcessorNs / 1e9);
+        QVERIFY2(end->ownNs() < promisedNs, qPrintable(QStringLiteral("%1 ms").arg(end->ownNs() / 1'000'000)));
         QCOMPARE(larkway.exitStatus(), QProcess::NormalExit);
         QCOMPARE(larkway.exitCode(), 0);
 

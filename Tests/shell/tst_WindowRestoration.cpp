@@ -28,19 +28,26 @@
 #include "support/EditorFixture.h"
 #include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
+#include "support/TestSupport.h"
 #include "viewer/NoteSplitViewController.h"
 #include "viewer/PlacardViewController.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -444,6 +451,65 @@ private Q_SLOTS:
         run.quit();
         QVERIFY(run.application.isTerminating());
         QCOMPARE(alerts.records().size(), 2);
+    }
+
+    void aSignalQuitAsksNothingAboutUnsavedEdits_data()
+    {
+        QTest::addColumn<bool>("whileAsking");
+        QTest::newRow("the quit's question shows") << true;
+        QTest::newRow("no question shows") << false;
+    }
+    // A signal (a logout) while the quit asks about edits the library refuses closes that question
+    // unanswered and ends the program without a second one; a signal with no question showing asks
+    // none. Nobody is there to answer: the edits are not stored.
+    void aSignalQuitAsksNothingAboutUnsavedEdits()
+    {
+        QFETCH(bool, whileAsking);
+        // The signals reach the first application object of a process only.
+        if (!TestSupport::isTestChild()) {
+            const TestSupport::ChildRun child = TestSupport::runTestFunctionInChild(
+                QString::fromLatin1(QTest::currentTestFunction()) + ':' + QString::fromLatin1(QTest::currentDataTag()));
+            QVERIFY2(!child.crashed && child.exitCode == 0, child.output.constData());
+            return;
+        }
+        Run run;
+        WindowController *window = unsavedEntryWindow(run);
+        const QString identifier = *window->noteViewController()->representedNoteIdentifier();
+        QSignalSpy terminated(&run.application, &Application::terminated);
+        run.application.terminateOnSignals();
+        qsizetype mostShown = 0;
+        bool signalled = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QList<QMessageBox *> shown;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    shown << box;
+            }
+            mostShown = std::max(mostShown, shown.size());
+            if (!shown.isEmpty() && !signalled) {
+                signalled = true;
+                ::raise(SIGTERM);
+            }
+            // A question more would hold the test as it holds a logout.
+            if (shown.size() > (whileAsking ? 1 : 0)) {
+                for (QMessageBox *box : shown)
+                    box->done(0);
+            }
+        });
+        watch.start();
+        if (whileAsking) {
+            run.quit();
+        } else {
+            signalled = true;
+            ::raise(SIGTERM);
+        }
+        QTRY_COMPARE(terminated.count(), 1);
+        watch.stop();
+        QCOMPARE(mostShown, whileAsking ? 1 : 0);
+        QVERIFY(run.application.isTerminatingUnattended());
+        QCOMPARE(run.store.note(identifier)->searchable, QString());
     }
 
     // A window closed before the quit stays closed.

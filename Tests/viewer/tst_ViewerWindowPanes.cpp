@@ -290,8 +290,9 @@ private Q_SLOTS:
     }
 
     // An entry edited both in an entry window and in a viewer window: saving every editor stores
-    // the entry window's text first and the viewer's last, so the viewer's text is the one kept.
-    void savingEveryEditorEndsWithTheViewers()
+    // the entry window's text in the entry first; the viewer's is not written over it but added
+    // beside it as a new entry, which the viewer's list then selects. Both texts are kept.
+    void savingEveryEditorKeepsBothWindowsText()
     {
         const QString journal = addJournal("Both windows");
         const QString entry = addEntry(journal, "Shared");
@@ -307,9 +308,19 @@ private Q_SLOTS:
 
         type(*own->noteViewController(), " in its own window");
         type(*viewer->noteViewController(), " in the viewer");
+        Alert::Script alerts;
+        alerts.answer(Alert::FirstButton);
         m_delegate->saveAllNotes();
-        QCOMPARE(m_world->storedText(entry), QString("Shared in the viewer"));
+        QCOMPARE(m_world->storedText(entry), QString("Shared in its own window"));
+        QVERIFY(!own->noteViewController()->dirty());
         QVERIFY(!viewer->noteViewController()->dirty());
+        const std::optional<QString> added = viewer->noteViewController()->representedNoteIdentifier();
+        QVERIFY(added && *added != entry);
+        QCOMPARE(m_world->storedText(*added), QString("Shared in the viewer"));
+        QCOMPARE(m_world->store.note(*added)->folderIdentifier, journal);
+        QTRY_COMPARE(viewer->selectedNoteIdentifiers(), QStringList { *added });
+        QCOMPARE(alerts.records().size(), 1);
+        QCOMPARE(alerts.records().first().messageText, QString("Your changes were saved as a new entry."));
 
         own->close();
         if (viewerGuard)

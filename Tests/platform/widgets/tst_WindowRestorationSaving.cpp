@@ -74,6 +74,7 @@ struct Fixture
     TextOwner owner;
     QWidget window;
     std::unique_ptr<WindowRestoration> restoration = std::make_unique<WindowRestoration>();
+    bool shown = false; // the window was exposed: each test looks
 
     Fixture()
     {
@@ -81,7 +82,7 @@ struct Fixture
         restoration->setStateSealer(gate.source(), {});
         window.setObjectName(QStringLiteral("Window:1"));
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        shown = QTest::qWaitForWindowExposed(&window);
         restoration->setRestorable(&window, QStringLiteral("Window"), &owner);
     }
     QString path() const { return directory.filePath(QStringLiteral("state/Windows.cbor")); }
@@ -135,6 +136,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, byTimer);
         Fixture fixture;
+        QVERIFY(fixture.shown);
         fixture.owner.text = QStringLiteral("first");
         fixture.gate.closed = true;
         if (byTimer)
@@ -154,6 +156,7 @@ private Q_SLOTS:
     void aBurstEndsInOneWriteOfTheNewest()
     {
         Fixture fixture;
+        QVERIFY(fixture.shown);
         QVERIFY(fixture.holdWriteOf(QStringLiteral("0")));
         QVERIFY(!fixture.gate.heldOnMainThread);
         fixture.gate.closed = false;
@@ -183,6 +186,7 @@ private Q_SLOTS:
     {
         QFETCH(int, path);
         Fixture fixture;
+        QVERIFY(fixture.shown);
         QVERIFY(fixture.holdWriteOf(QStringLiteral("old")));
         QVERIFY(!fixture.gate.heldOnMainThread);
         fixture.gate.closed = false;
@@ -216,6 +220,7 @@ private Q_SLOTS:
     void aStateThatCannotBeSealedIsLeftOut()
     {
         Fixture fixture;
+        QVERIFY(fixture.shown);
         fixture.gate.canSeal = false;
         fixture.owner.text = QStringLiteral("private words");
         fixture.restoration->saveInBackground();
