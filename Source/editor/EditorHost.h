@@ -29,8 +29,8 @@ public:
     virtual std::unique_ptr<StoreJob> makeStoreJob(QWidget *pane, const QString &activityReason) = 0;
     // Journal choosers reading this store.
     virtual std::unique_ptr<FolderMenuBuilder> makeFolderMenuBuilder(NoteManager &store) = 0;
-    // Prints the stored entries; false when nothing was printed.
-    virtual bool printNotes(const QStringList &noteIdentifiers, QPrinter &printer) = 0;
+    // Prints the stored entries, under a progress sheet on the pane's window; false when nothing was printed.
+    virtual bool printNotes(const QStringList &noteIdentifiers, QPrinter &printer, QWidget *pane) = 0;
     // The privacy shield's cover of the window.
     virtual std::unique_ptr<WindowCover> makeWindowCover(QMainWindow *window) = 0;
 

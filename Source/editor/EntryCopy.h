@@ -1,35 +1,66 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "shared/PreparationRunner.h"
 #include "store/NoteManager.h"
-#include "store/SaveRequest.h"
+#include "store/UncopiedNote.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// A copy of entries into a journal as the windows make it: one CopyNotes request. When the files it
-// reads and writes are large, they are read, sealed afresh and written on a worker first
-// (PreparationRunner) while the window's event loop turns under the job's sheet; the request then
-// stores them as they are.
+#include <optional>
+
+// A copy of entries into a journal as the windows make it: CopyNotes requests. The sources' records
+// and the sizes of their files are read on a worker first (PreparationRunner); when the files are
+// large, they are read, sealed afresh and written on a worker too, while the window's event loop
+// turns under the job's sheet, and the request then stores them as they are. A source that changed
+// meanwhile is made ahead again, by a further request.
 class EntryCopy
 {
 public:
     // Copies of more than this many bytes of files are made ahead on a worker, under a sheet:
     // opening and sealing them again on the window's thread would hold it for over 100 ms.
     static constexpr qint64 LongCopyBytes = qint64(16) * 1024 * 1024;
+    // How often a copy is made ahead again of sources that keep changing while it is made.
+    static constexpr int Rounds = 3;
+
+    enum class Outcome
+    {
+        Copied, // every entry but those in uncopied
+        Refused, // the library did not take the copy, or its records could not be read: nothing was copied
+        NotWritten, // a file could not be written ahead (failureReason says why): nothing was copied
+        Stopped, // the program quits: nothing more is copied
+    };
 
     EntryCopy(NoteManager &store, const QStringList &noteIdentifiers, const QString &folderIdentifier);
 
-    // The copy is made ahead, and so wants a sheet.
-    bool isLarge() const { return m_preparation.prepare && m_preparation.byteCount > LongCopyBytes; }
-    // Makes the copy (inside the job, when there is one); false when the store refused it or a file
-    // could not be written ahead, and nothing was copied.
-    bool execute();
+    // Reads what is to be copied on a worker, while the window's event loop turns with the user's
+    // input held back; false when the program quits meanwhile. Made by execute when not before.
+    bool plan();
+    // Once planned: the copy is made ahead, and so wants a sheet.
+    bool isLarge() const;
+    // Makes the copy (inside the job, when there is one). input: whether the user's input is taken
+    // while it runs on a worker (a sheet stands on the window).
+    Outcome execute(PreparationRunner::Input input);
     // Once executed: the copies made and the entries left out.
-    const SaveTransaction &transaction() const { return m_request.transaction(0); }
+    const QStringList &copiedIdentifiers() const { return m_copied; }
+    const QList<UncopiedNote> &uncopied() const { return m_uncopied; }
+    // The system's words for a file not written.
+    const QString &failureReason() const { return m_failureReason; }
 
 private:
+    bool planPending(PreparationRunner::Input input);
+    // One round: plan (unless planned), make ahead when large, store; none when it stored. The
+    // sources that changed while they were made ahead are left pending.
+    std::optional<Outcome> copyPending(PreparationRunner::Input input);
+
     NoteManager &m_store;
-    SaveRequest m_request;
-    NoteManager::CopyPreparation m_preparation;
+    QString m_folderIdentifier;
+    QStringList m_pending;
+    std::optional<NoteManager::CopyPlan> m_plan;
+    QStringList m_copied;
+    QList<UncopiedNote> m_uncopied;
+    QList<UncopiedNote> m_changed; // the pending sources, as the last round left them out
+    QString m_failureReason;
 };

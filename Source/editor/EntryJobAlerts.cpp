@@ -64,6 +64,17 @@ void EntryJobAlerts::setUpRefusal(Alert &alert, Job job, const std::optional<QSt
     }
 }
 
+void EntryJobAlerts::setUpUnwrittenCopy(Alert &alert, const std::optional<QString> &journalName, const QString &reason)
+{
+    alert.setMessageText(failedMessage(Job::Copy, journalName));
+    alert.setInformativeText(reason.isEmpty()
+            ? ViewerTexts::viewer("copying-entries-unwritten-alert.information.unexplained",
+                "The copies' files could not be written. Nothing was copied.")
+            : StringExtensions::fillFormat(ViewerTexts::viewer("copying-entries-unwritten-alert.information",
+                                               "The copies' files could not be written: %@. Nothing was copied."),
+                reason));
+}
+
 void EntryJobAlerts::setUpIncompleteCopy(
     Alert &alert, const std::optional<QString> &journalName, const QList<UncopiedNote> &uncopied, qsizetype copied)
 {

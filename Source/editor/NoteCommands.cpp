@@ -91,30 +91,47 @@ void NoteCommands::copyToFolderWithIdentifier(const QString &folderIdentifier)
         return;
     EntryCopy copy(m_store, { *identifier }, folderIdentifier);
     const QPointer<NoteViewController> editor(&m_editor);
-    bool copied = false;
-    // Large pictures are copied on a worker under the window's sheet, as a large save is.
+    // What it copies is read on a worker; large pictures are copied on a worker under the window's
+    // sheet, as a large save is. The window may close meanwhile.
+    if (!copy.plan() || !editor)
+        return;
+    EntryCopy::Outcome copied = EntryCopy::Outcome::Refused;
     if (const std::unique_ptr<StoreJob> job
         = copy.isLarge() ? m_editor.makeStoreJob(QStringLiteral("Copying Notes")) : nullptr) {
         job->setSheet(EntryJobAlerts::progressTitle(
                           EntryJobAlerts::Job::Copy, EntryJobAlerts::journalName(m_store, folderIdentifier)),
             1);
-        copied = job->run([&copy] { return copy.execute(); });
+        job->run([&copy, &copied] {
+            copied = copy.execute(PreparationRunner::Input::Taken);
+            return copied == EntryCopy::Outcome::Copied;
+        });
     } else {
-        copied = copy.execute();
+        copied = copy.execute(PreparationRunner::Input::HeldBack);
     }
-    // The window may have closed while its sheet stood.
     if (!editor)
         return;
-    if (!copied) {
+    switch (copied) {
+    case EntryCopy::Outcome::Copied:
+        break;
+    case EntryCopy::Outcome::Refused:
         showCopyFailedAlert(folderIdentifier);
+        return;
+    case EntryCopy::Outcome::NotWritten: {
+        Alert alert;
+        EntryJobAlerts::setUpUnwrittenCopy(
+            alert, EntryJobAlerts::journalName(m_store, folderIdentifier), copy.failureReason());
+        showAlert(alert);
+        return;
+    }
+    case EntryCopy::Outcome::Stopped:
+        // The program quits.
         return;
     }
     // An entry whose files cannot be read whole is not copied.
-    const SaveTransaction &made = copy.transaction();
-    if (!made.uncopiedNotes.isEmpty()) {
+    if (!copy.uncopied().isEmpty()) {
         Alert alert;
         EntryJobAlerts::setUpIncompleteCopy(alert, EntryJobAlerts::journalName(m_store, folderIdentifier),
-            made.uncopiedNotes, made.returnedNoteIdentifiers.size());
+            copy.uncopied(), copy.copiedIdentifiers().size());
         showAlert(alert);
     }
 }
@@ -245,6 +262,8 @@ void NoteCommands::locationAction()
 
     auto *popover = new Popover(&m_editor);
     popover->setContentWidget(picker);
+    // The arrow continues the picker's edge beside it, not its background.
+    popover->setArrowColor(LocationViewController::edgeColor());
     QObject::connect(popover, &Popover::didClose, popover, &QObject::deleteLater);
     m_popover = popover;
     showBelowLine(popover, m_editor.infoTextField());

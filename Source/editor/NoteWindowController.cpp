@@ -5,19 +5,17 @@
 #include "editor/NoteCommands.h"
 #include "editor/WindowCover.h"
 #include "platform/NotificationCenter.h"
-#include "platform/WindowSystem.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/ViewerTexts.h"
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/TextFormatActions.h"
+#include "shared/widgets/WindowCascade.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QScreen>
 
 NoteWindowController::NoteWindowController(NoteViewController *editor, EditorHost *host, QWidget *parent)
     : WindowControllerBase(parent)
@@ -112,26 +110,8 @@ void NoteWindowController::windowDidLoad()
 void NoteWindowController::placeWindow()
 {
     const QSizeF size = defaultNoteWindowSize();
-    const QSize windowSize(qRound(size.width()), qRound(size.height()));
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect visible = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), windowSize);
-    resize(windowSize);
-    // Where the compositor places windows (Wayland), it also cascades them.
-    if (!WindowSystem::positionsWindows())
-        return;
-    if (isFirstWindow) {
-        // At the screen's left edge with its frame's top at the top of the available area, kept on
-        // that area so that no panel covers the title bar: the area's top left.
-        move(visible.topLeft());
-        isFirstWindow = false;
-    }
-    if (!cascadePoint.isNull()) {
-        QPoint topLeft = cascadePoint;
-        if (!visible.adjusted(0, 0, -cascadeOffset, -cascadeOffset).contains(topLeft))
-            topLeft = visible.topLeft();
-        move(topLeft);
-    }
-    cascadePoint = pos() + QPoint(cascadeOffset, cascadeOffset);
+    resize(qRound(size.width()), qRound(size.height()));
+    WindowCascade::shared().place(this);
 }
 
 void NoteWindowController::showWindow()
@@ -171,7 +151,7 @@ bool NoteWindowController::printNote(QPrinter &printer)
     const std::optional<QString> identifier = representedNoteIdentifier();
     if (!identifier)
         return false;
-    return m_host && m_host->printNotes({ *identifier }, printer);
+    return m_host && m_host->printNotes({ *identifier }, printer, this);
 }
 
 bool NoteWindowController::privacyShieldsShowing() const

@@ -5,7 +5,6 @@
 #include "shared/widgets/WindowControllerBase.h"
 
 #include <QPointer>
-#include <QPoint>
 
 #include <memory>
 #include <optional>
@@ -23,12 +22,6 @@ class NoteWindowController : public WindowControllerBase, public NoteViewControl
 {
     Q_OBJECT
 public:
-    // Shared by the entry windows of a run: the first one goes to the top left of the available area,
-    // each later one below and right of the one before.
-    static inline bool isFirstWindow = true;
-    static inline QPoint cascadePoint;
-    static constexpr int cascadeOffset = 22;
-
     // Takes the editor as its content; made only by the "Note" storyboard. The host answers for the
     // privacy shields, printing and the application's menu items; without one there are none.
     explicit NoteWindowController(NoteViewController *editor, EditorHost *host = nullptr, QWidget *parent = nullptr);

@@ -100,31 +100,33 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
     const std::optional<QString> name = EntryJobAlerts::journalName(store, folderIdentifier);
     const qint64 count = noteIdentifiers.size();
 
-    QList<UncopiedNote> uncopied;
-    qsizetype copies = 0;
-    // A copy of large files is made on a worker under the sheet; a move changes records only.
+    // A copy reads what it copies on a worker, and copies large files on a worker under the sheet; a
+    // move changes records only.
     std::optional<EntryCopy> copying;
     if (copy)
         copying.emplace(store, noteIdentifiers, folderIdentifier);
-    const auto work = [&store, &noteIdentifiers, &folderIdentifier, &copying, &uncopied, &copies] {
+    const bool sheetForCount
+        = count > (copy ? ListViewController::CopySheetThreshold : ListViewController::MoveSheetThreshold);
+    QPointer<ListViewController> self(&m_list);
+    // Many entries are read under the sheet.
+    if (copying && !sheetForCount && (!copying->plan() || !self))
+        return;
+    ListViewControllerDelegate *host = m_list.delegate();
+    const QString activityReason = copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes");
+    const std::unique_ptr<StoreJob> job = host ? host->listViewControllerStoreJob(&m_list, activityReason) : nullptr;
+    const bool sheet = job && (sheetForCount || (copying && copying->isLarge()));
+    EntryCopy::Outcome copied = EntryCopy::Outcome::Copied;
+    const auto work = [&] {
         if (copying) {
-            if (!copying->execute())
-                return false;
-            uncopied = copying->transaction().uncopiedNotes;
-            copies = copying->transaction().returnedNoteIdentifiers.size();
-            return true;
+            copied = copying->execute(sheet ? PreparationRunner::Input::Taken : PreparationRunner::Input::HeldBack);
+            return copied == EntryCopy::Outcome::Copied;
         }
         SaveRequest request;
         request.moveNotes(noteIdentifiers, folderIdentifier);
         return store.executeSaveRequest(request);
     };
-    const QString activityReason = copy ? QStringLiteral("Copying Notes") : QStringLiteral("Moving Notes");
-    ListViewControllerDelegate *host = m_list.delegate();
-    const std::unique_ptr<StoreJob> job = host ? host->listViewControllerStoreJob(&m_list, activityReason) : nullptr;
-    QPointer<ListViewController> self(&m_list);
     if (job) {
-        if (count > (copy ? ListViewController::CopySheetThreshold : ListViewController::MoveSheetThreshold)
-            || (copying && copying->isLarge()))
+        if (sheet)
             job->setSheet(EntryJobAlerts::progressTitle(kind, name), count);
         job->setBulkHooks(
             [self] {
@@ -142,14 +144,19 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
     const bool succeeded = job ? job->run(work) : work();
     if (succeeded && self && following && self->numberOfSelectedNotes() == 0)
         self->selectNotesWithIdentifiersScrollSelectionToVisible({ *following }, true);
-    if (!self || (succeeded && uncopied.isEmpty()))
+    // The program quits.
+    if (!self || copied == EntryCopy::Outcome::Stopped)
+        return;
+    if (succeeded && (!copying || copying->uncopied().isEmpty()))
         return;
 
-    // The store refused the request, and nothing was moved or copied; or the copy left out entries
-    // it could not read whole. The user is told either way.
+    // The store refused the request, and nothing was moved or copied; or the copy's files could not be
+    // written; or the copy left out entries it could not read whole. The user is told either way.
     Alert alert;
     if (succeeded)
-        EntryJobAlerts::setUpIncompleteCopy(alert, name, uncopied, copies);
+        EntryJobAlerts::setUpIncompleteCopy(alert, name, copying->uncopied(), copying->copiedIdentifiers().size());
+    else if (copied == EntryCopy::Outcome::NotWritten)
+        EntryJobAlerts::setUpUnwrittenCopy(alert, name, copying->failureReason());
     else
         EntryJobAlerts::setUpRefusal(alert, kind, name, store.isDamaged());
     alert.beginSheetModal(m_list.window(), {});

@@ -3,8 +3,8 @@
 
 #include "list/FolderListNotifications.h"
 #include "list/ListSettingsViewControllerDelegate.h"
-#include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
+#include "shared/ViewerTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString text(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
 
 // Whether a notification value is a number (Booleans included).
 bool isNumber(const QVariant &value)
@@ -56,25 +51,25 @@ ListSettingsViewController::ListSettingsViewController(QWidget *parent)
 
     m_sortFieldButton = new QComboBox(this);
     m_sortFieldButton->setObjectName(QStringLiteral("sortFieldButton"));
-    m_sortFieldButton->addItem(text("list-settings.sort-by-date-created.title", "Date Created"),
+    m_sortFieldButton->addItem(ViewerTexts::viewer("list-settings.sort-by-date-created.title", "Date Created"),
         rawValue(SortField::DateCreated));
     m_sortFieldButton->addItem(
-        text("list-settings.sort-by-date-edited.title", "Date Edited"), rawValue(SortField::DateEdited));
-    m_sortFieldButton->addItem(text("list-settings.sort-by-date-assigned.title", "Date Assigned"),
+        ViewerTexts::viewer("list-settings.sort-by-date-edited.title", "Date Edited"), rawValue(SortField::DateEdited));
+    m_sortFieldButton->addItem(ViewerTexts::viewer("list-settings.sort-by-date-assigned.title", "Date Assigned"),
         rawValue(SortField::DateAssigned));
     m_sortDirectionButton = new QComboBox(this);
     m_sortDirectionButton->setObjectName(QStringLiteral("sortDirectionButton"));
     m_sortDirectionButton->addItem(
-        text("list-settings.sort-ascending.title", "Ascending"), rawValue(SortDirection::Ascending));
+        ViewerTexts::viewer("list-settings.sort-ascending.title", "Ascending"), rawValue(SortDirection::Ascending));
     m_sortDirectionButton->addItem(
-        text("list-settings.sort-descending.title", "Descending"), rawValue(SortDirection::Descending));
+        ViewerTexts::viewer("list-settings.sort-descending.title", "Descending"), rawValue(SortDirection::Descending));
     m_folderListVisibilityButton
-        = new QCheckBox(text("list-settings.show-journal-list.title", "Show Journal List"), this);
+        = new QCheckBox(ViewerTexts::viewer("list-settings.show-journal-list.title", "Show Journal List"), this);
     m_folderListVisibilityButton->setObjectName(QStringLiteral("folderListVisibilityButton"));
 
     auto *form = new QFormLayout;
-    form->addRow(text("list-settings.sort-by.label", "Sort by:"), m_sortFieldButton);
-    form->addRow(text("list-settings.order.label", "Order:"), m_sortDirectionButton);
+    form->addRow(ViewerTexts::viewer("list-settings.sort-by.label", "Sort by:"), m_sortFieldButton);
+    form->addRow(ViewerTexts::viewer("list-settings.order.label", "Order:"), m_sortDirectionButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->addLayout(form);

@@ -8,8 +8,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// No more than the distance between two places of these latitudes, along the shortest meridian arc of
+// the earth (at the poles' radius, below the mean radius distanceTo measures with).
+double metresBetweenLatitudes(const QGeoCoordinate &a, const QGeoCoordinate &b)
+{
+    constexpr double polarRadius = 6356752.0;
+    return std::abs(a.latitude() - b.latitude()) * M_PI / 180.0 * polarRadius;
+}
 
 QString textValue(const QVariantMap &dictionary, const QString &key)
 {
@@ -105,6 +114,10 @@ const GeocoderGuru::Lookup *GeocoderGuru::nearestLookup(const QGeoCoordinate &lo
     double best = 42000000.0;
     const Lookup *nearest = nullptr;
     for (const Lookup &lookup : m_lookups) {
+        // Latitudes further apart than the best distance cannot beat it: most answers are passed over
+        // without measuring.
+        if (metresBetweenLatitudes(lookup.location, location) > best)
+            continue;
         const double distance = lookup.location.distanceTo(location);
         if (distance < best) {
             best = distance;
@@ -117,7 +130,8 @@ const GeocoderGuru::Lookup *GeocoderGuru::nearestLookup(const QGeoCoordinate &lo
 bool GeocoderGuru::isKnownPlaceless(const QGeoCoordinate &location) const
 {
     return std::any_of(m_placeless.begin(), m_placeless.end(), [&location](const QGeoCoordinate &placeless) {
-        return placeless.distanceTo(location) <= GeocoderGuruConstants::matchDistance;
+        return metresBetweenLatitudes(placeless, location) <= GeocoderGuruConstants::matchDistance
+            && placeless.distanceTo(location) <= GeocoderGuruConstants::matchDistance;
     });
 }
 
@@ -348,9 +362,13 @@ void GeocoderGuru::reverseGeocodeCompleted(const QList<Placemark> &placemarks, c
     m_failures = 0;
     if (placemarks.isEmpty()) {
         m_placeless.append(asked.location);
+        if (m_placeless.size() > maximumRemembered)
+            m_placeless.removeFirst();
         answer(asked.callers, std::nullopt, std::nullopt);
     } else {
         m_lookups.append({ asked.location, placemarks.first() });
+        if (m_lookups.size() > maximumRemembered)
+            m_lookups.removeFirst();
         postPlacemarkFound(placemarks.first(), asked.location);
         answer(asked.callers, placemarks.first(), std::nullopt);
     }

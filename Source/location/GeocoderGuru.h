@@ -34,7 +34,7 @@ struct GeocoderGuruUserInfoKeys
 };
 
 // Turns coordinates into places. Answers come from an in-memory cache (never written to disk:
-// it would hold the user's places in the clear) or, one request at a time and at the service's pace,
+// it would hold the user's places in the clear; the last maximumRemembered answers) or, one request at a time and at the service's pace,
 // from the geocoding service, announced by "PlacemarkFound" on the default notification centre. An
 // answer that names no place is remembered too, so the service is asked about a place once a run. A
 // place already waiting for the service is not queued again.
@@ -139,6 +139,10 @@ public:
     // callers are told it could not be asked. The places views show are never pushed out: there are
     // no more of them than places on the screen.
     static constexpr qsizetype maximumQueueLength = 32;
+    // The answers remembered, of each kind (places, and locations with no place): one beyond them
+    // forgets the oldest, which is asked again when something shows it. A car remembers its last
+    // quarter of an hour, a fix a second.
+    static constexpr qsizetype maximumRemembered = 1000;
     static inline const QString NotAskedError
         = QStringLiteral("Too many places were waiting for the geocoding service");
     static inline const QString ServiceUnreachableError = QStringLiteral("The place service cannot be reached");

@@ -188,7 +188,13 @@ namespace {
 const char *const activationTokenVariable = "XDG_ACTIVATION_TOKEN";
 
 // The token stands in the environment while the windows are brought forward, and is taken out
-// after: it is good for one activation only.
+// after: it is good for one activation only. Qt 6.4 has no public way to hand a window an activation
+// token (neither QWindow, QGuiApplication nor QNativeInterface offers one; only its Wayland plugin's
+// private QWaylandWindow does, which would tie the program to one exact Qt build): its Wayland plugin
+// reads XDG_ACTIVATION_TOKEN when a window asks to be activated. So the token is put into the
+// environment, on the window's thread, for as long as bringing the windows forward takes and no
+// longer; another thread that reads the environment meanwhile (the calendar reader's worker,
+// libraries that call getenv without Qt's lock) may see it come or go.
 class ActivationTokenInEnvironment
 {
 public:

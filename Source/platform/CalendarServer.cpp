@@ -180,7 +180,7 @@ qsizetype CalendarServer::waitingAskers() const
 {
     qsizetype waiting = 0;
     for (const auto &[query, sent] : m_sent)
-        waiting += qsizetype(sent.askers.size() + sent.next.size());
+        waiting += qsizetype(sent.askers.size() + sent.afterChange.size());
     return waiting;
 }
 
@@ -202,7 +202,7 @@ bool CalendarServer::startReader()
     m_hasAnswered = false;
     m_changeHeld = false;
     m_notices = 0;
-    m_readerRuns.start();
+    m_readerStartedAt = Clock::shared().monotonicMSecs();
     m_reader = new QProcess(this);
     m_reader->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_reader, &QProcess::readyReadStandardOutput, this, &CalendarServer::readLines);
@@ -261,7 +261,7 @@ void CalendarServer::ask(qint64 start, qint64 end, Completion completion)
     for (auto &[query, sent] : m_sent) {
         if (sent.start != start || sent.end != end)
             continue;
-        (sent.changedSince ? sent.next : sent.askers).push_back(std::move(completion));
+        (sent.changedSince ? sent.afterChange : sent.askers).push_back(std::move(completion));
         return;
     }
     std::vector<Completion> askers;
@@ -304,10 +304,10 @@ void CalendarServer::timedOut(quint64 query)
     // Whether the reader itself is still there, or only the server keeps it waiting.
     ping();
     std::vector<Completion> askers = std::move(sent.askers);
-    for (Completion &next : sent.next)
-        askers.push_back(std::move(next));
+    for (Completion &asker : sent.afterChange)
+        askers.push_back(std::move(asker));
     sent.askers.clear();
-    sent.next.clear();
+    sent.afterChange.clear();
     for (const Completion &asker : askers)
         asker(std::nullopt);
 }
@@ -412,7 +412,8 @@ CalendarServer::Fault CalendarServer::handleLine(const QByteArray &line)
         // The reader tells of changes once an interval at most: more than that is a reader gone wrong,
         // whose notices would have the calendars read again and again.
         ++m_notices;
-        if (m_notices > changeNoticeAllowance + m_readerRuns.elapsed() / CalendarLimits::changeNoticeIntervalMSecs)
+        const qint64 runs = Clock::shared().monotonicMSecs() - m_readerStartedAt;
+        if (m_notices > changeNoticeAllowance + runs / CalendarLimits::changeNoticeIntervalMSecs)
             return Fault::TooManyNotices;
     }
     const bool wasSilent = !m_answering;
@@ -452,8 +453,8 @@ void CalendarServer::answered(quint64 query, const ServedEvents &answer)
         m_late = Late { sent.start, sent.end, answer };
     for (const Completion &asker : sent.askers)
         asker(answer);
-    for (Completion &next : sent.next)
-        ask(sent.start, sent.end, std::move(next));
+    for (Completion &asker : sent.afterChange)
+        ask(sent.start, sent.end, std::move(asker));
 }
 
 void CalendarServer::changeTold()
@@ -555,7 +556,7 @@ void CalendarServer::answerWaitingWithNone()
         each.timer->deleteLater();
         for (const Completion &asker : each.askers)
             asker(std::nullopt);
-        for (const Completion &next : each.next)
-            next(std::nullopt);
+        for (const Completion &asker : each.afterChange)
+            asker(std::nullopt);
     }
 }

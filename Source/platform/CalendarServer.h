@@ -5,7 +5,6 @@
 #include "platform/CalendarLimits.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -80,10 +79,10 @@ public:
     void stop();
     // The reader's process id while it runs, else 0.
     qint64 readerProcessId() const;
-    // Queries sent to the readers so far, and the askers waiting for an answer now.
+    // Only tests call these three: the queries sent to the readers so far, the askers waiting for an
+    // answer now, and whether a registry watch is open on the bus the reader finds the server on.
     quint64 queriesSent() const { return m_lastQuery; }
     qsizetype waitingAskers() const;
-    // Whether a registry watch is open on the bus the reader finds the server on.
     bool watchesRegistry() const { return m_watchesRegistry; }
 
 private Q_SLOTS:
@@ -101,8 +100,8 @@ private:
         qint64 start = 0;
         qint64 end = 0;
         std::vector<Completion> askers;
-        // Askers who came after a change was told: the answer may not hold it; they get the next one.
-        std::vector<Completion> next;
+        // Askers who came after a change was told: the answer may not hold it; they are asked for again.
+        std::vector<Completion> afterChange;
         ClockTimer *timer = nullptr;
         bool late = false;
         bool changedSince = false;
@@ -147,10 +146,10 @@ private:
     bool m_hasAnswered = false;
     // A change told while a query was in flight, announced once none is.
     bool m_changeHeld = false;
-    // The change notices of the running reader, and since when it runs (in real time, which paces the
-    // reader whatever the program's clock does).
+    // The change notices of the running reader, and since when it runs (Clock's monotonic milliseconds:
+    // setting the computer's clock moves it not).
     qint64 m_notices = 0;
-    QElapsedTimer m_readerRuns;
+    qint64 m_readerStartedAt = 0;
     // When the reader stopped (Clock's monotonic milliseconds, and the day by the wall clock).
     std::optional<qint64> m_stoppedAt;
     QDate m_stoppedOn;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <map>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -306,6 +307,7 @@ EventStore::EventStore(const Sources &sources, QObject *parent)
     , m_worker(std::make_shared<Worker>())
     , m_watcher(new QFileSystemWatcher(this))
     , m_settleTimer(new QTimer(this))
+    , m_paceTimer(new QTimer(this))
 {
     // Errors in a file become X-LIC-ERROR properties; they must never end the program.
     icalerror_set_errors_are_fatal(0);
@@ -317,15 +319,22 @@ EventStore::EventStore(const Sources &sources, QObject *parent)
 
     m_settleTimer->setSingleShot(true);
     m_settleTimer->setInterval(changeSettleMSecs);
-    connect(m_settleTimer, &QTimer::timeout, this, &EventStore::reloadAfterChange);
+    connect(m_settleTimer, &QTimer::timeout, this, &EventStore::reloadSoon);
+    m_paceTimer->setSingleShot(true);
+    // Never before the pace's end: a coarse timer may fire a little early.
+    m_paceTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_paceTimer, &QTimer::timeout, this, &EventStore::reloadAfterChange);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &EventStore::foldersChanged);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &EventStore::foldersChanged);
     if (!sources.calendarReader.isEmpty()) {
         m_server = new CalendarServer(sources.calendarReader, this);
-        connect(m_server, &CalendarServer::changed, this,
-            [this] { NotificationCenter::defaultCenter().post(EventStoreNotifications::EventStoreChanged, this); });
+        connect(m_server, &CalendarServer::changed, this, [this] {
+            m_serverChanged = true;
+            reloadSoon();
+        });
     }
     reloadAfterChange();
+    m_sinceReload.invalidate();
 }
 
 EventStore::~EventStore()
@@ -341,7 +350,7 @@ void EventStore::setCalendarFiles(const QStringList &calendarFiles)
     const Sources sources = m_sources;
     QMetaObject::invokeMethod(
         m_workerContext, [worker, sources] { worker->sources = sources; }, Qt::QueuedConnection);
-    reloadAfterChange();
+    reloadSoon();
 }
 
 void EventStore::requestAccess(QObject *context, std::function<void(bool)> completion)
@@ -418,16 +427,31 @@ void EventStore::foldersChanged()
     m_settleTimer->start();
 }
 
+void EventStore::reloadSoon()
+{
+    if (m_paceTimer->isActive())
+        return;
+    const qint64 since = m_sinceReload.isValid() ? m_sinceReload.elapsed() : CalendarLimits::changeNoticeIntervalMSecs;
+    if (since < CalendarLimits::changeNoticeIntervalMSecs) {
+        m_paceTimer->start(int(CalendarLimits::changeNoticeIntervalMSecs - since));
+        return;
+    }
+    reloadAfterChange();
+}
+
 void EventStore::reloadAfterChange()
 {
+    m_paceTimer->stop();
+    m_sinceReload.start();
+    const bool serverChanged = std::exchange(m_serverChanged, false);
     std::shared_ptr<Worker> worker = m_worker;
     QPointer<EventStore> self(this);
     const Sources sources = m_sources;
     QMetaObject::invokeMethod(
         m_workerContext,
-        [worker, self, sources] {
+        [worker, self, sources, serverChanged] {
             worker->refresh();
-            const bool changed = worker->unannounced;
+            const bool changed = worker->unannounced || serverChanged;
             worker->unannounced = false;
             // Watch the folders that hold the calendars and those where new ones would appear: a
             // file replaced by renaming another over it is seen only there. The files themselves are

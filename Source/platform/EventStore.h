@@ -6,6 +6,7 @@
 #include "platform/CalendarLimits.h"
 #include "platform/CalendarServer.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -34,8 +35,11 @@ struct EventStoreNotifications
 // own files stand in for them, in its folder or outside it); without it, calendars a desktop keeps only in a
 // database (remote ones) are missing. Files are parsed on a worker thread and kept until they change;
 // the folders that hold them are watched (desktops save by renaming a new file over the old one) and a
-// change is announced once things settle, as is every change the server reports. Unreadable files,
-// files that are not iCalendar text and files over maximumFileSize are skipped.
+// change is announced once things settle, as is every change the server reports. Whatever brings it (a
+// file written, the server's notices, the setting), the calendars are read again once every
+// CalendarLimits::changeNoticeIntervalMSecs at most, so that a calendar being synced, whose every
+// event the server writes into its own file and tells of too, brings one query a second, not one for
+// each. Unreadable files, files that are not iCalendar text and files over maximumFileSize are skipped.
 class EventStore : public QObject
 {
     Q_OBJECT
@@ -97,6 +101,8 @@ private:
     struct Worker;
     void watchFolders(const QStringList &folders, const QStringList &files);
     void foldersChanged();
+    // Reads the calendars again at once, or when the pace allows.
+    void reloadSoon();
     void reloadAfterChange();
     // Completes a query with the server's answer, if any, followed by the files' events.
     void readFiles(qint64 from, qint64 to, const std::optional<CalendarServer::ServedEvents> &served, QObject *context,
@@ -108,5 +114,11 @@ private:
     std::shared_ptr<Worker> m_worker;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_settleTimer = nullptr;
+    // Holds a reload that came sooner than the pace allows after the last one. Real time, as the reader
+    // paces its notices: the program's Clock may stand still. The first read of the files does not count.
+    QTimer *m_paceTimer = nullptr;
+    QElapsedTimer m_sinceReload;
+    // The server told of a change that the next reload announces.
+    bool m_serverChanged = false;
     CalendarServer *m_server = nullptr;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/PrivateFiles.h"
 
+#include "platform/PrivateDirectory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,30 +24,6 @@ constexpr int MaxSuffix = 100000;
 QByteArray path8(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-bool writeOwnerOnly(const QString &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path8(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool written = ::fchmod(fd, 0600) == 0;
-    for (qsizetype done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? n : 0;
-    }
-    written = written && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && written;
-}
-
-QString hiddenTemporary(const QString &folder, const QString &name)
-{
-    return QDir(folder).filePath(QStringLiteral(".%1.%2.tmp")
-                                     .arg(name)
-                                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
 }
 
 // rename(2) that fails with EEXIST instead of replacing what is at the target (a symbolic link too).
@@ -78,7 +56,27 @@ QString nameFor(const QString &baseName, const QString &extension, int suffix)
     return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
 }
 
-// Renames the temporary to the first free name; the path, or none (the temporary then stays).
+}
+
+QString temporaryPath(const QString &folder, const QString &name)
+{
+    return QDir(folder).filePath(
+        QStringLiteral(".%1.%2.tmp").arg(name).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+}
+
+bool writeOwnerOnly(const QString &path, const std::function<bool(QIODevice &file)> &fill)
+{
+    const int fd = ::open(path8(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    QFile file;
+    bool written = ::fchmod(fd, 0600) == 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    written = written && fill(file) && file.flush();
+    file.close();
+    written = written && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written;
+}
+
 std::optional<QString> place(const QString &temporary, const QString &folder, const QString &baseName,
     const QString &extension, Clash clash, bool isDirectory)
 {
@@ -101,16 +99,14 @@ bool isPlainName(const QString &name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-}
-
 std::optional<QString> writeFile(const QString &folder, const QString &baseName, const QString &extension,
     const QByteArray &bytes, Clash clash)
 {
     const QString name = nameFor(baseName, extension, 0);
     if (!isPlainName(name))
         return std::nullopt;
-    const QString temporary = hiddenTemporary(folder, name);
-    if (!writeOwnerOnly(temporary, bytes)) {
+    const QString temporary = temporaryPath(folder, name);
+    if (!writeOwnerOnly(temporary, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); })) {
         QFile::remove(temporary);
         return std::nullopt;
     }
@@ -123,30 +119,16 @@ std::optional<QString> writeFile(const QString &folder, const QString &baseName,
 std::optional<QString> writeDirectory(const QString &folder, const QString &baseName, const QString &extension,
     const QList<NamedFile> &files, Clash clash)
 {
-    const QString name = nameFor(baseName, extension, 0);
-    if (!isPlainName(name))
-        return std::nullopt;
     for (const NamedFile &file : files) {
         if (!isPlainName(file.first))
             return std::nullopt;
     }
-    const QString temporary = hiddenTemporary(folder, name);
-    if (::mkdir(path8(temporary).constData(), 0700) != 0)
-        return std::nullopt;
-    bool written = ::chmod(path8(temporary).constData(), 0700) == 0;
+    PrivateDirectory directory(folder, baseName, extension);
     for (const NamedFile &file : files) {
-        if (!written)
-            break;
-        written = writeOwnerOnly(QDir(temporary).filePath(file.first), file.second);
+        if (!directory.addFile(file.first, file.second))
+            return std::nullopt;
     }
-    std::optional<QString> placed;
-    if (written) {
-        syncDirectory(temporary);
-        placed = place(temporary, folder, baseName, extension, clash, true);
-    }
-    if (!placed)
-        QDir(temporary).removeRecursively();
-    return placed;
+    return directory.place(clash);
 }
 
 void syncDirectory(const QString &path)

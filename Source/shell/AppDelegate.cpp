@@ -747,9 +747,9 @@ QPrinter &AppDelegate::sharedPrintInfo()
     return PrintActions::sharedPrintInfo();
 }
 
-bool AppDelegate::printNotes(const QStringList &noteIdentifiers, QPrinter &printer)
+bool AppDelegate::printNotes(const QStringList &noteIdentifiers, QPrinter &printer, QWidget *pane)
 {
-    return m_printActions->printNotes(noteIdentifiers, printer);
+    return m_printActions->printNotes(noteIdentifiers, printer, pane);
 }
 
 std::optional<QString> AppDelegate::helpDocumentPath()

@@ -98,7 +98,7 @@ public:
     // The page set-up that every print uses.
     static QPrinter &sharedPrintInfo();
     // The stored entries printed as the viewer prints them.
-    bool printNotes(const QStringList &noteIdentifiers, QPrinter &printer) override;
+    bool printNotes(const QStringList &noteIdentifiers, QPrinter &printer, QWidget *pane) override;
     // The installed "Help.pdf" (share/larkway beside the program's bin folder); none when missing.
     static std::optional<QString> helpDocumentPath();
 

@@ -4,7 +4,7 @@
 #include "editor/NoteWindowController.h"
 #include "platform/widgets/ModalDialog.h"
 #include "shell/AppDelegate.h"
-#include "viewer/PrintNoteView.h"
+#include "viewer/NotePrinting.h"
 #include "viewer/WindowController.h"
 
 #include <QPageSetupDialog>
@@ -62,8 +62,7 @@ void PrintActions::printInfoAction(QObject *sender)
     ModalDialog::run(dialog);
 }
 
-bool PrintActions::printNotes(const QStringList &noteIdentifiers, QPrinter &printer)
+bool PrintActions::printNotes(const QStringList &noteIdentifiers, QPrinter &printer, QWidget *pane)
 {
-    PrintNoteView view(noteIdentifiers, printer, m_delegate.store());
-    return view.print();
+    return NotePrinting::printForPane(m_delegate.store(), noteIdentifiers, printer, pane);
 }

@@ -6,6 +6,7 @@
 class AppDelegate;
 class QObject;
 class QPrinter;
+class QWidget;
 
 // Printing the front window's entries with the page set-up every print shares.
 class PrintActions
@@ -17,8 +18,8 @@ public:
     void printInfoAction(QObject *sender);
     // The page set-up that every print uses.
     static QPrinter &sharedPrintInfo();
-    // The stored entries printed as the viewer prints them.
-    bool printNotes(const QStringList &noteIdentifiers, QPrinter &printer);
+    // The stored entries printed as the viewer prints them, under a progress sheet on the pane's window.
+    bool printNotes(const QStringList &noteIdentifiers, QPrinter &printer, QWidget *pane);
 
 private:
     AppDelegate &m_delegate;

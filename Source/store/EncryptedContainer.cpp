@@ -6,6 +6,7 @@
 #include "platform/HmacStream.h"
 #include "platform/Parallel.h"
 #include "platform/ProcessMemory.h"
+#include "store/ContainerReader.h"
 
 #include <QIODevice>
 
@@ -20,12 +21,6 @@
 namespace EncryptedContainer {
 
 namespace {
-
-struct Keys
-{
-    SecureBytes encryption;
-    SecureBytes hmac;
-};
 
 // The two derivations are independent: they run side by side.
 Keys deriveKeys(const QString &password, QByteArrayView encryptionSalt, QByteArrayView hmacSalt)
@@ -50,14 +45,14 @@ OpenResult failed(OpenFailure failure)
 namespace {
 
 // A new container's salts and IV, drawn in this order, and the keys the password gives with them.
-struct Fresh
+struct NewContainerKeys
 {
     SecureBytes encryptionSalt = Crypto::randomBytes(saltLength);
     SecureBytes hmacSalt = Crypto::randomBytes(saltLength);
     SecureBytes iv = Crypto::randomBytes(ivLength);
     Keys keys;
 
-    explicit Fresh(const QString &password)
+    explicit NewContainerKeys(const QString &password)
         : keys(deriveKeys(password, encryptionSalt.view(), hmacSalt.view()))
     { }
 
@@ -94,7 +89,7 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
 {
     if (password.isEmpty())
         return std::nullopt;
-    const Fresh fresh(password);
+    const NewContainerKeys fresh(password);
     // Made once at its full size; resizing within it allocates nothing more.
     QByteArray container = ProcessMemory::largeBuffer(headerLength + ciphertextLength(plaintext.size()) + hmacLength);
     container.resize(headerLength);
@@ -110,7 +105,7 @@ std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &passw
 {
     if (password.isEmpty())
         return std::nullopt;
-    const Fresh fresh(password);
+    const NewContainerKeys fresh(password);
     const qsizetype size = plaintext.size();
     QByteArray container = std::move(plaintext);
     // A shared buffer is copied here; one of its own grows where it lies where it can.
@@ -134,19 +129,6 @@ QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, co
 }
 
 namespace {
-
-// The failure a container's header alone shows, if any.
-std::optional<OpenFailure> headerFailure(QByteArrayView container)
-{
-    // The order of these checks decides which failure a malformed container reports.
-    if (container.isEmpty() || container[0] != formatVersion)
-        return OpenFailure::UnknownFormat;
-    if (container.size() < headerLength)
-        return OpenFailure::TooShort;
-    if (container[1] != passwordOptions)
-        return OpenFailure::WrongCredentialType;
-    return std::nullopt;
-}
 
 QByteArrayView encryptionSaltOf(QByteArrayView container)
 {
@@ -184,11 +166,42 @@ OpenResult openWithKeys(QByteArrayView container, const Keys &keys)
 
 }
 
+std::optional<OpenFailure> headerFailure(QByteArrayView container)
+{
+    // The order of these checks decides which failure a malformed container reports.
+    if (container.isEmpty() || container[0] != formatVersion)
+        return OpenFailure::UnknownFormat;
+    if (container.size() < headerLength)
+        return OpenFailure::TooShort;
+    if (container[1] != passwordOptions)
+        return OpenFailure::WrongCredentialType;
+    return std::nullopt;
+}
+
+Keys keysOf(QByteArrayView header, const QString &password)
+{
+    return deriveKeys(password, encryptionSaltOf(header), hmacSaltOf(header));
+}
+
 OpenResult open(QByteArrayView container, const QString &password)
 {
     if (const std::optional<OpenFailure> failure = headerFailure(container))
         return failed(*failure);
-    return openWithKeys(container, deriveKeys(password, encryptionSaltOf(container), hmacSaltOf(container)));
+    return openWithKeys(container, keysOf(container, password));
+}
+
+QByteArray readUpTo(QIODevice &device, qint64 length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < length) {
+        const qint64 read = device.read(bytes.data() + got, length - got);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    bytes.truncate(got);
+    return bytes;
 }
 
 namespace {
@@ -196,15 +209,14 @@ namespace {
 // The piece a streamed container is encrypted and written in.
 constexpr qsizetype pieceLength = 4 * 1024 * 1024;
 
-// A write the device takes in part (a disk filling up) is followed by one of the rest, which then
-// fails with the device's own reason.
+// A short write is no failure yet: the rest is written again, and what stops that says why.
 bool writeAll(QIODevice &out, QByteArrayView bytes)
 {
-    for (qsizetype at = 0; at < bytes.size();) {
-        const qint64 written = out.write(bytes.data() + at, bytes.size() - at);
+    while (!bytes.isEmpty()) {
+        const qint64 written = out.write(bytes.data(), bytes.size());
         if (written <= 0)
             return false;
-        at += written;
+        bytes = bytes.sliced(written);
     }
     return true;
 }
@@ -277,25 +289,32 @@ using Encrypt = std::function<bool(QByteArrayView plaintext)>;
 // Writes a new container with fresh's salts, IV and keys to out: the header, the ciphertext of what
 // feed hands to the Encrypt it is given, the padding and the HMAC. feed runs on a helper thread,
 // which encrypts there while this thread adds the pieces to the HMAC and writes them: the cipher and
-// the disk work side by side. False when feed answers false, the cipher fails or a write fails.
-bool writeContainer(const Fresh &fresh, QIODevice &out, const std::function<bool(const Encrypt &encrypt)> &feed)
+// the disk work side by side. Stopped when feed answers false for a reason of its own.
+WriteOutcome writeContainer(
+    const NewContainerKeys &fresh, QIODevice &out, const std::function<bool(const Encrypt &encrypt)> &feed)
 {
     CipherStream cipher(CipherStream::Direction::Encrypt, fresh.keys.encryption.view(), fresh.iv.view());
     HmacStream hmac(fresh.keys.hmac.view());
     QByteArray header(headerLength, Qt::Uninitialized);
     fresh.writeHeader(header);
-    if (!cipher.isValid() || !hmac.update(header) || !writeAll(out, header))
-        return false;
+    if (!cipher.isValid() || !hmac.update(header))
+        return WriteOutcome::CipherFailed;
+    if (!writeAll(out, header))
+        return WriteOutcome::WriteFailed;
 
     PieceRelay relay;
     bool fed = false;
+    bool encrypted = true;
     const auto make = [&] {
         const Encrypt encrypt = [&](QByteArrayView plaintext) {
             for (qsizetype at = 0; at < plaintext.size(); at += pieceLength) {
                 std::optional<QByteArray> buffer = relay.emptyBuffer();
-                if (!buffer
-                    || !cipher.update(plaintext.sliced(at, std::min(pieceLength, plaintext.size() - at)), *buffer))
+                if (!buffer)
                     return false;
+                if (!cipher.update(plaintext.sliced(at, std::min(pieceLength, plaintext.size() - at)), *buffer)) {
+                    encrypted = false;
+                    return false;
+                }
                 relay.pass(std::move(*buffer));
             }
             return true;
@@ -303,7 +322,8 @@ bool writeContainer(const Fresh &fresh, QIODevice &out, const std::function<bool
         fed = feed(encrypt);
         if (fed) {
             std::optional<QByteArray> padding = relay.emptyBuffer();
-            fed = padding && cipher.final(*padding);
+            encrypted = !padding || cipher.final(*padding);
+            fed = padding && encrypted;
             if (fed)
                 relay.pass(std::move(*padding));
         }
@@ -313,125 +333,98 @@ bool writeContainer(const Fresh &fresh, QIODevice &out, const std::function<bool
     try {
         maker = std::thread(make);
     } catch (const std::system_error &) {
-        return false;
+        return WriteOutcome::CipherFailed;
     }
+    bool hashed = true;
     bool written = true;
     while (std::optional<QByteArray> piece = relay.next()) {
-        written = written && hmac.update(*piece) && writeAll(out, *piece);
+        if (hashed && written) {
+            hashed = hmac.update(*piece);
+            written = hashed && writeAll(out, *piece);
+            if (!written)
+                relay.stop();
+        }
         relay.giveBack(std::move(*piece));
-        if (!written)
-            relay.stop();
     }
     maker.join();
-    if (!written || !fed)
-        return false;
+    if (!hashed || !encrypted)
+        return WriteOutcome::CipherFailed;
+    if (!written)
+        return WriteOutcome::WriteFailed;
+    if (!fed)
+        return WriteOutcome::Stopped;
     const SecureBytes tag = hmac.final();
-    return tag.size() == hmacLength && writeAll(out, tag.view());
+    if (tag.size() != hmacLength)
+        return WriteOutcome::CipherFailed;
+    return writeAll(out, tag.view()) ? WriteOutcome::Written : WriteOutcome::WriteFailed;
 }
 }
 
-bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out)
+WriteOutcome sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out)
 {
     if (password.isEmpty())
-        return false;
-    const Fresh fresh(password);
+        return WriteOutcome::Refused;
+    const NewContainerKeys fresh(password);
     return writeContainer(fresh, out, [plaintext](const Encrypt &encrypt) { return encrypt(plaintext); });
 }
 
-SealingFrom sealFrom(
-    QIODevice &source, qint64 length, const QString &password, QIODevice &out, const std::atomic_bool *stop)
+WriteOutcome sealFrom(
+    QIODevice &source, qint64 length, const QString &password, QIODevice &out, const std::function<bool()> &stop)
 {
     if (password.isEmpty() || length < 0)
-        return SealingFrom::NotWritten;
-    const Fresh fresh(password);
+        return WriteOutcome::Refused;
+    const NewContainerKeys fresh(password);
     // Read on the helper thread, a piece at a time, while this one writes.
-    SealingFrom found = SealingFrom::NotWritten;
-    const bool written = writeContainer(fresh, out, [&](const Encrypt &encrypt) {
+    return writeContainer(fresh, out, [&](const Encrypt &encrypt) {
         QByteArray piece(std::min(pieceLength, std::max<qint64>(length, 1)), Qt::Uninitialized);
         for (qint64 left = length; left > 0;) {
-            if (stop && *stop) {
-                found = SealingFrom::Stopped;
+            if (stop && stop())
                 return false;
-            }
             const qint64 read = source.read(piece.data(), std::min<qint64>(left, piece.size()));
-            if (read <= 0) {
-                found = SealingFrom::SourceUnreadable;
+            if (read <= 0)
                 return false;
-            }
             left -= read;
             if (!encrypt(QByteArrayView(piece.constData(), read)))
                 return false;
         }
         return true;
     });
-    return written ? SealingFrom::Sealed : found;
 }
 
-Resealing reseal(QIODevice &source, const QString &password, QIODevice &out)
+ResealOutcome reseal(QIODevice &source, const QString &password, QIODevice &out, const std::function<bool()> &stop)
 {
-    Resealing result;
-    const qint64 size = source.size();
-    if (password.isEmpty() || !source.seek(0))
+    ResealOutcome result;
+    if (password.isEmpty())
         return result;
-    const QByteArray header = source.read(headerLength);
-    if (header.size() != qMin<qint64>(size, headerLength))
-        return result;
-    if (headerFailure(header) || size < headerLength + hmacLength) {
-        result.source = Authenticity::NotAuthentic;
+    // The source's keys and the new container's side by side.
+    ContainerReader reader(source, password, stop);
+    bool opened = false;
+    std::optional<NewContainerKeys> fresh;
+    Parallel::forEachIndex(2, [&](qsizetype index) {
+        if (index == 0)
+            opened = reader.open(QIODevice::ReadOnly);
+        else
+            fresh.emplace(password);
+    });
+    if (!opened) {
+        result.source = reader.finish();
         return result;
     }
-    // The source's two keys and the new container's, all side by side.
-    const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
-    Keys keys;
-    std::optional<Fresh> fresh;
-    Parallel::forEachIndex(3, [&](qsizetype index) {
-        if (index == 2)
-            fresh.emplace(password);
-        else
-            (index == 0 ? keys.encryption : keys.hmac) = Crypto::pbkdf2HmacSha1(passwordBytes.view(),
-                index == 0 ? encryptionSaltOf(header) : hmacSaltOf(header), pbkdf2Iterations, keyLength);
-    });
 
-    // Read, checked and decrypted on the helper thread, a piece at a time. A write that fails stops
-    // the reading: the source is then Stopped, neither found whole nor damaged.
+    // Read, checked and decrypted on the helper thread, a piece at a time. A write that fails, or a
+    // stop, ends the reading: the source is then Stopped, neither found whole nor damaged.
     Authenticity found = Authenticity::Stopped;
-    result.written = writeContainer(*fresh, out, [&](const Encrypt &encrypt) {
-        CipherStream decryption(
-            CipherStream::Direction::Decrypt, keys.encryption.view(), header.sliced(2 + 2 * saltLength, ivLength));
-        HmacStream check(keys.hmac.view());
-        if (!decryption.isValid() || !check.update(header))
-            return false;
-        QByteArray ciphertext(pieceLength, Qt::Uninitialized);
-        QByteArray plaintext;
-        plaintext.reserve(pieceLength + Crypto::aesBlockLength);
-        for (qint64 left = size - headerLength - hmacLength; left > 0;) {
-            const qint64 read = source.read(ciphertext.data(), std::min<qint64>(left, pieceLength));
-            if (read <= 0) {
-                found = Authenticity::Unreadable;
-                return false;
-            }
-            left -= read;
-            const QByteArrayView piece(ciphertext.constData(), read);
-            plaintext.resize(0);
-            if (!check.update(piece) || !decryption.update(piece, plaintext) || !encrypt(plaintext))
+    result.copy = writeContainer(*fresh, out, [&](const Encrypt &encrypt) {
+        QByteArray plaintext(pieceLength, Qt::Uninitialized);
+        for (;;) {
+            const qint64 read = reader.read(plaintext.data(), plaintext.size());
+            if (read <= 0)
+                break;
+            if (!encrypt(QByteArrayView(plaintext.constData(), read)))
                 return false;
         }
-        const QByteArray tag = source.read(hmacLength);
-        if (tag.size() != hmacLength) {
-            found = Authenticity::Unreadable;
-            return false;
-        }
-        // Only the HMAC decides: a padding the cipher complains of leaves out the last block, as
-        // open() does.
-        plaintext.resize(0);
-        decryption.final(plaintext);
-        if (!encrypt(plaintext))
-            return false;
-        const SecureBytes computed = check.final();
-        if (computed.size() != hmacLength)
-            return false;
-        found = Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;
-        return true;
+        found = reader.finish();
+        return found == Authenticity::Authentic || found == Authenticity::NotAuthentic;
     });
     result.source = found;
     return result;
@@ -471,7 +464,7 @@ Authenticity isAuthentic(QIODevice &device, const QString &password, const std::
     const qint64 size = device.size();
     if (!device.seek(0))
         return Authenticity::Unreadable;
-    const QByteArray header = device.read(headerLength);
+    const QByteArray header = readUpTo(device, headerLength);
     if (header.size() != qMin<qint64>(size, headerLength))
         return Authenticity::Unreadable;
     if (headerFailure(header) || size < headerLength + hmacLength)
@@ -484,7 +477,7 @@ Authenticity isAuthentic(QIODevice &device, const QString &password, const std::
     const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength, stop);
     if (stop && *stop)
         return Authenticity::Stopped;
-    const QByteArray tag = device.read(hmacLength);
+    const QByteArray tag = readUpTo(device, hmacLength);
     if (computed.size() != hmacLength || tag.size() != hmacLength)
         return Authenticity::Unreadable;
     return Crypto::constantTimeEquals(computed.view(), tag) ? Authenticity::Authentic : Authenticity::NotAuthentic;

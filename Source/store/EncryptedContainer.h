@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -58,6 +59,21 @@ enum class Authenticity
     Stopped, // given up before the end
 };
 
+// length bytes of device, or as many as it has: a read may hand over less than asked (a pipe, a
+// network file system), and only one that hands over nothing ends it.
+QByteArray readUpTo(QIODevice &device, qint64 length);
+
+// The failure a container's header alone shows (its first bytes, up to headerLength), if any.
+std::optional<OpenFailure> headerFailure(QByteArrayView container);
+
+struct Keys
+{
+    SecureBytes encryption;
+    SecureBytes hmac;
+};
+// The keys password gives with the salts of a header that shows no failure, derived side by side.
+Keys keysOf(QByteArrayView header, const QString &password);
+
 // A new container of plaintext (any length) under password, with fresh salts and IV. Empty
 // optional when the password is empty (refused rather than derived from) or the cipher fails.
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);
@@ -67,37 +83,40 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
 // lost.
 std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &password);
 
-// Writes the container that seal() would make of plaintext to out, a piece at a time: no buffer as
-// large as the container is made. False when the password is empty or a write or the cipher fails;
-// out then holds part of a container.
-bool sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out);
-
-// What sealFrom did.
-enum class SealingFrom
+// What a write of a container to a device came to.
+enum class WriteOutcome
 {
-    Sealed,
-    SourceUnreadable, // the source failed, or ended before length bytes
-    NotWritten, // a write failed (out then says why), the password was empty or the cipher failed
-    Stopped, // stop turned true
+    Written,
+    Refused, // the password is empty
+    CipherFailed, // the cipher or the HMAC failed, or no thread could be made for it
+    WriteFailed, // the device took not every byte: its errorString() says why
+    Stopped, // the source could not be read to its end, or the caller stopped it
 };
 
+// Writes the container that seal() would make of plaintext to out, a piece at a time: no buffer as
+// large as the container is made. Anything but Written leaves in out part of a container.
+WriteOutcome sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out);
+
 // Writes to out the container that seal() would make of the length bytes that source holds from its
-// position on, read and written a piece at a time: no buffer as large as the plaintext is made. out
-// holds part of a container unless the answer is Sealed.
-SealingFrom sealFrom(
-    QIODevice &source, qint64 length, const QString &password, QIODevice &out, const std::atomic_bool *stop = nullptr);
+// position on, read and written a piece at a time: no buffer as large as the plaintext is made.
+// Stopped when the source fails or ends before length bytes, or stop answers true between two
+// pieces. Anything but Written leaves in out part of a container.
+WriteOutcome sealFrom(QIODevice &source, qint64 length, const QString &password, QIODevice &out,
+    const std::function<bool()> &stop = {});
 
 // Reads the container that source holds, from its start to its end, and writes to out a new one of
 // the same plaintext under the same password, with fresh salts and IV, as open() and seal() would
-// make it, a piece at a time: the plaintext is never whole in memory. What the source's HMAC check
-// found (Stopped: a write failed first): anything but Authentic with written leaves in out a
+// make it, a piece at a time: the plaintext is never whole in memory. source tells what the source's
+// HMAC check found (Stopped: a write failed first, or stop turned true between two pieces); copy what
+// became of the new container. Anything but an Authentic source and a Written copy leaves in out a
 // container that must be discarded, whose plaintext was never handed out.
-struct Resealing
+struct ResealOutcome
 {
     Authenticity source = Authenticity::Unreadable;
-    bool written = false;
+    WriteOutcome copy = WriteOutcome::Stopped;
 };
-Resealing reseal(QIODevice &source, const QString &password, QIODevice &out);
+ResealOutcome reseal(
+    QIODevice &source, const QString &password, QIODevice &out, const std::function<bool()> &stop = {});
 
 // Seals each plaintext as seal() does, side by side on worker threads; the results in the same order.
 QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, const QString &password);

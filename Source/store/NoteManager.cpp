@@ -689,12 +689,12 @@ NoteManager::DetachedContentPreparation NoteManager::detachedContentPreparation(
     return m_realmManager ? m_realmManager->detachedContentPreparation() : DetachedContentPreparation {};
 }
 
-NoteManager::CopyPreparation NoteManager::copyPreparation(
+NoteManager::DetachedCopyPlanning NoteManager::detachedCopyPlanning(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
 {
     if (!m_realmManager || m_damage)
         return {};
-    return m_realmManager->copyPreparation(noteIdentifiers, toFolderIdentifier);
+    return m_realmManager->detachedCopyPlanning(noteIdentifiers, toFolderIdentifier);
 }
 
 NoteManager::DetachedAttachmentCheck NoteManager::detachedAttachmentCheck() const
@@ -741,6 +741,16 @@ NoteManager::DataOpener NoteManager::dataOpener() const
             opened.append(result.plaintext);
         return opened;
     };
+}
+
+std::optional<QList<NoteSideFiles>> NoteManager::sideFilesOfNotes(const QStringList &noteIdentifiers) const
+{
+    return m_realmManager ? m_realmManager->sideFilesOfNotes(noteIdentifiers) : std::nullopt;
+}
+
+std::optional<SideFileReader> NoteManager::sideFileReader() const
+{
+    return m_realmManager ? std::optional(m_realmManager->sideFileReader()) : std::nullopt;
 }
 
 std::optional<QByteArray> NoteManager::sealedContentData(const QString &noteIdentifier) const

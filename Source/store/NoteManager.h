@@ -10,6 +10,7 @@
 #include "store/Note.h"
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
+#include "store/SideFileReader.h"
 #include "store/Tag.h"
 #include "store/TagAssignment.h"
 
@@ -175,10 +176,12 @@ public:
     // the entry with the same content, carrying the files, stores the content as it was written.
     using DetachedContentPreparation = RealmManager::DetachedContentPreparation;
     DetachedContentPreparation detachedContentPreparation() const;
-    // See RealmManager::copyPreparation; empty while no library is open. A request to copy the same
-    // entries that carries what it prepared stores the copies made ahead as they are.
-    using CopyPreparation = RealmManager::CopyPreparation;
-    CopyPreparation copyPreparation(const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const;
+    // See RealmManager::detachedCopyPlanning; empty while no library is open. A request to copy the
+    // same entries that carries what the plan prepared stores the copies made ahead as they are.
+    using CopyPlan = RealmManager::CopyPlan;
+    using DetachedCopyPlanning = RealmManager::DetachedCopyPlanning;
+    DetachedCopyPlanning detachedCopyPlanning(
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const;
     // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
     bool isExecutingSaveRequest() const { return m_executing; }
@@ -331,6 +334,12 @@ public:
     // results in the same order, none for what does not open. The same holds as for dataSealer.
     using DataOpener = std::function<QList<std::optional<QByteArray>>(const QList<QByteArray> &sealed)>;
     DataOpener dataOpener() const;
+    // For reads of the entries' files on another thread: the names of their text and picture files, in
+    // the order given (RealmManager::sideFilesOfNotes); none when the read failed or no library is open.
+    std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
+    // The reader of the library's side files, which reads files alone and may run on any thread; none
+    // while no library is open.
+    std::optional<SideFileReader> sideFileReader() const;
     // The content and thumbnail files still encrypted, for a reader that opens several at once
     // with openSealedDataList, side by side on worker threads.
     std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;

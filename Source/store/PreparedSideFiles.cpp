@@ -31,13 +31,13 @@ QString PreparedSideFiles::newTemporaryName(const QString &directoryPath, const 
     return name;
 }
 
-void PreparedSideFiles::add(SideFileJournal::Directory directory, const QString &directoryPath, const QString &fileName,
-    const QByteArray &bytes, const QString &temporaryName)
+void PreparedSideFiles::addSealedFile(SideFileJournal::Directory directory, const QString &directoryPath,
+    const QString &fileName, const QByteArray &bytes, const QString &temporaryName)
 {
     m_files.append({ directory, directoryPath, fileName, bytes, temporaryName });
 }
 
-std::optional<QString> PreparedSideFiles::take(
+std::optional<QString> PreparedSideFiles::takeSealedFile(
     SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes)
 {
     for (qsizetype i = 0; i < m_files.size(); ++i) {
@@ -52,7 +52,7 @@ std::optional<QString> PreparedSideFiles::take(
     return std::nullopt;
 }
 
-std::optional<PreparedSideFiles::Copy> PreparedSideFiles::takeCopy(const QString &sourceIdentifier)
+std::optional<PreparedSideFiles::NoteCopy> PreparedSideFiles::takeNoteCopy(const QString &sourceIdentifier)
 {
     for (qsizetype i = 0; i < m_copies.size(); ++i) {
         if (m_copies.at(i).sourceIdentifier == sourceIdentifier)
@@ -61,13 +61,13 @@ std::optional<PreparedSideFiles::Copy> PreparedSideFiles::takeCopy(const QString
     return std::nullopt;
 }
 
-void PreparedSideFiles::addCopied(SideFileJournal::Directory directory, const QString &directoryPath,
+void PreparedSideFiles::addCopiedFile(SideFileJournal::Directory directory, const QString &directoryPath,
     const QString &fileName, const QString &temporaryName)
 {
     m_files.append({ directory, directoryPath, fileName, QByteArray(), temporaryName, true });
 }
 
-std::optional<QString> PreparedSideFiles::takeCopied(SideFileJournal::Directory directory, const QString &fileName)
+std::optional<QString> PreparedSideFiles::takeCopiedFile(SideFileJournal::Directory directory, const QString &fileName)
 {
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         const File &file = m_files.at(i);
@@ -85,14 +85,14 @@ void PreparedSideFiles::discardSince(qsizetype mark)
     }
 }
 
-void PreparedSideFiles::addContent(const QString &noteIdentifier, const QString &directoryPath,
+void PreparedSideFiles::addNewNoteContent(const QString &noteIdentifier, const QString &directoryPath,
     const QString &contentIdentifier, const QByteArray &bytes, const QString &temporaryName)
 {
     m_files.append({ SideFileJournal::Directory::Content, directoryPath, contentIdentifier, bytes, temporaryName, false,
         noteIdentifier });
 }
 
-std::optional<PreparedSideFiles::Content> PreparedSideFiles::takeContent(
+std::optional<PreparedSideFiles::NewNoteContent> PreparedSideFiles::takeNewNoteContent(
     const QString &noteIdentifier, const QByteArray &bytes)
 {
     for (qsizetype i = 0; i < m_files.size(); ++i) {
@@ -100,7 +100,7 @@ std::optional<PreparedSideFiles::Content> PreparedSideFiles::takeContent(
         if (file.noteIdentifier != noteIdentifier || noteIdentifier.isEmpty() || !sameBytes(file.bytes, bytes))
             continue;
         File taken = m_files.takeAt(i);
-        return Content { taken.fileName, taken.temporaryName };
+        return NewNoteContent { taken.fileName, taken.temporaryName };
     }
     return std::nullopt;
 }

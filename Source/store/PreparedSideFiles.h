@@ -35,18 +35,35 @@ public:
     PreparedSideFiles(const PreparedSideFiles &) = delete;
     PreparedSideFiles &operator=(const PreparedSideFiles &) = delete;
 
+    // What a preparation came to: the files it made, or why there are none.
+    enum class Failure
+    {
+        None,
+        NotWritten, // a file could not be sealed or written: reason has the system's words
+        Stopped, // it was asked to stop (the program quits) before it was done
+    };
+    struct Outcome
+    {
+        std::shared_ptr<PreparedSideFiles> files; // null unless the failure is None
+        Failure failure = Failure::None;
+        QString reason;
+    };
+
     // A fresh name for the temporary of fileName in the directory at directoryPath.
     QString newTemporaryName(const QString &directoryPath, const QString &fileName);
-    // Records the temporary, in the directory at directoryPath, that holds bytes sealed for fileName.
-    void add(SideFileJournal::Directory directory, const QString &directoryPath, const QString &fileName,
-        const QByteArray &bytes, const QString &temporaryName);
     qsizetype count() const { return m_files.size(); }
+
+    // Files sealed from bytes the caller holds (an attachment being saved): the temporary, in the
+    // directory at directoryPath, that holds bytes sealed for fileName.
+    void addSealedFile(SideFileJournal::Directory directory, const QString &directoryPath, const QString &fileName,
+        const QByteArray &bytes, const QString &temporaryName);
     // The temporary of fileName holding these very bytes, handed over: from now on the caller places
     // or removes it. None when there is no such file.
-    std::optional<QString> take(SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes);
+    std::optional<QString> takeSealedFile(
+        SideFileJournal::Directory directory, const QString &fileName, const QByteArray &bytes);
 
     // An entry's copy made ahead, or why it is left out.
-    struct Copy
+    struct NoteCopy
     {
         // What the copy was made from: it stands only while the source is stored unchanged.
         QString sourceIdentifier;
@@ -61,29 +78,36 @@ public:
         // The copy's attachment records, in the source's order.
         QList<RealmAttachment> attachments;
     };
-    void addCopy(Copy copy) { m_copies.append(std::move(copy)); }
+    void addNoteCopy(NoteCopy copy) { m_copies.append(std::move(copy)); }
     // The copy made of the source, handed over; none when there is none.
-    std::optional<Copy> takeCopy(const QString &sourceIdentifier);
-    // Records the temporary written for a copy's fileName.
-    void addCopied(SideFileJournal::Directory directory, const QString &directoryPath, const QString &fileName,
+    std::optional<NoteCopy> takeNoteCopy(const QString &sourceIdentifier);
+    // The files of the copies, sealed afresh from their sources' files: the temporary written for a
+    // copy's fileName.
+    void addCopiedFile(SideFileJournal::Directory directory, const QString &directoryPath, const QString &fileName,
         const QString &temporaryName);
     // The temporary of a copy's fileName, handed over; none when there is none.
-    std::optional<QString> takeCopied(SideFileJournal::Directory directory, const QString &fileName);
-    // Removes the temporaries of copies recorded since mark (a count of files).
+    std::optional<QString> takeCopiedFile(SideFileJournal::Directory directory, const QString &fileName);
+    // Removes the temporaries recorded since mark (a count of files).
     void discardSince(qsizetype mark);
+    // Set when the copies of every source that a copy's transaction is to copy were made ahead: it then
+    // reads no source whole itself, and leaves a source whose copy no longer stands to be made again
+    // (UncopiedNote::changed).
+    void setHoldsEveryCopy(bool holds) { m_holdsEveryCopy = holds; }
+    bool holdsEveryCopy() const { return m_holdsEveryCopy; }
 
-    // Records the temporary, in the content directory at directoryPath, that holds bytes sealed as the
-    // content of the new entry noteIdentifier, for a content record named contentIdentifier.
-    void addContent(const QString &noteIdentifier, const QString &directoryPath, const QString &contentIdentifier,
-        const QByteArray &bytes, const QString &temporaryName);
-    struct Content
+    // The content of a new entry: the temporary, in the content directory at directoryPath, that
+    // holds bytes sealed as the content of the new entry noteIdentifier, for a content record named
+    // contentIdentifier.
+    void addNewNoteContent(const QString &noteIdentifier, const QString &directoryPath,
+        const QString &contentIdentifier, const QByteArray &bytes, const QString &temporaryName);
+    struct NewNoteContent
     {
         QString contentIdentifier;
         QString temporaryName;
     };
     // The content written ahead for the new entry with these very bytes, handed over: from now on the
     // caller places or removes its temporary. None when there is none.
-    std::optional<Content> takeContent(const QString &noteIdentifier, const QByteArray &bytes);
+    std::optional<NewNoteContent> takeNewNoteContent(const QString &noteIdentifier, const QByteArray &bytes);
 
 private:
     struct File
@@ -97,6 +121,7 @@ private:
         QString noteIdentifier; // of a new entry whose content this is
     };
     QList<File> m_files;
-    QList<Copy> m_copies;
+    QList<NoteCopy> m_copies;
+    bool m_holdsEveryCopy = false;
     QList<std::shared_ptr<TemporaryClaim>> m_claims; // of the directories of the files
 };

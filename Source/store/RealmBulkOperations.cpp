@@ -35,21 +35,9 @@ private:
     qint64 m_done = 0;
 };
 
-// Why a side file did not open, in words for the user; what names the file as the user knows it.
 QString problemInWords(SideFileReader::Problem problem, const QString &reason, const QString &what)
 {
-    switch (problem) {
-    case SideFileReader::Problem::Missing:
-        return QStringLiteral("%1 is missing.").arg(what);
-    case SideFileReader::Problem::Unreadable:
-        return QStringLiteral("%1 cannot be read: %2.").arg(what, reason);
-    case SideFileReader::Problem::Damaged:
-        return QStringLiteral("%1 is damaged: it fails its check.").arg(what);
-    case SideFileReader::Problem::NoPassword:
-    case SideFileReader::Problem::None:
-        break;
-    }
-    return QStringLiteral("The library holds no password for its files.");
+    return SideFileReader::problemInWords(problem, reason, what);
 }
 
 QString problemInWords(const SideFileReader::Read &read, const QString &what)
@@ -76,6 +64,16 @@ QString pictureWithoutFile(const QString &name)
 // The entries set-wise reads take at once.
 constexpr qsizetype ReadSlice = 500;
 
+// The copy of source, made now, as a new entry: the source's fields, last edited when its source was
+// made.
+Note copyOf(const RealmNote &source, const QString &copyIdentifier, const QString &toFolderIdentifier,
+    std::optional<QByteArray> content, const Paperclips &paperclips, const TagAssignmentLog &tags)
+{
+    return Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, source.searchable,
+        source.dateCreated, source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite,
+        source.weather, source.latitude, source.longitude, std::move(content), paperclips, tags);
+}
+
 // A source to copy ahead, as its records were read.
 struct PlannedCopy
 {
@@ -84,21 +82,69 @@ struct PlannedCopy
     QList<RealmAttachment> attachments;
 };
 
+// The sources not yet in the target, with their content and attachment records, read from database a
+// slice of sources at a time, set-wise; none when a read failed.
+std::optional<QList<PlannedCopy>> planCopies(
+    const ObjectDatabase &database, const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+{
+    QList<PlannedCopy> plan;
+    if (noteIdentifiers.isEmpty())
+        return plan;
+    const bool sourcesRead = database.objects<RealmNote>()
+                                 .where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers))
+                                 .forEach([&](const RealmNote &source) {
+                                     if (source.folderIdentifier != toFolderIdentifier)
+                                         plan.append({ source, std::nullopt, {} });
+                                     return true;
+                                 });
+    if (!sourcesRead)
+        return std::nullopt;
+    for (qsizetype start = 0; start < plan.size(); start += ReadSlice) {
+        QHash<QString, PlannedCopy *> bySource;
+        QStringList slice;
+        for (qsizetype i = start; i < std::min(plan.size(), start + ReadSlice); ++i) {
+            slice.append(plan[i].source.identifier);
+            bySource.insert(plan[i].source.identifier, &plan[i]);
+        }
+        const bool contentsRead = database.objects<RealmContent>()
+                                      .where(Predicate::in(RealmContentKeys::noteIdentifier, slice))
+                                      .forEach([&bySource](const RealmContent &content) {
+                                          PlannedCopy *planned = bySource.value(content.noteIdentifier);
+                                          if (planned && !planned->contentIdentifier)
+                                              planned->contentIdentifier = content.identifier;
+                                          return true;
+                                      });
+        const bool attachmentsRead = database.objects<RealmAttachment>()
+                                         .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
+                                         .forEach([&bySource](const RealmAttachment &attachment) {
+                                             if (PlannedCopy *planned = bySource.value(attachment.noteIdentifier))
+                                                 planned->attachments.append(attachment);
+                                             return true;
+                                         });
+        if (!contentsRead || !attachmentsRead)
+            return std::nullopt;
+    }
+    return plan;
+}
+
 // On the worker: opens each file of the planned sources and seals it afresh under the copy's own
-// name into a synced temporary, a piece at a time: no file is ever held whole.
-std::shared_ptr<PreparedSideFiles> prepareCopies(const QList<PlannedCopy> &plan, const SideFileReader &files,
+// name into a synced temporary, a piece at a time: no file is ever held whole. A file that cannot be
+// written fails the whole preparation, leaving nothing behind; so does a stop, looked for before
+// each source and between the pieces of a file.
+PreparedSideFiles::Outcome prepareCopies(const QList<PlannedCopy> &plan, const SideFileReader &files,
     const QString &contentDirectory, const QString &attachmentDirectory, const SideFileJournal::StreamWriter &write,
-    int fileCount, const std::function<void(int done, int total)> &progress)
+    int fileCount, const PreparationControl &control)
 {
     auto prepared = std::make_shared<PreparedSideFiles>();
     int done = 0;
     const auto fileDone = [&] {
         ++done;
-        if (progress)
-            progress(done, fileCount);
+        control.report(done, fileCount);
     };
     for (const PlannedCopy &planned : plan) {
-        PreparedSideFiles::Copy copy;
+        if (control.shouldStop())
+            return { nullptr, PreparedSideFiles::Failure::Stopped, {} };
+        PreparedSideFiles::NoteCopy copy;
         copy.sourceIdentifier = planned.source.identifier;
         copy.sourceDateEdited = planned.source.dateEdited;
         copy.sourceSummary = planned.source.summary;
@@ -109,26 +155,39 @@ std::shared_ptr<PreparedSideFiles> prepareCopies(const QList<PlannedCopy> &plan,
         const int filesDone = done + 1 + 2 * int(planned.attachments.size());
         // Files written for a source that turns out not to copy whole are dropped.
         std::optional<QString> problem;
+        // Why the preparation ends before its end.
+        PreparedSideFiles::Outcome failed;
         // The source's fileName sealed afresh as the copy's copyName; false when it could not be
-        // written, which fails the whole preparation. A source file that does not open sets problem.
+        // written or a stop came, which ends the whole preparation. A source file that does not open
+        // sets problem.
         const auto copyFile = [&](SideFileJournal::Directory directory, const QString &fileName,
                                   const QString &copyName, const QString &what) {
             const QString &folder
                 = directory == SideFileJournal::Directory::Content ? contentDirectory : attachmentDirectory;
             const QString temporary = prepared->newTemporaryName(folder, copyName);
             const QString path = QDir(folder).filePath(temporary);
-            const SideFileReader::Resealed resealed = files.reseal(
-                directory, fileName, [&](const SideFileJournal::FileFiller &fill) { return write(path, fill); });
-            if (resealed.problem != SideFileReader::Problem::None || !resealed.written) {
-                QFile::remove(path);
-                if (resealed.problem == SideFileReader::Problem::None)
-                    return false;
-                problem = problemInWords(resealed.problem, resealed.reason, what);
+            const SideFileReader::SealedCopy sealed = files.reseal(
+                directory, fileName, [&](const SideFileJournal::FileFiller &fill) { return write(path, fill); },
+                control.stopRequested);
+            if (sealed.outcome == SideFileReader::SealedCopy::Outcome::Copied) {
+                prepared->addCopiedFile(directory, folder, copyName, temporary);
+                fileDone();
                 return true;
             }
-            prepared->addCopied(directory, folder, copyName, temporary);
-            fileDone();
-            return true;
+            QFile::remove(path);
+            switch (sealed.outcome) {
+            case SideFileReader::SealedCopy::Outcome::SourceProblem:
+                problem = problemInWords(sealed.problem, sealed.reason, what);
+                return true;
+            case SideFileReader::SealedCopy::Outcome::NotWritten:
+                failed = { nullptr, PreparedSideFiles::Failure::NotWritten, sealed.reason };
+                return false;
+            case SideFileReader::SealedCopy::Outcome::Stopped:
+            case SideFileReader::SealedCopy::Outcome::Copied:
+                break;
+            }
+            failed = { nullptr, PreparedSideFiles::Failure::Stopped, {} };
+            return false;
         };
         const auto copied = [&] {
             if (!planned.contentIdentifier
@@ -165,8 +224,9 @@ std::shared_ptr<PreparedSideFiles> prepareCopies(const QList<PlannedCopy> &plan,
             }
             return true;
         };
+        // What was written goes with the set.
         if (!copied())
-            return nullptr;
+            return failed;
         if (problem) {
             prepared->discardSince(mark);
             copy.problem = problem;
@@ -179,9 +239,10 @@ std::shared_ptr<PreparedSideFiles> prepareCopies(const QList<PlannedCopy> &plan,
             done = filesDone - 1;
             fileDone();
         }
-        prepared->addCopy(std::move(copy));
+        prepared->addNoteCopy(std::move(copy));
     }
-    return prepared;
+    prepared->setHoldsEveryCopy(true);
+    return { std::move(prepared), PreparedSideFiles::Failure::None, {} };
 }
 }
 
@@ -254,8 +315,8 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         if (!m_manager.readRealmContent(source.identifier, contentRecord))
             return false;
         // A copy made ahead stands while the source is stored as it was then.
-        if (std::optional<PreparedSideFiles::Copy> ahead
-            = prepared ? prepared->takeCopy(source.identifier) : std::nullopt) {
+        if (std::optional<PreparedSideFiles::NoteCopy> ahead
+            = prepared ? prepared->takeNoteCopy(source.identifier) : std::nullopt) {
             const std::optional<QStringList> attachments = m_manager.realmAttachments(source.identifier);
             if (!attachments)
                 return false;
@@ -268,16 +329,21 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
                 if (!tags)
                     return false;
                 std::optional<RealmManager::NoteObjects> objects = m_manager.makeCopiedNoteObjects(
-                    Note::initWithIdentifier(ahead->copyIdentifier, toFolderIdentifier, source.summary,
-                        source.searchable, source.dateCreated, source.dateCreated, source.dateAssigned,
-                        source.timeZoneIdentifier, source.favorite, source.weather, source.latitude, source.longitude,
-                        QByteArray(), Paperclips(), *tags),
+                    copyOf(source, ahead->copyIdentifier, toFolderIdentifier, QByteArray(), Paperclips(), *tags),
                     *ahead);
                 if (!objects)
                     return false;
                 copies.append(std::move(*objects));
                 return true;
             }
+        }
+        // Every copy was to be made ahead: one whose source changed meanwhile is made ahead again by
+        // whoever made these, never read whole here.
+        if (prepared && prepared->holdsEveryCopy()) {
+            if (uncopied)
+                uncopied->append({ source.identifier, source.summary,
+                    QStringLiteral("It changed while it was being copied."), true });
+            return true;
         }
         if (!contentRecord
             || !IdentifierPrefixes::isIdentifier(contentRecord->identifier, IdentifierPrefixes::content()))
@@ -317,11 +383,8 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         if (!tags)
             return false;
 
-        // A copy starts as last edited when its source was made.
         std::optional<RealmManager::NoteObjects> objects = m_manager.makeNoteObjects(
-            Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, source.searchable,
-                source.dateCreated, source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite,
-                source.weather, source.latitude, source.longitude, content.bytes, paperclips, *tags));
+            copyOf(source, copyIdentifier, toFolderIdentifier, content.bytes, paperclips, *tags));
         if (!objects)
             return false;
         copies.append(std::move(*objects));
@@ -350,74 +413,49 @@ std::optional<TagAssignmentLog> RealmBulkOperations::copiedTags(
     return tags;
 }
 
-RealmManager::CopyPreparation RealmBulkOperations::copyPreparation(
-    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+RealmManager::DetachedCopyPlanning RealmBulkOperations::detachedCopyPlanning(DatabaseConfiguration readers,
+    const SideFileJournal &sideFiles, const QString &blobPassword, const QStringList &noteIdentifiers,
+    const QString &toFolderIdentifier)
 {
-    const QString &password = m_manager.blobPassword();
-    const QString &contentDirectory = m_sideFiles.directoryPath(SideFileJournal::Directory::Content);
-    const QString &attachmentDirectory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
-    if (password.isEmpty() || contentDirectory.isEmpty() || attachmentDirectory.isEmpty())
+    const QString &contentDirectory = sideFiles.directoryPath(SideFileJournal::Directory::Content);
+    const QString &attachmentDirectory = sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (blobPassword.isEmpty() || contentDirectory.isEmpty() || attachmentDirectory.isEmpty())
         return {};
-    const std::optional<QList<RealmNote>> sources = m_manager.realmNotesWithIdentifiers(noteIdentifiers);
-    if (!sources)
-        return {};
-    // The records of a slice of sources at a time, set-wise; a read that fails leaves the copy to
-    // its transaction, which meets the same failure and says so.
-    QList<PlannedCopy> plan;
-    for (const RealmNote &source : *sources) {
-        if (source.folderIdentifier != toFolderIdentifier)
-            plan.append({ source, std::nullopt, {} });
-    }
-    for (qsizetype start = 0; start < plan.size(); start += ReadSlice) {
-        QHash<QString, PlannedCopy *> bySource;
-        QStringList slice;
-        for (qsizetype i = start; i < std::min(plan.size(), start + ReadSlice); ++i) {
-            slice.append(plan[i].source.identifier);
-            bySource.insert(plan[i].source.identifier, &plan[i]);
+    return [readers = std::move(readers), files = SideFileReader(sideFiles, blobPassword), contentDirectory,
+               attachmentDirectory, write = sideFiles.streamWriter(), noteIdentifiers,
+               toFolderIdentifier](const PreparationControl &control) {
+        using Plan = RealmManager::CopyPlan;
+        if (control.shouldStop())
+            return Plan { Plan::Status::Stopped };
+        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers);
+        std::optional<QList<PlannedCopy>> planned
+            = reader ? planCopies(*reader, noteIdentifiers, toFolderIdentifier) : std::nullopt;
+        if (!planned)
+            return Plan { Plan::Status::Unreadable };
+        Plan plan;
+        const auto sizeOf = [](const QString &folder, const QString &fileName) {
+            return qMax<qint64>(0, QFileInfo(QDir(folder).filePath(fileName)).size());
+        };
+        for (const PlannedCopy &copy : std::as_const(*planned)) {
+            plan.fileCount += 1 + 2 * int(copy.attachments.size());
+            if (copy.contentIdentifier
+                && IdentifierPrefixes::isIdentifier(*copy.contentIdentifier, IdentifierPrefixes::content()))
+                plan.byteCount += sizeOf(contentDirectory, *copy.contentIdentifier);
+            for (const RealmAttachment &attachment : copy.attachments) {
+                if (!IdentifierPrefixes::isIdentifier(attachment.identifier, IdentifierPrefixes::attachment()))
+                    continue;
+                plan.byteCount += sizeOf(attachmentDirectory, attachment.identifier)
+                    + sizeOf(attachmentDirectory, SideFileReader::thumbnailName(attachment.identifier));
+            }
         }
-        const bool contentsRead = m_realm.objects<RealmContent>()
-                                      .where(Predicate::in(RealmContentKeys::noteIdentifier, slice))
-                                      .forEach([&bySource](const RealmContent &content) {
-                                          PlannedCopy *planned = bySource.value(content.noteIdentifier);
-                                          if (planned && !planned->contentIdentifier)
-                                              planned->contentIdentifier = content.identifier;
-                                          return true;
-                                      });
-        const bool attachmentsRead = m_realm.objects<RealmAttachment>()
-                                         .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
-                                         .forEach([&bySource](const RealmAttachment &attachment) {
-                                             if (PlannedCopy *planned = bySource.value(attachment.noteIdentifier))
-                                                 planned->attachments.append(attachment);
-                                             return true;
-                                         });
-        if (!contentsRead || !attachmentsRead)
-            return {};
-    }
-
-    RealmManager::CopyPreparation preparation;
-    const auto sizeOf = [](const QString &folder, const QString &fileName) {
-        return qMax<qint64>(0, QFileInfo(QDir(folder).filePath(fileName)).size());
+        if (planned->isEmpty())
+            return plan;
+        plan.prepare = [planned = std::move(*planned), files, contentDirectory, attachmentDirectory, write,
+                           fileCount = plan.fileCount](const PreparationControl &control) {
+            return prepareCopies(planned, files, contentDirectory, attachmentDirectory, write, fileCount, control);
+        };
+        return plan;
     };
-    for (const PlannedCopy &planned : std::as_const(plan)) {
-        preparation.fileCount += 1 + 2 * int(planned.attachments.size());
-        if (planned.contentIdentifier
-            && IdentifierPrefixes::isIdentifier(*planned.contentIdentifier, IdentifierPrefixes::content()))
-            preparation.byteCount += sizeOf(contentDirectory, *planned.contentIdentifier);
-        for (const RealmAttachment &attachment : planned.attachments) {
-            if (!IdentifierPrefixes::isIdentifier(attachment.identifier, IdentifierPrefixes::attachment()))
-                continue;
-            preparation.byteCount += sizeOf(attachmentDirectory, attachment.identifier)
-                + sizeOf(attachmentDirectory, SideFileReader::thumbnailName(attachment.identifier));
-        }
-    }
-    if (plan.isEmpty())
-        return preparation;
-    preparation.prepare = [plan, files = SideFileReader(m_sideFiles, password), contentDirectory, attachmentDirectory,
-                              write = m_sideFiles.streamWriter(), fileCount = preparation.fileCount](
-                              const std::function<void(int done, int total)> &progress) {
-        return prepareCopies(plan, files, contentDirectory, attachmentDirectory, write, fileCount, progress);
-    };
-    return preparation;
 }
 
 bool RealmBulkOperations::emptyTrash()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/DatabaseConfiguration.h"
 #include "platform/ObjectDatabase.h"
 #include "store/RealmManager.h"
 #include "store/RealmNote.h"
@@ -26,9 +27,10 @@ public:
     std::optional<QList<RealmNote>> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
     std::optional<QList<RealmManager::NoteObjects>> copyNotes(
         const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied);
-    // Outside a transaction: the copies copyNotes would make, to be made ahead on another thread.
-    RealmManager::CopyPreparation copyPreparation(
-        const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+    // For other threads, touching no manager: see RealmManager::detachedCopyPlanning.
+    static RealmManager::DetachedCopyPlanning detachedCopyPlanning(DatabaseConfiguration readers,
+        const SideFileJournal &sideFiles, const QString &blobPassword, const QStringList &noteIdentifiers,
+        const QString &toFolderIdentifier);
     bool emptyTrash();
 
 private:

@@ -668,16 +668,17 @@ RealmManager::DetachedContentPreparation RealmManager::detachedContentPreparatio
     return RealmNoteWriter::detachedContentPreparation(m_sideFiles, m_blobPassword);
 }
 
-RealmManager::CopyPreparation RealmManager::copyPreparation(
-    const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
+RealmManager::DetachedCopyPlanning RealmManager::detachedCopyPlanning(
+    const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
 {
     if (!m_realm)
         return {};
-    return RealmBulkOperations(*this, m_sideFiles).copyPreparation(noteIdentifiers, toFolderIdentifier);
+    return RealmBulkOperations::detachedCopyPlanning(
+        readerConfiguration(), m_sideFiles, m_blobPassword, noteIdentifiers, toFolderIdentifier);
 }
 
 std::optional<RealmManager::NoteObjects> RealmManager::makeCopiedNoteObjects(
-    const Note &note, const PreparedSideFiles::Copy &copy)
+    const Note &note, const PreparedSideFiles::NoteCopy &copy)
 {
     return RealmNoteWriter(*this, m_sideFiles, m_prepared.get()).makeCopiedNoteObjects(note, copy);
 }
@@ -748,6 +749,18 @@ std::optional<QString> RealmManager::contentProblem(const std::optional<RealmCon
 RealmManager::DetachedAttachmentCheck RealmManager::detachedAttachmentCheck() const
 {
     return SideFileReader(m_sideFiles, m_blobPassword).detachedAttachmentCheck();
+}
+
+std::optional<QList<NoteSideFiles>> RealmManager::sideFilesOfNotes(const QStringList &noteIdentifiers) const
+{
+    if (!m_realm)
+        return std::nullopt;
+    return RealmNoteReader(*m_realm).sideFilesOfNotes(noteIdentifiers);
+}
+
+SideFileReader RealmManager::sideFileReader() const
+{
+    return SideFileReader(m_sideFiles, m_blobPassword);
 }
 
 std::shared_ptr<AttachmentFileHold> RealmManager::holdAttachmentFiles(const QStringList &attachmentIdentifiers) const

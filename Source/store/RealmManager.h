@@ -7,6 +7,8 @@
 #include "platform/SortDescriptor.h"
 #include "store/FolderType.h"
 #include "store/Note.h"
+#include "store/NoteSideFiles.h"
+#include "store/PreparationControl.h"
 #include "store/PreparedSideFiles.h"
 #include "store/RealmAttachment.h"
 #include "store/RealmContent.h"
@@ -30,6 +32,7 @@
 #include <optional>
 
 class AttachmentFileHold;
+class SideFileReader;
 
 // The data-access object over the one open journal database. It answers record queries and makes
 // record changes; the changes (marked W) run inside the caller's write transaction, which this class
@@ -255,32 +258,45 @@ public:
     DetachedAttachmentSealing detachedAttachmentSealing() const;
     // For another thread: seals a new entry's content under blobPassword and writes it ahead as the
     // temporary of a content record to be, recorded in files for the entry (PreparedSideFiles::
-    // addContent); adding the entry with that content then takes it. False when the seal or the write
+    // addNewNoteContent); adding the entry with that content then takes it. False when the seal or the write
     // fails, leaving nothing behind. Empty when blobPassword is empty.
     using DetachedContentPreparation
         = std::function<bool(PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content)>;
     DetachedContentPreparation detachedContentPreparation() const;
-    // The copies that copyNotes would make of the listed entries, to be made ahead on another thread
-    // (prepare, which touches no database): each file of a source opened, sealed afresh under the
-    // copy's new name and written as a temporary, one file at a time, progress(done, total) after
-    // each; a source that cannot be read whole is noted as left out. copyNotes takes a copy made
-    // ahead while its source is stored as it was. prepare answers none when a seal or a write fails,
-    // leaving nothing behind; it is empty when there is nothing to copy, no library or password, or
-    // the records could not be read (copyNotes then does all of the work).
-    struct CopyPreparation
+    // A copy of the listed entries made ahead on other threads, in two steps that touch nothing of
+    // this manager. Planning reads the sources not yet in the target, on a read-only connection of
+    // its own, and the sizes of their files; unless asked to stop before it begins. The plan's prepare
+    // then opens each file of a source, seals it afresh under the copy's new name and writes it as a
+    // temporary, one file at a time, reporting after each; a source that cannot be read whole is
+    // noted as left out. It fails whole, leaving nothing behind, when a file cannot be written or it
+    // is asked to stop (before each source, and between the pieces of a file). copyNotes takes the
+    // copies made ahead while their sources are stored as they were, and leaves a source changed
+    // meanwhile to be made ahead again (UncopiedNote::changed).
+    struct CopyPlan
     {
-        qint64 byteCount = 0; // of the files it reads
+        enum class Status
+        {
+            Planned,
+            Unreadable, // the records could not be read
+            Stopped,
+        };
+        Status status = Status::Planned;
+        qint64 byteCount = 0; // of the files prepare reads
         int fileCount = 0;
-        std::function<std::shared_ptr<PreparedSideFiles>(const std::function<void(int done, int total)> &progress)>
-            prepare;
+        // Empty when there is nothing to copy.
+        std::function<PreparedSideFiles::Outcome(const PreparationControl &control)> prepare;
     };
-    CopyPreparation copyPreparation(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
+    using DetachedCopyPlanning = std::function<CopyPlan(const PreparationControl &control)>;
+    // Empty when no library is open or it holds no password for its files (copyNotes then does all
+    // of the work).
+    DetachedCopyPlanning detachedCopyPlanning(
+        const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const;
     PreparedSideFiles *preparedSideFiles() const { return m_prepared.get(); }
 
     // W. The new entry's records, its side files staged.
     virtual std::optional<NoteObjects> makeNoteObjects(const Note &note);
     // W. A copy made ahead, its files staged as they were written (RealmNoteWriter::makeCopiedNoteObjects).
-    std::optional<NoteObjects> makeCopiedNoteObjects(const Note &note, const PreparedSideFiles::Copy &copy);
+    std::optional<NoteObjects> makeCopiedNoteObjects(const Note &note, const PreparedSideFiles::NoteCopy &copy);
     // W. The same, taking the note's content (RealmNoteWriter::makeNoteObjectsTakingContent).
     std::optional<NoteObjects> makeNoteObjectsTakingContent(Note &note);
     // W. Rewrites the content file, stages new attachments and the removal of deleted ones, and
@@ -315,6 +331,11 @@ public:
     using DetachedAttachmentCheck = std::function<AttachmentFilesFinding(
         const QString &attachmentIdentifier, const std::atomic_bool &cancelled, const std::function<void()> &resume)>;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
+    // The names of the text and picture files of each entry, in the order given, read set-wise: an
+    // entry that does not exist has none. None when the read failed.
+    virtual std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
+    // The reader of the library's side files, for reads on another thread (it reads files alone).
+    SideFileReader sideFileReader() const;
     // The files of the attachments of an entry being shown, read on any thread when asked and kept
     // readable under a temporary name should the library remove them meanwhile (AttachmentFileHold).
     // It reads the files alone, never the database. Null when blobPassword is empty.
@@ -389,6 +410,10 @@ public:
 
     // Tests inject failing side-file writes, and slow removals for the worker, here.
     void setSideFileWriter(SideFileJournal::FileWriter writer) { m_sideFiles.setFileWriter(std::move(writer)); }
+    void setSideFileStreamWriter(SideFileJournal::StreamWriter writer)
+    {
+        m_sideFiles.setStreamWriter(std::move(writer));
+    }
     void setSideFileRemover(SideFileJournal::FileRemover remover)
     {
         m_sideFiles.setBackgroundRemover(std::move(remover));

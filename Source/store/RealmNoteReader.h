@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ObjectDatabase.h"
+#include "store/NoteSideFiles.h"
 #include "store/RealmManager.h"
 #include "store/RealmNote.h"
 
@@ -31,6 +32,9 @@ public:
     std::optional<qint64> countBound() const;
     // See SlicedNoteRead: every property of each record when properties is empty.
     RealmManager::DetachedNoteRead detachedRead(DatabaseConfiguration readers, const QStringList &properties = {}) const;
+
+    // RealmManager::sideFilesOfNotes.
+    std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
 
     // The days of the entries of a journal (of every journal outside the Trash for the All journal);
     // none when the read failed.

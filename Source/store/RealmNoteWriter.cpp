@@ -76,7 +76,7 @@ bool RealmNoteWriter::stageSealed(const QList<SealedWrite> &files)
     QList<SealedWrite> toSeal;
     for (const SealedWrite &file : files) {
         const std::optional<QString> temporary
-            = m_prepared ? m_prepared->take(file.directory, file.fileName, file.bytes) : std::nullopt;
+            = m_prepared ? m_prepared->takeSealedFile(file.directory, file.fileName, file.bytes) : std::nullopt;
         if (!temporary) {
             toSeal.append(file);
         } else if (!m_sideFiles.stageWritten(file.directory, file.fileName, *temporary)) {
@@ -116,11 +116,14 @@ RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentP
             const QString temporary = prepared->newTemporaryName(directory, file.fileName);
             const QString path = QDir(directory).filePath(temporary);
             // Sealed a piece at a time into the file: no second buffer as large as the picture.
-            if (!write(path, [&](QIODevice &out) { return EncryptedContainer::sealTo(file.bytes, password, out); })) {
+            if (!write(path, [&](QIODevice &out) {
+                    return EncryptedContainer::sealTo(file.bytes, password, out)
+                        == EncryptedContainer::WriteOutcome::Written;
+                })) {
                 QFile::remove(path);
                 return nullptr;
             }
-            prepared->add(file.directory, directory, file.fileName, file.bytes, temporary);
+            prepared->addSealedFile(file.directory, directory, file.fileName, file.bytes, temporary);
             if (progress)
                 progress(int(prepared->count()), int(files.size()));
         }
@@ -139,11 +142,13 @@ RealmManager::DetachedContentPreparation RealmNoteWriter::detachedContentPrepara
         const QString contentIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
         const QString temporary = files.newTemporaryName(directory, contentIdentifier);
         const QString path = QDir(directory).filePath(temporary);
-        if (!write(path, [&](QIODevice &out) { return EncryptedContainer::sealTo(content, password, out); })) {
+        if (!write(path, [&](QIODevice &out) {
+                return EncryptedContainer::sealTo(content, password, out) == EncryptedContainer::WriteOutcome::Written;
+            })) {
             QFile::remove(path);
             return false;
         }
-        files.addContent(noteIdentifier, directory, contentIdentifier, content, temporary);
+        files.addNewNoteContent(noteIdentifier, directory, contentIdentifier, content, temporary);
         return true;
     };
 }
@@ -162,7 +167,7 @@ bool RealmNoteWriter::appendAttachmentPair(const Paperclip &paperclip, QList<Sea
 
 RealmNoteWriter::Staging RealmNoteWriter::stageCopied(SideFileJournal::Directory directory, const QString &fileName)
 {
-    const std::optional<QString> temporary = m_prepared ? m_prepared->takeCopied(directory, fileName) : std::nullopt;
+    const std::optional<QString> temporary = m_prepared ? m_prepared->takeCopiedFile(directory, fileName) : std::nullopt;
     if (!temporary)
         return Staging::Missing;
     if (m_sideFiles.stageWritten(directory, fileName, *temporary))
@@ -204,7 +209,7 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjectsTakingC
     return makeObjects(note, &note);
 }
 
-bool RealmNoteWriter::stagePreparedContent(const PreparedSideFiles::Content &content, Note *takeContentFrom)
+bool RealmNoteWriter::stagePreparedContent(const PreparedSideFiles::NewNoteContent &content, Note *takeContentFrom)
 {
     if (!m_sideFiles.stageWritten(
             SideFileJournal::Directory::Content, content.contentIdentifier, content.temporaryName))
@@ -240,8 +245,8 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
     }
     const qsizetype mark = m_sideFiles.mark();
     RealmManager::NoteObjects objects;
-    const std::optional<PreparedSideFiles::Content> prepared
-        = m_prepared ? m_prepared->takeContent(note.identifier, *note.convenienceContentData) : std::nullopt;
+    const std::optional<PreparedSideFiles::NewNoteContent> prepared
+        = m_prepared ? m_prepared->takeNewNoteContent(note.identifier, *note.convenienceContentData) : std::nullopt;
     objects.content.identifier
         = prepared ? prepared->contentIdentifier : IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
     objects.content.noteIdentifier = note.identifier;
@@ -285,7 +290,7 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
 }
 
 std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
-    const Note &note, const PreparedSideFiles::Copy &copy)
+    const Note &note, const PreparedSideFiles::NoteCopy &copy)
 {
     if (!m_prepared || !note.convenienceTagAssignmentLog || copy.problem)
         return std::nullopt;

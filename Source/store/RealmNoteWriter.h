@@ -25,14 +25,14 @@ public:
     std::optional<RealmManager::NoteObjects> makeNoteObjects(const Note &note);
     // The same, taking the note's content: it is sealed within its own buffer and the note is left
     // without it. When its file cannot be written the note gets it back; when sealing fails it is lost.
-    // A content written ahead for the note (PreparedSideFiles::addContent) is staged as it is, under
+    // A content written ahead for the note (PreparedSideFiles::addNewNoteContent) is staged as it is, under
     // the content identifier it was written for, by either.
     std::optional<RealmManager::NoteObjects> makeNoteObjectsTakingContent(Note &note);
-    // A copy made ahead (PreparedSideFiles::Copy): the records of note, which carries the copy's
+    // A copy made ahead (PreparedSideFiles::NoteCopy): the records of note, which carries the copy's
     // fields and tag log, with the copy's attachments; the temporaries written for it are staged as
     // they are. None when one is missing or cannot be staged (nothing is then staged).
     std::optional<RealmManager::NoteObjects> makeCopiedNoteObjects(
-        const Note &note, const PreparedSideFiles::Copy &copy);
+        const Note &note, const PreparedSideFiles::NoteCopy &copy);
     RealmManager::NoteUpdate updateNote(const Note &note);
     bool deleteNote(const RealmNote &record);
     static RealmManager::DetachedAttachmentPreparation detachedAttachmentPreparation(
@@ -61,7 +61,7 @@ private:
         Staged,
         Failed, // the temporary taken is removed
     };
-    // The temporary written ahead for fileName (PreparedSideFiles::addCopied), staged as it is.
+    // The temporary written ahead for fileName (PreparedSideFiles::addCopiedFile), staged as it is.
     Staging stageCopied(SideFileJournal::Directory directory, const QString &fileName);
     // The data and thumbnail files written ahead for a paperclip that carries no bytes
     // (SealedAttachmentFiles::writeAhead).
@@ -70,7 +70,7 @@ private:
     bool stageTakenContent(Note &note, const QString &fileName);
     // Stages the content written ahead; a taken content is then let go. False when the record fails
     // (the temporary is then still the caller's).
-    bool stagePreparedContent(const PreparedSideFiles::Content &content, Note *takeContentFrom);
+    bool stagePreparedContent(const PreparedSideFiles::NewNoteContent &content, Note *takeContentFrom);
 
     RealmManager &m_manager;
     SideFileJournal &m_sideFiles;

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -22,11 +21,6 @@ namespace {
 // The piece a copy is made in.
 constexpr qint64 CopyPiece = 4 * 1024 * 1024;
 
-// What errno says of a failed write, when it says anything.
-QString systemReason()
-{
-    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
-}
 
 }
 
@@ -58,29 +52,19 @@ SealedAttachmentFiles::Made SealedAttachmentFiles::make(const QString &directory
     const QString base = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
     std::shared_ptr<SealedAttachmentFiles> files(new SealedAttachmentFiles(directoryPath, claim, write));
 
-    EncryptedContainer::SealingFrom sealing = EncryptedContainer::SealingFrom::NotWritten;
-    QString writeError;
+    using EncryptedContainer::WriteOutcome;
+    std::optional<WriteOutcome> sealing;
     const QString dataName = claim->temporaryName(base);
-    errno = 0;
-    const bool dataWritten = write(directory.filePath(dataName), [&](QIODevice &out) {
-        sealing = EncryptedContainer::sealFrom(picture, length, password, out, &stop);
-        if (sealing == EncryptedContainer::SealingFrom::NotWritten)
-            writeError = out.errorString();
-        return sealing == EncryptedContainer::SealingFrom::Sealed;
+    const SideFileJournal::FileWrite dataWritten = write(directory.filePath(dataName), [&](QIODevice &out) {
+        sealing = EncryptedContainer::sealFrom(picture, length, password, out, [&stop] { return bool(stop); });
+        return sealing == WriteOutcome::Written;
     });
     if (!dataWritten) {
-        const QString reason = writeError.isEmpty() ? systemReason() : writeError;
         QFile::remove(directory.filePath(dataName));
-        switch (sealing) {
-        case EncryptedContainer::SealingFrom::SourceUnreadable:
-            return { nullptr, Problem::Unreadable, picture.errorString() };
-        case EncryptedContainer::SealingFrom::Stopped:
-            return { nullptr, Problem::Stopped, {} };
-        case EncryptedContainer::SealingFrom::Sealed:
-        case EncryptedContainer::SealingFrom::NotWritten:
-            break;
-        }
-        return { nullptr, Problem::NotWritten, reason };
+        // A source read to its end only in part: stopped, or the picture's file failed.
+        if (sealing == WriteOutcome::Stopped)
+            return stop ? Made { nullptr, Problem::Stopped, {} } : Made { nullptr, Problem::Unreadable, picture.errorString() };
+        return { nullptr, Problem::NotWritten, dataWritten.error };
     }
     files->m_dataName = dataName;
 
@@ -88,18 +72,11 @@ SealedAttachmentFiles::Made SealedAttachmentFiles::make(const QString &directory
     if (!thumbnailBytes)
         return { nullptr, Problem::NoThumbnail, {} };
     const QString thumbnailName = claim->temporaryName(SideFileReader::thumbnailName(base));
-    writeError.clear();
-    errno = 0;
-    const bool thumbnailWritten = write(directory.filePath(thumbnailName), [&](QIODevice &out) {
-        const bool sealed = EncryptedContainer::sealTo(*thumbnailBytes, password, out);
-        if (!sealed)
-            writeError = out.errorString();
-        return sealed;
-    });
+    const SideFileJournal::FileWrite thumbnailWritten = write(directory.filePath(thumbnailName),
+        [&](QIODevice &out) { return EncryptedContainer::sealTo(*thumbnailBytes, password, out) == WriteOutcome::Written; });
     if (!thumbnailWritten) {
-        const QString reason = writeError.isEmpty() ? systemReason() : writeError;
         QFile::remove(directory.filePath(thumbnailName));
-        return { nullptr, Problem::NotWritten, reason };
+        return { nullptr, Problem::NotWritten, thumbnailWritten.error };
     }
     files->m_thumbnailName = thumbnailName;
     files->m_size
@@ -169,7 +146,7 @@ bool SealedAttachmentFiles::secondName(const QString &name, const QString &path)
             if (out.write(piece.constData(), read) != read)
                 return false;
         }
-    });
+    }).written;
     if (!copied)
         QFile::remove(path);
     return copied;
@@ -191,8 +168,8 @@ bool SealedAttachmentFiles::writeAhead(
         QFile::remove(dataPath);
         return false;
     }
-    files.addCopied(SideFileJournal::Directory::Attachment, m_directoryPath, attachmentIdentifier, dataTemporary);
-    files.addCopied(SideFileJournal::Directory::Attachment, m_directoryPath, thumbnailFile, thumbnailTemporary);
+    files.addCopiedFile(SideFileJournal::Directory::Attachment, m_directoryPath, attachmentIdentifier, dataTemporary);
+    files.addCopiedFile(SideFileJournal::Directory::Attachment, m_directoryPath, thumbnailFile, thumbnailTemporary);
     return true;
 }
 

@@ -64,7 +64,7 @@ public:
     // Whether writeAhead makes second names of the files (hard links, at once) rather than copies.
     bool linksWork() const { return m_linksWork; }
     // Second names of the two made as temporaries of files for the data and thumbnail files of the
-    // attachment (PreparedSideFiles::addCopied): linked, or copied a piece at a time where the file
+    // attachment (PreparedSideFiles::addCopiedFile): linked, or copied a piece at a time where the file
     // system has no links. False, recording nothing, when one cannot be made or the files are not
     // in directoryPath.
     bool writeAhead(PreparedSideFiles &files, const QString &directoryPath, const QString &attachmentIdentifier) const;

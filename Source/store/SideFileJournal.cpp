@@ -33,14 +33,17 @@ bool writeSynced(const QString &path, const QByteArray &bytes)
     return written && file.error() == QFileDevice::NoError;
 }
 
-bool writeSyncedStream(const QString &path, const SideFileJournal::FileFiller &fill)
+SideFileJournal::FileWrite writeSyncedStream(const QString &path, const SideFileJournal::FileFiller &fill)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    const bool written = fill(file) && file.flush() && ::fsync(file.handle()) == 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !fill(file) || !file.flush())
+        return { false, file.errorString() };
+    if (::fsync(file.handle()) != 0)
+        return { false, qt_error_string(errno) };
     file.close();
-    return written && file.error() == QFileDevice::NoError;
+    if (file.error() != QFileDevice::NoError)
+        return { false, file.errorString() };
+    return { true, {} };
 }
 
 std::atomic<SideFileJournal::RemovalHook> &removalHook()
@@ -89,8 +92,13 @@ void SideFileJournal::setFileWriter(FileWriter writer)
     m_writeStream = [write = m_writeFile](const QString &path, const FileFiller &fill) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        return fill(buffer) && write(path, buffer.data());
+        return FileWrite { fill(buffer) && write(path, buffer.data()), {} };
     };
+}
+
+void SideFileJournal::setStreamWriter(StreamWriter writer)
+{
+    m_writeStream = writer ? std::move(writer) : StreamWriter(writeSyncedStream);
 }
 
 SideFileJournal::~SideFileJournal()

@@ -35,10 +35,19 @@ public:
     enum class Directory { Content = 0, Attachment = 1 };
     // Writes bytes to a new file at path; true when every byte reached the disk.
     using FileWriter = std::function<bool(const QString &path, const QByteArray &bytes)>;
-    // Writes a new file at path with what fill writes to it, a piece at a time; true when fill
+    // Writes a new file at path with what fill writes to it, a piece at a time: written when fill
     // answered true and every byte reached the disk.
     using FileFiller = std::function<bool(QIODevice &file)>;
-    using StreamWriter = std::function<bool(const QString &path, const FileFiller &fill)>;
+    // What such a write came to; when not written, the system's words for what failed (making the
+    // file, writing or syncing it), which are the file's own when fill gave up.
+    struct FileWrite
+    {
+        bool written = false;
+        QString error;
+
+        explicit operator bool() const { return written; }
+    };
+    using StreamWriter = std::function<FileWrite(const QString &path, const FileFiller &fill)>;
     // Removes one file; true when it is gone now because of this call.
     using FileRemover = std::function<bool(const QString &path)>;
     // Asked before each removal of a side file, on any thread: true when it took the file away itself
@@ -101,6 +110,9 @@ public:
     // Tests inject failing writes here; files written a piece at a time go to it whole. An empty
     // writer brings back the file system's own.
     void setFileWriter(FileWriter writer);
+    // Tests inject writes of files written a piece at a time here, to fail before or while they fill;
+    // an empty one brings back the library's own.
+    void setStreamWriter(StreamWriter writer);
     // The writers, for files written ahead on another thread.
     const FileWriter &fileWriter() const { return m_writeFile; }
     const StreamWriter &streamWriter() const { return m_writeStream; }

@@ -2,6 +2,7 @@
 #include "store/SideFileReader.h"
 
 #include "platform/ProcessMemory.h"
+#include "store/ContainerReader.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/WholeFileMemory.h"
@@ -23,19 +24,26 @@ QString SideFileReader::thumbnailName(const QString &attachmentIdentifier)
     return attachmentIdentifier + QStringLiteral(".thumb");
 }
 
-SideFileReader::Read SideFileReader::readFile(SideFileJournal::Directory directory, const QString &fileName) const
+std::optional<SideFileReader::Read> SideFileReader::openFile(
+    SideFileJournal::Directory directory, const QString &fileName, QFile &file) const
 {
-    const QString &folder
-        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
-    if (m_blobPassword.isEmpty() || folder.isEmpty())
-        return { std::nullopt, Problem::NoPassword, {} };
-    const QString path = QDir(folder).filePath(fileName);
-    QFile file(path);
+    const QString path = filePath(directory, fileName);
+    if (m_blobPassword.isEmpty() || path.isEmpty())
+        return Read { std::nullopt, Problem::NoPassword, {} };
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return { std::nullopt, Problem::Missing, {} };
-        return { std::nullopt, Problem::Unreadable, file.errorString() };
+            return Read { std::nullopt, Problem::Missing, {} };
+        return Read { std::nullopt, Problem::Unreadable, file.errorString() };
     }
+    return std::nullopt;
+}
+
+SideFileReader::Read SideFileReader::readFile(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    QFile file;
+    if (std::optional<Read> problem = openFile(directory, fileName, file))
+        return std::move(*problem);
     std::optional<QByteArray> sealed = ProcessMemory::readAll(file, std::numeric_limits<int>::max());
     if (!sealed || file.error() != QFileDevice::NoError)
         return { std::nullopt, Problem::Unreadable, file.errorString() };
@@ -58,37 +66,85 @@ SideFileReader::Read SideFileReader::open(SideFileJournal::Directory directory, 
     return { std::move(plaintext), Problem::None, {} };
 }
 
-SideFileReader::Resealed SideFileReader::reseal(SideFileJournal::Directory directory, const QString &fileName,
-    const std::function<bool(const SideFileJournal::FileFiller &fill)> &write) const
+SideFileReader::SealedCopy SideFileReader::reseal(SideFileJournal::Directory directory, const QString &fileName,
+    const NewFileWrite &write, const std::function<bool()> &stop) const
 {
-    const QString &folder
-        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
-    if (m_blobPassword.isEmpty() || folder.isEmpty())
-        return { Problem::NoPassword, {}, false };
-    const QString path = QDir(folder).filePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return { Problem::Missing, {}, false };
-        return { Problem::Unreadable, file.errorString(), false };
-    }
-    EncryptedContainer::Resealing resealing;
-    const bool written = write([&](QIODevice &out) {
-        resealing = EncryptedContainer::reseal(file, m_blobPassword, out);
-        return resealing.source == EncryptedContainer::Authenticity::Authentic && resealing.written;
+    using Outcome = SealedCopy::Outcome;
+    QFile file;
+    if (const std::optional<Read> problem = openFile(directory, fileName, file))
+        return { Outcome::SourceProblem, problem->problem, problem->reason };
+    std::optional<EncryptedContainer::ResealOutcome> resealed;
+    const SideFileJournal::FileWrite written = write([&](QIODevice &out) {
+        resealed = EncryptedContainer::reseal(file, m_blobPassword, out, stop);
+        return resealed->source == EncryptedContainer::Authenticity::Authentic
+            && resealed->copy == EncryptedContainer::WriteOutcome::Written;
     });
-    switch (resealing.source) {
+    // The new file was not even made: the side file is not to blame.
+    if (!resealed)
+        return { Outcome::NotWritten, Problem::None, written.error };
+    switch (resealed->source) {
     case EncryptedContainer::Authenticity::Authentic:
         break;
     case EncryptedContainer::Authenticity::NotAuthentic:
-        return { Problem::Damaged, {}, false };
+        return { Outcome::SourceProblem, Problem::Damaged, {} };
     case EncryptedContainer::Authenticity::Unreadable:
-        return { Problem::Unreadable, file.errorString(), false };
+        return { Outcome::SourceProblem, Problem::Unreadable, file.errorString() };
     case EncryptedContainer::Authenticity::Stopped:
-        // The write failed before the file was read to its end.
+        // The write failed, or the stop came, before the side file was read to its end.
+        if (resealed->copy == EncryptedContainer::WriteOutcome::Stopped)
+            return { Outcome::Stopped, Problem::None, {} };
         break;
     }
-    return { Problem::None, {}, written };
+    if (!written)
+        return { Outcome::NotWritten, Problem::None, written.error };
+    return { Outcome::Copied, Problem::None, {} };
+}
+
+SideFileReader::Streamed SideFileReader::openInPieces(SideFileJournal::Directory directory, const QString &fileName,
+    const std::function<bool(ContainerReader &plaintext)> &use, const std::function<bool()> &shouldStop) const
+{
+    QFile file;
+    if (const std::optional<Read> problem = openFile(directory, fileName, file))
+        return { problem->problem, problem->reason, false, false };
+    ContainerReader reader(file, m_blobPassword, shouldStop);
+    const bool used = reader.open(QIODevice::ReadOnly) && use(reader);
+    // A use that gave up for reasons of its own leaves the rest unread.
+    if (reader.isOpen() && !used && !reader.hasEnded())
+        return { Problem::None, {}, false, false };
+    switch (reader.finish()) {
+    case EncryptedContainer::Authenticity::Authentic:
+        return { Problem::None, {}, used, false };
+    case EncryptedContainer::Authenticity::NotAuthentic:
+        return { Problem::Damaged, {}, false, false };
+    case EncryptedContainer::Authenticity::Unreadable:
+        return { Problem::Unreadable, file.errorString(), false, false };
+    case EncryptedContainer::Authenticity::Stopped:
+        break;
+    }
+    return { Problem::None, {}, false, true };
+}
+
+QString SideFileReader::filePath(SideFileJournal::Directory directory, const QString &fileName) const
+{
+    const QString &folder
+        = directory == SideFileJournal::Directory::Content ? m_contentDirectoryPath : m_attachmentDirectoryPath;
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(fileName);
+}
+
+QString SideFileReader::problemInWords(Problem problem, const QString &reason, const QString &what)
+{
+    switch (problem) {
+    case Problem::Missing:
+        return QStringLiteral("%1 is missing.").arg(what);
+    case Problem::Unreadable:
+        return QStringLiteral("%1 cannot be read: %2.").arg(what, reason);
+    case Problem::Damaged:
+        return QStringLiteral("%1 is damaged: it fails its check.").arg(what);
+    case Problem::NoPassword:
+    case Problem::None:
+        break;
+    }
+    return QStringLiteral("The library holds no password for its files.");
 }
 
 std::optional<QByteArray> SideFileReader::readSealed(

@@ -12,6 +12,9 @@
 #include <functional>
 #include <optional>
 
+class ContainerReader;
+class QFile;
+
 // Reads the sealed side files of the open library (entry texts, attachments and their thumbnails)
 // and opens them with the library's password for them; the checks that say why one cannot be read.
 class SideFileReader
@@ -44,18 +47,46 @@ public:
     // The file opened with the library's password (its plaintext in bytes), or why it does not open,
     // from this one read of it.
     Read open(SideFileJournal::Directory directory, const QString &fileName) const;
-    // The file opened with the library's password and sealed afresh under it into the new file that
-    // write makes with the filler it is given (SideFileJournal::StreamWriter), a piece at a time: its
-    // plaintext is never whole in memory. What is written is worth keeping only when problem is None
-    // and written is true.
-    struct Resealed
+    // What became of a side file opened with the library's password and sealed afresh under it into
+    // a new file.
+    struct SealedCopy
+    {
+        enum class Outcome
+        {
+            Copied,
+            SourceProblem, // the side file cannot be read whole: problem says why
+            NotWritten, // the new file could not be made or written whole
+            Stopped, // stop turned true first
+        };
+        Outcome outcome = Outcome::NotWritten;
+        Problem problem = Problem::None;
+        QString reason; // the system's words, for an Unreadable side file or a new file not written
+    };
+    // The side file sealed afresh into the new file that write makes with the filler it is given
+    // (SideFileJournal::StreamWriter), a piece at a time: its plaintext is never whole in memory. stop,
+    // when given, is asked between two pieces. What is written is worth keeping only when Copied.
+    using NewFileWrite = std::function<SideFileJournal::FileWrite(const SideFileJournal::FileFiller &fill)>;
+    SealedCopy reseal(SideFileJournal::Directory directory, const QString &fileName, const NewFileWrite &write,
+        const std::function<bool()> &stop = {}) const;
+    // The file opened with the library's password a piece at a time: use reads its plaintext from the
+    // reader it is handed (open, at its start) as far as it needs, answering false when it gave up
+    // (then nothing more is read). The rest is read through the check alone. What use took is worth
+    // keeping only when problem is None and used is true; stopped: shouldStop answered true first.
+    struct Streamed
     {
         Problem problem = Problem::None;
         QString reason; // the system's words, for Unreadable
-        bool written = false;
+        bool used = false;
+        bool stopped = false;
     };
-    Resealed reseal(SideFileJournal::Directory directory, const QString &fileName,
-        const std::function<bool(const SideFileJournal::FileFiller &fill)> &write) const;
+    Streamed openInPieces(SideFileJournal::Directory directory, const QString &fileName,
+        const std::function<bool(ContainerReader &plaintext)> &use, const std::function<bool()> &shouldStop = {}) const;
+    // Where the side file is; empty when the directory is not known.
+    QString filePath(SideFileJournal::Directory directory, const QString &fileName) const;
+    // Why a side file did not open, in words for the user; what names the file as the user knows it
+    // ("Its picture “beach.jpg”").
+    static QString problemInWords(Problem problem, const QString &reason, const QString &what);
+
     // read, when the bytes have a container's shape.
     std::optional<QByteArray> readSealed(SideFileJournal::Directory directory, const QString &fileName) const;
 
@@ -71,6 +102,8 @@ public:
     RealmManager::DetachedAttachmentCheck detachedAttachmentCheck() const;
 
 private:
+    // Opens the side file for reading into file; why it cannot be read when it does not open.
+    std::optional<Read> openFile(SideFileJournal::Directory directory, const QString &fileName, QFile &file) const;
     // The file's bytes as stored.
     Read readFile(SideFileJournal::Directory directory, const QString &fileName) const;
 

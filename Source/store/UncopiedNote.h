@@ -10,6 +10,8 @@ struct UncopiedNote
     QString identifier;
     QString summary;
     QString problem;
+    // It changed while its copy was made ahead: the copy made then no longer stands, and another may.
+    bool changed = false;
 
     bool operator==(const UncopiedNote &) const = default;
 };

@@ -1,72 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/AttachedPictures.h"
 
-#include "platform/text/RtfFormat.h"
-#include "platform/text/TextLimits.h"
-#include "store/NoteManager.h"
+#include "store/Attachment.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
 
-#include <optional>
-
-std::optional<QList<AttachedPictures::Picture>> AttachedPictures::read(
-    const NoteManager &store, const QString &noteIdentifier, qint64 *leftOut)
+QString AttachedPictures::fileName(const Attachment &attachment, const QString &kind)
 {
-    const std::optional<QStringList> read = store.attachments(noteIdentifier);
-    if (!read)
-        return std::nullopt;
-    const QStringList &identifiers = *read;
-    QStringList sealedIdentifiers;
-    QList<QByteArray> sealed;
-    qint64 missing = 0;
-    for (const QString &identifier : identifiers) {
-        if (const std::optional<QByteArray> data = store.sealedAttachmentData(identifier)) {
-            sealedIdentifiers << identifier;
-            sealed << *data;
-        } else {
-            ++missing;
-        }
-    }
-    const QList<std::optional<QByteArray>> opened = store.openSealedDataList(sealed);
-    QList<Picture> pictures;
-    for (qsizetype i = 0; i < opened.size(); ++i) {
-        const QString type = opened.at(i) && opened.at(i)->size() <= TextLimits::maxImageBytes
-            ? RtfFormat::imageType(*opened.at(i))
-            : QString();
-        if (type.isEmpty()) {
-            ++missing;
-            continue;
-        }
-        pictures.append({ sealedIdentifiers.at(i) + u'.' + type, *opened.at(i) });
-    }
-    if (leftOut)
-        *leftOut = missing;
-    return pictures;
+    return attachment.identifier + u'.' + kind;
 }
 
-qint64 AttachedPictures::append(QTextDocument &document, const QList<Picture> &pictures, qreal maximumWidth)
+QString AttachedPictures::what(const Attachment &attachment)
 {
-    qint64 notAdded = 0;
+    const QString name = attachment.filename.trimmed();
+    return name.isEmpty() ? QStringLiteral("Its picture") : QStringLiteral("Its picture \u201c%1\u201d").arg(name);
+}
+
+void AttachedPictures::append(QTextDocument &document, const QList<Picture> &pictures, qreal maximumWidth)
+{
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     for (const Picture &picture : pictures) {
-        QBuffer buffer;
-        buffer.setData(picture.data);
-        QImageReader reader(&buffer);
-        QSizeF size = reader.size();
-        if (!size.isValid() || size.isEmpty()) {
-            ++notAdded;
-            continue;
-        }
+        QSizeF size = picture.pixels;
         if (maximumWidth > 0 && size.width() > maximumWidth)
             size *= maximumWidth / size.width();
-        document.addResource(QTextDocument::ImageResource, QUrl(picture.name), picture.data);
+        document.addResource(QTextDocument::ImageResource, QUrl(picture.name), picture.resource);
         // An empty paragraph keeps the pictures apart from the text, as the editor shows them below it.
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
@@ -77,5 +39,4 @@ qint64 AttachedPictures::append(QTextDocument &document, const QList<Picture> &p
         cursor.insertImage(format);
     }
     cursor.endEditBlock();
-    return notAdded;
 }

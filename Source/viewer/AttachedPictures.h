@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QByteArray>
-#include <QList>
+#include <QSize>
 #include <QString>
+#include <QVariant>
 
-#include <optional>
+#include <QList>
 
-class NoteManager;
+struct Attachment;
 class QTextDocument;
 
 // The pictures attached to an entry with the paperclip, for an export or a printout that shows them
@@ -18,16 +18,22 @@ public:
     struct Picture
     {
         QString name; // a file name of its own: the attachment's identifier and the picture's kind
-        QByteArray data;
+        QSize pixels;
+        // What the text holds for it: the decoded image for a printout, or bytes that tell the
+        // picture's kind for a text written out, whose picture file is written on its own.
+        QVariant resource;
     };
 
-    // The entry's attached pictures in the order they were stored. leftOut counts those whose bytes could
-    // not be read or are no picture of a kind the text can hold. None when the entry's attachments
-    // cannot be read.
-    static std::optional<QList<Picture>> read(
-        const NoteManager &store, const QString &noteIdentifier, qint64 *leftOut = nullptr);
+    // The first bytes of a picture: enough to tell its kind (RtfFormat::imageType).
+    static constexpr qint64 kindBytes = 64;
+
+    // The picture's file name of its own for the kind (a file extension, RtfFormat::imageType).
+    static QString fileName(const Attachment &attachment, const QString &kind);
+    // The picture as the user knows it, for a reason in words: "Its picture “beach.jpg”" (the name
+    // of the file it was attached from).
+    static QString what(const Attachment &attachment);
 
     // Appends the pictures at the end of document, each in a paragraph of its own after an empty one, no
-    // wider than maximumWidth (in the document's image units); answers how many could not be added.
-    static qint64 append(QTextDocument &document, const QList<Picture> &pictures, qreal maximumWidth);
+    // wider than maximumWidth (in the document's image units).
+    static void append(QTextDocument &document, const QList<Picture> &pictures, qreal maximumWidth);
 };

@@ -3,26 +3,323 @@
 
 #include "library/DateFormatter.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/Parallel.h"
+#include "platform/PrivateDirectory.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Progress.h"
 #include "platform/text/RichText.h"
+#include "platform/text/RtfFormat.h"
+#include "platform/text/RtfWriter.h"
 #include "platform/text/RtfdPackage.h"
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
+#include "shared/PreparationRunner.h"
+#include "store/ContainerReader.h"
 #include "store/NoteManager.h"
 #include "viewer/AttachedPictures.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QList>
 
 #include <optional>
 
 namespace {
 
-// Entries opened at once: enough to keep the cores busy, few enough to keep memory small.
+// Entries whose records are read at once, and whose texts are opened side by side: enough to keep the
+// cores busy, few enough to keep memory small (also bounded by TextBytesAtOnce).
 constexpr qsizetype BatchSize = 64;
+constexpr qint64 TextBytesAtOnce = 32 * 1024 * 1024;
 // The widest an attached picture is shown in an exported text, in points: a letter page less its margins.
 constexpr qreal ExportPictureWidth = 468;
+// Each entry's share of the progress, which its pictures fill as their bytes are written.
+constexpr qint64 UnitsPerEntry = 1000;
+// The piece a picture is copied in.
+constexpr qint64 CopyPiece = 1024 * 1024;
 
+// One entry as its records gave it, read on the window's thread for the worker.
+struct Planned
+{
+    QString summary;
+    QString baseName;
+    std::optional<NoteSideFiles> files;
+    QString problem; // why it is not written, when its records already say so
+};
+
+// What the worker made of one entry.
+struct Outcome
+{
+    std::optional<QString> path;
+    QString failure;
+    QStringList leftOutPictures; // the reasons
+};
+
+QString noRecord()
+{
+    return QStringLiteral("It is no longer in the library.");
+}
+
+QString notWritten()
+{
+    return QStringLiteral("Its file could not be written in the chosen folder.");
+}
+
+// The files of a batch of entries, read and written on the worker.
+class BatchWriter
+{
+public:
+    BatchWriter(const SideFileReader &files, const QString &folder, const PreparationControl &control,
+        qint64 entriesBefore, qint64 units)
+        : m_files(files)
+        , m_folder(folder)
+        , m_control(control)
+        , m_shouldStop([&control] { return control.shouldStop(); })
+        , m_entriesBefore(entriesBefore)
+        , m_units(units)
+    { }
+
+    // Stops after the piece under way when asked to; the entry under way then leaves nothing.
+    QList<Outcome> write(const QList<Planned> &batch)
+    {
+        QList<Outcome> outcomes(batch.size());
+        for (qsizetype start = 0; start < batch.size() && !m_control.shouldStop();) {
+            // The texts of a group opened side by side, their size bounded.
+            qsizetype end = start;
+            qint64 bytes = 0;
+            while (end < batch.size() && (end == start || bytes < TextBytesAtOnce)) {
+                bytes += textFileSize(batch.at(end));
+                ++end;
+            }
+            QList<SideFileReader::Read> texts(end - start);
+            Parallel::forEachIndex(end - start, [&](qsizetype i) {
+                const Planned &entry = batch.at(start + i);
+                if (entry.problem.isEmpty() && entry.files && entry.files->contentFileName)
+                    texts[i] = m_files.open(SideFileJournal::Directory::Content, *entry.files->contentFileName);
+            });
+            for (qsizetype i = start; i < end && !m_control.shouldStop(); ++i) {
+                m_entry = m_entriesBefore + i;
+                outcomes[i] = writeEntry(batch.at(i), texts[i - start]);
+                texts[i - start] = {};
+                report((m_entry + 1) * UnitsPerEntry);
+            }
+            start = end;
+        }
+        return outcomes;
+    }
+
+private:
+    qint64 textFileSize(const Planned &entry) const
+    {
+        if (!entry.files || !entry.files->contentFileName)
+            return 0;
+        return QFileInfo(m_files.filePath(SideFileJournal::Directory::Content, *entry.files->contentFileName)).size();
+    }
+
+    Outcome writeEntry(const Planned &entry, const SideFileReader::Read &text)
+    {
+        Outcome outcome;
+        if (!entry.problem.isEmpty()) {
+            outcome.failure = entry.problem;
+            return outcome;
+        }
+        if (!entry.files->contentFileName) {
+            outcome.failure = QStringLiteral("The library holds no record of its text.");
+            return outcome;
+        }
+        if (!text.bytes) {
+            outcome.failure = SideFileReader::problemInWords(text.problem, text.reason, QStringLiteral("Its text"));
+            return outcome;
+        }
+        // The content opened under the library's key, so it is the text system's own package: its
+        // "TXT.rtf" is written as it stands, and it carries image files exactly when the text holds
+        // images. A package that does not unpack is not exported.
+        RtfdPackage::Contents contents;
+        if (RtfdPackage::unpack(*text.bytes, &contents) != TextReadResult::Ok) {
+            outcome.failure = QStringLiteral("Its text is damaged: it cannot be read as text.");
+            return outcome;
+        }
+        const QList<Attachment> &attachments = entry.files->attachments;
+        if (attachments.isEmpty()) {
+            outcome.path = writeStored(entry.baseName, contents);
+            if (!outcome.path)
+                outcome.failure = notWritten();
+            return outcome;
+        }
+
+        // Attached pictures follow the text in a package written anew, each streamed from its sealed
+        // file into the package; the text refers to them by name.
+        PrivateDirectory package(m_folder, entry.baseName, QStringLiteral("rtfd"));
+        if (!package.isValid()) {
+            outcome.failure = notWritten();
+            return outcome;
+        }
+        QList<AttachedPictures::Picture> pictures;
+        for (qsizetype i = 0; i < attachments.size(); ++i) {
+            m_pictureShare = std::pair(i, attachments.size());
+            std::optional<AttachedPictures::Picture> picture;
+            QString reason;
+            switch (streamPicture(package, attachments.at(i), &picture, &reason)) {
+            case Fate::Added:
+                pictures.append(std::move(*picture));
+                break;
+            case Fate::LeftOut:
+                outcome.leftOutPictures << reason;
+                break;
+            case Fate::NotWritten:
+                return { std::nullopt, notWritten(), {} };
+            case Fate::Stopped:
+                return {};
+            }
+        }
+        m_pictureShare.reset();
+        if (pictures.isEmpty()) {
+            // The directory goes: the text is written as it is stored.
+            outcome.path = writeStored(entry.baseName, contents);
+            if (!outcome.path)
+                return { std::nullopt, notWritten(), {} };
+            return outcome;
+        }
+
+        TextDocument document;
+        std::optional<QByteArray> rtf;
+        QList<RtfdPackage::File> images;
+        if (RichText::readRtfdData(*text.bytes, &document) == TextReadResult::Ok) {
+            AttachedPictures::append(document, pictures, ExportPictureWidth);
+            rtf = RtfWriter::write(document, &images);
+        }
+        if (!rtf) {
+            // Too much for one text: it goes out as it is stored, without them.
+            for (const AttachedPictures::Picture &picture : std::as_const(pictures)) {
+                package.removeFile(picture.name);
+                outcome.leftOutPictures << QStringLiteral("Its text is too large to take its pictures.");
+            }
+            pictures.clear();
+            rtf = contents.rtf;
+            images = contents.images;
+        }
+        // The writer names a picture's file after the picture unless that name is taken; its bytes are
+        // those the text holds for it, which tell it by their buffer.
+        QList<bool> placed(pictures.size(), false);
+        for (const RtfdPackage::File &image : std::as_const(images)) {
+            qsizetype picture = 0;
+            while (picture < pictures.size()
+                && pictures.at(picture).resource.toByteArray().constData() != image.data.constData())
+                ++picture;
+            const bool added = picture < pictures.size()
+                ? (image.name == pictures.at(picture).name || package.renameFile(pictures.at(picture).name, image.name))
+                : package.addFile(image.name, image.data);
+            if (!added)
+                return { std::nullopt, notWritten(), {} };
+            if (picture < pictures.size())
+                placed[picture] = true;
+        }
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            if (!placed.at(i)) {
+                package.removeFile(pictures.at(i).name);
+                outcome.leftOutPictures << QStringLiteral("The text could not take it.");
+            }
+        }
+        if (!package.addFile(RtfdPackage::textFileName, *rtf) || !(outcome.path = package.place()))
+            return { std::nullopt, notWritten(), {} };
+        return outcome;
+    }
+
+    // The stored package as it stands: an .rtf file, or an .rtfd folder when its text holds images.
+    std::optional<QString> writeStored(const QString &baseName, const RtfdPackage::Contents &contents) const
+    {
+        if (contents.images.isEmpty())
+            return PrivateFiles::writeFile(m_folder, baseName, QStringLiteral("rtf"), contents.rtf);
+        QList<PrivateFiles::NamedFile> files { { RtfdPackage::textFileName, contents.rtf } };
+        for (const RtfdPackage::File &image : contents.images)
+            files.append({ image.name, image.data });
+        return PrivateFiles::writeDirectory(m_folder, baseName, QStringLiteral("rtfd"), files);
+    }
+
+    enum class Fate
+    {
+        Added,
+        LeftOut,
+        NotWritten, // the package could not be written
+        Stopped,
+    };
+    // The picture's file written into the package from its sealed file, a piece at a time; the reason
+    // when it is left out.
+    Fate streamPicture(PrivateDirectory &package, const Attachment &attachment,
+        std::optional<AttachedPictures::Picture> *added, QString *reason)
+    {
+        QString name;
+        QByteArray kindBytes;
+        bool written = false;
+        m_writeFailed = false;
+        const SideFileReader::Streamed read = m_files.openInPieces(
+            SideFileJournal::Directory::Attachment, attachment.identifier,
+            [&](ContainerReader &plaintext) {
+                kindBytes = plaintext.peek(AttachedPictures::kindBytes);
+                const QString kind = RtfFormat::imageType(kindBytes);
+                if (kind.isEmpty())
+                    return true; // no picture: its check still says whether it is damaged
+                name = AttachedPictures::fileName(attachment, kind);
+                written = package.addFile(name, [&](QIODevice &file) { return copy(plaintext, file); });
+                return written;
+            },
+            m_shouldStop);
+        if (read.stopped || m_control.shouldStop())
+            return Fate::Stopped;
+        if (read.problem != SideFileReader::Problem::None) {
+            if (written)
+                package.removeFile(name);
+            *reason = SideFileReader::problemInWords(read.problem, read.reason, AttachedPictures::what(attachment));
+            return Fate::LeftOut;
+        }
+        if (m_writeFailed || (!name.isEmpty() && !written))
+            return Fate::NotWritten;
+        const QSize pixels = name.isEmpty() ? QSize() : QImageReader(package.filePath(name)).size();
+        if (!pixels.isValid() || pixels.isEmpty()) {
+            if (!name.isEmpty())
+                package.removeFile(name);
+            *reason = AttachedPictures::what(attachment) + QStringLiteral(" is no picture a text can hold.");
+            return Fate::LeftOut;
+        }
+        added->emplace(AttachedPictures::Picture { name, pixels, kindBytes });
+        return Fate::Added;
+    }
+
+    // The rest of plaintext into file; false when a write failed or the plaintext stopped short.
+    bool copy(ContainerReader &plaintext, QIODevice &file)
+    {
+        QByteArray piece(CopyPiece, Qt::Uninitialized);
+        const qint64 total = std::max<qint64>(1, plaintext.plaintextBound());
+        for (;;) {
+            const qint64 read = plaintext.read(piece.data(), piece.size());
+            if (read == 0)
+                return true;
+            if (read < 0)
+                return false;
+            if (file.write(piece.constData(), read) != read) {
+                m_writeFailed = true;
+                return false;
+            }
+            if (m_pictureShare) {
+                const auto [index, count] = *m_pictureShare;
+                const double done = (index + double(plaintext.sourceBytesRead()) / total) / count;
+                report(m_entry * UnitsPerEntry + qint64(done * (UnitsPerEntry - 1)));
+            }
+        }
+    }
+
+    const SideFileReader &m_files;
+    const QString &m_folder;
+    void report(qint64 done) const { m_control.report(int(done), int(m_units)); }
+
+    const PreparationControl &m_control;
+    const std::function<bool()> m_shouldStop;
+    qint64 m_entriesBefore = 0;
+    qint64 m_units = 0;
+    qint64 m_entry = 0;
+    // Which picture of how many of the entry is being written.
+    std::optional<std::pair<qsizetype, qsizetype>> m_pictureShare;
+    bool m_writeFailed = false;
+};
 }
 
 NoteExport::NoteExport(NoteManager &store)
@@ -40,89 +337,58 @@ QString NoteExport::baseName(const QDateTime &dateAssigned)
     return localizedString(QStringLiteral("Model"), QStringLiteral("model.default-title"), QStringLiteral("Untitled"));
 }
 
-void NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
+bool NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
 {
-    Progress progress(noteIdentifiers.size() + 1);
-    for (qsizetype start = 0; start < noteIdentifiers.size(); start += BatchSize) {
-        QStringList names;
-        QStringList written;
-        QList<QByteArray> sealed;
-        for (const QString &identifier : noteIdentifiers.mid(start, BatchSize)) {
-            const std::optional<Note> note = m_store.note(identifier);
-            const std::optional<QByteArray> content = note ? m_store.sealedContentData(identifier) : std::nullopt;
-            if (!content) {
-                ++m_failed;
-                continue;
+    Progress progress((noteIdentifiers.size() + 1) * UnitsPerEntry);
+    const std::optional<SideFileReader> files = m_store.sideFileReader();
+    if (!files) {
+        for (qsizetype i = 0; i < noteIdentifiers.size(); ++i)
+            m_failures.add(QString(), QStringLiteral("The library could not be read."));
+        return true;
+    }
+    bool finished = true;
+    for (qsizetype start = 0; start < noteIdentifiers.size() && finished; start += BatchSize) {
+        // The records of a batch on this thread, in a few reads.
+        const QStringList identifiers = noteIdentifiers.mid(start, BatchSize);
+        const std::optional<QList<NoteSideFiles>> sideFiles = m_store.sideFilesOfNotes(identifiers);
+        QList<Planned> batch;
+        for (qsizetype i = 0; i < identifiers.size(); ++i) {
+            Planned planned;
+            std::optional<Note> note;
+            if (!m_store.readNote(identifiers.at(i), note) || !sideFiles)
+                planned.problem = QStringLiteral("The library could not be read.");
+            else if (!note)
+                planned.problem = noRecord();
+            if (note) {
+                planned.summary = note->summary;
+                planned.baseName = baseName(note->dateAssigned);
             }
-            names << baseName(note->dateAssigned);
-            written << identifier;
-            sealed << *content;
+            if (sideFiles)
+                planned.files = sideFiles->at(i);
+            batch.append(std::move(planned));
         }
-        const QList<std::optional<QByteArray>> opened = m_store.openSealedDataList(sealed);
-        for (qsizetype i = 0; i < opened.size(); ++i) {
-            if (opened.at(i))
-                write(folder, names.at(i), *opened.at(i), written.at(i));
-            else
-                ++m_failed;
+        QList<Outcome> outcomes;
+        finished = PreparationRunner::run(
+            [&](const PreparationControl &control) {
+                outcomes = BatchWriter(*files, folder, control, start, progress.totalUnitCount()).write(batch);
+                return !control.shouldStop();
+            },
+            progress);
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            const Outcome &outcome = outcomes.at(i);
+            if (outcome.path) {
+                m_written << *outcome.path;
+                for (const QString &reason : outcome.leftOutPictures)
+                    m_leftOutPictures.add(batch.at(i).summary, reason);
+            } else if (!outcome.failure.isEmpty()) {
+                // An entry the quit stopped before has neither.
+                m_failures.add(batch.at(i).summary, outcome.failure);
+            }
         }
     }
     // The new names reach the disk with the folder.
     if (!m_written.isEmpty())
         PrivateFiles::syncDirectory(folder);
     progress.setCompletedUnitCount(progress.totalUnitCount());
-}
-
-void NoteExport::write(
-    const QString &folder, const QString &baseName, const QByteArray &contentData, const QString &noteIdentifier)
-{
-    // The content opened under the library's key, so it is the text system's own package: its
-    // "TXT.rtf" is written as it stands, and it carries image files exactly when the text holds
-    // images. A package that does not unpack is not exported.
-    RtfdPackage::Contents contents;
-    if (RtfdPackage::unpack(contentData, &contents) != TextReadResult::Ok) {
-        ++m_failed;
-        return;
-    }
-    // Attached pictures follow the text in a package written anew; the stored text is kept as it stands
-    // when there are none.
-    qint64 leftOut = 0;
-    const std::optional<QList<AttachedPictures::Picture>> read
-        = AttachedPictures::read(m_store, noteIdentifier, &leftOut);
-    if (!read) {
-        // Pictures that cannot be looked up are no entry without pictures.
-        ++m_failed;
-        return;
-    }
-    const QList<AttachedPictures::Picture> &pictures = *read;
-    std::optional<QByteArray> withPictures;
-    if (!pictures.isEmpty()) {
-        TextDocument document;
-        qint64 notAdded = qint64(pictures.size());
-        if (RichText::readRtfdData(contentData, &document) == TextReadResult::Ok) {
-            notAdded = AttachedPictures::append(document, pictures, ExportPictureWidth);
-            withPictures = RichText::rtfdData(document);
-        }
-        if (!withPictures || RtfdPackage::unpack(*withPictures, &contents) != TextReadResult::Ok) {
-            // Too much for one package: the text goes out as it is stored, without them.
-            withPictures.reset();
-            notAdded = qint64(pictures.size());
-            RtfdPackage::unpack(contentData, &contents);
-        }
-        leftOut += notAdded;
-    }
-    std::optional<QString> path;
-    if (!contents.images.isEmpty()) {
-        QList<PrivateFiles::NamedFile> files { { RtfdPackage::textFileName, contents.rtf } };
-        for (const RtfdPackage::File &image : std::as_const(contents.images))
-            files.append({ image.name, image.data });
-        path = PrivateFiles::writeDirectory(folder, baseName, QStringLiteral("rtfd"), files);
-    } else {
-        path = PrivateFiles::writeFile(folder, baseName, QStringLiteral("rtf"), contents.rtf);
-    }
-    if (path) {
-        m_written << *path;
-        m_leftOutPictures += leftOut;
-    } else {
-        ++m_failed;
-    }
+    return finished;
 }

@@ -69,11 +69,14 @@ struct NoteImport::Conversion
     QList<Pending> converted; // the last part's entries
     QList<Skipped> refused; // the last part's files that the text system refused
 
-    bool isFinished() const { return next == paths.size() && !carried; }
+    bool stopped = false; // asked to stop: the files not yet converted are left as they are
+
+    bool isFinished() const { return stopped || (next == paths.size() && !carried); }
 
     // On the worker: converts files, writing each entry's content ahead, until the part's texts reach
-    // the bound. None when a content could not be written (the part's entries are then not stored).
-    std::shared_ptr<PreparedSideFiles> convertPart(const std::function<void(int done, int total)> &progress)
+    // the bound or it is asked to stop (the entries converted by then make the part). None when a
+    // content could not be written (the part's entries are then not stored).
+    std::shared_ptr<PreparedSideFiles> convertPart(const PreparationControl &control)
     {
         auto prepared = std::make_shared<PreparedSideFiles>();
         qsizetype bytes = 0;
@@ -88,9 +91,13 @@ struct NoteImport::Conversion
             return nullptr;
         const int total = int(paths.size()) + 1;
         while (next < paths.size()) {
+            if (control.shouldStop()) {
+                stopped = true;
+                return prepared;
+            }
             std::optional<Pending> entry = convert(paths.at(next));
             if (++next % 100 == 0)
-                progress(int(next), total);
+                control.report(int(next), total);
             if (!entry)
                 continue;
             if (!converted.isEmpty() && bytes + bytesOf(entry->note) > requestByteLimit) {
@@ -101,7 +108,7 @@ struct NoteImport::Conversion
                 return nullptr;
         }
         if (next == paths.size())
-            progress(total, total);
+            control.report(total, total);
         return prepared;
     }
 
@@ -159,11 +166,11 @@ void NoteImport::run(const QStringList &paths)
     do {
         conversion->frozenNow = Clock::shared().isFrozen() ? std::optional(Clock::shared().now()) : std::nullopt;
         std::shared_ptr<PreparedSideFiles> prepared = PreparationRunner::run(
-            [conversion](const PreparationControl &control) { return conversion->convertPart(control.progress); },
-            progress);
+            [conversion](const PreparationControl &control) { return conversion->convertPart(control); }, progress);
         m_skipped.append(std::exchange(conversion->refused, {}));
         store(*conversion, std::move(prepared));
     } while (!conversion->isFinished());
+    m_stopped = conversion->stopped;
 }
 
 void NoteImport::store(Conversion &conversion, std::shared_ptr<PreparedSideFiles> prepared)

@@ -17,7 +17,9 @@ class PreparedSideFiles;
 // that stands on it); the request then runs on the calling thread. When the converted texts grow
 // past a bound, the entries made so far are stored and a further request takes the rest, so that
 // many large files cannot exhaust memory. Reports through a progress of files + 1 units made as a
-// child of the thread's current one: advanced after every 100th file, full after the last one.
+// child of the thread's current one: advanced after every 100th file, full after the last one. When
+// the program quits meanwhile, it stops after the file under way: the entries converted by then are
+// stored, and no further file is read.
 class NoteImport
 {
 public:
@@ -44,6 +46,8 @@ public:
     // Returns when every file is stored or skipped.
     void run(const QStringList &paths);
 
+    // Asked to stop (the program quits): the files not yet converted were left as they are.
+    bool wasStopped() const { return m_stopped; }
     // The new entries, in the order of their files.
     const QStringList &importedIdentifiers() const { return m_imported; }
     // The files that gave no entry: those the text system refused in their order, then those the
@@ -66,4 +70,5 @@ private:
     qsizetype m_requestByteLimit = DefaultRequestByteLimit;
     QStringList m_imported;
     QList<Skipped> m_skipped;
+    bool m_stopped = false;
 };

@@ -2,52 +2,39 @@
 #pragma once
 
 #include "platform/text/TextDocument.h"
+#include "viewer/NotePrintout.h"
 
 #include <QSizeF>
-#include <QStringList>
 #include <QWidget>
 
-class NoteManager;
-class QPrinter;
+#include <memory>
 
-// The printout of one or more entries: their texts one after another, each followed by its attached
-// pictures, three line feeds between two of them, laid out once, whole, on pages of the printer's paper
-// less its margins. Tables and other block layouts print as plain paragraphs, and no paragraph keeps a
-// minimum line height. The view is as tall as its pages stacked (in points), and shows them for a
-// preview; print() sends them to the printer, one page each. It holds the entries as they were stored
-// when it was made.
+// The view of a printout laid out for a printer (NotePrintout, which NotePrinting reads and lays out on
+// a worker): as tall as its pages stacked (in points), showing them for a preview; print() sends them to
+// the printer, one page each. It holds the entries as they were stored when the printout was made.
 class PrintNoteView : public QWidget
 {
     Q_OBJECT
 public:
-    // The printer's page layout (paper size, margins) must be final: it decides the pages.
-    PrintNoteView(const QStringList &noteIdentifiers, QPrinter &printer, NoteManager &store, QWidget *parent = nullptr);
+    // The printout belongs to this thread.
+    explicit PrintNoteView(std::unique_ptr<NotePrintout> printout, QWidget *parent = nullptr);
     ~PrintNoteView() override;
 
     // The printable area of one page, in points.
-    QSizeF pageSize() const { return m_pageSize; }
-    int numberOfPages() const;
+    QSizeF pageSize() const { return m_printout->pageSize(); }
+    int numberOfPages() const { return m_printout->numberOfPages(); }
     // The joined texts as laid out for the printer.
-    const TextDocument &textStorage() const { return m_textStorage; }
+    const TextDocument &textStorage() const { return m_printout->textStorage(); }
 
     // Prints every page; false when the printer could not be started.
-    bool print();
+    bool print() { return m_printout->print(); }
 
-    // Replaces tables by their cells' paragraphs and sets every minimum line height to 0, keeping the
-    // paragraphs' other attributes.
-    static void removeTextBlocks(QTextDocument &document);
+    // See NotePrintout::removeTextBlocks.
+    static void removeTextBlocks(QTextDocument &document) { NotePrintout::removeTextBlocks(document); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void loadContent(const QStringList &noteIdentifiers, NoteManager &store);
-    void layOut();
-    // Points to the printer's device pixels.
-    double deviceScale() const;
-
-    QPrinter &m_printer;
-    QSizeF m_pageSize;
-    QSizeF m_paperSize;
-    TextDocument m_textStorage;
+    std::unique_ptr<NotePrintout> m_printout;
 };

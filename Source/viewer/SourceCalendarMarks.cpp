@@ -132,7 +132,7 @@ void SourceCalendarMarks::read(quint64 generation, const std::optional<QMap<QDat
         requestRead();
 }
 
-QMap<QDateTime, bool> SourceCalendarMarks::daysNow()
+QMap<QDateTime, bool> SourceCalendarMarks::readDaysOnThisThread()
 {
     if (!isReadingOrDue())
         return m_days;

@@ -32,9 +32,10 @@ public:
     QLabel *notice() const { return m_notice; }
     // The first moment of each day with entries, true where one of them is a favourite, as known now.
     const QMap<QDateTime, bool> &days() const { return m_days; }
-    // The days read at once, on this thread, when a read is under way or due. A press or a key on the
-    // calendar goes by the marks shown (days()), never by this.
-    QMap<QDateTime, bool> daysNow();
+    // Only tests call it: when a read is under way or due, reads the days at once on the calling thread,
+    // dropping what the worker's read brings, and answers them. A press or a key on the calendar goes by
+    // the marks shown (days()), never by this.
+    QMap<QDateTime, bool> readDaysOnThisThread();
     bool isReadingOrDue() const { return m_reading || m_readDue; }
     bool unreadable() const { return m_unreadable; }
 

@@ -719,7 +719,7 @@ QLabel *SourceViewController::calendarNotice() const
 QMap<QDateTime, bool> SourceViewController::assignedDates() const
 {
     // Asked outright: read now rather than wait.
-    return m_marks->daysNow();
+    return m_marks->readDaysOnThisThread();
 }
 
 QModelIndex SourceViewController::findFolder(const QString &identifier) const

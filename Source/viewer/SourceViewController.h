@@ -106,8 +106,8 @@ public:
     ListSize listSize() const { return m_listSize; }
     QList<SortDescriptor> sortDescriptors() const { return m_sortDescriptors; }
     bool ignoreSelectionChangeWorkaround() const { return m_ignoreSelectionChangeWorkaround; }
-    // The marked days of the selected journal: the first moment of each day with entries, true where
-    // one of them is a favourite; read at once when a read is under way or due.
+    // Only tests call it: the marked days of the selected journal, the first moment of each day with
+    // entries, true where one of them is a favourite; read at once when a read is under way or due.
     QMap<QDateTime, bool> assignedDates() const;
 
     SourceOutlineView *outlineView() const { return m_outlineView; }

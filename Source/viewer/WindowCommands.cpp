@@ -19,7 +19,7 @@
 #include "viewer/NewFolderViewController.h"
 #include "viewer/NoteExport.h"
 #include "viewer/NoteImport.h"
-#include "viewer/PrintNoteView.h"
+#include "viewer/NotePrinting.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/SplitViewController.h"
 #include "viewer/ViewerStoryboard.h"
@@ -227,8 +227,9 @@ void WindowCommands::importFiles(const QStringList &paths)
         return std::none_of(import.skipped().cbegin(), import.skipped().cend(),
             [](const NoteImport::Skipped &skipped) { return skipped.reason == NoteImport::Failure::NotStored; });
     });
-    // The files are converted while the window's event loop turns: it may have closed meanwhile.
-    if (!window)
+    // The files are converted while the window's event loop turns: it may have closed meanwhile, or
+    // the program quits.
+    if (!window || import.wasStopped())
         return;
 
     const QList<NoteImport::Skipped> &skipped = import.skipped();
@@ -283,31 +284,33 @@ void WindowCommands::exportNotes(const QStringList &noteIdentifiers, const QStri
         job.setSheet(
             ViewerTexts::viewer("export-files-progress-sheet.title", "Exporting Files\u2026"), noteIdentifiers.size());
     setBulkHooks(job);
-    job.run([&exporter, &noteIdentifiers, &folder] {
-        exporter.run(noteIdentifiers, folder);
+    const QPointer<WindowController> window(&m_window);
+    bool finished = true;
+    job.run([&exporter, &noteIdentifiers, &folder, &finished] {
+        finished = exporter.run(noteIdentifiers, folder);
         return true;
     });
-    if (exporter.failedCount() == 0 && exporter.leftOutPictureCount() == 0)
+    // The files are written while the window's event loop turns: it may have closed, or the program quit.
+    if (!window || !finished || (exporter.failedCount() == 0 && exporter.leftOutPictureCount() == 0))
         return;
     Alert alert;
     const QString pictures
         = StringExtensions::fillFormat(ViewerTexts::viewer("export-files-pictures-left-out-alert.message",
                                            "%ld attached picture(s) were left out of the exported files."),
             { exporter.leftOutPictureCount() });
+    QStringList information;
     if (exporter.failedCount() > 0) {
         alert.setMessageText(StringExtensions::fillFormat(
             ViewerTexts::viewer("export-files-failed-alert.message", "%ld entry(s) could not be exported."),
             { exporter.failedCount() }));
-        QString information = ViewerTexts::viewer("export-files-failed-alert.information",
-            "Their text could not be read, or their file could not be written in the chosen folder.");
+        information << exporter.failures().lines();
         if (exporter.leftOutPictureCount() > 0)
-            information += u'\n' + pictures;
-        alert.setInformativeText(information);
+            information << pictures << exporter.leftOutPictures().lines();
     } else {
         alert.setMessageText(pictures);
-        alert.setInformativeText(ViewerTexts::viewer("export-files-pictures-left-out-alert.information",
-            "Their files could not be read, or they are not pictures an exported text can hold."));
+        information << exporter.leftOutPictures().lines();
     }
+    alert.setInformativeText(information.join(u'\n'));
     alert.beginSheetModal(&m_window, {});
 }
 
@@ -316,8 +319,7 @@ bool WindowCommands::printSelectedNotes(QPrinter &printer)
     const QStringList identifiers = m_window.selectedNoteIdentifiers();
     if (identifiers.isEmpty())
         return false;
-    PrintNoteView view(identifiers, printer, m_window.store());
-    return view.print();
+    return NotePrinting::printForPane(m_window.store(), identifiers, printer, &m_window);
 }
 
 void WindowCommands::saveNoteAction(QObject *sender)

@@ -8,11 +8,11 @@
 #include "list/ListViewController.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/WindowSystem.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/WindowNotifications.h"
 #include "shared/ViewerTexts.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/WindowCascade.h"
 #include "store/NoteManager.h"
 #include "viewer/LongStoreJob.h"
 #include "viewer/NoteSplitViewController.h"
@@ -32,14 +32,6 @@
 #include <QWindow>
 
 namespace {
-
-// Shared by every viewer window of the run: the first one is placed at the top left of the
-// screen's available area, each later one cascades from where the one before it answered.
-bool firstWindow = true;
-QPoint cascadePoint;
-
-// How far each new window cascades from the one before.
-constexpr int CascadeOffset = 22;
 
 // Room beside the widest date so that rounding never cuts its last letter.
 constexpr int DateLineSlack = 4;
@@ -245,29 +237,11 @@ void WindowController::placeWindow()
     QSize windowSize(qRound(size.width()), qRound(size.height()));
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, windowSize.width(), windowSize.height());
-    // Positions go to the frame (move), sizes to the content (resize): under a window manager the
-    // title bar then lands inside the area instead of above it.
+    // Sizes go to the content (resize), the place to the frame (the cascade's move).
     windowSize.setWidth(std::min(visible.width(), std::max(windowSize.width(), widthForFullDateLine())));
     resize(windowSize);
-    // Where the compositor places windows (Wayland), it also cascades them.
-    if (!WindowSystem::positionsWindows())
-        return;
-    if (firstWindow) {
-        // The top left corner of the available area: its own x, so that the window stays clear of a
-        // panel on the left and on the main screen.
-        move(visible.topLeft());
-        firstWindow = false;
-    }
-    // Cascading from (0, 0) leaves the window where it is; else its corner goes to the point, back to
-    // the top left of the area when the corner would leave the area. The answer, where the next
-    // window goes, lies down and right of the corner.
-    if (!cascadePoint.isNull()) {
-        QPoint topLeft = cascadePoint;
-        if (!visible.adjusted(0, 0, -CascadeOffset, -CascadeOffset).contains(topLeft))
-            topLeft = visible.topLeft();
-        move(topLeft);
-    }
-    cascadePoint = pos() + QPoint(CascadeOffset, CascadeOffset);
+    // The viewer windows and the entry windows of a run cascade together.
+    WindowCascade::shared().place(this);
 }
 
 int WindowController::widthForFullDateLine() const

@@ -15,6 +15,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/NoteManager.h"
+#include "store/SideFileJournal.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
 #include "support/TimerTurns.h"
@@ -28,11 +29,15 @@
 #include <QMap>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace TestSupport;
 
@@ -405,9 +410,16 @@ private Q_SLOTS:
 
     // Copy To of an entry with a large picture reads, seals and writes its files on a worker under
     // the window's sheet, as a large save does: the window's thread turns throughout, no step of it
-    // long, and the copy is whole.
+    // long, and the copy is whole. On a full disk nothing is copied, and the alert says why.
+    void aLargeCopyLeavesTheWindowLive_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("copied") << false;
+        QTest::newRow("disk full") << true;
+    }
     void aLargeCopyLeavesTheWindowLive()
     {
+        QFETCH(bool, diskFull);
         AppDelegate application(&m_world->store);
         NoteViewController::Services services = m_world->services();
         services.host = &application;
@@ -425,10 +437,27 @@ private Q_SLOTS:
         QVERIFY(editor.saveRepresentedNote());
         const qsizetype sheets = windowed.window.findChildren<ProgressViewController *>().size();
         const QStringList before = m_world->store.noteIdentifiers(m_journalB).value();
+        if (diskFull) {
+            m_world->store.realmManager()->setSideFileStreamWriter(
+                [](const QString &, const SideFileJournal::FileFiller &) {
+                    return SideFileJournal::FileWrite { false, QStringLiteral("No space left on device") };
+                });
+        }
+        const auto restore = qScopeGuard([this] { m_world->store.realmManager()->setSideFileStreamWriter({}); });
 
-        Alert::Script script; // no alert may show
+        Alert::Script script; // no alert may show, but on a full disk
+        if (diskFull)
+            script.answer(Alert::FirstButton);
         const auto [turned, longest, longestWall]
             = TestSupport::TimerTurns::during([&] { editor.copyToFolderWithIdentifier(m_journalB); });
+        if (diskFull) {
+            QTRY_COMPARE(script.pendingAnswers(), 0);
+            QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'B'."));
+            QCOMPARE(script.records().first().informativeText,
+                QStringLiteral("The copies' files could not be written: No space left on device. Nothing was copied."));
+            QCOMPARE(m_world->store.noteIdentifiers(m_journalB).value(), before);
+            return;
+        }
 
         QVERIFY2(turned > 0, "the window's thread did not turn while the copy ran");
         QVERIFY2(longest < TestSupport::TimerTurns::windowStepLimitNs,
@@ -729,6 +758,34 @@ private Q_SLOTS:
         QVERIFY(field->highlightBounds().width() < field->width() / 2);
         popover->close();
         QCOMPARE(field->highlightColor().alpha(), 0);
+    }
+
+    // The location picker's arrow continues the edge of the picker beside it (the header's white over
+    // the map), where its background shows nowhere. (It was the background's grey.)
+    void theLocationPickersArrowContinuesItsEdge()
+    {
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        windowed.window.resize(900, 600);
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(m_journalA, "Where the arrow points.", 0, {}));
+        editor.changeLocation(52.5, 13.4);
+        windowed.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&windowed.window));
+        auto *field = editor.findChild<ClickableTextField *>("infoTextField");
+        QVERIFY(field);
+        QTest::mousePress(field, Qt::LeftButton, {}, field->highlightBounds().center());
+        Popover *popover = editor.popover();
+        QVERIFY(popover && popover->isVisible());
+        QCOMPARE(popover->edge(), Popover::Edge::Below);
+        const int tip = popover->mapFromGlobal(field->mapToGlobal(popover->anchorRect().center())).x();
+        const QImage shown = popover->grab().toImage();
+        const QColor arrow = shown.pixelColor(tip, Popover::arrowLength - 2);
+        const QColor edge = shown.pixelColor(tip, popover->bodyRect().top() + 2);
+        const int apart = std::max({ std::abs(arrow.red() - edge.red()), std::abs(arrow.green() - edge.green()),
+            std::abs(arrow.blue() - edge.blue()) });
+        // Near enough not to be told apart: the map beneath the header shows through it.
+        QVERIFY2(apart <= 6, qPrintable(QStringLiteral("arrow %1, edge %2").arg(arrow.name(), edge.name())));
+        popover->close();
     }
 };
 

@@ -16,7 +16,9 @@
 #include "store/NoteManagerNotifications.h"
 #include "store/SaveRequest.h"
 #include "store/SideFileJournal.h"
+#include "support/BytesRead.h"
 #include "support/JournalLibrary.h"
+#include "support/ProgramQuit.h"
 #include "support/ReadFailingNoteManager.h"
 #include "support/TimerTurns.h"
 #include "viewer/LongStoreJob.h"
@@ -31,9 +33,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <ctime>
 
 namespace {
@@ -81,6 +85,29 @@ void deliverDeferredDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A picture large enough for its copy to be made ahead, on a worker.
+QByteArray largePicture(int seed)
+{
+    QByteArray picture(EntryCopy::LongCopyBytes + 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * seed + i / 1024);
+    return picture;
+}
+
+// Files written a piece at a time written as the library writes them, each once before(path) let it
+// be made: one it refuses is never made, as on a full disk.
+SideFileJournal::StreamWriter streamWriterThat(std::function<bool(const QString &path)> before)
+{
+    return [before = std::move(before)](const QString &path, const SideFileJournal::FileFiller &fill) {
+        if (!before(path))
+            return SideFileJournal::FileWrite { false, QStringLiteral("No space left on device") };
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !fill(file) || !file.flush())
+            return SideFileJournal::FileWrite { false, file.errorString() };
+        return SideFileJournal::FileWrite { true, {} };
+    };
+}
+
 }
 
 class tst_ListCommands : public QObject
@@ -116,6 +143,38 @@ class tst_ListCommands : public QObject
             folders << m_library->store().note(identifier)->folderIdentifier;
         folders.removeDuplicates();
         return folders;
+    }
+
+    // An entry of Unfiled with the text and the picture; empty when it was not stored.
+    QString addPictureEntry(const QString &text, const QByteArray &picture)
+    {
+        Paperclips paperclips;
+        paperclips.add(
+            { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()), QStringLiteral("Panorama.jpg"),
+                QStringLiteral("public.jpeg"), picture, QByteArray("thumbnail"), PaperclipStatus::New });
+        const Note note
+            = Note::initWithNewIdentifier(Unfiled, text, text, local(2016, 1, 1), local(2016, 1, 1), local(2016, 1, 1),
+                QStringLiteral("Europe/Berlin"), false, QString(), 0, 0, text.toUtf8(), paperclips, TagAssignmentLog());
+        SaveRequest add;
+        add.addNote(note);
+        return m_library->store().executeSaveRequest(add) ? note.identifier : QString();
+    }
+
+    // A list of Unfiled with the entries selected, shown in a window whose long jobs show sheets.
+    std::unique_ptr<ListViewController> showSelected(Host &host, const QStringList &identifiers)
+    {
+        auto list = makeList(Unfiled);
+        list->setDelegate(&host);
+        list->show();
+        list->selectNotesWithIdentifiersScrollSelectionToVisible(identifiers, false);
+        return list;
+    }
+
+    QStringList temporariesLeft()
+    {
+        NoteManager &store = m_library->store();
+        return QDir(*store.attachmentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" })
+            + QDir(*store.contentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" });
     }
 
 private Q_SLOTS:
@@ -297,24 +356,12 @@ private Q_SLOTS:
     void aLargeCopyLeavesTheWindowLive()
     {
         NoteManager &store = m_library->store();
-        const QString attachment = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
-        QByteArray picture(EntryCopy::LongCopyBytes + 1024 * 1024, Qt::Uninitialized);
-        for (qsizetype i = 0; i < picture.size(); ++i)
-            picture[i] = char(i * 7 + i / 1024);
-        Paperclips paperclips;
-        paperclips.add({ attachment, QStringLiteral("Panorama.jpg"), QStringLiteral("public.jpeg"), picture,
-            QByteArray("thumbnail"), PaperclipStatus::New });
-        const Note note = Note::initWithNewIdentifier(Unfiled, QStringLiteral("Ridge"), QStringLiteral("Ridge"),
-            local(2016, 1, 1), local(2016, 1, 1), local(2016, 1, 1), QStringLiteral("Europe/Berlin"), false, QString(),
-            0, 0, QByteArray("body"), paperclips, TagAssignmentLog());
-        SaveRequest add;
-        add.addNote(note);
-        QVERIFY(store.executeSaveRequest(add));
+        const QByteArray picture = largePicture(7);
+        const QString identifier = addPictureEntry(QStringLiteral("Ridge"), picture);
+        QVERIFY(!identifier.isEmpty());
+        const QString attachment = store.attachments(identifier).value().value(0);
         Host host;
-        auto list = makeList(Unfiled);
-        list->setDelegate(&host);
-        list->show();
-        list->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, false);
+        auto list = showSelected(host, { identifier });
 
         Alert::Script script; // no alert may show
         const auto [turned, longest, longestWall]
@@ -334,6 +381,107 @@ private Q_SLOTS:
         QVERIFY(store.attachmentData(copiedPictures.first()) == picture);
         QCOMPARE(QDir(*store.attachmentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }),
             QStringList());
+    }
+
+    // A copy whose files cannot be written ahead (here the first one, which cannot even be made)
+    // copies nothing, says why, and leaves nothing behind; the picture is not blamed.
+    void aCopyWhoseFilesCannotBeWrittenSaysSo()
+    {
+        NoteManager &store = m_library->store();
+        const QString identifier = addPictureEntry(QStringLiteral("Ridge"), largePicture(5));
+        QVERIFY(!identifier.isEmpty());
+        store.realmManager()->setSideFileStreamWriter(streamWriterThat([](const QString &) { return false; }));
+        const auto restore = qScopeGuard([&store] { store.realmManager()->setSideFileStreamWriter({}); });
+        Host host;
+        auto list = showSelected(host, { identifier });
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        list->copySelectedNotesToFolderWithIdentifier(m_journal);
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCOMPARE(store.noteCount(m_journal), 0);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be copied to 'Travels'."));
+        QCOMPARE(script.records().first().informativeText,
+            QStringLiteral("The copies' files could not be written: No space left on device. Nothing was copied."));
+        QCOMPARE(temporariesLeft(), QStringList());
+    }
+
+    // A quit while large pictures are copied stops the copy within the entry under way: nothing is
+    // copied, nothing is asked, nothing is left behind, and the other entries' files are never read.
+    void aQuitStopsALargeCopy()
+    {
+        NoteManager &store = m_library->store();
+        QStringList identifiers;
+        for (int i = 0; i < 3; ++i)
+            identifiers << addPictureEntry(QStringLiteral("Ridge %1").arg(i), largePicture(3 + i));
+        QVERIFY(!identifiers.contains(QString()));
+        std::atomic_int written = 0;
+        std::optional<ProgramQuit> quit(std::in_place);
+        store.realmManager()->setSideFileStreamWriter(streamWriterThat([&](const QString &) {
+            if (written++ == 0)
+                quit->quitFromWorker();
+            return true;
+        }));
+        const auto restore = qScopeGuard([&store] { store.realmManager()->setSideFileStreamWriter({}); });
+        Host host;
+        auto list = showSelected(host, identifiers);
+
+        Alert::Script script; // no alert may show
+        list->copySelectedNotesToFolderWithIdentifier(m_journal);
+        quit.reset();
+        QCOMPARE(store.noteCount(m_journal), 0);
+        QVERIFY2(written <= 3, qPrintable(QString::number(written)));
+        QCOMPARE(temporariesLeft(), QStringList());
+    }
+
+    // An entry changed while its copy is made ahead is copied as it is now, made ahead again: the
+    // window's thread never reads its picture whole.
+    void aSourceChangedDuringItsCopyIsCopiedAsItIsNow()
+    {
+        NoteManager &store = m_library->store();
+        const QByteArray picture = largePicture(9);
+        const QString identifier = addPictureEntry(QStringLiteral("Ridge"), picture);
+        QVERIFY(!identifier.isEmpty());
+        int written = 0;
+        bool edited = false;
+        store.realmManager()->setSideFileStreamWriter(streamWriterThat([&](const QString &) {
+            if (written++ == 0) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [&] {
+                        Note note = *store.note(identifier);
+                        note.dateEdited = note.dateEdited.addSecs(60);
+                        note.convenienceContentData = QByteArray("Ridge, later");
+                        note.conveniencePaperclips = Paperclips();
+                        note.convenienceTagAssignmentLog = TagAssignmentLog();
+                        SaveRequest edit;
+                        edit.updateNote(note);
+                        edited = store.executeSaveRequest(edit);
+                    },
+                    Qt::BlockingQueuedConnection);
+            }
+            return true;
+        }));
+        const auto restore = qScopeGuard([&store] { store.realmManager()->setSideFileStreamWriter({}); });
+        Host host;
+        auto list = showSelected(host, { identifier });
+
+        Alert::Script script; // no alert may show
+        const qint64 before = BytesRead::byThread();
+        list->copySelectedNotesToFolderWithIdentifier(m_journal);
+        const qint64 read = BytesRead::byThread() - before;
+        QVERIFY(edited);
+        QVERIFY2(read < picture.size() / 4, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+        // Two rounds of three files.
+        QCOMPARE(written, 6);
+        const QStringList copies = store.noteIdentifiers(m_journal).value();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(store.contentData(copies.first()), QByteArray("Ridge, later"));
+        const QStringList copiedPictures = store.attachments(copies.first()).value();
+        QCOMPARE(copiedPictures.size(), 1);
+        QVERIFY(store.attachmentData(copiedPictures.first()) == picture);
+        QCOMPARE(temporariesLeft(), QStringList());
     }
 
     // A copy that leaves an entry out names it by its summary and its picture by the name it was

@@ -504,6 +504,38 @@ private Q_SLOTS:
         QCOMPARE(provider.asked.size(), 3);
     }
 
+    // A drive remembers its answers up to a bound, places and places without one alike: one beyond it
+    // forgets the oldest, which is asked again when something shows it, while the newest still answer
+    // without asking.
+    void memoryIsBounded_data()
+    {
+        QTest::addColumn<bool>("places");
+        QTest::newRow("places") << true;
+        QTest::newRow("no place") << false;
+    }
+    void memoryIsBounded()
+    {
+        QFETCH(bool, places);
+        PendingProvider provider;
+        GeocoderGuru geocoder(&provider);
+        const int fixes = int(GeocoderGuru::maximumRemembered) + 1;
+        for (int fix = 0; fix < fixes; ++fix) {
+            QVERIFY(!geocoder.placemarkForLocation(road(fix)));
+            provider.answer(places ? QList<Placemark> { placeNamed(QString::number(fix)) } : QList<Placemark>());
+        }
+        QCOMPARE(provider.asked.size(), fixes);
+        QCOMPARE(places ? geocoder.lookups().size() : geocoder.placelessLocations().size(),
+            GeocoderGuru::maximumRemembered);
+        const std::optional<Placemark> newest = geocoder.placemarkForLocation(road(fixes - 1));
+        QCOMPARE(newest.has_value(), places);
+        if (newest)
+            QCOMPARE(newest->name, QString::number(fixes - 1));
+        QCOMPARE(provider.asked.size(), fixes);
+        QVERIFY(!geocoder.placemarkForLocation(road(0)));
+        QCOMPARE(provider.asked.size(), fixes + 1);
+        QCOMPARE(provider.asked.last(), road(0));
+    }
+
     void failedAnswerBacksOffThenGoesOn()
     {
         Clock::shared().freeze(QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC));

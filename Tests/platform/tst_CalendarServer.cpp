@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,6 +32,18 @@ std::shared_ptr<Asked> ask(CalendarServer &server)
         asked->answer = answer;
     });
     return asked;
+}
+
+// Whether the asker is answered before long, the event loop waiting for the reader meanwhile.
+bool answeredSoon(const Asked &asked)
+{
+    // Wakes the loop only when nothing else does.
+    QTimer patience;
+    patience.setSingleShot(true);
+    patience.start(30000);
+    while (!asked.done && patience.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return asked.done;
 }
 
 // Answers its first query with 150 events.
@@ -90,6 +103,13 @@ echo '{"changed":true}'
 echo '{"changed":true}'
 printf '{"answer":"%s","files":[],"events":[]}\n' "$id"
 while read -r command id rest; do
+  printf '{"answer":"%s","files":[],"events":[]}\n' "$id"
+done
+)";
+
+// Tells of a change at every query, then answers it: a calendar that changes once a query.
+const char ChangesAtEveryQuery[] = R"(while read -r command id rest; do
+  echo '{"changed":true}'
   printf '{"answer":"%s","files":[],"events":[]}\n' "$id"
 done
 )";
@@ -256,6 +276,24 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(server.queriesSent(), quint64(2));
         QVERIFY(server.readerProcessId() > 0);
+    }
+
+    // A reader that tells of a change every second, as it may while a calendar syncs for minutes, is
+    // not taken for one gone wrong: its notices are counted against the time it has run.
+    void aChangeASecondIsNoFlood()
+    {
+        CalendarServer server(reader("changes-at-every-query", ChangesAtEveryQuery));
+        const std::shared_ptr<Asked> first = ask(server);
+        const qint64 reader = server.readerProcessId();
+        QVERIFY(reader > 0);
+        QTRY_VERIFY(first->done && first->answer);
+        for (int second = 0; second < 10 * 60; ++second) {
+            Clock::shared().advance(CalendarLimits::changeNoticeIntervalMSecs);
+            const std::shared_ptr<Asked> asked = ask(server);
+            QVERIFY(answeredSoon(*asked));
+            QVERIFY2(asked->answer, qPrintable(QStringLiteral("ended after %1 s").arg(second)));
+        }
+        QCOMPARE(server.readerProcessId(), reader);
     }
 
     // The wait after a reader stopped is counted on the monotonic clock: set back an hour, a stopped

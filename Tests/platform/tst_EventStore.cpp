@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "support/CalendarText.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,15 +71,16 @@ class tst_EventStore : public QObject
     QList<CalendarEvent> eventsOn(const std::pair<QDateTime, QDateTime> &range) { return foundOn(range).events; }
 
     // A stand-in for the calendar server's reader that answers every query with the answer's text
-    // (the query's id in place of ID).
-    QString standInReader(const QString &answer) const
+    // (the query's id in place of ID); one that changes at every query tells of a change first.
+    QString standInReader(const QString &answer, bool changesAtEveryQuery = false) const
     {
         const QString reader = path("reader");
         const QString script
-            = QStringLiteral("#!/bin/sh\nwhile read -r command id rest; do\n"
+            = QStringLiteral("#!/bin/sh\nwhile read -r command id rest; do\n%2"
                              "  [ \"$command\" = query ] && printf '%s\\n' \"$(cat %1 | sed \"s/ID/$id/\")\"\n"
                              "done\n")
-                  .arg(path("answer.json"));
+                  .arg(path("answer.json"),
+                      changesAtEveryQuery ? QStringLiteral("  echo '{\"changed\":true}'\n") : QString());
         if (!CalendarText::writeFile(path("answer.json"), answer.toUtf8())
             || !CalendarText::writeFile(reader, script.toUtf8()))
             return {};
@@ -385,6 +387,54 @@ private Q_SLOTS:
                                 .arg(unread, unreadFiles));
         m_store = std::make_unique<EventStore>(made);
         QCOMPARE(titlesOn(day(2024, 3, 12)), titles);
+    }
+
+    // Whatever brings it, a change is read once a second at most: here a calendar being synced, whose
+    // server tells of a change at every query and writes its events into its own file, while a window
+    // asks again at each change. Each change brings the next as soon as the pace allows, so that the
+    // pace alone spaces them. (Each write and each notice brought a query at once.)
+    void changesAreReadOnceASecondAtMost()
+    {
+        const QString own = path("data/evolution/calendar/system/calendar.ics");
+        int synced = 0;
+        const auto sync = [&own, &synced] {
+            QString written;
+            for (int event = 0; event <= synced; ++event)
+                written += vevent(QStringLiteral("synced-%1").arg(event), "Synced", "DTSTART:20240312T120000Z");
+            ++synced;
+            return CalendarText::writeFile(own + "~", calendar(written).toUtf8())
+                && std::rename(QFile::encodeName(own + "~").constData(), QFile::encodeName(own).constData()) == 0;
+        };
+        QVERIFY(sync());
+        EventStore::Sources made = sources();
+        made.calendarReader
+            = standInReader(QStringLiteral(R"({"answer":"ID","files":[],"unread":[],"events":[]})"), true);
+        QVERIFY(!made.calendarReader.isEmpty());
+        QElapsedTimer run;
+        run.start();
+        m_store = std::make_unique<EventStore>(made);
+        QList<qint64> announcedAt;
+        QObject window;
+        bool synchronised = true;
+        NotificationCenter::defaultCenter().addObserver(
+            this, EventStoreNotifications::EventStoreChanged, [&](const Notification &) {
+                announcedAt.append(run.elapsed());
+                synchronised = synchronised && sync();
+                m_store->eventsMatching(day(2024, 3, 12).first, day(2024, 3, 12).second, &window, {});
+            });
+        foundOn(day(2024, 3, 12));
+        const qint64 reader = m_store->calendarServer()->readerProcessId();
+        QVERIFY(reader > 0);
+        constexpr int changes = 4;
+        QTRY_VERIFY_WITH_TIMEOUT(announcedAt.size() >= changes, 60000);
+        QVERIFY(synchronised);
+        // The nth change, counted from none, came n seconds after the store began at the soonest (a timer
+        // keeps to the millisecond: a little slack for the rounding).
+        for (qsizetype change = 0; change < announcedAt.size(); ++change)
+            QVERIFY2(announcedAt.at(change) >= change * CalendarLimits::changeNoticeIntervalMSecs - 2 * change,
+                qPrintable(QStringLiteral("change %1 came after %2 ms").arg(change).arg(announcedAt.at(change))));
+        QVERIFY(m_store->calendarServer()->queriesSent() <= quint64(announcedAt.size() + 2));
+        QCOMPARE(m_store->calendarServer()->readerProcessId(), reader);
     }
 
     // The setting's files are followed as it changes.

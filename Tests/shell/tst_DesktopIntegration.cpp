@@ -6,10 +6,13 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 #include <QTest>
 #include <QXmlStreamReader>
+
+#include <optional>
 
 namespace {
 
@@ -58,6 +61,24 @@ Metainfo readMetainfo(const QString &path)
     if (xml.hasError())
         info.error = xml.errorString();
     return info;
+}
+
+// The run paths an ELF file names (RUNPATH, else RPATH), as readelf shows them; none when it cannot
+// be read.
+std::optional<QStringList> runPaths(const QString &file)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), { QStringLiteral("--dynamic"), QStringLiteral("--wide"), file });
+    if (!readelf.waitForFinished(60000) || readelf.exitStatus() != QProcess::NormalExit || readelf.exitCode() != 0)
+        return std::nullopt;
+    // "0x...1d (RUNPATH)   Library runpath: [$ORIGIN/../lib/larkway]"
+    static const QRegularExpression entry(QStringLiteral(R"(\((RUNPATH|RPATH)\)\s+Library r\w*path: \[(.*)\])"));
+    QStringList paths;
+    for (const QString &line : QString::fromLocal8Bit(readelf.readAllStandardOutput()).split(u'\n')) {
+        if (const QRegularExpressionMatch match = entry.match(line); match.hasMatch())
+            paths += match.captured(2).split(u':', Qt::SkipEmptyParts);
+    }
+    return paths;
 }
 
 }
@@ -186,6 +207,42 @@ private Q_SLOTS:
         QFETCH(QString, path);
         const QFileInfo file(m_tree.path(path));
         QVERIFY2(file.isFile() && file.size() > 0, qPrintable(file.filePath()));
+    }
+
+    // Every run path of a program or library names a folder that is there, from the file's own folder;
+    // the programs' names the libraries'. (The core library named one below its own folder.)
+    void runPathsNameFoldersThatAreThere_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("findsTheLibraries");
+        const QString bin = TestSupport::InstalledTree::binaryFolder() + QLatin1Char('/');
+        const QString lib = TestSupport::InstalledTree::libraryFolder() + QLatin1Char('/');
+        for (const QString &program :
+            { QStringLiteral("larkway"), QStringLiteral("larkway-helper"), QStringLiteral("larkway-devtool") })
+            QTest::newRow(qPrintable(program)) << bin + program << true;
+        QTest::newRow("liblarkway_ui.so") << lib + QStringLiteral("liblarkway_ui.so") << true;
+        QTest::newRow("liblarkway_core.so") << lib + QStringLiteral("liblarkway_core.so") << false;
+        QTest::newRow("larkway-calendar-reader")
+            << TestSupport::InstalledTree::helperProgramFolder() + QStringLiteral("/larkway-calendar-reader") << false;
+    }
+    void runPathsNameFoldersThatAreThere()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, findsTheLibraries);
+        const QString path = m_tree.path(file);
+        const std::optional<QStringList> paths = runPaths(path);
+        QVERIFY2(paths, qPrintable(path));
+        const QString libraries
+            = QFileInfo(m_tree.path(TestSupport::InstalledTree::libraryFolder())).canonicalFilePath();
+        bool found = false;
+        for (QString runPath : *paths) {
+            QVERIFY2(runPath.startsWith(QLatin1String("$ORIGIN")), qPrintable(runPath));
+            runPath.replace(QLatin1String("$ORIGIN"), QFileInfo(path).absolutePath());
+            const QFileInfo folder(runPath);
+            QVERIFY2(folder.isDir(), qPrintable(file + QStringLiteral(": ") + runPath));
+            found = found || folder.canonicalFilePath() == libraries;
+        }
+        QCOMPARE(found, findsTheLibraries);
     }
 };
 

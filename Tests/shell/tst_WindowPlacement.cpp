@@ -5,8 +5,11 @@
 #include "list/ListViewController.h"
 #include "platform/KeyedArchive.h"
 #include "platform/text/RichText.h"
+#include "platform/widgets/WindowFrameKeeper.h"
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
+#include "shared/widgets/WindowCascade.h"
+#include "shared/widgets/WindowControllerBase.h"
 #include "shell/AppDelegate.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/Note.h"
@@ -116,6 +119,38 @@ std::optional<ServerFrame> serverFrame(QWidget *window)
     return frame;
 }
 
+// The window state file of a last run with these windows, front to back.
+bool writeLastRunsWindows(const QVariantList &windows)
+{
+    // A write the earlier windows left waiting lands no more.
+    WindowRestoration::shared().saveNow();
+    QSaveFile file(WindowRestoration::shared().stateFilePath());
+    if (!QDir().mkpath(QFileInfo(file.fileName()).absolutePath()) || !file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(KeyedArchive::archive({ { QStringLiteral("windows"), windows } }));
+    return file.commit();
+}
+
+// A window of the last run, its frame saved under the platform.
+QVariantMap savedWindow(const QString &identifier, const QRect &frame, const QString &platform)
+{
+    QWidget saved;
+    saved.setGeometry(frame);
+    return { { QStringLiteral("identifier"), identifier },
+        { QStringLiteral("restorationClass"), AppDelegate::restorationClass },
+        { QStringLiteral("framePlatform"), platform }, { QStringLiteral("frame"), saved.saveGeometry() },
+        { QStringLiteral("state"), QVariantMap() } };
+}
+
+// Runs an xdotool command on the window; false when it failed.
+bool xdotool(const QString &command, QWidget *window, const QStringList &more = {})
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), QStringList { command, QString::number(window->winId()) } + more);
+    return process.waitForFinished(Patience) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
 // Once the window manager has framed the window: its frame lies within the screen's free area, top
 // edge (the title bar) and left edge first. The frame, once framed; none when it was not in time.
 std::optional<QRect> frameOnScreen(QWidget *window)
@@ -146,8 +181,8 @@ private Q_SLOTS:
         QVERIFY(TestSupport::prepareProgramWithLibrary(m_data, Password));
     }
 
-    // The first entry window of a run, opened from the list with Return: at the top left of the free
-    // area with its title bar whole, whatever its entry holds, and as large as its content asks.
+    // An entry window opened from the list with Return, the first the cascade places: at the top left of
+    // the free area with its title bar whole, whatever its entry holds, and as large as its content asks.
     // An entry window whose attachment strip opens grows to take it; when it grew while the window
     // manager was still framing it, its content went to the top left and its title bar above the screen.
     void anEntryWindowOpenedFromTheList_data()
@@ -160,8 +195,6 @@ private Q_SLOTS:
     void anEntryWindowOpenedFromTheList()
     {
         QFETCH(QString, picture);
-        NoteWindowController::isFirstWindow = true;
-        NoteWindowController::cascadePoint = QPoint();
         TestSupport::ProgramRun<> run;
         const QString unfiled = *run.store.unfiledFolderIdentifier();
         const QString text = QStringLiteral("An evening by the lake.");
@@ -172,6 +205,8 @@ private Q_SLOTS:
         QVERIFY(!entry.isEmpty());
         WindowController *viewer = TestSupport::showViewerOnEntry(run.delegate, unfiled, entry, Patience);
         QVERIFY(viewer);
+        // The entry window is the first the cascade places.
+        WindowCascade::shared().restart();
         ListViewController &list = *viewer->listViewController();
         list.makeListViewFirstResponder();
         QTRY_VERIFY_WITH_TIMEOUT(list.isListViewFirstResponder(), Patience);
@@ -204,20 +239,8 @@ private Q_SLOTS:
     void aFramePartlyOffTheScreenComesBackOnIt()
     {
         QFETCH(QRect, frame);
-        QWidget saved;
-        saved.setGeometry(frame);
         const QString identifier = newViewerWindowIdentifier();
-        const QVariantMap window { { QStringLiteral("identifier"), identifier },
-            { QStringLiteral("restorationClass"), AppDelegate::restorationClass },
-            { QStringLiteral("framePlatform"), QGuiApplication::platformName() },
-            { QStringLiteral("frame"), saved.saveGeometry() }, { QStringLiteral("state"), QVariantMap() } };
-        // A write the earlier windows left waiting lands no more.
-        WindowRestoration::shared().saveNow();
-        QSaveFile file(WindowRestoration::shared().stateFilePath());
-        QVERIFY(QDir().mkpath(QFileInfo(file.fileName()).absolutePath()));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(KeyedArchive::archive({ { QStringLiteral("windows"), QVariantList { window } } }));
-        QVERIFY(file.commit());
+        QVERIFY(writeLastRunsWindows({ savedWindow(identifier, frame, QGuiApplication::platformName()) }));
 
         TestSupport::ProgramRun<TestSupport::RefusingNoteManager, TestSupport::Restoration::LastRunsWindows> run;
         QCOMPARE(run.delegate.windowControllers().size(), 1);
@@ -225,6 +248,110 @@ private Q_SLOTS:
         QCOMPARE(viewer->objectName(), identifier);
         QVERIFY(frameOnScreen(viewer));
         viewer->close();
+    }
+
+    // Frames saved under Wayland bring only their size to X11: the windows of both kinds that come back
+    // cascade together from the first one, the entry window below and right of the viewer, whose title
+    // bar stays in sight. (Each kind had a cascade of its own: both lay at the top left.)
+    void windowsOfBothKindsCascadeTogether()
+    {
+        QString entry;
+        {
+            TestSupport::ProgramRun<> run;
+            entry = TestSupport::addEntry(
+                run.store, *run.store.unfiledFolderIdentifier(), QStringLiteral("Written under Wayland."));
+            for (WindowController *launched : run.delegate.windowControllers())
+                launched->close();
+        }
+        QVERIFY(!entry.isEmpty());
+        const QString wayland = QStringLiteral("wayland");
+        QVERIFY(writeLastRunsWindows({ savedWindow(noteWindowIdentifier(entry), QRect(0, 0, 520, 340), wayland),
+            savedWindow(newViewerWindowIdentifier(), QRect(0, 0, 1000, 620), wayland) }));
+        WindowCascade::shared().restart();
+
+        TestSupport::ProgramRun<TestSupport::RefusingNoteManager, TestSupport::Restoration::LastRunsWindows> run;
+        QCOMPARE(run.delegate.windowControllers().size(), 1);
+        QCOMPARE(run.delegate.noteWindowControllers().size(), 1);
+        WindowController *viewer = run.delegate.windowControllers().first();
+        NoteWindowController *window = run.delegate.noteWindowControllers().first();
+        const std::optional<QRect> viewerFrame = frameOnScreen(viewer);
+        const std::optional<QRect> windowFrame = frameOnScreen(window);
+        QVERIFY(viewerFrame && windowFrame);
+        QCOMPARE(viewerFrame->topLeft(), viewer->screen()->availableGeometry().topLeft());
+        QCOMPARE(windowFrame->topLeft(), viewerFrame->topLeft() + QPoint(WindowCascade::offset, WindowCascade::offset));
+        window->close();
+        viewer->close();
+    }
+
+    // A window the user put partly past the screen's right edge stays there through a minimise and a
+    // restore, which shows it again: its title bar can be reached. (It was pulled back onto the screen.)
+    void aWindowTheUserPlacedStaysThroughAMinimise()
+    {
+        WindowControllerBase window;
+        window.setWindowTitle(QStringLiteral("Placed by the user"));
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(frameOnScreen(&window));
+        const QRect available = window.screen()->availableGeometry();
+        window.move(available.right() - 300, available.top() + 100);
+        std::optional<ServerFrame> placed;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                placed = serverFrame(&window);
+                return placed && placed->frame.topLeft() == QPoint(available.right() - 300, available.top() + 100);
+            },
+            Patience));
+
+        QVERIFY(xdotool(QStringLiteral("windowminimize"), &window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), Patience);
+        QVERIFY(xdotool(QStringLiteral("windowactivate"), &window));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), Patience);
+        QVERIFY(QTest::qWaitForWindowExposed(&window, Patience));
+        // What the window asked of the window manager on its way back has reached it once the window
+        // manager has taken a later request of another client: it takes them in turn.
+        QCoreApplication::processEvents();
+        QVERIFY(xdotool(QStringLiteral("set_desktop_for_window"), &window, { QStringLiteral("1") }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QProcess desktop;
+                desktop.start(QStringLiteral("xdotool"),
+                    { QStringLiteral("get_desktop_for_window"), QString::number(window.winId()) });
+                return desktop.waitForFinished(Patience) && desktop.readAllStandardOutput().trimmed() == "1";
+            },
+            Patience));
+        const std::optional<ServerFrame> restored = serverFrame(&window);
+        QVERIFY(restored);
+        QCOMPARE(restored->frame, placed->frame);
+    }
+
+    // Whether a window the user placed is left where it is: its title bar can be reached, the whole of
+    // its height and a stretch of its width on one free area.
+    void whatCountsAsAReachableTitleBar_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<bool>("reachable");
+        const QRect left(0, 0, 1280, 800);
+        const QRect right(1280, 0, 1280, 800);
+        const QRect panelled(0, 30, 1280, 770);
+        QTest::newRow("within") << QRect(100, 100, 600, 400) << QList<QRect> { left } << true;
+        QTest::newRow("past the right edge") << QRect(1100, 100, 600, 400) << QList<QRect> { left } << true;
+        QTest::newRow("past the bottom edge") << QRect(100, 700, 600, 400) << QList<QRect> { left } << true;
+        QTest::newRow("across two screens") << QRect(1000, 100, 600, 400) << QList<QRect> { left, right } << true;
+        QTest::newRow("on the second screen") << QRect(1500, 100, 600, 400) << QList<QRect> { left, right } << true;
+        QTest::newRow("above the screen") << QRect(100, -10, 600, 400) << QList<QRect> { left } << false;
+        QTest::newRow("under a panel") << QRect(100, 10, 600, 400) << QList<QRect> { panelled } << false;
+        QTest::newRow("all but a corner past the right edge")
+            << QRect(1230, 100, 600, 400) << QList<QRect> { left } << false;
+        QTest::newRow("on a screen gone") << QRect(1500, 100, 600, 400) << QList<QRect> { left } << false;
+        QTest::newRow("narrower than the stretch") << QRect(1220, 100, 60, 200) << QList<QRect> { left } << true;
+    }
+    void whatCountsAsAReachableTitleBar()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QList<QRect>, areas);
+        QFETCH(bool, reachable);
+        QCOMPARE(WindowFrameKeeper::titleBarReachable(frame, 24, areas), reachable);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "platform/widgets/WindowRestoration.h"
 #include "shared/WindowIdentifiers.h"
 #include "shared/widgets/ContentTextView.h"
+#include "shared/widgets/WindowCascade.h"
 #include "shell/AppDelegate.h"
 #include "shell/ModalWindowController.h"
 #include "shell/PasswordViewController.h"
@@ -718,8 +719,7 @@ private Q_SLOTS:
     void entryWindowPlacement()
     {
         Run run;
-        NoteWindowController::isFirstWindow = true;
-        NoteWindowController::cascadePoint = QPoint();
+        WindowCascade::shared().restart();
         NoteWindowController *first = run.delegate.makeNoteWindowController();
         NoteWindowController *second = run.delegate.makeNoteWindowController();
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Crypto.h"
+#include "store/ContainerFuzzing.h"
+#include "store/ContainerReader.h"
 #include "store/EncryptedContainer.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -31,6 +35,33 @@ Authenticity authentic(const QByteArray &container, const QString &with = passwo
     buffer.open(QIODevice::ReadOnly);
     return EncryptedContainer::isAuthentic(buffer, with);
 }
+
+// A device that takes the first room bytes written to it and refuses the rest, as a full disk does.
+class FillingDevice : public QIODevice
+{
+public:
+    explicit FillingDevice(qint64 room)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    qint64 taken() const { return m_taken; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        const qint64 part = std::min(size, m_room - m_taken);
+        m_taken += part;
+        if (part < size)
+            setErrorString(QStringLiteral("No space left on device"));
+        return part > 0 || size == 0 ? part : -1;
+    }
+
+private:
+    qint64 m_room;
+    qint64 m_taken = 0;
+};
 
 // Runs the openssl command line; the test fails when it does not exit cleanly.
 QByteArray openssl(const QStringList &arguments, const QByteArray &input = {})
@@ -70,14 +101,14 @@ QByteArray opensslAes(bool decrypt, const QByteArray &key, const QByteArray &iv,
     return openssl(arguments, data);
 }
 
-// A device that gives or takes only so many bytes, then fails, as a failing disk or a full one does.
-class FailingDevice : public QIODevice
+// A source that gives only so many bytes, then fails, as a failing disk does.
+class FailingSource : public QIODevice
 {
 public:
-    explicit FailingDevice(qint64 failsAfter)
+    explicit FailingSource(qint64 failsAfter)
         : m_left(failsAfter)
     {
-        open(QIODevice::ReadWrite);
+        open(QIODevice::ReadOnly);
     }
 
 protected:
@@ -90,15 +121,7 @@ protected:
         m_left -= count;
         return count;
     }
-    qint64 writeData(const char *, qint64 maxSize) override
-    {
-        if (m_left < maxSize) {
-            setErrorString(QStringLiteral("No space left on device"));
-            return -1;
-        }
-        m_left -= maxSize;
-        return maxSize;
-    }
+    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     qint64 m_left;
@@ -108,6 +131,10 @@ private:
 class tst_EncryptedContainer : public QObject
 {
     Q_OBJECT
+
+    // Two pieces of a streamed container and a bit.
+    static constexpr int PlaintextLength = 9 * 1024 * 1024 + 5;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -372,7 +399,7 @@ private Q_SLOTS:
         QByteArray streamed;
         QBuffer out(&streamed);
         out.open(QIODevice::WriteOnly);
-        QVERIFY(EncryptedContainer::sealTo(plaintext, password, out));
+        QCOMPARE(EncryptedContainer::sealTo(plaintext, password, out), EncryptedContainer::WriteOutcome::Written);
         QCOMPARE(streamed.size(), sealed(plaintext).size());
         QCOMPARE(streamed.left(2), QByteArray("\x03\x01", 2));
         const QByteArray encryptionKey = opensslKey(password, streamed.mid(2, 8));
@@ -386,8 +413,8 @@ private Q_SLOTS:
         QByteArray fromDevice;
         QBuffer deviceOut(&fromDevice);
         deviceOut.open(QIODevice::WriteOnly);
-        QCOMPARE(
-            EncryptedContainer::sealFrom(plain, length, password, deviceOut), EncryptedContainer::SealingFrom::Sealed);
+        QCOMPARE(EncryptedContainer::sealFrom(plain, length, password, deviceOut),
+            EncryptedContainer::WriteOutcome::Written);
         QCOMPARE(fromDevice.size(), streamed.size());
         QCOMPARE(opensslAes(true, opensslKey(password, fromDevice.mid(2, 8)), fromDevice.mid(18, 16),
                      fromDevice.mid(34, fromDevice.size() - 66)),
@@ -401,14 +428,134 @@ private Q_SLOTS:
         QByteArray resealed;
         QBuffer copy(&resealed);
         copy.open(QIODevice::WriteOnly);
-        const EncryptedContainer::Resealing resealing = EncryptedContainer::reseal(source, password, copy);
+        const EncryptedContainer::ResealOutcome resealing = EncryptedContainer::reseal(source, password, copy);
         QCOMPARE(resealing.source, Authenticity::Authentic);
-        QVERIFY(resealing.written);
+        QCOMPARE(resealing.copy, EncryptedContainer::WriteOutcome::Written);
         QCOMPARE(resealed.size(), container.size());
         QVERIFY(resealed.mid(2, 32) != container.mid(2, 32));
         const auto opened = EncryptedContainer::open(resealed, password);
         QVERIFY(opened.ok());
         QCOMPARE(*opened.plaintext, plaintext);
+    }
+
+    // A device that fills anywhere (in the header, in the first piece, past it, in the HMAC) fails
+    // the write as a write and never blames the source; a stop between two pieces ends a reseal as
+    // stopped.
+    void streamedWritesThatFail_data()
+    {
+        QTest::addColumn<qint64>("room");
+        const qint64 whole = sealed(QByteArray(PlaintextLength, 'f')).size();
+        QTest::newRow("no room") << qint64(0);
+        QTest::newRow("in the header") << qint64(20);
+        QTest::newRow("in the first piece") << qint64(34 + 1000);
+        QTest::newRow("past the first piece") << qint64(34 + 4 * 1024 * 1024 + 1000);
+        QTest::newRow("in the HMAC") << whole - 1;
+    }
+    void streamedWritesThatFail()
+    {
+        QFETCH(qint64, room);
+        const QByteArray plaintext(PlaintextLength, 'f');
+        FillingDevice sealing(room);
+        QCOMPARE(
+            EncryptedContainer::sealTo(plaintext, password, sealing), EncryptedContainer::WriteOutcome::WriteFailed);
+        QCOMPARE(sealing.taken(), room);
+        QCOMPARE(sealing.errorString(), QStringLiteral("No space left on device"));
+
+        QByteArray bytes = plaintext;
+        QBuffer plain(&bytes);
+        plain.open(QIODevice::ReadOnly);
+        FillingDevice sealingFrom(room);
+        QCOMPARE(EncryptedContainer::sealFrom(plain, bytes.size(), password, sealingFrom),
+            EncryptedContainer::WriteOutcome::WriteFailed);
+        QCOMPARE(sealingFrom.taken(), room);
+
+        QByteArray container = sealed(plaintext);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        FillingDevice resealing(room);
+        const EncryptedContainer::ResealOutcome outcome = EncryptedContainer::reseal(source, password, resealing);
+        QCOMPARE(outcome.copy, EncryptedContainer::WriteOutcome::WriteFailed);
+        QVERIFY2(outcome.source == Authenticity::Stopped || outcome.source == Authenticity::Authentic,
+            qPrintable(QString::number(int(outcome.source))));
+        QCOMPARE(resealing.taken(), room);
+    }
+    void resealStopsBetweenPieces()
+    {
+        QByteArray container = sealed(QByteArray(PlaintextLength, 's'));
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        QByteArray resealed;
+        QBuffer out(&resealed);
+        out.open(QIODevice::WriteOnly);
+        int asked = 0;
+        const EncryptedContainer::ResealOutcome outcome
+            = EncryptedContainer::reseal(source, password, out, [&asked] { return ++asked > 1; });
+        QCOMPARE(asked, 2);
+        QCOMPARE(outcome.copy, EncryptedContainer::WriteOutcome::Stopped);
+        QCOMPARE(outcome.source, Authenticity::Stopped);
+        QVERIFY(resealed.size() < container.size());
+        QCOMPARE(
+            EncryptedContainer::sealTo(QByteArray("x"), QString(), out), EncryptedContainer::WriteOutcome::Refused);
+    }
+
+    // A reader hands out the plaintext a piece at a time, across the pieces' bounds, and its check
+    // decides only at the end: a reader that stops early has the rest read through the check alone,
+    // which still finds a byte altered after the part read.
+    void readerOpensAPieceAtATime_data()
+    {
+        const QByteArray plaintext = [] {
+            QByteArray bytes(9 * 1024 * 1024 + 5, Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                bytes[i] = char(i * 13 + i / 4096);
+            return bytes;
+        }();
+        const QByteArray good = sealed(plaintext);
+        QByteArray lateAltered = good;
+        lateAltered[good.size() - 100] = char(lateAltered[good.size() - 100] ^ 0x01);
+        QTest::addColumn<QByteArray>("container");
+        QTest::addColumn<QByteArray>("plaintext");
+        QTest::addColumn<qint64>("readFirst"); // -1: all of it
+        QTest::addColumn<bool>("stopAfterRead");
+        QTest::addColumn<int>("authenticity");
+        QTest::newRow("all of it") << good << plaintext << qint64(-1) << false << int(Authenticity::Authentic);
+        QTest::newRow("its first bytes") << good << plaintext << qint64(100) << false << int(Authenticity::Authentic);
+        QTest::newRow("empty") << sealed({}) << QByteArray() << qint64(-1) << false << int(Authenticity::Authentic);
+        QTest::newRow("altered after the part read")
+            << lateAltered << plaintext << qint64(100) << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("altered, read whole")
+            << lateAltered << plaintext.chopped(100) << qint64(-1) << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("cut short") << good.chopped(1) << QByteArray() << qint64(0) << false
+                                   << int(Authenticity::NotAuthentic);
+        QTest::newRow("stopped") << good << plaintext << qint64(100) << true << int(Authenticity::Stopped);
+    }
+    void readerOpensAPieceAtATime()
+    {
+        QFETCH(QByteArray, container);
+        QFETCH(QByteArray, plaintext);
+        QFETCH(qint64, readFirst);
+        QFETCH(bool, stopAfterRead);
+        QFETCH(int, authenticity);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        std::atomic_bool stop(false);
+        ContainerReader reader(source, password, [&stop] { return bool(stop); });
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QByteArray read;
+        QByteArray piece(1024 * 1024 - 3, Qt::Uninitialized);
+        while (readFirst < 0 || read.size() < readFirst) {
+            const qint64 count = reader.read(piece.data(), readFirst < 0 ? piece.size() : readFirst - read.size());
+            if (count <= 0)
+                break;
+            read.append(piece.constData(), count);
+        }
+        // A reader that reads all of it has the plaintext, up to its altered block.
+        QVERIFY(plaintext.startsWith(read.left(plaintext.size())));
+        if (readFirst < 0 && authenticity == int(Authenticity::Authentic))
+            QCOMPARE(read.size(), plaintext.size());
+        stop = stopAfterRead;
+        QCOMPARE(int(reader.finish()), authenticity);
+        if (!stopAfterRead)
+            QCOMPARE(reader.sourceBytesRead(), qint64(container.size()));
     }
 
     // A reseal tells a container that does not open, however it fails, from one it cannot read (its
@@ -442,36 +589,53 @@ private Q_SLOTS:
         QCOMPARE(int(EncryptedContainer::reseal(source, with, copy).source), authenticity);
     }
 
-    // A seal from a device tells a source that fails or ends early from a write that fails part-way,
-    // and stops when asked.
+    // A seal from a device tells a source that fails or ends early, and a stop, from a sealing that
+    // is done; the writes that fail are above.
     void sealingFromADeviceTellsWhatFailed_data()
     {
-        using SealingFrom = EncryptedContainer::SealingFrom;
-        const qint64 length = 9 * 1024 * 1024 + 5;
+        using EncryptedContainer::WriteOutcome;
+        const qint64 length = PlaintextLength;
         QTest::addColumn<qint64>("sourceBytes");
-        QTest::addColumn<qint64>("outBytes");
         QTest::addColumn<bool>("stopped");
         QTest::addColumn<int>("sealing");
-        QTest::newRow("whole") << length << 2 * length << false << int(SealingFrom::Sealed);
-        QTest::newRow("the source fails part-way")
-            << length / 2 << 2 * length << false << int(SealingFrom::SourceUnreadable);
-        QTest::newRow("the source fails at once")
-            << qint64(0) << 2 * length << false << int(SealingFrom::SourceUnreadable);
-        QTest::newRow("a write fails part-way") << length << length / 2 << false << int(SealingFrom::NotWritten);
-        QTest::newRow("a write fails in the header") << length << qint64(10) << false << int(SealingFrom::NotWritten);
-        QTest::newRow("the last write fails") << length << length + 34 + 11 << false << int(SealingFrom::NotWritten);
-        QTest::newRow("stopped") << length << 2 * length << true << int(SealingFrom::Stopped);
+        QTest::newRow("whole") << length << false << int(WriteOutcome::Written);
+        QTest::newRow("the source fails part-way") << length / 2 << false << int(WriteOutcome::Stopped);
+        QTest::newRow("the source fails at once") << qint64(0) << false << int(WriteOutcome::Stopped);
+        QTest::newRow("stopped") << length << true << int(WriteOutcome::Stopped);
     }
     void sealingFromADeviceTellsWhatFailed()
     {
         QFETCH(qint64, sourceBytes);
-        QFETCH(qint64, outBytes);
         QFETCH(bool, stopped);
         QFETCH(int, sealing);
-        FailingDevice source(sourceBytes);
-        FailingDevice out(outBytes);
-        const std::atomic_bool stop = stopped;
-        QCOMPARE(int(EncryptedContainer::sealFrom(source, 9 * 1024 * 1024 + 5, password, out, &stop)), sealing);
+        const qint64 length = PlaintextLength;
+        FailingSource source(sourceBytes);
+        FillingDevice out(2 * length);
+        QCOMPARE(int(EncryptedContainer::sealFrom(source, length, password, out, [stopped] { return stopped; })),
+            sealing);
+        if (sealing == int(EncryptedContainer::WriteOutcome::Written))
+            QCOMPARE(out.taken(), sealed(QByteArray(length, 'd')).size());
+        else
+            QVERIFY(out.taken() < length);
+    }
+
+    // The streamed reader's fuzz target: its seeds, at the edges of the pieces a source is read in,
+    // and every input it ever failed on (fuzz/container/).
+    void streamedReaderFuzzCases_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir directory(TestSupport::dataPath(QStringLiteral("store/fuzz/container")));
+        const QStringList files = directory.entryList(QDir::Files, QDir::Name);
+        QVERIFY2(!files.isEmpty(), qPrintable(directory.path()));
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << directory.filePath(file);
+    }
+    void streamedReaderFuzzCases()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(ContainerFuzzing::check(file.readAll()));
     }
 
     void weOpenOpensslContainers()

@@ -11,15 +11,19 @@
 #include "support/ReadFailingRealmManager.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -944,6 +948,13 @@ private Q_SLOTS:
         QCOMPARE(visited, expected);
     }
 
+    // What a copy of the sources into "K" reads, planned as the windows plan it (on a worker).
+    RealmManager::CopyPlan copyPlan(const QStringList &sources)
+    {
+        const RealmManager::DetachedCopyPlanning planning = m_manager->detachedCopyPlanning(sources, "K");
+        return planning ? std::async(std::launch::async, [&] { return planning({}); }).get() : RealmManager::CopyPlan();
+    }
+
     // Copies made ahead (on a worker, as the windows do for large files) and taken by copyNotes, or
     // made by copyNotes itself.
     std::optional<QList<RealmManager::NoteObjects>> copy(
@@ -951,10 +962,10 @@ private Q_SLOTS:
     {
         std::shared_ptr<PreparedSideFiles> prepared;
         if (ahead) {
-            const RealmManager::CopyPreparation preparation = m_manager->copyPreparation(sources, "K");
-            if (!preparation.prepare)
+            const RealmManager::CopyPlan plan = copyPlan(sources);
+            if (!plan.prepare)
                 return std::nullopt;
-            prepared = preparation.prepare({});
+            prepared = plan.prepare({}).files;
             if (!prepared)
                 return std::nullopt;
         }
@@ -999,11 +1010,11 @@ private Q_SLOTS:
         const QStringList sources { lostThumbnail, withoutText, unreadablePicture, inTarget, source };
         std::shared_ptr<PreparedSideFiles> prepared;
         if (ahead) {
-            const RealmManager::CopyPreparation preparation = m_manager->copyPreparation(sources, "K");
+            const RealmManager::CopyPlan preparation = copyPlan(sources);
             // Every file of the four entries not in the target, read whole.
             QCOMPARE(preparation.fileCount, 4 + 2 * 4);
             QVERIFY(preparation.byteCount > 0);
-            prepared = preparation.prepare({});
+            prepared = preparation.prepare({}).files;
             QVERIFY(prepared);
         }
         QVERIFY(m_manager->realm()->beginWrite());
@@ -1107,9 +1118,8 @@ private Q_SLOTS:
 
         QList<UncopiedNote> uncopied;
         const qint64 before = BytesRead::byProcess();
-        const RealmManager::CopyPreparation preparation
-            = ahead ? m_manager->copyPreparation({ source }, "K") : RealmManager::CopyPreparation();
-        std::shared_ptr<PreparedSideFiles> prepared = ahead ? preparation.prepare({}) : nullptr;
+        const RealmManager::CopyPlan preparation = ahead ? copyPlan({ source }) : RealmManager::CopyPlan();
+        std::shared_ptr<PreparedSideFiles> prepared = ahead ? preparation.prepare({}).files : nullptr;
         QVERIFY(!ahead || prepared);
         QVERIFY(m_manager->realm()->beginWrite());
         m_manager->setPreparedSideFiles(prepared);
@@ -1132,29 +1142,36 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 bytes read for a picture of %2").arg(read).arg(fileSize)));
     }
 
-    // A copy made ahead stands only for its source as it was: one changed meanwhile is copied as it
-    // is at the request, and the files made ahead for it go.
+    // A copy made ahead stands only for its source as it was: one changed meanwhile is not copied
+    // from those files, nor read whole by the transaction, but named as changed, and the files made
+    // ahead for it go; made ahead again, it is copied as it is now.
     void aCopyMadeAheadOfAChangedSource_data()
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("text edited") << "text";
         QTest::newRow("picture added") << "picture";
+        QTest::newRow("moved out of the target") << "moved";
     }
     void aCopyMadeAheadOfAChangedSource()
     {
         QFETCH(QString, change);
         const QString source = newNote();
-        QVERIFY(addCommitted(entry(source, "J", "before", { paperclip(newAttachment(), PaperclipStatus::New) })));
-        const RealmManager::CopyPreparation preparation = m_manager->copyPreparation({ source }, "K");
-        std::shared_ptr<PreparedSideFiles> prepared = preparation.prepare({});
+        QVERIFY(addCommitted(entry(
+            source, change == "moved" ? "K" : "J", "before", { paperclip(newAttachment(), PaperclipStatus::New) })));
+        const RealmManager::CopyPlan plan = copyPlan({ source });
+        // A source in the target is not copied: nothing to make ahead of it.
+        QCOMPARE(bool(plan.prepare), change != "moved");
+        std::shared_ptr<PreparedSideFiles> prepared
+            = plan.prepare ? plan.prepare({}).files : std::make_shared<PreparedSideFiles>();
         QVERIFY(prepared);
+        prepared->setHoldsEveryCopy(true);
 
         // Each change the store makes tells: the date of the edit, or the set of pictures.
         const QByteArray text = change == "text" ? "after" : "before";
         Note edited = entry(source, "J", text, {});
         if (change == "text")
             edited.dateEdited = edited.dateEdited.addSecs(60);
-        else
+        else if (change == "picture")
             edited.conveniencePaperclips->add(paperclip(newAttachment(), PaperclipStatus::New));
         QVERIFY(m_manager->realm()->beginWrite());
         RealmManager::NoteUpdate update = m_manager->updateNote(edited);
@@ -1164,15 +1181,33 @@ private Q_SLOTS:
             QVERIFY(m_manager->realm()->add(attachment));
         QVERIFY(m_manager->realm()->commitWrite());
 
+        const qint64 before = BytesRead::byThread();
+        QList<UncopiedNote> uncopied;
         QVERIFY(m_manager->realm()->beginWrite());
         m_manager->setPreparedSideFiles(prepared);
+        const std::optional<QList<RealmManager::NoteObjects>> left = m_manager->copyNotes({ source }, "K", &uncopied);
+        m_manager->setPreparedSideFiles({});
+        m_manager->realm()->cancelWrite();
+        prepared.reset();
+        QVERIFY(left && left->isEmpty());
+        QCOMPARE(uncopied.size(), 1);
+        QCOMPARE(uncopied.first().identifier, source);
+        QVERIFY(uncopied.first().changed);
+        // The source's files were not read here.
+        QVERIFY2(
+            BytesRead::byThread() - before < 64 * 1024, qPrintable(QString::number(BytesRead::byThread() - before)));
+
+        std::shared_ptr<PreparedSideFiles> remade = copyPlan({ source }).prepare({}).files;
+        QVERIFY(remade);
+        QVERIFY(m_manager->realm()->beginWrite());
+        m_manager->setPreparedSideFiles(remade);
         const std::optional<QList<RealmManager::NoteObjects>> copies = m_manager->copyNotes({ source }, "K");
         m_manager->setPreparedSideFiles({});
         QVERIFY(copies && copies->size() == 1);
         for (const RealmManager::NoteObjects &copy : *copies)
             QVERIFY(store(*m_manager, copy));
         QVERIFY(m_manager->realm()->commitWrite());
-        prepared.reset();
+        remade.reset();
 
         const RealmManager::NoteObjects &copy = copies->first();
         QCOMPARE(m_manager->contentData(copy.note.identifier), text);
@@ -1182,6 +1217,57 @@ private Q_SLOTS:
         QCOMPARE(QDir(attachmentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files)
                 + QDir(contentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files),
             QStringList());
+    }
+
+    // A copy ahead whose temporary cannot be made, or on a file system that fills (here a file may not
+    // grow past 1 MB), fails whole as a write, with the system's words, leaving no file; no source is
+    // blamed for it.
+    void aCopyAheadOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("temporary not made") << "not made"
+                                            << "No space left on device";
+        QTest::newRow("file system fills") << "fills"
+                                           << "File too large";
+    }
+    void aCopyAheadOnAFullDisk()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        const QString source = newNote();
+        Paperclip picture = paperclip(newAttachment(), PaperclipStatus::New);
+        picture.data = QByteArray(4 * 1024 * 1024, 'p');
+        QVERIFY(addCommitted(entry(source, "J", "text", { picture })));
+        const QStringList filesBefore = sideFiles();
+        if (how == "not made") {
+            m_manager->setSideFileStreamWriter([](const QString &, const SideFileJournal::FileFiller &) {
+                return SideFileJournal::FileWrite { false, QStringLiteral("No space left on device") };
+            });
+        }
+        const auto restore = qScopeGuard([this] { m_manager->setSideFileStreamWriter({}); });
+        const RealmManager::CopyPlan plan = copyPlan({ source });
+        QVERIFY(plan.prepare);
+
+        PreparedSideFiles::Outcome outcome;
+        if (how == "fills") {
+            // Past the limit a write fails with EFBIG rather than raising SIGXFSZ.
+            struct rlimit limit;
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlimit before = limit;
+            limit.rlim_cur = 1024 * 1024;
+            const sighandler_t handler = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            outcome = std::async(std::launch::async, [&] { return plan.prepare({}); }).get();
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+            std::signal(SIGXFSZ, handler);
+        } else {
+            outcome = plan.prepare({});
+        }
+        QCOMPARE(outcome.failure, PreparedSideFiles::Failure::NotWritten);
+        QVERIFY(!outcome.files);
+        QCOMPARE(outcome.reason, reason);
+        QCOMPARE(sideFiles(), filesBefore);
     }
 
     // A file that cannot be written ahead fails the copy's preparation whole, leaving no file.

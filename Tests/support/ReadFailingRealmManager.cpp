@@ -66,6 +66,13 @@ std::optional<QList<RealmAttachment>> ReadFailingRealmManager::realmAttachmentsO
     return fails(Read::Attachments) ? std::nullopt : RealmManager::realmAttachmentsOfNote(noteIdentifier);
 }
 
+std::optional<QList<NoteSideFiles>> ReadFailingRealmManager::sideFilesOfNotes(const QStringList &noteIdentifiers) const
+{
+    if (fails(Read::Content) || fails(Read::Attachments))
+        return std::nullopt;
+    return RealmManager::sideFilesOfNotes(noteIdentifiers);
+}
+
 bool ReadFailingRealmManager::readRealmAttachment(
     const QString &identifier, std::optional<RealmAttachment> &attachment) const
 {

@@ -49,6 +49,8 @@ public:
     bool readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const override;
     std::optional<QStringList> realmAttachments(const QString &noteIdentifier) const override;
     std::optional<QList<RealmAttachment>> realmAttachmentsOfNote(const QString &noteIdentifier) const override;
+    // Fails with the reads of texts or attachments.
+    std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const override;
     bool readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const override;
     bool readRealmTag(const QString &identifier, std::optional<RealmTag> &tag) const override;
     bool readRealmTagAssignment(

@@ -9,8 +9,9 @@
 // Empty Trash of each is measured: the longest the sheet goes undrawn and the event loop stalls.
 // With --big-picture N, an entry with one picture of N MB: attaching it, its first save and Copy To
 // from the Entry menu and from the list, each beside the container's own seal and open of the same
-// bytes measured in the same run, with the longest step of the window's thread while it ran (by the
-// wall clock and by its CPU time) and the highest the process's resident memory rose meanwhile.
+// bytes measured in the same run, then File > Export and Print to a PDF file of the same entry, each
+// with the longest step of the window's thread while it ran (by the wall clock and by its CPU time)
+// and how far the resident memory rose at its highest.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
@@ -38,6 +39,7 @@
 #include "support/MemoryKeychain.h"
 #include "support/PeakMemory.h"
 #include "support/StoreFolders.h"
+#include "support/TimerTurns.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/ProgressViewController.h"
 #include "viewer/WindowController.h"
@@ -48,6 +50,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QPrinter>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -57,8 +60,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -366,82 +369,98 @@ QByteArray bigPicture(qint64 megabytes)
     return motionPhoto(megabytes * 1000 * 1000, 6000, 4000);
 }
 
-qint64 threadCpuNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Runs job from the event loop, which turns until done() holds, and measures it: the time from its
-// start until done, and the longest step of the window's thread meanwhile (between two turns of a
-// 0-ms timer, by the wall clock and by the thread's CPU time).
-struct JobTiming
+// What one job of the window cost: run from the event loop, which turns until done() holds, its time
+// from its start until done, the longest step of the window's thread meanwhile (between two turns
+// of a 0-ms timer) by the wall clock with the thread's CPU time in it, how far the resident memory
+// rose at its highest, and how often a 10 ms timer fired.
+struct JobCost
 {
     double ms = 0;
     double longestStepMs = 0;
     double longestStepCpuMs = 0;
+    qint64 peakGrowthBytes = -1;
     int tenMsFirings = 0;
 };
-JobTiming timeJob(const std::function<void()> &job, const std::function<bool()> &done)
+JobCost measureJob(const std::function<void()> &job, const std::function<bool()> &done)
 {
-    QElapsedTimer clock;
-    qint64 lastWall = 0, lastCpu = 0, longestWall = 0, longestCpu = 0;
-    QTimer turns;
-    turns.setInterval(0);
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        const qint64 wall = clock.nsecsElapsed(), cpu = threadCpuNs();
-        longestWall = std::max(longestWall, wall - lastWall);
-        longestCpu = std::max(longestCpu, cpu - lastCpu);
-        lastWall = wall;
-        lastCpu = cpu;
-    });
-    int tenMsFirings = 0;
-    QTimer tenMs;
-    tenMs.setInterval(10);
-    QObject::connect(&tenMs, &QTimer::timeout, [&] { ++tenMsFirings; });
-    qint64 started = -1;
-    QTimer::singleShot(0, [&] {
-        tenMsFirings = 0;
-        tenMs.start();
-        started = clock.nsecsElapsed();
-        job();
-    });
-    clock.start();
-    lastCpu = threadCpuNs();
-    turns.start();
-    while (started < 0 || !done())
+    JobCost cost;
+    cost.peakGrowthBytes = PeakMemory::growth([&] {
+        QElapsedTimer clock;
+        std::optional<TestSupport::TimerTurns> steps;
+        std::optional<TestSupport::TimerTurns> tenMs;
+        qint64 started = -1;
+        QTimer::singleShot(0, [&] {
+            steps.emplace(0);
+            tenMs.emplace(10);
+            clock.start();
+            started = 0;
+            job();
+        });
+        while (started < 0 || !done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        cost.ms = clock.nsecsElapsed() / 1e6;
+        cost.tenMsFirings = tenMs->count();
+        tenMs.reset();
+        // One turn more, so that a job that returned late is counted.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const qint64 ended = clock.nsecsElapsed();
-    tenMs.stop();
-    // One turn more, so that a job that returned late is counted.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    turns.stop();
-    return { (ended - started) / 1e6, longestWall / 1e6, longestCpu / 1e6, tenMsFirings };
+        cost.longestStepMs = steps->longestWallStep().wallNs / 1e6;
+        cost.longestStepCpuMs = steps->longestWallStep().cpuNs / 1e6;
+    });
+    return cost;
 }
 
-// A job on a picture as timeJob measures it, with how far the process's resident memory rose above
-// its level before the job, at its highest.
-struct PictureJob
+// Prints the cost of a job of the window on subject ("a 300 MB picture", "a 15 MB text"), with how many
+// times floorMs (the container's seal and open of the same bytes, measured in the same run) it took,
+// when it has one.
+void reportJob(const char *job, const QString &subject, const JobCost &cost, double floorMs = 0)
 {
-    JobTiming timing;
-    qint64 memoryBytes = -1;
-};
-PictureJob measurePictureJob(const std::function<void()> &job, const std::function<bool()> &done)
-{
-    PictureJob measured;
-    measured.memoryBytes = PeakMemory::growth([&] { measured.timing = timeJob(job, done); });
-    return measured;
-}
-
-void reportPictureJob(const char *job, qint64 megabytes, const PictureJob &measured, double floor)
-{
-    const JobTiming &timing = measured.timing;
-    std::printf("%s of a %lld MB picture: %.0f ms, longest window-thread step %.0f ms wall (%.0f ms of CPU), peak "
-                "memory +%.0f MB, %.2f times the container's seal and open of the same bytes (%.0f ms)\n",
-        job, qlonglong(megabytes), timing.ms, timing.longestStepMs, timing.longestStepCpuMs, measured.memoryBytes / 1e6,
-        timing.ms / floor, floor);
+    std::printf("%s of %s: %.0f ms, longest window-thread step %.0f ms wall (%.0f ms of CPU), ", job,
+        qPrintable(subject), cost.ms, cost.longestStepMs, cost.longestStepCpuMs);
+    if (cost.peakGrowthBytes < 0)
+        std::printf("peak memory not measured");
+    else
+        std::printf("peak memory +%.0f MB", cost.peakGrowthBytes / 1e6);
+    if (floorMs > 0)
+        std::printf(", %.2f times the container's seal and open of the same bytes", cost.ms / floorMs);
+    std::printf("\n");
     std::fflush(stdout);
+}
+
+// File > Export and Print to a file of the entry of the big picture (export: the picture streamed
+// into the package; print: the picture decoded for the page, which the memory may hold beside a fixed
+// amount).
+void exportAndPrintBigPicture(WindowController &window, const QString &entry, const QString &subject, double floor)
+{
+    const Alert::Script noAlerts;
+    QTemporaryDir folder;
+    bool exported = false;
+    const JobCost exporting = measureJob(
+        [&] {
+            window.exportNotes({ entry }, folder.path());
+            exported = true;
+        },
+        [&] { return exported; });
+    const QStringList written = QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (written.size() != 1 || QDir(folder.filePath(written.first())).count() != 4 || !noAlerts.records().isEmpty())
+        qFatal("the export did not write the picture");
+    reportJob("export", subject, exporting, floor);
+
+    if (window.listViewController()->selectedNoteIdentifiers() != QStringList { entry })
+        qFatal("the entry is not selected");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(folder.path()).filePath(QStringLiteral("printout.pdf")));
+    printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+    bool printed = false, returned = false;
+    const JobCost printing = measureJob(
+        [&] {
+            printed = window.printSelectedNotes(printer);
+            returned = true;
+        },
+        [&] { return returned; });
+    if (!printed || !noAlerts.records().isEmpty())
+        qFatal("nothing was printed");
+    reportJob("print", subject, printing, floor);
 }
 
 void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabytes)
@@ -473,6 +492,7 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             floor = round == 0 ? ms : std::min(floor, ms);
         }
     }
+    std::printf("the container's seal and open of the %lld MB picture's bytes: %.0f ms\n", qlonglong(megabytes), floor);
 
     const QString journal = TestSupport::addFolder(store, QStringLiteral("Pictures"));
     const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies"));
@@ -489,19 +509,20 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
     if (editor.representedNoteIdentifier() != note.identifier)
         qFatal("the editor does not show the entry");
 
+    const QString subject = QStringLiteral("a %1 MB picture").arg(megabytes);
     QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
-    reportPictureJob("attach", megabytes,
-        measurePictureJob([&] { editor.addAttachmentFiles({ path }); }, [&] { return !read.isEmpty(); }), floor);
+    reportJob("attach", subject,
+        measureJob([&] { editor.addAttachmentFiles({ path }); }, [&] { return !read.isEmpty(); }), floor);
     if (editor.currentPaperclips().count() != 1)
         qFatal("the picture was not attached");
 
     bool saved = false;
-    reportPictureJob("save", megabytes,
-        measurePictureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }), floor);
+    reportJob("save", subject,
+        measureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }), floor);
 
     bool copied = false;
-    reportPictureJob("copy", megabytes,
-        measurePictureJob(
+    reportJob("copy", subject,
+        measureJob(
             [&] {
                 editor.copyToFolderWithIdentifier(copies);
                 copied = true;
@@ -510,14 +531,16 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
         floor);
 
     copied = false;
-    reportPictureJob("copy from the list", megabytes,
-        measurePictureJob(
+    reportJob("copy from the list", subject,
+        measureJob(
             [&] {
                 list.copySelectedNotesToFolderWithIdentifier(listCopies);
                 copied = true;
             },
             [&] { return copied && store.noteCount(listCopies) == 1; }),
         floor);
+
+    exportAndPrintBigPicture(window, note.identifier, subject, floor);
 }
 
 // About bytes of prose, paragraphs made by paragraph(i) in the shape each kind of file gives them.
@@ -593,7 +616,7 @@ void bigImport(NoteManager &store, WindowController &window, qint64 megabytes, c
         const QString journal = TestSupport::addFolder(store, QStringLiteral("Imported ") + label);
         window.selectFolderWithIdentifier(journal);
         bool imported = false;
-        const JobTiming timing = timeJob(
+        const JobCost timing = measureJob(
             [&] {
                 window.importFiles({ path });
                 imported = true;

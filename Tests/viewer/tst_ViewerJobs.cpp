@@ -22,11 +22,13 @@
 #include "support/EditorFixture.h"
 #include "support/HostileFiles.h"
 #include "support/PeakMemory.h"
+#include "support/ProgramQuit.h"
 #include "support/StoreFolders.h"
 #include "support/TestSupport.h"
 #include "support/TimerTurns.h"
 #include "support/ViewerWindowSupport.h"
 #include "viewer/NoteImport.h"
+#include "viewer/NotePrinting.h"
 #include "viewer/PrintNoteView.h"
 #include "viewer/ProgressViewController.h"
 #include "viewer/SourceOutlineView.h"
@@ -34,6 +36,7 @@
 #include "viewer/WindowController.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QImage>
 #include <QMenuBar>
 #include <QPrinter>
@@ -51,6 +54,7 @@
 #include <QTextListFormat>
 #include <QTextTable>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -69,6 +73,29 @@ QList<ProgressViewController *> sheetsOf(const QWidget &window)
 {
     return window.findChildren<ProgressViewController *>();
 }
+
+// The values a window's progress sheet shows, as a timer on the window's thread sees them: values
+// between empty and full are seen only while that thread turns during the job.
+class SheetProgressSeen : public QObject
+{
+public:
+    explicit SheetProgressSeen(const QWidget &window)
+    {
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this, &window] {
+            for (const ProgressViewController *sheet : window.findChildren<ProgressViewController *>()) {
+                if (sheet->isVisible() && sheet->progressValue() > 0 && sheet->progressValue() < 1)
+                    m_between = true;
+            }
+        });
+        m_timer.start();
+    }
+    bool sawProgressBetween() const { return m_between; }
+
+private:
+    QTimer m_timer;
+    bool m_between = false;
+};
 
 void deliverDeferredDeletes()
 {
@@ -116,6 +143,29 @@ int modeOf(const QString &path)
 QStringList namesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A photograph of width x height pixels of noise as a JPEG, followed past its end by other bytes up
+// to size (a camera's motion photo carries its film so): the picture's kind and size are in its first
+// bytes, whatever its length.
+QByteArray motionPhoto(int width, int height, qint64 size = 0)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        QRandomGenerator(y).fillRange(
+            reinterpret_cast<quint32 *>(image.scanLine(y)), image.bytesPerLine() / int(sizeof(quint32)));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    const qsizetype photo = bytes.size();
+    if (size > photo) {
+        bytes.resize(size);
+        for (qsizetype i = photo; i < size; ++i)
+            bytes[i] = char(i * 7 + i / 4096);
+    }
+    return bytes;
 }
 
 // About bytes of RTF in which every syllable has a format of its own: much to convert, little text
@@ -179,6 +229,41 @@ class tst_ViewerJobs : public QObject
         SaveRequest request;
         request.addNote(note);
         return store().executeSaveRequest(request) ? note.identifier : QString();
+    }
+
+    // The view of the entries' printout, read and laid out as the print command does.
+    std::unique_ptr<PrintNoteView> printView(const QStringList &identifiers, QPrinter &printer)
+    {
+        NotePrinting printing(store());
+        std::unique_ptr<NotePrintout> printout = printing.run(identifiers, printer, false);
+        return printout ? std::make_unique<PrintNoteView>(std::move(printout)) : nullptr;
+    }
+
+    // A new entry of the text with pictures attached under the names given, assigned to TheDay; the
+    // identifiers of its attachments by name.
+    QString addPicturedEntry(const QString &folder, const QString &text,
+        const QList<std::pair<QString, QByteArray>> &pictures, QHash<QString, QString> *attachments = nullptr)
+    {
+        Paperclips paperclips;
+        for (const auto &[name, data] : pictures) {
+            const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
+            paperclips.add(Paperclip { identifier, name, QStringLiteral("public.image"), data,
+                TestSupport::pngImage(8, 8, Qt::red), PaperclipStatus::New });
+            if (attachments)
+                attachments->insert(name, identifier);
+        }
+        return addNoteWithText(folder, text, paperclips);
+    }
+
+    // Alters a byte in the middle of the attachment's sealed file: it then fails its check.
+    void damageAttachment(const QString &attachmentIdentifier)
+    {
+        QFile file(QDir(*store().attachmentDirectoryPath()).filePath(attachmentIdentifier));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2));
+        char byte = 0;
+        QVERIFY(file.getChar(&byte));
+        QVERIFY(file.seek(file.size() / 2) && file.putChar(char(byte ^ 0x10)));
     }
 
     // The entry's stored text as a document.
@@ -812,6 +897,33 @@ private Q_SLOTS:
             QStringList());
     }
 
+    // A quit while files are converted stops the import after the file under way: the entries made
+    // by then are stored whole, no further file is converted, and nothing written ahead is left.
+    void aQuitStopsAnImport()
+    {
+        QTemporaryDir folder;
+        QStringList paths;
+        for (int i = 0; i < 6; ++i) {
+            paths << QDir(folder.path()).filePath(QStringLiteral("%1.rtf").arg(i));
+            QVERIFY(writeFile(paths.last(), formattedRtf(400'000)));
+        }
+        const QString journal = addFolder(store(), "Stopped");
+        NoteImport import(store(), journal);
+        {
+            ProgramQuit quit;
+            QTimer::singleShot(0, [&quit] { quit.quit(); });
+            import.run(paths);
+        }
+        QVERIFY(import.wasStopped());
+        QVERIFY2(import.importedIdentifiers().size() < paths.size(),
+            qPrintable(QString::number(import.importedIdentifiers().size())));
+        QCOMPARE(store().noteCount(journal).value_or(-1), qint64(import.importedIdentifiers().size()));
+        for (const QString &identifier : import.importedIdentifiers())
+            QVERIFY(storedDocument(identifier));
+        QCOMPARE(QDir(*store().contentDirectoryPath()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }),
+            QStringList());
+    }
+
     // The panel takes several files, an .rtfd package as one item, and "TXT.rtf" inside one as the
     // package; Cancel imports nothing and shows no sheet.
     void importPanel()
@@ -950,8 +1062,9 @@ private Q_SLOTS:
     }
 
     // The selected entries print one after another on Letter pages with 72-point margins: an entry
-    // that cannot be read is left out with its separator, the first line starts at the margins, an
-    // image prints on its page, and the PDF has the view's pages. The PDF is its owner's only.
+    // that cannot be read is left out with its separator, and named with its reason in an alert; the
+    // first line starts at the margins, an image prints on its page, and the PDF has the view's pages.
+    // The PDF is its owner's only.
     void printingToPdf()
     {
         const QString journal = addFolder(store(), "Print");
@@ -979,10 +1092,15 @@ private Q_SLOTS:
         printer.setPageSize(QPageSize(QPageSize::Letter));
         printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
         const mode_t mask = ::umask(0);
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
         const bool done = window->printSelectedNotes(printer);
         ::umask(mask);
         QVERIFY(done);
         QCOMPARE(modeOf(pdf), 0600);
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("Not everything could be printed."));
+        QCOMPARE(script.records().first().informativeText, QStringLiteral("\u201cBeta 0\u201d: Its text is missing."));
 
         const Run text = run("pdftotext", { "-layout", pdf, "-" });
         QCOMPARE(text.exitCode, 0);
@@ -991,10 +1109,10 @@ private Q_SLOTS:
         QVERIFY(info.output.contains(QByteArray("Pages:")));
         const QByteArray pages
             = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.output)).captured(1).toUtf8();
-        PrintNoteView view(window->selectedNoteIdentifiers(), printer, store());
-        QCOMPARE(pages.toInt(), view.numberOfPages());
-        QCOMPARE(view.pageSize(), QSizeF(468, 648));
-        QCOMPARE(view.height(), view.numberOfPages() * 648);
+        const auto view = printView(window->selectedNoteIdentifiers(), printer);
+        QCOMPARE(pages.toInt(), view->numberOfPages());
+        QCOMPARE(view->pageSize(), QSizeF(468, 648));
+        QCOMPARE(view->height(), view->numberOfPages() * 648);
 
         const Run boxes = run("pdftotext", { "-bbox", pdf, "-" });
         const QRegularExpressionMatch word
@@ -1019,11 +1137,10 @@ private Q_SLOTS:
         QVERIFY(!entry.isEmpty());
         QPrinter printer(QPrinter::HighResolution);
         setUpLetterPdf(printer);
-        PrintNoteView view({ entry }, printer, store());
-        QVERIFY(view.numberOfPages() > 2);
-        QCOMPARE(view.height(), view.numberOfPages() * 648);
-        PrintNoteView nothing({ QStringLiteral("Note-unknown") }, printer, store());
-        QCOMPARE(nothing.numberOfPages(), 1);
+        const auto view = printView({ entry }, printer);
+        QVERIFY(view->numberOfPages() > 2);
+        QCOMPARE(view->height(), view->numberOfPages() * 648);
+        QCOMPARE(printView({ QStringLiteral("Note-unknown") }, printer)->numberOfPages(), 1);
     }
 
     // An entry whose attachments cannot be looked up is not exported without its pictures: it is
@@ -1088,8 +1205,7 @@ private Q_SLOTS:
         const QString pdf = QDir(out.path()).filePath("pictures.pdf");
         QPrinter printer(QPrinter::HighResolution);
         setUpLetterPdf(printer, pdf);
-        PrintNoteView view({ entry }, printer, store());
-        QVERIFY(view.print());
+        QVERIFY(printView({ entry }, printer)->print());
         const Run text = run("pdftotext", { pdf, "-" });
         QVERIFY2(text.output.contains("holiday by the sea"), text.output.constData());
         const Run images = run("pdfimages", { "-list", pdf });
@@ -1098,6 +1214,168 @@ private Q_SLOTS:
         QCOMPARE(imageLines.size(), 2 + 2);
         QVERIFY2(imageLines.at(2).contains(QRegularExpression("\\s64\\s+48\\s")), images.output.constData());
         QVERIFY2(imageLines.at(3).contains(QRegularExpression("\\s32\\s+32\\s")), images.output.constData());
+    }
+
+    // An entry's pictures are streamed from their sealed files into the exported package on a worker, a
+    // piece at a time: the window's thread turns in short steps under the sheet, a picture past the size
+    // a text holds inside it is exported whole without being held whole, and one that fails its check
+    // is left out and named with its reason in the alert.
+    void exportStreamsPicturesWhileTheWindowTurns()
+    {
+        const QByteArray film = motionPhoto(640, 480, 70 * 1000 * 1000);
+        QVERIFY(film.size() > TextLimits::maxImageBytes);
+        const QByteArray dot = TestSupport::pngImage(32, 24, Qt::blue);
+        QHash<QString, QString> attachments;
+        const QString entry = addPicturedEntry(addFolder(store(), "Streamed"), QStringLiteral("a day at the sea"),
+            { { "film.jpg", film }, { "dot.png", dot }, { "broken.png", TestSupport::pngImage(16, 16, Qt::red) } },
+            &attachments);
+        QVERIFY(!entry.isEmpty());
+        damageAttachment(attachments.value("broken.png"));
+        QTemporaryDir out;
+        auto window = makeViewerWindow(m_delegate.get());
+        const qsizetype sheets = sheetsOf(*window).size();
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        TimerTurns::Turned turned;
+        const SheetProgressSeen seen(*window);
+        const qint64 memory = PeakMemory::growth(
+            [&] { turned = TimerTurns::during([&] { window->exportNotes({ entry }, out.path()); }); });
+
+        QVERIFY2(seen.sawProgressBetween(), "the window's thread did not turn while the pictures were written");
+        QVERIFY2(turned.longestStepNs < TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms").arg(turned.longestStepNs / 1e6)));
+        QCOMPARE(sheetsOf(*window).size(), sheets + 1);
+        QCOMPARE(namesIn(out.path()), QStringList { "3-5-24.rtfd" });
+        const QDir package(QDir(out.path()).filePath("3-5-24.rtfd"));
+        const QString filmName = attachments.value("film.jpg") + ".jpg";
+        const QString dotName = attachments.value("dot.png") + ".png";
+        QStringList names = namesIn(package.path()), expected { filmName, dotName, "TXT.rtf" };
+        names.sort();
+        expected.sort();
+        QCOMPARE(names, expected);
+        for (const auto &[name, bytes] : { std::pair { filmName, film }, std::pair { dotName, dot } }) {
+            QFile written(package.filePath(name));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY2(written.readAll() == bytes, qPrintable(name));
+            QCOMPARE(modeOf(package.filePath(name)), 0600);
+        }
+        QFile text(package.filePath("TXT.rtf"));
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        const QByteArray rtf = text.readAll();
+        QVERIFY(rtf.contains("a day at the sea"));
+        QVERIFY(rtf.contains("\\NeXTGraphic " + filmName.toLatin1() + " \\width9360 \\height7020}"));
+        QVERIFY(rtf.contains("\\NeXTGraphic " + dotName.toLatin1()));
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText,
+            QStringLiteral("1 attached picture(s) were left out of the exported files."));
+        QCOMPARE(script.records().first().informativeText,
+            QStringLiteral(
+                "\u201ca day at the sea\u201d: Its picture \u201cbroken.png\u201d is damaged: it fails its check."));
+        if (memory < 0)
+            qWarning("the peak of the resident memory cannot be measured here");
+        else if (TestSupport::addressSanitizer)
+            qInfo("memory not bounded: AddressSanitizer's shadow memory and quarantine are resident too");
+        else
+            QVERIFY2(memory < 32 * 1000 * 1000, qPrintable(QStringLiteral("%1 MB").arg(memory / 1e6)));
+    }
+
+    // Printing reads and decodes the pictures on a worker under a sheet: the window's thread turns in
+    // short steps, the picture prints, and one that fails its check is named with its reason in an
+    // alert after.
+    void printReadsPicturesWhileTheWindowTurns()
+    {
+        const QByteArray photo = motionPhoto(3000, 2000);
+        QHash<QString, QString> attachments;
+        const QString journal = addFolder(store(), "Printed pictures");
+        const QString entry = addPicturedEntry(journal, QStringLiteral("the old harbour"),
+            { { "harbour.jpg", photo }, { "broken.png", TestSupport::pngImage(16, 16, Qt::red) } }, &attachments);
+        damageAttachment(attachments.value("broken.png"));
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        const qsizetype sheets = sheetsOf(*window).size();
+        QTemporaryDir out;
+        const QString pdf = QDir(out.path()).filePath("harbour.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        setUpLetterPdf(printer, pdf);
+
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        bool printed = false;
+        const SheetProgressSeen seen(*window);
+        const qint64 longest = TimerTurns::during([&] { printed = window->printSelectedNotes(printer); }).longestStepNs;
+
+        QVERIFY(printed);
+        QVERIFY2(seen.sawProgressBetween(), "the window's thread did not turn while the pictures were read");
+        QVERIFY2(
+            longest < TimerTurns::windowStepLimitNs, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        const QList<ProgressViewController *> shown = sheetsOf(*window);
+        QCOMPARE(shown.size(), sheets + 1);
+        QCOMPARE(shown.last()->titleTextField()->text(), QStringLiteral("Printing\u2026"));
+        const Run images = run("pdfimages", { "-list", pdf });
+        const QStringList imageLines = QString::fromUtf8(images.output).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(imageLines.size(), 2 + 1);
+        QVERIFY2(imageLines.at(2).contains(QRegularExpression("\\s3000\\s+2000\\s")), images.output.constData());
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("Not everything could be printed."));
+        QCOMPARE(script.records().first().informativeText,
+            QStringLiteral(
+                "\u201cthe old harbour\u201d: Its picture \u201cbroken.png\u201d is damaged: it fails its check."));
+    }
+
+    // A quit while entries are exported or printed ends the job after the piece under way: the entries
+    // after it are not written or printed, and nothing half-written stays in the folder. Run in a
+    // child, since a quit ends every event loop of the process that starts after it.
+    void aQuitEndsExportAndPrintAfterThePieceUnderWay_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("export") << "export";
+        QTest::newRow("print") << "print";
+    }
+    void aQuitEndsExportAndPrintAfterThePieceUnderWay()
+    {
+        QFETCH(QString, job);
+        if (!TestSupport::isTestChild()) {
+            const TestSupport::ChildRun child
+                = TestSupport::runTestFunctionInChild(QStringLiteral("%1:%2").arg(QTest::currentTestFunction(), job));
+            QVERIFY2(!child.crashed && child.exitCode == 0, child.output.constData());
+            return;
+        }
+        const QString journal = addFolder(store(), "Quit");
+        QStringList entries;
+        for (int i = 0; i < 3; ++i) {
+            entries << addPicturedEntry(
+                journal, QStringLiteral("entry %1").arg(i), { { "film.jpg", motionPhoto(64, 48, 24 * 1000 * 1000) } });
+        }
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible(entries, false);
+        QTemporaryDir out;
+        // The program quits (Application::terminate ends so) once the job has begun.
+        QTimer quit;
+        quit.setInterval(1);
+        connect(&quit, &QTimer::timeout, this, [&] {
+            const QList<ProgressViewController *> sheets = sheetsOf(*window);
+            if (!sheets.isEmpty() && sheets.last()->progressValue() > 0) {
+                quit.stop();
+                QCoreApplication::exit(0);
+            }
+        });
+        quit.start();
+        Alert::Script script; // no alert may show
+        if (job == "export") {
+            window->exportNotes(entries, out.path());
+            QVERIFY2(namesIn(out.path()).size() < entries.size(), qPrintable(namesIn(out.path()).join(", ")));
+            for (const QString &name : namesIn(out.path()))
+                QVERIFY2(!name.startsWith('.'), qPrintable(name));
+        } else {
+            QPrinter printer(QPrinter::HighResolution);
+            setUpLetterPdf(printer, QDir(out.path()).filePath("printout.pdf"));
+            QVERIFY(!window->printSelectedNotes(printer));
+        }
+        QVERIFY(!quit.isActive());
+        QVERIFY(script.records().isEmpty());
     }
 
     // Each page's text holds its own lines only: the first line of the next page, clipped away for the eye,
@@ -1114,12 +1392,12 @@ private Q_SLOTS:
         const QString pdf = QDir(out.path()).filePath("long.pdf");
         QPrinter printer(QPrinter::HighResolution);
         setUpLetterPdf(printer, pdf);
-        PrintNoteView view({ entry }, printer, store());
-        QVERIFY(view.numberOfPages() > 2);
-        QVERIFY(view.print());
+        const auto view = printView({ entry }, printer);
+        QVERIFY(view->numberOfPages() > 2);
+        QVERIFY(view->print());
 
         QStringList printed;
-        for (int page = 1; page <= view.numberOfPages(); ++page) {
+        for (int page = 1; page <= view->numberOfPages(); ++page) {
             const Run text = run("pdftotext", { "-f", QString::number(page), "-l", QString::number(page), pdf, "-" });
             QCOMPARE(text.exitCode, 0);
             const QStringList pageLines = QString::fromUtf8(text.output).split('\n', Qt::SkipEmptyParts);

@@ -9,11 +9,23 @@ LocationHeaderView::LocationHeaderView(QWidget *parent)
 {
 }
 
+namespace {
+
+constexpr float bandOpacity = 0.85f;
+
+}
+
+QColor LocationHeaderView::bandColorOver(const QColor &beneath)
+{
+    const auto over = [](float under) { return bandOpacity + (1.0f - bandOpacity) * under; };
+    return QColor::fromRgbF(over(beneath.redF()), over(beneath.greenF()), over(beneath.blueF()));
+}
+
 void LocationHeaderView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     QColor top(Qt::white);
-    top.setAlphaF(0.85);
+    top.setAlphaF(bandOpacity);
     QColor clear(Qt::white);
     clear.setAlphaF(0.0);
     const int band = std::min(bandHeight, height());

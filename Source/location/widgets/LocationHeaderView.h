@@ -9,6 +9,8 @@ class LocationHeaderView : public QWidget
     Q_OBJECT
 public:
     static constexpr int bandHeight = 40;
+    // The colour of the top band as it shows over the colour beneath.
+    static QColor bandColorOver(const QColor &beneath);
 
     explicit LocationHeaderView(QWidget *parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include "location/NominatimClient.h"
 #include "location/widgets/LocationCollectionView.h"
 #include "location/widgets/LocationCollectionViewItem.h"
+#include "location/widgets/LocationHeaderView.h"
 #include "location/widgets/LocationHeaderViewController.h"
 #include "location/widgets/LocationStoryboard.h"
 #include "location/widgets/LocationTextField.h"
@@ -48,6 +49,11 @@ bool bothNonZero(double latitude, double longitude)
     return latitude != 0 && longitude != 0;
 }
 
+}
+
+QColor LocationViewController::edgeColor()
+{
+    return LocationHeaderView::bandColorOver(MapView::groundColor());
 }
 
 LocationViewController::LocationViewController(QWidget *parent)

@@ -56,6 +56,10 @@ public:
     explicit LocationViewController(const Services &services, QWidget *parent = nullptr);
     ~LocationViewController() override;
 
+    // The colour of the picker's top and bottom edges, where a popover's arrow meets it: the header's
+    // white over the map, as near the white of the rows below.
+    static QColor edgeColor();
+
     // The host; it must outlive the picker or unset itself.
     LocationViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(LocationViewControllerDelegate *delegate) { m_delegate = delegate; }

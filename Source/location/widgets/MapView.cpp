@@ -576,6 +576,11 @@ void MapView::updateAccessibleDescription()
     setAccessibleDescription(description);
 }
 
+QColor MapView::groundColor()
+{
+    return backgroundColour();
+}
+
 QString MapView::attributionText()
 {
     return QStringLiteral("© OpenStreetMap contributors");

@@ -73,6 +73,8 @@ public:
     bool isInteracting() const { return m_panning || m_wheelSettle.isActive(); }
 
     static QString attributionText();
+    // What the map shows beneath its tiles.
+    static QColor groundColor();
 
 Q_SIGNALS:
     // A pin's drag went from one state to another; at Ending the pin holds its new coordinate.

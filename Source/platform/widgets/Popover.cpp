@@ -183,6 +183,12 @@ void Popover::setBackgroundColor(const QColor &color)
     update();
 }
 
+void Popover::setArrowColor(const QColor &color)
+{
+    m_arrowColor = color;
+    update();
+}
+
 void Popover::showRelativeTo(const QRect &anchor, QWidget *host, Edge preferredEdge)
 {
     if (!host || !host->window())
@@ -331,10 +337,14 @@ QRect Popover::bodyRect() const
 
 QPainterPath Popover::outlinePath() const
 {
-    const QRect body = bodyRect();
     QPainterPath path;
-    path.addRoundedRect(QRectF(body), cornerRadius, cornerRadius);
+    path.addRoundedRect(QRectF(bodyRect()), cornerRadius, cornerRadius);
+    return path.united(arrowPath());
+}
 
+QPainterPath Popover::arrowPath() const
+{
+    const QRect body = bodyRect();
     // The arrow's base reaches one pixel into the body so the two shapes join without a seam.
     const qreal half = arrowWidth / 2.0;
     const qreal at = m_arrowPosition;
@@ -357,7 +367,7 @@ QPainterPath Popover::outlinePath() const
     QPainterPath tip;
     tip.addPolygon(arrow);
     tip.closeSubpath();
-    return path.united(tip);
+    return tip;
 }
 
 void Popover::layoutContent()
@@ -387,6 +397,10 @@ void Popover::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_backgroundColor);
     painter.drawPath(outlinePath());
+    if (m_arrowColor.isValid()) {
+        painter.setBrush(m_arrowColor);
+        painter.drawPath(arrowPath());
+    }
 }
 
 bool Popover::eventFilter(QObject *watched, QEvent *event)

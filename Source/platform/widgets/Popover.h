@@ -61,6 +61,10 @@ public:
     // The fill of the body and arrow where the content does not paint (the palette's window colour at first).
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
+    // The arrow's own fill, for a content whose edge beside the arrow shows another colour than the
+    // body's fill; none (at first): the body's.
+    QColor arrowColor() const { return m_arrowColor; }
+    void setArrowColor(const QColor &color);
 
     // Opens the popover (or moves an open one) with its arrow at `anchor`, a rectangle in `host`'s
     // coordinates. A null host or a host without a window opens nothing.
@@ -73,6 +77,8 @@ public:
 
     // The body with its arrow, in the popover's own coordinates: the shape the mask cuts.
     QPainterPath outlinePath() const;
+    // The arrow alone, its base reaching a pixel into the body.
+    QPainterPath arrowPath() const;
     // The body without the arrow, in the popover's own coordinates: where the content goes.
     QRect bodyRect() const;
 
@@ -117,6 +123,7 @@ private:
     Edge m_edge = Edge::Below;
     int m_arrowPosition = 0;
     QColor m_backgroundColor;
+    QColor m_arrowColor;
     bool m_open = false;
     bool m_placing = false;
 };

@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <utility>
+
 void WindowFrameKeeper::keepOnScreen(QWidget *window)
 {
     if (!window || !WindowSystem::positionsWindows()
@@ -39,6 +42,16 @@ QPoint WindowFrameKeeper::keptTopLeft(const QRect &frame, const QRect &available
     return topLeft;
 }
 
+bool WindowFrameKeeper::titleBarReachable(const QRect &frame, int titleBarHeight, const QList<QRect> &availableAreas)
+{
+    const QRect titleBar(frame.left(), frame.top(), frame.width(), qMax(1, titleBarHeight));
+    const int wanted = qMin(reachableWidth, titleBar.width());
+    return std::any_of(availableAreas.cbegin(), availableAreas.cend(), [&](const QRect &available) {
+        const QRect reachable = titleBar & available;
+        return reachable.height() == titleBar.height() && reachable.width() >= wanted;
+    });
+}
+
 bool WindowFrameKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
@@ -63,15 +76,27 @@ void WindowFrameKeeper::keep()
     QWindow *window = m_window ? m_window->windowHandle() : nullptr;
     QScreen *screen = m_window ? m_window->screen() : nullptr;
     if (!window || !screen || !m_window->isVisible()
-        || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        || (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        m_placedByProgram = false;
         return;
+    }
     const QRect frame = window->frameGeometry();
     const QRect content = window->geometry();
     if (frame == content || !frame.contains(content)) {
         // Not framed yet, or framed with margins measured before the frame had its size.
         if (m_retries++ < maximumRetries)
             m_retry.start();
+        else
+            m_placedByProgram = false;
         return;
+    }
+    const bool placedByProgram = std::exchange(m_placedByProgram, false);
+    if (!placedByProgram) {
+        QList<QRect> areas;
+        for (const QScreen *each : screen->virtualSiblings())
+            areas.append(each->availableGeometry());
+        if (titleBarReachable(frame, content.top() - frame.top(), areas))
+            return;
     }
     const QPoint topLeft = keptTopLeft(frame, screen->availableGeometry());
     // The window's own place, which the window manager keeps as asked.

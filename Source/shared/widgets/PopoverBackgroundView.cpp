@@ -22,6 +22,10 @@ void PopoverBackgroundView::paintEvent(QPaintEvent *)
         painter.setBrush(m_backgroundColor);
         // The view lies over the whole popover, so the outline is already in its coordinates.
         painter.drawPath(popover->outlinePath().translated(-pos()));
+        if (popover->arrowColor().isValid()) {
+            painter.setBrush(popover->arrowColor());
+            painter.drawPath(popover->arrowPath().translated(-pos()));
+        }
     } else {
         painter.fillRect(rect(), m_backgroundColor);
     }

@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // The fill behind everything in a popover: in a `Popover` it paints the popover's outline (body and
-// arrow), anywhere else its whole bounds. Put in place by `PopoverContentView`.
+// arrow, the arrow in the popover's arrow colour where it has one), anywhere else its whole bounds. Put
+// in place by `PopoverContentView`.
 class PopoverBackgroundView : public QWidget
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shared/widgets/TextFormatActions.h"
 
-#include "platform/LocalizedStrings.h"
+#include "shared/ViewerTexts.h"
 #include "shared/widgets/ContentTextView.h"
 
 #include <QAction>
@@ -17,11 +17,6 @@
 namespace {
 
 using Command = TextFormatActions::Command;
-
-QString formatText(const char *key, const char *defaultText)
-{
-    return localizedString(QStringLiteral("Viewer"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
 
 struct CommandItem
 {
@@ -194,7 +189,7 @@ TextFormatActions::TextFormatActions(std::function<QTextEdit *()> target, QObjec
     , m_target(std::move(target))
 {
     for (const CommandItem &item : commandItems) {
-        auto *action = new QAction(formatText(item.key, item.title), this);
+        auto *action = new QAction(ViewerTexts::viewer(item.key, item.title), this);
         action->setObjectName(QString::fromLatin1(item.name));
         action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         action->setCheckable(item.checkable);
@@ -237,7 +232,7 @@ void TextFormatActions::update()
 
 QMenu *TextFormatActions::addFormatMenu(QMenuBar *bar, QWidget *window)
 {
-    QMenu *menu = bar->addMenu(formatText("menu-bar.format-menu.title", "F&ormat"));
+    QMenu *menu = bar->addMenu(ViewerTexts::viewer("menu-bar.format-menu.title", "F&ormat"));
     menu->setObjectName(QStringLiteral("formatMenu"));
     auto *actions = new TextFormatActions(
         [window]() -> QTextEdit * {
