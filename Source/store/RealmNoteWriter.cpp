@@ -190,6 +190,13 @@ RealmNoteWriter::Staging RealmNoteWriter::stageWrittenAheadPair(const QString &a
         : Staging::Failed;
 }
 
+RealmNoteWriter::Staging RealmNoteWriter::stageNewPaperclip(const Paperclip &paperclip, QList<SealedWrite> &files)
+{
+    if (paperclip.data && paperclip.thumbnailData)
+        return appendAttachmentPair(paperclip, files) ? Staging::Staged : Staging::Failed;
+    return stageWrittenAheadPair(paperclip.identifier);
+}
+
 bool RealmNoteWriter::stageAttachmentPairRemoval(const QString &attachmentIdentifier)
 {
     // No file can be named by another identifier: nothing to remove.
@@ -259,14 +266,10 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
             break;
         if (paperclip.status == PaperclipStatus::Deleted)
             continue;
-        if (!paperclip.data || !paperclip.thumbnailData) {
-            const Staging ahead = stageWrittenAheadPair(paperclip.identifier);
-            if (ahead == Staging::Missing)
-                continue;
-            written = ahead == Staging::Staged;
-        } else {
-            written = appendAttachmentPair(paperclip, files);
-        }
+        const Staging staged = stageNewPaperclip(paperclip, files);
+        if (staged == Staging::Missing)
+            continue;
+        written = staged == Staging::Staged;
         objects.attachments.append(attachmentRecord(paperclip, note.identifier));
     }
     // A taken content goes last: nothing after it can fail and discard it. So does one written ahead,
@@ -356,14 +359,10 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         if (!written)
             break;
         if (paperclip.status == PaperclipStatus::New) {
-            if (!paperclip.data || !paperclip.thumbnailData) {
-                const Staging ahead = stageWrittenAheadPair(paperclip.identifier);
-                if (ahead == Staging::Missing)
-                    continue;
-                written = ahead == Staging::Staged;
-            } else {
-                written = appendAttachmentPair(paperclip, files);
-            }
+            const Staging staged = stageNewPaperclip(paperclip, files);
+            if (staged == Staging::Missing)
+                continue;
+            written = staged == Staging::Staged;
             update.attachmentsToAdd.append(attachmentRecord(paperclip, note.identifier));
         } else if (paperclip.status == PaperclipStatus::Deleted) {
             // A record that cannot be read would outlive its files.

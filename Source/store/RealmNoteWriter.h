@@ -66,6 +66,9 @@ private:
     // The data and thumbnail files written ahead for a paperclip that carries no bytes
     // (SealedAttachmentFiles::writeAhead).
     Staging stageWrittenAheadPair(const QString &attachmentIdentifier);
+    // A new paperclip's files: sealed from its bytes into files when it carries them, else those
+    // written ahead for it. Missing when it has neither: it is left out.
+    Staging stageNewPaperclip(const Paperclip &paperclip, QList<SealedWrite> &files);
     std::optional<RealmManager::NoteObjects> makeObjects(const Note &note, Note *takeContentFrom);
     bool stageTakenContent(Note &note, const QString &fileName);
     // Stages the content written ahead; a taken content is then let go. False when the record fails
