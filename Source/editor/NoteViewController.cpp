@@ -923,8 +923,10 @@ std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
 
 bool NoteViewController::executeSaveRequest(SaveRequest &request, const Note &note)
 {
-    if (m_writesAttachmentsAhead) {
-        std::shared_ptr<PreparedSideFiles> prepared = m_strip->writeAttachmentsAhead(*note.conveniencePaperclips);
+    // Pictures sealed as they were attached need only second names of their files, made at once.
+    if (m_writesAttachmentsAhead || m_strip->holdsSealedAttachments(*note.conveniencePaperclips)) {
+        std::shared_ptr<PreparedSideFiles> prepared
+            = m_strip->writeAttachmentsAhead(*note.conveniencePaperclips, m_writesAttachmentsAhead);
         if (!prepared)
             return false;
         request.setPreparedSideFiles(std::move(prepared));

@@ -145,6 +145,7 @@ public:
     // instead (told on the window, and by editsKeptAsNewNote), never written over that text.
     // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
     // sheet while the event loop turns; the request that stores them is still one transaction.
+    // Pictures attached from files were sealed then: the save stores second names of their files.
     std::optional<Note> saveRepresentedNote();
     // What made a save that no question follows.
     enum class SaveOccasion

@@ -717,6 +717,11 @@ NoteManager::DetachedAttachmentPreparation NoteManager::detachedAttachmentPrepar
     return m_realmManager ? m_realmManager->detachedAttachmentPreparation() : DetachedAttachmentPreparation {};
 }
 
+NoteManager::DetachedAttachmentSealing NoteManager::detachedAttachmentSealing() const
+{
+    return m_realmManager ? m_realmManager->detachedAttachmentSealing() : DetachedAttachmentSealing {};
+}
+
 NoteManager::DetachedContentPreparation NoteManager::detachedContentPreparation() const
 {
     return m_realmManager ? m_realmManager->detachedContentPreparation() : DetachedContentPreparation {};

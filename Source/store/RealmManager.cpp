@@ -720,6 +720,17 @@ RealmManager::DetachedAttachmentPreparation RealmManager::detachedAttachmentPrep
     return RealmNoteWriter::detachedAttachmentPreparation(m_sideFiles, m_blobPassword);
 }
 
+RealmManager::DetachedAttachmentSealing RealmManager::detachedAttachmentSealing() const
+{
+    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory, password = m_blobPassword, write = m_sideFiles.streamWriter()](QIODevice &picture, qint64 length,
+               const SealedAttachmentFiles::Thumbnail &thumbnail, const std::atomic_bool &stop) {
+        return SealedAttachmentFiles::make(directory, password, write, picture, length, thumbnail, stop);
+    };
+}
+
 RealmManager::DetachedContentPreparation RealmManager::detachedContentPreparation() const
 {
     return RealmNoteWriter::detachedContentPreparation(m_sideFiles, m_blobPassword);

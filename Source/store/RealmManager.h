@@ -16,6 +16,7 @@
 #include "store/RealmNote.h"
 #include "store/RealmTag.h"
 #include "store/RealmTagAssignment.h"
+#include "store/SealedAttachmentFiles.h"
 #include "store/SideFileJournal.h"
 #include "store/UncopiedNote.h"
 
@@ -264,7 +265,7 @@ public:
     // Entry records and side files. Writes need a non-empty blobPassword and a Note that carries
     // its content data, paperclips and tag log; otherwise, or when a seal or write fails, they
     // answer none (an empty update) and leave nothing behind. A paperclip without data or
-    // thumbnail gets neither record nor files.
+    // thumbnail gets neither record nor files, unless its files were written ahead (below).
     //
     // Files written ahead that the writes below take instead of sealing the same bytes (NoteManager
     // sets them for one save request); those not taken stay with their owner.
@@ -275,6 +276,13 @@ public:
     using DetachedAttachmentPreparation = std::function<std::shared_ptr<PreparedSideFiles>(
         const Paperclips &paperclips, const std::function<void(int done, int total)> &progress)>;
     DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+    // For another thread: seals a picture being attached, read from its file a piece at a time, and its
+    // thumbnail into temporaries of the attachment directory (SealedAttachmentFiles::make). The writes
+    // below store a New paperclip that carries no data from the second names of those files written
+    // ahead for it (SealedAttachmentFiles::writeAhead). Empty when blobPassword is empty.
+    using DetachedAttachmentSealing = std::function<SealedAttachmentFiles::Made(QIODevice &picture, qint64 length,
+        const SealedAttachmentFiles::Thumbnail &thumbnail, const std::atomic_bool &stop)>;
+    DetachedAttachmentSealing detachedAttachmentSealing() const;
     // For another thread: seals a new entry's content under blobPassword and writes it ahead as the
     // temporary of a content record to be, recorded in files for the entry (PreparedSideFiles::
     // addNewNoteContent); adding the entry with that content then takes it. False when the seal or the write
@@ -353,11 +361,18 @@ public:
     virtual std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     // For another thread: why an attachment's picture or thumbnail file cannot be read whole (missing,
     // unreadable, failing its check), in words for the user; none when both open. It reads the files
-    // alone, never the database. A file found whole before in this run is not read again while it is
-    // unchanged (WholeFileMemory). It gives up within a file once cancelled turns true; its answer
-    // then means nothing. Empty when blobPassword is empty.
-    using DetachedAttachmentCheck
-        = std::function<std::optional<QString>(const QString &attachmentIdentifier, const std::atomic_bool &cancelled)>;
+    // alone, never the database. A file found whole or damaged before in this run is not read again
+    // while it is unchanged (WholeFileMemory). One that another thread checks now is not waited for:
+    // the answer is later, and resume is called, on that thread, once its check is over, to ask
+    // again. It gives up within a file once cancelled turns true; its answer then means nothing.
+    // Empty when blobPassword is empty.
+    struct AttachmentFilesFinding
+    {
+        std::optional<QString> problem;
+        bool later = false;
+    };
+    using DetachedAttachmentCheck = std::function<AttachmentFilesFinding(
+        const QString &attachmentIdentifier, const std::atomic_bool &cancelled, const std::function<void()> &resume)>;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
     // The names of the text and picture files of each entry, in the order given, read set-wise: an
     // entry that does not exist has none. None when the read failed.

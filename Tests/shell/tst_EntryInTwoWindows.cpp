@@ -22,8 +22,11 @@
 #include "viewer/WindowController.h"
 
 #include <QAction>
+#include <QFile>
+#include <QImage>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -208,6 +211,48 @@ private Q_SLOTS:
         QVERIFY(scene.run.store.note(scene.entry)->favorite);
         QVERIFY(!messages(scene.alerts).contains(KeptMessage));
         QCOMPARE(entriesIn(scene.run.store, scene.journal), QStringList { scene.entry });
+    }
+
+    // A picture attached in the entry window stays with its line while the library refuses them, and
+    // the viewer stores the entry meanwhile: the window's retry adds both as a new entry, the picture
+    // as its file was, and the viewer's entry gets none of it.
+    void aPictureAttachedInARefusedWindowIsKept()
+    {
+        Scene scene(QStringLiteral("Pictured"));
+        QVERIFY(scene.isOpen());
+        QTemporaryDir files;
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString path = files.filePath(QStringLiteral("blue.png"));
+        QVERIFY(image.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray picture = file.readAll();
+
+        scene.run.store.refuseEntrySaves = true;
+        QSignalSpy read(scene.inWindow, &NoteViewController::attachmentsRead);
+        scene.inWindow->addAttachmentFiles({ path });
+        QVERIFY(read.wait(Patience));
+        QCOMPARE(scene.inWindow->currentPaperclips().count(), 1);
+        type(*scene.inWindow, "Pictured line. ");
+        saveCommand(*scene.inWindow);
+        QVERIFY(scene.inWindow->dirty());
+
+        scene.run.store.refuseEntrySaves = false;
+        type(*scene.inViewer, "Viewer line. ");
+        saveCommand(*scene.inViewer);
+        QVERIFY(!scene.inViewer->dirty());
+        Clock::shared().advance(AutosaveLimits::interval * 1000);
+        QVERIFY(!scene.inWindow->dirty());
+        const std::optional<QString> added = scene.inWindow->representedNoteIdentifier();
+        QVERIFY(added && *added != scene.entry);
+        QCOMPARE(storedText(scene.run.store, *added), "Pictured line. " + Shared);
+        const std::optional<QStringList> stored = scene.run.store.attachments(*added);
+        QVERIFY(stored && stored->size() == 1);
+        QVERIFY(scene.run.store.attachmentData(stored->first()) == picture);
+        QCOMPARE(storedText(scene.run.store, scene.entry), "Viewer line. " + Shared);
+        QCOMPARE(scene.run.store.attachments(scene.entry), std::optional(QStringList()));
+        QCOMPARE(messages(scene.alerts).count(KeptMessage), 1);
     }
 
     void editsKeptWhileTheOtherWindowActs_data()
