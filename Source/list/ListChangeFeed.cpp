@@ -65,8 +65,10 @@ void ListChangeFeed::notesAddedObserver(const Notification &notification)
     const std::optional<QList<Note>> read = toRead.isEmpty() ? QList<Note>() : m_list.store().notesWithIdentifiers(toRead);
     if (!read)
         m_rows.noteReadFailure();
+    // Pointers into read itself: they must outlive this loop.
+    const QList<Note> readNotes = read.value_or(QList<Note>());
     QHash<QString, const Note *> notes;
-    for (const Note &note : read.value_or(QList<Note>()))
+    for (const Note &note : readNotes)
         notes.insert(note.identifier, &note);
     QList<InterfaceNotePointer> newRows;
     QStringList refreshed;

@@ -130,13 +130,14 @@ private:
     // Repaints where the placeholder stands when the text turns empty or stops being empty.
     void contentsChanged();
 
-    Layout m_layout;
-    TextDocument *m_document;
-    TextLayoutSteps *m_layoutSteps;
+    // Before the children the constructor makes: event() reads them as they are added.
     bool m_holdsInput = false;
     bool m_holdsTyping = false;
     QString m_heldNotice;
     std::vector<std::unique_ptr<QEvent>> m_heldInput;
+    Layout m_layout;
+    TextDocument *m_document;
+    TextLayoutSteps *m_layoutSteps;
     QString m_placeholder;
     QColor m_placeholderColor;
     bool m_wasEmpty = true;
