@@ -20,6 +20,10 @@ struct AttachmentCheck::Run
     const QList<std::pair<QString, QString>> attachments;
     bool started = false; // by the window's thread
     std::atomic_bool cancelled = false;
+    // Where the worker is, and what it found: one worker at a time runs on, a later one after an
+    // earlier one has left off.
+    qsizetype next = 0;
+    QStringList problems;
 };
 
 AttachmentCheck::AttachmentCheck(qint64 delay, QObject *parent)
@@ -64,19 +68,22 @@ void AttachmentCheck::cancel()
 
 void AttachmentCheck::check(const QPointer<AttachmentCheck> &owner, const std::shared_ptr<Run> &run)
 {
-    QStringList problems;
-    for (const auto &[identifier, filename] : run->attachments) {
+    for (; run->next < run->attachments.size(); ++run->next) {
         if (run->cancelled)
             return;
-        const std::optional<QString> problem = run->check(identifier, run->cancelled);
-        if (run->cancelled)
+        const auto &[identifier, filename] = run->attachments.at(run->next);
+        // A file another thread checks now is not waited for here: once that check is over, a worker
+        // goes on from this attachment.
+        const RealmManager::AttachmentFilesFinding finding = run->check(identifier, run->cancelled,
+            [owner, run] { QThreadPool::globalInstance()->start([owner, run] { check(owner, run); }); });
+        if (run->cancelled || finding.later)
             return;
-        if (problem)
-            problems.append(filename + QStringLiteral(": ") + *problem);
+        if (finding.problem)
+            run->problems.append(filename + QStringLiteral(": ") + *finding.problem);
     }
     QMetaObject::invokeMethod(
         qApp,
-        [owner, run, problems] {
+        [owner, run, problems = run->problems] {
             if (owner)
                 owner->answered(run, problems);
         },

@@ -20,7 +20,8 @@ class ClockTimer;
 // entries passed over quickly cost no reads, and its reads do not compete with the text's and the
 // thumbnails'. Every file is then read on a worker; another entry shown gives the check up, also
 // within a file. A file found whole before is not read again while it is unchanged, and one that
-// another editor checks at the same time is read once (the store's WholeFileMemory).
+// another editor checks at the same time is read once (the store's WholeFileMemory): this check then
+// holds no thread while it waits, and goes on on a worker once the other one is over.
 class AttachmentCheck : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "editor/AttachmentReader.h"
 
-#include "platform/ProcessMemory.h"
+#include "store/SealedAttachmentFiles.h"
+#include "store/SealedFiles.h"
+#include "store/WholeFileMemory.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,7 +13,9 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <future>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -35,11 +39,11 @@ std::optional<QString> typeOfFormat(const QByteArray &format)
     return std::nullopt;
 }
 
-// The format the bytes are in, read from the bytes alone; empty when none of the listed ones.
-QByteArray detectedFormat(QBuffer &buffer)
+// The format the bytes are in, read from their first bytes alone; empty when none of the listed ones.
+QByteArray detectedFormat(QIODevice &device)
 {
-    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-    buffer.seek(0);
+    const QByteArray format = QImageReader::imageFormat(&device).toLower();
+    device.seek(0);
     return typeOfFormat(format) ? format : QByteArray();
 }
 
@@ -53,22 +57,45 @@ void AttachmentReader::setAllocationLimit()
 
 std::optional<std::pair<QByteArray, QString>> AttachmentReader::makeAttachmentThumbnail(const QByteArray &data)
 {
-    setAllocationLimit();
     QBuffer buffer;
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray format = detectedFormat(buffer);
+    return makeAttachmentThumbnail(buffer);
+}
+
+namespace {
+
+// The format of the picture device holds from its start, told by its first bytes, and its size by its
+// header; none when it is no picture of a listed kind or would need too much memory to decode.
+std::optional<std::pair<QByteArray, QSize>> pictureHeader(QIODevice &device)
+{
+    AttachmentReader::setAllocationLimit();
+    if (!device.seek(0))
+        return std::nullopt;
+    const QByteArray format = detectedFormat(device);
     if (format.isEmpty())
         return std::nullopt;
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    const QSize size = QImageReader(&device, format).size();
+    if (!device.seek(0) || !size.isValid() || size.isEmpty())
         return std::nullopt;
     // What the decoder would allocate for the whole picture, before any scaling.
-    if (double(size.width()) * size.height() * 4 > double(allocationLimitMegabytes) * 1024 * 1024)
+    if (double(size.width()) * size.height() * 4 > double(AttachmentReader::allocationLimitMegabytes) * 1024 * 1024)
         return std::nullopt;
+    return std::make_pair(format, size);
+}
+
+}
+
+std::optional<std::pair<QByteArray, QString>> AttachmentReader::makeAttachmentThumbnail(QIODevice &device)
+{
+    const std::optional<std::pair<QByteArray, QSize>> header = pictureHeader(device);
+    if (!header)
+        return std::nullopt;
+    const auto &[format, size] = *header;
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(true);
+    // Decoders that can (JPEG, PNG) then decode at the smaller size as they read.
     if (size.width() > thumbnailMaximumPixelSize || size.height() > thumbnailMaximumPixelSize)
         reader.setScaledSize(size.scaled(thumbnailMaximumPixelSize, thumbnailMaximumPixelSize, Qt::KeepAspectRatio));
     QImage image = reader.read();
@@ -94,32 +121,133 @@ std::optional<std::pair<QByteArray, QString>> AttachmentReader::makeAttachmentTh
     return std::make_pair(jpeg, *typeOfFormat(format));
 }
 
-AttachmentReader::Result AttachmentReader::readFiles(
-    const QStringList &paths, const std::atomic_bool &cancelled, const std::function<void(int done)> &progress)
+namespace {
+
+// One file: taken, with its thumbnail and sealed files, or why not. Stopped leaves both empty.
+struct FileTaken
+{
+    std::optional<AttachmentReader::File> file;
+    std::optional<AttachmentReader::Skipped> skipped;
+};
+
+using MadeThumbnail = std::optional<std::pair<QByteArray, QString>>;
+
+// The thumbnail of the file that source has open, made on a thread of its own from a second reading
+// of the file while source is sealed; made here, now, where the file cannot be opened again.
+class ThumbnailBeside
+{
+public:
+    ThumbnailBeside(QFile &source, const WholeFileMemory::Identity &identity)
+    {
+        // A new open of the very file source has open, with a position of its own.
+        auto again = std::make_shared<QFile>(QStringLiteral("/proc/self/fd/%1").arg(source.handle()));
+        if (again->open(QIODevice::ReadOnly) && WholeFileMemory::identityOf(*again) == identity) {
+            try {
+                m_pending = std::async(
+                    std::launch::async, [again] { return AttachmentReader::makeAttachmentThumbnail(*again); });
+                return;
+            } catch (const std::system_error &) {
+                // No thread to be had: made here, first.
+            }
+        }
+        m_made = AttachmentReader::makeAttachmentThumbnail(source);
+        m_taken = true;
+    }
+    // Waits for it, once.
+    const MadeThumbnail &made()
+    {
+        if (!m_taken) {
+            m_made = m_pending.get();
+            m_taken = true;
+        }
+        return m_made;
+    }
+
+private:
+    std::future<MadeThumbnail> m_pending;
+    MadeThumbnail m_made;
+    bool m_taken = false;
+};
+
+FileTaken takeAttachmentFile(
+    const QString &path, const SealedFiles::DetachedAttachmentSealing &seal, const std::atomic_bool &cancelled)
+{
+    using Refusal = AttachmentReader::Refusal;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const auto refused = [&name](Refusal refusal, const QString &reason = {}) {
+        return FileTaken { std::nullopt, AttachmentReader::Skipped { name, refusal, reason } };
+    };
+    // Only regular files: a pipe or a device is not even opened.
+    if (info.exists() && !info.isFile())
+        return refused(Refusal::NotTaken);
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return refused(Refusal::Unreadable, source.errorString());
+    // Taken before the first byte is read and again after the last: a change meanwhile shows.
+    const std::optional<WholeFileMemory::Identity> before = WholeFileMemory::identityOf(source);
+    if (!before)
+        return refused(Refusal::NotTaken);
+    if (before->size > AttachmentReader::maximumFileSize)
+        return refused(Refusal::NotTaken);
+    // Its header first: what is no picture is not sealed.
+    if (!pictureHeader(source)) {
+        if (source.error() != QFileDevice::NoError)
+            return refused(Refusal::Unreadable, source.errorString());
+        return refused(Refusal::NotTaken);
+    }
+    if (!seal)
+        return refused(Refusal::NotStored);
+    ThumbnailBeside thumbnail(source, *before);
+    if (!source.seek(0))
+        return refused(Refusal::Unreadable, source.errorString());
+    SealedAttachmentFiles::Made made = seal(
+        source, before->size,
+        [&thumbnail]() -> std::optional<QByteArray> {
+            const MadeThumbnail &picture = thumbnail.made();
+            return picture ? std::optional(picture->first) : std::nullopt;
+        },
+        cancelled);
+    switch (made.problem) {
+    case SealedAttachmentFiles::Problem::None:
+        break;
+    case SealedAttachmentFiles::Problem::Unreadable:
+        return refused(Refusal::Unreadable, made.reason);
+    case SealedAttachmentFiles::Problem::NotWritten:
+        return refused(Refusal::NotStored, made.reason);
+    case SealedAttachmentFiles::Problem::NoThumbnail:
+        return refused(Refusal::NotTaken);
+    case SealedAttachmentFiles::Problem::Stopped:
+        return {};
+    }
+    // Bytes past the size it had are no part of it either.
+    char more = 0;
+    if (WholeFileMemory::identityOf(source) != before || source.read(&more, 1) != 0)
+        return refused(Refusal::Changed);
+    const MadeThumbnail &picture = thumbnail.made();
+    return { AttachmentReader::File { name, picture->second, picture->first, std::move(made.files) }, std::nullopt };
+}
+
+}
+
+AttachmentReader::Result AttachmentReader::readFiles(const QStringList &paths,
+    const SealedFiles::DetachedAttachmentSealing &seal, const std::atomic_bool &cancelled,
+    const std::function<void(int done)> &progress)
 {
     Result result;
     int done = 0;
     for (const QString &path : paths) {
+        FileTaken taken;
+        if (!cancelled)
+            taken = takeAttachmentFile(path, seal, cancelled);
         if (cancelled) {
             result.cancelled = true;
             break;
         }
-        const QFileInfo info(path);
-        const QString name = info.fileName();
-        std::optional<File> file;
-        // Only regular files (no devices or pipes), and no more than the cap.
-        QFile source(path);
-        if (info.isFile() && info.size() <= maximumFileSize && source.open(QIODevice::ReadOnly)) {
-            std::optional<QByteArray> data = ProcessMemory::readAll(source, maximumFileSize);
-            if (data && source.error() == QFileDevice::NoError && data->size() <= maximumFileSize) {
-                if (auto thumbnail = makeAttachmentThumbnail(*data))
-                    file = File { name, thumbnail->second, std::move(*data), thumbnail->first };
-            }
-        }
-        if (file)
-            result.files.append(std::move(*file));
-        else
-            result.skipped.append(name);
+        if (taken.file)
+            result.files.append(std::move(*taken.file));
+        else if (taken.skipped)
+            result.skipped.append(std::move(*taken.skipped));
         ++done;
         if (progress)
             progress(done);

@@ -15,6 +15,7 @@
 #include "store/EntryReads.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/PreparedSideFiles.h"
+#include "store/SealedAttachmentFiles.h"
 #include "store/SealedFiles.h"
 
 #include <QApplication>
@@ -32,6 +33,50 @@ namespace {
 
 // About a hundred thumbnails at the strip's size on a screen of ratio 2.
 constexpr qsizetype DecodedThumbnailBytes = 64 * 1024 * 1024;
+
+// The files left out, in paragraphs by why: those that could not be read or stored first, each with
+// the system's words, then those that are no picture the strip takes.
+QString skippedFilesText(const QList<AttachmentReader::Skipped> &skipped)
+{
+    using Refusal = AttachmentReader::Refusal;
+    const QString table = QStringLiteral("NoteView");
+    const auto named = [&](const std::function<bool(Refusal)> &which, bool withReason) {
+        QStringList lines;
+        for (const AttachmentReader::Skipped &file : skipped) {
+            if (!which(file.refusal))
+                continue;
+            QString line = file.filename;
+            if (file.refusal == Refusal::Changed)
+                line += QStringLiteral(" (")
+                    + localizedString(table, QStringLiteral("attachments-skipped-alert.changed"),
+                        QStringLiteral("it changed while it was read"))
+                    + QLatin1Char(')');
+            else if (withReason && !file.reason.isEmpty())
+                line += QStringLiteral(" (") + file.reason + QLatin1Char(')');
+            lines << line;
+        }
+        return lines.join(QLatin1Char('\n'));
+    };
+    QStringList paragraphs;
+    if (const QString unread
+        = named([](Refusal refusal) { return refusal == Refusal::Unreadable || refusal == Refusal::Changed; }, true);
+        !unread.isEmpty())
+        paragraphs << localizedString(table, QStringLiteral("attachments-skipped-alert.unreadable"),
+                          QStringLiteral("These files could not be read:"))
+                + QStringLiteral("\n\n") + unread;
+    if (const QString unstored = named([](Refusal refusal) { return refusal == Refusal::NotStored; }, true);
+        !unstored.isEmpty())
+        paragraphs << localizedString(table, QStringLiteral("attachments-skipped-alert.not-stored"),
+                          QStringLiteral("These files could not be written into the library:"))
+                + QStringLiteral("\n\n") + unstored;
+    if (const QString refused = named([](Refusal refusal) { return refusal == Refusal::NotTaken; }, false);
+        !refused.isEmpty())
+        paragraphs << localizedString(table, QStringLiteral("attachments-skipped-alert.information"),
+                          QStringLiteral("Only pictures (PNG, JPEG, GIF, BMP, TIFF, WebP) of up to 512 MB can be "
+                                         "attached. These files were left out:"))
+                + QStringLiteral("\n\n") + refused;
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
 
 }
 
@@ -92,8 +137,13 @@ qint64 NoteAttachmentStrip::newAttachmentBytes() const
 {
     qint64 bytes = 0;
     for (const Paperclip &paperclip : m_paperclips) {
-        if (paperclip.status == PaperclipStatus::New && paperclip.data)
+        if (paperclip.status != PaperclipStatus::New)
+            continue;
+        if (paperclip.data)
             bytes += paperclip.data->size();
+        else if (const std::shared_ptr<SealedAttachmentFiles> sealed = m_sealed.value(paperclip.identifier);
+                 sealed && !sealed->linksWork())
+            bytes += sealed->size();
     }
     return bytes;
 }
@@ -118,7 +168,7 @@ void NoteAttachmentStrip::beginEntry()
     showAttachmentNotice({});
 }
 
-bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content)
+bool NoteAttachmentStrip::loadPaperclips(const QString &identifier)
 {
     // The check of the entry shown before reads files for nothing now.
     m_check->cancel();
@@ -126,7 +176,7 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
     m_files.reset();
     m_sealedThumbnails.clear();
     m_filesPending.clear();
-    content.reset();
+    m_sealed.clear();
     const std::optional<QList<Attachment>> attachments = m_store.entries().noteAttachments(identifier);
     if (!attachments)
         return false;
@@ -146,7 +196,6 @@ bool NoteAttachmentStrip::loadContentAndPaperclips(const QString &identifier, st
             std::nullopt, PaperclipStatus::Existing });
         m_filesPending.insert(attachment.identifier);
     }
-    content = m_store.entries().contentData(identifier);
     // Once the strip is filled and the entry has stayed shown a moment.
     if (const SealedFiles::DetachedAttachmentCheck check = m_store.sealedFiles().detachedAttachmentCheck();
         check && !named.isEmpty())
@@ -174,6 +223,10 @@ std::optional<QByteArray> NoteAttachmentStrip::paperclipData(const QString &iden
 {
     if (const Paperclip *paperclip = m_paperclips.paperclipWithIdentifier(identifier); paperclip && paperclip->data)
         return paperclip->data;
+    if (const std::shared_ptr<SealedAttachmentFiles> attached = m_sealed.value(identifier)) {
+        const std::optional<QByteArray> sealed = attached->sealedData();
+        return sealed ? m_store.sealedFiles().openSealedData(*sealed) : std::nullopt;
+    }
     const std::optional<QByteArray> sealed = m_files ? m_files->sealedData(identifier) : std::nullopt;
     if (!sealed)
         return std::nullopt;
@@ -189,6 +242,7 @@ void NoteAttachmentStrip::removeAll()
     m_files.reset();
     m_sealedThumbnails.clear();
     m_filesPending.clear();
+    m_sealed.clear();
     m_check->cancel();
     rebuildSlides();
 }
@@ -222,12 +276,18 @@ void NoteAttachmentStrip::renewPaperclips()
     // them gone.
     m_check->cancel();
     Paperclips paperclips;
+    QHash<QString, std::shared_ptr<SealedAttachmentFiles>> sealed;
     for (Paperclip paperclip : std::as_const(m_paperclips)) {
         if (paperclip.status == PaperclipStatus::Deleted)
             continue;
-        // A new entry stores its attachments afresh: it needs their bytes now. One whose data
-        // does not open is left out, as a load leaves it out.
-        if (!paperclip.data) {
+        std::shared_ptr<SealedAttachmentFiles> attached = m_sealed.value(paperclip.identifier);
+        // A new entry stores its attachments afresh. Their files, sealed as they were attached or
+        // held since the load, are kept as they are under second names, unread; where the file system
+        // makes none, their bytes are read now, and one whose data does not open is left out, as a
+        // load leaves it out.
+        if (!paperclip.data && !attached && m_files)
+            attached = SealedAttachmentFiles::linkedFrom(*m_files, paperclip.identifier);
+        if (!paperclip.data && !attached) {
             paperclip.data = paperclipData(paperclip.identifier);
             if (!paperclip.data)
                 continue;
@@ -242,10 +302,13 @@ void NoteAttachmentStrip::renewPaperclips()
         if (const QImage *decoded = m_decodedThumbnails.object(stored))
             m_decodedThumbnails.insert(
                 paperclip.identifier, new QImage(*decoded), std::max<qsizetype>(1, decoded->sizeInBytes()));
+        if (attached)
+            sealed.insert(paperclip.identifier, attached);
         paperclip.status = PaperclipStatus::New;
         paperclips.add(paperclip);
     }
     m_paperclips = paperclips;
+    m_sealed = sealed;
     m_files.reset();
     m_sealedThumbnails.clear();
     m_filesPending.clear();
@@ -256,18 +319,22 @@ void NoteAttachmentStrip::renewPaperclips()
 
 void NoteAttachmentStrip::paperclipsSaved(const Paperclips &saved)
 {
-    bool removed = false;
+    bool held = false;
     for (const Paperclip &paperclip : saved) {
-        Paperclip *held = m_paperclips.paperclipWithIdentifier(paperclip.identifier);
+        Paperclip *kept = m_paperclips.paperclipWithIdentifier(paperclip.identifier);
         if (paperclip.status == PaperclipStatus::Deleted) {
             m_paperclips.removePaperclip(paperclip.identifier);
-            removed = true;
-        } else if (paperclip.status == PaperclipStatus::New && held && held->status == PaperclipStatus::New) {
-            held->status = PaperclipStatus::Existing;
+            m_sealed.remove(paperclip.identifier);
+            held = true;
+        } else if (paperclip.status == PaperclipStatus::New && kept && kept->status == PaperclipStatus::New) {
+            kept->status = PaperclipStatus::Existing;
+            // Stored now: its files in the library stand in for those sealed as it was attached.
+            if (m_sealed.remove(paperclip.identifier))
+                held = true;
         }
     }
-    // The files the save removed are let go.
-    if (removed)
+    // The files the save removed are let go, and those it stored without keeping their bytes held.
+    if (held)
         holdStoredFiles();
     rebuildSlides();
 }
@@ -283,20 +350,45 @@ void NoteAttachmentStrip::holdStoredFiles()
     m_files = stored.isEmpty() ? nullptr : m_store.sealedFiles().holdAttachmentFiles(stored);
 }
 
-std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(const Paperclips &paperclips)
+bool NoteAttachmentStrip::holdsSealedAttachments(const Paperclips &paperclips) const
 {
+    return std::any_of(paperclips.begin(), paperclips.end(), [this](const Paperclip &paperclip) {
+        return paperclip.status == PaperclipStatus::New && !paperclip.data && m_sealed.contains(paperclip.identifier);
+    });
+}
+
+std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(
+    const Paperclips &paperclips, bool onWorker)
+{
+    QList<std::pair<QString, std::shared_ptr<SealedAttachmentFiles>>> sealed;
+    int files = 0;
+    for (const Paperclip &paperclip : paperclips) {
+        if (paperclip.status != PaperclipStatus::New)
+            continue;
+        if (paperclip.data && paperclip.thumbnailData)
+            files += 2;
+        else if (const std::shared_ptr<SealedAttachmentFiles> attached = m_sealed.value(paperclip.identifier))
+            sealed.append({ paperclip.identifier, attached });
+    }
+    const QString directory = m_store.attachmentDirectoryPath().value_or(QString());
+    const auto nameSealed = [sealed, directory](PreparedSideFiles &prepared) {
+        return std::all_of(sealed.cbegin(), sealed.cend(),
+            [&](const auto &attached) { return attached.second->writeAhead(prepared, directory, attached.first); });
+    };
+    if (!onWorker) {
+        auto prepared = std::make_shared<PreparedSideFiles>();
+        return nameSealed(*prepared) ? prepared : nullptr;
+    }
     const SealedFiles::DetachedAttachmentPreparation prepare = m_store.sealedFiles().detachedAttachmentPreparation();
     if (!prepare)
         return nullptr;
-    int files = 0;
-    for (const Paperclip &paperclip : paperclips) {
-        if (paperclip.status == PaperclipStatus::New && paperclip.data && paperclip.thumbnailData)
-            files += 2;
-    }
     // A child of the sheet's progress, which is current while the save runs.
     return PreparationRunner::run(
-        [prepare, paperclips](const PreparationControl &control) { return prepare(paperclips, control.progress); },
-        files);
+        [prepare, paperclips, nameSealed](const PreparationControl &control) -> std::shared_ptr<PreparedSideFiles> {
+            std::shared_ptr<PreparedSideFiles> prepared = prepare(paperclips, control.progress);
+            return prepared && nameSealed(*prepared) ? prepared : nullptr;
+        },
+        files + 2 * int(sealed.size()));
 }
 
 // The strip.
@@ -568,8 +660,9 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
         connect(sheet, &QProgressDialog::canceled, sheet, [job] { job->cancelled = true; });
     }
     const qreal ratio = m_collectionView->devicePixelRatioF();
-    QThreadPool::globalInstance()->start([strip = QPointer(this), paths, job, sheet, ratio, generation = m_generation] {
-        AttachmentReader::Result result = AttachmentReader::readFiles(paths, job->cancelled, [sheet](int done) {
+    QThreadPool::globalInstance()->start([strip = QPointer(this), paths, job, sheet, ratio, generation = m_generation,
+                                             seal = m_store.sealedFiles().detachedAttachmentSealing()] {
+        AttachmentReader::Result result = AttachmentReader::readFiles(paths, seal, job->cancelled, [sheet](int done) {
             QMetaObject::invokeMethod(
                 qApp,
                 [sheet, done] {
@@ -614,7 +707,8 @@ void NoteAttachmentStrip::attachFiles(const AttachmentReader::Result &result, co
         const AttachmentReader::File &file = result.files.at(i);
         const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
         m_paperclips.add(
-            Paperclip { identifier, file.filename, file.type, file.data, file.thumbnailData, PaperclipStatus::New });
+            Paperclip { identifier, file.filename, file.type, std::nullopt, file.thumbnailData, PaperclipStatus::New });
+        m_sealed.insert(identifier, file.sealed);
         const QImage &image = images.at(i);
         m_decodedThumbnails.insert(identifier, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
     }
@@ -622,14 +716,10 @@ void NoteAttachmentStrip::attachFiles(const AttachmentReader::Result &result, co
     m_delegate.noteAttachmentStripDidAddAttachments(this, result.files.size());
     if (result.skipped.isEmpty())
         return;
-    const QString table = QStringLiteral("NoteView");
     Alert alert;
-    alert.setMessageText(localizedString(table, QStringLiteral("attachments-skipped-alert.message"),
-        QStringLiteral("Some files could not be attached.")));
-    alert.setInformativeText(localizedString(table, QStringLiteral("attachments-skipped-alert.information"),
-                                 QStringLiteral("Only pictures (PNG, JPEG, GIF, BMP, TIFF, WebP) of up to 512 MB "
-                                                "can be attached. These files were left out:"))
-        + QStringLiteral("\n\n") + result.skipped.join(QLatin1Char('\n')));
+    alert.setMessageText(localizedString(QStringLiteral("NoteView"),
+        QStringLiteral("attachments-skipped-alert.message"), QStringLiteral("Some files could not be attached.")));
+    alert.setInformativeText(skippedFilesText(result.skipped));
     if (QWidget *window = m_delegate.noteAttachmentStripWindow(this))
         alert.beginSheetModal(window, {});
     else

@@ -27,6 +27,7 @@ class AttachmentFileHold;
 class EntryNotice;
 class NoteAttachmentStripDelegate;
 class PreparedSideFiles;
+class SealedAttachmentFiles;
 class QLabel;
 class QToolButton;
 class QWidget;
@@ -76,7 +77,8 @@ public:
     // needed: Existing items hold none.
     Paperclips &paperclips() { return m_paperclips; }
     const Paperclips &paperclips() const { return m_paperclips; }
-    // The bytes of the New attachments, which a save writes.
+    // The bytes a save of the New attachments seals or copies: their own, and the files of pictures
+    // sealed as they were attached where the file system gives them no second name at once.
     qint64 newAttachmentBytes() const;
     // An entry shown read-only: nothing is attached or deleted, and the paperclip button is off.
     void setReadOnly(bool readOnly);
@@ -84,12 +86,11 @@ public:
     // Another entry is shown, or the editor starts over: files still being read for the one before
     // are not attached, its check is given up and its notice goes.
     void beginEntry();
-    // Reads the entry's attachment records in one store call and opens its text into content (none
-    // when it does not open). Every file of the attachments is left to a worker (rebuildSlides starts
-    // it): the slides show at once, empty, and are drawn as their thumbnails come; an attachment
-    // whose data file holds no container or whose thumbnail is missing or does not open leaves the
-    // list then. False, loading nothing, when the attachment records cannot be read.
-    bool loadContentAndPaperclips(const QString &identifier, std::optional<QByteArray> &content);
+    // Reads the entry's attachment records in one store call. Every file of the attachments is left
+    // to a worker (rebuildSlides starts it): the slides show at once, empty, and are drawn as their
+    // thumbnails come; an attachment whose data file holds no container or whose thumbnail is missing
+    // or does not open leaves the list then. False, loading nothing, when the records cannot be read.
+    bool loadPaperclips(const QString &identifier);
     // No attachments, no files held, the strip empty.
     void removeAll();
     // The held attachments become new ones with fresh identifiers and their bytes read; Deleted ones
@@ -101,8 +102,14 @@ public:
     // The attachment's bytes: its own, else the stored ones (also after the stored entry was deleted
     // since the load); none when neither opens.
     std::optional<QByteArray> paperclipData(const QString &identifier) const;
-    // None when a file could not be sealed or written.
-    std::shared_ptr<PreparedSideFiles> writeAttachmentsAhead(const Paperclips &paperclips);
+    // Whether a save of paperclips stores pictures sealed as they were attached: second names of their
+    // files are written ahead for it (writeAttachmentsAhead).
+    bool holdsSealedAttachments(const Paperclips &paperclips) const;
+    // The files of the New attachments of paperclips written ahead of their save: their bytes sealed
+    // and written, and second names given to the pictures sealed as they were attached, on a worker
+    // while the window's event loop turns. Without onWorker only the second names, here: links, made
+    // at once. None when a file could not be sealed or written.
+    std::shared_ptr<PreparedSideFiles> writeAttachmentsAhead(const Paperclips &paperclips, bool onWorker = true);
 
     // Decoded no larger than the strip draws it (inside the selection frame) at the ratio; safe on
     // any thread.
@@ -120,9 +127,10 @@ public:
     bool isChecking() const;
     // Asks for picture files and attaches them.
     void addAttachmentsAction();
-    // Reads the files and makes their thumbnails on a worker, under a progress sheet that can cancel
-    // them, then attaches them in the order given. Files that are no picture, too large or unreadable
-    // are named in one alert.
+    // Makes the files' thumbnails and seals them into the library's folder on a worker, a piece at a
+    // time, under a progress sheet that can cancel them, then attaches them in the order given. Files
+    // that are no picture or too large, that cannot be read or that the library's folder does not take
+    // are named in one alert, each with why.
     void addAttachmentFiles(const QStringList &paths);
     // Marks the attachments of the selected items Deleted; the next save removes them. Counts as an
     // edit even with nothing selected.
@@ -208,4 +216,6 @@ private:
     QHash<QString, QByteArray> m_sealedThumbnails;
     // The loaded attachments whose files are not taken in yet.
     QSet<QString> m_filesPending;
+    // The New attachments' pictures sealed as they were attached, by identifier, until a save stores them.
+    QHash<QString, std::shared_ptr<SealedAttachmentFiles>> m_sealed;
 };

@@ -217,7 +217,7 @@ void NoteCommands::deleteRepresentedNote(bool discard)
 
 bool NoteCommands::moveRepresentedNoteToTrash(const QString &trashIdentifier)
 {
-    if (m_editor.isTextUnreadable()) {
+    if (m_editor.refusesEdits()) {
         // Only its record moves: its files are left exactly as they are.
         SaveRequest request;
         request.moveNotes({ *m_editor.representedNoteIdentifier() }, trashIdentifier);
@@ -243,8 +243,8 @@ void NoteCommands::noteInfoAction()
     const std::unique_ptr<FolderMenuBuilder> builder = m_host ? m_host->makeFolderMenuBuilder(m_store) : nullptr;
     info->viewDidLoad(builder.get());
     // An entry that cannot be read takes no edit; it can still go to the Trash.
-    info->folderButton()->setEnabled(!m_editor.isTextUnreadable());
-    info->dateAssignedPicker()->setEnabled(!m_editor.isTextUnreadable());
+    info->folderButton()->setEnabled(!m_editor.refusesEdits());
+    info->dateAssignedPicker()->setEnabled(!m_editor.refusesEdits());
 
     auto *popover = new Popover(&m_editor);
     popover->setContentWidget(info);
@@ -279,7 +279,7 @@ bool NoteCommands::validateMenuItem(const QAction *item) const
 
 TagViewController *NoteCommands::showTags()
 {
-    if (m_editor.isTextUnreadable())
+    if (m_editor.refusesEdits())
         return nullptr;
     if (m_tagPopover)
         m_tagPopover->close();
@@ -347,7 +347,7 @@ bool NoteCommands::validateEntryLineItem(const QAction *item) const
     const QString action = item->objectName();
     if (action != QLatin1String("showTagsAction") && action != QLatin1String("locationAction"))
         return false;
-    return m_editor.isVisible() && !m_editor.isTextUnreadable() && !(m_host && m_host->privacyShieldsShowing());
+    return m_editor.isVisible() && !m_editor.refusesEdits() && !(m_host && m_host->privacyShieldsShowing());
 }
 
 bool NoteCommands::performEntryLineItem(const QAction *item)

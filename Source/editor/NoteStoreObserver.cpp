@@ -11,27 +11,6 @@
 
 #include <optional>
 
-namespace {
-
-// The identifiers of a "NoteIdentifiers" value; none when it is not a list of texts.
-std::optional<QStringList> noteIdentifiersOf(const Notification &notification)
-{
-    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers());
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList identifiers;
-    for (const QVariant &item : value.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return std::nullopt;
-        identifiers.append(item.toString());
-    }
-    return identifiers;
-}
-
-}
-
 NoteStoreObserver::NoteStoreObserver(QObject &owner, NoteStoreObserverDelegate &delegate)
     : m_owner(owner)
     , m_delegate(delegate)
@@ -54,13 +33,13 @@ void NoteStoreObserver::observe()
 
 void NoteStoreObserver::notesUpdated(const Notification &notification)
 {
-    if (const std::optional<QStringList> identifiers = noteIdentifiersOf(notification))
+    if (const std::optional<QStringList> identifiers = NoteManagerNotifications::noteIdentifiersOf(notification))
         m_delegate.noteStoreObserverNotesUpdated(*identifiers);
 }
 
 void NoteStoreObserver::notesDeleted(const Notification &notification)
 {
-    if (const std::optional<QStringList> identifiers = noteIdentifiersOf(notification))
+    if (const std::optional<QStringList> identifiers = NoteManagerNotifications::noteIdentifiersOf(notification))
         m_delegate.noteStoreObserverNotesDeleted(*identifiers);
 }
 

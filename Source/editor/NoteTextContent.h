@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/EntryReads.h"
+#include "store/NoteManager.h"
+
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class ContentTextView;
 class InsertedImageEncoder;
+class TextDocument;
 
 // The entry's text in the editor's body text view. A load replaces it without counting as typing; the
 // RTFD bytes it was read from or last saved as are kept while it is unchanged since, so that a load of
@@ -16,6 +22,10 @@ class InsertedImageEncoder;
 // RTFD of the text to compare. Typing is told by edited(); a change that leaves the text and its
 // formatting as they were (an input method's composing or a commit of nothing, a format applied again)
 // is none. Pictures pasted or dropped into the text are encoded on a worker for the next save.
+//
+// A long text is read, opened and built into a document on a worker (one at a time for the program),
+// which is then put in the view and laid out a piece at a time: the window's thread never holds it
+// whole. Meanwhile the view takes no edits and keeps the keys typed into it for the text.
 class NoteTextContent : public QObject
 {
     Q_OBJECT
@@ -26,22 +36,86 @@ public:
     static constexpr qsizetype comparedBytes = 2 * 1024 * 1024;
 
     explicit NoteTextContent(ContentTextView *view);
+    ~NoteTextContent() override;
 
-    // False, leaving the view as it was, when the data is no readable text.
+    // Texts whose file holds more bytes than this are loaded on a worker.
+    static qint64 longTextBytes();
+    static void setLongTextBytes(qint64 bytes);
+
+    // False, leaving the view as it was, when the data is no readable text. Gives up a load.
     bool show(const QByteArray &rtfdData);
+    // An empty text; gives up a load.
     void showNone();
     // The text now shown was stored as these bytes.
     void saved(const QByteArray &rtfdData) { m_shownData = rtfdData; }
     // Nothing was typed since the text was shown from, or saved as, stored bytes.
     bool isAsStored() const { return m_shownData.has_value(); }
 
+    // How a load (or the showing of a short text) ended.
+    enum class Loaded
+    {
+        Shown,
+        NotRead, // the read gave no data: the problem says why
+        NotRichText, // the data is no readable text
+        Unchanged, // the stored text is the one known: the view is left as it was
+        Kept, // another text is stored, and the view's own (with what was typed) kept
+    };
+    bool isLoading() const { return m_load != nullptr; }
+    // Waits for the load under way and ends it now.
+    void finishLoad();
+    // Tells one stored text from another: its whole plain text, as the store keeps it for searches.
+    static size_t storedTextHash(const QString &searchable);
+    // The stored entry's text, a long one (over longTextBytes) read and built on a worker (one at a
+    // time for the program), a short one here; ended runs when it is shown, or found unreadable. While
+    // a long one loads, the view shows the notice in place of a text, or, with keepShown, the text it
+    // shows as stored (a reload, which stays when the data is the same), and takes no edits; the keys
+    // typed into it meanwhile go in once it is shown (none when it is not, and the view is then
+    // empty). With withTextHash the entry's search text is read where its text is, and its
+    // storedTextHash comes with ended (a text whose entry cannot be read is none shown). Nothing runs
+    // once the load is given up (show, showNone, another load).
+    using StoredEnded = std::function<void(Loaded loaded, const QString &problem, std::optional<size_t> textHash)>;
+    void showStored(NoteManager &store, const QString &noteIdentifier, const QString &notice, bool keepShown,
+        bool withTextHash, StoredEnded ended);
+    // The entry was stored elsewhere while the view holds edits of it. Its stored text is told from
+    // the one known (by storedTextHash, on a worker as showStored does for a long entry, keeping the
+    // view's text and what is typed meanwhile): the same ends Unchanged; another is shown when nothing
+    // was typed since the text was stored (Shown, with its hash), and is otherwise, or when it cannot
+    // be shown, Kept. The view's text stays but for Shown.
+    void takeStored(NoteManager &store, const QString &noteIdentifier, const QString &notice, size_t knownTextHash,
+        StoredEnded ended);
+    // What was typed into the view while a load held its input goes in now: the load is waited for.
+    void takeTypingHeld();
+
 Q_SIGNALS:
     void edited();
+    // A load began, or ended or was given up.
+    void loadingChanged();
 
 private:
+    struct Load;
+    struct Result;
+    // What a load read; ending, when set, ends it so without building a text.
+    struct Fetched
+    {
+        std::optional<Loaded> ending;
+        EntryReads::ContentRead read;
+    };
+    using Fetch = std::function<Fetched()>;
+    using LoadEnded = std::function<void(Loaded loaded, const QString &problem)>;
+    // Runs fetch on a worker (load) or here and shows its text; keepText: the view's text stays
+    // unless another is shown, a failed read or build ending Kept.
+    void run(const Fetch &fetch, bool onWorker, const QString &notice, bool keepShown, bool keepText, LoadEnded ended);
+    void load(const Fetch &fetch, const QString &notice, bool keepShown, bool keepText, LoadEnded ended);
+    // Follows the changes of the view's document (again after it is replaced).
+    void watchDocument();
     // Whether a change of the document (removed and added characters) changed its text or formats.
     bool changesContent(int removed, int added);
     std::pair<int, int> undoState() const;
+    void loadEnded(Result &result);
+    void cancelLoad();
+    // Puts an empty document in the view's place (the old one goes on a later turn); a long one is not
+    // cleared in place, which would take as long as freeing it.
+    void replaceWithEmpty();
 
     ContentTextView *m_view;
     InsertedImageEncoder *m_imageEncoder;
@@ -51,4 +125,6 @@ private:
     // The undo and redo steps after the last change seen: a change that adds or takes none touched
     // only the layout.
     std::pair<int, int> m_undoState;
+    std::shared_ptr<Load> m_load;
+    LoadEnded m_loadEnded;
 };

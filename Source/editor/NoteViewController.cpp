@@ -46,10 +46,11 @@
 
 namespace {
 
-// Tells one stored text from another: the whole plain text, as the store keeps it for searches.
-size_t storedNoteTextHash(const QString &searchable)
+// Shown in place of a long text while it is read.
+QString loadingNotice()
 {
-    return qHash(searchable, 0);
+    return localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("loading-text.notice"), QStringLiteral("Opening the entry\u2026"));
 }
 
 }
@@ -197,6 +198,7 @@ void NoteViewController::buildView()
         localizedString(table, QStringLiteral("content-text-view.accessible-name"), QStringLiteral("Entry Text")));
     m_text = new NoteTextContent(m_contentTextView);
     connect(m_text, &NoteTextContent::edited, this, &NoteViewController::textDidChange);
+    connect(m_text, &NoteTextContent::loadingChanged, this, &NoteViewController::updateEditability);
 
     SlideCollectionView *collectionView = m_strip->makeCollectionView(this);
 
@@ -309,6 +311,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
 {
     // A copy: the identifier given may be the editor's own (a reload), which clearing lets go.
     const QString identifier = givenIdentifier;
+    const bool reload = m_representedNoteIdentifier == identifier && !m_textUnreadable;
     // A tick must not land in the next entry's log.
     m_commands->closePopovers();
     ++m_generation;
@@ -331,7 +334,11 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
             QStringLiteral("The library could not be read.")));
     };
     std::optional<Note> note;
-    if (!store().entries().readNote(identifier, note)) {
+    // A search text of megabytes is read with the text, away from here.
+    const std::optional<QHash<QString, qint64>> sizes = store().entries().searchTextSizes({ identifier });
+    const bool longSearchText = sizes && sizes->value(identifier) > NoteTextContent::longTextBytes();
+    if (!store().entries().readNote(identifier, note,
+            longSearchText ? EntryReads::NoteFields::AllButSearchText : EntryReads::NoteFields::All)) {
         showUnreadable();
         return;
     }
@@ -354,7 +361,7 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
 
     m_folderIdentifier = note->folderIdentifier;
     m_storedFolderIdentifier = note->folderIdentifier;
-    m_storedTextHash = storedNoteTextHash(note->searchable);
+    m_storedTextHash = NoteTextContent::storedTextHash(note->searchable);
     m_stamps[size_t(EditStamp::Folder)] = Clock::shared().monotonicMSecs();
     m_favorite = note->favorite;
     m_stamps[size_t(EditStamp::Favorite)] = Clock::shared().monotonicMSecs();
@@ -366,37 +373,56 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
     m_stamps[size_t(EditStamp::Location)] = Clock::shared().monotonicMSecs();
     refreshInfoText();
 
-    std::optional<QByteArray> content;
     // Without its attachments or tags the entry is not whole: an edit kept without them could pass
     // for it, so it is shown as one that cannot be read.
-    if (!m_strip->loadContentAndPaperclips(identifier, content) || !loadTagAssignments(identifier)
-        || !refreshTagsText()) {
+    if (!m_strip->loadPaperclips(identifier) || !loadTagAssignments(identifier) || !refreshTagsText()) {
         showUnreadable();
         return;
     }
     m_stamps[size_t(EditStamp::Attachments)] = Clock::shared().monotonicMSecs();
     rebuildSlides();
-    const bool textShown = content && m_text->show(*content);
+    loadText(identifier, reload, longSearchText);
+}
 
-    if (!textShown) {
-        // The entry stays as it is on disk: its values are shown, its text is not, and nothing is
-        // saved over it or in its name.
-        m_text->showNone();
-        showUnreadableNotice(
-            store()
-                .entries()
-                .contentProblem(identifier)
-                .value_or(localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
-                    QStringLiteral("Its text is in no format Larkway reads."))));
-    }
+void NoteViewController::loadText(const QString &identifier, bool reload, bool longSearchText)
+{
+    m_text->showStored(store(), identifier, loadingNotice(), reload, longSearchText,
+        [this](NoteTextContent::Loaded loaded, const QString &problem, std::optional<size_t> textHash) {
+            if (textHash)
+                m_storedTextHash = *textHash;
+            if (loaded == NoteTextContent::Loaded::Shown)
+                return;
+            // The entry stays as it is on disk: its values are shown, and nothing is saved over it or
+            // in its name.
+            m_text->showNone();
+            showUnreadableNotice(!problem.isEmpty()
+                    ? problem
+                    : localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
+                        QStringLiteral("Its text is in no format Larkway reads.")));
+        });
+}
+
+bool NoteViewController::isLoadingText() const
+{
+    return m_text->isLoading();
+}
+
+bool NoteViewController::refusesEdits() const
+{
+    return m_textUnreadable || m_text->isLoading();
+}
+
+void NoteViewController::updateEditability()
+{
+    m_favoriteButton->setEnabled(!refusesEdits());
+    m_strip->setReadOnly(refusesEdits());
+    m_contentTextView->setReadOnly(m_textUnreadable);
 }
 
 void NoteViewController::showUnreadableNotice(const std::optional<QString> &reason)
 {
     m_textUnreadable = reason.has_value();
-    m_favoriteButton->setEnabled(!m_textUnreadable);
-    m_strip->setReadOnly(m_textUnreadable);
-    m_contentTextView->setReadOnly(m_textUnreadable);
+    updateEditability();
     if (!m_textUnreadable) {
         m_unreadableNotice->dismiss();
         m_contentTextView->show();
@@ -539,8 +565,8 @@ void NoteViewController::refreshInfoText()
 
 void NoteViewController::edited(std::optional<EditStamp> stamp)
 {
-    // An entry whose text cannot be read is shown, never changed.
-    if (m_textUnreadable)
+    // An entry whose text cannot be read, or is being read, is shown, never changed.
+    if (refusesEdits())
         return;
     ++m_edits;
     if (stamp)
@@ -571,7 +597,7 @@ void NoteViewController::textDidChange()
 
 void NoteViewController::favoriteAction()
 {
-    if (m_textUnreadable)
+    if (refusesEdits())
         return;
     m_favorite = m_favoriteButton->isChecked();
     edited(EditStamp::Favorite);
@@ -579,7 +605,7 @@ void NoteViewController::favoriteAction()
 
 bool NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
 {
-    if (folderIdentifier == m_folderIdentifier || m_textUnreadable)
+    if (folderIdentifier == m_folderIdentifier || refusesEdits())
         return true;
     const QString folderBefore = m_folderIdentifier;
     const bool dirtyBefore = m_dirty;
@@ -606,7 +632,7 @@ void NoteViewController::tagAssignmentsChanged()
 
 void NoteViewController::changeLocation(double latitude, double longitude)
 {
-    if (m_textUnreadable)
+    if (refusesEdits())
         return;
     // The choice stands even when it changes nothing: a new entry whose location was removed gets
     // none at its first save.
@@ -631,6 +657,7 @@ void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteId
 {
     if (!showsOneOf(noteIdentifiers))
         return;
+    m_text->takeTypingHeld();
     if (!m_dirty) {
         specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
         return;
@@ -641,26 +668,25 @@ void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteId
     // The unsaved edits stay. A move made elsewhere since the entry was loaded or saved is taken
     // over, as it is newer than any journal change held here.
     const QString identifier = *m_representedNoteIdentifier;
-    const std::optional<Note> stored = store().entries().note(identifier);
-    if (!stored)
+    std::optional<Note> stored;
+    if (!store().entries().readNote(identifier, stored, EntryReads::NoteFields::Journal) || !stored)
         return;
     if (stored->folderIdentifier != m_storedFolderIdentifier) {
         m_storedFolderIdentifier = stored->folderIdentifier;
         m_folderIdentifier = stored->folderIdentifier;
     }
-    const size_t storedText = storedNoteTextHash(stored->searchable);
-    if (storedText == m_storedTextHash)
-        return;
-    // Another window stored other text. With nothing typed here it is taken; typed edits are never
-    // written over it: the next save adds them as a new entry beside it.
-    if (m_text->isAsStored()) {
-        const std::optional<QByteArray> content = store().entries().contentData(identifier);
-        if (content && m_text->show(*content)) {
-            m_storedTextHash = storedText;
-            return;
-        }
-    }
-    m_changedElsewhere = true;
+    // Another window may have stored other text. With nothing typed here it is taken; typed edits are
+    // never written over it: the next save adds them as a new entry beside it.
+    m_text->takeStored(store(), identifier, loadingNotice(), m_storedTextHash,
+        [this, identifier](NoteTextContent::Loaded loaded, const QString &, std::optional<size_t> textHash) {
+            // Deleted meanwhile, the entry's edits are a new entry already.
+            if (m_representedNoteIdentifier != identifier)
+                return;
+            if (loaded == NoteTextContent::Loaded::Shown && textHash)
+                m_storedTextHash = *textHash;
+            else if (loaded == NoteTextContent::Loaded::Kept)
+                m_changedElsewhere = true;
+        });
 }
 
 void NoteViewController::noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers)
@@ -757,9 +783,14 @@ void NoteViewController::reportRefusedSave(SaveOccasion occasion)
 
 std::optional<Note> NoteViewController::saveRepresentedNote()
 {
+    m_text->takeTypingHeld();
+    // Edits held while another window's text is looked at are stored once it is known which text
+    // they go with.
+    if (m_dirty)
+        m_text->finishLoad();
     // A save asked for while one runs (from the event loop that turns under its sheet) is left to
     // the next one.
-    if (!m_dirty || m_textUnreadable || m_saving)
+    if (!m_dirty || refusesEdits() || m_saving)
         return std::nullopt;
     const QDateTime now = Clock::shared().now();
     const quint64 generation = m_generation;
@@ -810,7 +841,7 @@ std::optional<Note> NoteViewController::saveRepresentedNote()
 
     m_representedNoteIdentifier = note->identifier;
     m_storedFolderIdentifier = note->folderIdentifier;
-    m_storedTextHash = storedNoteTextHash(note->searchable);
+    m_storedTextHash = NoteTextContent::storedTextHash(note->searchable);
     m_locationChosen = false;
     m_weatherKept = false;
     // Only what the save stored counts as stored: an attachment added meanwhile stays new.
@@ -894,8 +925,10 @@ std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
 
 bool NoteViewController::executeSaveRequest(SaveRequest &request, const Note &note)
 {
-    if (m_writesAttachmentsAhead) {
-        std::shared_ptr<PreparedSideFiles> prepared = m_strip->writeAttachmentsAhead(*note.conveniencePaperclips);
+    // Pictures sealed as they were attached need only second names of their files, made at once.
+    if (m_writesAttachmentsAhead || m_strip->holdsSealedAttachments(*note.conveniencePaperclips)) {
+        std::shared_ptr<PreparedSideFiles> prepared
+            = m_strip->writeAttachmentsAhead(*note.conveniencePaperclips, m_writesAttachmentsAhead);
         if (!prepared)
             return false;
         request.setPreparedSideFiles(std::move(prepared));
@@ -955,7 +988,7 @@ void NoteViewController::infoViewControllerDeleteAction(InfoViewController *popo
 void NoteViewController::infoViewControllerDateAssignedChanged(InfoViewController *popover, const QDateTime &date)
 {
     Q_UNUSED(popover);
-    if (m_textUnreadable || startOfDay(date) == startOfDay(m_dateAssigned))
+    if (refusesEdits() || startOfDay(date) == startOfDay(m_dateAssigned))
         return;
     m_dateAssigned = date;
     edited(std::nullopt);

@@ -127,6 +127,11 @@ public:
     void specifyRepresentedNoteIdentifier(const QString &identifier);
     // The shown entry's text could not be read; the notice shows in place of the text.
     bool isTextUnreadable() const { return m_textUnreadable; }
+    // A long text (NoteTextContent::longTextBytes) is read on a worker: until it shows, the entry
+    // takes no edit, and the keys typed into its text are kept for it.
+    bool isLoadingText() const;
+    // The text cannot be read or is being read: nothing of the entry is changed or saved.
+    bool refusesEdits() const;
     QLabel *unreadableNotice() const;
     // Shown above the text once a load's check on a worker found attachments whose picture or
     // thumbnail file is missing, unreadable or damaged, naming each.
@@ -140,6 +145,7 @@ public:
     // instead (told on the window, and by editsKeptAsNewNote), never written over that text.
     // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
     // sheet while the event loop turns; the request that stores them is still one transaction.
+    // Pictures attached from files were sealed then: the save stores second names of their files.
     std::optional<Note> saveRepresentedNote();
     // What made a save that no question follows.
     enum class SaveOccasion
@@ -363,6 +369,11 @@ private:
 
     // With a reason, the notice in place of the text and no edits; without, the text again.
     void showUnreadableNotice(const std::optional<QString> &reason);
+    // Shows the entry's text, or why it cannot; reload: the entry shown is loaded again;
+    // longSearchText: its search text was not read.
+    void loadText(const QString &identifier, bool reload, bool longSearchText);
+    // The controls that edit follow refusesEdits.
+    void updateEditability();
     // False, with an empty log, when the entry's tags cannot be read.
     bool loadTagAssignments(const QString &identifier);
     // The held entry is no longer the stored one: its attachments and tag assignments get fresh

@@ -198,9 +198,9 @@ bool NoteWindowController::validateMenuItem(QAction *item)
         return m_noteViewController->validateEntryLineItem(item);
     if (action == QLatin1String("deleteAction"))
         return !privacyShieldsShowing();
-    // An entry whose text cannot be read takes no edit.
+    // An entry whose text cannot be read, or is being read, takes no edit.
     if (action == QLatin1String("addAttachmentsAction"))
-        return !privacyShieldsShowing() && !m_noteViewController->isTextUnreadable();
+        return !privacyShieldsShowing() && !m_noteViewController->refusesEdits();
     return false;
 }
 

@@ -267,6 +267,22 @@ void InterfaceNote::updateWithNote(const Note &note)
     m_hasAllFields = true;
 }
 
+void InterfaceNote::updateWithRow(const InterfaceNote &row)
+{
+    setIdentifier(row.m_identifier);
+    setFolderIdentifier(row.m_folderIdentifier);
+    if (assign(m_texts, row.m_texts)) {
+        didChangeValueForKey(SummaryKey);
+        didChangeValueForKey(InterfaceNote::Keys::searchable);
+    }
+    setDateCreated(row.m_dateCreated);
+    setDateEdited(row.m_dateEdited);
+    setDateAssigned(row.m_dateAssigned);
+    setTimeZoneIdentifier(row.m_timeZoneIdentifier);
+    setFavorite(row.m_favorite);
+    m_hasAllFields = true;
+}
+
 qint64 InterfaceNote::monthIndex() const
 {
     if (!m_hasMonthIndex) {

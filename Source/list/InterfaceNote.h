@@ -106,6 +106,8 @@ public:
     bool isGroupRow() const { return m_isGroupRow; }
     // Copies the note's entry fields, setting only those that differ.
     void updateWithNote(const Note &note);
+    // The same from a row of the same entry made elsewhere (on a worker), its texts taken as made.
+    void updateWithRow(const InterfaceNote &row);
     // False for an outline row that has not taken the rest of its fields yet.
     bool hasAllFields() const { return m_hasAllFields; }
     // An outline row takes the summary, search text, time zone and the other two dates of a whole

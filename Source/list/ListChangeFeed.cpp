@@ -9,7 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "store/EntryReads.h"
 #include "store/NoteManager.h"
-#include "store/NoteManagerUserInfoKeys.h"
+#include "store/NoteManagerNotifications.h"
 
 #include <QHash>
 #include <QListView>
@@ -26,36 +26,56 @@ ListChangeFeed::ListChangeFeed(ListViewController &list, const ListSearchFilter 
 {
 }
 
-std::optional<QStringList> ListChangeFeed::noteIdentifiersOf(const Notification &notification)
+QStringList ListChangeFeed::takeLongTexts(QStringList &identifiers)
 {
-    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers());
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QStringList identifiers;
-    for (const QVariant &element : value.toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return std::nullopt;
-        identifiers.append(element.toString());
+    QStringList longTexts;
+    // A size that cannot be read leaves the entry to the read here.
+    const std::optional<QHash<QString, qint64>> sizes = m_list.store().entries().searchTextSizes(identifiers);
+    for (auto it = identifiers.begin(); it != identifiers.end();) {
+        if (sizes && sizes->value(*it) > ListRowLoader::longSearchTextBytes()) {
+            longTexts.append(*it);
+            it = identifiers.erase(it);
+        } else {
+            m_rows.forgetRowReadElsewhere(*it);
+            ++it;
+        }
     }
-    return identifiers;
+    return longTexts;
 }
 
 void ListChangeFeed::notesAddedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
+    const std::optional<QStringList> identifiers = NoteManagerNotifications::noteIdentifiersOf(notification);
     if (!identifiers)
         return;
-    QList<InterfaceNotePointer> newRows;
-    QSet<QString> made;
-    QStringList refreshed;
+    QStringList toRead;
+    QSet<QString> seen;
     for (const QString &identifier : *identifiers) {
-        if (m_filter.passesTagFilter(identifier) != ListSearchFilter::TagTest::Passes)
+        if (seen.contains(identifier) || m_filter.passesTagFilter(identifier) != ListSearchFilter::TagTest::Passes)
             continue;
-        std::optional<Note> note;
-        if (!m_list.store().entries().readNote(identifier, note))
-            m_rows.noteReadFailure();
+        seen.insert(identifier);
+        toRead.append(identifier);
+    }
+    if (toRead.isEmpty())
+        return;
+    // A long text's row is made on a worker and joins the list when it is ready: its search text is
+    // megabytes to read and fold.
+    if (const QStringList longTexts = takeLongTexts(toRead); !longTexts.isEmpty())
+        m_rows.readRowsElsewhere(longTexts);
+    // The rest in one read.
+    const std::optional<QList<Note>> read
+        = toRead.isEmpty() ? QList<Note>() : m_list.store().entries().notesWithIdentifiers(toRead);
+    if (!read)
+        m_rows.noteReadFailure();
+    // Pointers into read itself: they must outlive this loop.
+    const QList<Note> readNotes = read.value_or(QList<Note>());
+    QHash<QString, const Note *> notes;
+    for (const Note &note : readNotes)
+        notes.insert(note.identifier, &note);
+    QList<InterfaceNotePointer> newRows;
+    QStringList refreshed;
+    for (const QString &identifier : std::as_const(toRead)) {
+        const Note *note = notes.value(identifier);
         if (!note)
             continue;
         // An entry already listed gets its row refreshed, never a second row.
@@ -64,9 +84,6 @@ void ListChangeFeed::notesAddedObserver(const Notification &notification)
             refreshed.append(identifier);
             continue;
         }
-        if (made.contains(identifier))
-            continue;
-        made.insert(identifier);
         auto row = std::make_shared<InterfaceNote>();
         row->updateWithNote(*note);
         newRows.append(row);
@@ -81,7 +98,7 @@ void ListChangeFeed::notesAddedObserver(const Notification &notification)
 
 void ListChangeFeed::notesUpdatedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
+    const std::optional<QStringList> identifiers = NoteManagerNotifications::noteIdentifiersOf(notification);
     if (!identifiers)
         return;
     const bool tagFilterActive = !m_filter.filterTagIdentifiers().isEmpty();
@@ -91,10 +108,14 @@ void ListChangeFeed::notesUpdatedObserver(const Notification &notification)
         const InterfaceNotePointer row = m_rows.rowForIdentifier(identifier);
         if (!row) {
             // Under a tag filter an entry that now carries the tags joins the list; an entry not
-            // read yet joins it as it is now.
-            if (tagFilterActive ? m_filter.passesTagFilter(identifier) == ListSearchFilter::TagTest::Passes
-                                : m_rows.isLoadingOutline())
+            // read yet joins it as it is now, and one whose row is being made is made again.
+            const bool joins = tagFilterActive || m_rows.readsRowElsewhere(identifier)
+                ? m_filter.passesTagFilter(identifier) == ListSearchFilter::TagTest::Passes
+                : m_rows.isLoadingOutline();
+            if (joins)
                 toRead.append(identifier);
+            else
+                m_rows.forgetRowReadElsewhere(identifier);
             continue;
         }
         switch (m_filter.passesTagFilter(identifier)) {
@@ -107,6 +128,17 @@ void ListChangeFeed::notesUpdatedObserver(const Notification &notification)
         case ListSearchFilter::TagTest::Unreadable:
             break; // the row stays as it is
         }
+    }
+    // Long texts are read again on a worker; their journals, stored ahead of the texts, at once, so
+    // that a move shows straight away.
+    if (const QStringList longTexts = takeLongTexts(toRead); !longTexts.isEmpty()) {
+        const std::optional<QList<Note>> journals
+            = m_list.store().entries().notesWithIdentifiers(longTexts, EntryReads::NoteFields::Journal);
+        for (const Note &note : journals.value_or(QList<Note>())) {
+            if (const InterfaceNotePointer row = m_rows.rowForIdentifier(note.identifier))
+                row->setFolderIdentifier(note.folderIdentifier);
+        }
+        m_rows.readRowsElsewhere(longTexts);
     }
     // One read for all of them: a job that moves thousands of entries must not cost a query each.
     // Rows that cannot be read again keep what they show.
@@ -143,11 +175,12 @@ void ListChangeFeed::notesUpdatedObserver(const Notification &notification)
 
 void ListChangeFeed::notesDeletedObserver(const Notification &notification)
 {
-    const std::optional<QStringList> identifiers = noteIdentifiersOf(notification);
+    const std::optional<QStringList> identifiers = NoteManagerNotifications::noteIdentifiersOf(notification);
     if (!identifiers)
         return;
     QList<InterfaceNotePointer> rows;
     for (const QString &identifier : *identifiers) {
+        m_rows.forgetRowReadElsewhere(identifier);
         if (const InterfaceNotePointer row = m_rows.rowForIdentifier(identifier))
             rows.append(row);
         else if (m_rows.isLoadingOutline())

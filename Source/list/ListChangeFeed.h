@@ -3,8 +3,6 @@
 
 #include <QStringList>
 
-#include <optional>
-
 class ListRowLoader;
 class ListSearchFilter;
 class ListViewController;
@@ -23,7 +21,9 @@ public:
     void notesDeletedObserver(const Notification &notification);
 
 private:
-    static std::optional<QStringList> noteIdentifiersOf(const Notification &notification);
+    // Takes out of identifiers those whose search text is too long to read here and answers them;
+    // the rows of the others are read here, which a row being read elsewhere gives way to.
+    QStringList takeLongTexts(QStringList &identifiers);
     void redrawRowsForIdentifiers(const QStringList &identifiers);
 
     ListViewController &m_list;

@@ -9,9 +9,12 @@
 #include "store/EntryScans.h"
 #include "store/NoteManager.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -75,6 +78,8 @@ void ListRowLoader::reloadDataSource(
     ArrayController &controller = m_list.arrayController();
     m_load.reset();
     m_readFailed = false;
+    // The load reads them as they are now.
+    m_readElsewhere.clear();
     if (!firstLoad) {
         controller.setContent({});
         m_rowsByIdentifier.clear();
@@ -209,8 +214,10 @@ void ListRowLoader::addRows(const QList<InterfaceNotePointer> &rows)
 
 void ListRowLoader::removeRows(const QList<InterfaceNotePointer> &rows)
 {
-    for (const InterfaceNotePointer &row : rows)
+    for (const InterfaceNotePointer &row : rows) {
         m_rowsByIdentifier.remove(row->identifier());
+        m_readElsewhere.remove(row->identifier());
+    }
     m_list.arrayController().removeObjects(InterfaceNote::objects(rows));
 }
 
@@ -243,6 +250,62 @@ void ListRowLoader::addRowsOfUnreadEntries(const QStringList &identifiers)
     }
 }
 
+void ListRowLoader::readRowsElsewhere(const QStringList &identifiers)
+{
+    const EntryScans::DetachedNotesRead read = m_list.store().scans().detachedNotesWithIdentifiers(identifiers);
+    if (!read)
+        return;
+    const quint64 request = ++m_requestsElsewhere;
+    for (const QString &identifier : identifiers)
+        m_readElsewhere.insert(identifier, request);
+    // The rows come back through the application object, and are dropped when the list is gone.
+    QThreadPool::globalInstance()->start([loader = QPointer(this), read, request] {
+        std::optional<QList<Note>> notes = read();
+        QList<InterfaceNotePointer> rows;
+        InterfaceNote::StringPool strings;
+        for (const Note &note : notes.value_or(QList<Note>()))
+            rows.append(std::make_shared<InterfaceNote>(note, &strings));
+        const bool failed = !notes;
+        notes.reset(); // the texts read, freed here
+        QMetaObject::invokeMethod(
+            qApp,
+            [loader, request, rows, failed] {
+                if (loader)
+                    loader->rowsReadElsewhere(request, rows, failed);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ListRowLoader::rowsReadElsewhere(quint64 request, const QList<InterfaceNotePointer> &rows, bool failed)
+{
+    if (failed)
+        noteReadFailure();
+    QList<InterfaceNotePointer> fresh;
+    bool changed = false;
+    for (const InterfaceNotePointer &row : rows) {
+        const auto pending = m_readElsewhere.constFind(row->identifier());
+        if (pending == m_readElsewhere.cend() || *pending != request)
+            continue;
+        m_readElsewhere.erase(pending);
+        if (const InterfaceNotePointer listed = m_rowsByIdentifier.value(row->identifier())) {
+            listed->updateWithRow(*row);
+            changed = true;
+        } else {
+            fresh.append(row);
+        }
+    }
+    // The entries the read did not find are gone.
+    m_readElsewhere.removeIf([request](const QHash<QString, quint64>::iterator it) { return it.value() == request; });
+    if (!fresh.isEmpty())
+        addRows(fresh);
+    if (fresh.isEmpty() && !changed)
+        return;
+    m_list.updateGroupRows();
+    m_list.updateNoteCount();
+    m_list.tableView()->viewport()->update();
+}
+
 // The remaining fields of outline rows, read on other threads after the outline load. Rows fold
 // their search texts as they are made.
 
@@ -260,6 +323,12 @@ qint64 &firstScreenRowsValue()
     return value;
 }
 
+qint64 &longSearchTextBytesValue()
+{
+    static qint64 value = 256 * 1024;
+    return value;
+}
+
 }
 
 qint64 ListRowLoader::firstScreenRows()
@@ -270,6 +339,16 @@ qint64 ListRowLoader::firstScreenRows()
 void ListRowLoader::setFirstScreenRows(qint64 rows)
 {
     firstScreenRowsValue() = rows;
+}
+
+qint64 ListRowLoader::longSearchTextBytes()
+{
+    return longSearchTextBytesValue();
+}
+
+void ListRowLoader::setLongSearchTextBytes(qint64 bytes)
+{
+    longSearchTextBytesValue() = bytes;
 }
 
 qint64 ListRowLoader::outlineLoadMinimum()

@@ -50,6 +50,16 @@ public:
     void addNewestRowsOfJournal(const QString &journal);
     // An entry deleted before its outline row came: it never gets a row.
     void noteDeletedWhileLoadingOutline(const QString &identifier);
+    // Rows of entries whose search texts are long (over longSearchTextBytes): read and made on a
+    // worker, then added to the list, or taken into the entry's row where the list has one by then, as
+    // they come. A later request for an entry supersedes an earlier one; a load of the list, the
+    // removal of the entry's row and forgetRowReadElsewhere drop it.
+    void readRowsElsewhere(const QStringList &identifiers);
+    bool readsRowElsewhere(const QString &identifier) const { return m_readElsewhere.contains(identifier); }
+    void forgetRowReadElsewhere(const QString &identifier) { m_readElsewhere.remove(identifier); }
+    bool isReadingRowsElsewhere() const { return !m_readElsewhere.isEmpty(); }
+    static qint64 longSearchTextBytes();
+    static void setLongSearchTextBytes(qint64 bytes);
     // Outline rows about to be painted read their remaining fields at once.
     void loadFieldsOfRows(int first, int last);
     // Waits for the read on other threads and takes what it read.
@@ -89,10 +99,15 @@ private:
     void takeLoadedFields(bool all = false);
     // Rows that took their remaining fields find their places.
     void applyTakenFields(const QList<std::shared_ptr<KeyValueObject>> &rows);
+    // The rows a worker made for request; failed: its read failed.
+    void rowsReadElsewhere(quint64 request, const QList<InterfaceNotePointer> &rows, bool failed);
 
     ListViewController &m_list;
     ListGroupRows &m_groups;
     QHash<QString, InterfaceNotePointer> m_rowsByIdentifier; // entry rows only
     std::unique_ptr<RemainingFieldsLoad> m_load;
     bool m_readFailed = false;
+    // The entries whose rows are being read on a worker, by the request that reads them.
+    QHash<QString, quint64> m_readElsewhere;
+    quint64 m_requestsElsewhere = 0;
 };

@@ -603,6 +603,48 @@ bool ObjectDatabase::runQuery(const QueryDescription &description, int limit, co
     return result == SQLITE_DONE || failFromSqlite();
 }
 
+std::optional<QList<qint64>> ObjectDatabase::valueSizesOf(
+    const RecordSchema &schema, const QList<qint64> &rowIds, const QString &property) const
+{
+    if (!hasClass(&schema)) {
+        fail(DatabaseError::UnknownClass, QStringLiteral("%1 is not a class of this database").arg(schema.className()));
+        return std::nullopt;
+    }
+    if (schema.propertyIndex(property) < 0) {
+        fail(DatabaseError::UnknownProperty, QStringLiteral("%1 has no property %2").arg(schema.className(), property));
+        return std::nullopt;
+    }
+    // A blob handle reads the row's header, which holds each value's size, and no value; moved from
+    // row to row, it is made once.
+    const QByteArray table = schema.className().toUtf8();
+    const QByteArray column = property.toUtf8();
+    QList<qint64> sizes;
+    sizes.reserve(rowIds.size());
+    sqlite3_blob *blob = nullptr;
+    for (const qint64 rowId : rowIds) {
+        const int result = blob ? sqlite3_blob_reopen(blob, rowId)
+                                : sqlite3_blob_open(m_db, "main", table.constData(), column.constData(), rowId, 0, &blob);
+        if (result == SQLITE_OK) {
+            sizes.append(sqlite3_blob_bytes(blob));
+            continue;
+        }
+        // A handle that failed is good for nothing more.
+        const DatabaseError error { sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), m_path };
+        sqlite3_blob_close(blob);
+        blob = nullptr;
+        // No such row, or no text or data in it: no fault of the file.
+        if (result == SQLITE_ERROR) {
+            sizes.append(-1);
+            continue;
+        }
+        m_lastError = error;
+        reportDamage(error);
+        return std::nullopt;
+    }
+    sqlite3_blob_close(blob);
+    return sizes;
+}
+
 bool ObjectDatabase::aggregateQuery(const QueryDescription &description, const QByteArray &columns,
     const std::function<void(sqlite3_stmt *)> &read) const
 {

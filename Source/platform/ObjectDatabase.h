@@ -42,6 +42,15 @@ public:
 
     template<class T>
     Query<T> objects() const;
+    // The sizes in bytes of a text or data property's values in the records with those row ids, in
+    // their order, found from the rows without reading the values (a value of megabytes costs no
+    // more); -1 for a row without one (no such record, or a value of another kind). None when the
+    // class has no such property or a read failed.
+    template<class T>
+    std::optional<QList<qint64>> valueSizes(const QList<qint64> &rowIds, const QString &property) const
+    {
+        return valueSizesOf(T::recordClass(), rowIds, property);
+    }
 
     // Changes need an open write transaction. add() with update false inserts (a taken primary key
     // fails); with update true it overwrites the row with the record's primary key in place (or,
@@ -121,6 +130,8 @@ private:
     bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
     bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);
     bool checkQuery(const QueryDescription &description) const;
+    std::optional<QList<qint64>> valueSizesOf(
+        const RecordSchema &schema, const QList<qint64> &rowIds, const QString &property) const;
     static bool searchesAnIndex(const QueryDescription &description);
     sqlite3_stmt *cachedStatement(const QByteArray &sql);
 

@@ -114,6 +114,11 @@ QString AttachmentFileHold::currentPath(const QString &path) const
     return file->kept.isEmpty() ? path : file->kept;
 }
 
+std::pair<QString, QString> AttachmentFileHold::currentPaths(const QString &attachmentIdentifier) const
+{
+    return { currentPath(dataPath(attachmentIdentifier)), currentPath(thumbnailPath(attachmentIdentifier)) };
+}
+
 QString AttachmentFileHold::dataPath(const QString &attachmentIdentifier) const
 {
     return QDir(m_directoryPath).filePath(attachmentIdentifier);

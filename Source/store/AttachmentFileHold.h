@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class TemporaryClaim;
 
@@ -33,6 +34,10 @@ public:
     // attachment is not held or its file is missing or unreadable.
     std::optional<QByteArray> sealedData(const QString &attachmentIdentifier) const;
     std::optional<QByteArray> sealedThumbnail(const QString &attachmentIdentifier) const;
+
+    // Where the attachment's data file and thumbnail file can be opened now: their own paths, or the
+    // names the library's removal kept them under; empty when it is not held.
+    std::pair<QString, QString> currentPaths(const QString &attachmentIdentifier) const;
 
     // The library's removal hook (SideFileJournal::setRemovalHook), set by the first hold: a held file
     // is renamed to a temporary name rather than removed. True when it was (its own name is gone now);

@@ -368,6 +368,29 @@ WriteOutcome sealTo(QByteArrayView plaintext, const QString &password, QIODevice
     return writeContainer(fresh, out, [plaintext](const Encrypt &encrypt) { return encrypt(plaintext); });
 }
 
+WriteOutcome sealFrom(
+    QIODevice &source, qint64 length, const QString &password, QIODevice &out, const std::function<bool()> &stop)
+{
+    if (password.isEmpty() || length < 0)
+        return WriteOutcome::Refused;
+    const NewContainerKeys fresh(password);
+    // Read on the helper thread, a piece at a time, while this one writes.
+    return writeContainer(fresh, out, [&](const Encrypt &encrypt) {
+        QByteArray piece(std::min(pieceLength, std::max<qint64>(length, 1)), Qt::Uninitialized);
+        for (qint64 left = length; left > 0;) {
+            if (stop && stop())
+                return false;
+            const qint64 read = source.read(piece.data(), std::min<qint64>(left, piece.size()));
+            if (read <= 0)
+                return false;
+            left -= read;
+            if (!encrypt(QByteArrayView(piece.constData(), read)))
+                return false;
+        }
+        return true;
+    });
+}
+
 ResealOutcome reseal(QIODevice &source, const QString &password, QIODevice &out, const std::function<bool()> &stop)
 {
     ResealOutcome result;

@@ -97,6 +97,13 @@ enum class WriteOutcome
 // large as the container is made. Anything but Written leaves in out part of a container.
 WriteOutcome sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out);
 
+// Writes to out the container that seal() would make of the length bytes that source holds from its
+// position on, read and written a piece at a time: no buffer as large as the plaintext is made.
+// Stopped when the source fails or ends before length bytes, or stop answers true between two
+// pieces. Anything but Written leaves in out part of a container.
+WriteOutcome sealFrom(QIODevice &source, qint64 length, const QString &password, QIODevice &out,
+    const std::function<bool()> &stop = {});
+
 // Reads the container that source holds, from its start to its end, and writes to out a new one of
 // the same plaintext under the same password, with fresh salts and IV, as open() and seal() would
 // make it, a piece at a time: the plaintext is never whole in memory. source tells what the source's

@@ -2,6 +2,7 @@
 
 #include "store/EntryReads.h"
 #include "store/RealmManager.h"
+#include "store/RealmNoteScans.h"
 #include "store/RealmSideFiles.h"
 #include "store/RecordValues.h"
 
@@ -31,19 +32,47 @@ std::optional<Note> EntryReads::note(const QString &identifier) const
 
 bool EntryReads::readNote(const QString &identifier, std::optional<Note> &note) const
 {
-    return RecordValues::readValue(realm(), &RealmRecords::readRealmNote, identifier, &Note::initFromRealmNote, note);
+    return readNote(identifier, note, NoteFields::All);
+}
+
+bool EntryReads::readNote(const QString &identifier, std::optional<Note> &note, NoteFields fields) const
+{
+    note.reset();
+    std::optional<RealmNote> record;
+    if (!realm() || !realm()->records().readRealmNote(identifier, record, fields))
+        return false;
+    if (record)
+        note = Note::initFromRealmNote(*record);
+    return true;
 }
 
 std::optional<QList<Note>> EntryReads::notesWithIdentifiers(const QStringList &identifiers) const
 {
-    return realm()
-        ? RecordValues::valuesOf(realm()->records().realmNotesWithIdentifiers(identifiers), &Note::initFromRealmNote)
-        : QList<Note>();
+    return notesWithIdentifiers(identifiers, NoteFields::All);
+}
+
+std::optional<QList<Note>> EntryReads::notesWithIdentifiers(const QStringList &identifiers, NoteFields fields) const
+{
+    return realm() ? RecordValues::valuesOf(
+               realm()->records().realmNotesWithIdentifiers(identifiers, fields), &Note::initFromRealmNote)
+                   : QList<Note>();
+}
+
+std::optional<QHash<QString, qint64>> EntryReads::searchTextSizes(const QStringList &identifiers) const
+{
+    return realm() ? realm()->noteScans().searchTextSizes(identifiers) : QHash<QString, qint64>();
 }
 
 std::optional<QByteArray> EntryReads::contentData(const QString &noteIdentifier) const
 {
     return realm() ? realm()->sideFiles().contentData(noteIdentifier) : std::nullopt;
+}
+
+EntryReads::DetachedContentRead EntryReads::detachedContentRead(const QString &noteIdentifier) const
+{
+    if (!realm())
+        return { 0, [] { return ContentRead(); } };
+    return realm()->sideFiles().detachedContentRead(noteIdentifier);
 }
 
 std::optional<QString> EntryReads::contentProblem(const QString &noteIdentifier) const

@@ -4,11 +4,13 @@
 #include "store/Attachment.h"
 #include "store/Note.h"
 #include "store/NoteManager.h"
+#include "store/RealmManager.h"
 #include "store/Tag.h"
 #include "store/TagAssignment.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -38,10 +40,21 @@ public:
     // Sets note to the entry, to none when there is none; false when the read failed or no library
     // is open.
     bool readNote(const QString &identifier, std::optional<Note> &note) const;
+    // The same with only some of its fields (RealmRecords::NoteFields); the others keep a new Note's.
+    using NoteFields = RealmManager::NoteFields;
+    bool readNote(const QString &identifier, std::optional<Note> &note, NoteFields fields) const;
     // The entries of those identifiers that exist, read at once; none when the read failed.
     std::optional<QList<Note>> notesWithIdentifiers(const QStringList &identifiers) const;
+    std::optional<QList<Note>> notesWithIdentifiers(const QStringList &identifiers, NoteFields fields) const;
+    // See RealmNoteScans::searchTextSizes; empty while no library is open.
+    std::optional<QHash<QString, qint64>> searchTextSizes(const QStringList &identifiers) const;
     // The entry's decrypted rich text (RTFD data).
     std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
+    // See RealmSideFiles::detachedContentRead. While no library is open, read answers no data and no
+    // problem.
+    using ContentRead = RealmManager::ContentRead;
+    using DetachedContentRead = RealmManager::DetachedContentRead;
+    DetachedContentRead detachedContentRead(const QString &noteIdentifier) const;
     // Why the entry's text cannot be read (its file missing, unreadable or failing its check), in
     // words for the user; none when it reads, or when no library is open.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;

@@ -3,6 +3,7 @@
 #include "store/EntryScans.h"
 #include "store/RealmManager.h"
 #include "store/RealmNoteScans.h"
+#include "store/RecordValues.h"
 
 EntryScans::EntryScans(const NoteManager &manager)
     : m_manager(manager)
@@ -84,4 +85,13 @@ EntryScans::DetachedNoteRead EntryScans::detachedRemainingFieldsRead() const
         return read(
             slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
     };
+}
+
+EntryScans::DetachedNotesRead EntryScans::detachedNotesWithIdentifiers(const QStringList &identifiers) const
+{
+    const RealmManager::DetachedNotesRead read
+        = realm() ? realm()->noteScans().detachedRealmNotesWithIdentifiers(identifiers) : nullptr;
+    if (!read)
+        return {};
+    return [read] { return RecordValues::valuesOf(read(), &Note::initFromRealmNote); };
 }

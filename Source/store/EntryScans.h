@@ -51,6 +51,10 @@ public:
     // The same with only what an outline lacks: the identifier, summary, search text, time zone
     // and the creation and edit dates (the other fields of the notes visited are left as made).
     DetachedNoteRead detachedRemainingFieldsRead() const;
+    // EntryReads::notesWithIdentifiers for another thread, on a connection of its own; empty while no
+    // library is open.
+    using DetachedNotesRead = std::function<std::optional<QList<Note>>()>;
+    DetachedNotesRead detachedNotesWithIdentifiers(const QStringList &identifiers) const;
 
 private:
     // The open library's data-access object; null while none is open.

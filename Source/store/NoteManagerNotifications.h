@@ -2,6 +2,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct Notification;
 
 // The names of the notifications NoteManager posts after a save request commits, one per change.
 struct NoteManagerNotifications
@@ -16,4 +21,8 @@ struct NoteManagerNotifications
     static QString tagAdded() { return QStringLiteral("TagAdded"); }
     static QString tagUpdated() { return QStringLiteral("TagUpdated"); }
     static QString tagDeleted() { return QStringLiteral("TagDeleted"); }
+
+    // The identifiers under "NoteIdentifiers" of one of the three entry notifications; none when the
+    // value is missing or not a list of texts.
+    static std::optional<QStringList> noteIdentifiersOf(const Notification &notification);
 };

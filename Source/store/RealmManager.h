@@ -17,10 +17,12 @@
 #include "store/RealmRecords.h"
 #include "store/RealmTag.h"
 #include "store/RealmTagAssignment.h"
+#include "store/SealedAttachmentFiles.h"
 #include "store/SideFileJournal.h"
 #include "store/UncopiedNote.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -120,13 +122,38 @@ public:
     using DetachedNoteRead
         = std::function<bool(int slices, const std::function<bool(int slice, const RealmNote &)> &visit)>;
     using DetachedDatesRead = std::function<std::optional<QMap<QDateTime, bool>>()>;
+    using DetachedNotesRead = std::function<std::optional<QList<RealmNote>>()>;
+    // Which fields of an entry a read takes (RealmRecords::readRealmNote).
+    using NoteFields = RealmRecords::NoteFields;
     // Side files written ahead and checked on another thread (RealmSideFiles).
     using DetachedAttachmentPreparation = std::function<std::shared_ptr<PreparedSideFiles>(
         const Paperclips &paperclips, const std::function<void(int done, int total)> &progress)>;
     using DetachedContentPreparation
         = std::function<bool(PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content)>;
-    using DetachedAttachmentCheck
-        = std::function<std::optional<QString>(const QString &attachmentIdentifier, const std::atomic_bool &cancelled)>;
+    using DetachedAttachmentSealing = std::function<SealedAttachmentFiles::Made(QIODevice &picture, qint64 length,
+        const SealedAttachmentFiles::Thumbnail &thumbnail, const std::atomic_bool &stop)>;
+    // What a read of an entry's text gives: its RTFD data, or why there is none in the words of
+    // RealmSideFiles::contentProblem.
+    struct ContentRead
+    {
+        std::optional<QByteArray> data;
+        QString problem;
+    };
+    // The entry's text for another thread (RealmSideFiles::detachedContentRead): size is its file's
+    // as found when it was made, 0 when there is none.
+    struct DetachedContentRead
+    {
+        qint64 size = 0;
+        std::function<ContentRead()> read;
+    };
+    // What a check of an attachment's files found (RealmSideFiles::detachedAttachmentCheck).
+    struct AttachmentFilesFinding
+    {
+        std::optional<QString> problem;
+        bool later = false;
+    };
+    using DetachedAttachmentCheck = std::function<AttachmentFilesFinding(
+        const QString &attachmentIdentifier, const std::atomic_bool &cancelled, const std::function<void()> &resume)>;
 
     // The faces. Records, side files and scans read through records(), so a test's override of a
     // read holds for them too.

@@ -62,3 +62,50 @@ RealmManager::DetachedDatesRead RealmNoteScans::detachedAssignedDates(const QStr
         return {};
     return RealmNoteReader::detachedAssignedDates(m_readers, folderIdentifier, *journals->all, journals->trash);
 }
+
+std::optional<QHash<QString, qint64>> RealmNoteScans::searchTextSizes(const QStringList &identifiers) const
+{
+    QHash<QString, qint64> sizes;
+    if (identifiers.isEmpty())
+        return sizes;
+    // The identifiers' index gives the row ids; each row's header then gives its text's size.
+    QStringList found;
+    QList<qint64> rows;
+    const bool read = m_realm->objects<RealmNote>()
+                          .where(Predicate::in(RealmNoteKeys::identifier, identifiers))
+                          .only({ RealmNoteKeys::identifier })
+                          .forEach([&](const RealmNote &record) {
+                              found.append(record.identifier);
+                              rows.append(record.rowId());
+                              return true;
+                          });
+    const std::optional<QList<qint64>> bytes
+        = read ? m_realm->valueSizes<RealmNote>(rows, RealmNoteKeys::searchable) : std::nullopt;
+    if (!bytes)
+        return std::nullopt;
+    for (qsizetype i = 0; i < found.size(); ++i)
+        sizes.insert(found.at(i), bytes->at(i));
+    return sizes;
+}
+
+RealmManager::DetachedNotesRead RealmNoteScans::detachedRealmNotesWithIdentifiers(const QStringList &identifiers) const
+{
+    if (!m_realm)
+        return {};
+    return [readers = m_readers, identifiers]() -> std::optional<QList<RealmNote>> {
+        if (identifiers.isEmpty())
+            return QList<RealmNote>();
+        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers);
+        if (!reader)
+            return std::nullopt;
+        QList<RealmNote> notes;
+        if (!reader->objects<RealmNote>()
+                 .where(Predicate::in(RealmNoteKeys::identifier, identifiers))
+                 .forEach([&](const RealmNote &record) {
+                     notes.append(record);
+                     return true;
+                 }))
+            return std::nullopt;
+        return notes;
+    };
+}

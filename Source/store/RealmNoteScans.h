@@ -5,6 +5,7 @@
 #include "store/RealmManager.h"
 #include "store/RealmNote.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,12 @@ public:
     // assignedDates on a read-only connection of its own, for another thread: none when the read
     // failed. Empty when no library is open.
     RealmManager::DetachedDatesRead detachedAssignedDates(const QString &folderIdentifier) const;
+    // The size in bytes of the search texts of those of the entries that exist, found without reading
+    // the texts; none when the read failed.
+    std::optional<QHash<QString, qint64>> searchTextSizes(const QStringList &identifiers) const;
+    // RealmRecords::realmNotesWithIdentifiers, whole, on a read-only connection of its own, for another
+    // thread; empty when no library is open.
+    RealmManager::DetachedNotesRead detachedRealmNotesWithIdentifiers(const QStringList &identifiers) const;
 
 private:
     const RealmRecords &m_records;

@@ -166,6 +166,38 @@ bool RealmNoteWriter::appendAttachmentPair(const Paperclip &paperclip, QList<Sea
     return true;
 }
 
+RealmNoteWriter::Staging RealmNoteWriter::stageCopied(SideFileJournal::Directory directory, const QString &fileName)
+{
+    const std::optional<QString> temporary = m_prepared ? m_prepared->takeCopiedFile(directory, fileName) : std::nullopt;
+    if (!temporary)
+        return Staging::Missing;
+    if (m_sideFiles.stageWritten(directory, fileName, *temporary))
+        return Staging::Staged;
+    QFile::remove(QDir(m_sideFiles.directoryPath(directory)).filePath(*temporary));
+    return Staging::Failed;
+}
+
+RealmNoteWriter::Staging RealmNoteWriter::stageWrittenAheadPair(const QString &attachmentIdentifier)
+{
+    if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+        return Staging::Missing;
+    const Staging data = stageCopied(SideFileJournal::Directory::Attachment, attachmentIdentifier);
+    if (data != Staging::Staged)
+        return data;
+    // Without its thumbnail the picture would show nowhere.
+    return stageCopied(SideFileJournal::Directory::Attachment, SideFileReader::thumbnailName(attachmentIdentifier))
+            == Staging::Staged
+        ? Staging::Staged
+        : Staging::Failed;
+}
+
+RealmNoteWriter::Staging RealmNoteWriter::stageNewPaperclip(const Paperclip &paperclip, QList<SealedWrite> &files)
+{
+    if (paperclip.data && paperclip.thumbnailData)
+        return appendAttachmentPair(paperclip, files) ? Staging::Staged : Staging::Failed;
+    return stageWrittenAheadPair(paperclip.identifier);
+}
+
 bool RealmNoteWriter::stageAttachmentPairRemoval(const QString &attachmentIdentifier)
 {
     // No file can be named by another identifier: nothing to remove.
@@ -233,9 +265,12 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
     for (const Paperclip &paperclip : *note.conveniencePaperclips) {
         if (!written)
             break;
-        if (paperclip.status == PaperclipStatus::Deleted || !paperclip.data || !paperclip.thumbnailData)
+        if (paperclip.status == PaperclipStatus::Deleted)
             continue;
-        written = appendAttachmentPair(paperclip, files);
+        const Staging staged = stageNewPaperclip(paperclip, files);
+        if (staged == Staging::Missing)
+            continue;
+        written = staged == Staging::Staged;
         objects.attachments.append(attachmentRecord(paperclip, note.identifier));
     }
     // A taken content goes last: nothing after it can fail and discard it. So does one written ahead,
@@ -265,13 +300,7 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
         return std::nullopt;
     const qsizetype mark = m_sideFiles.mark();
     const auto stage = [&](SideFileJournal::Directory directory, const QString &fileName) {
-        const std::optional<QString> temporary = m_prepared->takeCopiedFile(directory, fileName);
-        if (!temporary)
-            return false;
-        if (m_sideFiles.stageWritten(directory, fileName, *temporary))
-            return true;
-        QFile::remove(QDir(m_sideFiles.directoryPath(directory)).filePath(*temporary));
-        return false;
+        return stageCopied(directory, fileName) == Staging::Staged;
     };
     RealmManager::NoteObjects objects;
     objects.content.identifier = copy.contentIdentifier;
@@ -331,9 +360,10 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         if (!written)
             break;
         if (paperclip.status == PaperclipStatus::New) {
-            if (!paperclip.data || !paperclip.thumbnailData)
+            const Staging staged = stageNewPaperclip(paperclip, files);
+            if (staged == Staging::Missing)
                 continue;
-            written = appendAttachmentPair(paperclip, files);
+            written = staged == Staging::Staged;
             update.attachmentsToAdd.append(attachmentRecord(paperclip, note.identifier));
         } else if (paperclip.status == PaperclipStatus::Deleted) {
             // A record that cannot be read would outlive its files.

@@ -55,6 +55,20 @@ private:
     // The attachment's data and thumbnail files; false for an identifier that is no file name.
     static bool appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files);
     bool stageAttachmentPairRemoval(const QString &attachmentIdentifier);
+    enum class Staging
+    {
+        Missing, // nothing was written ahead for it
+        Staged,
+        Failed, // the temporary taken is removed
+    };
+    // The temporary written ahead for fileName (PreparedSideFiles::addCopiedFile), staged as it is.
+    Staging stageCopied(SideFileJournal::Directory directory, const QString &fileName);
+    // The data and thumbnail files written ahead for a paperclip that carries no bytes
+    // (SealedAttachmentFiles::writeAhead).
+    Staging stageWrittenAheadPair(const QString &attachmentIdentifier);
+    // A new paperclip's files: sealed from its bytes into files when it carries them, else those
+    // written ahead for it. Missing when it has neither: it is left out.
+    Staging stageNewPaperclip(const Paperclip &paperclip, QList<SealedWrite> &files);
     std::optional<RealmManager::NoteObjects> makeObjects(const Note &note, Note *takeContentFrom);
     bool stageTakenContent(Note &note, const QString &fileName);
     // Stages the content written ahead; a taken content is then let go. False when the record fails

@@ -49,6 +49,29 @@ template <class T> bool readFirst(const Query<T> &query, std::optional<T> &recor
     });
 }
 
+// The query reading only the fields asked for.
+Query<RealmNote> withFields(const Query<RealmNote> &query, RealmRecords::NoteFields fields)
+{
+    switch (fields) {
+    case RealmRecords::NoteFields::All:
+        break;
+    case RealmRecords::NoteFields::AllButSearchText: {
+        static const QStringList keys = [] {
+            QStringList keys;
+            for (const RecordProperty &property : RealmNote::recordClass().properties()) {
+                if (property.name != RealmNoteKeys::searchable)
+                    keys << property.name;
+            }
+            return keys;
+        }();
+        return query.only(keys);
+    }
+    case RealmRecords::NoteFields::Journal:
+        return query.only({ RealmNoteKeys::identifier, RealmNoteKeys::folderIdentifier });
+    }
+    return query;
+}
+
 // The record a read… operation found, none both when there is none and when the read failed.
 template <class T, class Read> std::optional<T> foundOrNone(Read read)
 {
@@ -325,17 +348,21 @@ std::optional<RealmNote> RealmRecords::realmNote(const QString &identifier) cons
     return note;
 }
 
-bool RealmRecords::readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
+bool RealmRecords::readRealmNote(const QString &identifier, std::optional<RealmNote> &note, NoteFields fields) const
 {
     return readFirst(
-        database()->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)), note);
+        withFields(
+            database()->objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::identifier, identifier)), fields),
+        note);
 }
 
-std::optional<QList<RealmNote>> RealmRecords::realmNotesWithIdentifiers(const QStringList &identifiers) const
+std::optional<QList<RealmNote>> RealmRecords::realmNotesWithIdentifiers(
+    const QStringList &identifiers, NoteFields fields) const
 {
     if (identifiers.isEmpty())
         return QList<RealmNote>();
-    return recordsOf(database()->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)));
+    return recordsOf(withFields(
+        database()->objects<RealmNote>().where(Predicate::in(RealmNoteKeys::identifier, identifiers)), fields));
 }
 
 std::optional<RealmContent> RealmRecords::realmContent(const QString &noteIdentifier) const

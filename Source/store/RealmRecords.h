@@ -87,10 +87,29 @@ public:
     virtual std::optional<QList<RealmNote>> allRealmNotes() const;
     // None both when there is none and when the read failed.
     std::optional<RealmNote> realmNote(const QString &identifier) const;
+    // What a read of an entry takes. Its search text, megabytes for a long entry, is stored ahead of
+    // its dates, time zone, favourite mark, weather and place: a read of any of those passes over it
+    // on disk, though without making a copy of it. Fields not read keep a new RealmNote's values.
+    enum class NoteFields
+    {
+        All,
+        AllButSearchText,
+        // The identifier and the journal alone, stored ahead of the search text.
+        Journal,
+    };
     // Sets note to the entry, to none when there is none; false when the read failed.
-    virtual bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const;
+    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
+    {
+        return readRealmNote(identifier, note, NoteFields::All);
+    }
+    virtual bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note, NoteFields fields) const;
     // The entries of those identifiers that exist, in one read, in database order.
-    virtual std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const;
+    std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const
+    {
+        return realmNotesWithIdentifiers(identifiers, NoteFields::All);
+    }
+    virtual std::optional<QList<RealmNote>> realmNotesWithIdentifiers(
+        const QStringList &identifiers, NoteFields fields) const;
     // None both when there is none and when the read failed.
     std::optional<RealmContent> realmContent(const QString &noteIdentifier) const;
     // Sets content to the entry's content record, to none when there is none; false when the read failed.

@@ -108,3 +108,24 @@ std::optional<QByteArray> RealmSideFiles::attachmentThumbnailData(const QString 
     const std::optional<QByteArray> sealed = sealedAttachmentThumbnailData(attachmentIdentifier);
     return sealed ? openSealedData(*sealed) : std::nullopt;
 }
+
+RealmSideFiles::DetachedAttachmentSealing RealmSideFiles::detachedAttachmentSealing() const
+{
+    const QString &directory = m_sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
+    if (m_blobPassword.isEmpty() || directory.isEmpty())
+        return {};
+    return [directory, password = m_blobPassword, write = m_sideFiles.streamWriter()](QIODevice &picture, qint64 length,
+               const SealedAttachmentFiles::Thumbnail &thumbnail, const std::atomic_bool &stop) {
+        return SealedAttachmentFiles::make(directory, password, write, picture, length, thumbnail, stop);
+    };
+}
+
+RealmSideFiles::DetachedContentRead RealmSideFiles::detachedContentRead(const QString &noteIdentifier) const
+{
+    std::optional<RealmContent> content;
+    if (!m_blobPassword.isEmpty() && !m_records.readRealmContent(noteIdentifier, content))
+        return { 0, [] {
+                    return RealmManager::ContentRead { std::nullopt, QStringLiteral("The library could not be read.") };
+                } };
+    return SideFileReader(m_sideFiles, m_blobPassword).detachedContentRead(content);
+}

@@ -26,6 +26,8 @@ public:
     using DetachedAttachmentPreparation = RealmManager::DetachedAttachmentPreparation;
     using DetachedContentPreparation = RealmManager::DetachedContentPreparation;
     using DetachedAttachmentCheck = RealmManager::DetachedAttachmentCheck;
+    using DetachedAttachmentSealing = RealmManager::DetachedAttachmentSealing;
+    using DetachedContentRead = RealmManager::DetachedContentRead;
 
     RealmSideFiles(const RealmRecords &records, const SideFileJournal &sideFiles, const QString &blobPassword);
 
@@ -33,6 +35,11 @@ public:
     // blobPassword and writes them ahead as temporaries, reporting progress(done, total) after each
     // file. None when a seal or a write fails, leaving nothing behind. Empty when blobPassword is empty.
     DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+    // For another thread: seals a picture being attached, read from its file a piece at a time, and its
+    // thumbnail into temporaries of the attachment directory (SealedAttachmentFiles::make). The writes
+    // of RealmNoteWriter store a New paperclip that carries no data from the second names of those
+    // files written ahead for it (SealedAttachmentFiles::writeAhead). Empty when blobPassword is empty.
+    DetachedAttachmentSealing detachedAttachmentSealing() const;
     // For another thread: seals a new entry's content under blobPassword and writes it ahead as the
     // temporary of a content record to be, recorded in files for the entry (PreparedSideFiles::
     // addNewNoteContent); adding the entry with that content then takes it. False when the seal or the write
@@ -45,14 +52,19 @@ public:
     std::optional<QByteArray> contentData(const std::optional<RealmContent> &content) const;
     // Why contentData of the entry answers none, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;
+    // The entry's text for another thread: its record is read now and its file, which may be large,
+    // when read runs (on any thread; it touches no database).
+    DetachedContentRead detachedContentRead(const QString &noteIdentifier) const;
     // The same for the entry's content record already read (none: the entry has none).
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     // For another thread: why an attachment's picture or thumbnail file cannot be read whole (missing,
     // unreadable, failing its check), in words for the user; none when both open. It reads the files
-    // alone, never the database. A file found whole before in this run is not read again while it is
-    // unchanged (WholeFileMemory). It gives up within a file once cancelled turns true; its answer
-    // then means nothing. Empty when blobPassword is empty.
+    // alone, never the database. A file found whole or damaged before in this run is not read again
+    // while it is unchanged (WholeFileMemory). One that another thread checks now is not waited for:
+    // the answer is later, and resume is called, on that thread, once its check is over, to ask
+    // again. It gives up within a file once cancelled turns true; its answer then means nothing.
+    // Empty when blobPassword is empty.
     DetachedAttachmentCheck detachedAttachmentCheck() const;
     // The reader of the library's side files, for reads on another thread (it reads files alone).
     SideFileReader sideFileReader() const;

@@ -14,6 +14,11 @@ SealedFiles::DetachedAttachmentPreparation SealedFiles::detachedAttachmentPrepar
     return realm() ? realm()->sideFiles().detachedAttachmentPreparation() : DetachedAttachmentPreparation {};
 }
 
+SealedFiles::DetachedAttachmentSealing SealedFiles::detachedAttachmentSealing() const
+{
+    return realm() ? realm()->sideFiles().detachedAttachmentSealing() : DetachedAttachmentSealing {};
+}
+
 SealedFiles::DetachedContentPreparation SealedFiles::detachedContentPreparation() const
 {
     return realm() ? realm()->sideFiles().detachedContentPreparation() : DetachedContentPreparation {};

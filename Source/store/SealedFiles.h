@@ -32,6 +32,9 @@ public:
     // carrying what it prepared (SaveRequest::setPreparedSideFiles) stores those files as they are.
     using DetachedAttachmentPreparation = RealmManager::DetachedAttachmentPreparation;
     DetachedAttachmentPreparation detachedAttachmentPreparation() const;
+    // See RealmSideFiles::detachedAttachmentSealing; empty while no library is open.
+    using DetachedAttachmentSealing = RealmManager::DetachedAttachmentSealing;
+    DetachedAttachmentSealing detachedAttachmentSealing() const;
     // See RealmSideFiles::detachedContentPreparation; empty while no library is open. A request adding
     // the entry with the same content, carrying the files, stores the content as it was written.
     using DetachedContentPreparation = RealmManager::DetachedContentPreparation;

@@ -83,6 +83,11 @@ SideFileJournal::SideFileJournal(const QString &contentDirectoryPath, const QStr
 
 void SideFileJournal::setFileWriter(FileWriter writer)
 {
+    if (!writer) {
+        m_writeFile = writeSynced;
+        m_writeStream = writeSyncedStream;
+        return;
+    }
     m_writeFile = std::move(writer);
     m_writeStream = [write = m_writeFile](const QString &path, const FileFiller &fill) {
         QBuffer buffer;

@@ -107,7 +107,8 @@ public:
     bool carryOutRecordedChanges(const NameVisitor &visitName = {});
     bool forgetCarriedOutChanges();
 
-    // Tests inject failing writes here; files written a piece at a time go to it whole.
+    // Tests inject failing writes here; files written a piece at a time go to it whole. An empty
+    // writer brings back the file system's own.
     void setFileWriter(FileWriter writer);
     // Tests inject writes of files written a piece at a time here, to fail before or while they fill;
     // an empty one brings back the library's own.

@@ -199,14 +199,15 @@ QList<std::optional<QByteArray>> SideFileReader::openSealedDataList(const QList<
 
 std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmContent> &content) const
 {
-    if (m_blobPassword.isEmpty())
-        return QStringLiteral("The library holds no password for its text files.");
-    const QString &directory = m_contentDirectoryPath;
-    if (!content || directory.isEmpty()
-        || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
-        return QStringLiteral("The library holds no record of its text file.");
-    const QString path = QDir::toNativeSeparators(QDir(directory).filePath(content->identifier));
-    const Read opened = open(SideFileJournal::Directory::Content, content->identifier);
+    const RealmManager::ContentRead read = detachedContentRead(content).read();
+    if (read.data)
+        return std::nullopt;
+    return read.problem;
+}
+
+std::optional<QString> SideFileReader::contentProblemOf(const QString &filePath, const Read &opened)
+{
+    const QString path = QDir::toNativeSeparators(filePath);
     switch (opened.problem) {
     case Problem::None:
         break;
@@ -222,33 +223,58 @@ std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmC
     return std::nullopt;
 }
 
+RealmManager::DetachedContentRead SideFileReader::detachedContentRead(const std::optional<RealmContent> &content) const
+{
+    using ContentRead = RealmManager::ContentRead;
+    const auto fails = [](const QString &problem) {
+        return RealmManager::DetachedContentRead { 0, [problem] { return ContentRead { std::nullopt, problem }; } };
+    };
+    if (m_blobPassword.isEmpty())
+        return fails(QStringLiteral("The library holds no password for its text files."));
+    if (!content || m_contentDirectoryPath.isEmpty()
+        || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return fails(QStringLiteral("The library holds no record of its text file."));
+    const QString name = content->identifier;
+    const QString path = QDir(m_contentDirectoryPath).filePath(name);
+    // The reader holds copies of the folders and the password alone.
+    return { QFileInfo(path).size(), [reader = *this, name, path] {
+                const Read opened = reader.open(SideFileJournal::Directory::Content, name);
+                if (opened.bytes)
+                    return ContentRead { opened.bytes, QString() };
+                return ContentRead { std::nullopt, contentProblemOf(path, opened).value_or(QString()) };
+            } };
+}
+
 namespace {
 
-// Why the sealed file cannot be read whole, in words for the user; none when it opens with password.
-// A file found whole before is not read again while it is unchanged.
-std::optional<QString> sealedFileProblem(
-    const QString &path, const QString &what, const QString &password, const std::atomic_bool &cancelled)
+using AttachmentFilesFinding = RealmManager::AttachmentFilesFinding;
+
+// Why the sealed file cannot be read whole, in words for the user; no problem when it opens with
+// password. A file found whole or damaged before is not read again while it is unchanged, and one
+// another thread checks now is left for later.
+AttachmentFilesFinding sealedFileFinding(const QString &path, const QString &what, const QString &password,
+    const std::atomic_bool &cancelled, const std::function<void()> &resume)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown);
-        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+            return { QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown) };
+        return { QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString()) };
     }
     const QString damaged = QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
     // Taken before the bytes are read: a change while they are read gives the file another identity.
     const std::optional<WholeFileMemory::Identity> identity = WholeFileMemory::identityOf(file);
     std::optional<WholeFileMemory::Check> turn;
     if (identity) {
-        // Another thread's check of the file is waited for and its finding taken.
-        turn.emplace(path, *identity, cancelled);
+        turn.emplace(path, *identity, resume);
         switch (turn->finding()) {
         case WholeFileMemory::Check::Finding::Whole:
-        case WholeFileMemory::Check::Finding::Cancelled:
-            return std::nullopt;
+            return {};
         case WholeFileMemory::Check::Finding::Damaged:
-            return damaged;
+            return { damaged };
+        case WholeFileMemory::Check::Finding::Later:
+            return { std::nullopt, true };
         case WholeFileMemory::Check::Finding::ToCheck:
             break;
         }
@@ -256,19 +282,19 @@ std::optional<QString> sealedFileProblem(
     switch (EncryptedContainer::isAuthentic(file, password, &cancelled)) {
     case EncryptedContainer::Authenticity::Stopped:
         // Given up: whoever stopped it takes no finding.
-        return std::nullopt;
+        return {};
     case EncryptedContainer::Authenticity::Unreadable:
-        return QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString());
+        return { QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString()) };
     case EncryptedContainer::Authenticity::NotAuthentic:
         if (turn)
             turn->found(false);
-        return damaged;
+        return { damaged };
     case EncryptedContainer::Authenticity::Authentic:
         if (turn)
             turn->found(true);
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
 }
@@ -278,14 +304,15 @@ RealmManager::DetachedAttachmentCheck SideFileReader::detachedAttachmentCheck() 
     const QString &directory = m_attachmentDirectoryPath;
     if (m_blobPassword.isEmpty() || directory.isEmpty())
         return {};
-    return [directory = QDir(directory), password = m_blobPassword](
-               const QString &attachmentIdentifier, const std::atomic_bool &cancelled) -> std::optional<QString> {
+    return [directory = QDir(directory), password = m_blobPassword](const QString &attachmentIdentifier,
+               const std::atomic_bool &cancelled, const std::function<void()> &resume) -> AttachmentFilesFinding {
         if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-            return QStringLiteral("The library holds no file name for it.");
-        if (std::optional<QString> problem = sealedFileProblem(
-                directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password, cancelled))
-            return problem;
-        return sealedFileProblem(directory.filePath(thumbnailName(attachmentIdentifier)),
-            QStringLiteral("thumbnail file"), password, cancelled);
+            return { QStringLiteral("The library holds no file name for it.") };
+        const AttachmentFilesFinding data = sealedFileFinding(
+            directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password, cancelled, resume);
+        if (data.problem || data.later)
+            return data;
+        return sealedFileFinding(directory.filePath(thumbnailName(attachmentIdentifier)),
+            QStringLiteral("thumbnail file"), password, cancelled, resume);
     };
 }

@@ -99,6 +99,9 @@ public:
 
     // Why the text file of the content record cannot be read, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
+    // The text file of the content record, to be read and opened on any thread (RealmManager::
+    // detachedContentRead).
+    RealmManager::DetachedContentRead detachedContentRead(const std::optional<RealmContent> &content) const;
     RealmManager::DetachedAttachmentCheck detachedAttachmentCheck() const;
 
 private:
@@ -106,6 +109,9 @@ private:
     std::optional<Read> openFile(SideFileJournal::Directory directory, const QString &fileName, QFile &file) const;
     // The file's bytes as stored.
     Read readFile(SideFileJournal::Directory directory, const QString &fileName) const;
+    // Why the text file that the content record names did not open as opened says, in words for the
+    // user; none when it did. path: the file's, for the words.
+    static std::optional<QString> contentProblemOf(const QString &path, const Read &opened);
 
     QString m_contentDirectoryPath;
     QString m_attachmentDirectoryPath;

@@ -1,32 +1,39 @@
 // SPDX-License-Identifier: MIT
 #include "store/WholeFileMemory.h"
 
+#include <QCache>
 #include <QFile>
 #include <QHash>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include <sys/stat.h>
 
 struct WholeFileMemory::Check::UnderWay
 {
     Identity identity;
-    bool over = false;
-    std::optional<bool> whole; // none: given up
+    std::vector<std::function<void()>> waiters; // called once it is over
 };
 
 namespace {
 
+// What a check of a file found, and of the file in which state.
+struct Known
+{
+    WholeFileMemory::Identity identity;
+    bool whole = false;
+};
+
 struct Memory
 {
     std::mutex mutex;
-    std::condition_variable checkOver;
     std::condition_variable waitingChanged;
-    QHash<QString, WholeFileMemory::Identity> files;
+    // The cost of each is one: the last ones used are kept.
+    QCache<QString, Known> files { WholeFileMemory::rememberedLimit };
     QHash<QString, std::shared_ptr<WholeFileMemory::Check::UnderWay>> checks;
-    QHash<QString, int> waiting; // checks of each file waiting for another's finding
+    QHash<QString, int> waiting; // checks of each file waiting for another's end
 };
 
 Memory &memory()
@@ -35,8 +42,13 @@ Memory &memory()
     return shared;
 }
 
-// A waiting check looks at its cancel flag this often: the flag is set without a word to anyone.
-constexpr std::chrono::milliseconds CancelPoll(20);
+// What is known of the file in this state; the memory's mutex is held.
+const Known *knownAs(Memory &shared, const QString &path, const WholeFileMemory::Identity &identity)
+{
+    const Known *known = shared.files.object(path);
+    return known && known->identity == identity ? known : nullptr;
+}
+
 }
 
 std::optional<WholeFileMemory::Identity> WholeFileMemory::identityOf(const QFile &file)
@@ -55,50 +67,37 @@ bool WholeFileMemory::isKnownWhole(const QString &path, const Identity &identity
 {
     Memory &shared = memory();
     const std::lock_guard lock(shared.mutex);
-    const auto known = shared.files.constFind(path);
-    return known != shared.files.constEnd() && *known == identity;
+    const Known *known = knownAs(shared, path, identity);
+    return known && known->whole;
 }
 
 void WholeFileMemory::rememberWhole(const QString &path, const Identity &identity)
 {
     Memory &shared = memory();
     const std::lock_guard lock(shared.mutex);
-    shared.files.insert(path, identity);
+    shared.files.insert(path, new Known { identity, true });
 }
 
-WholeFileMemory::Check::Check(const QString &path, const Identity &identity, const std::atomic_bool &cancelled)
+WholeFileMemory::Check::Check(const QString &path, const Identity &identity, std::function<void()> whenOver)
     : m_path(path)
 {
     Memory &shared = memory();
-    std::unique_lock lock(shared.mutex);
-    for (;;) {
-        if (const auto known = shared.files.constFind(path); known != shared.files.constEnd() && *known == identity) {
-            m_finding = Finding::Whole;
-            return;
-        }
-        const std::shared_ptr<UnderWay> other = shared.checks.value(path);
-        if (!other) {
-            m_underWay = std::make_shared<UnderWay>(UnderWay { identity, false, std::nullopt });
-            shared.checks.insert(path, m_underWay);
-            m_finding = Finding::ToCheck;
-            return;
-        }
-        ++shared.waiting[path];
-        shared.waitingChanged.notify_all();
-        while (!other->over && !cancelled)
-            shared.checkOver.wait_for(lock, CancelPoll);
-        if (--shared.waiting[path] == 0)
-            shared.waiting.remove(path);
-        if (!other->over) {
-            m_finding = Finding::Cancelled;
-            return;
-        }
-        if (other->whole && other->identity == identity) {
-            m_finding = *other->whole ? Finding::Whole : Finding::Damaged;
-            return;
-        }
-        // Given up, or a check of the file before it changed: this thread may take it now.
+    const std::lock_guard lock(shared.mutex);
+    if (const Known *known = knownAs(shared, path, identity)) {
+        m_finding = known->whole ? Finding::Whole : Finding::Damaged;
+        return;
     }
+    const std::shared_ptr<UnderWay> other = shared.checks.value(path);
+    if (!other) {
+        m_underWay = std::make_shared<UnderWay>(UnderWay { identity, {} });
+        shared.checks.insert(path, m_underWay);
+        m_finding = Finding::ToCheck;
+        return;
+    }
+    other->waiters.push_back(std::move(whenOver));
+    ++shared.waiting[path];
+    shared.waitingChanged.notify_all();
+    m_finding = Finding::Later;
 }
 
 bool WholeFileMemory::Check::awaitWaiting(const QString &path, int count, std::chrono::milliseconds patience)
@@ -114,9 +113,7 @@ void WholeFileMemory::Check::found(bool whole)
         return;
     Memory &shared = memory();
     const std::lock_guard lock(shared.mutex);
-    m_underWay->whole = whole;
-    if (whole)
-        shared.files.insert(m_path, m_underWay->identity);
+    shared.files.insert(m_path, new Known { m_underWay->identity, whole });
 }
 
 WholeFileMemory::Check::~Check()
@@ -124,11 +121,18 @@ WholeFileMemory::Check::~Check()
     if (!m_underWay)
         return;
     Memory &shared = memory();
+    std::vector<std::function<void()>> waiters;
     {
         const std::lock_guard lock(shared.mutex);
-        m_underWay->over = true;
         if (shared.checks.value(m_path) == m_underWay)
             shared.checks.remove(m_path);
+        waiters.swap(m_underWay->waiters);
+        if (!waiters.empty() && (shared.waiting[m_path] -= int(waiters.size())) <= 0)
+            shared.waiting.remove(m_path);
     }
-    shared.checkOver.notify_all();
+    // Outside the lock: a waiter may make its Check at once.
+    for (const std::function<void()> &waiter : waiters) {
+        if (waiter)
+            waiter();
+    }
 }

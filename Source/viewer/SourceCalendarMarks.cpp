@@ -3,7 +3,6 @@
 
 #include "platform/Clock.h"
 #include "shared/StandardColors.h"
-#include "shared/StartOfDay.h"
 #include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "viewer/MiniCalendarView.h"
@@ -58,20 +57,6 @@ void SourceCalendarMarks::entriesChanged()
 {
     if (m_journal)
         requestRead();
-}
-
-void SourceCalendarMarks::entryAdded(const QDateTime &dateAssigned, bool favorite)
-{
-    if (m_readDue)
-        return;
-    if (m_reading) {
-        // The read under way may have missed it.
-        requestRead();
-        return;
-    }
-    // A plain entry never hides a day's favourite.
-    bool &marked = m_days[startOfDay(dateAssigned)];
-    marked = marked || favorite;
 }
 
 void SourceCalendarMarks::requestRead()

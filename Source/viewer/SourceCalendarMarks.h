@@ -43,8 +43,6 @@ public:
     void journalSelected(const std::optional<QString> &journal);
     // Entries changed: the days are read again.
     void entriesChanged();
-    // A new entry of the shown journal marks its day without a read, unless one is due anyway.
-    void entryAdded(const QDateTime &dateAssigned, bool favorite);
 
 private:
     void requestRead();

@@ -44,6 +44,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -445,30 +446,29 @@ void SourceViewController::folderDeletedObserver(const Notification &notificatio
 
 void SourceViewController::notesAddedObserver(const Notification &notification)
 {
-    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::noteIdentifiers());
-    if (value.typeId() != QMetaType::QStringList)
+    const std::optional<QStringList> identifiers = NoteManagerNotifications::noteIdentifiersOf(notification);
+    if (!identifiers)
         return;
     // Only entries of the journal shown mark their day (for All Journals, every entry outside the
     // Trash).
     const std::optional<QString> shown = selectedFolderIdentifier();
+    if (!shown)
+        return;
     // The type as the sidebar holds it: it never changes, and asking the store could fail.
-    const Folder *shownFolder = shown ? m_model->heldFolder(*shown) : nullptr;
+    const Folder *shownFolder = m_model->heldFolder(*shown);
     const bool showsAll = shownFolder && shownFolder->type == FolderType::All;
-    for (const QString &identifier : value.toStringList()) {
-        std::optional<Note> note;
-        if (shown && !m_store.entries().readNote(identifier, note)) {
-            // Its day is read again with the others.
-            m_marks->entriesChanged();
-            continue;
-        }
-        if (!note)
-            continue;
-        const bool belongs
-            = showsAll ? !m_store.journals().isTrashFolder(note->folderIdentifier) : note->folderIdentifier == *shown;
-        if (belongs)
-            m_marks->entryAdded(note->dateAssigned, note->favorite);
+    // Their journals alone, which are stored ahead of their texts; the days are read again on the
+    // worker, from the journals' index.
+    const std::optional<QList<Note>> added
+        = m_store.entries().notesWithIdentifiers(*identifiers, EntryReads::NoteFields::Journal);
+    const std::optional<QString> trash = showsAll ? m_store.journals().trashFolderIdentifier() : std::nullopt;
+    const bool marks = !added || std::any_of(added->cbegin(), added->cend(), [&](const Note &note) {
+        return showsAll ? note.folderIdentifier != trash : note.folderIdentifier == *shown;
+    });
+    if (marks) {
+        m_marks->entriesChanged();
+        m_miniCalendarView->update();
     }
-    m_miniCalendarView->update();
 }
 
 void SourceViewController::notesUpdatedObserver(const Notification &)

@@ -16,11 +16,15 @@
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "store/SideFileJournal.h"
+#include "store/WholeFileMemory.h"
 #include "support/AccessibleNames.h"
 #include "support/BytesRead.h"
 #include "support/EditorFixture.h"
+#include "support/PeakMemory.h"
+#include "support/TimerTurns.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -38,6 +42,9 @@
 #include <QtEndian>
 
 #include <atomic>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace TestSupport;
 
@@ -283,6 +290,8 @@ private Q_SLOTS:
             writeFile(m_files, "notes.png", "not a picture at all"),
             writeFile(m_files, "two.jpg", rotatedJpeg(64, 32)),
             writeFile(m_files, "<b>three<i>.gif", solidGif(30, 30, Qt::blue)),
+            // A header that names a picture, and a body cut short: sealed, then found to be none.
+            writeFile(m_files, "cut.png", encoded(filled(600, 400, Qt::green), "png").left(60)),
         };
         Windowed windowed(m_world->services());
         NoteViewController &editor = *windowed.editor;
@@ -290,13 +299,19 @@ private Q_SLOTS:
         QCOMPARE(editor.stripHeight(), 0);
         QCOMPARE(editor.collectionView()->itemSize(), QSize(0, 0));
 
+        const QDir attachments(*m_world->store.attachmentDirectoryPath());
+        const auto temporaries
+            = [&] { return attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files); };
+        const qsizetype temporariesBefore = temporaries().size();
         Alert::Script script;
         script.answer(Alert::FirstButton);
         QVERIFY(windowed.add(paths));
         QTRY_COMPARE(script.pendingAnswers(), 0);
-        QVERIFY2(script.records().first().informativeText.endsWith("\n\nnotes.png"),
+        QVERIFY2(script.records().first().informativeText.endsWith("\n\nnotes.png\ncut.png"),
             qPrintable(script.records().first().informativeText));
         QCOMPARE(filenames(editor), QStringList({ "one.png", "two.jpg", "<b>three<i>.gif" }));
+        // Two sealed files for each picture taken, none for the others.
+        QCOMPARE(temporaries().size(), temporariesBefore + 6);
         for (const Paperclip &paperclip : editor.currentPaperclips()) {
             QCOMPARE(paperclip.status, PaperclipStatus::New);
             QVERIFY(paperclip.identifier.startsWith("Attachment-"));
@@ -589,6 +604,43 @@ private Q_SLOTS:
         QCOMPARE(m_world->store.entries().attachments(saved->identifier)->size(), 2);
     }
 
+    // Pictures kept for such an entry stay as their files are, under second names: none is read whole
+    // on the window's thread, and the new entry stores them unchanged.
+    void anEntryThatBecomesNewReadsNoPictureWhole()
+    {
+        const qint64 size = 32 * 1024 * 1024;
+        const QString large = addEntryWithPicture(size);
+        QVERIFY(!large.isEmpty());
+        const QByteArray picture
+            = *m_world->store.entries().attachmentData(m_world->store.entries().attachments(large)->value(0));
+        SaveRequest toTrash;
+        toTrash.moveNotes({ large }, HardcodedFolderIdentifiers::trash());
+        QVERIFY(m_world->store.executeSaveRequest(toTrash));
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(large);
+        QVERIFY(turnEventLoopUntil([&] { return !editor.isFillingAttachmentStrip(); }));
+        QTextCursor(editor.contentTextView()->document()).insertText(QStringLiteral("Edited. "));
+
+        const qint64 before = BytesRead::byThread();
+        SaveRequest empty;
+        empty.emptyTrash();
+        QVERIFY(m_world->store.executeSaveRequest(empty));
+        m_world->store.realmManager()->waitForSideFileRemovals();
+        const qint64 read = BytesRead::byThread() - before;
+        QVERIFY(!editor.representedNoteIdentifier());
+        QCOMPARE(editor.currentPaperclips().count(), 1);
+        QVERIFY2(read < size / 4, qPrintable(QString::number(read)));
+
+        const std::optional<Note> saved = editor.saveRepresentedNote();
+        QVERIFY(saved);
+        const QStringList stored = *m_world->store.entries().attachments(saved->identifier);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(m_world->store.entries().attachmentData(stored.first()) == picture);
+        const QDir attachments(*m_world->store.attachmentDirectoryPath());
+        QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
+    }
+
     // No descriptor stays open for each attachment of the shown entry (an entry of thousands of
     // pictures would run out of them); the pictures' files are still held: deleted elsewhere, they are
     // kept under a temporary name until the editor shows another entry.
@@ -670,7 +722,7 @@ private Q_SLOTS:
         };
         std::atomic_bool writing = false;
         QSemaphore turned;
-        const auto restoreWriter = qScopeGuard([&] { m_world->store.realmManager()->setSideFileWriter(plainWriter); });
+        const auto restoreWriter = qScopeGuard([&] { m_world->store.realmManager()->setSideFileWriter({}); });
         m_world->store.realmManager()->setSideFileWriter([&](const QString &path, const QByteArray &bytes) {
             if (bytes.size() > large.size()) {
                 // Released by a turn of the window's event loop: a save that stops it never ends.
@@ -713,6 +765,146 @@ private Q_SLOTS:
         }
         const QDir attachments(*m_world->store.attachmentDirectoryPath());
         QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
+    }
+
+    // A large picture is sealed into the library from its file a piece at a time as it is attached,
+    // and its save stores that sealed file under a second name: neither makes a buffer of the
+    // picture's size, nor holds the window's thread long. A save that fails leaves it for the next.
+    void aLargePictureIsAttachedAndSavedInBoundedMemory()
+    {
+        if (TestSupport::addressSanitizer)
+            QSKIP("AddressSanitizer's own memory hides the bound");
+        const qint64 size = 96 * 1024 * 1024;
+        // A picture followed by bytes that viewers pass over, as a camera's motion photo carries its film.
+        QByteArray bytes = encoded(filled(900, 600, Qt::green), "png");
+        const qsizetype picture = bytes.size();
+        bytes.resize(size);
+        for (qsizetype i = picture; i < size; ++i)
+            bytes[i] = char(i * 7 + i / 4096);
+        const QString path = writeFile(m_files, "motion.png", bytes);
+        QVERIFY(!path.isEmpty());
+        const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        bytes = QByteArray();
+
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Motion.");
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        bool added = false;
+        TimerTurns::Turned turned;
+        const qint64 attachMemory
+            = PeakMemory::growth([&] { turned = TimerTurns::during([&] { added = windowed.add({ path }); }); });
+        QVERIFY(added);
+        QCOMPARE(filenames(editor), QStringList { "motion.png" });
+        QVERIFY(!editor.currentPaperclips().paperclip(0)->data);
+        QVERIFY2(attachMemory >= 0 && attachMemory < size / 3, qPrintable(QString::number(attachMemory)));
+        QVERIFY2(turned.longestStepNs < TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms").arg(turned.longestStepNs / 1e6)));
+
+        m_world->store.refuseSaves = true;
+        QVERIFY(!editor.saveRepresentedNote());
+        m_world->store.refuseSaves = false;
+        bool saved = false;
+        const qint64 saveMemory = PeakMemory::growth([&] { saved = editor.saveRepresentedNote().has_value(); });
+        QVERIFY(saved);
+        QVERIFY2(saveMemory >= 0 && saveMemory < size / 3, qPrintable(QString::number(saveMemory)));
+        const QStringList stored = *m_world->store.entries().attachments(identifier);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(QCryptographicHash::hash(
+                     *m_world->store.entries().attachmentData(stored.first()), QCryptographicHash::Sha256),
+            digest);
+        QVERIFY(!QImage::fromData(*m_world->store.entries().attachmentThumbnailData(stored.first()), "jpeg").isNull());
+        const QDir attachments(*m_world->store.attachmentDirectoryPath());
+        QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
+    }
+
+    void attachingToldAsWhatItIs_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a file gone") << "gone"
+                                     << "These files could not be read:\n\ngone.png (No such file or directory)";
+        QTest::newRow("a disk that fills") << "full"
+                                           << "These files could not be written into the library:\n\nfull.png (File "
+                                              "too large)";
+    }
+    // A file that cannot be read and one the library's disk has no room for are each told as what
+    // they are, with the system's words; nothing of them is attached or left behind.
+    void attachingToldAsWhatItIs()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, told);
+        QByteArray bytes = encoded(filled(60, 40, Qt::red), "png");
+        bytes.append(QByteArray(4 * 1024 * 1024, 'f'));
+        const QString path = writeFile(m_files, failure + ".png", bytes);
+        QVERIFY(!path.isEmpty());
+        if (failure == "gone")
+            QVERIFY(QFile::remove(path));
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Failing."));
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        // A file may grow no larger than a megabyte: a real write fails part-way, as on a full disk.
+        rlimit limit {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit before = limit;
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+        if (failure == "full") {
+            std::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 1024 * 1024;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        QVERIFY(windowed.add({ path }));
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("Some files could not be attached."));
+        QCOMPARE(script.records().first().informativeText, told);
+        QCOMPARE(editor.currentPaperclips().count(), 0);
+        QVERIFY(!editor.dirty());
+        const QDir attachments(*m_world->store.attachmentDirectoryPath());
+        QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
+    }
+
+    // Editors whose check of a picture waits for another one's hold no thread meanwhile: the pool's
+    // threads stay free for thumbnails and every other worker. They take its finding once it is over.
+    void aCheckThatWaitsHoldsNoThread()
+    {
+        const QString large = addEntryWithPicture(1024);
+        QVERIFY(!large.isEmpty());
+        const QString file
+            = *m_world->store.attachmentDirectoryPath() + '/' + m_world->store.entries().attachments(large)->value(0);
+        QFile held(file);
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        const std::optional<WholeFileMemory::Identity> identity = WholeFileMemory::identityOf(held);
+        QVERIFY(identity);
+        // A check of the picture under way elsewhere, which the test ends.
+        auto underWay = std::make_unique<WholeFileMemory::Check>(file, *identity, [] { });
+        QCOMPARE(underWay->finding(), WholeFileMemory::Check::Finding::ToCheck);
+        constexpr int Editors = 3;
+        std::vector<std::unique_ptr<Windowed>> windows;
+        for (int i = 0; i < Editors; ++i) {
+            windows.push_back(std::make_unique<Windowed>(m_world->services()));
+            NoteViewController *editor = windows.back()->editor;
+            editor->specifyRepresentedNoteIdentifier(large);
+            QVERIFY(turnEventLoopUntil([editor] { return !editor->isFillingAttachmentStrip(); }));
+            QVERIFY(editor->isCheckingAttachments());
+        }
+        Clock::shared().advance(NoteViewController::StripConstants::checkDelay);
+        QVERIFY2(WholeFileMemory::Check::awaitWaiting(file, Editors, std::chrono::milliseconds(WorkerPatience)),
+            "the checks did not come to the picture");
+        QVERIFY2(QThreadPool::globalInstance()->waitForDone(WorkerPatience), "a check that waits holds a thread");
+        for (const auto &windowed : windows)
+            QVERIFY(windowed->editor->isCheckingAttachments());
+
+        underWay->found(true);
+        underWay.reset();
+        for (const auto &windowed : windows) {
+            QVERIFY(waitForAttachments(*windowed->editor));
+            QVERIFY(!windowed->editor->attachmentNotice()->isVisibleTo(windowed->editor));
+        }
     }
 
     // Files read for one entry are not given to the next one shown meanwhile.

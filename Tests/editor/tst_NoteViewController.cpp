@@ -13,7 +13,6 @@
 #include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
-#include "store/JournalReads.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/Settings.h"
@@ -108,12 +107,6 @@ class tst_NoteViewController : public QObject
     std::unique_ptr<NoteViewController> makeEditor()
     {
         return std::make_unique<NoteViewController>(m_world->services());
-    }
-
-    QString contentFilePath(const QString &noteIdentifier) const
-    {
-        const auto content = m_world->store.realmManager()->records().realmContent(noteIdentifier);
-        return content ? *m_world->store.contentDirectoryPath() + '/' + content->identifier : QString();
     }
 
 private Q_SLOTS:
@@ -528,25 +521,8 @@ private Q_SLOTS:
         const QString tag = m_world->addTag("holiday");
         const QString shown = m_world->addEntry(Unfiled, "Text of the entry shown before.");
         const QString broken = m_world->addEntry(Unfiled, "Broken entry.", 2, { tag });
-        const QString path = contentFilePath(broken);
-        QFile file(path);
-        if (fault == "flip") {
-            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(60));
-            char byte = 0;
-            QVERIFY(file.getChar(&byte) && file.seek(60) && file.putChar(char(byte ^ 1)));
-            file.close();
-        } else if (fault == "missing") {
-            QVERIFY(QFile::remove(path));
-        } else if (fault == "unreadable") {
-            // Root reads any file: a folder in the file's place cannot be read by anyone.
-            QVERIFY(QFile::remove(path) && QDir().mkdir(path));
-        } else {
-            const auto sealed = EncryptedContainer::seal(
-                "not rich text", *m_world->store.journals().setting(Settings::blobPassword()));
-            QVERIFY(sealed && file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(*sealed);
-            file.close();
-        }
+        const QString path = m_world->contentFilePath(broken);
+        QVERIFY(m_world->spoilTextFile(broken, fault));
         const QByteArray bytesBefore = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
         const qsizetype entriesBefore = m_world->store.entries().allNotes()->size();
         const Note storedBefore = *m_world->store.entries().note(broken);

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: MIT
+#include "list/InterfaceNote.h"
+#include "list/ListRowLoader.h"
 #include "list/ListViewController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/widgets/Alert.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/NoteManagerNotifications.h"
+#include "store/NoteManagerUserInfoKeys.h"
+#include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <unistd.h>
@@ -135,6 +143,67 @@ private Q_SLOTS:
         list.show();
         QTest::qWait(0);
         QCOMPARE(alerts.records().size(), 1);
+    }
+
+    // The rows of entries with long search texts are read and made on a worker, and join the list
+    // when they come, as the entries are then: one moved meanwhile in its new journal, one deleted
+    // meanwhile never. Short ones get their rows at once.
+    void rowsOfLongTextsComeFromAWorker()
+    {
+        JournalLibrary library;
+        QVERIFY(library.isOpen());
+        const QString elsewhere = library.addFolder(QStringLiteral("Elsewhere"));
+        const qint64 longBytes = ListRowLoader::longSearchTextBytes();
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        QSemaphore held;
+        const auto restore = qScopeGuard([&] {
+            ListRowLoader::setLongSearchTextBytes(longBytes);
+            held.release();
+            pool.waitForDone();
+            pool.setMaxThreadCount(threads);
+        });
+        ListRowLoader::setLongSearchTextBytes(16);
+        ListViewController list(library.store());
+        list.setRepresentedFolderIdentifier(HardcodedFolderIdentifiers::all());
+        list.updateFilterPredicateForFolderWithIdentifier(HardcodedFolderIdentifiers::all(), true);
+        const auto rowOf = [&list](const QString &identifier) -> InterfaceNotePointer {
+            for (const InterfaceNotePointer &row : list.arrangedObjects()) {
+                if (row->identifier() == identifier)
+                    return row;
+            }
+            return nullptr;
+        };
+        // The worker waits behind a task that holds the pool's one thread.
+        pool.setMaxThreadCount(1);
+        pool.start([&held] { held.acquire(); });
+        const QDateTime day(QDate(2016, 5, 1), QTime(12, 0), Qt::UTC);
+        const QString unfiled = HardcodedFolderIdentifiers::unfiled();
+        const QStringList added = library.addEntries({ { unfiled, QStringLiteral("short"), QStringLiteral("short"), day },
+            { unfiled, QStringLiteral("moved"), QStringLiteral("a text of well over sixteen bytes"), day },
+            { unfiled, QStringLiteral("deleted"), QStringLiteral("another text well over sixteen bytes"), day } });
+        QCOMPARE(added.size(), 3);
+        // Written straight to the file: the store's word of them as it gives it.
+        NotificationCenter::defaultCenter().post(
+            NoteManagerNotifications::notesAdded(), nullptr, { { NoteManagerUserInfoKeys::noteIdentifiers(), added } });
+        QVERIFY(rowOf(added[0]));
+        QVERIFY(!rowOf(added[1]));
+        QVERIFY(!rowOf(added[2]));
+        SaveRequest changes;
+        changes.moveNotes({ added[1] }, elsewhere);
+        changes.moveNotes({ added[2] }, HardcodedFolderIdentifiers::trash());
+        changes.emptyTrash();
+        QVERIFY(library.store().executeSaveRequest(changes));
+
+        held.release();
+        pool.waitForDone();
+        QCoreApplication::sendPostedEvents();
+        const InterfaceNotePointer moved = rowOf(added[1]);
+        QVERIFY(moved);
+        QCOMPARE(moved->folderIdentifier(), elsewhere);
+        QCOMPARE(moved->searchable(), QStringLiteral("a text of well over sixteen bytes"));
+        QVERIFY(!rowOf(added[2]));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 2);
     }
 };
 

@@ -559,6 +559,32 @@ private Q_SLOTS:
         QVERIFY(partial.title.isEmpty());
     }
 
+    // The size of a text or of data comes from its row's header, whatever its length; a row without
+    // one (none there, null data, a number) answers -1.
+    void valueSizesComeWithoutTheValues()
+    {
+        auto db = openNew();
+        store(*db, { book("b1", ""), book("b2", "abc"), book("b3", QString(3'000'000, QChar(0xe9))) });
+        QList<qint64> rows;
+        for (const Book &stored : db->objects<Book>().only({ "identifier" }).toList())
+            rows << stored.rowId();
+        rows << rows.last() + 100;
+        QCOMPARE(db->valueSizes<Book>(rows, "title").value_or(QList<qint64>()),
+            (QList<qint64> { 0, 3, 6'000'000, -1 }));
+        QCOMPARE(db->valueSizes<Book>(rows, "pages").value_or(QList<qint64>()), (QList<qint64> { -1, -1, -1, -1 }));
+        QVERIFY(!db->valueSizes<Book>(rows, "nothing"));
+        QCOMPARE(db->lastError().code, int(DatabaseError::UnknownProperty));
+
+        QVERIFY(db->beginWrite());
+        Parcel empty;
+        Parcel full;
+        full.payload = QByteArray(5000, 'x');
+        QVERIFY(db->add(empty) && db->add(full));
+        QVERIFY(db->commitWrite());
+        QCOMPARE(db->valueSizes<Parcel>({ empty.rowId(), full.rowId() }, "payload").value_or(QList<qint64>()),
+            (QList<qint64> { -1, 5000 }));
+    }
+
     void rowIdSlicesCoverTheTableOnce()
     {
         auto db = openNew();

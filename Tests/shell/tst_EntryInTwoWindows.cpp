@@ -2,6 +2,7 @@
 // One entry open in a viewer and in a window of its own, while the library refuses to store entries
 // (a full disk): no line typed in either window is lost when the other stores, moves, copies or
 // trashes the entry.
+#include "editor/NoteTextContent.h"
 #include "editor/NoteViewController.h"
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
@@ -17,12 +18,17 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/Note.h"
 #include "store/NoteManager.h"
+#include "support/EditorFixture.h"
 #include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
 #include "viewer/WindowController.h"
 
 #include <QAction>
+#include <QFile>
+#include <QImage>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -209,6 +215,48 @@ private Q_SLOTS:
         QCOMPARE(entriesIn(scene.run.store, scene.journal), QStringList { scene.entry });
     }
 
+    // A picture attached in the entry window stays with its line while the library refuses them, and
+    // the viewer stores the entry meanwhile: the window's retry adds both as a new entry, the picture
+    // as its file was, and the viewer's entry gets none of it.
+    void aPictureAttachedInARefusedWindowIsKept()
+    {
+        Scene scene(QStringLiteral("Pictured"));
+        QVERIFY(scene.isOpen());
+        QTemporaryDir files;
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString path = files.filePath(QStringLiteral("blue.png"));
+        QVERIFY(image.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray picture = file.readAll();
+
+        scene.run.store.refuseEntrySaves = true;
+        QSignalSpy read(scene.inWindow, &NoteViewController::attachmentsRead);
+        scene.inWindow->addAttachmentFiles({ path });
+        QVERIFY(read.wait(Patience));
+        QCOMPARE(scene.inWindow->currentPaperclips().count(), 1);
+        type(*scene.inWindow, "Pictured line. ");
+        saveCommand(*scene.inWindow);
+        QVERIFY(scene.inWindow->dirty());
+
+        scene.run.store.refuseEntrySaves = false;
+        type(*scene.inViewer, "Viewer line. ");
+        saveCommand(*scene.inViewer);
+        QVERIFY(!scene.inViewer->dirty());
+        Clock::shared().advance(AutosaveLimits::interval * 1000);
+        QVERIFY(!scene.inWindow->dirty());
+        const std::optional<QString> added = scene.inWindow->representedNoteIdentifier();
+        QVERIFY(added && *added != scene.entry);
+        QCOMPARE(storedText(scene.run.store, *added), "Pictured line. " + Shared);
+        const std::optional<QStringList> stored = scene.run.store.entries().attachments(*added);
+        QVERIFY(stored && stored->size() == 1);
+        QVERIFY(scene.run.store.entries().attachmentData(stored->first()) == picture);
+        QCOMPARE(storedText(scene.run.store, scene.entry), "Viewer line. " + Shared);
+        QCOMPARE(scene.run.store.entries().attachments(scene.entry), std::optional(QStringList()));
+        QCOMPARE(messages(scene.alerts).count(KeptMessage), 1);
+    }
+
     void editsKeptWhileTheOtherWindowActs_data()
     {
         QTest::addColumn<QString>("act");
@@ -257,6 +305,78 @@ private Q_SLOTS:
             QCOMPARE(copies.size(), 1);
             QCOMPARE(storedText(scene.run.store, copies.first()), Shared);
         }
+    }
+
+    void aLongEntryStoredElsewhereIsLookedAtOnAWorker_data()
+    {
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<bool>("savedAtOnce");
+        QTest::newRow("favourite here, a line there") << "favourite" << "line" << false;
+        QTest::newRow("a line here, a line there") << "line" << "line" << false;
+        QTest::newRow("a line here, a line there, saved while looked at") << "line" << "line" << true;
+        QTest::newRow("favourite here, a line there, saved while looked at") << "favourite" << "line" << true;
+        QTest::newRow("a line here, the favourite mark there") << "line" << "favourite" << false;
+    }
+    // As above with an entry long enough to be read on a worker: the viewer holding a refused edit
+    // looks at what the entry window stored away from the window's thread, keeping its text and the
+    // keys typed meanwhile, and stays edited. Another text is taken where nothing was typed here, and
+    // otherwise kept and stored beside it; the same text lets this window's edits go into the entry.
+    void aLongEntryStoredElsewhereIsLookedAtOnAWorker()
+    {
+        QFETCH(QString, here);
+        QFETCH(QString, there);
+        QFETCH(bool, savedAtOnce);
+        const qint64 longBytes = NoteTextContent::longTextBytes();
+        NoteTextContent::setLongTextBytes(0);
+        const auto restore = qScopeGuard([longBytes] { NoteTextContent::setLongTextBytes(longBytes); });
+        Scene scene(QStringLiteral("Long"));
+        QVERIFY(scene.isOpen());
+        NoteViewController &viewer = *scene.inViewer;
+        NoteViewController &window = *scene.inWindow;
+        QVERIFY(TestSupport::turnEventLoopUntil([&] { return !viewer.isLoadingText() && !window.isLoadingText(); }));
+        QCOMPARE(shownText(viewer), Shared);
+
+        scene.run.store.refuseEntrySaves = true;
+        if (here == "favourite")
+            viewer.favoriteButton()->click();
+        else
+            type(viewer, "Mine. ");
+        saveCommand(viewer);
+        QVERIFY(viewer.dirty());
+        const QString kept = shownText(viewer);
+        scene.run.store.refuseEntrySaves = false;
+        if (there == "favourite")
+            window.favoriteButton()->click();
+        else
+            type(window, "Theirs. ");
+        saveCommand(window);
+        QVERIFY(!window.dirty());
+        const QString theirs = shownText(window);
+        QVERIFY(viewer.isLoadingText());
+        QCOMPARE(shownText(viewer), kept);
+        // Saved at once, with no key typed meanwhile, the edits wait for the look.
+        const QString held = savedAtOnce ? QString() : QStringLiteral("Held ");
+        QTest::keyClicks(viewer.contentTextView(), held);
+        if (!savedAtOnce) {
+            QVERIFY(TestSupport::turnEventLoopUntil([&] { return !viewer.isLoadingText(); }));
+            QVERIFY(viewer.dirty());
+        }
+
+        saveCommand(viewer);
+        QVERIFY(!viewer.isLoadingText());
+        QVERIFY(!viewer.dirty());
+        const QString mine = shownText(viewer);
+        QVERIFY2(mine.contains(held) && QString(mine).remove(held) == (here == "favourite" ? theirs : kept),
+            qPrintable(shownText(viewer)));
+        const std::optional<QString> saved = viewer.representedNoteIdentifier();
+        QVERIFY(saved);
+        QCOMPARE(storedText(scene.run.store, *saved), shownText(viewer));
+        const bool apart = here == "line" && there == "line";
+        QCOMPARE(*saved != scene.entry, apart);
+        QCOMPARE(messages(scene.alerts).contains(KeptMessage), apart);
+        QCOMPARE(storedText(scene.run.store, scene.entry), apart ? theirs : shownText(viewer));
+        QCOMPARE(entriesIn(scene.run.store, scene.journal).size(), apart ? 2 : 1);
     }
 
 private:

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstring>
+
 using EncryptedContainer::Authenticity;
 using EncryptedContainer::OpenFailure;
 
@@ -99,6 +101,31 @@ QByteArray opensslAes(bool decrypt, const QByteArray &key, const QByteArray &iv,
     return openssl(arguments, data);
 }
 
+// A source that gives only so many bytes, then fails, as a failing disk does.
+class FailingSource : public QIODevice
+{
+public:
+    explicit FailingSource(qint64 failsAfter)
+        : m_left(failsAfter)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_left <= 0)
+            return -1;
+        const qint64 count = std::min(maxSize, m_left);
+        std::memset(data, 'd', size_t(count));
+        m_left -= count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_left;
+};
 }
 
 class tst_EncryptedContainer : public QObject
@@ -380,6 +407,20 @@ private Q_SLOTS:
         QCOMPARE(
             opensslAes(true, encryptionKey, streamed.mid(18, 16), streamed.mid(34, streamed.size() - 66)), plaintext);
 
+        // Sealed from a device a piece at a time: the same format, which openssl opens too.
+        QBuffer plain(&plaintext);
+        plain.open(QIODevice::ReadOnly);
+        QByteArray fromDevice;
+        QBuffer deviceOut(&fromDevice);
+        deviceOut.open(QIODevice::WriteOnly);
+        QCOMPARE(EncryptedContainer::sealFrom(plain, length, password, deviceOut),
+            EncryptedContainer::WriteOutcome::Written);
+        QCOMPARE(fromDevice.size(), streamed.size());
+        QCOMPARE(opensslAes(true, opensslKey(password, fromDevice.mid(2, 8)), fromDevice.mid(18, 16),
+                     fromDevice.mid(34, fromDevice.size() - 66)),
+            plaintext);
+        QCOMPARE(EncryptedContainer::open(fromDevice, password).plaintext, std::optional(plaintext));
+
         // Resealed from a container seal() made: another container of the same plaintext.
         QByteArray container = sealed(plaintext);
         QBuffer source(&container);
@@ -419,6 +460,14 @@ private Q_SLOTS:
             EncryptedContainer::sealTo(plaintext, password, sealing), EncryptedContainer::WriteOutcome::WriteFailed);
         QCOMPARE(sealing.taken(), room);
         QCOMPARE(sealing.errorString(), QStringLiteral("No space left on device"));
+
+        QByteArray bytes = plaintext;
+        QBuffer plain(&bytes);
+        plain.open(QIODevice::ReadOnly);
+        FillingDevice sealingFrom(room);
+        QCOMPARE(EncryptedContainer::sealFrom(plain, bytes.size(), password, sealingFrom),
+            EncryptedContainer::WriteOutcome::WriteFailed);
+        QCOMPARE(sealingFrom.taken(), room);
 
         QByteArray container = sealed(plaintext);
         QBuffer source(&container);
@@ -538,6 +587,36 @@ private Q_SLOTS:
         QBuffer copy(&resealed);
         copy.open(QIODevice::WriteOnly);
         QCOMPARE(int(EncryptedContainer::reseal(source, with, copy).source), authenticity);
+    }
+
+    // A seal from a device tells a source that fails or ends early, and a stop, from a sealing that
+    // is done; the writes that fail are above.
+    void sealingFromADeviceTellsWhatFailed_data()
+    {
+        using EncryptedContainer::WriteOutcome;
+        const qint64 length = PlaintextLength;
+        QTest::addColumn<qint64>("sourceBytes");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("sealing");
+        QTest::newRow("whole") << length << false << int(WriteOutcome::Written);
+        QTest::newRow("the source fails part-way") << length / 2 << false << int(WriteOutcome::Stopped);
+        QTest::newRow("the source fails at once") << qint64(0) << false << int(WriteOutcome::Stopped);
+        QTest::newRow("stopped") << length << true << int(WriteOutcome::Stopped);
+    }
+    void sealingFromADeviceTellsWhatFailed()
+    {
+        QFETCH(qint64, sourceBytes);
+        QFETCH(bool, stopped);
+        QFETCH(int, sealing);
+        const qint64 length = PlaintextLength;
+        FailingSource source(sourceBytes);
+        FillingDevice out(2 * length);
+        QCOMPARE(int(EncryptedContainer::sealFrom(source, length, password, out, [stopped] { return stopped; })),
+            sealing);
+        if (sealing == int(EncryptedContainer::WriteOutcome::Written))
+            QCOMPARE(out.taken(), sealed(QByteArray(length, 'd')).size());
+        else
+            QVERIFY(out.taken() < length);
     }
 
     // The streamed reader's fuzz target: its seeds, at the edges of the pieces a source is read in,

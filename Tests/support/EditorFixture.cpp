@@ -5,17 +5,22 @@
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "shared/EntryText.h"
+#include "store/EncryptedContainer.h"
 #include "store/EntryReads.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "store/SaveTransaction.h"
+#include "store/Settings.h"
 #include "store/Tag.h"
 #include "weather/Main.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -195,6 +200,33 @@ QString EditorWorld::addTag(const QString &name)
     SaveRequest request;
     request.addTag(tag);
     return store.executeSaveRequest(request) ? tag.identifier : QString();
+}
+
+QString EditorWorld::contentFilePath(const QString &noteIdentifier) const
+{
+    const RealmManager *realm = store.realmManager();
+    const std::optional<RealmContent> content = realm ? realm->records().realmContent(noteIdentifier) : std::nullopt;
+    return content ? realm->contentDirectoryPath() + '/' + content->identifier : QString();
+}
+
+bool EditorWorld::spoilTextFile(const QString &noteIdentifier, const QString &fault, qsizetype garbageBytes) const
+{
+    const QString path = contentFilePath(noteIdentifier);
+    QFile file(path);
+    if (fault == QLatin1String("flip")) {
+        char byte = 0;
+        return file.open(QIODevice::ReadWrite) && file.seek(60) && file.getChar(&byte) && file.seek(60)
+            && file.putChar(char(byte ^ 1));
+    }
+    if (fault == QLatin1String("missing"))
+        return QFile::remove(path);
+    if (fault == QLatin1String("unreadable"))
+        return QFile::remove(path) && QDir().mkdir(path);
+    const std::optional<QString> password = store.journals().setting(Settings::blobPassword());
+    const std::optional<QByteArray> sealed = password
+        ? EncryptedContainer::seal(QByteArray("not rich text").leftJustified(garbageBytes, ' '), *password)
+        : std::nullopt;
+    return sealed && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(*sealed) == sealed->size();
 }
 
 std::optional<QString> EditorWorld::storedText(const QString &noteIdentifier) const

@@ -80,6 +80,12 @@ public:
     QString addTag(const QString &name);
     // The plain text of the stored entry; none when it cannot be read.
     std::optional<QString> storedText(const QString &noteIdentifier) const;
+    // The path of the entry's text file; empty when it has none.
+    QString contentFilePath(const QString &noteIdentifier) const;
+    // Spoils the entry's text file: "flip" flips a bit of it, "missing" removes it, "unreadable" puts
+    // a folder in its place (root reads any file), "garbage" seals other bytes than rich text in it,
+    // at least garbageBytes of them. False when that failed.
+    bool spoilTextFile(const QString &noteIdentifier, const QString &fault, qsizetype garbageBytes = 0) const;
 
 private:
     bool m_ready = false;

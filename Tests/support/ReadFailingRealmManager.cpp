@@ -27,10 +27,11 @@ std::optional<QList<RealmFolder>> ReadFailingRealmManager::childRealmFolders(
     return fails(Read::ChildFolders) ? std::nullopt : RealmManager::childRealmFolders(parent, descriptors);
 }
 
-bool ReadFailingRealmManager::readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
+bool ReadFailingRealmManager::readRealmNote(
+    const QString &identifier, std::optional<RealmNote> &note, NoteFields fields) const
 {
     note.reset();
-    return !fails(Read::Note) && RealmManager::readRealmNote(identifier, note);
+    return !fails(Read::Note) && RealmManager::readRealmNote(identifier, note, fields);
 }
 
 std::optional<QList<RealmNote>> ReadFailingRealmManager::allRealmNotes() const
@@ -43,9 +44,10 @@ std::optional<QStringList> ReadFailingRealmManager::noteIdentifiers(const QStrin
     return fails(Read::NoteIdentifiers) ? std::nullopt : RealmManager::noteIdentifiers(folderIdentifier);
 }
 
-std::optional<QList<RealmNote>> ReadFailingRealmManager::realmNotesWithIdentifiers(const QStringList &identifiers) const
+std::optional<QList<RealmNote>> ReadFailingRealmManager::realmNotesWithIdentifiers(
+    const QStringList &identifiers, NoteFields fields) const
 {
-    return fails(Read::NotesWithIdentifiers) ? std::nullopt : RealmManager::realmNotesWithIdentifiers(identifiers);
+    return fails(Read::NotesWithIdentifiers) ? std::nullopt : RealmManager::realmNotesWithIdentifiers(identifiers, fields);
 }
 
 bool ReadFailingRealmManager::readRealmContent(

@@ -42,10 +42,13 @@ public:
     bool readRealmFolderOfType(FolderType type, std::optional<RealmFolder> &folder) const override;
     std::optional<QList<RealmFolder>> childRealmFolders(
         const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const override;
-    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const override;
+    using RealmManager::readRealmNote;
+    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note, NoteFields fields) const override;
     std::optional<QList<RealmNote>> allRealmNotes() const override;
     std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override;
-    std::optional<QList<RealmNote>> realmNotesWithIdentifiers(const QStringList &identifiers) const override;
+    using RealmManager::realmNotesWithIdentifiers;
+    std::optional<QList<RealmNote>> realmNotesWithIdentifiers(
+        const QStringList &identifiers, NoteFields fields) const override;
     bool readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const override;
     std::optional<QStringList> realmAttachments(const QString &noteIdentifier) const override;
     std::optional<QList<RealmAttachment>> realmAttachmentsOfNote(const QString &noteIdentifier) const override;

@@ -12,11 +12,17 @@
 // bytes measured in the same run, then File > Export and Print to a PDF file of the same entry, each
 // with the longest step of the window's thread while it ran (by the wall clock and by its CPU time)
 // and how far the resident memory rose at its highest.
+// With --big-text N, a text file of about N MB: its import, whose last step (the request that stores
+// the entry, and its notifications: the list's new row and the calendar's mark) is the one that
+// tells, until its row is in the list; then showing it by its selection in the list, until its text
+// is laid out. Each measured as the picture's jobs are, beside the container's seal and open of the
+// same bytes.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
 // after N (".txt", ".rtfd of pictures") takes that one alone.
 #include "editor/NoteViewController.h"
+#include "list/InterfaceNote.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
@@ -28,6 +34,7 @@
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
 #include "shared/EntryText.h"
+#include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "store/EncryptedContainer.h"
 #include "store/HardcodedFolderIdentifiers.h"
@@ -60,6 +67,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -428,6 +436,24 @@ void reportJob(const char *job, const QString &subject, const JobCost &cost, dou
     std::fflush(stdout);
 }
 
+// The container's seal and open of bytes under the library's password: the best of three, in ms.
+double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
+{
+    const QString password = store.realmManager()->blobPassword();
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, password);
+        const EncryptedContainer::OpenResult opened = EncryptedContainer::open(*sealed, password);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!opened.ok() || opened.plaintext->size() != bytes.size())
+            qFatal("the container did not open");
+        best = round == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
 // File > Export and Print to a file of the entry of the big picture (export: the picture streamed
 // into the package; print: the picture decoded for the page, which the memory may hold beside a fixed
 // amount).
@@ -476,23 +502,12 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             qFatal("cannot write the picture");
     }
 
-    // The floor: the container's seal and open of the picture's bytes, the best of three.
+    // The floor: the container's seal and open of the picture's bytes.
     double floor = 0;
     {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        const QString password = store.realmManager()->blobPassword();
-        for (int round = 0; round < 3; ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            const std::optional<QByteArray> sealed = EncryptedContainer::seal(bytes, password);
-            const EncryptedContainer::OpenResult opened = EncryptedContainer::open(*sealed, password);
-            const double ms = timer.nsecsElapsed() / 1e6;
-            if (!opened.ok() || opened.plaintext->size() != bytes.size())
-                qFatal("the container did not open");
-            floor = round == 0 ? ms : std::min(floor, ms);
-        }
+        floor = sealAndOpenMilliseconds(store, file.readAll());
     }
     std::printf("the container's seal and open of the %lld MB picture's bytes: %.0f ms\n", qlonglong(megabytes), floor);
 
@@ -633,6 +648,83 @@ void bigImport(NoteManager &store, WindowController &window, qint64 megabytes, c
         std::fflush(stdout);
     }
 }
+
+void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
+{
+    const Alert::Script alerts;
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("diary.txt"));
+    const QByteArray text = prose(megabytes * 1000 * 1000, [](int i) { return paragraph(i).toUtf8() + "\n"; });
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write the text");
+    }
+    const double floor = sealAndOpenMilliseconds(store, text);
+    std::printf("the container's seal and open of the %lld MB text's bytes: %.0f ms\n", qlonglong(megabytes), floor);
+    const QString subject = QStringLiteral("a %1 MB text").arg(megabytes);
+
+    const QString journal = TestSupport::addFolder(store, QStringLiteral("Long texts"));
+    window.selectFolderWithIdentifier(journal);
+    ListViewController &list = *window.listViewController();
+    const auto listed = [&list](const QString &identifier) {
+        const QList<InterfaceNotePointer> rows = list.arrangedObjects();
+        return std::any_of(
+            rows.cbegin(), rows.cend(), [&](const InterfaceNotePointer &row) { return row->identifier() == identifier; });
+    };
+    bool imported = false;
+    QString entry;
+    const JobCost import = measureJob(
+        [&] {
+            window.importFiles({ path });
+            imported = true;
+        },
+        [&] {
+            if (!imported)
+                return false;
+            const QStringList entries = store.journals().noteIdentifiers(journal).value_or(QStringList());
+            entry = entries.value(0);
+            return !entry.isEmpty() && listed(entry);
+        });
+    if (!alerts.records().isEmpty())
+        qFatal("the import failed");
+    reportJob("import to the list's new row and the calendar's mark", subject, import, floor);
+
+    NoteViewController &editor = *window.noteViewController();
+    ContentTextView &view = *editor.contentTextView();
+    bool selected = false;
+    const JobCost showing = measureJob(
+        [&] {
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
+            selected = true;
+        },
+        [&] {
+            return selected && editor.representedNoteIdentifier() == entry && !editor.isLoadingText()
+                && !view.isLayingOutInSteps();
+        });
+    if (view.document()->characterCount() < text.size() / 2)
+        qFatal("the editor does not show the text");
+    reportJob("showing by selection in the list", subject, showing, floor);
+
+    // Leaving it for a short entry lets its text go.
+    SaveRequest request;
+    const Note other = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
+    request.addNote(other);
+    if (!store.executeSaveRequest(request))
+        qFatal("cannot add the entry");
+    selected = false;
+    const JobCost leaving = measureJob(
+        [&] {
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ other.identifier }, true);
+            selected = true;
+        },
+        // A few turns more: the text goes on one of them.
+        [&, turns = 0]() mutable {
+            return selected && editor.representedNoteIdentifier() == other.identifier && ++turns > 20;
+        });
+    reportJob("leaving for another entry", subject, leaving, floor);
+}
+
 }
 
 int main(int argc, char **argv)
@@ -657,6 +749,8 @@ int main(int argc, char **argv)
     // Given Trash sizes, only Empty Trash of each is measured.
     if (argc > 2 && qstrcmp(argv[1], "--big-picture") == 0) {
         bigPictureJobs(store, *window, std::atoll(argv[2]));
+    } else if (argc > 2 && qstrcmp(argv[1], "--big-text") == 0) {
+        bigTextJobs(store, *window, std::atoll(argv[2]));
     } else if (argc > 2 && qstrcmp(argv[1], "--big-import") == 0) {
         bigImport(store, *window, std::atoll(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     } else if (argc > 1) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The month calendar's marks in the sidebar: the days with entries of the journal shown, read on a
-// worker, patched by new entries, and said to be unknown while they cannot be read.
+// worker, again when entries are added, and said to be unknown while they cannot be read.
 #include "platform/Clock.h"
 #include "shared/StartOfDay.h"
 #include "store/HardcodedFolderIdentifiers.h"

@@ -22,6 +22,7 @@
 #include "store/JournalReads.h"
 #include "store/SideFileJournal.h"
 #include "support/EditorFixture.h"
+#include "support/FormattedText.h"
 #include "support/HostileFiles.h"
 #include "support/PeakMemory.h"
 #include "support/ProgramQuit.h"
@@ -168,23 +169,6 @@ QByteArray motionPhoto(int width, int height, qint64 size = 0)
             bytes[i] = char(i * 7 + i / 4096);
     }
     return bytes;
-}
-
-// About bytes of RTF in which every syllable has a format of its own: much to convert, little text
-// to store.
-QByteArray formattedRtf(qint64 bytes)
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\froman Times;}}"
-                     "{\\colortbl;\\red200\\green30\\blue30;\\red30\\green30\\blue200;}\\f0\\fs24 ";
-    const QByteArrayList formats { "\\b\\i\\fs28", "\\i\\cf1\\f1", "\\ul\\f1\\cf2", "\\fs32\\cf2\\b",
-        "\\strike\\f1\\fs20", "\\b\\i\\ul\\fs20" };
-    const QByteArrayList words { "la", "ri", "sh", "li", "fi", "re" };
-    for (int i = 0; rtf.size() < bytes; ++i) {
-        rtf += "{" + formats.at(i % formats.size()) + " " + words.at(i / 3 % words.size()) + "} ";
-        if (i % 40 == 39)
-            rtf += "\\par\n";
-    }
-    return rtf + "}";
 }
 
 }
@@ -844,14 +828,14 @@ private Q_SLOTS:
         const QDir dir(folder.path());
         const QStringList chosen { dir.filePath("journey.rtf"), dir.filePath("note.txt"), dir.filePath("random.bin"),
             dir.filePath("return.rtf") };
-        QVERIFY(writeFile(chosen.at(0), formattedRtf(1'200'000)));
+        QVERIFY(writeFile(chosen.at(0), FormattedText::rtf(1'200'000)));
         QVERIFY(writeFile(chosen.at(1), "a short note"));
         QVERIFY(writeFile(chosen.at(2),
             QByteArray("\x7f"
                        "ELF\x02\x01\x01",
                 7)
                 + QByteArray(4096, 0)));
-        QVERIFY(writeFile(chosen.at(3), formattedRtf(600'000)));
+        QVERIFY(writeFile(chosen.at(3), FormattedText::rtf(600'000)));
         QStringList texts;
         for (const QString &path : { chosen.at(0), chosen.at(1), chosen.at(3) }) {
             TextDocument document;
@@ -907,7 +891,7 @@ private Q_SLOTS:
         QStringList paths;
         for (int i = 0; i < 6; ++i) {
             paths << QDir(folder.path()).filePath(QStringLiteral("%1.rtf").arg(i));
-            QVERIFY(writeFile(paths.last(), formattedRtf(400'000)));
+            QVERIFY(writeFile(paths.last(), FormattedText::rtf(400'000)));
         }
         const QString journal = addFolder(store(), "Stopped");
         NoteImport import(store(), journal);

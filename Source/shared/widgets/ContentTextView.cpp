@@ -8,6 +8,7 @@
 #include "platform/text/TextLimits.h"
 #include "shared/StandardColors.h"
 #include "shared/widgets/TextFormatActions.h"
+#include "shared/widgets/TextLayoutSteps.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QUuid>
@@ -43,6 +45,7 @@ ContentTextView::ContentTextView(const Layout &layout, QWidget *parent)
     : QTextEdit(parent)
     , m_layout(layout)
     , m_document(new TextDocument(this))
+    , m_layoutSteps(new TextLayoutSteps(this))
 {
     m_document->setDocumentMargin(linePadding);
     setDocument(m_document);
@@ -65,10 +68,108 @@ bool ContentTextView::isShowingPlaceholder() const
     return m_document->isEmpty() && !m_placeholder.isEmpty();
 }
 
+std::unique_ptr<TextDocument> ContentTextView::replaceTextStorage(std::unique_ptr<TextDocument> document)
+{
+    std::unique_ptr<TextDocument> replaced(m_document);
+    disconnect(m_document, nullptr, this, nullptr);
+    // QTextEdit deletes a document it replaces while the document is its child.
+    replaced->setParent(nullptr);
+    m_document = document.release();
+    m_document->setParent(this);
+    connect(m_document, &QTextDocument::contentsChanged, this, &ContentTextView::contentsChanged);
+    setDocument(m_document);
+    m_layoutSteps->documentReplaced();
+    contentsChanged();
+    Q_EMIT textStorageReplaced();
+    return replaced;
+}
+
+std::function<std::unique_ptr<TextDocument>()> ContentTextView::textStorageMaker() const
+{
+    return [font = m_document->defaultFont(), margin = m_document->documentMargin(),
+               option = m_document->defaultTextOption()] {
+        auto document = std::make_unique<TextDocument>();
+        document->setDefaultFont(font);
+        document->setDocumentMargin(margin);
+        document->setDefaultTextOption(option);
+        return document;
+    };
+}
+
+bool ContentTextView::isLayingOutInSteps() const
+{
+    return m_layoutSteps->isRunning();
+}
+
+void ContentTextView::holdInput(const QString &notice)
+{
+    m_holdsInput = true;
+    m_heldNotice = notice;
+    viewport()->update();
+}
+
+void ContentTextView::releaseInput(bool deliverHeld)
+{
+    m_holdsInput = false;
+    m_holdsTyping = false;
+    m_heldNotice.clear();
+    std::vector<std::unique_ptr<QEvent>> held;
+    held.swap(m_heldInput);
+    viewport()->update();
+    if (!deliverHeld)
+        return;
+    const QPointer<ContentTextView> view(this);
+    for (const std::unique_ptr<QEvent> &event : held) {
+        if (!view || m_holdsInput)
+            return;
+        QCoreApplication::sendEvent(this, event.get());
+    }
+}
+
+bool ContentTextView::event(QEvent *event)
+{
+    if (!m_holdsInput)
+        return QTextEdit::event(event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+        if (m_heldInput.size() < size_t(heldInputLimit))
+            m_heldInput.emplace_back(event->clone());
+        m_holdsTyping = m_holdsTyping || event->type() != QEvent::KeyRelease;
+        event->accept();
+        return true;
+    default:
+        return QTextEdit::event(event);
+    }
+}
+
+bool ContentTextView::viewportEvent(QEvent *event)
+{
+    if (m_holdsInput) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+            event->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTextEdit::viewportEvent(event);
+}
+
 void ContentTextView::paintEvent(QPaintEvent *event)
 {
     QTextEdit::paintEvent(event);
-    if (!isShowingPlaceholder())
+    const QString &placeholder = m_holdsInput ? m_heldNotice : m_placeholder;
+    if (!m_document->isEmpty() || placeholder.isEmpty())
         return;
     QPainter painter(viewport());
     painter.setPen(m_placeholderColor);
@@ -76,7 +177,7 @@ void ContentTextView::paintEvent(QPaintEvent *event)
     // The point is given in the view's coordinates; the viewport starts at the text area's inset.
     const QPointF origin = m_layout.placeholderPoint - QPointF(m_layout.horizontalInset, m_layout.verticalOffset);
     const QRectF area(origin, QSizeF(viewport()->width() - origin.x(), viewport()->height() - origin.y()));
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_placeholder);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, placeholder);
 }
 
 void ContentTextView::contentsChanged()

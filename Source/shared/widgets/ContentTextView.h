@@ -6,11 +6,15 @@
 #include <QString>
 #include <QTextEdit>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QMenu;
 class TextDocument;
+class TextLayoutSteps;
 
 // The text view in which an entry's body is written. It keeps the text away from the left and right
 // edges and draws a grey placeholder while the body is empty (also while it has the focus); the
@@ -45,6 +49,26 @@ public:
     const Layout &measurements() const { return m_layout; }
     // The body text; the document is owned by the view.
     TextDocument *textStorage() const { return m_document; }
+    // Puts document in place of the text storage and hands back the one it replaces. A long text is
+    // laid out a piece at a time (TextLayoutSteps).
+    std::unique_ptr<TextDocument> replaceTextStorage(std::unique_ptr<TextDocument> document);
+    // Makes an empty document set up as the text storage is (margin, default font and text
+    // options), to be filled on any thread and put in place.
+    std::function<std::unique_ptr<TextDocument>()> textStorageMaker() const;
+    bool isLayingOutInSteps() const;
+
+    // While input is held the view takes no edits, though it looks as usual: the keys and input
+    // method events sent to it are kept, in order (the first heldInputLimit of them), while the mouse,
+    // drops and the context menu do nothing; notice stands in place of the placeholder. Released, it
+    // is given the kept events, or they are dropped.
+    static constexpr int heldInputLimit = 1000;
+    void holdInput(const QString &notice);
+    void releaseInput(bool deliverHeld);
+    bool holdsInput() const { return m_holdsInput; }
+    // Keys were pressed or text put in through an input method while input was held.
+    bool holdsTyping() const { return m_holdsTyping; }
+    // Neither read-only nor holding its input.
+    bool takesEdits() const { return !isReadOnly() && !m_holdsInput; }
 
     // The placeholder's localised text and colour (the palette's system grey).
     QString placeholder() const { return m_placeholder; }
@@ -87,7 +111,13 @@ public:
     // the Format menu's items.
     QMenu *makeContextMenu(const QPoint &position);
 
+Q_SIGNALS:
+    // replaceTextStorage put another document in place.
+    void textStorageReplaced();
+
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -100,8 +130,14 @@ private:
     // Repaints where the placeholder stands when the text turns empty or stops being empty.
     void contentsChanged();
 
+    // Before the children the constructor makes: event() reads them as they are added.
+    bool m_holdsInput = false;
+    bool m_holdsTyping = false;
+    QString m_heldNotice;
+    std::vector<std::unique_ptr<QEvent>> m_heldInput;
     Layout m_layout;
     TextDocument *m_document;
+    TextLayoutSteps *m_layoutSteps;
     QString m_placeholder;
     QColor m_placeholderColor;
     bool m_wasEmpty = true;

@@ -171,6 +171,14 @@ QList<QTextBlock> selectedBlocks(const QTextCursor &cursor)
     return blocks;
 }
 
+// A view that is neither read-only nor holding its input while its text loads.
+bool viewTakesEdits(const QTextEdit *view)
+{
+    if (const auto *content = qobject_cast<const ContentTextView *>(view))
+        return content->takesEdits();
+    return view && !view->isReadOnly();
+}
+
 // Plain body text: no character formatting but a link's target, which is content.
 QTextCharFormat plainFormat(const QTextCharFormat &format)
 {
@@ -196,7 +204,7 @@ TextFormatActions::TextFormatActions(std::function<QTextEdit *()> target, QObjec
         const Command command = item.command;
         connect(action, &QAction::triggered, this, [this, command] {
             QTextEdit *view = m_target ? m_target() : nullptr;
-            if (view && !view->isReadOnly())
+            if (viewTakesEdits(view))
                 perform(view, command);
             update();
         });
@@ -221,7 +229,7 @@ void TextFormatActions::addToMenu(QMenu *menu) const
 void TextFormatActions::update()
 {
     QTextEdit *view = m_target ? m_target() : nullptr;
-    const bool enabled = view && !view->isReadOnly();
+    const bool enabled = viewTakesEdits(view);
     for (int i = 0; i < commandCount; ++i) {
         QAction *item = m_actions.at(i);
         item->setEnabled(enabled);

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+// The editor's loading of a long text: read, opened and built on a worker, then laid out a piece at a
+// time, the window's thread turning meanwhile, and never an empty text in place of one that failed.
+#include "editor/NoteTextContent.h"
+#include "editor/NoteViewController.h"
+#include "platform/Clock.h"
+#include "platform/text/RichText.h"
+#include "platform/text/TextDocument.h"
+#include "shared/EntryText.h"
+#include "shared/widgets/ContentTextView.h"
+#include "store/EntryReads.h"
+#include "store/HardcodedFolderIdentifiers.h"
+#include "support/EditorFixture.h"
+#include "support/FormattedText.h"
+#include "support/TimerTurns.h"
+
+#include <QTest>
+#include <QToolButton>
+
+using namespace TestSupport;
+
+namespace {
+
+const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+const QDateTime Start(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC);
+
+QString shownText(const NoteViewController &editor)
+{
+    return editor.contentTextView()->toPlainText();
+}
+
+bool loaded(const NoteViewController &editor)
+{
+    return !editor.isLoadingText() && !editor.contentTextView()->isLayingOutInSteps();
+}
+
+}
+
+class tst_NoteTextContent : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<EditorWorld> m_world;
+
+    // An entry of about bytes of RTF, each syllable formatted: slow to build and to lay out.
+    QString addLongEntry(qint64 bytes)
+    {
+        TextDocument document;
+        if (RichText::readRtf(FormattedText::rtf(bytes), &document) != TextReadResult::Ok)
+            return {};
+        const std::optional<ContentParts> parts = attributedContentParts(document);
+        if (!parts)
+            return {};
+        const Note note = Note::initWithNewIdentifier(Unfiled, parts->summary, parts->searchable, Start, Start, Start,
+            QStringLiteral("Europe/Berlin"), false, QString(), 0, 0, parts->contentData, Paperclips(),
+            TagAssignmentLog());
+        SaveRequest request;
+        request.addNote(note);
+        return m_world->store.executeSaveRequest(request) ? note.identifier : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        Clock::shared().freeze(Start);
+        m_world = std::make_unique<EditorWorld>();
+        QVERIFY(m_world->isReady());
+    }
+    void init()
+    {
+        m_world->store.refuseSaves = false;
+        m_world->store.failingReads->clear();
+    }
+    void cleanupTestCase()
+    {
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
+
+    // The window's thread turns in short steps while a long text is read, built and laid out. Until
+    // it shows, the entry takes no edit and shows no other text; the keys typed into the text then
+    // go into it. Shown, it is the stored text byte for byte.
+    void aLongTextLoadsWhileTheWindowTurns()
+    {
+        const QString shortEntry = m_world->addEntry(Unfiled, "A short entry shown before.");
+        const QString longEntry = addLongEntry(1'500'000);
+        QVERIFY(!longEntry.isEmpty());
+        const std::optional<QByteArray> stored = m_world->store.entries().contentData(longEntry);
+        QVERIFY(stored && stored->size() > NoteTextContent::longTextBytes());
+        TextDocument storedDocument;
+        QCOMPARE(RichText::readRtfdData(*stored, &storedDocument), TextReadResult::Ok);
+        const QString storedText = storedDocument.toPlainText();
+
+        EditorInWindow shown(m_world->services());
+        shown.window.show();
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        editor.specifyRepresentedNoteIdentifier(shortEntry);
+        editor.makeContentTextViewFirstResponder();
+        std::optional<TimerTurns> turns;
+        // The window's first layout and paint are not the load's.
+        turns.emplace();
+        QTRY_VERIFY(turns->count() >= 3);
+        turns.emplace();
+
+        editor.specifyRepresentedNoteIdentifier(longEntry);
+        QVERIFY(editor.isLoadingText());
+        QCOMPARE(editor.representedNoteIdentifier(), longEntry);
+        QCOMPARE(shownText(editor), QString());
+        QVERIFY(!editor.favoriteButton()->isEnabled());
+        editor.favoriteAction();
+        QTest::keyClicks(editor.contentTextView(), "Hi ");
+        QVERIFY(!editor.dirty());
+        QCOMPARE(shownText(editor), QString());
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        // The last step ends at the next turn.
+        const int turned = turns->count();
+        QTRY_VERIFY(turns->count() > turned);
+        const qint64 longest = turns->longestStepNs();
+        turns.reset();
+        QVERIFY2(longest < TimerTurns::windowStepLimitNs, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        QVERIFY(editor.favoriteButton()->isEnabled());
+        QVERIFY(editor.dirty());
+        QCOMPARE(shownText(editor), QStringLiteral("Hi ") + storedText);
+
+        // Loaded again without edits, the text is the stored one exactly; a reload of the same bytes
+        // leaves it in place.
+        editor.specifyRepresentedNoteIdentifier(shortEntry);
+        editor.specifyRepresentedNoteIdentifier(longEntry);
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        QVERIFY(RichText::rtfdData(*editor.contentTextView()->document()) == stored);
+        const QTextDocument *document = editor.contentTextView()->document();
+        editor.specifyRepresentedNoteIdentifier(longEntry);
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        QCOMPARE(editor.contentTextView()->document(), document);
+        QVERIFY(!editor.dirty());
+    }
+
+    // Keys typed into a text still loading are not lost when the entry is left before it shows: the
+    // save that comes first waits for the text and stores them in it.
+    void typingIntoALoadingTextIsSaved()
+    {
+        const QString longEntry = addLongEntry(500'000);
+        const QString shortEntry = m_world->addEntry(Unfiled, "A short entry.");
+        const std::optional<QString> storedText = m_world->storedText(longEntry);
+        QVERIFY(storedText);
+
+        EditorInWindow shown(m_world->services());
+        shown.window.show();
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        editor.makeContentTextViewFirstResponder();
+        editor.specifyRepresentedNoteIdentifier(longEntry);
+        QVERIFY(editor.isLoadingText());
+        QTest::keyClicks(editor.contentTextView(), "Kept ");
+        QVERIFY(editor.saveRepresentedNote());
+        QVERIFY(!editor.isLoadingText());
+        editor.specifyRepresentedNoteIdentifier(shortEntry);
+        QCOMPARE(m_world->storedText(longEntry).value_or(QString()), QStringLiteral("Kept ") + *storedText);
+    }
+
+    // An entry chosen while a long text loads is the one shown: the load it replaced never shows.
+    void theLastEntryChosenIsShown_data()
+    {
+        QTest::addColumn<bool>("isLong");
+        QTest::newRow("a short entry") << false;
+        QTest::newRow("another long entry") << true;
+    }
+    void theLastEntryChosenIsShown()
+    {
+        QFETCH(bool, isLong);
+        const QString first = addLongEntry(600'000);
+        const QString last = isLong ? addLongEntry(700'000) : m_world->addEntry(Unfiled, "The entry chosen last.");
+        const std::optional<QString> lastText = m_world->storedText(last);
+        QVERIFY(!first.isEmpty() && !last.isEmpty() && lastText);
+
+        EditorInWindow shown(m_world->services());
+        NoteViewController &editor = *shown.editor;
+        editor.specifyRepresentedNoteIdentifier(first);
+        QVERIFY(editor.isLoadingText());
+        editor.specifyRepresentedNoteIdentifier(last);
+        QCOMPARE(editor.isLoadingText(), isLong);
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        // Loads take turns: once a load begun later is over, the first one's text has come and gone.
+        EditorInWindow other(m_world->services());
+        other.editor->specifyRepresentedNoteIdentifier(first);
+        QVERIFY(turnEventLoopUntil([&] { return loaded(*other.editor); }));
+        QCOMPARE(editor.representedNoteIdentifier(), last);
+        QCOMPARE(shownText(editor), *lastText);
+    }
+
+    // A long text that cannot be read is named in place of the text, as a short one is: never an empty
+    // text that the next save would store over it.
+    void aLongTextThatCannotBeReadIsNamed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("bit flipped") << "flip"
+                                     << "is damaged: it fails its check.";
+        QTest::newRow("not rich text") << "garbage"
+                                       << "Its text is in no format Larkway reads.";
+    }
+    void aLongTextThatCannotBeReadIsNamed()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const QString broken = addLongEntry(600'000);
+        QVERIFY(m_world->spoilTextFile(broken, fault, 600'000));
+        const QDateTime editedBefore = m_world->store.entries().note(broken)->dateEdited;
+
+        EditorInWindow shown(m_world->services());
+        NoteViewController &editor = *shown.editor;
+        editor.specifyRepresentedNoteIdentifier(broken);
+        QVERIFY(editor.isLoadingText());
+        QVERIFY(!editor.isTextUnreadable());
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        QVERIFY(editor.isTextUnreadable());
+        QVERIFY(editor.unreadableNotice()->text().contains(reason));
+        QCOMPARE(shownText(editor), QString());
+        QVERIFY(!editor.favoriteButton()->isEnabled());
+        editor.setDirty(true);
+        QVERIFY(!editor.saveRepresentedNote());
+        QCOMPARE(m_world->store.entries().note(broken)->dateEdited, editedBefore);
+    }
+};
+
+QTEST_MAIN(tst_NoteTextContent)
+#include "tst_NoteTextContent.moc"
