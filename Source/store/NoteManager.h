@@ -37,8 +37,9 @@ class SealedFiles;
 // The store facade: the one object the rest of the program asks about the journal library. It
 // knows where the library lives, creates it under an encryption password, opens it, verifies and
 // changes the password, keeps the password in the keychain, answers every query with fresh value
-// objects and runs every change as a save request in one write transaction, announcing each change
-// on the default NotificationCenter afterwards.
+// objects through the face of its job (journals(), entries(), scans(), sealedFiles()) and runs every
+// change as a save request in one write transaction, announcing each change on the default
+// NotificationCenter afterwards.
 //
 // Main thread only. Reads answer none, empty, 0 or false while no library is open; nothing here
 // reports errors other than by its result, and no password, key or blob password is ever logged.

@@ -99,7 +99,7 @@ public:
 
     // Why the text file of the content record cannot be read, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
-    // The text file of the content record, to be read and opened on any thread (RealmManager::
+    // The text file of the content record, to be read and opened on any thread (RealmSideFiles::
     // detachedContentRead).
     RealmManager::DetachedContentRead detachedContentRead(const std::optional<RealmContent> &content) const;
     RealmManager::DetachedAttachmentCheck detachedAttachmentCheck() const;
