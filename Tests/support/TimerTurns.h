@@ -23,6 +23,10 @@ public:
     // The longest step a window's thread may take: 100 ms, and three times that under AddressSanitizer,
     // which slows the store's writes and the list's new rows several times over.
     static constexpr qint64 windowStepLimitNs = addressSanitizer ? 300'000'000 : 100'000'000;
+    // Whether a step in which a view takes a long laid-out text is held to that limit: under
+    // AddressSanitizer every allocation the text system makes then is recorded with its stack, ten
+    // times what it costs the program, so the bound holds for the build users run.
+    static constexpr bool boundsTextLayoutSteps = !addressSanitizer;
 
     // A step between two firings: the thread's CPU time and the wall-clock time it took.
     struct Step

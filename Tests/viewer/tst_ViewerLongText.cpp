@@ -175,10 +175,7 @@ private Q_SLOTS:
         QTRY_VERIFY(turns->count() > turned);
         const qint64 longest = turns->longestStepNs();
         turns.reset();
-        // Under AddressSanitizer every allocation the text system makes as the view takes the laid-out
-        // text is recorded with its stack, ten times what it costs the program: the bound holds for
-        // the build users run.
-        if constexpr (!TestSupport::addressSanitizer)
+        if constexpr (TimerTurns::boundsTextLayoutSteps)
             QVERIFY2(longest < TimerTurns::windowStepLimitNs, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
         else
             Q_UNUSED(longest);
