@@ -209,7 +209,7 @@ public:
     {
         return m_sideFiles.linkStagedWrite(SideFileJournal::Directory::Content, contentIdentifier);
     }
-    // Blocks until the files of emptied entries are gone.
+    // Blocks until the files of emptied entries are gone. Only tests call it.
     void waitForSideFileRemovals();
 
     // Removes the thumbnail files whose attachment had neither its file (when connect looked) nor
