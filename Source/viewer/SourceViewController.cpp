@@ -457,18 +457,24 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
     // The type as the sidebar holds it: it never changes, and asking the store could fail.
     const Folder *shownFolder = m_model->heldFolder(*shown);
     const bool showsAll = shownFolder && shownFolder->type == FolderType::All;
-    // Their journals alone, which are stored ahead of their texts; the days are read again on the
-    // worker, from the journals' index.
+    // Their records without the search text, which may come after them: the journal, the day and the
+    // favourite mark mark the day at once; the days are read again on the worker all the same.
     const std::optional<QList<Note>> added
-        = m_store.entries().notesWithIdentifiers(*identifiers, EntryReads::NoteFields::Journal);
-    const std::optional<QString> trash = showsAll ? m_store.journals().trashFolderIdentifier() : std::nullopt;
-    const bool marks = !added || std::any_of(added->cbegin(), added->cend(), [&](const Note &note) {
-        return showsAll ? note.folderIdentifier != trash : note.folderIdentifier == *shown;
-    });
-    if (marks) {
+        = m_store.entries().notesWithIdentifiers(*identifiers, EntryReads::NoteFields::AllButSearchText);
+    if (!added) {
         m_marks->entriesChanged();
         m_miniCalendarView->update();
+        return;
     }
+    const std::optional<QString> trash = showsAll ? m_store.journals().trashFolderIdentifier() : std::nullopt;
+    QMap<QDateTime, bool> days;
+    for (const Note &note : *added) {
+        if (showsAll ? note.folderIdentifier == trash : note.folderIdentifier != *shown)
+            continue;
+        bool &favorite = days[startOfDay(note.dateAssigned)];
+        favorite = favorite || note.favorite;
+    }
+    m_marks->entriesAdded(days);
 }
 
 void SourceViewController::notesUpdatedObserver(const Notification &)
