@@ -457,24 +457,25 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
     // The type as the sidebar holds it: it never changes, and asking the store could fail.
     const Folder *shownFolder = m_model->heldFolder(*shown);
     const bool showsAll = shownFolder && shownFolder->type == FolderType::All;
-    // Their records without the search text, which may come after them: the journal, the day and the
-    // favourite mark mark the day at once; the days are read again on the worker all the same.
-    const std::optional<QList<Note>> added
-        = m_store.entries().notesWithIdentifiers(*identifiers, EntryReads::NoteFields::AllButSearchText);
-    if (!added) {
-        m_marks->entriesChanged();
-        m_miniCalendarView->update();
+    const std::optional<QString> trash = showsAll ? m_store.journals().trashFolderIdentifier() : std::nullopt;
+    const auto marks = [&](const QString &journal) { return showsAll ? journal != trash : journal == *shown; };
+    // A new entry's day is in the store's word of it: marked at once, without a read on this thread.
+    if (const std::optional<NoteManagerNotifications::AddedNoteDay> day
+        = NoteManagerNotifications::addedNoteDayOf(notification)) {
+        if (marks(day->folderIdentifier))
+            m_marks->entriesAdded({ { startOfDay(day->dateAssigned), day->favorite } });
         return;
     }
-    const std::optional<QString> trash = showsAll ? m_store.journals().trashFolderIdentifier() : std::nullopt;
-    QMap<QDateTime, bool> days;
-    for (const Note &note : *added) {
-        if (showsAll ? note.folderIdentifier == trash : note.folderIdentifier != *shown)
-            continue;
-        bool &favorite = days[startOfDay(note.dateAssigned)];
-        favorite = favorite || note.favorite;
+    // Copies: their journals alone, which are stored ahead of their texts; their days are read again
+    // on the worker, from the journals' index.
+    const std::optional<QList<Note>> added
+        = m_store.entries().notesWithIdentifiers(*identifiers, EntryReads::NoteFields::Journal);
+    if (!added || std::any_of(added->cbegin(), added->cend(), [&](const Note &note) {
+            return marks(note.folderIdentifier);
+        })) {
+        m_marks->entriesChanged();
+        m_miniCalendarView->update();
     }
-    m_marks->entriesAdded(days);
 }
 
 void SourceViewController::notesUpdatedObserver(const Notification &)
