@@ -11,6 +11,7 @@
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/OpenPanel.h"
 #include "shared/PreparationRunner.h"
+#include "shared/widgets/SheetWindow.h"
 #include "store/AttachmentFileHold.h"
 #include "store/EntryReads.h"
 #include "store/IdentifierPrefixes.h"
@@ -646,13 +647,13 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
     auto job = std::make_shared<Job>();
     QPointer<QProgressDialog> sheet;
     if (QWidget *window = m_delegate.noteAttachmentStripWindow(this)) {
-        sheet = new QProgressDialog(
-            localizedString(QStringLiteral("NoteView"), QStringLiteral("add-attachments-progress-sheet.title"),
-                QStringLiteral("Reading the pictures\u2026")),
+        const QString title = localizedString(QStringLiteral("NoteView"),
+            QStringLiteral("add-attachments-progress-sheet.title"), QStringLiteral("Reading the pictures\u2026"));
+        sheet = new QProgressDialog(title,
             localizedString(
                 QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")),
             0, int(paths.size()), window);
-        sheet->setWindowModality(Qt::WindowModal);
+        SheetWindow::attach(sheet, window, title);
         sheet->setAutoClose(false);
         sheet->setAutoReset(false);
         sheet->setMinimumDuration(400);

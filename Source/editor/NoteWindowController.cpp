@@ -17,6 +17,8 @@
 #include <QMenuBar>
 #include <QPrinter>
 
+#include <utility>
+
 NoteWindowController::NoteWindowController(NoteViewController *editor, EditorHost *host, QWidget *parent)
     : WindowControllerBase(parent)
     , m_noteViewController(editor)
@@ -167,14 +169,27 @@ QWidget *NoteWindowController::privacyShieldView() const
 void NoteWindowController::showPrivacyShield()
 {
     // The editor keeps its state and goes on saving beneath.
-    if (m_shieldCover)
-        m_shieldCover->cover();
+    if (!m_shieldCover || m_shieldCover->shield())
+        return;
+    // Taken out of the window, the editor loses the window's focus: it is given back on uncovering.
+    m_coveredFocus = focusWidget();
+    m_shieldCover->cover();
 }
 
 void NoteWindowController::hidePrivacyShield()
 {
-    if (m_shieldCover)
-        m_shieldCover->uncover();
+    if (!m_shieldCover || !m_shieldCover->uncover())
+        return;
+    // Where the keys went before (a window restored covered: the text), so that the focus shows and
+    // screen readers follow it.
+    QWidget *focus = std::exchange(m_coveredFocus, nullptr);
+    if (focus && isAncestorOf(focus) && focus->isVisibleTo(this) && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+    else
+        m_noteViewController->makeContentTextViewFirstResponder();
+    // No text to take them (one that cannot be read is hidden): the first control that does.
+    if (!focusWidget() || !focusWidget()->isVisibleTo(this))
+        focusNextChild();
 }
 
 void NoteWindowController::saveEditor()

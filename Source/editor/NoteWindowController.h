@@ -46,7 +46,8 @@ public:
     // Prints the stored entry within the printer's margins; false when there is none yet.
     bool printNote(QPrinter &printer);
 
-    // The privacy shield takes the editor out of the window until it is hidden again.
+    // The privacy shield takes the editor out of the window until it is hidden again, when the keyboard
+    // focus goes back where it was (to the text when the window was covered before it had one).
     void showPrivacyShield();
     void hidePrivacyShield();
     QWidget *privacyShieldView() const;
@@ -77,4 +78,5 @@ private:
     NoteViewController *m_noteViewController;
     EditorHost *m_host;
     std::unique_ptr<WindowCover> m_shieldCover;
+    QPointer<QWidget> m_coveredFocus;
 };

@@ -5,8 +5,10 @@
 #include "helper/StatusItemImage.h"
 #include "helper/StatusPopover.h"
 #include "location/LocationGuru.h"
+#include "platform/BusName.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/WindowSystem.h"
+#include "store/RealmShareNotifications.h"
 #include "weather/widgets/VLWeatherPopover.h"
 
 #include <QApplication>
@@ -80,6 +82,25 @@ void AppDelegate::makeForm()
             &StatusViewController::viewWillAppear);
     connect(m_statusPopover.get(), &StatusPopover::didShow, m_statusViewController,
             &StatusViewController::popoverWillShow);
+    connect(m_statusViewController, &StatusViewController::entrySaved, this, &AppDelegate::entrySaved);
+}
+
+void AppDelegate::entrySaved()
+{
+    // Larkway takes the entry in when it hears the announcement, or else at its next unlock.
+    m_savedMessage = BusName::hasOwner(QString(RealmShareNotifications::larkwayBusName))
+        ? localizedString(StatusViewController::stringTable, QStringLiteral("saved-larkway-running.message"),
+            QStringLiteral("Saved. Larkway is adding the entry to your journal."))
+        : localizedString(StatusViewController::stringTable, QStringLiteral("saved-larkway-closed.message"),
+            QStringLiteral("Saved. Larkway adds the entry to your journal the next time it opens."));
+    if (!m_statusMenuItem) {
+        m_statusViewController->showMessage(m_savedMessage);
+        return;
+    }
+    m_statusPopover->performClose();
+    if (m_eventMonitor)
+        m_eventMonitor->stop();
+    m_statusMenuItem->showMessage(QStringLiteral("Larkway Helper"), m_savedMessage, QSystemTrayIcon::Information);
 }
 
 void AppDelegate::togglePopover()

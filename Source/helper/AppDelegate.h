@@ -48,6 +48,8 @@ public:
     StatusPopover *statusPopover() const { return m_statusPopover.get(); }
     StatusViewController *statusViewController() const { return m_statusViewController; }
     EventMonitor *eventMonitor() const { return m_eventMonitor.get(); }
+    // What the last save told the user: that the entry is kept, and when Larkway takes it in.
+    QString savedMessage() const { return m_savedMessage; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,6 +57,9 @@ protected:
 private:
     void makeForm();
     void showPopover();
+    // After a save the form closes, whether Larkway runs or not, and the tray says the entry is kept;
+    // the form that stands in for a missing tray stays and says it.
+    void entrySaved();
 
     QPointer<QSystemTrayIcon> m_statusMenuItem;
     std::unique_ptr<StatusPopover> m_statusPopover;
@@ -63,6 +68,7 @@ private:
     StatusViewController::Services m_services;
     std::function<bool()> m_statusBarAvailable;
     bool m_launched = false;
+    QString m_savedMessage;
 };
 
 }

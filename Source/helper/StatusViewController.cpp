@@ -455,6 +455,7 @@ void StatusViewController::saveAction()
     m_favoriteButton->setChecked(false);
     showMessage(QString());
     RealmShareNotifications::postNoteSavedInHelperApplication();
+    Q_EMIT entrySaved();
 }
 
 void StatusViewController::textDidChange()

@@ -63,6 +63,7 @@ public:
     void updateWeatherUI();
     void buildFolderMenu();
 
+    // Writes the entry; once it is kept, empties the form and tells entrySaved.
     void saveAction();
     void textDidChange();
     void openWeatherPopover();
@@ -93,6 +94,10 @@ public:
     QLabel *dateTextField() const { return m_dateTextField; }
     QLabel *locationTextField() const { return m_locationTextField; }
     QLabel *messageField() const { return m_messageField; }
+
+Q_SIGNALS:
+    // The entry is in the exchange store and announced.
+    void entrySaved();
 
 private:
     // The weather buttons' names for screen readers, with what they show.

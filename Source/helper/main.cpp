@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "helper/AppDelegate.h"
 #include "platform/Application.h"
+#include "platform/CommandLine.h"
 #include "platform/ProcessHardening.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    // Asked for its help or version, or given an option it does not know, the program answers and
+    // ends before anything starts: no display is needed.
+    const CommandLine::Program program { QStringLiteral("larkway-helper"), QStringLiteral(LARKWAY_VERSION),
+        QStringLiteral("Writes quick entries for the Larkway journal from the panel's tray.") };
+    if (const std::optional<int> status
+        = CommandLine::answer(CommandLine::arguments(argc, argv), program, stdout, stderr))
+        return *status;
     // Before anything reads a key or a password.
     if (!ProcessHardening::disableCoreDumps())
         std::fputs("core dumps could not be switched off\n", stderr);

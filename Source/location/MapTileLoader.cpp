@@ -37,7 +37,7 @@ MapTileLoader::MapTileLoader(const QString &urlTemplate, qint64 cacheSize, QObje
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &ClockTimer::timeout, this, [this] {
         const QList<MapTileKey> wanted = m_wanted;
-        setWantedTiles(wanted);
+        setWantedTiles(wanted, m_wantedBy);
     });
     m_decoders.setMaxThreadCount(2);
     m_templateAllowed = HttpClient::isAllowedUrl(QUrl(QString(urlTemplate)
@@ -72,10 +72,22 @@ const QImage *MapTileLoader::image(const MapTileKey &key)
     return entry ? &entry->image : nullptr;
 }
 
-void MapTileLoader::setWantedTiles(const QList<MapTileKey> &tiles)
+void MapTileLoader::forgetWantedTiles(const QObject *view)
+{
+    if (view != m_wantedBy)
+        return;
+    // Requests under way end as they do; what they bring is kept for the next showing.
+    m_wantedBy = nullptr;
+    m_wanted.clear();
+    m_queue.clear();
+    m_retryTimer->stop();
+}
+
+void MapTileLoader::setWantedTiles(const QList<MapTileKey> &tiles, const QObject *view)
 {
     const qint64 now = Clock::shared().monotonicMSecs();
     m_wanted = tiles;
+    m_wantedBy = view;
     m_queue.clear();
     QSet<MapTileKey> seen;
     for (const MapTileKey &key : tiles) {

@@ -26,8 +26,9 @@ struct MapTileDefaultsKeys
 // Fetches map tiles politely and keeps them in memory for the run. At most two requests are in
 // flight; the tiles of the newest view go first and queued tiles that left the view are dropped.
 // Only the views handed to setWantedTiles() are fetched: no prefetching. A failed tile is asked
-// again after 30 s, by itself while it is still wanted; one the server refused (4xx) never again in the run. Answers
-// are decoded on a worker thread; only PNG and JPEG up to 1,024 pixels a side are taken.
+// again after 30 s, by itself while it is still wanted (its map shown); one the server refused (4xx)
+// never again in the run. Answers are decoded on a worker thread; only PNG and JPEG up to 1,024
+// pixels a side are taken.
 class MapTileLoader : public QObject
 {
     Q_OBJECT
@@ -54,7 +55,10 @@ public:
     bool contains(const MapTileKey &key) const { return m_cache.peek(key) != nullptr; }
 
     // The tiles a view shows now, most wanted first. Replaces the queue of an earlier view.
-    void setWantedTiles(const QList<MapTileKey> &tiles);
+    void setWantedTiles(const QList<MapTileKey> &tiles, const QObject *view = nullptr);
+    // The view shows no tiles any more (hidden or gone): when the tiles wanted are its own, none
+    // are, and nothing is asked for, also not again after a failure.
+    void forgetWantedTiles(const QObject *view);
 
     int requestsInFlight() const { return int(m_requests.size()); }
     qsizetype queuedTiles() const { return m_queue.size(); }
@@ -92,6 +96,7 @@ private:
     HttpClient *m_http;
     MapTileCache m_cache;
     QList<MapTileKey> m_wanted; // the newest view
+    const QObject *m_wantedBy = nullptr; // that view, only compared
     QList<MapTileKey> m_queue;
     QHash<MapTileKey, quint64> m_requests; // in flight: the HTTP request
     QSet<MapTileKey> m_decoding;

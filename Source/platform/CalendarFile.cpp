@@ -17,9 +17,9 @@
 #include <iterator>
 #include <vector>
 
-namespace {
-
-constexpr qint64 msecsPerDay = 86400 * 1000;
+// What a read file keeps. In a namespace with a name, not the anonymous one: CalendarFile::Content,
+// which holds them, belongs to a class that other sources see.
+namespace CalendarFileParts {
 
 // Where a wall-clock time is: floating times are the user's local time.
 struct Zone
@@ -35,6 +35,47 @@ struct Zone
     icaltimezone *calendarZone = nullptr;
     QTimeZone systemZone;
 };
+
+struct Moment
+{
+    icaltimetype time;
+    Zone zone;
+    std::optional<qint64> endMSecs; // an RDATE period's own end
+};
+
+// One VEVENT as the queries need it.
+struct Event
+{
+    QString uid;
+    QString title;
+    icaltimetype start;
+    Zone zone;
+    bool allDay = false;
+    qint64 durationMSecs = 0; // timed events
+    qint64 durationDays = 1; // all-day events
+    // On the heap: libical's rule is kilobytes large, and events are moved as the list grows.
+    std::shared_ptr<const icalrecurrencetype> rule;
+    std::vector<Moment> rdates;
+    QSet<qint64> exdates;
+    std::optional<qint64> recurrenceKey; // an override of one occurrence
+    bool cancelled = false;
+};
+
+struct ComponentDeleter
+{
+    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
+};
+
+}
+
+namespace {
+
+using CalendarFileParts::ComponentDeleter;
+using CalendarFileParts::Event;
+using CalendarFileParts::Moment;
+using CalendarFileParts::Zone;
+
+constexpr qint64 msecsPerDay = 86400 * 1000;
 
 // A time as milliseconds since 1970; a date is the start of that local day.
 qint64 utcMSecs(const icaltimetype &time, const Zone &zone)
@@ -152,36 +193,6 @@ qint64 instanceKey(const icaltimetype &time, const Zone &zone)
         return -QDate(time.year, time.month, time.day).toJulianDay() - 1;
     return utcMSecs(time, zone);
 }
-
-struct Moment
-{
-    icaltimetype time;
-    Zone zone;
-    std::optional<qint64> endMSecs; // an RDATE period's own end
-};
-
-// One VEVENT as the queries need it.
-struct Event
-{
-    QString uid;
-    QString title;
-    icaltimetype start;
-    Zone zone;
-    bool allDay = false;
-    qint64 durationMSecs = 0; // timed events
-    qint64 durationDays = 1; // all-day events
-    // On the heap: libical's rule is kilobytes large, and events are moved as the list grows.
-    std::shared_ptr<const icalrecurrencetype> rule;
-    std::vector<Moment> rdates;
-    QSet<qint64> exdates;
-    std::optional<qint64> recurrenceKey; // an override of one occurrence
-    bool cancelled = false;
-};
-
-struct ComponentDeleter
-{
-    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
-};
 
 std::optional<Event> eventFrom(icalcomponent *component, ZoneLookup &zones)
 {

@@ -35,6 +35,8 @@ public:
     void unfreeze();
 
 private:
+    // Timers put their deadlines on the frozen clock and take them off (schedule, unschedule); nothing
+    // else may, or advance() would fire what no timer asked for.
     friend class ClockTimer;
     struct Pending
     {
@@ -81,6 +83,7 @@ Q_SIGNALS:
     void timeout();
 
 private:
+    // Frozen time fires a timer from advance(), at its deadline; fire() is no public way to time out.
     friend class Clock;
     void fire();
 

@@ -104,6 +104,8 @@ public:
     void reportDamage(const DatabaseError &error) const;
 
 private:
+    // A query runs its statement through the private runners below; they stay out of the public face,
+    // where a caller could hand them any description.
     template<class T>
     friend class Query;
     using RowVisitor = std::function<bool(const RecordStatement &)>;

@@ -53,6 +53,7 @@ public:
     bool forEachRow(const std::function<bool(const RecordStatement &)> &visit) const;
 
 private:
+    // Only a database makes queries (objects<T>()): a query is always bound to the database it reads.
     friend class ObjectDatabase;
     Query(const ObjectDatabase *database, QueryDescription description)
         : m_database(database)

@@ -13,6 +13,8 @@ public:
     bool isStored() const { return m_rowId > 0; }
 
 private:
+    // The row id is the database's to set: ObjectDatabase when it stores a record, Query when it reads
+    // one. A record made or changed elsewhere keeps the row it came from.
     friend class ObjectDatabase;
     template<class T>
     friend class Query;

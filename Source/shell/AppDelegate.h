@@ -6,6 +6,7 @@
 #include "platform/widgets/WindowRestoration.h"
 #include "shell/HelperLoginItem.h"
 #include "store/NoteManager.h"
+#include "store/RealmShareNotifications.h"
 #include "viewer/ViewerHost.h"
 #include "viewer/WindowController.h"
 
@@ -38,7 +39,7 @@ class AppDelegate : public QObject, public ApplicationDelegate, public ViewerHos
     Q_OBJECT
 public:
     // The program's name on the session bus, held by the running instance.
-    static inline const QString busName = QStringLiteral("com.vestrel.Larkway");
+    static inline const QString busName = QString(RealmShareNotifications::larkwayBusName);
 
     // The name under which AppDelegate makes the windows of the last run again.
     static inline const QString restorationClass = QStringLiteral("AppDelegate");

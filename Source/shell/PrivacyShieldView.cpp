@@ -97,6 +97,9 @@ void PrivacyShieldView::passwordEntered()
     // A right password has taken the shields away, this one included.
     if (valid || !self)
         return;
+    // The next try starts from an empty field: typed after the refused text, the right password
+    // would fail too.
+    clearPasswordField();
     m_tipTextField->setText(applicationText("invalid-password.privacy-shield-mode.message",
         "The password you entered was invalid. Please try again."));
 }

@@ -10,8 +10,8 @@ class QLineEdit;
 
 // The cover of a window's content while privacy mode hides the journals: a picture, a tip line and
 // a password field on plain light grey. Clicks on it reach nothing. Return in the field asks the
-// application delegate to check the password; a wrong one changes the tip line and the shields
-// stay. A window that is not active shows the dimmed picture alone.
+// application delegate to check the password; a wrong one changes the tip line, empties the field
+// and the shields stay. A window that is not active shows the dimmed picture alone.
 class PrivacyShieldView : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Application.h"
+#include "platform/CommandLine.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProcessHardening.h"
 #include "platform/SystemEventMonitor.h"
@@ -11,9 +12,17 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
+    // Asked for its help or version, or given an option it does not know, the program answers and
+    // ends before anything starts: no display is needed.
+    const CommandLine::Program program { QStringLiteral("larkway"), QStringLiteral(LARKWAY_VERSION),
+        QStringLiteral("An encrypted personal journal.") };
+    if (const std::optional<int> status
+        = CommandLine::answer(CommandLine::arguments(argc, argv), program, stdout, stderr))
+        return *status;
     // Before anything reads a key or a password.
     if (!ProcessHardening::disableCoreDumps())
         std::fputs("core dumps could not be switched off\n", stderr);

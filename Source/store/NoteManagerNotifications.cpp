@@ -21,3 +21,19 @@ std::optional<QStringList> NoteManagerNotifications::noteIdentifiersOf(const Not
     }
     return identifiers;
 }
+
+std::optional<NoteManagerNotifications::AddedNoteDay> NoteManagerNotifications::addedNoteDayOf(
+    const Notification &notification)
+{
+    const QVariant value = notification.userInfo.value(NoteManagerUserInfoKeys::addedNoteDay());
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap day = value.toMap();
+    const QVariant folder = day.value(NoteManagerUserInfoKeys::folderIdentifier());
+    const QVariant date = day.value(NoteManagerUserInfoKeys::dateAssigned());
+    const QVariant favorite = day.value(NoteManagerUserInfoKeys::favorite());
+    if (folder.typeId() != QMetaType::QString || date.typeId() != QMetaType::QDateTime
+        || favorite.typeId() != QMetaType::Bool || !date.toDateTime().isValid())
+        return std::nullopt;
+    return AddedNoteDay { folder.toString(), date.toDateTime(), favorite.toBool() };
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -25,4 +26,15 @@ struct NoteManagerNotifications
     // The identifiers under "NoteIdentifiers" of one of the three entry notifications; none when the
     // value is missing or not a list of texts.
     static std::optional<QStringList> noteIdentifiersOf(const Notification &notification);
+
+    // What "NotesAdded" tells of a new entry's day: no store read needed to mark it (its day and
+    // favourite mark come after its search text in the row, which a read would go past).
+    struct AddedNoteDay
+    {
+        QString folderIdentifier;
+        QDateTime dateAssigned;
+        bool favorite = false;
+    };
+    // None for copies, and when the value is missing or not as NoteManagerUserInfoKeys describes it.
+    static std::optional<AddedNoteDay> addedNoteDayOf(const Notification &notification);
 };

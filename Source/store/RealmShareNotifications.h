@@ -13,6 +13,8 @@ class QObject;
 struct RealmShareNotifications
 {
     static constexpr QLatin1String noteSavedInHelperApplication { "NoteSavedInHelperApplication" };
+    // The name Larkway holds on the session bus while it runs, and hears the announcement.
+    static constexpr QLatin1String larkwayBusName { "com.vestrel.Larkway" };
 
     // Sent by the helper after each quick entry it writes. False when the bus is not there.
     static bool postNoteSavedInHelperApplication();

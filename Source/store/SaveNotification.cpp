@@ -13,6 +13,7 @@ void SaveNotification::post(const SaveTransaction &transaction, QObject *sender)
     QString name;
     QString key;
     QVariant value;
+    QVariantMap addedNoteDay;
     const auto one = [](const std::optional<QString> &identifier) { return QVariant(identifier.value_or(QString())); };
     switch (transaction.type) {
     case SaveTransactionType::AddFolder:
@@ -55,6 +56,12 @@ void SaveNotification::post(const SaveTransaction &transaction, QObject *sender)
         name = NoteManagerNotifications::notesAdded();
         key = NoteManagerUserInfoKeys::noteIdentifiers();
         value = QStringList { transaction.note ? transaction.note->identifier : QString() };
+        if (transaction.note) {
+            addedNoteDay
+                = QVariantMap { { NoteManagerUserInfoKeys::folderIdentifier(), transaction.note->folderIdentifier },
+                      { NoteManagerUserInfoKeys::dateAssigned(), transaction.note->dateAssigned },
+                      { NoteManagerUserInfoKeys::favorite(), transaction.note->favorite } };
+        }
         break;
     case SaveTransactionType::UpdateNote:
         name = NoteManagerNotifications::notesUpdated();
@@ -82,5 +89,8 @@ void SaveNotification::post(const SaveTransaction &transaction, QObject *sender)
         value = one(transaction.identifier);
         break;
     }
-    NotificationCenter::defaultCenter().post(name, sender, QVariantMap { { key, value } });
+    QVariantMap userInfo { { key, value } };
+    if (!addedNoteDay.isEmpty())
+        userInfo.insert(NoteManagerUserInfoKeys::addedNoteDay(), addedNoteDay);
+    NotificationCenter::defaultCenter().post(name, sender, userInfo);
 }

@@ -4,6 +4,7 @@
 #include "library/StringExtensions.h"
 #include "platform/widgets/Alert.h"
 #include "shared/ViewerTexts.h"
+#include "shared/widgets/SheetWindow.h"
 #include "store/Folder.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/JournalReads.h"
@@ -107,10 +108,7 @@ void NewFolderViewController::viewDidLoad()
 
 void NewFolderViewController::presentAsSheetOnPane(QWidget *pane)
 {
-    if (QWidget *window = pane ? pane->window() : nullptr) {
-        setParent(window, Qt::Sheet);
-        setWindowModality(Qt::WindowModal);
-    }
+    SheetWindow::attach(this, pane, windowTitle());
     loadViewIfNeeded();
     open();
 }

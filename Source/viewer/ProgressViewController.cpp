@@ -2,6 +2,7 @@
 #include "viewer/ProgressViewController.h"
 
 #include "platform/Progress.h"
+#include "shared/widgets/SheetWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -43,6 +44,10 @@ ProgressViewController::ProgressViewController(QWidget *parent)
     m_statusTextField = new QLabel(this);
     m_statusTextField->setObjectName(QStringLiteral("statusTextField"));
     m_statusTextField->setTextFormat(Qt::PlainText);
+    // Neither the first count nor a longer one changes the sheet's size: it keeps its size and its
+    // place while the job runs.
+    m_statusTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusTextField->setMinimumHeight(m_statusTextField->fontMetrics().height());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 18);
@@ -50,7 +55,7 @@ ProgressViewController::ProgressViewController(QWidget *parent)
     layout->addWidget(m_titleTextField);
     layout->addWidget(m_progressIndicator);
     layout->addWidget(m_statusTextField);
-    setMinimumWidth(420);
+    m_progressIndicator->setMinimumWidth(380);
 }
 
 ProgressViewController::~ProgressViewController()
@@ -114,8 +119,7 @@ void ProgressViewController::presentAsSheetOnPane(QWidget *pane)
 {
     QWidget *window = pane ? pane->window() : nullptr;
     if (window) {
-        setParent(window, Qt::Sheet);
-        setWindowModality(Qt::WindowModal);
+        SheetWindow::attach(this, window, m_initialTitle);
         // The window's modality stops only what comes through the window system, and only once the
         // sheet is on screen.
         m_coveredWindow = window;

@@ -29,7 +29,8 @@ public:
     void setTotalUnitCount(qint64 count) { m_totalUnitCount = count; }
     Progress &masterParentProgress() const { return *m_masterParentProgress; }
 
-    // Shows the sheet window-modally on the pane's window and lets it draw once. From then until it
+    // Shows the sheet window-modally on the pane's window, as a sheet of it (SheetWindow), titled with
+    // its title, and lets it draw once. From then until it
     // hides, no input reaches that window (or its menus and shortcuts), whatever way it comes: also
     // not the text an input method commits, nor what the one turn of the event loop delivers.
     void presentAsSheetOnPane(QWidget *pane);

@@ -46,6 +46,7 @@ void SourceCalendarMarks::journalSelected(const std::optional<QString> &journal)
     m_readDue = false;
     m_journal = journal;
     m_days.clear();
+    m_added.clear();
     // The notice is the shown journal's: the new journal's read tells its own.
     setUnreadable(false);
     if (journal)
@@ -57,6 +58,27 @@ void SourceCalendarMarks::entriesChanged()
 {
     if (m_journal)
         requestRead();
+}
+
+void SourceCalendarMarks::entriesAdded(const QMap<QDateTime, bool> &days)
+{
+    if (!m_journal || days.isEmpty())
+        return;
+    for (auto day = days.cbegin(); day != days.cend(); ++day) {
+        mark(m_days, day.key(), day.value());
+        Added &added = m_added[day.key()];
+        added.favorite = added.favorite || day.value();
+        added.generation = m_generation;
+    }
+    m_calendar.update();
+    requestRead();
+}
+
+void SourceCalendarMarks::mark(QMap<QDateTime, bool> &days, const QDateTime &day, bool favorite)
+{
+    // A plain entry leaves a favourite's mark as it is.
+    bool &marked = days[day];
+    marked = marked || favorite;
 }
 
 void SourceCalendarMarks::requestRead()
@@ -110,8 +132,18 @@ void SourceCalendarMarks::read(quint64 generation, const std::optional<QMap<QDat
     if (generation != m_generation || !m_reading)
         return;
     m_reading = false;
-    if (days)
+    if (days) {
         m_days = *days;
+        for (auto added = m_added.begin(); added != m_added.end();) {
+            // Added before this read began: the read has it.
+            if (added->generation < generation) {
+                added = m_added.erase(added);
+                continue;
+            }
+            mark(m_days, added.key(), added->favorite);
+            ++added;
+        }
+    }
     setUnreadable(!days);
     m_calendar.update();
     if (m_readDue)
@@ -127,8 +159,10 @@ QMap<QDateTime, bool> SourceCalendarMarks::readDaysOnThisThread()
     m_readDue = false;
     const std::optional<QMap<QDateTime, bool>> days
         = m_journal ? m_store.journals().assignedDates(*m_journal) : QMap<QDateTime, bool>();
-    if (days)
+    if (days) {
         m_days = *days;
+        m_added.clear();
+    }
     setUnreadable(!days);
     return m_days;
 }

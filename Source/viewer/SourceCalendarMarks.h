@@ -43,12 +43,17 @@ public:
     void journalSelected(const std::optional<QString> &journal);
     // Entries changed: the days are read again.
     void entriesChanged();
+    // Entries were added on these days of the journal shown (true where one is a favourite): their
+    // days are marked at once, a favourite's mark kept, and the days are read again. A read begun
+    // before they came does not take their marks away.
+    void entriesAdded(const QMap<QDateTime, bool> &days);
 
 private:
     void requestRead();
     void startRead();
     void read(quint64 generation, const std::optional<QMap<QDateTime, bool>> &days);
     void setUnreadable(bool unreadable);
+    static void mark(QMap<QDateTime, bool> &days, const QDateTime &day, bool favorite);
 
     NoteManager &m_store;
     MiniCalendarView &m_calendar;
@@ -63,4 +68,12 @@ private:
     bool m_readDue = false;
     bool m_readPosted = false;
     bool m_unreadable = false;
+    // Days marked by entries added since the read of this generation began, which that read may not
+    // have seen: kept over its result until a later read brings them.
+    struct Added
+    {
+        bool favorite = false;
+        quint64 generation = 0;
+    };
+    QMap<QDateTime, Added> m_added;
 };

@@ -457,15 +457,22 @@ void SourceViewController::notesAddedObserver(const Notification &notification)
     // The type as the sidebar holds it: it never changes, and asking the store could fail.
     const Folder *shownFolder = m_model->heldFolder(*shown);
     const bool showsAll = shownFolder && shownFolder->type == FolderType::All;
-    // Their journals alone, which are stored ahead of their texts; the days are read again on the
-    // worker, from the journals' index.
+    const std::optional<QString> trash = showsAll ? m_store.journals().trashFolderIdentifier() : std::nullopt;
+    const auto marks = [&](const QString &journal) { return showsAll ? journal != trash : journal == *shown; };
+    // A new entry's day is in the store's word of it: marked at once, without a read on this thread.
+    if (const std::optional<NoteManagerNotifications::AddedNoteDay> day
+        = NoteManagerNotifications::addedNoteDayOf(notification)) {
+        if (marks(day->folderIdentifier))
+            m_marks->entriesAdded({ { startOfDay(day->dateAssigned), day->favorite } });
+        return;
+    }
+    // Copies: their journals alone, which are stored ahead of their texts; their days are read again
+    // on the worker, from the journals' index.
     const std::optional<QList<Note>> added
         = m_store.entries().notesWithIdentifiers(*identifiers, EntryReads::NoteFields::Journal);
-    const std::optional<QString> trash = showsAll ? m_store.journals().trashFolderIdentifier() : std::nullopt;
-    const bool marks = !added || std::any_of(added->cbegin(), added->cend(), [&](const Note &note) {
-        return showsAll ? note.folderIdentifier != trash : note.folderIdentifier == *shown;
-    });
-    if (marks) {
+    if (!added || std::any_of(added->cbegin(), added->cend(), [&](const Note &note) {
+            return marks(note.folderIdentifier);
+        })) {
         m_marks->entriesChanged();
         m_miniCalendarView->update();
     }

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -918,6 +919,25 @@ private Q_SLOTS:
         QVERIFY(read.wait(20000));
         QCOMPARE(editor.currentPaperclips().count(), 0);
         QVERIFY(!editor.dirty());
+    }
+
+    // The sheet that counts the pictures read belongs to the entry's window: a dialog of it, modal
+    // to it, named after what it does, without minimise, maximise or close buttons, at one size.
+    void theReadingSheetIsTheWindows()
+    {
+        Windowed windowed(m_world->services());
+        QSignalSpy read(windowed.editor, &NoteViewController::attachmentsRead);
+        windowed.editor->addAttachmentFiles({ writeFile(m_files, "sheet.png", encoded(filled(6, 6, Qt::red), "png")) });
+        auto *sheet = windowed.window.findChild<QProgressDialog *>();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->parentWidget(), &windowed.window);
+        QCOMPARE(sheet->windowType(), Qt::Dialog);
+        QVERIFY(!(sheet->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)));
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Reading the pictures\u2026"));
+        sheet->show();
+        QCOMPARE(sheet->minimumSize(), sheet->maximumSize());
+        QVERIFY(read.wait(20000));
     }
 
     // Once the pictures are read, the typing goes on in the entry's text, not in the control that

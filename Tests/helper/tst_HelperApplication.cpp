@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "helper/AppDelegate.h"
 #include "helper/EventMonitor.h"
+#include "helper/SolidColorButton.h"
 #include "helper/StatusPopover.h"
 #include "platform/Application.h"
 #include "platform/BusName.h"
+#include "store/Folder.h"
+#include "store/LibraryBundle.h"
+#include "store/NoteManager.h"
+#include "store/RealmShare.h"
+#include "store/RealmShareNotifications.h"
 #include "support/HelperServices.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -129,6 +136,67 @@ private Q_SLOTS:
         QVERIFY(delegate->applicationShouldOpenUntitledFile());
         QVERIFY(delegate->applicationOpenUntitledFile());
         QVERIFY(window->isShown());
+    }
+
+    // After Save the form closes, whether Larkway runs (holds its name on the bus) or not, and the tray
+    // says that the entry is kept and when Larkway takes it in. Without a tray the form is the
+    // helper's only window: it stays, saying the same.
+    void savingClosesTheFormAndSaysTheEntryIsKept_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("larkwayRuns");
+        QTest::addColumn<QString>("message");
+        const QString closed = QStringLiteral("Saved. Larkway adds the entry to your journal the next time it opens.");
+        const QString running = QStringLiteral("Saved. Larkway is adding the entry to your journal.");
+        QTest::newRow("Larkway closed") << true << false << closed;
+        QTest::newRow("Larkway running") << true << true << running;
+        QTest::newRow("no tray, Larkway closed") << false << false << closed;
+        QTest::newRow("no tray, Larkway running") << false << true << running;
+    }
+    void savingClosesTheFormAndSaysTheEntryIsKept()
+    {
+        QFETCH(bool, tray);
+        QFETCH(bool, larkwayRuns);
+        QFETCH(QString, message);
+        const QString password = QStringLiteral("helper password");
+        if (!NoteManager::shared().keychainPassword())
+            QVERIFY(NoteManager::shared().addKeychainPassword(password));
+        QVERIFY(QDir().mkpath(*LibraryBundle::path()));
+        {
+            RealmShare share(*NoteManager::shared().keychainPassword());
+            QVERIFY(share.openShare());
+            QVERIFY(share.writeSharedFolders(
+                { Folder::initWithIdentifier("Folder-Unfiled", "Unfiled", std::nullopt, FolderType::Unfiled) }));
+        }
+        std::optional<BusName> larkway;
+        if (larkwayRuns) {
+            larkway.emplace(QString(RealmShareNotifications::larkwayBusName));
+            QVERIFY(larkway->isOwned());
+        }
+
+        const auto kept = [] {
+            RealmShare share(*NoteManager::shared().keychainPassword());
+            return share.openShare() ? share.readSharedNotes().size() : -1;
+        };
+        const qsizetype before = kept();
+        QVERIFY(before >= 0);
+
+        auto delegate = launch(tray);
+        if (tray)
+            delegate->togglePopover();
+        StatusPopover *popover = delegate->statusPopover();
+        StatusViewController *form = delegate->statusViewController();
+        QVERIFY(popover->isShown());
+        QVERIFY(form->isUsable());
+        QTest::keyClicks(form->textView(), QStringLiteral("Kept"));
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QCOMPARE(form->textView()->toPlainText(), QString());
+        QCOMPARE(delegate->savedMessage(), message);
+        QCOMPARE(popover->isShown(), !tray);
+        QCOMPARE(form->message(), tray ? QString() : message);
+        if (tray)
+            QVERIFY(!delegate->eventMonitor()->isStarted());
+        QCOMPARE(kept(), before + 1);
     }
 
     // Two real helper processes: the second one hands over to the first and ends; the first quits

@@ -141,18 +141,23 @@ private Q_SLOTS:
     }
 
     // The helper's side, in a process of its own: types the text, marks it favourite, chooses no
-    // journal and saves.
+    // journal and saves. The form (a window: no tray here) says the entry is kept, and whether the
+    // running Larkway takes it in now or the next one will.
     void helperSaves_data()
     {
         QTest::addColumn<QString>("line");
-        QTest::newRow("milk") << QStringLiteral("  Milk ");
-        QTest::newRow("eggs") << QStringLiteral("  Eggs ");
+        QTest::addColumn<QString>("saved");
+        const QString running = QStringLiteral("Saved. Larkway is adding the entry to your journal.");
+        const QString closed = QStringLiteral("Saved. Larkway adds the entry to your journal the next time it opens.");
+        QTest::newRow("milk") << QStringLiteral("  Milk ") << running;
+        QTest::newRow("eggs") << QStringLiteral("  Eggs ") << closed;
     }
     void helperSaves()
     {
         if (!TestSupport::isTestChild())
             QSKIP("runs as the helper process of the exchange tests");
         QFETCH(QString, line);
+        QFETCH(QString, saved);
         HelperServices services;
         helper::AppDelegate delegate(services.services(), [] { return false; });
         delegate.applicationDidFinishLaunching();
@@ -166,6 +171,7 @@ private Q_SLOTS:
         QTest::mouseClick(form->favoriteButton(), Qt::LeftButton);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QCOMPARE(form->textView()->toPlainText(), QString());
+        QCOMPARE(form->message(), saved);
         // A call that returns after the announcement has left this process.
         QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")));
     }

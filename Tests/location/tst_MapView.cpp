@@ -2,6 +2,7 @@
 #include "location/MapTileLoader.h"
 #include "location/WebMercator.h"
 #include "location/widgets/MapView.h"
+#include "platform/Clock.h"
 #include "support/LocationPickerServices.h"
 
 #include <QSignalSpy>
@@ -37,7 +38,11 @@ class tst_MapView : public QObject
 
 private Q_SLOTS:
     void init() { m_world = std::make_unique<LocationPickerServices>(); }
-    void cleanup() { m_world.reset(); }
+    void cleanup()
+    {
+        m_world.reset();
+        Clock::shared().unfreeze();
+    }
 
     // While the map is dragged nothing is fetched; then the settled view's tiles, two at a time.
     void aLongDragFetchesOnlyTheSettledView()
@@ -92,6 +97,41 @@ private Q_SLOTS:
         // Missing tiles are grey, with the attribution over them.
         const QImage shot = map->grab().toImage();
         QCOMPARE(shot.pixelColor(10, 10), QColor(0xd9, 0xd9, 0xd9));
+    }
+
+    // A map out of sight asks for nothing: the tiles that failed are asked again while it shows, not
+    // once it is hidden (a closed picker) or gone.
+    void aHiddenMapAsksForNothing()
+    {
+        Clock::shared().freeze(QDateTime::currentDateTimeUtc());
+        m_world->server.setHandler([](const HttpTestServer::Request &) {
+            return std::optional(HttpTestServer::Answer { 503, "busy", "text/plain", {} });
+        });
+        auto map = makeMap();
+        map->setRegion(MapRegion::makeWithDistance(QGeoCoordinate(60.39, 5.32), 1000, 1000));
+        map->show();
+        const qsizetype tiles = map->visibleTiles().size();
+        const auto asked = [&] { return m_world->server.requests().size(); };
+        QTRY_COMPARE(asked(), tiles);
+        QTRY_COMPARE(m_world->tiles->requestsInFlight(), 0);
+        Clock::shared().advance(MapTileLoader::retryDelay);
+        QTRY_COMPARE(asked(), 2 * tiles);
+        QTRY_COMPARE(m_world->tiles->requestsInFlight(), 0);
+
+        map->hide();
+        Clock::shared().advance(3 * MapTileLoader::retryDelay);
+        QTest::qWait(100);
+        QCOMPARE(asked(), 2 * tiles);
+        QCOMPARE(m_world->tiles->queuedTiles(), 0);
+
+        // Shown again, it asks at once for what failed long ago; gone, never again.
+        map->show();
+        QTRY_COMPARE(asked(), 3 * tiles);
+        QTRY_COMPARE(m_world->tiles->requestsInFlight(), 0);
+        map.reset();
+        Clock::shared().advance(3 * MapTileLoader::retryDelay);
+        QTest::qWait(100);
+        QCOMPARE(asked(), 3 * tiles);
     }
 
     // Columns wrap around the world, rows stop at its edges: no tile outside it is asked for.

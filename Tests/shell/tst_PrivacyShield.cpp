@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
+#include "platform/text/RichText.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "shell/DisablePrivacyShieldViewController.h"
 #include "shell/EnablePrivacyShieldViewController.h"
@@ -21,6 +24,7 @@
 #include "store/Settings.h"
 #include "store/SettingsValues.h"
 #include "support/EditorFixture.h"
+#include "support/KeyboardFocus.h"
 #include "support/MemoryKeychain.h"
 #include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
@@ -34,6 +38,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -266,17 +271,20 @@ private Q_SLOTS:
         for (const QString &text : accessibleTexts(QAccessible::queryAccessibleInterface(first)))
             QVERIFY2(!text.contains(SearchText) && !text.contains(QStringLiteral("harbour")), qPrintable(text));
 
-        // A wrong password: told in that window only.
+        // A wrong password: told in that window only, and gone from the field, which keeps the keys,
+        // so that what is typed next is tried alone.
         const QString secondTip = secondShield->tipTextField()->text();
         QTest::keyClicks(firstShield->passwordTextField(), QStringLiteral("not the password"));
         QTest::keyClick(firstShield->passwordTextField(), Qt::Key_Return);
         QCOMPARE(firstShield->tipTextField()->text(), InvalidTip);
         QCOMPARE(secondShield->tipTextField()->text(), secondTip);
         QVERIFY(covered(*first) && covered(*second));
+        QCOMPARE(firstShield->passwordTextField()->text(), QString());
+        QVERIFY(firstShield->passwordTextField()->hasFocus());
         // Return in an empty field checks nothing.
-        firstShield->passwordTextField()->clear();
         QTest::keyClick(firstShield->passwordTextField(), Qt::Key_Return);
         QVERIFY(covered(*first));
+        QCOMPARE(firstShield->tipTextField()->text(), InvalidTip);
 
         // A quick entry announced meanwhile is taken in behind the shields.
         {
@@ -341,6 +349,40 @@ private Q_SLOTS:
         QVERIFY(defaults.boolValue(UserDefaultsKeys::VLUpdateAskedForPermission));
         QVERIFY(!defaults.boolValue(UserDefaultsKeys::AskToEnableHelperApplicationLoginItem));
         QVERIFY(!defaults.boolValue(UserDefaultsKeys::EnableHelperApplicationLoginItem));
+    }
+
+    // An entry window restored under the shields: once the password is typed, the keys go to its text
+    // (it had them when the window was made), which shows the focus, also to a screen reader.
+    void anUncoveredEntryWindowGivesTheKeysToItsText()
+    {
+        QString entry;
+        {
+            Run run;
+            QVERIFY(run.delegate.hidePrivacyShieldsIfValidPassword(Password));
+            const QTextDocument text(QStringLiteral("By the harbour"));
+            entry = addEntry(run.store, *run.store.journals().unfiledFolderIdentifier(), text.toPlainText(),
+                RichText::rtfdData(text).value_or(QByteArray()));
+            run.delegate.openWindowForNoteWithIdentifier(entry);
+            QCOMPARE(run.delegate.noteWindowControllers().size(), 1);
+            run.quit();
+        }
+        Run run;
+        QVERIFY(run.delegate.privacyShieldsShowing());
+        NoteWindowController *window = run.delegate.noteWindowControllers().value(0);
+        QVERIFY(window);
+        QCOMPARE(window->representedNoteIdentifier(), entry);
+        auto *shield = qobject_cast<PrivacyShieldView *>(window->privacyShieldView());
+        QVERIFY(shield);
+        activate(window);
+        QTRY_VERIFY(shield->passwordTextField()->hasFocus());
+        QTest::keyClicks(shield->passwordTextField(), Password);
+        QTest::keyClick(shield->passwordTextField(), Qt::Key_Return);
+        QVERIFY(!run.delegate.privacyShieldsShowing());
+        QWidget *text = window->noteViewController()->contentTextView();
+        QCOMPARE(QApplication::focusWidget(), text);
+        QAccessibleInterface *focused = TestSupport::focusedAccessible(window);
+        QVERIFY(focused);
+        QCOMPARE(focused->object(), text);
     }
 
     // Quitting while covered keeps every window's state as it was, and the next launch brings it back.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "library/FileManagerExtensions.h"
+#include "platform/Notification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/Query.h"
@@ -1279,6 +1280,13 @@ private Q_SLOTS:
         QCOMPARE(recorder.posted.last().name, QStringLiteral("NotesAdded"));
         QCOMPARE(
             recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList(), QStringList { entry.identifier });
+        // With the new entry's day, which the calendar marks without reading the entry.
+        const std::optional<NoteManagerNotifications::AddedNoteDay> day = NoteManagerNotifications::addedNoteDayOf(
+            { recorder.posted.last().name, nullptr, recorder.posted.last().userInfo });
+        QVERIFY(day);
+        QCOMPARE(day->folderIdentifier, Unfiled);
+        QCOMPARE(day->dateAssigned, entry.dateAssigned);
+        QCOMPARE(day->favorite, entry.favorite);
 
         // Reads hand out the stored fields; text and attachments come through their own calls.
         const std::optional<Note> stored = manager->entries().note(entry.identifier);
@@ -1317,6 +1325,7 @@ private Q_SLOTS:
         QVERIFY(manager->executeSaveRequest(copy));
         const QStringList copies = recorder.posted.last().userInfo.value("NoteIdentifiers").toStringList();
         QCOMPARE(copies.size(), 1);
+        QVERIFY(!recorder.posted.last().userInfo.contains("AddedNoteDay"));
         QVERIFY(copies.first() != entry.identifier);
         QCOMPARE(manager->entries().note(copies.first())->folderIdentifier, journal.identifier);
         QCOMPARE(manager->entries().attachments(copies.first())->size(), 1);

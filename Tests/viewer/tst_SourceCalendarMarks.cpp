@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -129,6 +130,54 @@ private Q_SLOTS:
         addNote(journal, favoriteDay, true);
         QTRY_COMPARE(status(plainDay), (MiniCalendarViewDelegate::NoteStatus { true, false }));
         QTRY_COMPARE(status(favoriteDay), (MiniCalendarViewDelegate::NoteStatus { true, true }));
+    }
+
+    // A new entry marks its day at once, not when the days have been read again: a plain one keeps a
+    // favourite's mark, one of another journal marks nothing, and a read begun before it came (its
+    // result still on its way) does not take the mark away.
+    void aNewEntryMarksItsDayAtOnce()
+    {
+        const QString journal = addFolder(QStringLiteral("journal"));
+        const QString elsewhere = addFolder(QStringLiteral("elsewhere"));
+        const QTimeZone utc = QTimeZone::utc();
+        const QDateTime favoriteDay(QDate(2026, 3, 5), QTime(18, 30), utc);
+        const QString moved = addNote(journal, favoriteDay, true);
+        makeSidebar();
+        m_sidebar->selectFolderWithIdentifier(journal);
+        const SourceCalendarMarks *marks = m_sidebar->findChild<SourceCalendarMarks *>();
+        QVERIFY(marks);
+        QTRY_VERIFY(!marks->isReadingOrDue());
+        MiniCalendarView *calendar = m_sidebar->miniCalendarView();
+        const auto status
+            = [&](const QDateTime &date) { return m_sidebar->miniCalendarViewNoteStatusForDate(calendar, date); };
+        const MiniCalendarViewDelegate::NoteStatus plain { true, false };
+        const MiniCalendarViewDelegate::NoteStatus favorite { true, true };
+
+        const QDateTime newDay(QDate(2026, 3, 8), QTime(9, 0), utc);
+        QVERIFY(!addNote(journal, newDay, false).isEmpty());
+        QCOMPARE(status(newDay), plain);
+        QVERIFY(!addNote(journal, favoriteDay.addSecs(60), false).isEmpty());
+        QCOMPARE(status(favoriteDay), favorite);
+        const QDateTime otherDay(QDate(2026, 3, 9), QTime(9, 0), utc);
+        QVERIFY(!addNote(elsewhere, otherDay, true).isEmpty());
+        QCOMPARE(status(otherDay), MiniCalendarViewDelegate::NoteStatus());
+        QTRY_VERIFY(!marks->isReadingOrDue());
+        QCOMPARE(status(newDay), plain);
+
+        // A read that has found the days, its result not yet taken, when an entry comes.
+        QVERIFY(execute([&](SaveRequest &r) { r.moveNotes({ moved }, elsewhere); }));
+        QVERIFY(marks->isReadingOrDue());
+        QCoreApplication::processEvents(); // the read starts on the worker
+        QThreadPool::globalInstance()->waitForDone();
+        const QDateTime lateDay(QDate(2026, 3, 10), QTime(9, 0), utc);
+        QVERIFY(!addNote(journal, lateDay, true).isEmpty());
+        QCOMPARE(status(lateDay), favorite);
+        QCoreApplication::processEvents(); // the earlier read's days arrive
+        QCOMPARE(status(lateDay), favorite);
+        QTRY_VERIFY(!marks->isReadingOrDue());
+        QCOMPARE(status(lateDay), favorite);
+        QCOMPARE(status(favoriteDay), plain);
+        QCOMPARE(status(newDay), plain);
     }
 
     // Days that cannot be read are no days without entries: a notice above the calendar says so, as

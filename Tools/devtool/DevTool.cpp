@@ -44,10 +44,37 @@ int DevTool::run(const QStringList &arguments)
     return usage();
 }
 
+std::optional<int> DevTool::answerBeforeStart(const QStringList &arguments)
+{
+    const QString first = arguments.value(0);
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        m_output << usageLine() << Qt::endl
+                 << "Checks and inspects the Larkway journal library; see larkway-devtool(1).\n\n"
+                    "  -h, --help     show this help and exit\n"
+                    "      --version  show the version and exit"
+                 << Qt::endl;
+        return 0;
+    }
+    if (first == QLatin1String("--version")) {
+        m_output << "larkway-devtool " << LARKWAY_VERSION << Qt::endl;
+        return 0;
+    }
+    if (first.startsWith(QLatin1Char('-'))) {
+        fail(QStringLiteral("unknown option '%1'").arg(first));
+        return usage();
+    }
+    return std::nullopt;
+}
+
+QString DevTool::usageLine()
+{
+    return QStringLiteral("usage: larkway-devtool create | sample | quick-entry TEXT [--journal ID] [--favorite] "
+                          "| import | stats | check  (a password is read from standard input)");
+}
+
 int DevTool::usage()
 {
-    return fail(QStringLiteral("usage: larkway-devtool create | sample | quick-entry TEXT [--journal ID] [--favorite] "
-                               "| import | stats | check  (a password is read from standard input)"));
+    return fail(usageLine());
 }
 
 int DevTool::fail(const QString &message)

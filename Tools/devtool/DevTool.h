@@ -16,6 +16,9 @@ class DevTool
 public:
     DevTool(QTextStream &input, QTextStream &output, QTextStream &errors);
 
+    // Before the application starts: --help and --version print and answer 0, another option where
+    // the command goes is named with the usage and answers 1; none for a command, which run() runs.
+    std::optional<int> answerBeforeStart(const QStringList &arguments);
     int run(const QStringList &arguments);
 
 private:
@@ -39,6 +42,7 @@ private:
     std::optional<QString> readPassword();
     int fail(const QString &message);
     int usage();
+    static QString usageLine();
 
     QTextStream &m_input;
     QTextStream &m_output;

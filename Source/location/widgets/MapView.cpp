@@ -74,12 +74,18 @@ MapView::MapView(QWidget *parent)
     updateAccessibleDescription();
 }
 
-MapView::~MapView() = default;
+MapView::~MapView()
+{
+    if (m_loader)
+        m_loader->forgetWantedTiles(this);
+}
 
 void MapView::setTileLoader(MapTileLoader *loader)
 {
-    if (m_loader)
+    if (m_loader) {
         m_loader->disconnect(this);
+        m_loader->forgetWantedTiles(this);
+    }
     m_loader = loader;
     if (m_loader) {
         connect(m_loader, &MapTileLoader::tileLoaded, this, [this] { update(); });
@@ -318,7 +324,7 @@ void MapView::settled()
     if (!m_loader)
         setTileLoader(&MapTileLoader::shared()); // settles again
     else
-        m_loader->setWantedTiles(tilesOf(m_view));
+        m_loader->setWantedTiles(tilesOf(m_view), this);
 }
 
 void MapView::resizeEvent(QResizeEvent *event)
@@ -344,6 +350,9 @@ void MapView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_isShown = false;
+    // A map out of sight asks for nothing, also not again for the tiles that failed.
+    if (m_loader)
+        m_loader->forgetWantedTiles(this);
 }
 
 void MapView::paintEvent(QPaintEvent *)

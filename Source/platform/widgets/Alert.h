@@ -83,6 +83,7 @@ public:
         int pendingAnswers() const { return int(m_answers.size()); }
 
     private:
+        // The alert takes the next answer and records what it showed; the test only adds answers.
         friend class Alert;
         struct Answer
         {

@@ -41,6 +41,7 @@ public:
         int pendingAnswers() const { return int(m_answers.size()); }
 
     private:
+        // run() takes the next answer and records the dialog; the test only adds answers.
         friend class ModalDialog;
         std::deque<Answer> m_answers;
         QList<Record> m_records;

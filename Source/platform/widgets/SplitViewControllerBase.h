@@ -44,6 +44,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // An item collapses its pane through its owner (applyCollapsed), which alone knows the splitter.
     friend class SplitViewItem;
     void applyCollapsed(SplitViewItem *item, bool animated);
 

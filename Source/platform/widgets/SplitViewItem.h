@@ -40,6 +40,7 @@ Q_SIGNALS:
     void collapsedChanged(bool collapsed);
 
 private:
+    // The split view sets and clears the item's owner as it adds and removes it; no one else may.
     friend class SplitViewControllerBase;
     QPointer<QWidget> m_viewController;
     SplitViewControllerBase *m_owner = nullptr;

@@ -53,7 +53,8 @@ QColor transparentTwin(const QColor &color)
 
 struct FadingScrollView::Shadow
 {
-    ShadowBand *band = nullptr;
+    // A ShadowBand: a member of this named class holds no type of the anonymous namespace.
+    QWidget *band = nullptr;
     QVariantAnimation *fade = nullptr;
     bool fadingOut = false;
 };
