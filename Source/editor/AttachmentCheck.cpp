@@ -74,7 +74,7 @@ void AttachmentCheck::check(const QPointer<AttachmentCheck> &owner, const std::s
         const auto &[identifier, filename] = run->attachments.at(run->next);
         // A file another thread checks now is not waited for here: once that check is over, a worker
         // goes on from this attachment.
-        const RealmManager::AttachmentFilesFinding finding = run->check(identifier, run->cancelled,
+        const SealedFiles::AttachmentFilesFinding finding = run->check(identifier, run->cancelled,
             [owner, run] { QThreadPool::globalInstance()->start([owner, run] { check(owner, run); }); });
         if (run->cancelled || finding.later)
             return;

@@ -31,6 +31,7 @@
 #include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
+#include "store/SaveRequest.h"
 #include "weather/WeatherWrapper.h"
 
 #include <QGeoCoordinate>

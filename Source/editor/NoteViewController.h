@@ -13,8 +13,10 @@
 #include "location/widgets/LocationViewControllerDelegate.h"
 #include "platform/widgets/Popover.h"
 #include "shared/widgets/ClickableTextField.h"
+#include "store/Folder.h"
 #include "store/Note.h"
 #include "store/Paperclips.h"
+#include "store/SaveRequest.h"
 #include "store/TagAssignmentLog.h"
 
 #include <QDateTime>

@@ -166,7 +166,7 @@ SecureBytes hmacSha256(QByteArrayView key, QIODevice &device, qint64 length, con
     const std::unique_ptr<HMAC_CTX, decltype(&HMAC_CTX_free)> context(HMAC_CTX_new(), HMAC_CTX_free);
     if (!context || !HMAC_Init_ex(context.get(), key.data(), int(key.size()), EVP_sha256(), nullptr))
         return {};
-    constexpr qint64 pieceLength = 4 * 1024 * 1024;
+    constexpr qint64 pieceLength = streamPieceLength;
     QByteArray piece(int(std::min(length, pieceLength)), Qt::Uninitialized);
     for (qint64 left = length; left > 0;) {
         if (stop && *stop)

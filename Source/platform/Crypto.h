@@ -19,6 +19,9 @@ namespace Crypto {
 constexpr qsizetype aes256KeyLength = 32;
 constexpr qsizetype aesBlockLength = 16;
 constexpr qsizetype sha256Length = 32;
+// The piece a stream is read, encrypted and checked in (4 MiB): large enough that the calls cost
+// nothing beside the work, small enough that no large file is ever held whole.
+constexpr qsizetype streamPieceLength = 4 * 1024 * 1024;
 
 // count bytes from OpenSSL's default secure generator. Stops the program if it fails.
 SecureBytes randomBytes(qsizetype count);

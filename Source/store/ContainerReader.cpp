@@ -10,7 +10,7 @@
 namespace {
 
 // The piece the source is read, checked and decrypted in.
-constexpr qint64 PieceLength = 4 * 1024 * 1024;
+constexpr qint64 PieceLength = Crypto::streamPieceLength;
 
 }
 

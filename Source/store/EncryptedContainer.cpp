@@ -207,7 +207,7 @@ QByteArray readUpTo(QIODevice &device, qint64 length)
 namespace {
 
 // The piece a streamed container is encrypted and written in.
-constexpr qsizetype pieceLength = 4 * 1024 * 1024;
+constexpr qsizetype pieceLength = Crypto::streamPieceLength;
 
 // A short write is no failure yet: the rest is written again, and what stops that says why.
 bool writeAll(QIODevice &out, QByteArrayView bytes)

@@ -1,26 +1,36 @@
 // SPDX-License-Identifier: MIT
 
 #include "store/EntryReads.h"
+#include "platform/ObjectDatabase.h"
 #include "store/RealmManager.h"
-#include "store/RealmNoteScans.h"
-#include "store/RealmSideFiles.h"
 #include "store/RecordValues.h"
+#include "store/SideFileReader.h"
 
-EntryReads::EntryReads(const NoteManager &manager)
-    : m_manager(manager)
+namespace {
+
+// Why the text cannot be read when its record cannot.
+QString recordUnreadable()
+{
+    return QStringLiteral("The library could not be read.");
+}
+
+}
+
+EntryReads::EntryReads(const RealmManager *realm)
+    : m_realm(realm)
 { }
 
 std::optional<QList<Note>> EntryReads::allNotes() const
 {
-    return realm() ? RecordValues::valuesOf(realm()->records().allRealmNotes(), &Note::initFromRealmNote)
+    return m_realm ? RecordValues::valuesOf(m_realm->records().allRealmNotes(), &Note::initFromRealmNote)
                    : QList<Note>();
 }
 
 std::optional<QList<Note>> EntryReads::notesWithTags(const QStringList &tagIdentifiers) const
 {
-    if (!realm() || tagIdentifiers.isEmpty())
+    if (!m_realm || tagIdentifiers.isEmpty())
         return QList<Note>();
-    return RecordValues::valuesOf(realm()->records().realmNotesWithTags(tagIdentifiers), &Note::initFromRealmNote);
+    return RecordValues::valuesOf(m_realm->records().realmNotesWithTags(tagIdentifiers), &Note::initFromRealmNote);
 }
 
 std::optional<Note> EntryReads::note(const QString &identifier) const
@@ -39,7 +49,7 @@ bool EntryReads::readNote(const QString &identifier, std::optional<Note> &note, 
 {
     note.reset();
     std::optional<RealmNote> record;
-    if (!realm() || !realm()->records().readRealmNote(identifier, record, fields))
+    if (!m_realm || !m_realm->records().readRealmNote(identifier, record, fields))
         return false;
     if (record)
         note = Note::initFromRealmNote(*record);
@@ -53,53 +63,98 @@ std::optional<QList<Note>> EntryReads::notesWithIdentifiers(const QStringList &i
 
 std::optional<QList<Note>> EntryReads::notesWithIdentifiers(const QStringList &identifiers, NoteFields fields) const
 {
-    return realm() ? RecordValues::valuesOf(
-               realm()->records().realmNotesWithIdentifiers(identifiers, fields), &Note::initFromRealmNote)
+    return m_realm ? RecordValues::valuesOf(
+               m_realm->records().realmNotesWithIdentifiers(identifiers, fields), &Note::initFromRealmNote)
                    : QList<Note>();
 }
 
 std::optional<QHash<QString, qint64>> EntryReads::searchTextSizes(const QStringList &identifiers) const
 {
-    return realm() ? realm()->noteScans().searchTextSizes(identifiers) : QHash<QString, qint64>();
+    QHash<QString, qint64> sizes;
+    if (!m_realm || identifiers.isEmpty())
+        return sizes;
+    // The identifiers' index gives the row ids; each row's header then gives its text's size.
+    const ObjectDatabase &realm = *m_realm->realm();
+    QStringList found;
+    QList<qint64> rows;
+    const bool read = realm.objects<RealmNote>()
+                          .where(Predicate::in(RealmNoteKeys::identifier, identifiers))
+                          .only({ RealmNoteKeys::identifier })
+                          .forEach([&](const RealmNote &record) {
+                              found.append(record.identifier);
+                              rows.append(record.rowId());
+                              return true;
+                          });
+    const std::optional<QList<qint64>> bytes
+        = read ? realm.valueSizes<RealmNote>(rows, RealmNoteKeys::searchable) : std::nullopt;
+    if (!bytes)
+        return std::nullopt;
+    for (qsizetype i = 0; i < found.size(); ++i)
+        sizes.insert(found.at(i), bytes->at(i));
+    return sizes;
 }
 
 std::optional<QByteArray> EntryReads::contentData(const QString &noteIdentifier) const
 {
-    return realm() ? realm()->sideFiles().contentData(noteIdentifier) : std::nullopt;
+    std::optional<RealmContent> content;
+    if (!m_realm || m_realm->blobPassword().isEmpty() || !m_realm->records().readRealmContent(noteIdentifier, content))
+        return std::nullopt;
+    const SideFileReader files(m_realm->sideFileJournal(), m_realm->blobPassword());
+    const std::optional<QByteArray> sealed = files.sealedContentData(content);
+    return sealed ? files.openSealedData(*sealed) : std::nullopt;
 }
 
 EntryReads::DetachedContentRead EntryReads::detachedContentRead(const QString &noteIdentifier) const
 {
-    if (!realm())
+    if (!m_realm)
         return { 0, [] { return ContentRead(); } };
-    return realm()->sideFiles().detachedContentRead(noteIdentifier);
+    std::optional<RealmContent> content;
+    if (!m_realm->blobPassword().isEmpty() && !m_realm->records().readRealmContent(noteIdentifier, content))
+        return { 0, [] { return ContentRead { std::nullopt, recordUnreadable() }; } };
+    return SideFileReader(m_realm->sideFileJournal(), m_realm->blobPassword()).detachedContentRead(content);
 }
 
 std::optional<QString> EntryReads::contentProblem(const QString &noteIdentifier) const
 {
-    return realm() ? realm()->sideFiles().contentProblem(noteIdentifier) : std::nullopt;
+    if (!m_realm)
+        return std::nullopt;
+    const SideFileReader files(m_realm->sideFileJournal(), m_realm->blobPassword());
+    if (m_realm->blobPassword().isEmpty())
+        return files.contentProblem(std::nullopt);
+    std::optional<RealmContent> content;
+    if (!m_realm->records().readRealmContent(noteIdentifier, content))
+        return recordUnreadable();
+    return files.contentProblem(content);
 }
 
 std::optional<QStringList> EntryReads::attachments(const QString &noteIdentifier) const
 {
-    return realm() ? realm()->records().realmAttachments(noteIdentifier) : QStringList();
+    return m_realm ? m_realm->records().realmAttachments(noteIdentifier) : QStringList();
 }
 
 std::optional<QList<Attachment>> EntryReads::noteAttachments(const QString &noteIdentifier) const
 {
-    return realm() ? RecordValues::valuesOf(
-               realm()->records().realmAttachmentsOfNote(noteIdentifier), &Attachment::initFromRealmAttachment)
+    return m_realm ? RecordValues::valuesOf(
+               m_realm->records().realmAttachmentsOfNote(noteIdentifier), &Attachment::initFromRealmAttachment)
                    : QList<Attachment>();
 }
 
 std::optional<QByteArray> EntryReads::attachmentData(const QString &attachmentIdentifier) const
 {
-    return realm() ? realm()->sideFiles().attachmentData(attachmentIdentifier) : std::nullopt;
+    if (!m_realm)
+        return std::nullopt;
+    const SideFileReader files(m_realm->sideFileJournal(), m_realm->blobPassword());
+    const std::optional<QByteArray> sealed = files.sealedAttachmentData(attachmentIdentifier);
+    return sealed ? files.openSealedData(*sealed) : std::nullopt;
 }
 
 std::optional<QByteArray> EntryReads::attachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    return realm() ? realm()->sideFiles().attachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+    if (!m_realm)
+        return std::nullopt;
+    const SideFileReader files(m_realm->sideFileJournal(), m_realm->blobPassword());
+    const std::optional<QByteArray> sealed = files.sealedAttachmentThumbnailData(attachmentIdentifier);
+    return sealed ? files.openSealedData(*sealed) : std::nullopt;
 }
 
 std::optional<Attachment> EntryReads::attachment(const QString &attachmentIdentifier) const
@@ -111,13 +166,13 @@ std::optional<Attachment> EntryReads::attachment(const QString &attachmentIdenti
 
 bool EntryReads::readAttachment(const QString &attachmentIdentifier, std::optional<Attachment> &attachment) const
 {
-    return RecordValues::readValue(realm(), &RealmRecords::readRealmAttachment, attachmentIdentifier,
+    return RecordValues::readValue(m_realm ? &m_realm->records() : nullptr, &RealmRecords::readRealmAttachment, attachmentIdentifier,
         &Attachment::initFromRealmAttachment, attachment);
 }
 
 std::optional<QList<Tag>> EntryReads::allTags() const
 {
-    return realm() ? RecordValues::valuesOf(realm()->records().allRealmTags(), &Tag::initFromRealmTag) : QList<Tag>();
+    return m_realm ? RecordValues::valuesOf(m_realm->records().allRealmTags(), &Tag::initFromRealmTag) : QList<Tag>();
 }
 
 std::optional<Tag> EntryReads::tag(const QString &identifier) const
@@ -129,12 +184,12 @@ std::optional<Tag> EntryReads::tag(const QString &identifier) const
 
 bool EntryReads::readTag(const QString &identifier, std::optional<Tag> &tag) const
 {
-    return RecordValues::readValue(realm(), &RealmRecords::readRealmTag, identifier, &Tag::initFromRealmTag, tag);
+    return RecordValues::readValue(m_realm ? &m_realm->records() : nullptr, &RealmRecords::readRealmTag, identifier, &Tag::initFromRealmTag, tag);
 }
 
 std::optional<QList<TagAssignment>> EntryReads::tagAssignments(const QString &noteIdentifier) const
 {
-    return realm() ? RecordValues::valuesOf(
-               realm()->records().realmTagAssignments(noteIdentifier), &TagAssignment::initFromRealmTagAssignment)
+    return m_realm ? RecordValues::valuesOf(
+               m_realm->records().realmTagAssignments(noteIdentifier), &TagAssignment::initFromRealmTagAssignment)
                    : QList<TagAssignment>();
 }

@@ -2,22 +2,19 @@
 #pragma once
 
 #include "store/Attachment.h"
+#include "store/ContentRead.h"
 #include "store/Note.h"
-#include "store/NoteManager.h"
-#include "store/RealmManager.h"
+#include "store/NoteFields.h"
 #include "store/Tag.h"
 #include "store/TagAssignment.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class RealmManager;
@@ -28,7 +25,8 @@ class RealmManager;
 class EntryReads
 {
 public:
-    explicit EntryReads(const NoteManager &manager);
+    // Over the open library's data-access object; null while none is open.
+    explicit EntryReads(const RealmManager *realm);
 
     // Every entry (an empty list while no library is open); none when the read failed.
     std::optional<QList<Note>> allNotes() const;
@@ -40,20 +38,23 @@ public:
     // Sets note to the entry, to none when there is none; false when the read failed or no library
     // is open.
     bool readNote(const QString &identifier, std::optional<Note> &note) const;
-    // The same with only some of its fields (RealmRecords::NoteFields); the others keep a new Note's.
-    using NoteFields = RealmManager::NoteFields;
+    // The same with only some of its fields; the others keep a new Note's.
+    using NoteFields = ::NoteFields;
     bool readNote(const QString &identifier, std::optional<Note> &note, NoteFields fields) const;
     // The entries of those identifiers that exist, read at once; none when the read failed.
     std::optional<QList<Note>> notesWithIdentifiers(const QStringList &identifiers) const;
     std::optional<QList<Note>> notesWithIdentifiers(const QStringList &identifiers, NoteFields fields) const;
-    // See RealmNoteScans::searchTextSizes; empty while no library is open.
+    // The size in bytes of the search texts of those of the entries that exist, found without reading
+    // the texts (an empty map while no library is open); none when the read failed.
     std::optional<QHash<QString, qint64>> searchTextSizes(const QStringList &identifiers) const;
-    // The entry's decrypted rich text (RTFD data).
+    // The entry's decrypted rich text (RTFD data); none when the library holds no password for its
+    // files, the entry has no text file or it is missing, unreadable or does not open.
     std::optional<QByteArray> contentData(const QString &noteIdentifier) const;
-    // See RealmSideFiles::detachedContentRead. While no library is open, read answers no data and no
-    // problem.
-    using ContentRead = RealmManager::ContentRead;
-    using DetachedContentRead = RealmManager::DetachedContentRead;
+    // The entry's text for another thread: its record is read now and its file, which may be large,
+    // when read runs (on any thread; it touches no database). While no library is open, read answers
+    // no data and no problem.
+    using ContentRead = ::ContentRead;
+    using DetachedContentRead = ContentRead::Detached;
     DetachedContentRead detachedContentRead(const QString &noteIdentifier) const;
     // Why the entry's text cannot be read (its file missing, unreadable or failing its check), in
     // words for the user; none when it reads, or when no library is open.
@@ -64,6 +65,7 @@ public:
     // The entry's attachments themselves, in database order, in one read (an empty list while no
     // library is open); none when the read failed.
     std::optional<QList<Attachment>> noteAttachments(const QString &noteIdentifier) const;
+    // The attachment's decrypted data and thumbnail; none as for contentData.
     std::optional<QByteArray> attachmentData(const QString &attachmentIdentifier) const;
     std::optional<QByteArray> attachmentThumbnailData(const QString &attachmentIdentifier) const;
     // None both when there is none and when the read failed.
@@ -81,8 +83,5 @@ public:
     std::optional<QList<TagAssignment>> tagAssignments(const QString &noteIdentifier) const;
 
 private:
-    // The open library's data-access object; null while none is open.
-    RealmManager *realm() const { return m_manager.realmManager(); }
-
-    const NoteManager &m_manager;
+    const RealmManager *m_realm;
 };

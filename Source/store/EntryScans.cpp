@@ -1,97 +1,106 @@
 // SPDX-License-Identifier: MIT
 
 #include "store/EntryScans.h"
+#include "platform/ObjectDatabase.h"
 #include "store/RealmManager.h"
-#include "store/RealmNoteScans.h"
-#include "store/RecordValues.h"
+#include "store/RealmNote.h"
+#include "store/RealmNoteReader.h"
 
-EntryScans::EntryScans(const NoteManager &manager)
-    : m_manager(manager)
+EntryScans::EntryScans(const RealmManager *realm)
+    : m_realm(realm)
 { }
 
 bool EntryScans::forEachNote(const std::function<bool(const Note &)> &visit) const
 {
-    if (!realm())
+    if (!m_realm)
         return false;
-    return realm()->noteScans().forEachRealmNote(
+    return m_realm->realm()->objects<RealmNote>().forEach(
         [&](const RealmNote &record) { return visit(Note::initFromRealmNote(record)); });
 }
 
 bool EntryScans::forEachNoteInSlices(int slices, const std::function<void(int slice, const Note &)> &visit) const
 {
-    if (!realm())
+    if (!m_realm)
         return false;
-    return realm()->noteScans().forEachRealmNoteInSlices(
-        slices, [&](int slice, const RealmNote &record) { visit(slice, Note::initFromRealmNote(record)); });
+    return RealmNoteReader(*m_realm->realm())
+        .forEachInSlices(m_realm->readerConfiguration(), slices,
+            [&](int slice, const RealmNote &record) { visit(slice, Note::initFromRealmNote(record)); });
 }
 
 bool EntryScans::forEachNoteOutline(const std::function<bool(qint64 position, const Note &)> &visit) const
 {
-    if (!realm())
+    if (!m_realm)
         return false;
-    return realm()->noteScans().forEachRealmNoteOutline(
-        [&](const RealmNote &record) { return visit(record.rowId(), Note::initFromRealmNote(record)); });
+    return RealmNoteReader(*m_realm->realm()).forEachOutline([&](const RealmNote &record) {
+        return visit(record.rowId(), Note::initFromRealmNote(record));
+    });
 }
 
 bool EntryScans::forEachNewestNoteOutline(qint64 count, const std::optional<QString> &folderIdentifier,
     const std::function<void(qint64 position, const Note &)> &visit) const
 {
-    if (!realm())
+    if (!m_realm)
         return false;
-    return realm()->noteScans().forEachNewestRealmNoteOutline(count, folderIdentifier,
-        [&](const RealmNote &record) { visit(record.rowId(), Note::initFromRealmNote(record)); });
+    return RealmNoteReader(*m_realm->realm())
+        .forEachNewestOutline(count, folderIdentifier,
+            [&](const RealmNote &record) { visit(record.rowId(), Note::initFromRealmNote(record)); });
 }
 
 EntryScans::DetachedOutlineRead EntryScans::detachedNoteOutlineRead() const
 {
-    if (!realm())
+    if (!m_realm)
         return {};
-    RealmManager::DetachedOutlineRead read = realm()->noteScans().detachedRealmNoteOutlineRead();
-    if (!read)
-        return {};
-    return [read](const std::function<bool(qint64 position, const Note &)> &visit) {
+    return [read = RealmNoteReader::detachedOutlineRead(m_realm->readerConfiguration())](
+               const std::function<bool(qint64 position, const Note &)> &visit) {
         return read([&](const RealmNote &record) { return visit(record.rowId(), Note::initFromRealmNote(record)); });
     };
 }
 
 std::optional<qint64> EntryScans::noteCountBound() const
 {
-    return realm() ? realm()->noteScans().realmNoteCountBound() : 0;
+    return m_realm ? RealmNoteReader(*m_realm->realm()).countBound() : 0;
+}
+
+EntryScans::DetachedNoteRead EntryScans::detachedRead(const QStringList &properties) const
+{
+    if (!m_realm)
+        return {};
+    return [read = RealmNoteReader(*m_realm->realm()).detachedRead(m_realm->readerConfiguration(), properties)](
+               int slices, const std::function<bool(int slice, const Note &)> &visit) {
+        return read(
+            slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
+    };
 }
 
 EntryScans::DetachedNoteRead EntryScans::detachedNoteRead() const
 {
-    if (!realm())
-        return {};
-    RealmManager::DetachedNoteRead read = realm()->noteScans().detachedRealmNoteRead();
-    if (!read)
-        return {};
-    return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
-        return read(
-            slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
-    };
+    return detachedRead({});
 }
 
 EntryScans::DetachedNoteRead EntryScans::detachedRemainingFieldsRead() const
 {
-    if (!realm())
-        return {};
-    RealmManager::DetachedNoteRead read = realm()->noteScans().detachedRealmNoteRead(
-        { RealmNoteKeys::identifier, RealmNoteKeys::summary, RealmNoteKeys::searchable,
-            RealmNoteKeys::timeZoneIdentifier, RealmNoteKeys::dateCreated, RealmNoteKeys::dateEdited });
-    if (!read)
-        return {};
-    return [read](int slices, const std::function<bool(int slice, const Note &)> &visit) {
-        return read(
-            slices, [&](int slice, const RealmNote &record) { return visit(slice, Note::initFromRealmNote(record)); });
-    };
+    return detachedRead({ RealmNoteKeys::identifier, RealmNoteKeys::summary, RealmNoteKeys::searchable,
+        RealmNoteKeys::timeZoneIdentifier, RealmNoteKeys::dateCreated, RealmNoteKeys::dateEdited });
 }
 
 EntryScans::DetachedNotesRead EntryScans::detachedNotesWithIdentifiers(const QStringList &identifiers) const
 {
-    const RealmManager::DetachedNotesRead read
-        = realm() ? realm()->noteScans().detachedRealmNotesWithIdentifiers(identifiers) : nullptr;
-    if (!read)
+    if (!m_realm)
         return {};
-    return [read] { return RecordValues::valuesOf(read(), &Note::initFromRealmNote); };
+    return [readers = m_realm->readerConfiguration(), identifiers]() -> std::optional<QList<Note>> {
+        if (identifiers.isEmpty())
+            return QList<Note>();
+        const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers);
+        if (!reader)
+            return std::nullopt;
+        QList<Note> notes;
+        if (!reader->objects<RealmNote>()
+                 .where(Predicate::in(RealmNoteKeys::identifier, identifiers))
+                 .forEach([&](const RealmNote &record) {
+                     notes.append(Note::initFromRealmNote(record));
+                     return true;
+                 }))
+            return std::nullopt;
+        return notes;
+    };
 }

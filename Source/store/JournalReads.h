@@ -4,7 +4,7 @@
 #include "platform/SortDescriptor.h"
 #include "store/Answer.h"
 #include "store/Folder.h"
-#include "store/NoteManager.h"
+#include "store/FolderType.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,7 +14,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class RealmManager;
@@ -24,7 +23,8 @@ class RealmManager;
 class JournalReads
 {
 public:
-    explicit JournalReads(const NoteManager &manager);
+    // Over the open library's data-access object; null while none is open.
+    explicit JournalReads(const RealmManager *realm);
 
     // Every journal (an empty list while no library is open); none when the read failed.
     std::optional<QList<Folder>> allFolders() const;
@@ -57,8 +57,8 @@ public:
     std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const;
     // An empty map while no library is open; none when the read failed.
     std::optional<QMap<QDateTime, bool>> assignedDates(const QString &folderIdentifier) const;
-    // assignedDates for another thread; see RealmNoteScans::detachedAssignedDates. Empty while no
-    // library is open.
+    // assignedDates on a read-only connection of its own, for another thread: none when the read
+    // failed. Empty while no library is open.
     using DetachedDatesRead = std::function<std::optional<QMap<QDateTime, bool>>()>;
     DetachedDatesRead detachedAssignedDates(const QString &folderIdentifier) const;
     // None both when there is none and when the read failed.
@@ -68,9 +68,7 @@ public:
     bool readSetting(const QString &key, std::optional<QString> &value) const;
 
 private:
-    // The open library's data-access object; null while none is open.
-    RealmManager *realm() const { return m_manager.realmManager(); }
     Answer isFolderOfType(const QString &identifier, FolderType type) const;
 
-    const NoteManager &m_manager;
+    const RealmManager *m_realm;
 };

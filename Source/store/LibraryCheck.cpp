@@ -4,8 +4,8 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
 #include "store/RealmManager.h"
-#include "store/RealmNoteScans.h"
-#include "store/RealmSideFiles.h"
+#include "platform/ObjectDatabase.h"
+#include "store/EntryReads.h"
 #include "store/SideFileJournal.h"
 #include "store/SideFileReader.h"
 
@@ -105,7 +105,9 @@ Result run(NoteManager &manager)
     // A file is named by no record only when every record that could name it was read.
     bool contentRecordsRead = true;
     bool attachmentRecordsRead = true;
-    const bool entriesRead = realm->noteScans().forEachRealmNote([&](const RealmNote &note) {
+    const SideFileReader files(realm->sideFileJournal(), realm->blobPassword());
+    const EntryReads entries(realm);
+    const bool entriesRead = realm->realm()->objects<RealmNote>().forEach([&](const RealmNote &note) {
         ++result.entries;
         std::optional<RealmContent> content;
         if (!realm->records().readRealmContent(note.identifier, content)) {
@@ -114,7 +116,7 @@ Result run(NoteManager &manager)
         } else if (content) {
             contentFiles.insert(content->identifier);
             checkSideFile(result, QDir(contentDirectory).filePath(content->identifier),
-                !realm->sideFiles().contentProblem(content),
+                !files.contentProblem(content),
                 QStringLiteral("text file of entry %1").arg(note.identifier));
         } else {
             result.findings.append(
@@ -131,10 +133,10 @@ Result run(NoteManager &manager)
             const QString thumbnail = SideFileReader::thumbnailName(attachment);
             attachmentFiles << attachment << thumbnail;
             checkSideFile(result, QDir(attachmentDirectory).filePath(attachment),
-                realm->sideFiles().attachmentData(attachment).has_value(),
+                entries.attachmentData(attachment).has_value(),
                 QStringLiteral("attachment file of entry %1").arg(note.identifier));
             checkSideFile(result, QDir(attachmentDirectory).filePath(thumbnail),
-                realm->sideFiles().attachmentThumbnailData(attachment).has_value(),
+                entries.attachmentThumbnailData(attachment).has_value(),
                 QStringLiteral("thumbnail file of entry %1").arg(note.identifier));
         }
         return true;

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "store/LibraryCreation.h"
+#include "store/HardcodedFolderIdentifiers.h"
 
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SecureBytes.h"
-#include "store/JournalReads.h"
 #include "store/LibraryLocation.h"
 #include "store/LibraryPageCheck.h"
+#include "store/LibrarySeams.h"
 #include "store/LibraryState.h"
-#include "store/NoteManager.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImportDriver.h"
 #include "store/RealmManager.h"
@@ -66,7 +66,6 @@ QString createdDateText(const QDateTime &moment)
 
 LibraryCreation::LibraryCreation(LibraryState &state)
     : m_state(state)
-    , m_manager(state.facade)
 { }
 
 void LibraryCreation::removeUnfinishedCreations()
@@ -164,10 +163,10 @@ bool LibraryCreation::buildLibraryIn(
     const bool previouslyWhole = std::exchange(m_state.foundWhole, true);
     SaveRequest request;
     request.putSetting(Setting { Settings::blobPassword(), blobPassword });
-    bool filled = m_manager.executeSaveRequest(request);
+    bool filled = m_state.seams.executeSaveRequest(request);
     if (filled) {
         m_state.realmManager->setBlobPassword(blobPassword);
-        filled = m_manager.createDefaults();
+        filled = m_state.seams.createDefaults();
     }
     m_state.realmManager = std::move(previousManager);
     m_state.pageCheck = std::move(previousCheck);
@@ -208,7 +207,7 @@ bool LibraryCreation::openNewLibrary(const SecureBytes &key, const QString &pass
     m_state.passwords->applyKeychainRule(password);
     m_state.passwords->setEarlierPasswords({});
     m_state.passwords->setKeychainAgreed(true);
-    if (const std::optional<QString> keyFile = m_manager.encryptionKeyFilePath()) {
+    if (const std::optional<QString> keyFile = m_state.path(&LibraryLocation::keyFile)) {
         QFile file(*keyFile);
         if (file.open(QIODevice::ReadOnly))
             m_state.keyFileAtOpen = file.readAll();
@@ -226,7 +225,7 @@ bool LibraryCreation::createDefaults()
     SaveRequest request;
     // Settings that cannot be read are not written over.
     std::optional<QString> created;
-    if (!m_manager.journals().readSetting(Settings::createdDate(), created))
+    if (!m_state.realmManager->records().readSetting(Settings::createdDate(), created))
         return false;
     if (!created) {
         request.putSetting(Setting { Settings::createdDate(), createdDateText(Clock::shared().now()) });
@@ -257,5 +256,5 @@ bool LibraryCreation::createDefaults()
                 QStringLiteral("Model"), QString::fromLatin1(special.key), QString::fromLatin1(special.name)),
             std::nullopt, special.type));
     }
-    return request.transactionCount() == 0 || m_manager.executeSaveRequest(request);
+    return request.transactionCount() == 0 || m_state.seams.executeSaveRequest(request);
 }

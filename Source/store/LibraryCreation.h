@@ -5,7 +5,6 @@
 
 #include <QString>
 
-class NoteManager;
 struct LibraryState;
 class SecureBytes;
 
@@ -36,5 +35,4 @@ private:
     bool openNewLibrary(const SecureBytes &key, const QString &password, const QString &blobPassword);
 
     LibraryState &m_state;
-    NoteManager &m_manager; // the state's facade, for its public side
 };

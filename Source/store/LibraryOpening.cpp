@@ -4,8 +4,8 @@
 #include "store/EncryptedContainer.h"
 #include "store/LibraryCreation.h"
 #include "store/LibraryPageCheck.h"
+#include "store/LibrarySeams.h"
 #include "store/LibraryState.h"
-#include "store/PasswordChange.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImportDriver.h"
 #include "store/RealmManager.h"
@@ -37,19 +37,18 @@ QString systemReasonForOpening(const QString &path)
 
 LibraryOpening::LibraryOpening(LibraryState &state)
     : m_state(state)
-    , m_manager(state.facade)
 { }
 
 std::optional<SecureBytes> LibraryOpening::openKeyFile(const QString &password)
 {
-    const std::optional<QString> path = m_manager.encryptionKeyFilePath();
+    const std::optional<QString> path = m_state.path(&LibraryLocation::keyFile);
     if (!path) {
         failed(Failure::NoLocation, QString());
         return std::nullopt;
     }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
-        const NoteManager::OpenProblem problem = keyFileProblem();
+        const OpenProblem problem = keyFileProblem();
         if (problem.failure == Failure::None)
             failed(Failure::KeyFileUnreadable, *path, file.errorString());
         else
@@ -81,9 +80,9 @@ std::optional<SecureBytes> LibraryOpening::openKeyFile(const QString &password)
     return key;
 }
 
-NoteManager::OpenProblem LibraryOpening::keyFileProblem()
+OpenProblem LibraryOpening::keyFileProblem()
 {
-    const std::optional<QString> path = m_manager.encryptionKeyFilePath();
+    const std::optional<QString> path = m_state.path(&LibraryLocation::keyFile);
     if (!path)
         return { Failure::NoLocation, QString(), QString() };
     struct stat status;
@@ -92,7 +91,7 @@ NoteManager::OpenProblem LibraryOpening::keyFileProblem()
         if (error == ENOENT)
             return { Failure::KeyFileMissing, *path, QString() };
         // The folder itself cannot be searched: name it, not the file inside.
-        const QString bundle = *m_manager.databaseBundlePath();
+        const QString bundle = *m_state.path(&LibraryLocation::bundle);
         const bool folderUnreachable = ::access(QFile::encodeName(bundle).constData(), X_OK) != 0;
         return { Failure::KeyFileUnreadable, folderUnreachable ? bundle : *path,
             QString::fromLocal8Bit(std::strerror(folderUnreachable ? errno : error)) };
@@ -104,7 +103,7 @@ NoteManager::OpenProblem LibraryOpening::keyFileProblem()
 
 bool LibraryOpening::failed(Failure failure, const QString &path, const QString &reason)
 {
-    m_state.openProblem = NoteManager::OpenProblem { failure, path, reason };
+    m_state.openProblem = OpenProblem { failure, path, reason };
     return false;
 }
 
@@ -146,9 +145,9 @@ bool LibraryOpening::open(const QString &password)
         const QString reason = systemReasonForOpening(paths->store);
         return failed(Failure::DatabaseInaccessible, paths->store, reason.isEmpty() ? error.message : reason);
     }
-    if (!m_manager.ensureContentDirectory())
+    if (!m_state.ensureDirectory(&LibraryLocation::content))
         return failed(Failure::FolderInaccessible, paths->content);
-    if (!m_manager.ensureAttachmentDirectory())
+    if (!m_state.ensureDirectory(&LibraryLocation::attachment))
         return failed(Failure::FolderInaccessible, paths->attachment);
     m_state.watchForDamage(*realmManager);
     // Without it no text could be read or written: a failed read is no library without one.
@@ -170,12 +169,5 @@ bool LibraryOpening::open(const QString &password)
     m_state.foundWhole = false;
     m_state.imports->stopWaitingForPageCheck();
     m_state.realmManager = std::move(realmManager);
-    if (m_state.mendsAtOpen) {
-        m_state.startPageCheck();
-        LibraryCreation(m_state).removeUnfinishedCreations();
-        PasswordChange(m_state).removeUnfinished();
-        // Writes only what is missing, and then waits for the page check first.
-        m_manager.createDefaults();
-    }
     return true;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/SecureBytes.h"
-#include "store/NoteManager.h"
+#include "store/OpenProblem.h"
 
 #include <QString>
 
@@ -12,6 +12,8 @@ struct LibraryState;
 
 // Opens the store facade's library: the key file with the password, then the database with the key
 // it holds, each failure recorded for the message that tells the user (see NoteManager::openDatabase).
+// What an open mends afterwards (unfinished creations and password changes, the defaults) is the
+// facade's to run.
 class LibraryOpening
 {
 public:
@@ -21,13 +23,12 @@ public:
     // The database key sealed in the key file, opened with password; none, with the reason in the
     // facade's last open problem, when it cannot be read, is no key file or does not open.
     std::optional<SecureBytes> openKeyFile(const QString &password);
-    NoteManager::OpenProblem keyFileProblem();
+    OpenProblem keyFileProblem();
 
 private:
-    using Failure = NoteManager::OpenFailure;
+    using Failure = OpenProblem::Failure;
     // Notes why the open failed, for the facade's last open problem; false.
     bool failed(Failure failure, const QString &path, const QString &reason = QString());
 
     LibraryState &m_state;
-    NoteManager &m_manager; // the state's facade, for its public side
 };

@@ -4,8 +4,6 @@
 #include "platform/ObjectDatabase.h"
 #include "store/LibraryPageCheck.h"
 #include "store/LibraryState.h"
-#include "store/NoteManager.h"
-#include "store/QuickEntryImportDriver.h"
 #include "store/RealmManager.h"
 
 #include <QDebug>
@@ -20,7 +18,6 @@ constexpr int PageCheckRetryMSecs = 1000;
 
 LibraryPageCheckRunner::LibraryPageCheckRunner(LibraryState &state)
     : m_state(state)
-    , m_manager(state.facade)
 { }
 
 void LibraryPageCheckRunner::start()
@@ -30,7 +27,7 @@ void LibraryPageCheckRunner::start()
     m_state.pageCheck = std::make_unique<LibraryPageCheck>(m_state.realmManager->detachedPageCheck());
     const LibraryPageCheck *started = m_state.pageCheck.get();
     LibraryState *state = &m_state;
-    QObject::connect(started, &LibraryPageCheck::finished, &m_manager, [state, started] {
+    QObject::connect(started, &LibraryPageCheck::finished, &m_state.facade, [state, started] {
         if (state->pageCheck.get() == started)
             LibraryPageCheckRunner(*state).settle();
     });
@@ -42,7 +39,7 @@ void LibraryPageCheckRunner::settle()
     // Its finished() may still be on its way.
     m_state.pageCheck.release()->deleteLater();
     if (m_state.damage) {
-        m_state.imports->stopWaitingForPageCheck();
+        m_state.pageCheckEnded(false);
         return; // found meanwhile by a read of the library
     }
     if (result.problems && result.problems->isEmpty()) {
@@ -53,13 +50,14 @@ void LibraryPageCheckRunner::settle()
         // Thumbnails no record names go only once the records were read whole.
         if (m_state.mendsAtOpen)
             m_state.realmManager->removeStrayThumbnails();
-        Q_EMIT m_manager.libraryFoundWhole();
-        m_state.imports->startAfterPageCheck();
+        if (m_state.announceFoundWhole)
+            m_state.announceFoundWhole();
+        m_state.pageCheckEnded(true);
         return;
     }
     const QString store = m_state.realmManager->storePath();
     if (result.problems || (result.ran && !result.error.isTransient()))
-        m_state.imports->stopWaitingForPageCheck();
+        m_state.pageCheckEnded(false);
     if (result.problems) {
         m_state.markDamaged(store, result.problems->first(),
             QStringLiteral("the read of every page of \"%1\" found: %2")
@@ -72,7 +70,7 @@ void LibraryPageCheckRunner::settle()
         return;
     }
     LibraryState *state = &m_state;
-    QTimer::singleShot(PageCheckRetryMSecs, &m_manager, [state] { LibraryPageCheckRunner(*state).start(); });
+    QTimer::singleShot(PageCheckRetryMSecs, &m_state.facade, [state] { LibraryPageCheckRunner(*state).start(); });
 }
 
 bool LibraryPageCheckRunner::waitUntilFoundWhole()

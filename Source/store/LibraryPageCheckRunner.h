@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-class NoteManager;
 struct LibraryState;
 
 // Runs the store facade's read of every page of the open library (LibraryPageCheck): starts it
@@ -22,5 +21,4 @@ public:
 
 private:
     LibraryState &m_state;
-    NoteManager &m_manager; // the state's facade, for its public side
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 class RealmManager;
+class SaveRequest;
 class SecureBytes;
 
 // What the store facade's steps do through the facade's virtual functions, so that a test's facade
@@ -14,6 +15,9 @@ class SecureBytes;
 class LibrarySeams
 {
 public:
+    // See NoteManager::executeSaveRequest and createDefaults.
+    virtual bool executeSaveRequest(SaveRequest &request) = 0;
+    virtual bool createDefaults() = 0;
     // The steps of a password change, and of an open that brings the keychain up to date, in order.
     enum class KeyStep
     {

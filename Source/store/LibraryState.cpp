@@ -1,25 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "store/LibraryState.h"
-#include "store/JournalReads.h"
 
+#include "platform/ObjectDatabase.h"
+#include "store/JournalReads.h"
 #include "store/LibraryPageCheck.h"
-#include "store/LibraryPageCheckRunner.h"
-#include "store/PasswordKeeper.h"
-#include "store/QuickEntryImportDriver.h"
 #include "store/RealmManager.h"
 #include "store/RealmShare.h"
 
-#include "platform/ObjectDatabase.h"
-
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
-LibraryState::LibraryState(NoteManager &facade, LibrarySeams &seams)
+LibraryState::LibraryState(QObject &facade, LibrarySeams &seams)
     : facade(facade)
     , seams(seams)
-{
-    passwords = std::make_unique<PasswordKeeper>(*this);
-    imports = std::make_unique<QuickEntryImportDriver>(*this);
-}
+{ }
 
 LibraryState::~LibraryState() = default;
 
@@ -38,6 +33,20 @@ std::optional<QString> LibraryState::path(QString LibraryLocation::*member)
     return paths ? std::optional((*paths).*member) : std::nullopt;
 }
 
+bool LibraryState::directoryExists(QString LibraryLocation::*member)
+{
+    const std::optional<QString> directory = path(member);
+    return directory && QFileInfo(*directory).isDir();
+}
+
+bool LibraryState::ensureDirectory(QString LibraryLocation::*member)
+{
+    if (directoryExists(member))
+        return true;
+    const std::optional<QString> directory = path(member);
+    return directory && QDir().mkpath(*directory);
+}
+
 void LibraryState::watchForDamage(RealmManager &manager)
 {
     const QString storePath = manager.storePath();
@@ -50,14 +59,10 @@ void LibraryState::markDamaged(const QString &path, const QString &reason, const
 {
     if (damage)
         return;
-    damage = NoteManager::Damage { path, reason };
+    damage = LibraryDamage { path, reason };
     qWarning().noquote() << "NoteManager: the library is damaged; nothing more is written to it:" << description;
-    Q_EMIT facade.libraryDamaged();
-}
-
-void LibraryState::startPageCheck()
-{
-    LibraryPageCheckRunner(*this).start();
+    if (announceDamage)
+        announceDamage();
 }
 
 void LibraryState::mirrorSharedFolders(const QString &password)
@@ -65,7 +70,7 @@ void LibraryState::mirrorSharedFolders(const QString &password)
     if (!realmManager)
         return;
     // A failed read is no empty list: the helper keeps the journals it has.
-    const std::optional<QList<Folder>> folders = facade.journals().allFolders();
+    const std::optional<QList<Folder>> folders = JournalReads(realmManager.get()).allFolders();
     if (!folders)
         return;
     RealmShare share(password);

@@ -21,12 +21,9 @@
 #include "platform/ObjectDatabase.h"
 #include "platform/PrivateFiles.h"
 #include "platform/WriteTransaction.h"
-#include "store/EncryptedContainer.h"
 #include "store/ImportedQuickEntries.h"
 #include "store/RealmManager.h"
-#include "store/RealmNoteScans.h"
-#include "store/RealmSideFiles.h"
-#include "store/Settings.h"
+#include "store/SaveRequest.h"
 
 #include <QDebug>
 #include <QDir>
@@ -53,7 +50,22 @@ bool changesJournals(SaveTransactionType type)
 
 NoteManager::NoteManager()
     : m_state(std::make_unique<LibraryState>(*this, static_cast<LibrarySeams &>(*this)))
-{ }
+    , m_passwords(std::make_unique<PasswordKeeper>(*m_state))
+    , m_imports(std::make_unique<QuickEntryImportDriver>(*m_state))
+{
+    m_state->passwords = m_passwords.get();
+    m_state->imports = m_imports.get();
+    m_state->announceDamage = [this] { Q_EMIT libraryDamaged(); };
+    m_state->announceFoundWhole = [this] { Q_EMIT libraryFoundWhole(); };
+    m_state->announceNotImported = [this](int count) { Q_EMIT quickEntriesNotImported(count); };
+    m_state->pageCheckEnded = [imports = m_imports.get()](bool whole) {
+        if (whole)
+            imports->startAfterPageCheck();
+        else
+            imports->stopWaitingForPageCheck();
+    };
+    connect(this, &NoteManager::saveRequestEnded, m_imports.get(), &QuickEntryImportDriver::saveRequestEnded);
+}
 
 NoteManager::~NoteManager() = default;
 
@@ -105,41 +117,29 @@ bool NoteManager::isConnected() const
     return m_state->realmManager != nullptr;
 }
 
-bool NoteManager::directoryExists(const std::optional<QString> &path)
-{
-    return path && QFileInfo(*path).isDir();
-}
-
 bool NoteManager::databaseBundleExists()
 {
-    return directoryExists(databaseBundlePath());
+    return m_state->directoryExists(&LibraryLocation::bundle);
 }
 
 bool NoteManager::contentDirectoryExists()
 {
-    return directoryExists(contentDirectoryPath());
+    return m_state->directoryExists(&LibraryLocation::content);
 }
 
 bool NoteManager::attachmentDirectoryExists()
 {
-    return directoryExists(attachmentDirectoryPath());
-}
-
-bool NoteManager::ensureDirectory(const std::optional<QString> &path)
-{
-    if (directoryExists(path))
-        return true;
-    return path && QDir().mkpath(*path);
+    return m_state->directoryExists(&LibraryLocation::attachment);
 }
 
 bool NoteManager::ensureContentDirectory()
 {
-    return ensureDirectory(contentDirectoryPath());
+    return m_state->ensureDirectory(&LibraryLocation::content);
 }
 
 bool NoteManager::ensureAttachmentDirectory()
 {
-    return ensureDirectory(attachmentDirectoryPath());
+    return m_state->ensureDirectory(&LibraryLocation::attachment);
 }
 
 bool NoteManager::encryptionKeyFileExists()
@@ -157,17 +157,17 @@ std::optional<QString> NoteManager::keychainPassword()
 
 std::optional<QString> NoteManager::readKeychainPassword()
 {
-    return m_state->passwords->readKeychainPassword();
+    return m_passwords->readKeychainPassword();
 }
 
 bool NoteManager::addKeychainPassword(const QString &password)
 {
-    return m_state->passwords->addKeychainPassword(password);
+    return m_passwords->addKeychainPassword(password);
 }
 
 bool NoteManager::updateKeychainPassword(const QString &password)
 {
-    return m_state->passwords->updateKeychainPassword(password);
+    return m_passwords->updateKeychainPassword(password);
 }
 
 const std::optional<NoteManager::Damage> &NoteManager::damage() const
@@ -225,7 +225,16 @@ bool NoteManager::verifyPassword(const QString &password)
 
 bool NoteManager::openDatabase(const QString &password)
 {
-    return LibraryOpening(*m_state).open(password);
+    if (!LibraryOpening(*m_state).open(password))
+        return false;
+    if (m_state->mendsAtOpen) {
+        LibraryPageCheckRunner(*m_state).start();
+        LibraryCreation(*m_state).removeUnfinishedCreations();
+        PasswordChange(*m_state).removeUnfinished();
+        // Writes only what is missing, and then waits for the page check first.
+        createDefaults();
+    }
+    return true;
 }
 
 bool NoteManager::changePassword(const QString &oldPassword, const QString &newPassword)
@@ -318,7 +327,7 @@ bool NoteManager::executeSaveRequest(SaveRequest &request)
 
 void NoteManager::importSharedNotes()
 {
-    m_state->imports->importSharedNotes();
+    m_imports->importSharedNotes();
 }
 
 bool NoteManager::isExecutingSaveRequest() const
@@ -333,12 +342,12 @@ RealmManager *NoteManager::realmManager() const
 
 bool NoteManager::isImporting() const
 {
-    return m_state->imports->isImporting();
+    return m_imports->isImporting();
 }
 
 NoteManager::ImportReport NoteManager::importSharedNotesNow()
 {
-    return m_state->imports->importSharedNotesNow();
+    return m_imports->importSharedNotesNow();
 }
 
 NoteManager::Answer NoteManager::isQuickEntryImported(const QString &exchangeIdentifier) const
@@ -355,20 +364,21 @@ bool NoteManager::createSampleData()
 
 JournalReads NoteManager::journals() const
 {
-    return JournalReads(*this);
+    return JournalReads(m_state->realmManager.get());
 }
 
 EntryReads NoteManager::entries() const
 {
-    return EntryReads(*this);
+    return EntryReads(m_state->realmManager.get());
 }
 
 EntryScans NoteManager::scans() const
 {
-    return EntryScans(*this);
+    return EntryScans(m_state->realmManager.get());
 }
 
 SealedFiles NoteManager::sealedFiles() const
 {
-    return SealedFiles(*this);
+    // A library found damaged takes no copy: none is planned ahead for it.
+    return SealedFiles(m_state->realmManager.get(), !m_state->damage);
 }

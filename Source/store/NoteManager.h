@@ -1,38 +1,29 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/SecureBytes.h"
-#include "platform/SortDescriptor.h"
 #include "store/Answer.h"
-#include "store/Attachment.h"
-#include "store/Folder.h"
-#include "store/HardcodedFolderIdentifiers.h"
-#include "store/LibraryLocation.h"
+#include "store/ImportReport.h"
+#include "store/LibraryDamage.h"
 #include "store/LibrarySeams.h"
-#include "store/Note.h"
-#include "store/RealmManager.h"
-#include "store/SaveRequest.h"
-#include "store/SideFileReader.h"
-#include "store/Tag.h"
-#include "store/TagAssignment.h"
+#include "store/OpenProblem.h"
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QMap>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class EntryReads;
 class EntryScans;
 class JournalReads;
 struct LibraryState;
+class PasswordKeeper;
+class QuickEntryImportDriver;
+class RealmManager;
+class SaveRequest;
 class SealedFiles;
+class SecureBytes;
 
 // The store facade: the one object the rest of the program asks about the journal library. It
 // knows where the library lives, creates it under an encryption password, opens it, verifies and
@@ -71,11 +62,7 @@ public:
     // DatabaseError::meansDamage says). From then on, for the rest of the run, every write is
     // refused (save requests, the quick-entry import, password changes) and reads answer what can
     // still be read. libraryDamaged() is emitted once, when the damage is first found.
-    struct Damage
-    {
-        QString path;
-        QString reason;
-    };
+    using Damage = LibraryDamage;
     const std::optional<Damage> &damage() const;
     bool isDamaged() const;
 
@@ -120,25 +107,8 @@ public:
     bool openDatabase(const QString &password);
 
     // Why the last openDatabase answered false, for the message that tells the user.
-    enum class OpenFailure
-    {
-        None,
-        NoLocation, // there is no application-group container
-        KeyFileMissing,
-        KeyFileUnreadable, // the key file or its folder cannot be read: the reason says why
-        KeyFileDamaged, // not a key file: wrong size or format, or no 64-byte key inside
-        WrongPassword, // the key file does not open with it (a flipped bit looks the same)
-        DatabaseMissing,
-        DatabaseDamaged, // empty, or not readable with the key file's key
-        DatabaseInaccessible, // cannot be opened, read or written: the reason says why
-        FolderInaccessible, // a side-file folder cannot be made or used
-    };
-    struct OpenProblem
-    {
-        OpenFailure failure = OpenFailure::None;
-        QString path;
-        QString reason; // the system's words, where it gave any
-    };
+    using OpenProblem = ::OpenProblem;
+    using OpenFailure = OpenProblem::Failure;
     const OpenProblem &lastOpenProblem() const;
     // With false, openDatabase leaves a library as it finds it: no special journal or first
     // setting is given back and no unfinished creation removed (for a check that only reads).
@@ -161,7 +131,7 @@ public:
     // Gives a library without the "createdDate" setting its first settings, and a library that lacks
     // one of the three special journals that journal, in one save request. True when they are there
     // afterwards. Called at creation and at each open.
-    virtual bool createDefaults();
+    bool createDefaults() override;
 
     // Runs the request's transactions in order in one write transaction. True when all of them
     // succeeded and the transaction committed; then one notification per transaction has been
@@ -169,7 +139,7 @@ public:
     // the commit fails or another request is running: nothing of the request is stored (the
     // transactions' results are reset) and nothing is posted. Each transaction goes through the
     // request's transaction step, when it has one.
-    virtual bool executeSaveRequest(SaveRequest &request);
+    bool executeSaveRequest(SaveRequest &request) override;
     // A request is being applied; a request made meanwhile (from a progress sheet's event loop or
     // a bus signal) is refused. saveRequestEnded() is emitted when it is over.
     bool isExecutingSaveRequest() const;
@@ -185,14 +155,7 @@ public:
     void importSharedNotes();
     // A pass runs, or waits for the library to be found whole.
     bool isImporting() const;
-    struct ImportReport
-    {
-        int imported = 0;
-        int notImported = 0; // waiting entries that do not open, or whose save failed
-        bool ran = false; // false: no library, no keychain password or no exchange store
-        int sealedUnderEarlierPassword = 0; // waiting entries that opened with an earlier password only
-        bool failed = false; // the exchange store or the library could not be read to the end
-    };
+    using ImportReport = ::ImportReport;
     // A whole pass at once, waiting for another importer to finish first: for the developer tool.
     ImportReport importSharedNotesNow();
     // Fills the open library with sample journals, tags and entries in one save request: a developer
@@ -206,7 +169,8 @@ public:
     Answer isQuickEntryImported(const QString &exchangeIdentifier) const;
 
     // The reads, by job: journals and settings, one entry and its parts, every entry at once, and
-    // the entries' files as stored. Each face reads the library open at the time of the call.
+    // the entries' files as stored. Each face reads the library open at the time of the call; include
+    // its header to call it.
     JournalReads journals() const;
     EntryReads entries() const;
     EntryScans scans() const;
@@ -235,8 +199,8 @@ protected:
     bool writeFileAtomically(const QString &path, const QByteArray &bytes) override;
 
 private:
-    static bool directoryExists(const std::optional<QString> &path);
-    bool ensureDirectory(const std::optional<QString> &path);
-
     std::unique_ptr<LibraryState> m_state;
+    // Made after the state they are handed, and gone before it.
+    std::unique_ptr<PasswordKeeper> m_passwords;
+    std::unique_ptr<QuickEntryImportDriver> m_imports;
 };

@@ -6,8 +6,9 @@
 #include "store/EncryptedContainer.h"
 #include "store/ImportLock.h"
 #include "store/LibraryOpening.h"
+#include "store/LibraryPageCheckRunner.h"
+#include "store/LibrarySeams.h"
 #include "store/LibraryState.h"
-#include "store/NoteManager.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImport.h"
 #include "store/QuickEntryImportDriver.h"
@@ -22,16 +23,15 @@
 
 PasswordChange::PasswordChange(LibraryState &state)
     : m_state(state)
-    , m_manager(state.facade)
 { }
 
 bool PasswordChange::change(const QString &oldPassword, const QString &newPassword)
 {
-    const std::optional<QString> temporaryPath = m_manager.temporaryEncryptionKeyFilePath();
-    const std::optional<QString> keyFilePath = m_manager.encryptionKeyFilePath();
+    const std::optional<QString> temporaryPath = m_state.path(&LibraryLocation::temporaryKeyFile);
+    const std::optional<QString> keyFilePath = m_state.path(&LibraryLocation::keyFile);
     if (!temporaryPath || !keyFilePath || newPassword.isEmpty() || m_state.damage)
         return false;
-    if (m_manager.isConnected() && !m_manager.waitUntilFoundWhole())
+    if (m_state.isConnected() && !LibraryPageCheckRunner(m_state).waitUntilFoundWhole())
         return false;
     const std::optional<SecureBytes> key = LibraryOpening(m_state).openKeyFile(oldPassword);
     if (!key)
@@ -47,7 +47,7 @@ bool PasswordChange::change(const QString &oldPassword, const QString &newPasswo
             return false;
     }
     m_state.seams.keyStepReached(LibrarySeams::KeyStep::KeyFileOpened);
-    if (!m_manager.databaseBundleExists() && !QDir().mkpath(*m_manager.databaseBundlePath()))
+    if (!m_state.directoryExists(&LibraryLocation::bundle) && !QDir().mkpath(*m_state.path(&LibraryLocation::bundle)))
         return false;
 
     // Quick entries sealed under the old password (by the helper, until the keychain changes) open
@@ -71,7 +71,7 @@ bool PasswordChange::change(const QString &oldPassword, const QString &newPasswo
         QFile::remove(*temporaryPath);
         return false;
     }
-    PrivateFiles::syncDirectory(*m_manager.databaseBundlePath());
+    PrivateFiles::syncDirectory(*m_state.path(&LibraryLocation::bundle));
     m_state.seams.keyStepReached(LibrarySeams::KeyStep::KeyFileReplaced);
     passwords.setEarlierPasswords(earlier);
     passwords.setKeychainAgreed(false);
@@ -90,7 +90,7 @@ bool PasswordChange::change(const QString &oldPassword, const QString &newPasswo
         ownLock.reset();
         imports.importSharedNotes();
     } else if (const std::unique_ptr<RealmShare> share = imports.openShareForImport(newPassword)) {
-        imports.settleAfterImport(QuickEntryImport::runPass(m_manager, *share), *share, newPassword);
+        imports.settleAfterImport(QuickEntryImport::runPass(m_state, *share), *share, newPassword);
     }
     m_state.mirrorSharedFolders(newPassword);
     return true;
@@ -100,11 +100,11 @@ void PasswordChange::removeUnfinished()
 {
     // A change stopped before its rename leaves the new key file under its temporary name; the key
     // file that opened is the one in force.
-    const std::optional<QString> temporaryPath = m_manager.temporaryEncryptionKeyFilePath();
+    const std::optional<QString> temporaryPath = m_state.path(&LibraryLocation::temporaryKeyFile);
     struct stat status;
     if (!temporaryPath || ::lstat(QFile::encodeName(*temporaryPath).constData(), &status) != 0
         || !S_ISREG(status.st_mode))
         return;
     if (::unlink(QFile::encodeName(*temporaryPath).constData()) == 0)
-        PrivateFiles::syncDirectory(*m_manager.databaseBundlePath());
+        PrivateFiles::syncDirectory(*m_state.path(&LibraryLocation::bundle));
 }

@@ -3,7 +3,6 @@
 
 #include <QString>
 
-class NoteManager;
 struct LibraryState;
 
 // Changes the password that the store facade's key file is sealed under, step by step so that at
@@ -20,5 +19,4 @@ public:
 
 private:
     LibraryState &m_state;
-    NoteManager &m_manager; // the state's facade, for its public side
 };

@@ -5,8 +5,8 @@
 #include "platform/PrivateFiles.h"
 #include "platform/SecureBytes.h"
 #include "store/EarlierPasswords.h"
+#include "store/LibrarySeams.h"
 #include "store/LibraryState.h"
-#include "store/NoteManager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +23,6 @@ struct KeychainItem
 
 PasswordKeeper::PasswordKeeper(LibraryState &state)
     : m_state(state)
-    , m_manager(state.facade)
 { }
 
 PasswordKeeper::~PasswordKeeper()
@@ -83,7 +82,7 @@ void PasswordKeeper::bringKeychainUpToDate(const QString &password)
 
 QStringList PasswordKeeper::readEarlierPasswords(const QString &password)
 {
-    const std::optional<QString> path = m_manager.earlierPasswordsFilePath();
+    const std::optional<QString> path = m_state.path(&LibraryLocation::earlierPasswords);
     QFile file(path.value_or(QString()));
     if (!path || !file.open(QIODevice::ReadOnly))
         return {};
@@ -95,7 +94,7 @@ QStringList PasswordKeeper::readEarlierPasswords(const QString &password)
 
 bool PasswordKeeper::writeEarlierPasswords(const QList<std::pair<QString, QStringList>> &lists)
 {
-    const std::optional<QString> path = m_manager.earlierPasswordsFilePath();
+    const std::optional<QString> path = m_state.path(&LibraryLocation::earlierPasswords);
     if (!path)
         return false;
     QList<EarlierPasswords::SealedList> sealed;
@@ -117,7 +116,7 @@ void PasswordKeeper::forgetEarlierPasswordsWhenUnneeded(const QString &password)
     // The helper has sealed under the library's own password since before this run (the keychain
     // held it when the library opened and holds it still, and the key file has not changed since):
     // no entry will need an earlier one.
-    const std::optional<QString> path = m_manager.earlierPasswordsFilePath();
+    const std::optional<QString> path = m_state.path(&LibraryLocation::earlierPasswords);
     if (!m_keychainAgreed || !path || (m_earlierPasswords.isEmpty() && !QFileInfo::exists(*path)))
         return;
     std::optional<QString> keychain = readKeychainPassword();
@@ -125,14 +124,14 @@ void PasswordKeeper::forgetEarlierPasswordsWhenUnneeded(const QString &password)
     if (keychain)
         wipeString(*keychain);
     if (m_keychainAgreed && (QFile::remove(*path) || !QFileInfo::exists(*path))) {
-        PrivateFiles::syncDirectory(*m_manager.databaseBundlePath());
+        PrivateFiles::syncDirectory(*m_state.path(&LibraryLocation::bundle));
         setEarlierPasswords({});
     }
 }
 
 bool PasswordKeeper::keyFileIsAsOpened() const
 {
-    QFile file(m_manager.encryptionKeyFilePath().value_or(QString()));
+    QFile file(m_state.path(&LibraryLocation::keyFile).value_or(QString()));
     return !m_state.keyFileAtOpen.isEmpty() && file.open(QIODevice::ReadOnly)
         && file.readAll() == m_state.keyFileAtOpen;
 }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-class NoteManager;
 struct LibraryState;
 
 // The library's password where it lives besides the key file: the keychain item that the program
@@ -51,7 +50,6 @@ private:
     bool keyFileIsAsOpened() const;
 
     LibraryState &m_state;
-    NoteManager &m_manager; // the state's facade, for its public side
     QStringList m_earlierPasswords;
     bool m_keychainAgreed = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/PreparationControl.h"
 #include "store/RealmAttachment.h"
 #include "store/SideFileJournal.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +50,25 @@ public:
         Failure failure = Failure::None;
         QString reason;
     };
+
+    // A copy of listed entries to be made ahead (SealedFiles::detachedCopyPlanning): how much it reads,
+    // and prepare, which makes it. Planning reads the sources not yet in the target on a connection of
+    // its own; prepare then seals each of their files afresh under the copy's new name.
+    struct CopyPlan
+    {
+        enum class Status
+        {
+            Planned,
+            Unreadable, // the records could not be read
+            Stopped,
+        };
+        Status status = Status::Planned;
+        qint64 byteCount = 0; // of the files prepare reads
+        int fileCount = 0;
+        // Empty when there is nothing to copy.
+        std::function<Outcome(const PreparationControl &control)> prepare;
+    };
+    using DetachedCopyPlanning = std::function<CopyPlan(const PreparationControl &control)>;
 
     // A fresh name for the temporary of fileName in the directory at directoryPath.
     QString newTemporaryName(const QString &directoryPath, const QString &fileName);

@@ -3,9 +3,14 @@
 
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
+#include "store/ImportedQuickEntries.h"
 #include "store/JournalReads.h"
-#include "store/NoteManager.h"
+#include "store/LibraryPageCheckRunner.h"
+#include "store/LibrarySeams.h"
+#include "store/LibraryState.h"
+#include "store/RealmManager.h"
 #include "store/RealmShare.h"
+#include "store/SaveRequest.h"
 
 #include <QElapsedTimer>
 
@@ -20,11 +25,11 @@ constexpr int ReadAtOnce = 1;
 // deleted since the helper read the list, or it is the All or a smart journal); none when the
 // chosen journal could not be read.
 std::optional<QString> targetJournal(
-    const NoteManager &manager, const QString &chosen, const std::optional<QString> &unfiled)
+    const JournalReads &journals, const QString &chosen, const std::optional<QString> &unfiled)
 {
     if (!chosen.isEmpty()) {
         std::optional<Folder> folder;
-        if (!manager.journals().readFolder(chosen, folder))
+        if (!journals.readFolder(chosen, folder))
             return std::nullopt;
         if (folder && folder->type != FolderType::All && folder->type != FolderType::Smart)
             return chosen;
@@ -41,13 +46,15 @@ enum class Outcome
 };
 
 // Adds the quick entry as a new entry, once.
-Outcome importOne(NoteManager &manager, RealmShare &share, const SmallNote &quickEntry)
+Outcome importOne(LibraryState &library, RealmShare &share, const SmallNote &quickEntry)
 {
     const QString exchangeIdentifier = RealmShare::exchangeIdentifier(quickEntry.shareArchive);
-    const NoteManager::Answer importedBefore = manager.isQuickEntryImported(exchangeIdentifier);
-    if (importedBefore == NoteManager::Answer::Unreadable)
+    const Answer importedBefore = library.realmManager
+        ? library.realmManager->importedQuickEntries().isQuickEntryImported(exchangeIdentifier)
+        : Answer::Unreadable;
+    if (importedBefore == Answer::Unreadable)
         return Outcome::ReadFailed;
-    if (importedBefore == NoteManager::Answer::Yes) {
+    if (importedBefore == Answer::Yes) {
         share.deleteSharedNote(quickEntry);
         return Outcome::ImportedBefore;
     }
@@ -57,8 +64,9 @@ Outcome importOne(NoteManager &manager, RealmShare &share, const SmallNote &quic
     if (!content)
         return Outcome::NotImported;
     // A journal that cannot be read is no deleted journal: the entry waits rather than go to Unfiled.
+    const JournalReads journals(library.realmManager.get());
     const std::optional<QString> journal
-        = targetJournal(manager, quickEntry.folderIdentifier, manager.journals().unfiledFolderIdentifier());
+        = targetJournal(journals, quickEntry.folderIdentifier, journals.unfiledFolderIdentifier());
     if (!journal)
         return Outcome::ReadFailed;
     const Paperclips noAttachments;
@@ -69,7 +77,7 @@ Outcome importOne(NoteManager &manager, RealmShare &share, const SmallNote &quic
         quickEntry.longitude, content, noAttachments, noTags);
     SaveRequest request;
     request.addImportedNote(note, exchangeIdentifier);
-    if (!manager.executeSaveRequest(request))
+    if (!library.seams.executeSaveRequest(request))
         return Outcome::NotImported;
     // When this fails the entry is met again and only removed then.
     share.deleteSharedNote(quickEntry);
@@ -79,11 +87,11 @@ Outcome importOne(NoteManager &manager, RealmShare &share, const SmallNote &quic
 
 namespace QuickEntryImport {
 
-Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qint64 budgetMSecs)
+Batch importBatch(LibraryState &library, RealmShare &share, qint64 afterRowId, qint64 budgetMSecs)
 {
     Batch batch;
     batch.lastRowId = afterRowId;
-    batch.finished = !manager.isConnected() || manager.isDamaged();
+    batch.finished = !library.isConnected() || library.damage;
     if (batch.finished)
         return batch;
     QElapsedTimer elapsed;
@@ -95,7 +103,7 @@ Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qi
         for (const SmallNote &quickEntry : read.notes) {
             if (quickEntry.sealedUnderEarlierPassword)
                 ++batch.sealedUnderEarlierPassword;
-            switch (importOne(manager, share, quickEntry)) {
+            switch (importOne(library, share, quickEntry)) {
             case Outcome::Imported:
                 ++batch.imported;
                 break;
@@ -119,15 +127,16 @@ Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qi
     return batch;
 }
 
-NoteManager::ImportReport runPass(NoteManager &manager, RealmShare &share)
+ImportReport runPass(LibraryState &library, RealmShare &share)
 {
-    NoteManager::ImportReport report;
-    if (!manager.isConnected() || manager.isDamaged() || !share.isOpen() || !manager.waitUntilFoundWhole())
+    ImportReport report;
+    if (!library.isConnected() || library.damage || !share.isOpen()
+        || !LibraryPageCheckRunner(library).waitUntilFoundWhole())
         return report;
     report.ran = true;
     Batch batch;
     while (!batch.finished) {
-        batch = importBatch(manager, share, batch.lastRowId, std::numeric_limits<qint64>::max());
+        batch = importBatch(library, share, batch.lastRowId, std::numeric_limits<qint64>::max());
         report.imported += batch.imported;
         report.notImported += batch.notImported;
         report.sealedUnderEarlierPassword += batch.sealedUnderEarlierPassword;

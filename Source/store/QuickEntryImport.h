@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/NoteManager.h"
+#include "store/ImportReport.h"
 
 #include <QString>
 
+struct LibraryState;
 class RealmShare;
 
 // Takes the quick entries that the helper left in the exchange store into the open library, each as
@@ -28,8 +29,8 @@ struct Batch
 
 // Imports the waiting entries stored after afterRowId for up to about budgetMSecs (at least one
 // entry, when there is one).
-Batch importBatch(NoteManager &manager, RealmShare &share, qint64 afterRowId, qint64 budgetMSecs);
+Batch importBatch(LibraryState &library, RealmShare &share, qint64 afterRowId, qint64 budgetMSecs);
 
 // A whole pass over the exchange store, whose lock the caller holds.
-NoteManager::ImportReport runPass(NoteManager &manager, RealmShare &share);
+ImportReport runPass(LibraryState &library, RealmShare &share);
 }

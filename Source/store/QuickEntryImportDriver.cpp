@@ -5,6 +5,7 @@
 #include "platform/WriteTransaction.h"
 #include "store/ImportLock.h"
 #include "store/ImportedQuickEntries.h"
+#include "store/LibraryPageCheckRunner.h"
 #include "store/LibraryState.h"
 #include "store/PasswordKeeper.h"
 #include "store/QuickEntryImport.h"
@@ -32,24 +33,23 @@ struct QuickEntryImportDriver::Pass
     std::unique_ptr<RealmShare> share;
     QString password; // the keychain's, which the helper seals under
     qint64 lastRowId = 0;
-    NoteManager::ImportReport report;
+    ImportReport report;
 };
 
 QuickEntryImportDriver::QuickEntryImportDriver(LibraryState &state)
     : m_state(state)
-    , m_manager(state.facade)
 { }
 
 QuickEntryImportDriver::~QuickEntryImportDriver() = default;
 
 void QuickEntryImportDriver::importSharedNotes()
 {
-    if (!m_manager.isConnected() || m_state.damage)
+    if (!m_state.isConnected() || m_state.damage)
         return;
     if (!m_state.foundWhole) {
         // No quick entry leaves the exchange store for a library that may be damaged.
         m_afterPageCheck = true;
-        m_state.startPageCheck();
+        LibraryPageCheckRunner(m_state).start();
         return;
     }
     // This pass, or the one running, takes what an import asked for during the check.
@@ -59,25 +59,16 @@ void QuickEntryImportDriver::importSharedNotes()
     if (m_state.executing) {
         // An announcement heard while a request runs (in a progress sheet's event loop) is taken up
         // once the request is over.
-        if (!m_pending) {
-            m_pending = true;
-            connect(
-                &m_manager, &NoteManager::saveRequestEnded, this,
-                [this] {
-                    m_pending = false;
-                    importSharedNotes();
-                },
-                Qt::SingleShotConnection);
-        }
+        m_pending = true;
         return;
     }
-    const std::optional<QString> password = m_manager.keychainPassword();
+    const std::optional<QString> password = m_state.passwords->readKeychainPassword();
     if (!password)
         return;
     std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::No);
     if (!lock) {
         // Another process is importing (or the bundle is gone): try again shortly.
-        if (!m_retryPending && m_manager.databaseBundleExists()) {
+        if (!m_retryPending && m_state.directoryExists(&LibraryLocation::bundle)) {
             m_retryPending = true;
             QTimer::singleShot(ImportRetryMSecs, this, [this] {
                 m_retryPending = false;
@@ -97,6 +88,14 @@ void QuickEntryImportDriver::importSharedNotes()
     continueImport();
 }
 
+void QuickEntryImportDriver::saveRequestEnded()
+{
+    if (std::exchange(m_continuesAfterRequest, false))
+        continueImport();
+    if (std::exchange(m_pending, false))
+        importSharedNotes();
+}
+
 void QuickEntryImportDriver::startAfterPageCheck()
 {
     // Not from inside a save request that waited for the check.
@@ -114,8 +113,7 @@ void QuickEntryImportDriver::continueImport()
         return;
     if (m_state.executing) {
         // A request runs in a nested event loop; the pass goes on after it.
-        connect(&m_manager, &NoteManager::saveRequestEnded, this, &QuickEntryImportDriver::continueImport,
-            Qt::SingleShotConnection);
+        m_continuesAfterRequest = true;
         return;
     }
     if (runImportBatch(ImportBatchMSecs))
@@ -127,8 +125,8 @@ void QuickEntryImportDriver::continueImport()
 bool QuickEntryImportDriver::runImportBatch(qint64 budgetMSecs)
 {
     const QuickEntryImport::Batch batch
-        = QuickEntryImport::importBatch(m_manager, *m_pass->share, m_pass->lastRowId, budgetMSecs);
-    NoteManager::ImportReport &report = m_pass->report;
+        = QuickEntryImport::importBatch(m_state, *m_pass->share, m_pass->lastRowId, budgetMSecs);
+    ImportReport &report = m_pass->report;
     m_pass->lastRowId = batch.lastRowId;
     report.imported += batch.imported;
     report.notImported += batch.notImported;
@@ -139,13 +137,14 @@ bool QuickEntryImportDriver::runImportBatch(qint64 budgetMSecs)
 
 void QuickEntryImportDriver::finishImport()
 {
-    const NoteManager::ImportReport report = m_pass->report;
+    const ImportReport report = m_pass->report;
     settleAfterImport(report, *m_pass->share, m_pass->password);
     m_pass.reset();
     if (report.notImported > 0 && !m_problemReported && !m_state.damage) {
         m_problemReported = true;
         qWarning().noquote() << "NoteManager:" << report.notImported << "waiting quick entries could not be imported";
-        Q_EMIT m_manager.quickEntriesNotImported(report.notImported);
+        if (m_state.announceNotImported)
+            m_state.announceNotImported(report.notImported);
     }
 }
 
@@ -160,11 +159,11 @@ void QuickEntryImportDriver::finishPassUnderPassword(const QString &password)
     }
 }
 
-NoteManager::ImportReport QuickEntryImportDriver::importSharedNotesNow()
+ImportReport QuickEntryImportDriver::importSharedNotesNow()
 {
-    if (!m_manager.isConnected() || m_state.damage || !m_manager.waitUntilFoundWhole())
+    if (!m_state.isConnected() || m_state.damage || !LibraryPageCheckRunner(m_state).waitUntilFoundWhole())
         return {};
-    std::optional<QString> password = m_manager.keychainPassword();
+    std::optional<QString> password = m_state.passwords->readKeychainPassword();
     if (!password)
         return {};
     const std::unique_ptr<ImportLock> lock = ImportLock::acquire(ImportLock::Wait::Yes);
@@ -173,7 +172,7 @@ NoteManager::ImportReport QuickEntryImportDriver::importSharedNotesNow()
         wipeString(*password);
         return {};
     }
-    const NoteManager::ImportReport report = QuickEntryImport::runPass(m_manager, *share);
+    const ImportReport report = QuickEntryImport::runPass(m_state, *share);
     settleAfterImport(report, *share, *password);
     wipeString(*password);
     return report;
@@ -189,7 +188,7 @@ std::unique_ptr<RealmShare> QuickEntryImportDriver::openShareForImport(const QSt
 }
 
 void QuickEntryImportDriver::settleAfterImport(
-    const NoteManager::ImportReport &report, RealmShare &share, const QString &password)
+    const ImportReport &report, RealmShare &share, const QString &password)
 {
     RealmManager *realmManager = m_state.realmManager.get();
     if (!report.ran || report.failed || !realmManager || m_state.damage)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/NoteManager.h"
+#include "store/ImportReport.h"
 
 #include <QObject>
 #include <QString>
@@ -26,12 +26,14 @@ public:
     // See NoteManager::importSharedNotes, isImporting and importSharedNotesNow.
     void importSharedNotes();
     bool isImporting() const { return m_pass != nullptr || m_afterPageCheck; }
-    NoteManager::ImportReport importSharedNotesNow();
+    ImportReport importSharedNotesNow();
 
     // The page check that an import waits for is over: whole, so the import starts (from the event
     // loop), or not, so none waits any more.
     void startAfterPageCheck();
     void stopWaitingForPageCheck() { m_afterPageCheck = false; }
+    // A save request is over: an import asked for meanwhile, or the pass it held up, goes on.
+    void saveRequestEnded();
 
     bool isPassRunning() const { return m_pass != nullptr; }
     // The running pass goes on with password as the keychain's, to its end unless a save request
@@ -43,7 +45,7 @@ public:
     // After a whole import pass under the lock, with the keychain password it used: forgets the
     // earlier passwords once no waiting entry needs them, and the imported quick entries that no
     // longer wait.
-    void settleAfterImport(const NoteManager::ImportReport &report, RealmShare &share, const QString &password);
+    void settleAfterImport(const ImportReport &report, RealmShare &share, const QString &password);
 
 private:
     struct Pass;
@@ -54,9 +56,9 @@ private:
     void finishImport();
 
     LibraryState &m_state;
-    NoteManager &m_manager; // the state's facade, for its public side
     std::unique_ptr<Pass> m_pass;
     bool m_pending = false;
+    bool m_continuesAfterRequest = false;
     bool m_afterPageCheck = false;
     bool m_retryPending = false;
     bool m_problemReported = false;

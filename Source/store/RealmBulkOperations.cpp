@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 
 #include "store/RealmBulkOperations.h"
+#include "store/PreparationControl.h"
 #include "platform/Progress.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
-#include "store/RealmNoteWriter.h"
+#include "store/RealmRecords.h"
 #include "store/SideFileReader.h"
 
 #include <QDir>
@@ -247,11 +248,19 @@ PreparedSideFiles::Outcome prepareCopies(const QList<PlannedCopy> &plan, const S
 }
 }
 
-RealmBulkOperations::RealmBulkOperations(RealmManager &manager, SideFileJournal &sideFiles)
-    : m_manager(manager)
-    , m_realm(*manager.realm())
+RealmBulkOperations::RealmBulkOperations(RealmRecords &records, ObjectDatabase &realm, SideFileJournal &sideFiles,
+    const QString &blobPassword, PreparedSideFiles *prepared)
+    : m_records(records)
+    , m_realm(realm)
     , m_sideFiles(sideFiles)
+    , m_blobPassword(blobPassword)
+    , m_prepared(prepared)
 { }
+
+RealmNoteWriter RealmBulkOperations::noteWriter()
+{
+    return RealmNoteWriter(m_records, m_realm, m_sideFiles, m_blobPassword, m_prepared);
+}
 
 std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
     std::optional<QList<RealmNote>> notes, qint64 extraUnits, const QString &toFolderIdentifier)
@@ -273,7 +282,7 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveAllNotes(
     // records are changed in memory first (with the progress), then their rows by one statement:
     // rewriting each whole row costs several times as much.
     std::optional<QList<RealmNote>> moved
-        = moveNotes(m_manager.records().realmNotes(fromFolderIdentifier), 1, toFolderIdentifier);
+        = moveNotes(m_records.realmNotes(fromFolderIdentifier), 1, toFolderIdentifier);
     const Query<RealmNote> rows
         = m_realm.objects<RealmNote>().where(Predicate::equal(RealmNoteKeys::folderIdentifier, fromFolderIdentifier));
     if (!moved || m_realm.setText(rows, RealmNoteKeys::folderIdentifier, toFolderIdentifier) != moved->size())
@@ -284,20 +293,20 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveAllNotes(
 std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier)
 {
-    return moveNotes(m_manager.records().realmNotesWithIdentifiers(noteIdentifiers), 0, toFolderIdentifier);
+    return moveNotes(m_records.realmNotesWithIdentifiers(noteIdentifiers), 0, toFolderIdentifier);
 }
 
-std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
+std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNotes(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied)
 {
-    const std::optional<QList<RealmNote>> sources = m_manager.records().realmNotesWithIdentifiers(noteIdentifiers);
+    const std::optional<QList<RealmNote>> sources = m_records.realmNotesWithIdentifiers(noteIdentifiers);
     if (!sources)
         return std::nullopt;
     BulkProgress progress(sources->size());
     const qsizetype mark = m_sideFiles.mark();
-    const SideFileReader files(m_sideFiles, m_manager.blobPassword());
-    PreparedSideFiles *prepared = m_manager.preparedSideFiles();
-    QList<RealmManager::NoteObjects> copies;
+    const SideFileReader files(m_sideFiles, m_blobPassword);
+    PreparedSideFiles *prepared = m_prepared;
+    QList<RealmNoteWriter::NoteObjects> copies;
     // Copies one source; false when its records could not be read or its side files could not be
     // written: a copy without them would pass for a whole one. A source whose text or pictures
     // cannot be read whole is left out for the same reason, and named.
@@ -313,12 +322,12 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         // record that cannot be read is no text missing. Each file is read once: why one does not
         // open is told from that read.
         std::optional<RealmContent> contentRecord;
-        if (!m_manager.records().readRealmContent(source.identifier, contentRecord))
+        if (!m_records.readRealmContent(source.identifier, contentRecord))
             return false;
         // A copy made ahead stands while the source is stored as it was then.
         if (std::optional<PreparedSideFiles::NoteCopy> ahead
             = prepared ? prepared->takeNoteCopy(source.identifier) : std::nullopt) {
-            const std::optional<QStringList> attachments = m_manager.records().realmAttachments(source.identifier);
+            const std::optional<QStringList> attachments = m_records.realmAttachments(source.identifier);
             if (!attachments)
                 return false;
             if (ahead->sourceDateEdited == source.dateEdited && ahead->sourceSummary == source.summary
@@ -329,7 +338,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
                 const std::optional<TagAssignmentLog> tags = copiedTags(source.identifier, ahead->copyIdentifier);
                 if (!tags)
                     return false;
-                std::optional<RealmManager::NoteObjects> objects = m_manager.noteWriter().makeCopiedNoteObjects(
+                std::optional<RealmNoteWriter::NoteObjects> objects = noteWriter().makeCopiedNoteObjects(
                     copyOf(source, ahead->copyIdentifier, toFolderIdentifier, QByteArray(), Paperclips(), *tags),
                     *ahead);
                 if (!objects)
@@ -355,12 +364,12 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
 
         Paperclips paperclips;
-        const std::optional<QStringList> attachments = m_manager.records().realmAttachments(source.identifier);
+        const std::optional<QStringList> attachments = m_records.realmAttachments(source.identifier);
         if (!attachments)
             return false;
         for (const QString &attachment : *attachments) {
             std::optional<RealmAttachment> record;
-            if (!m_manager.records().readRealmAttachment(attachment, record))
+            if (!m_records.readRealmAttachment(attachment, record))
                 return false;
             if (!record)
                 continue;
@@ -384,7 +393,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         if (!tags)
             return false;
 
-        std::optional<RealmManager::NoteObjects> objects = m_manager.noteWriter().makeNoteObjects(
+        std::optional<RealmNoteWriter::NoteObjects> objects = noteWriter().makeNoteObjects(
             copyOf(source, copyIdentifier, toFolderIdentifier, content.bytes, paperclips, *tags));
         if (!objects)
             return false;
@@ -405,7 +414,7 @@ std::optional<TagAssignmentLog> RealmBulkOperations::copiedTags(
     const QString &sourceIdentifier, const QString &copyIdentifier) const
 {
     const std::optional<QList<RealmTagAssignment>> assignments
-        = m_manager.records().realmTagAssignments(sourceIdentifier);
+        = m_records.realmTagAssignments(sourceIdentifier);
     if (!assignments)
         return std::nullopt;
     TagAssignmentLog tags;
@@ -415,7 +424,7 @@ std::optional<TagAssignmentLog> RealmBulkOperations::copiedTags(
     return tags;
 }
 
-RealmManager::DetachedCopyPlanning RealmBulkOperations::detachedCopyPlanning(DatabaseConfiguration readers,
+PreparedSideFiles::DetachedCopyPlanning RealmBulkOperations::detachedCopyPlanning(DatabaseConfiguration readers,
     const SideFileJournal &sideFiles, const QString &blobPassword, const QStringList &noteIdentifiers,
     const QString &toFolderIdentifier)
 {
@@ -426,7 +435,7 @@ RealmManager::DetachedCopyPlanning RealmBulkOperations::detachedCopyPlanning(Dat
     return [readers = std::move(readers), files = SideFileReader(sideFiles, blobPassword), contentDirectory,
                attachmentDirectory, write = sideFiles.streamWriter(), noteIdentifiers,
                toFolderIdentifier](const PreparationControl &control) {
-        using Plan = RealmManager::CopyPlan;
+        using Plan = PreparedSideFiles::CopyPlan;
         if (control.shouldStop())
             return Plan { Plan::Status::Stopped };
         const std::unique_ptr<ObjectDatabase> reader = ObjectDatabase::open(readers);
@@ -462,12 +471,12 @@ RealmManager::DetachedCopyPlanning RealmBulkOperations::detachedCopyPlanning(Dat
 
 bool RealmBulkOperations::emptyTrash()
 {
-    const std::optional<QString> trash = m_manager.records().trashFolderIdentifier();
+    const std::optional<QString> trash = m_records.trashFolderIdentifier();
     if (!trash)
         return false;
     // A read that fails is no empty Trash, and files whose records cannot be read are not left
     // behind by the records' removal: either fails the whole change.
-    const std::optional<QStringList> read = m_manager.records().noteIdentifiers(*trash);
+    const std::optional<QStringList> read = m_records.noteIdentifiers(*trash);
     if (!read)
         return false;
     const QStringList &notes = *read;

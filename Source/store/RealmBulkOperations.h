@@ -3,9 +3,11 @@
 
 #include "platform/DatabaseConfiguration.h"
 #include "platform/ObjectDatabase.h"
-#include "store/RealmManager.h"
+#include "store/PreparedSideFiles.h"
 #include "store/RealmNote.h"
+#include "store/RealmNoteWriter.h"
 #include "store/SideFileJournal.h"
+#include "store/UncopiedNote.h"
 
 #include <QList>
 #include <QString>
@@ -13,22 +15,26 @@
 
 #include <optional>
 
+class RealmRecords;
+
 // The changes of many entries at once inside the caller's write transaction: moves, copies and
-// Empty Trash, each reporting its progress. Reads and entry writes go through the manager;
-// RealmManager's bulk operations call it.
+// Empty Trash, each reporting its progress. Reads go through the records (RealmRecords) and entry
+// writes through RealmNoteWriter. RealmManager::bulkOperations hands it out.
 class RealmBulkOperations
 {
 public:
-    // manager must have an open library.
-    RealmBulkOperations(RealmManager &manager, SideFileJournal &sideFiles);
+    // Over an open library; blobPassword: its password for its side files; prepared: files written
+    // ahead that the copies take, may be null.
+    RealmBulkOperations(RealmRecords &records, ObjectDatabase &realm, SideFileJournal &sideFiles,
+        const QString &blobPassword, PreparedSideFiles *prepared);
 
     std::optional<QList<RealmNote>> moveAllNotes(
         const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
     std::optional<QList<RealmNote>> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
-    std::optional<QList<RealmManager::NoteObjects>> copyNotes(
+    std::optional<QList<RealmNoteWriter::NoteObjects>> copyNotes(
         const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied = nullptr);
-    // For other threads, touching no manager: see RealmManager::detachedCopyPlanning.
-    static RealmManager::DetachedCopyPlanning detachedCopyPlanning(DatabaseConfiguration readers,
+    // For other threads, touching no records: see SealedFiles::detachedCopyPlanning.
+    static PreparedSideFiles::DetachedCopyPlanning detachedCopyPlanning(DatabaseConfiguration readers,
         const SideFileJournal &sideFiles, const QString &blobPassword, const QStringList &noteIdentifiers,
         const QString &toFolderIdentifier);
     bool emptyTrash();
@@ -41,7 +47,12 @@ private:
     std::optional<QList<RealmNote>> moveNotes(
         std::optional<QList<RealmNote>> notes, qint64 extraUnits, const QString &toFolderIdentifier);
 
-    RealmManager &m_manager;
+    // The writes of the copies.
+    RealmNoteWriter noteWriter();
+
+    RealmRecords &m_records;
     ObjectDatabase &m_realm;
     SideFileJournal &m_sideFiles;
+    const QString &m_blobPassword;
+    PreparedSideFiles *m_prepared;
 };

@@ -5,10 +5,8 @@
 #include "store/ImportedQuickEntries.h"
 #include "store/ImportedQuickEntry.h"
 #include "store/RealmBulkOperations.h"
-#include "store/RealmNoteScans.h"
 #include "store/RealmNoteWriter.h"
 #include "store/RealmSchema.h"
-#include "store/RealmSideFiles.h"
 #include "store/SideFileReader.h"
 
 #include <QDebug>
@@ -115,38 +113,19 @@ RealmManager::DetachedPageCheck RealmManager::detachedPageCheck() const
     };
 }
 
-RealmNoteScans RealmManager::noteScans() const
-{
-    return RealmNoteScans(records(), m_realm.get(), readerConfiguration());
-}
-
-RealmSideFiles RealmManager::sideFiles() const
-{
-    return RealmSideFiles(records(), m_sideFiles, m_blobPassword);
-}
-
 RealmNoteWriter RealmManager::noteWriter()
 {
-    return RealmNoteWriter(*this, m_sideFiles, m_prepared.get());
+    return RealmNoteWriter(*this, *m_realm, m_sideFiles, m_blobPassword, m_prepared.get());
 }
 
 RealmBulkOperations RealmManager::bulkOperations()
 {
-    return RealmBulkOperations(*this, m_sideFiles);
+    return RealmBulkOperations(*this, *m_realm, m_sideFiles, m_blobPassword, m_prepared.get());
 }
 
 ImportedQuickEntries RealmManager::importedQuickEntries() const
 {
     return ImportedQuickEntries(*m_realm);
-}
-
-RealmManager::DetachedCopyPlanning RealmManager::detachedCopyPlanning(
-    const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
-{
-    if (!m_realm)
-        return {};
-    return RealmBulkOperations::detachedCopyPlanning(
-        readerConfiguration(), m_sideFiles, m_blobPassword, noteIdentifiers, toFolderIdentifier);
 }
 
 void RealmManager::waitForSideFileRemovals()

@@ -75,7 +75,7 @@ bool RealmNoteReader::forEachNewestOutline(qint64 count, const std::optional<QSt
     });
 }
 
-RealmManager::DetachedOutlineRead RealmNoteReader::detachedOutlineRead(DatabaseConfiguration readers)
+RealmNoteReader::DetachedOutlineRead RealmNoteReader::detachedOutlineRead(DatabaseConfiguration readers)
 {
     readers.pageCacheKib = SlicedNoteRead::ReaderPageCacheKib;
     return [readers = std::move(readers)](const std::function<bool(const RealmNote &)> &visit) {
@@ -92,24 +92,13 @@ std::optional<qint64> RealmNoteReader::countBound() const
     return bounds ? bounds->second - bounds->first + 1 : 0;
 }
 
-RealmManager::DetachedNoteRead RealmNoteReader::detachedRead(
+RealmNoteReader::DetachedNoteRead RealmNoteReader::detachedRead(
     DatabaseConfiguration readers, const QStringList &properties) const
 {
     std::optional<std::pair<qint64, qint64>> bounds;
     if (!m_realm.objects<RealmNote>().rowIdBounds(bounds))
         return [](int, const std::function<bool(int, const RealmNote &)> &) { return false; }; // as the bounds did
     return SlicedNoteRead(std::move(readers), bounds, properties);
-}
-
-std::optional<RealmNoteReader::CalendarJournals> RealmNoteReader::calendarJournals(const RealmRecords &records)
-{
-    std::optional<RealmFolder> all;
-    std::optional<RealmFolder> trash;
-    if (!records.readRealmFolderOfType(FolderType::All, all)
-        || !records.readRealmFolderOfType(FolderType::Trash, trash))
-        return std::nullopt;
-    return CalendarJournals { all ? std::optional(all->identifier) : std::nullopt,
-        trash ? std::optional(trash->identifier) : std::nullopt };
 }
 
 std::optional<QMap<QDateTime, bool>> RealmNoteReader::assignedDates(const ObjectDatabase &database,
@@ -150,7 +139,7 @@ std::optional<QMap<QDateTime, bool>> RealmNoteReader::assignedDates(const Object
     return days;
 }
 
-RealmManager::DetachedDatesRead RealmNoteReader::detachedAssignedDates(DatabaseConfiguration readers,
+RealmNoteReader::DetachedDatesRead RealmNoteReader::detachedAssignedDates(DatabaseConfiguration readers,
     const QString &folderIdentifier, const QString &allIdentifier, const std::optional<QString> &trashIdentifier)
 {
     return [readers = std::move(readers), folderIdentifier, all = allIdentifier,

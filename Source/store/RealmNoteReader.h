@@ -3,7 +3,6 @@
 
 #include "platform/ObjectDatabase.h"
 #include "store/NoteSideFiles.h"
-#include "store/RealmManager.h"
 #include "store/RealmNote.h"
 
 #include <QDateTime>
@@ -19,36 +18,34 @@
 class RealmNoteReader
 {
 public:
+    // The reads for another thread, each on a connection of its own.
+    using DetachedOutlineRead = std::function<bool(const std::function<bool(const RealmNote &)> &visit)>;
+    using DetachedNoteRead
+        = std::function<bool(int slices, const std::function<bool(int slice, const RealmNote &)> &visit)>;
+    using DetachedDatesRead = std::function<std::optional<QMap<QDateTime, bool>>()>;
+
     explicit RealmNoteReader(const ObjectDatabase &realm);
 
-    // RealmNoteScans::forEachRealmNoteInSlices, its other slices on connections opened with readers.
+    // EntryScans::forEachNoteInSlices, its other slices on connections opened with readers.
     bool forEachInSlices(const DatabaseConfiguration &readers, int slices,
         const std::function<void(int slice, const RealmNote &)> &visit) const;
     bool forEachOutline(const std::function<bool(const RealmNote &)> &visit) const;
     bool forEachNewestOutline(qint64 count, const std::optional<QString> &folderIdentifier,
         const std::function<void(const RealmNote &)> &visit) const;
-    static RealmManager::DetachedOutlineRead detachedOutlineRead(DatabaseConfiguration readers);
+    static DetachedOutlineRead detachedOutlineRead(DatabaseConfiguration readers);
     // None when the read failed.
     std::optional<qint64> countBound() const;
     // See SlicedNoteRead: every property of each record when properties is empty.
-    RealmManager::DetachedNoteRead detachedRead(DatabaseConfiguration readers, const QStringList &properties = {}) const;
+    DetachedNoteRead detachedRead(DatabaseConfiguration readers, const QStringList &properties = {}) const;
 
     // RealmRecords::sideFilesOfNotes.
     std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
 
-    // The identifiers of the journals that the calendar's reads need, each none when there is none.
-    struct CalendarJournals
-    {
-        std::optional<QString> all;
-        std::optional<QString> trash;
-    };
-    // None when a read failed.
-    static std::optional<CalendarJournals> calendarJournals(const RealmRecords &records);
     // The days of the entries of a journal (of every journal outside the Trash for the All journal);
     // none when the read failed.
     static std::optional<QMap<QDateTime, bool>> assignedDates(const ObjectDatabase &database,
         const QString &folderIdentifier, const QString &allIdentifier, const std::optional<QString> &trashIdentifier);
-    static RealmManager::DetachedDatesRead detachedAssignedDates(DatabaseConfiguration readers,
+    static DetachedDatesRead detachedAssignedDates(DatabaseConfiguration readers,
         const QString &folderIdentifier, const QString &allIdentifier, const std::optional<QString> &trashIdentifier);
 
 private:

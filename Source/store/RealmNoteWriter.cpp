@@ -3,16 +3,20 @@
 #include "store/RealmNoteWriter.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
-#include "store/RealmSideFiles.h"
+#include "platform/ObjectDatabase.h"
+#include "store/RealmRecords.h"
 #include "store/SideFileReader.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 
-RealmNoteWriter::RealmNoteWriter(RealmManager &manager, SideFileJournal &sideFiles, PreparedSideFiles *prepared)
-    : m_manager(manager)
+RealmNoteWriter::RealmNoteWriter(RealmRecords &records, ObjectDatabase &realm, SideFileJournal &sideFiles,
+    const QString &blobPassword, PreparedSideFiles *prepared)
+    : m_records(records)
+    , m_realm(realm)
     , m_sideFiles(sideFiles)
+    , m_blobPassword(blobPassword)
     , m_prepared(prepared)
 { }
 
@@ -57,7 +61,7 @@ RealmTagAssignment tagAssignmentRecord(const TagAssignmentEntry &entry)
 }
 
 // The entry's own record and its tag assignments, for an entry stored for the first time.
-void setNewNoteRecords(RealmManager::NoteObjects &objects, const Note &note)
+void setNewNoteRecords(RealmNoteWriter::NoteObjects &objects, const Note &note)
 {
     for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
         if (entry.status != TagAssignmentStatus::Unassigned)
@@ -89,7 +93,7 @@ bool RealmNoteWriter::stageSealed(const QList<SealedWrite> &files)
     plaintexts.reserve(toSeal.size());
     for (const SealedWrite &file : std::as_const(toSeal))
         plaintexts.append(file.bytes);
-    const QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(plaintexts, m_manager.blobPassword());
+    const QList<std::optional<QByteArray>> sealed = EncryptedContainer::sealAll(plaintexts, m_blobPassword);
     for (qsizetype i = 0; i < toSeal.size(); ++i) {
         if (!sealed.at(i) || !m_sideFiles.stageWrite(toSeal.at(i).directory, toSeal.at(i).fileName, *sealed.at(i)))
             return false;
@@ -97,7 +101,7 @@ bool RealmNoteWriter::stageSealed(const QList<SealedWrite> &files)
     return true;
 }
 
-RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentPreparation(
+RealmNoteWriter::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentPreparation(
     const SideFileJournal &sideFiles, const QString &blobPassword)
 {
     const QString &directory = sideFiles.directoryPath(SideFileJournal::Directory::Attachment);
@@ -132,7 +136,7 @@ RealmManager::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachmentP
     };
 }
 
-RealmManager::DetachedContentPreparation RealmNoteWriter::detachedContentPreparation(
+RealmNoteWriter::DetachedContentPreparation RealmNoteWriter::detachedContentPreparation(
     const SideFileJournal &sideFiles, const QString &blobPassword)
 {
     const QString &directory = sideFiles.directoryPath(SideFileJournal::Directory::Content);
@@ -207,12 +211,12 @@ bool RealmNoteWriter::stageAttachmentPairRemoval(const QString &attachmentIdenti
         SideFileReader::thumbnailName(attachmentIdentifier));
 }
 
-std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjects(const Note &note)
+std::optional<RealmNoteWriter::NoteObjects> RealmNoteWriter::makeNoteObjects(const Note &note)
 {
     return makeObjects(note, nullptr);
 }
 
-std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeNoteObjectsTakingContent(Note &note)
+std::optional<RealmNoteWriter::NoteObjects> RealmNoteWriter::makeNoteObjectsTakingContent(Note &note)
 {
     return makeObjects(note, &note);
 }
@@ -230,29 +234,29 @@ bool RealmNoteWriter::stagePreparedContent(const PreparedSideFiles::NewNoteConte
 bool RealmNoteWriter::stageTakenContent(Note &note, const QString &fileName)
 {
     const std::optional<QByteArray> sealed
-        = EncryptedContainer::sealInPlace(*std::exchange(note.convenienceContentData, std::nullopt), m_manager.blobPassword());
+        = EncryptedContainer::sealInPlace(*std::exchange(note.convenienceContentData, std::nullopt), m_blobPassword);
     if (!sealed) {
         qWarning().noquote() << "RealmManager: an entry's content could not be sealed";
         return false;
     }
     if (m_sideFiles.stageWrite(SideFileJournal::Directory::Content, fileName, *sealed))
         return true;
-    note.convenienceContentData = m_manager.sideFiles().openSealedData(*sealed);
+    note.convenienceContentData = SideFileReader(m_sideFiles, m_blobPassword).openSealedData(*sealed);
     return false;
 }
 
-std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note &note, Note *takeContentFrom)
+std::optional<RealmNoteWriter::NoteObjects> RealmNoteWriter::makeObjects(const Note &note, Note *takeContentFrom)
 {
     if (!carriesItsParts(note)) {
         qWarning().noquote() << "RealmManager: an entry to add must carry its content, attachments and tags";
         return std::nullopt;
     }
-    if (m_manager.blobPassword().isEmpty()) {
+    if (m_blobPassword.isEmpty()) {
         qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
         return std::nullopt;
     }
     const qsizetype mark = m_sideFiles.mark();
-    RealmManager::NoteObjects objects;
+    NoteObjects objects;
     const std::optional<PreparedSideFiles::NewNoteContent> prepared
         = m_prepared ? m_prepared->takeNewNoteContent(note.identifier, *note.convenienceContentData) : std::nullopt;
     objects.content.identifier
@@ -293,7 +297,7 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeObjects(const Note
     return objects;
 }
 
-std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
+std::optional<RealmNoteWriter::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
     const Note &note, const PreparedSideFiles::NoteCopy &copy)
 {
     if (!m_prepared || !note.convenienceTagAssignmentLog || copy.problem)
@@ -302,7 +306,7 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
     const auto stage = [&](SideFileJournal::Directory directory, const QString &fileName) {
         return stageCopied(directory, fileName) == Staging::Staged;
     };
-    RealmManager::NoteObjects objects;
+    NoteObjects objects;
     objects.content.identifier = copy.contentIdentifier;
     objects.content.noteIdentifier = note.identifier;
     bool staged = stage(SideFileJournal::Directory::Content, copy.contentIdentifier);
@@ -319,25 +323,25 @@ std::optional<RealmManager::NoteObjects> RealmNoteWriter::makeCopiedNoteObjects(
     return objects;
 }
 
-RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
+RealmNoteWriter::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
 {
     if (!carriesItsParts(note)) {
         qWarning().noquote() << "RealmManager: an entry to update must carry its content, attachments and tags";
         return {};
     }
-    if (m_manager.blobPassword().isEmpty()) {
+    if (m_blobPassword.isEmpty()) {
         qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
         return {};
     }
-    std::optional<RealmNote> record = m_manager.records().realmNote(note.identifier);
+    std::optional<RealmNote> record = m_records.realmNote(note.identifier);
     if (!record)
         return {};
     std::optional<RealmContent> content;
-    if (!m_manager.records().readRealmContent(note.identifier, content) || !content
+    if (!m_records.readRealmContent(note.identifier, content) || !content
         || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
         return {};
 
-    RealmManager::NoteUpdate update;
+    NoteUpdate update;
     // The tags first, before any file is written: a tag taken off stays off, so an assignment that
     // cannot be read fails the update.
     for (const TagAssignmentEntry &entry : *note.convenienceTagAssignmentLog) {
@@ -345,7 +349,7 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
             update.tagAssignmentsToAdd.append(tagAssignmentRecord(entry));
         } else if (entry.status == TagAssignmentStatus::Unassigned) {
             std::optional<RealmTagAssignment> stored;
-            if (!m_manager.records().readRealmTagAssignment(entry.identifier, stored))
+            if (!m_records.readRealmTagAssignment(entry.identifier, stored))
                 return {};
             if (stored)
                 update.tagAssignmentsToRemove.append(*stored);
@@ -368,7 +372,7 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         } else if (paperclip.status == PaperclipStatus::Deleted) {
             // A record that cannot be read would outlive its files.
             std::optional<RealmAttachment> stored;
-            written = m_manager.records().readRealmAttachment(paperclip.identifier, stored)
+            written = m_records.readRealmAttachment(paperclip.identifier, stored)
                 && stageAttachmentPairRemoval(paperclip.identifier);
             if (stored)
                 update.attachmentsToRemove.append(*stored);
@@ -390,9 +394,9 @@ bool RealmNoteWriter::deleteNote(const RealmNote &record)
 {
     // Records that cannot be read would leave their files behind once the records are gone.
     std::optional<RealmContent> content;
-    if (!m_manager.records().readRealmContent(record.identifier, content))
+    if (!m_records.readRealmContent(record.identifier, content))
         return false;
-    const std::optional<QStringList> read = m_manager.records().realmAttachments(record.identifier);
+    const std::optional<QStringList> read = m_records.realmAttachments(record.identifier);
     if (!read)
         return false;
     const QStringList &attachments = *read;
@@ -411,14 +415,14 @@ bool RealmNoteWriter::deleteNote(const RealmNote &record)
         return false;
     }
 
-    bool deleted = !content || m_manager.realm()->remove(*content);
-    deleted = m_manager.realm()->remove(m_manager.realm()->objects<RealmAttachment>().where(
+    bool deleted = !content || m_realm.remove(*content);
+    deleted = m_realm.remove(m_realm.objects<RealmAttachment>().where(
                   Predicate::equal(RealmAttachmentKeys::noteIdentifier, record.identifier)))
             >= 0
         && deleted;
-    deleted = m_manager.realm()->remove(m_manager.realm()->objects<RealmTagAssignment>().where(
+    deleted = m_realm.remove(m_realm.objects<RealmTagAssignment>().where(
                   Predicate::equal(RealmTagAssignmentKeys::noteIdentifier, record.identifier)))
             >= 0
         && deleted;
-    return m_manager.realm()->remove(record) && deleted;
+    return m_realm.remove(record) && deleted;
 }

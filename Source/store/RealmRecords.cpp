@@ -50,12 +50,12 @@ template <class T> bool readFirst(const Query<T> &query, std::optional<T> &recor
 }
 
 // The query reading only the fields asked for.
-Query<RealmNote> withFields(const Query<RealmNote> &query, RealmRecords::NoteFields fields)
+Query<RealmNote> withFields(const Query<RealmNote> &query, NoteFields fields)
 {
     switch (fields) {
-    case RealmRecords::NoteFields::All:
+    case NoteFields::All:
         break;
-    case RealmRecords::NoteFields::AllButSearchText: {
+    case NoteFields::AllButSearchText: {
         static const QStringList keys = [] {
             QStringList keys;
             for (const RecordProperty &property : RealmNote::recordClass().properties()) {
@@ -66,7 +66,7 @@ Query<RealmNote> withFields(const Query<RealmNote> &query, RealmRecords::NoteFie
         }();
         return query.only(keys);
     }
-    case RealmRecords::NoteFields::Journal:
+    case NoteFields::Journal:
         return query.only({ RealmNoteKeys::identifier, RealmNoteKeys::folderIdentifier });
     }
     return query;
@@ -414,9 +414,19 @@ std::optional<QList<RealmNote>> RealmRecords::realmNotesWithTags(const QStringLi
     return notes;
 }
 
+std::optional<RealmRecords::CalendarJournals> RealmRecords::calendarJournals() const
+{
+    std::optional<RealmFolder> all;
+    std::optional<RealmFolder> trash;
+    if (!readRealmFolderOfType(FolderType::All, all) || !readRealmFolderOfType(FolderType::Trash, trash))
+        return std::nullopt;
+    return CalendarJournals { all ? std::optional(all->identifier) : std::nullopt,
+        trash ? std::optional(trash->identifier) : std::nullopt };
+}
+
 std::optional<QMap<QDateTime, bool>> RealmRecords::assignedDates(const QString &folderIdentifier) const
 {
-    const std::optional<RealmNoteReader::CalendarJournals> journals = RealmNoteReader::calendarJournals(*this);
+    const std::optional<CalendarJournals> journals = calendarJournals();
     if (!journals)
         return std::nullopt;
     if (!journals->all)

@@ -4,6 +4,7 @@
 #include "platform/RecordSortDescriptor.h"
 #include "platform/SortDescriptor.h"
 #include "store/FolderType.h"
+#include "store/NoteFields.h"
 #include "store/NoteSideFiles.h"
 #include "store/RealmAttachment.h"
 #include "store/RealmContent.h"
@@ -75,6 +76,14 @@ public:
     // Sets folder to the first journal of the type, to none when there is none; false when the read
     // failed.
     virtual bool readRealmFolderOfType(FolderType type, std::optional<RealmFolder> &folder) const;
+    // The identifiers of the journals that the calendar's reads need, each none when there is none.
+    struct CalendarJournals
+    {
+        std::optional<QString> all;
+        std::optional<QString> trash;
+    };
+    // None when a read failed.
+    std::optional<CalendarJournals> calendarJournals() const;
     static QList<RecordSortDescriptor> realmSortDescriptors(const QList<SortDescriptor> &descriptors);
 
     // Entries
@@ -87,16 +96,8 @@ public:
     virtual std::optional<QList<RealmNote>> allRealmNotes() const;
     // None both when there is none and when the read failed.
     std::optional<RealmNote> realmNote(const QString &identifier) const;
-    // What a read of an entry takes. Its search text, megabytes for a long entry, is stored ahead of
-    // its dates, time zone, favourite mark, weather and place: a read of any of those passes over it
-    // on disk, though without making a copy of it. Fields not read keep a new RealmNote's values.
-    enum class NoteFields
-    {
-        All,
-        AllButSearchText,
-        // The identifier and the journal alone, stored ahead of the search text.
-        Journal,
-    };
+    // Which fields of an entry a read takes.
+    using NoteFields = ::NoteFields;
     // Sets note to the entry, to none when there is none; false when the read failed.
     bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note) const
     {

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/RealmManager.h"
-
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-// Value objects made of records read, for the store facade's faces.
+// The value objects that the facade's faces make of records read: the one place where a read's
+// records become what its callers get.
 namespace RecordValues {
 
 // The value objects of records read, none when the read failed.
@@ -25,14 +24,14 @@ std::optional<QList<Value>> valuesOf(const std::optional<QList<Record>> &records
 }
 
 // Sets value to the value object of the record that read finds, to none when there is none; false
-// when the read failed or no library is open.
-template <class Value, class Record>
-bool readValue(const RealmManager *realm, bool (RealmRecords::*read)(const QString &, std::optional<Record> &) const,
+// when the read failed or no library is open (records is null).
+template <class Value, class Record, class Records>
+bool readValue(const Records *records, bool (Records::*read)(const QString &, std::optional<Record> &) const,
     const QString &identifier, Value (*convert)(const Record &), std::optional<Value> &value)
 {
     value.reset();
     std::optional<Record> record;
-    if (!realm || !(realm->records().*read)(identifier, record))
+    if (!records || !(records->*read)(identifier, record))
         return false;
     if (record)
         value = convert(*record);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/SealedAttachmentFiles.h"
 
+#include "platform/Crypto.h"
 #include "store/AttachmentFileHold.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
@@ -19,7 +20,7 @@
 namespace {
 
 // The piece a copy is made in.
-constexpr qint64 CopyPiece = 4 * 1024 * 1024;
+constexpr qint64 CopyPiece = Crypto::streamPieceLength;
 
 
 }

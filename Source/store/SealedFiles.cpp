@@ -1,70 +1,100 @@
 // SPDX-License-Identifier: MIT
 
 #include "store/SealedFiles.h"
+#include "store/AttachmentFileHold.h"
 #include "store/EncryptedContainer.h"
+#include "store/RealmBulkOperations.h"
+#include "store/RealmContent.h"
 #include "store/RealmManager.h"
-#include "store/RealmSideFiles.h"
+#include "store/RealmNoteWriter.h"
 
-SealedFiles::SealedFiles(const NoteManager &manager)
-    : m_manager(manager)
+SealedFiles::SealedFiles(const RealmManager *realm, bool copies)
+    : m_realm(realm)
+    , m_copies(copies)
 { }
+
+QString SealedFiles::password() const
+{
+    return m_realm ? m_realm->blobPassword() : QString();
+}
 
 SealedFiles::DetachedAttachmentPreparation SealedFiles::detachedAttachmentPreparation() const
 {
-    return realm() ? realm()->sideFiles().detachedAttachmentPreparation() : DetachedAttachmentPreparation {};
+    if (!m_realm)
+        return {};
+    return RealmNoteWriter::detachedAttachmentPreparation(m_realm->sideFileJournal(), m_realm->blobPassword());
 }
 
 SealedFiles::DetachedAttachmentSealing SealedFiles::detachedAttachmentSealing() const
 {
-    return realm() ? realm()->sideFiles().detachedAttachmentSealing() : DetachedAttachmentSealing {};
+    if (!m_realm)
+        return {};
+    const SideFileJournal &files = m_realm->sideFileJournal();
+    const QString &directory = files.directoryPath(SideFileJournal::Directory::Attachment);
+    if (password().isEmpty() || directory.isEmpty())
+        return {};
+    return [directory, password = password(), write = files.streamWriter()](QIODevice &picture, qint64 length,
+               const SealedAttachmentFiles::Thumbnail &thumbnail, const std::atomic_bool &stop) {
+        return SealedAttachmentFiles::make(directory, password, write, picture, length, thumbnail, stop);
+    };
 }
 
 SealedFiles::DetachedContentPreparation SealedFiles::detachedContentPreparation() const
 {
-    return realm() ? realm()->sideFiles().detachedContentPreparation() : DetachedContentPreparation {};
+    if (!m_realm)
+        return {};
+    return RealmNoteWriter::detachedContentPreparation(m_realm->sideFileJournal(), m_realm->blobPassword());
 }
 
 SealedFiles::DetachedCopyPlanning SealedFiles::detachedCopyPlanning(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
 {
-    if (!realm() || m_manager.isDamaged())
+    if (!m_realm || !m_copies)
         return {};
-    return realm()->detachedCopyPlanning(noteIdentifiers, toFolderIdentifier);
+    return RealmBulkOperations::detachedCopyPlanning(m_realm->readerConfiguration(), m_realm->sideFileJournal(),
+        m_realm->blobPassword(), noteIdentifiers, toFolderIdentifier);
 }
 
 SealedFiles::DetachedAttachmentCheck SealedFiles::detachedAttachmentCheck() const
 {
-    return realm() ? realm()->sideFiles().detachedAttachmentCheck() : DetachedAttachmentCheck {};
+    const std::optional<SideFileReader> files = sideFileReader();
+    return files ? files->detachedAttachmentCheck() : DetachedAttachmentCheck();
 }
 
 std::shared_ptr<AttachmentFileHold> SealedFiles::holdAttachmentFiles(const QStringList &attachmentIdentifiers) const
 {
-    return realm() ? realm()->sideFiles().holdAttachmentFiles(attachmentIdentifiers) : nullptr;
+    if (!m_realm)
+        return nullptr;
+    const QString &directory = m_realm->sideFileJournal().directoryPath(SideFileJournal::Directory::Attachment);
+    if (password().isEmpty() || directory.isEmpty())
+        return nullptr;
+    return std::make_shared<AttachmentFileHold>(directory, attachmentIdentifiers);
 }
 
 std::optional<QByteArray> SealedFiles::sealedAttachmentData(const QString &attachmentIdentifier) const
 {
-    return realm() ? realm()->sideFiles().sealedAttachmentData(attachmentIdentifier) : std::nullopt;
+    const std::optional<SideFileReader> files = sideFileReader();
+    return files ? files->sealedAttachmentData(attachmentIdentifier) : std::nullopt;
 }
 
 std::optional<QByteArray> SealedFiles::openSealedData(const QByteArray &sealed) const
 {
-    return realm() ? realm()->sideFiles().openSealedData(sealed) : std::nullopt;
+    const std::optional<SideFileReader> files = sideFileReader();
+    return files ? files->openSealedData(sealed) : std::nullopt;
 }
 
 SealedFiles::DataSealer SealedFiles::dataSealer() const
 {
-    if (!realm() || realm()->blobPassword().isEmpty())
+    if (password().isEmpty())
         return {};
-    return [password = realm()->blobPassword()](
-               const QByteArray &bytes) { return EncryptedContainer::seal(bytes, password); };
+    return [password = password()](const QByteArray &bytes) { return EncryptedContainer::seal(bytes, password); };
 }
 
 SealedFiles::DataOpener SealedFiles::dataOpener() const
 {
-    if (!realm() || realm()->blobPassword().isEmpty())
+    if (password().isEmpty())
         return {};
-    return [password = realm()->blobPassword()](const QList<QByteArray> &sealed) {
+    return [password = password()](const QList<QByteArray> &sealed) {
         QList<std::optional<QByteArray>> opened;
         opened.reserve(sealed.size());
         for (const EncryptedContainer::OpenResult &result : EncryptedContainer::openAll(sealed, password))
@@ -75,25 +105,32 @@ SealedFiles::DataOpener SealedFiles::dataOpener() const
 
 std::optional<QList<NoteSideFiles>> SealedFiles::sideFilesOfNotes(const QStringList &noteIdentifiers) const
 {
-    return realm() ? realm()->records().sideFilesOfNotes(noteIdentifiers) : std::nullopt;
+    return m_realm ? m_realm->records().sideFilesOfNotes(noteIdentifiers) : std::nullopt;
 }
 
 std::optional<SideFileReader> SealedFiles::sideFileReader() const
 {
-    return realm() ? std::optional(realm()->sideFiles().sideFileReader()) : std::nullopt;
+    if (!m_realm)
+        return std::nullopt;
+    return SideFileReader(m_realm->sideFileJournal(), m_realm->blobPassword());
 }
 
 std::optional<QByteArray> SealedFiles::sealedContentData(const QString &noteIdentifier) const
 {
-    return realm() ? realm()->sideFiles().sealedContentData(noteIdentifier) : std::nullopt;
+    std::optional<RealmContent> content;
+    if (password().isEmpty() || !m_realm->records().readRealmContent(noteIdentifier, content))
+        return std::nullopt;
+    return sideFileReader()->sealedContentData(content);
 }
 
 std::optional<QByteArray> SealedFiles::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    return realm() ? realm()->sideFiles().sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
+    const std::optional<SideFileReader> files = sideFileReader();
+    return files ? files->sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
 }
 
 QList<std::optional<QByteArray>> SealedFiles::openSealedDataList(const QList<QByteArray> &sealed) const
 {
-    return realm() ? realm()->sideFiles().openSealedDataList(sealed) : QList<std::optional<QByteArray>>(sealed.size());
+    const std::optional<SideFileReader> files = sideFileReader();
+    return files ? files->openSealedDataList(sealed) : QList<std::optional<QByteArray>>(sealed.size());
 }

@@ -5,6 +5,7 @@
 #include "store/ContainerReader.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/RealmContent.h"
 #include "store/WholeFileMemory.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <limits>
+#include <utility>
 
 SideFileReader::SideFileReader(const SideFileJournal &sideFiles, const QString &blobPassword)
     : m_contentDirectoryPath(sideFiles.directoryPath(SideFileJournal::Directory::Content))
@@ -199,7 +201,7 @@ QList<std::optional<QByteArray>> SideFileReader::openSealedDataList(const QList<
 
 std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmContent> &content) const
 {
-    const RealmManager::ContentRead read = detachedContentRead(content).read();
+    const ContentRead read = detachedContentRead(content).read();
     if (read.data)
         return std::nullopt;
     return read.problem;
@@ -223,11 +225,10 @@ std::optional<QString> SideFileReader::contentProblemOf(const QString &filePath,
     return std::nullopt;
 }
 
-RealmManager::DetachedContentRead SideFileReader::detachedContentRead(const std::optional<RealmContent> &content) const
+ContentRead::Detached SideFileReader::detachedContentRead(const std::optional<RealmContent> &content) const
 {
-    using ContentRead = RealmManager::ContentRead;
     const auto fails = [](const QString &problem) {
-        return RealmManager::DetachedContentRead { 0, [problem] { return ContentRead { std::nullopt, problem }; } };
+        return ContentRead::Detached { 0, [problem] { return ContentRead { std::nullopt, problem }; } };
     };
     if (m_blobPassword.isEmpty())
         return fails(QStringLiteral("The library holds no password for its text files."));
@@ -247,7 +248,7 @@ RealmManager::DetachedContentRead SideFileReader::detachedContentRead(const std:
 
 namespace {
 
-using AttachmentFilesFinding = RealmManager::AttachmentFilesFinding;
+using AttachmentFilesFinding = SideFileReader::AttachmentFilesFinding;
 
 // Why the sealed file cannot be read whole, in words for the user; no problem when it opens with
 // password. A file found whole or damaged before is not read again while it is unchanged, and one
@@ -299,7 +300,7 @@ AttachmentFilesFinding sealedFileFinding(const QString &path, const QString &wha
 
 }
 
-RealmManager::DetachedAttachmentCheck SideFileReader::detachedAttachmentCheck() const
+SideFileReader::DetachedAttachmentCheck SideFileReader::detachedAttachmentCheck() const
 {
     const QString &directory = m_attachmentDirectoryPath;
     if (m_blobPassword.isEmpty() || directory.isEmpty())

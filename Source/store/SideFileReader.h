@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "store/RealmContent.h"
-#include "store/RealmManager.h"
+#include "store/ContentRead.h"
 #include "store/SideFileJournal.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
 class ContainerReader;
+class RealmContent;
 class QFile;
 
 // Reads the sealed side files of the open library (entry texts, attachments and their thumbnails)
@@ -99,10 +100,18 @@ public:
 
     // Why the text file of the content record cannot be read, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
-    // The text file of the content record, to be read and opened on any thread (RealmSideFiles::
+    // The text file of the content record, to be read and opened on any thread (EntryReads::
     // detachedContentRead).
-    RealmManager::DetachedContentRead detachedContentRead(const std::optional<RealmContent> &content) const;
-    RealmManager::DetachedAttachmentCheck detachedAttachmentCheck() const;
+    ContentRead::Detached detachedContentRead(const std::optional<RealmContent> &content) const;
+    // What a check of an attachment's files found (SealedFiles::detachedAttachmentCheck).
+    struct AttachmentFilesFinding
+    {
+        std::optional<QString> problem;
+        bool later = false;
+    };
+    using DetachedAttachmentCheck = std::function<AttachmentFilesFinding(
+        const QString &attachmentIdentifier, const std::atomic_bool &cancelled, const std::function<void()> &resume)>;
+    DetachedAttachmentCheck detachedAttachmentCheck() const;
 
 private:
     // Opens the side file for reading into file; why it cannot be read when it does not open.

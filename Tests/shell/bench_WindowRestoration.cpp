@@ -4,6 +4,7 @@
 // background write (only the states gathered there). Prints the median and the longest of 21 each.
 #include "platform/KeyedArchive.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "store/Note.h"
 #include "store/SealedFiles.h"
 #include "support/JournalLibrary.h"
 

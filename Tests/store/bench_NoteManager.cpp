@@ -10,6 +10,8 @@
 
 #include "store/EntryReads.h"
 #include "store/JournalReads.h"
+#include "store/SaveRequest.h"
+#include "store/Setting.h"
 #include "support/BenchmarkTiming.h"
 #include "support/MemoryKeychain.h"
 

@@ -16,6 +16,7 @@
 #include "store/RealmManager.h"
 #include "store/RealmSetting.h"
 #include "store/RealmShare.h"
+#include "store/SaveRequest.h"
 #include "store/SealedFiles.h"
 #include "support/MemoryKeychain.h"
 #include "support/StandardOutputCapture.h"

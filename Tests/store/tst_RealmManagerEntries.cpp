@@ -8,9 +8,10 @@
 #include "store/PreparedSideFiles.h"
 #include "store/RealmBulkOperations.h"
 #include "store/RealmManager.h"
-#include "store/RealmNoteScans.h"
+#include "store/EntryReads.h"
+#include "store/RealmNoteReader.h"
 #include "store/RealmNoteWriter.h"
-#include "store/RealmSideFiles.h"
+#include "store/SealedFiles.h"
 #include "support/BytesRead.h"
 #include "support/ReadFailingRealmManager.h"
 
@@ -201,14 +202,14 @@ private Q_SLOTS:
         QStringList expected { objects->content.identifier, a, a + ".thumb" };
         expected.sort();
         QCOMPARE(sideFiles(), expected);
-        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("{\\rtf1 body}"));
-        QCOMPARE(m_manager->sideFiles().attachmentData(a), QByteArray("data of " + a.toUtf8()));
-        QCOMPARE(m_manager->sideFiles().attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(noteIdentifier), QByteArray("{\\rtf1 body}"));
+        QCOMPARE(EntryReads(m_manager.get()).attachmentData(a), QByteArray("data of " + a.toUtf8()));
+        QCOMPARE(EntryReads(m_manager.get()).attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
         // Read still sealed and opened side by side, they give the same bytes, in order.
-        const QList<QByteArray> sealed { m_manager->sideFiles().sealedContentData(noteIdentifier).value(),
-            m_manager->sideFiles().sealedAttachmentData(a).value(),
-            m_manager->sideFiles().sealedAttachmentThumbnailData(a).value() };
-        QVERIFY(m_manager->sideFiles().openSealedDataList(sealed)
+        const QList<QByteArray> sealed { SealedFiles(m_manager.get()).sealedContentData(noteIdentifier).value(),
+            SealedFiles(m_manager.get()).sealedAttachmentData(a).value(),
+            SealedFiles(m_manager.get()).sealedAttachmentThumbnailData(a).value() };
+        QVERIFY(SealedFiles(m_manager.get()).openSealedDataList(sealed)
             == (QList<std::optional<QByteArray>> { QByteArray("{\\rtf1 body}"), QByteArray("data of " + a.toUtf8()),
                 QByteArray("thumb of " + a.toUtf8()) }));
         QCOMPARE(*m_manager->records().realmAttachments(noteIdentifier), QStringList { a });
@@ -253,8 +254,8 @@ private Q_SLOTS:
         for (const RealmAttachment &removed : update.attachmentsToRemove)
             QVERIFY(m_manager->realm()->remove(removed));
         // Nothing on disk changes before the commit.
-        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("old text"));
-        QVERIFY(m_manager->sideFiles().attachmentData(d));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(noteIdentifier), QByteArray("old text"));
+        QVERIFY(EntryReads(m_manager.get()).attachmentData(d));
         QVERIFY(m_manager->realm()->commitWrite());
 
         const RealmNote after = *m_manager->records().realmNote(noteIdentifier);
@@ -263,12 +264,12 @@ private Q_SLOTS:
         QCOMPARE(after.folderIdentifier, QStringLiteral("K"));
         QVERIFY(!after.favorite);
         QCOMPARE(m_manager->records().realmContent(noteIdentifier)->identifier, contentFile);
-        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("new text"));
-        QCOMPARE(m_manager->sideFiles().attachmentData(b), QByteArray("data of " + b.toUtf8()));
-        QVERIFY(!m_manager->sideFiles().attachmentData(c));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(noteIdentifier), QByteArray("new text"));
+        QCOMPARE(EntryReads(m_manager.get()).attachmentData(b), QByteArray("data of " + b.toUtf8()));
+        QVERIFY(!EntryReads(m_manager.get()).attachmentData(c));
         QVERIFY(!QFile::exists(QDir(attachmentDirectory()).filePath(d)));
         QVERIFY(!QFile::exists(QDir(attachmentDirectory()).filePath(d + ".thumb")));
-        QVERIFY(m_manager->sideFiles().attachmentData(a));
+        QVERIFY(EntryReads(m_manager.get()).attachmentData(a));
     }
 
     void updatingAnUnknownEntryChangesNothing_data()
@@ -317,8 +318,8 @@ private Q_SLOTS:
         m_manager->realm()->cancelWrite();
 
         QCOMPARE(sideFiles(), files);
-        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("kept"));
-        QVERIFY(m_manager->sideFiles().attachmentThumbnailData(a));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(noteIdentifier), QByteArray("kept"));
+        QVERIFY(EntryReads(m_manager.get()).attachmentThumbnailData(a));
     }
 
     void filesWrittenAheadAreTakenAsTheyAre_data()
@@ -341,8 +342,8 @@ private Q_SLOTS:
         Paperclips clips;
         clips.add(paperclip(a, PaperclipStatus::New));
 
-        const RealmManager::DetachedAttachmentPreparation prepare
-            = m_manager->sideFiles().detachedAttachmentPreparation();
+        const SealedFiles::DetachedAttachmentPreparation prepare
+            = SealedFiles(m_manager.get()).detachedAttachmentPreparation();
         QVERIFY(prepare);
         QList<std::pair<int, int>> progress;
         std::shared_ptr<PreparedSideFiles> prepared = std::async(std::launch::async, [&] {
@@ -380,8 +381,8 @@ private Q_SLOTS:
             QVERIFY(data.open(QIODevice::ReadOnly));
             QCOMPARE(data.readAll(), sealedAhead);
         } else if (ending == "other bytes") {
-            QCOMPARE(m_manager->sideFiles().attachmentData(a), QByteArray("other data"));
-            QCOMPARE(m_manager->sideFiles().attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
+            QCOMPARE(EntryReads(m_manager.get()).attachmentData(a), QByteArray("other data"));
+            QCOMPARE(EntryReads(m_manager.get()).attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
         }
         QCOMPARE(prepared->count(), ending == "other bytes" ? 1 : 0);
         prepared.reset();
@@ -405,7 +406,7 @@ private Q_SLOTS:
         QFETCH(QString, ending);
         const QString noteIdentifier = newNote();
         const QByteArray content("{\\rtf1 written ahead}");
-        const RealmManager::DetachedContentPreparation prepare = m_manager->sideFiles().detachedContentPreparation();
+        const SealedFiles::DetachedContentPreparation prepare = SealedFiles(m_manager.get()).detachedContentPreparation();
         QVERIFY(prepare);
         auto prepared = std::make_shared<PreparedSideFiles>();
         QVERIFY(std::async(std::launch::async, [&] { return prepare(*prepared, noteIdentifier, content); }).get());
@@ -439,7 +440,7 @@ private Q_SLOTS:
             QCOMPARE(sideFiles(), QStringList());
             return;
         }
-        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), note.convenienceContentData.value_or(content));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(noteIdentifier), note.convenienceContentData.value_or(content));
         if (ending != "other bytes") {
             QFile placed(contents.filePath(contentIdentifier));
             QVERIFY(placed.open(QIODevice::ReadOnly));
@@ -542,12 +543,12 @@ private Q_SLOTS:
             QVERIFY(writeFile(QDir(attachmentDirectory()).filePath(identifier), fileBytes));
             QVERIFY(writeFile(QDir(attachmentDirectory()).filePath(identifier + ".thumb"), fileBytes));
         }
-        QVERIFY(!m_manager->sideFiles().attachmentData(identifier));
-        QVERIFY(!m_manager->sideFiles().attachmentThumbnailData(identifier));
+        QVERIFY(!EntryReads(m_manager.get()).attachmentData(identifier));
+        QVERIFY(!EntryReads(m_manager.get()).attachmentThumbnailData(identifier));
         // Read still sealed, they open to nothing either.
-        const QList<QByteArray> sealed { m_manager->sideFiles().sealedAttachmentData(identifier).value_or(QByteArray()),
-            m_manager->sideFiles().sealedAttachmentThumbnailData(identifier).value_or(QByteArray()) };
-        QVERIFY(m_manager->sideFiles().openSealedDataList(sealed) == QList<std::optional<QByteArray>>(2));
+        const QList<QByteArray> sealed { SealedFiles(m_manager.get()).sealedAttachmentData(identifier).value_or(QByteArray()),
+            SealedFiles(m_manager.get()).sealedAttachmentThumbnailData(identifier).value_or(QByteArray()) };
+        QVERIFY(SealedFiles(m_manager.get()).openSealedDataList(sealed) == QList<std::optional<QByteArray>>(2));
     }
 
     void anEmptyBlobPasswordRefusesEntryWrites()
@@ -561,7 +562,7 @@ private Q_SLOTS:
         QVERIFY(!m_manager->noteWriter().makeNoteObjects(entry(newNote(), "J", "text")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("side-file password is missing"));
         QVERIFY(!m_manager->noteWriter().updateNote(entry(noteIdentifier, "J", "new")).note);
-        QVERIFY(!m_manager->sideFiles().contentData(noteIdentifier));
+        QVERIFY(!EntryReads(m_manager.get()).contentData(noteIdentifier));
         // Removals still happen.
         QVERIFY(m_manager->noteWriter().deleteNote(*m_manager->records().realmNote(noteIdentifier)));
         QVERIFY(m_manager->realm()->commitWrite());
@@ -635,7 +636,7 @@ private Q_SLOTS:
         QCOMPARE(sideFiles(), files);
         QVERIFY(m_manager->realm()->commitWrite());
         QCOMPARE(sideFiles(), files);
-        QCOMPARE(m_manager->sideFiles().contentData(stored), QByteArray("stored text"));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(stored), QByteArray("stored text"));
         QCOMPARE(m_manager->records().realmNote(stored)->folderIdentifier, QStringLiteral("J"));
     }
 
@@ -672,7 +673,7 @@ private Q_SLOTS:
 
         // The same library opened again.
         QVERIFY(m_manager->connect());
-        QCOMPARE(m_manager->sideFiles().contentData(noteIdentifier), QByteArray("new"));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(noteIdentifier), QByteArray("new"));
         QCOMPARE(sideFiles(), QStringList { contentName });
         QCOMPARE(m_manager->realm()->objects<PendingFileChange>().count(), 0);
     }
@@ -817,7 +818,7 @@ private Q_SLOTS:
             QVERIFY(realm.commitWrite());
 
         QStringList expected;
-        QVERIFY(m_manager->noteScans().forEachRealmNote([&](const RealmNote &note) {
+        QVERIFY(m_manager->realm()->objects<RealmNote>().forEach([&](const RealmNote &note) {
             expected << note.identifier;
             return true;
         }));
@@ -828,7 +829,7 @@ private Q_SLOTS:
             std::thread::id thread;
         };
         std::vector<Slice> slices(4);
-        QVERIFY(m_manager->noteScans().forEachRealmNoteInSlices(4, [&](int index, const RealmNote &note) {
+        QVERIFY(RealmNoteReader(*m_manager->realm()).forEachInSlices(m_manager->readerConfiguration(), 4, [&](int index, const RealmNote &note) {
             Slice &slice = slices.at(size_t(index));
             slice.identifiers << note.identifier;
             slice.searchableRead = slice.searchableRead && note.searchable.size() == 100;
@@ -877,9 +878,9 @@ private Q_SLOTS:
         QCOMPARE(file.write(QByteArray(size - 4096, '\x5a')), size - 4096);
         file.close();
 
-        QCOMPARE(m_manager->noteScans().realmNoteCountBound(), 4500);
+        QCOMPARE(RealmNoteReader(*m_manager->realm()).countBound(), 4500);
         QVERIFY(reported.isEmpty());
-        QVERIFY(!m_manager->noteScans().forEachRealmNoteInSlices(4, [](int, const RealmNote &) {}));
+        QVERIFY(!RealmNoteReader(*m_manager->realm()).forEachInSlices(m_manager->readerConfiguration(), 4, [](int, const RealmNote &) {}));
         QVERIFY(!reported.isEmpty());
         QVERIFY(reported.first().meansDamage());
         QCOMPARE(reported.first().path, realm.path());
@@ -921,12 +922,13 @@ private Q_SLOTS:
             QCOMPARE(realm.remove(realm.objects<RealmNote>().where(Predicate::equal("identifier", "n00001"))), 1);
         QVERIFY(realm.commitWrite());
         QStringList expected;
-        QVERIFY(m_manager->noteScans().forEachRealmNote([&](const RealmNote &note) {
+        QVERIFY(m_manager->realm()->objects<RealmNote>().forEach([&](const RealmNote &note) {
             expected << note.identifier;
             return true;
         }));
 
-        const RealmManager::DetachedNoteRead read = m_manager->noteScans().detachedRealmNoteRead(properties);
+        const RealmNoteReader::DetachedNoteRead read
+            = RealmNoteReader(*m_manager->realm()).detachedRead(m_manager->readerConfiguration(), properties);
         QVERIFY(read);
         std::mutex mutex;
         QStringList visited;
@@ -956,10 +958,10 @@ private Q_SLOTS:
     }
 
     // What a copy of the sources into "K" reads, planned as the windows plan it (on a worker).
-    RealmManager::CopyPlan copyPlan(const QStringList &sources)
+    SealedFiles::CopyPlan copyPlan(const QStringList &sources)
     {
-        const RealmManager::DetachedCopyPlanning planning = m_manager->detachedCopyPlanning(sources, "K");
-        return planning ? std::async(std::launch::async, [&] { return planning({}); }).get() : RealmManager::CopyPlan();
+        const SealedFiles::DetachedCopyPlanning planning = SealedFiles(m_manager.get()).detachedCopyPlanning(sources, "K");
+        return planning ? std::async(std::launch::async, [&] { return planning({}); }).get() : SealedFiles::CopyPlan();
     }
 
     // Copies made ahead (on a worker, as the windows do for large files) and taken by copyNotes, or
@@ -969,7 +971,7 @@ private Q_SLOTS:
     {
         std::shared_ptr<PreparedSideFiles> prepared;
         if (ahead) {
-            const RealmManager::CopyPlan plan = copyPlan(sources);
+            const SealedFiles::CopyPlan plan = copyPlan(sources);
             if (!plan.prepare)
                 return std::nullopt;
             prepared = plan.prepare({}).files;
@@ -1018,7 +1020,7 @@ private Q_SLOTS:
         const QStringList sources { lostThumbnail, withoutText, unreadablePicture, inTarget, source };
         std::shared_ptr<PreparedSideFiles> prepared;
         if (ahead) {
-            const RealmManager::CopyPlan preparation = copyPlan(sources);
+            const SealedFiles::CopyPlan preparation = copyPlan(sources);
             // Every file of the four entries not in the target, read whole.
             QCOMPARE(preparation.fileCount, 4 + 2 * 4);
             QVERIFY(preparation.byteCount > 0);
@@ -1045,14 +1047,14 @@ private Q_SLOTS:
         QCOMPARE(copy.note.dateCreated, original.dateCreated);
         QCOMPARE(copy.note.dateAssigned, original.dateAssigned);
         QCOMPARE(copy.note.dateEdited, original.dateCreated);
-        QCOMPARE(m_manager->sideFiles().contentData(copy.note.identifier), QByteArray("source text"));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(copy.note.identifier), QByteArray("source text"));
         QCOMPARE(copy.attachments.size(), 2);
         for (const RealmAttachment &attachment : copy.attachments) {
             QVERIFY(attachment.identifier != a && attachment.identifier != b);
             QCOMPARE(attachment.noteIdentifier, copy.note.identifier);
-            QVERIFY(m_manager->sideFiles().attachmentThumbnailData(attachment.identifier));
+            QVERIFY(EntryReads(m_manager.get()).attachmentThumbnailData(attachment.identifier));
         }
-        QCOMPARE(m_manager->sideFiles().attachmentData(copy.attachments.at(1).identifier),
+        QCOMPARE(EntryReads(m_manager.get()).attachmentData(copy.attachments.at(1).identifier),
             QByteArray("data of " + b.toUtf8()));
         QCOMPARE(copy.tagAssignments.size(), 2);
         QCOMPARE(copy.tagAssignments.at(1).tagIdentifier, QStringLiteral("T2"));
@@ -1060,7 +1062,7 @@ private Q_SLOTS:
         QVERIFY(!copy.tagAssignments.at(0).identifier.isEmpty() && copy.tagAssignments.at(0).identifier != "X");
         // One content file and two attachment pairs: nothing for the entries left out.
         QCOMPARE(sideFiles().size(), filesBefore.size() + 1 + 4);
-        QCOMPARE(m_manager->sideFiles().contentData(source), QByteArray("source text"));
+        QCOMPARE(EntryReads(m_manager.get()).contentData(source), QByteArray("source text"));
 
         // Database order; the entry already in the target is no failure. The pictures are named as
         // they were attached, never by the files of the library that hold them.
@@ -1128,7 +1130,7 @@ private Q_SLOTS:
 
         QList<UncopiedNote> uncopied;
         const qint64 before = BytesRead::byProcess();
-        const RealmManager::CopyPlan preparation = ahead ? copyPlan({ source }) : RealmManager::CopyPlan();
+        const SealedFiles::CopyPlan preparation = ahead ? copyPlan({ source }) : SealedFiles::CopyPlan();
         std::shared_ptr<PreparedSideFiles> prepared = ahead ? preparation.prepare({}).files : nullptr;
         QVERIFY(!ahead || prepared);
         QVERIFY(m_manager->realm()->beginWrite());
@@ -1169,7 +1171,7 @@ private Q_SLOTS:
         const QString source = newNote();
         QVERIFY(addCommitted(entry(
             source, change == "moved" ? "K" : "J", "before", { paperclip(newAttachment(), PaperclipStatus::New) })));
-        const RealmManager::CopyPlan plan = copyPlan({ source });
+        const SealedFiles::CopyPlan plan = copyPlan({ source });
         // A source in the target is not copied: nothing to make ahead of it.
         QCOMPARE(bool(plan.prepare), change != "moved");
         std::shared_ptr<PreparedSideFiles> prepared
@@ -1223,10 +1225,10 @@ private Q_SLOTS:
         remade.reset();
 
         const RealmManager::NoteObjects &copy = copies->first();
-        QCOMPARE(m_manager->sideFiles().contentData(copy.note.identifier), text);
+        QCOMPARE(EntryReads(m_manager.get()).contentData(copy.note.identifier), text);
         QCOMPARE(copy.attachments.size(), change == "picture" ? 2 : 1);
         for (const RealmAttachment &attachment : copy.attachments)
-            QVERIFY(m_manager->sideFiles().attachmentData(attachment.identifier));
+            QVERIFY(EntryReads(m_manager.get()).attachmentData(attachment.identifier));
         QCOMPARE(QDir(attachmentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files)
                 + QDir(contentDirectory()).entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files),
             QStringList());
@@ -1259,7 +1261,7 @@ private Q_SLOTS:
             });
         }
         const auto restore = qScopeGuard([this] { m_manager->setSideFileStreamWriter({}); });
-        const RealmManager::CopyPlan plan = copyPlan({ source });
+        const SealedFiles::CopyPlan plan = copyPlan({ source });
         QVERIFY(plan.prepare);
 
         PreparedSideFiles::Outcome outcome;

@@ -11,6 +11,7 @@
 #include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
+#include "store/RealmManager.h"
 #include "store/SaveRequest.h"
 #include "store/SealedFiles.h"
 #include "store/SideFileJournal.h"

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "support/JournalLibrary.h"
+#include "store/RealmManager.h"
+#include "store/Tag.h"
+#include "store/SaveRequest.h"
+#include "platform/Predicate.h"
+#include "platform/ObjectDatabase.h"
 
 #include "support/StoreFolders.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/FolderType.h"
 #include "store/NoteManager.h"
 #include "support/MemoryKeychain.h"
 #include "support/TemporaryDataHome.h"

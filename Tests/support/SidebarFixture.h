@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/Folder.h"
+#include "store/SaveRequest.h"
 #include "support/ReadFailingNoteManager.h"
 #include "viewer/SourceViewController.h"
 

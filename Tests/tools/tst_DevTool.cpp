@@ -4,6 +4,7 @@
 #include "store/NoteManager.h"
 #include "store/RealmShare.h"
 #include "store/RealmShareNotifications.h"
+#include "store/SaveRequest.h"
 #include "support/TemporaryDataHome.h"
 #include "support/TestSupport.h"
 

@@ -4,6 +4,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/JournalReads.h"
 #include "store/NoteManagerNotifications.h"
+#include "store/SaveRequest.h"
 #include "support/JournalLibrary.h"
 #include "support/ReadFailingNoteManager.h"
 #include "support/StoreFolders.h"

@@ -5,6 +5,7 @@
 #include "shared/StartOfDay.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/NoteManager.h"
+#include "store/SaveRequest.h"
 #include "support/QuietSidebarHost.h"
 #include "support/ReadFailingNoteManager.h"
 #include "support/SidebarFixture.h"

@@ -6,6 +6,8 @@
 #include "store/JournalReads.h"
 #include "store/NoteManagerNotifications.h"
 #include "store/NoteManagerUserInfoKeys.h"
+#include "store/SaveRequest.h"
+#include "store/SaveTransaction.h"
 #include "support/JournalLibrary.h"
 #include "support/QuietSidebarHost.h"
 #include "support/StoreFolders.h"

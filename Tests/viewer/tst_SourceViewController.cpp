@@ -11,6 +11,7 @@
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/JournalReads.h"
 #include "store/NoteManager.h"
+#include "store/SaveRequest.h"
 #include "support/KeyboardFocus.h"
 #include "support/ReadFailingNoteManager.h"
 #include "support/SidebarFixture.h"
