@@ -806,8 +806,11 @@ private Q_SLOTS:
     // picture's size, nor holds the window's thread long. A save that fails leaves it for the next.
     void aLargePictureIsAttachedAndSavedInBoundedMemory()
     {
-        if (TestSupport::addressSanitizer)
-            QSKIP("AddressSanitizer's own memory hides the bound");
+        // AddressSanitizer's own memory (its shadow, the freed blocks it keeps) hides the bound: there
+        // everything but the bound is checked.
+        const bool boundsMemory = !TestSupport::addressSanitizer;
+        if (!boundsMemory)
+            qInfo("The memory is not bounded here: AddressSanitizer's own memory hides the bound.");
         const qint64 size = 96 * 1024 * 1024;
         // A picture followed by bytes that viewers pass over, as a camera's motion photo carries its film.
         QByteArray bytes = encoded(filled(900, 600, Qt::green), "png");
@@ -831,7 +834,8 @@ private Q_SLOTS:
         QVERIFY(added);
         QCOMPARE(filenames(editor), QStringList { "motion.png" });
         QVERIFY(!editor.currentPaperclips().paperclip(0)->data);
-        QVERIFY2(attachMemory >= 0 && attachMemory < size / 3, qPrintable(QString::number(attachMemory)));
+        if (boundsMemory)
+            QVERIFY2(attachMemory >= 0 && attachMemory < size / 3, qPrintable(QString::number(attachMemory)));
         QVERIFY2(turned.longestStepNs < TimerTurns::windowStepLimitNs,
             qPrintable(QStringLiteral("a step of %1 ms").arg(turned.longestStepNs / 1e6)));
 
@@ -841,7 +845,8 @@ private Q_SLOTS:
         bool saved = false;
         const qint64 saveMemory = PeakMemory::growth([&] { saved = editor.saveRepresentedNote().has_value(); });
         QVERIFY(saved);
-        QVERIFY2(saveMemory >= 0 && saveMemory < size / 3, qPrintable(QString::number(saveMemory)));
+        if (boundsMemory)
+            QVERIFY2(saveMemory >= 0 && saveMemory < size / 3, qPrintable(QString::number(saveMemory)));
         const QStringList stored = *m_world->store.entries().attachments(identifier);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(QCryptographicHash::hash(
