@@ -287,8 +287,8 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
     return moveNotes(m_manager.records().realmNotesWithIdentifiers(noteIdentifiers), 0, toFolderIdentifier);
 }
 
-std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
-    const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied)
+std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(const QStringList &noteIdentifiers,
+    const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied, ChangedCopySource changed)
 {
     const std::optional<QList<RealmNote>> sources = m_manager.records().realmNotesWithIdentifiers(noteIdentifiers);
     if (!sources)
@@ -298,6 +298,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
     const SideFileReader files(m_sideFiles, m_manager.blobPassword());
     PreparedSideFiles *prepared = m_manager.preparedSideFiles();
     QList<RealmManager::NoteObjects> copies;
+    bool sourceChanged = false;
     // Copies one source; false when its records could not be read or its side files could not be
     // written: a copy without them would pass for a whole one. A source whose text or pictures
     // cannot be read whole is left out for the same reason, and named.
@@ -341,6 +342,7 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         // Every copy was to be made ahead: one whose source changed meanwhile is made ahead again by
         // whoever made these, never read whole here.
         if (prepared && prepared->holdsEveryCopy()) {
+            sourceChanged = true;
             if (uncopied)
                 uncopied->append({ source.identifier, source.summary,
                     QStringLiteral("It changed while it was being copied."), true });
@@ -395,6 +397,13 @@ std::optional<QList<RealmManager::NoteObjects>> RealmBulkOperations::copyNotes(
         if (!copy(source)) {
             m_sideFiles.discardSince(mark);
             return std::nullopt;
+        }
+        if (sourceChanged && changed == ChangedCopySource::NothingCopied) {
+            // The copies are made ahead again, all of them: none is stored before the last stands.
+            m_sideFiles.discardSince(mark);
+            if (uncopied)
+                uncopied->removeIf([](const UncopiedNote &note) { return !note.changed; });
+            return QList<RealmManager::NoteObjects>();
         }
         progress.entryDone();
     }

@@ -25,8 +25,9 @@ public:
     std::optional<QList<RealmNote>> moveAllNotes(
         const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
     std::optional<QList<RealmNote>> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
-    std::optional<QList<RealmManager::NoteObjects>> copyNotes(
-        const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied = nullptr);
+    std::optional<QList<RealmManager::NoteObjects>> copyNotes(const QStringList &noteIdentifiers,
+        const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied = nullptr,
+        ChangedCopySource changed = ChangedCopySource::LeftOut);
     // For other threads, touching no manager: see RealmManager::detachedCopyPlanning.
     static RealmManager::DetachedCopyPlanning detachedCopyPlanning(DatabaseConfiguration readers,
         const SideFileJournal &sideFiles, const QString &blobPassword, const QStringList &noteIdentifiers,

@@ -150,7 +150,8 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
             return false;
         transaction.uncopiedNotes.clear();
         std::optional<QList<RealmManager::NoteObjects>> copies = realm.bulkOperations().copyNotes(
-            *transaction.identifiers, *transaction.identifier, &transaction.uncopiedNotes);
+            *transaction.identifiers, *transaction.identifier, &transaction.uncopiedNotes,
+            transaction.changedCopySource);
         if (!copies)
             return false;
         for (RealmManager::NoteObjects &copy : *copies) {
