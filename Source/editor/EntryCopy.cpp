@@ -63,7 +63,7 @@ std::optional<EntryCopy::Outcome> EntryCopy::copyPending(PreparationRunner::Inpu
     }
     SaveRequest request;
     request.copyNotes(m_pending, m_folderIdentifier, changed);
-    if (plan.prepare && plan.byteCount > LongCopyBytes) {
+    if (plan.prepare && (plan.fileCount > MadeAheadFiles || plan.byteCount > MadeAheadBytes)) {
         PreparedSideFiles::Outcome prepared = PreparationRunner::run(plan.prepare, plan.fileCount, input);
         switch (prepared.failure) {
         case PreparedSideFiles::Failure::None:
