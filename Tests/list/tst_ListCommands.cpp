@@ -172,6 +172,20 @@ class tst_ListCommands : public QObject
         return list;
     }
 
+    // The entry's text stored anew a minute later, as another window stores an edit; false when refused.
+    bool editText(const QString &identifier, const QByteArray &text)
+    {
+        NoteManager &store = m_library->store();
+        Note note = *store.entries().note(identifier);
+        note.dateEdited = note.dateEdited.addSecs(60);
+        note.convenienceContentData = text;
+        note.conveniencePaperclips = Paperclips();
+        note.convenienceTagAssignmentLog = TagAssignmentLog();
+        SaveRequest edit;
+        edit.updateNote(note);
+        return store.executeSaveRequest(edit);
+    }
+
     QStringList temporariesLeft()
     {
         NoteManager &store = m_library->store();
@@ -414,17 +428,7 @@ private Q_SLOTS:
                 return false;
             if (written++ == 0) {
                 QMetaObject::invokeMethod(
-                    qApp,
-                    [&] {
-                        Note note = *store.entries().note(identifiers.last());
-                        note.dateEdited = note.dateEdited.addSecs(60);
-                        note.convenienceContentData = QByteArray("Valley, later");
-                        note.conveniencePaperclips = Paperclips();
-                        note.convenienceTagAssignmentLog = TagAssignmentLog();
-                        SaveRequest edit;
-                        edit.updateNote(note);
-                        QVERIFY(store.executeSaveRequest(edit));
-                    },
+                    qApp, [&] { QVERIFY(editText(identifiers.last(), "Valley, later")); },
                     Qt::BlockingQueuedConnection);
             }
             return written <= firstRound;
@@ -486,18 +490,7 @@ private Q_SLOTS:
         store.realmManager()->setSideFileStreamWriter(streamWriterThat([&](const QString &) {
             if (written++ == 0) {
                 QMetaObject::invokeMethod(
-                    qApp,
-                    [&] {
-                        Note note = *store.entries().note(identifier);
-                        note.dateEdited = note.dateEdited.addSecs(60);
-                        note.convenienceContentData = QByteArray("Ridge, later");
-                        note.conveniencePaperclips = Paperclips();
-                        note.convenienceTagAssignmentLog = TagAssignmentLog();
-                        SaveRequest edit;
-                        edit.updateNote(note);
-                        edited = store.executeSaveRequest(edit);
-                    },
-                    Qt::BlockingQueuedConnection);
+                    qApp, [&] { edited = editText(identifier, "Ridge, later"); }, Qt::BlockingQueuedConnection);
             }
             return true;
         }));

@@ -441,6 +441,33 @@ void reportJob(const char *job, const QString &subject, const JobCost &cost, dou
     std::fflush(stdout);
 }
 
+// A new entry of journal, selected in the window's list and shown by its editor; its identifier.
+QString showNewEntry(NoteManager &store, WindowController &window, const QString &journal)
+{
+    SaveRequest request;
+    const Note note = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
+    request.addNote(note);
+    if (!store.executeSaveRequest(request))
+        qFatal("cannot add the entry");
+    window.selectFolderWithIdentifier(journal);
+    window.listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
+    if (window.noteViewController()->representedNoteIdentifier() != note.identifier)
+        qFatal("the editor does not show the entry");
+    return note.identifier;
+}
+
+// Copy To from the Entry menu of the entry editor shows, into the journal copies, until it holds the copy.
+JobCost measureCopy(NoteManager &store, NoteViewController &editor, const QString &copies)
+{
+    bool copied = false;
+    return measureJob(
+        [&] {
+            editor.copyToFolderWithIdentifier(copies);
+            copied = true;
+        },
+        [&] { return copied && store.journals().noteCount(copies) == 1; });
+}
+
 // The container's seal and open of bytes under the library's password: the best of three, in ms.
 double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
 {
@@ -519,17 +546,9 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
     const QString journal = TestSupport::addFolder(store, QStringLiteral("Pictures"));
     const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies"));
     const QString listCopies = TestSupport::addFolder(store, QStringLiteral("Copies from the list"));
-    SaveRequest request;
-    const Note note = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
-    request.addNote(note);
-    if (!store.executeSaveRequest(request))
-        qFatal("cannot add the entry");
-    window.selectFolderWithIdentifier(journal);
+    const QString entry = showNewEntry(store, window, journal);
     ListViewController &list = *window.listViewController();
-    list.selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
     NoteViewController &editor = *window.noteViewController();
-    if (editor.representedNoteIdentifier() != note.identifier)
-        qFatal("the editor does not show the entry");
 
     const QString subject = QStringLiteral("a %1 MB picture").arg(megabytes);
     QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
@@ -542,17 +561,9 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
     reportJob("save", subject,
         measureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }), floor);
 
-    bool copied = false;
-    reportJob("copy", subject,
-        measureJob(
-            [&] {
-                editor.copyToFolderWithIdentifier(copies);
-                copied = true;
-            },
-            [&] { return copied && store.journals().noteCount(copies) == 1; }),
-        floor);
+    reportJob("copy", subject, measureCopy(store, editor, copies), floor);
 
-    copied = false;
+    bool copied = false;
     reportJob("copy from the list", subject,
         measureJob(
             [&] {
@@ -562,7 +573,7 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             [&] { return copied && store.journals().noteCount(listCopies) == 1; }),
         floor);
 
-    exportAndPrintBigPicture(window, note.identifier, subject, floor);
+    exportAndPrintBigPicture(window, entry, subject, floor);
 }
 
 // An entry with count photographs: attaching them, its save, showing it in another window until every
@@ -589,16 +600,8 @@ void manyPictureJobs(NoteManager &store, WindowController &window, int count)
 
     const QString journal = TestSupport::addFolder(store, QStringLiteral("Photographs"));
     const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies of photographs"));
-    SaveRequest request;
-    const Note note = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
-    request.addNote(note);
-    if (!store.executeSaveRequest(request))
-        qFatal("cannot add the entry");
-    window.selectFolderWithIdentifier(journal);
-    window.listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
+    const QString entry = showNewEntry(store, window, journal);
     NoteViewController &editor = *window.noteViewController();
-    if (editor.representedNoteIdentifier() != note.identifier)
-        qFatal("the editor does not show the entry");
     const QString subject = QStringLiteral("%1 photographs").arg(count);
 
     QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
@@ -610,7 +613,7 @@ void manyPictureJobs(NoteManager &store, WindowController &window, int count)
     bool saved = false;
     reportJob("save", subject,
         measureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }));
-    if (!saved || store.entries().attachments(note.identifier).value_or(QStringList()).size() != count)
+    if (!saved || store.entries().attachments(entry).value_or(QStringList()).size() != count)
         qFatal("the photographs were not saved");
 
     // In a window of its own, which has drawn none of them yet.
@@ -623,25 +626,18 @@ void manyPictureJobs(NoteManager &store, WindowController &window, int count)
         measureJob(
             [&] {
                 other->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible(
-                    { note.identifier }, true);
+                    { entry }, true);
                 selected = true;
             },
             [&] {
                 const QList<Slide> &slides = shown.slides();
-                return selected && shown.representedNoteIdentifier() == note.identifier
+                return selected && shown.representedNoteIdentifier() == entry
                     && !shown.isFillingAttachmentStrip() && slides.size() == count
                     && std::all_of(slides.cbegin(), slides.cend(),
                         [](const Slide &slide) { return !slide.thumbnailImage.isNull(); });
             }));
 
-    bool copied = false;
-    reportJob("copy", subject,
-        measureJob(
-            [&] {
-                editor.copyToFolderWithIdentifier(copies);
-                copied = true;
-            },
-            [&] { return copied && store.journals().noteCount(copies) == 1; }));
+    reportJob("copy", subject, measureCopy(store, editor, copies));
     if (!noAlerts.records().isEmpty())
         qFatal("a job of the photographs failed");
 }
@@ -793,15 +789,7 @@ void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
     reportJob("showing by selection in the list", subject, showing, floor);
 
     const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies of long texts"));
-    bool copied = false;
-    reportJob("copy", subject,
-        measureJob(
-            [&] {
-                editor.copyToFolderWithIdentifier(copies);
-                copied = true;
-            },
-            [&] { return copied && store.journals().noteCount(copies) == 1; }),
-        floor);
+    reportJob("copy", subject, measureCopy(store, editor, copies), floor);
     if (!alerts.records().isEmpty())
         qFatal("the copy failed");
 
