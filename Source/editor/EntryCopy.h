@@ -16,10 +16,9 @@
 // and the sizes of their files are read on a worker first (PreparationRunner); unless the files are
 // few and small, they are read, sealed afresh and written on a worker too, while the window's event
 // loop turns (under the job's sheet when they are large), and the request then stores them as they
-// are. When a source changed
-// meanwhile, nothing is stored and every copy is made ahead again, by a further request: a copy is
-// stored whole or not at all, so one that then fails copies nothing. Only the last round stores the
-// copies that stand and names the sources that went on changing.
+// are. When a source changed meanwhile, nothing is stored and every copy is made ahead again, by a
+// further request: a copy is stored whole or not at all, so one that then fails copies nothing. Only
+// the last round stores the copies that stand and names the sources that went on changing.
 class EntryCopy
 {
 public:
@@ -59,9 +58,10 @@ public:
 
 private:
     bool planPending(PreparationRunner::Input input);
-    // One round: plan (unless planned), make ahead when large, store; none when it ended without a
-    // failure. Where a source changed while they were made ahead, changed tells whether the others
-    // are stored (the sources that changed are then left pending) or nothing is (all stay pending).
+    // One round: plan (unless planned), make ahead unless few and small, store; none when it ended
+    // without a failure. Where a source changed while they were made ahead, changed tells whether the
+    // others are stored (the sources that changed are then left pending) or nothing is (all stay
+    // pending).
     std::optional<Outcome> copyPending(PreparationRunner::Input input, ChangedCopySource changed);
 
     NoteManager &m_store;

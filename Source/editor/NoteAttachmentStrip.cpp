@@ -378,11 +378,10 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(
     }
     const QString directory = m_store.attachmentDirectoryPath().value_or(QString());
     const auto nameSealed = [sealed, directory](PreparedSideFiles &prepared) {
-        return std::all_of(sealed.cbegin(), sealed.cend(),
-            [&](const auto &attached) {
-                return attached.second->writeAhead(prepared, directory, attached.first)
-                    == SealedAttachmentFiles::SecondNames::Written;
-            });
+        return std::all_of(sealed.cbegin(), sealed.cend(), [&](const auto &attached) {
+            return attached.second->writeAhead(prepared, directory, attached.first)
+                == SealedAttachmentFiles::SecondNames::Written;
+        });
     };
     if (!onWorker) {
         auto prepared = std::make_shared<PreparedSideFiles>();

@@ -976,7 +976,8 @@ private Q_SLOTS:
         QVERIFY2(std::count_if(values.cbegin(), values.cend(),
                      [&](int value) { return value > bar->minimum() && value < bar->maximum(); })
                 >= 3,
-            qPrintable(QStringLiteral("the bar showed %1 of %2").arg(shown.join(QStringLiteral(", "))).arg(bar->maximum())));
+            qPrintable(
+                QStringLiteral("the bar showed %1 of %2").arg(shown.join(QStringLiteral(", "))).arg(bar->maximum())));
         QCOMPARE(values.last(), bar->maximum());
     }
 

@@ -489,9 +489,10 @@ private Q_SLOTS:
         constexpr int Pictures = 6;
         constexpr qsizetype PictureBytes = 200 * 1024;
         for (int i = 0; i < Pictures; ++i)
-            editor.currentPaperclips().add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
-                QStringLiteral("frame %1.jpg").arg(i), "public.jpeg", QByteArray(PictureBytes, char('a' + i)),
-                QByteArray("thumbnail"), PaperclipStatus::New });
+            editor.currentPaperclips().add(
+                Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                    QStringLiteral("frame %1.jpg").arg(i), "public.jpeg", QByteArray(PictureBytes, char('a' + i)),
+                    QByteArray("thumbnail"), PaperclipStatus::New });
         editor.setDirty(true);
         QVERIFY(editor.saveRepresentedNote());
         const QStringList before = m_world->store.journals().noteIdentifiers(m_journalB).value();

@@ -605,14 +605,14 @@ void manyPictureJobs(NoteManager &store, WindowController &window, int count)
     const QString subject = QStringLiteral("%1 photographs").arg(count);
 
     QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
-    reportJob("attach", subject,
-        measureJob([&] { editor.addAttachmentFiles(paths); }, [&] { return !read.isEmpty(); }));
+    reportJob(
+        "attach", subject, measureJob([&] { editor.addAttachmentFiles(paths); }, [&] { return !read.isEmpty(); }));
     if (editor.currentPaperclips().count() != count || !noAlerts.records().isEmpty())
         qFatal("the photographs were not attached");
 
     bool saved = false;
-    reportJob("save", subject,
-        measureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }));
+    reportJob(
+        "save", subject, measureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }));
     if (!saved || store.entries().attachments(entry).value_or(QStringList()).size() != count)
         qFatal("the photographs were not saved");
 
@@ -625,16 +625,15 @@ void manyPictureJobs(NoteManager &store, WindowController &window, int count)
     reportJob("show", subject,
         measureJob(
             [&] {
-                other->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible(
-                    { entry }, true);
+                other->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
                 selected = true;
             },
             [&] {
                 const QList<Slide> &slides = shown.slides();
-                return selected && shown.representedNoteIdentifier() == entry
-                    && !shown.isFillingAttachmentStrip() && slides.size() == count
-                    && std::all_of(slides.cbegin(), slides.cend(),
-                        [](const Slide &slide) { return !slide.thumbnailImage.isNull(); });
+                return selected && shown.representedNoteIdentifier() == entry && !shown.isFillingAttachmentStrip()
+                    && slides.size() == count && std::all_of(slides.cbegin(), slides.cend(), [](const Slide &slide) {
+                           return !slide.thumbnailImage.isNull();
+                       });
             }));
 
     reportJob("copy", subject, measureCopy(store, editor, copies));
