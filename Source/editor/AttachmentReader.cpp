@@ -12,10 +12,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPromise>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <future>
+#include <algorithm>
 #include <mutex>
-#include <system_error>
 
 namespace {
 
@@ -132,8 +135,60 @@ struct FileTaken
 
 using MadeThumbnail = std::optional<std::pair<QByteArray, QString>>;
 
-// The thumbnail of the file that source has open, made on a thread of its own from a second reading
-// of the file while source is sealed; made here, now, where the file cannot be opened again.
+// A file read through this device from its start: its reads fail once stopped answers true, so that
+// a decoder or a seal reading it ends at its next read, and each read is counted.
+class WatchedFile : public QIODevice
+{
+public:
+    WatchedFile(QFile &file, std::function<bool()> stopped, std::function<void(qint64 bytes)> counted = {})
+        : m_file(file)
+        , m_stopped(std::move(stopped))
+        , m_counted(std::move(counted))
+    {
+        // The file buffers its reads already.
+        if (m_file.seek(0))
+            QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~WatchedFile() override { close(); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 position) override { return m_file.seek(position) && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_stopped && m_stopped()) {
+            setErrorString(QStringLiteral("Stopped"));
+            return -1;
+        }
+        const qint64 read = m_file.read(data, maxSize);
+        if (read < 0)
+            setErrorString(m_file.errorString());
+        else if (read > 0 && m_counted)
+            m_counted(read);
+        return read;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile &m_file;
+    std::function<bool()> m_stopped;
+    std::function<void(qint64 bytes)> m_counted;
+};
+
+// The thumbnails made beside a seal run in a pool of their own: a worker that waits for one never
+// holds up the thread that makes it. It goes at exit, after what still decodes there (a thumbnail
+// given up stops at its next read).
+QThreadPool &thumbnailPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+// The thumbnail of the file that source has open, made by a worker from a second reading of the file
+// while source is sealed; made here, now, where the file cannot be opened again. Given up, it is
+// awaited by nobody and stops at its next read.
 class ThumbnailBeside
 {
 public:
@@ -142,35 +197,57 @@ public:
         // A new open of the very file source has open, with a position of its own.
         auto again = std::make_shared<QFile>(QStringLiteral("/proc/self/fd/%1").arg(source.handle()));
         if (again->open(QIODevice::ReadOnly) && WholeFileMemory::identityOf(*again) == identity) {
-            try {
-                m_pending = std::async(
-                    std::launch::async, [again] { return AttachmentReader::makeAttachmentThumbnail(*again); });
-                return;
-            } catch (const std::system_error &) {
-                // No thread to be had: made here, first.
-            }
+            auto finished = std::make_shared<QSemaphore>();
+            m_finished = finished;
+            m_pending = QtConcurrent::run(&thumbnailPool(), [again, finished](QPromise<MadeThumbnail> &promise) {
+                WatchedFile picture(*again, [&promise] { return promise.isCanceled(); });
+                if (!promise.isCanceled())
+                    promise.addResult(AttachmentReader::makeAttachmentThumbnail(picture));
+                finished->release();
+            });
+            return;
         }
         m_made = AttachmentReader::makeAttachmentThumbnail(source);
         m_taken = true;
     }
-    // Waits for it, once.
-    const MadeThumbnail &made()
+    ~ThumbnailBeside()
     {
-        if (!m_taken) {
-            m_made = m_pending.get();
-            m_taken = true;
+        if (!m_taken)
+            m_pending.cancel();
+    }
+    ThumbnailBeside(const ThumbnailBeside &) = delete;
+    ThumbnailBeside &operator=(const ThumbnailBeside &) = delete;
+
+    // Waits for it, once, looking now and then whether stop turned true: then it answers none and
+    // the thumbnail is given up.
+    const MadeThumbnail &made(const std::atomic_bool &stop)
+    {
+        if (m_taken)
+            return m_made;
+        while (!m_finished->tryAcquire(1, StopLookMilliseconds)) {
+            if (stop)
+                return m_made;
         }
+        m_pending.waitForFinished();
+        if (m_pending.resultCount() > 0)
+            m_made = m_pending.resultAt(0);
+        m_taken = true;
         return m_made;
     }
 
 private:
-    std::future<MadeThumbnail> m_pending;
+    // How often a wait looks whether it is to stop.
+    static constexpr int StopLookMilliseconds = 20;
+
+    QFuture<MadeThumbnail> m_pending;
+    std::shared_ptr<QSemaphore> m_finished;
     MadeThumbnail m_made;
     bool m_taken = false;
 };
 
-FileTaken takeAttachmentFile(
-    const QString &path, const SealedFiles::DetachedAttachmentSealing &seal, const std::atomic_bool &cancelled)
+// sealed is told of the bytes of the picture read for its seal as they are read.
+FileTaken takeAttachmentFile(const QString &path, const SealedFiles::DetachedAttachmentSealing &seal,
+    const std::atomic_bool &cancelled, const std::function<void(qint64 bytes)> &sealed)
 {
     using Refusal = AttachmentReader::Refusal;
     const QFileInfo info(path);
@@ -190,8 +267,12 @@ FileTaken takeAttachmentFile(
         return refused(Refusal::NotTaken);
     if (before->size > AttachmentReader::maximumFileSize)
         return refused(Refusal::NotTaken);
+    // A file cut short or written meanwhile ends early or decodes to nothing: that is its change.
+    const auto changed = [&source, &before] { return WholeFileMemory::identityOf(source) != before; };
     // Its header first: what is no picture is not sealed.
     if (!pictureHeader(source)) {
+        if (changed())
+            return refused(Refusal::Changed);
         if (source.error() != QFileDevice::NoError)
             return refused(Refusal::Unreadable, source.errorString());
         return refused(Refusal::NotTaken);
@@ -201,45 +282,65 @@ FileTaken takeAttachmentFile(
     ThumbnailBeside thumbnail(source, *before);
     if (!source.seek(0))
         return refused(Refusal::Unreadable, source.errorString());
+    WatchedFile picture(source, {}, sealed);
     SealedAttachmentFiles::Made made = seal(
-        source, before->size,
-        [&thumbnail]() -> std::optional<QByteArray> {
-            const MadeThumbnail &picture = thumbnail.made();
-            return picture ? std::optional(picture->first) : std::nullopt;
+        picture, before->size,
+        [&thumbnail, &cancelled]() -> std::optional<QByteArray> {
+            const MadeThumbnail &jpeg = thumbnail.made(cancelled);
+            return jpeg ? std::optional(jpeg->first) : std::nullopt;
         },
         cancelled);
     switch (made.problem) {
     case SealedAttachmentFiles::Problem::None:
         break;
     case SealedAttachmentFiles::Problem::Unreadable:
+        // Ended before its size with no error of its own: cut short.
+        if (changed() || source.error() == QFileDevice::NoError)
+            return refused(Refusal::Changed);
         return refused(Refusal::Unreadable, made.reason);
     case SealedAttachmentFiles::Problem::NotWritten:
         return refused(Refusal::NotStored, made.reason);
     case SealedAttachmentFiles::Problem::NoThumbnail:
-        return refused(Refusal::NotTaken);
+        return refused(changed() ? Refusal::Changed : Refusal::NotTaken);
     case SealedAttachmentFiles::Problem::Stopped:
         return {};
     }
     // Bytes past the size it had are no part of it either.
     char more = 0;
-    if (WholeFileMemory::identityOf(source) != before || source.read(&more, 1) != 0)
+    if (changed() || source.read(&more, 1) != 0)
         return refused(Refusal::Changed);
-    const MadeThumbnail &picture = thumbnail.made();
-    return { AttachmentReader::File { name, picture->second, picture->first, std::move(made.files) }, std::nullopt };
+    const MadeThumbnail &jpeg = thumbnail.made(cancelled);
+    if (!jpeg)
+        return {};
+    return { AttachmentReader::File { name, jpeg->second, jpeg->first, std::move(made.files) }, std::nullopt };
 }
 
 }
 
 AttachmentReader::Result AttachmentReader::readFiles(const QStringList &paths,
     const SealedFiles::DetachedAttachmentSealing &seal, const std::atomic_bool &cancelled,
-    const std::function<void(int done)> &progress)
+    const std::function<void(qint64 done, qint64 total)> &progress)
 {
-    Result result;
-    int done = 0;
+    // Every file's size first: the progress goes with the bytes sealed, also through one large file.
+    QList<qint64> sizes;
+    qint64 total = 0;
     for (const QString &path : paths) {
+        const QFileInfo info(path);
+        sizes.append(info.isFile() ? std::clamp<qint64>(info.size(), 0, maximumFileSize) : 0);
+        total += sizes.last();
+    }
+    Result result;
+    qint64 done = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         FileTaken taken;
-        if (!cancelled)
-            taken = takeAttachmentFile(path, seal, cancelled);
+        if (!cancelled) {
+            qint64 read = 0;
+            taken = takeAttachmentFile(paths.at(i), seal, cancelled, [&, size = sizes.at(i)](qint64 bytes) {
+                read += bytes;
+                if (progress)
+                    progress(done + std::min(read, size), total);
+            });
+        }
         if (cancelled) {
             result.cancelled = true;
             break;
@@ -248,9 +349,9 @@ AttachmentReader::Result AttachmentReader::readFiles(const QStringList &paths,
             result.files.append(std::move(*taken.file));
         else if (taken.skipped)
             result.skipped.append(std::move(*taken.skipped));
-        ++done;
+        done += sizes.at(i);
         if (progress)
-            progress(done);
+            progress(done, total);
     }
     return result;
 }

@@ -72,8 +72,9 @@ public:
 
     // Reads each regular file, up to the size cap, a piece at a time: once its header shows a picture,
     // seal seals it into the library while its thumbnail is made from a second reading beside it,
-    // and then the thumbnail. Stops early when cancelled turns true; progress(done) is called after
-    // each file.
+    // and then the thumbnail. A file that changes meanwhile (cut short, written) is told as Changed.
+    // Once cancelled turns true it stops within the file under way, waiting for no thumbnail.
+    // progress(done, total) tells the bytes of the files read so far, of all of them, as they are read.
     static Result readFiles(const QStringList &paths, const SealedFiles::DetachedAttachmentSealing &seal,
-        const std::atomic_bool &cancelled, const std::function<void(int done)> &progress = {});
+        const std::atomic_bool &cancelled, const std::function<void(qint64 done, qint64 total)> &progress = {});
 };

@@ -5,6 +5,8 @@
 #include "store/SaveRequest.h"
 #include "store/SealedFiles.h"
 
+#include <algorithm>
+
 EntryCopy::EntryCopy(NoteManager &store, const QStringList &noteIdentifiers, const QString &folderIdentifier)
     : m_store(store)
     , m_folderIdentifier(folderIdentifier)
@@ -32,13 +34,13 @@ bool EntryCopy::isLarge() const
 
 EntryCopy::Outcome EntryCopy::execute(PreparationRunner::Input input)
 {
+    // No round before the last stores anything unless every copy stands: a round that fails has
+    // nothing of earlier ones to leave behind.
     for (int round = 0; round < Rounds && !m_pending.isEmpty(); ++round) {
-        if (const std::optional<Outcome> failed = copyPending(input)) {
-            // The copies of earlier rounds stay; those that changed meanwhile are left out.
-            if (round == 0 || *failed == Outcome::Stopped)
-                return *failed;
-            break;
-        }
+        const ChangedCopySource changed
+            = round == Rounds - 1 ? ChangedCopySource::LeftOut : ChangedCopySource::NothingCopied;
+        if (const std::optional<Outcome> failed = copyPending(input, changed))
+            return *failed;
     }
     // Sources that went on changing while they were copied.
     m_uncopied += std::exchange(m_changed, {});
@@ -46,7 +48,7 @@ EntryCopy::Outcome EntryCopy::execute(PreparationRunner::Input input)
     return Outcome::Copied;
 }
 
-std::optional<EntryCopy::Outcome> EntryCopy::copyPending(PreparationRunner::Input input)
+std::optional<EntryCopy::Outcome> EntryCopy::copyPending(PreparationRunner::Input input, ChangedCopySource changed)
 {
     if (!m_plan && !planPending(input))
         return Outcome::Stopped;
@@ -60,8 +62,8 @@ std::optional<EntryCopy::Outcome> EntryCopy::copyPending(PreparationRunner::Inpu
         return Outcome::Stopped;
     }
     SaveRequest request;
-    request.copyNotes(m_pending, m_folderIdentifier);
-    if (plan.prepare && plan.byteCount > LongCopyBytes) {
+    request.copyNotes(m_pending, m_folderIdentifier, changed);
+    if (plan.prepare && (plan.fileCount > MadeAheadFiles || plan.byteCount > MadeAheadBytes)) {
         PreparedSideFiles::Outcome prepared = PreparationRunner::run(plan.prepare, plan.fileCount, input);
         switch (prepared.failure) {
         case PreparedSideFiles::Failure::None:
@@ -80,6 +82,11 @@ std::optional<EntryCopy::Outcome> EntryCopy::copyPending(PreparationRunner::Inpu
     if (!executed)
         return Outcome::Refused;
     const SaveTransaction &made = request.transaction(0);
+    const bool nothingStored = std::any_of(made.uncopiedNotes.cbegin(), made.uncopiedNotes.cend(),
+                                   [](const UncopiedNote &note) { return note.changed; })
+        && changed == ChangedCopySource::NothingCopied;
+    if (nothingStored)
+        return std::nullopt;
     m_copied += made.returnedNoteIdentifiers;
     m_pending.clear();
     m_changed.clear();

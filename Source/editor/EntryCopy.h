@@ -13,17 +13,23 @@
 #include <optional>
 
 // A copy of entries into a journal as the windows make it: CopyNotes requests. The sources' records
-// and the sizes of their files are read on a worker first (PreparationRunner); when the files are
-// large, they are read, sealed afresh and written on a worker too, while the window's event loop
-// turns under the job's sheet, and the request then stores them as they are. A source that changed
-// meanwhile is made ahead again, by a further request.
+// and the sizes of their files are read on a worker first (PreparationRunner); unless the files are
+// few and small, they are read, sealed afresh and written on a worker too, while the window's event
+// loop turns (under the job's sheet when they are large), and the request then stores them as they
+// are. When a source changed meanwhile, nothing is stored and every copy is made ahead again, by a
+// further request: a copy is stored whole or not at all, so one that then fails copies nothing. Only
+// the last round stores the copies that stand and names the sources that went on changing.
 class EntryCopy
 {
 public:
-    // Copies of more than this many bytes of files are made ahead on a worker, under a sheet:
-    // opening and sealing them again on the window's thread would hold it for over 100 ms.
+    // Copies of more files or bytes than these are made ahead on a worker: opening and sealing them
+    // again on the window's thread would hold it for over 100 ms (each file some 10 ms for its keys,
+    // each megabyte some 20 ms more).
+    static constexpr int MadeAheadFiles = 4;
+    static constexpr qint64 MadeAheadBytes = qint64(2) * 1024 * 1024;
+    // Those of more than this many bytes are made under a sheet.
     static constexpr qint64 LongCopyBytes = qint64(16) * 1024 * 1024;
-    // How often a copy is made ahead again of sources that keep changing while it is made.
+    // How often a copy is made ahead of sources that keep changing while it is made.
     static constexpr int Rounds = 3;
 
     enum class Outcome
@@ -39,7 +45,7 @@ public:
     // Reads what is to be copied on a worker, while the window's event loop turns with the user's
     // input held back; false when the program quits meanwhile. Made by execute when not before.
     bool plan();
-    // Once planned: the copy is made ahead, and so wants a sheet.
+    // Once planned: the copy is made ahead, long enough to want a sheet.
     bool isLarge() const;
     // Makes the copy (inside the job, when there is one). input: whether the user's input is taken
     // while it runs on a worker (a sheet stands on the window).
@@ -52,9 +58,11 @@ public:
 
 private:
     bool planPending(PreparationRunner::Input input);
-    // One round: plan (unless planned), make ahead when large, store; none when it stored. The
-    // sources that changed while they were made ahead are left pending.
-    std::optional<Outcome> copyPending(PreparationRunner::Input input);
+    // One round: plan (unless planned), make ahead unless few and small, store; none when it ended
+    // without a failure. Where a source changed while they were made ahead, changed tells whether the
+    // others are stored (the sources that changed are then left pending) or nothing is (all stay
+    // pending).
+    std::optional<Outcome> copyPending(PreparationRunner::Input input, ChangedCopySource changed);
 
     NoteManager &m_store;
     QString m_folderIdentifier;

@@ -34,6 +34,8 @@ namespace {
 
 // About a hundred thumbnails at the strip's size on a screen of ratio 2.
 constexpr qsizetype DecodedThumbnailBytes = 64 * 1024 * 1024;
+// The attach sheet's bar, in steps of the bytes of the files read.
+constexpr int ProgressSteps = 1000;
 
 // The files left out, in paragraphs by why: those that could not be read or stored first, each with
 // the system's words, then those that are no picture the strip takes.
@@ -88,12 +90,16 @@ NoteAttachmentStrip::NoteAttachmentStrip(NoteManager &store, NoteAttachmentStrip
     , m_decodedThumbnails(DecodedThumbnailBytes)
 {
     connect(m_check, &AttachmentCheck::finished, this, &NoteAttachmentStrip::showAttachmentNotice);
+    // What is being read is attached to nothing once the program quits: it stops within the file under
+    // way, and the quit waits for no more.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &NoteAttachmentStrip::stopReadings);
 }
 
 NoteAttachmentStrip::~NoteAttachmentStrip()
 {
     if (m_decodingCancelled)
         *m_decodingCancelled = true;
+    stopReadings();
 }
 
 QToolButton *NoteAttachmentStrip::makeAddAttachmentsButton(QWidget *view)
@@ -373,8 +379,10 @@ std::shared_ptr<PreparedSideFiles> NoteAttachmentStrip::writeAttachmentsAhead(
     }
     const QString directory = m_store.attachmentDirectoryPath().value_or(QString());
     const auto nameSealed = [sealed, directory](PreparedSideFiles &prepared) {
-        return std::all_of(sealed.cbegin(), sealed.cend(),
-            [&](const auto &attached) { return attached.second->writeAhead(prepared, directory, attached.first); });
+        return std::all_of(sealed.cbegin(), sealed.cend(), [&](const auto &attached) {
+            return attached.second->writeAhead(prepared, directory, attached.first)
+                == SealedAttachmentFiles::SecondNames::Written;
+        });
     };
     if (!onWorker) {
         auto prepared = std::make_shared<PreparedSideFiles>();
@@ -640,11 +648,8 @@ void NoteAttachmentStrip::addAttachmentsAction()
 
 void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
 {
-    struct Job
-    {
-        std::atomic_bool cancelled { false };
-    };
-    auto job = std::make_shared<Job>();
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_readings.append(stop);
     QPointer<QProgressDialog> sheet;
     if (QWidget *window = m_delegate.noteAttachmentStripWindow(this)) {
         const QString title = localizedString(QStringLiteral("NoteView"),
@@ -652,42 +657,55 @@ void NoteAttachmentStrip::addAttachmentFiles(const QStringList &paths)
         sheet = new QProgressDialog(title,
             localizedString(
                 QStringLiteral("Application"), QStringLiteral("generic.button.cancel"), QStringLiteral("Cancel")),
-            0, int(paths.size()), window);
+            0, ProgressSteps, window);
         SheetWindow::attach(sheet, window, title);
         sheet->setAutoClose(false);
         sheet->setAutoReset(false);
         sheet->setMinimumDuration(400);
         sheet->setValue(0);
-        connect(sheet, &QProgressDialog::canceled, sheet, [job] { job->cancelled = true; });
+        connect(sheet, &QProgressDialog::canceled, sheet, [stop] { *stop = true; });
     }
     const qreal ratio = m_collectionView->devicePixelRatioF();
-    QThreadPool::globalInstance()->start([strip = QPointer(this), paths, job, sheet, ratio, generation = m_generation,
+    QThreadPool::globalInstance()->start([strip = QPointer(this), paths, stop, sheet, ratio, generation = m_generation,
                                              seal = m_store.sealedFiles().detachedAttachmentSealing()] {
-        AttachmentReader::Result result = AttachmentReader::readFiles(paths, seal, job->cancelled, [sheet](int done) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [sheet, done] {
-                    if (sheet)
-                        sheet->setValue(done);
-                },
-                Qt::QueuedConnection);
-        });
+        // The bar moves with the bytes: a large file fills it as it is sealed.
+        AttachmentReader::Result result
+            = AttachmentReader::readFiles(paths, seal, *stop, [sheet, shown = -1](qint64 done, qint64 total) mutable {
+                  const int steps = total > 0 ? int(done * ProgressSteps / total) : 0;
+                  if (steps == std::exchange(shown, steps))
+                      return;
+                  QMetaObject::invokeMethod(
+                      qApp,
+                      [sheet, steps] {
+                          if (sheet)
+                              sheet->setValue(steps);
+                      },
+                      Qt::QueuedConnection);
+              });
         // Decoded for the strip here too: the pictures show with no second trip to a worker.
         QList<QImage> images;
         for (const AttachmentReader::File &file : std::as_const(result.files))
             images.append(decodeStripImage(file.thumbnailData, ratio));
         QMetaObject::invokeMethod(
             qApp,
-            [strip, sheet, generation, result = std::move(result), images = std::move(images)] {
+            [strip, sheet, stop, generation, result = std::move(result), images = std::move(images)] {
                 if (sheet) {
                     sheet->hide();
                     sheet->deleteLater();
                 }
-                if (strip)
-                    strip->filesRead(result, images, generation);
+                if (!strip)
+                    return;
+                strip->m_readings.removeOne(stop);
+                strip->filesRead(result, images, generation);
             },
             Qt::QueuedConnection);
     });
+}
+
+void NoteAttachmentStrip::stopReadings()
+{
+    for (const std::shared_ptr<std::atomic_bool> &stop : std::as_const(m_readings))
+        *stop = true;
 }
 
 void NoteAttachmentStrip::filesRead(

@@ -128,7 +128,8 @@ public:
     // Asks for picture files and attaches them.
     void addAttachmentsAction();
     // Makes the files' thumbnails and seals them into the library's folder on a worker, a piece at a
-    // time, under a progress sheet that can cancel them, then attaches them in the order given. Files
+    // time, under a progress sheet whose bar follows the bytes read and that can cancel them, then
+    // attaches them in the order given. A quit stops them within the file under way. Files
     // that are no picture or too large, that cannot be read or that the library's folder does not take
     // are named in one alert, each with why.
     void addAttachmentFiles(const QStringList &paths);
@@ -191,6 +192,8 @@ private:
     // images: the files' thumbnails decoded for the strip.
     void filesRead(const AttachmentReader::Result &result, const QList<QImage> &images, quint64 generation);
     void attachFiles(const AttachmentReader::Result &result, const QList<QImage> &images);
+    // The readings of files under way stop within the file each reads (the program quits, the strip goes).
+    void stopReadings();
 
     NoteManager &m_store;
     NoteAttachmentStripDelegate &m_delegate;
@@ -218,4 +221,6 @@ private:
     QSet<QString> m_filesPending;
     // The New attachments' pictures sealed as they were attached, by identifier, until a save stores them.
     QHash<QString, std::shared_ptr<SealedAttachmentFiles>> m_sealed;
+    // Whether each reading of files under way is to stop, until its result comes.
+    QList<std::shared_ptr<std::atomic_bool>> m_readings;
 };

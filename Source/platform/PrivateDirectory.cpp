@@ -33,23 +33,26 @@ PrivateDirectory::~PrivateDirectory()
         QDir(m_temporary).removeRecursively();
 }
 
-bool PrivateDirectory::addFile(const QString &name, const QByteArray &bytes)
+PrivateDirectory::Adding PrivateDirectory::addFile(const QString &name, const QByteArray &bytes)
 {
     return addFile(name, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); });
 }
 
-bool PrivateDirectory::addFile(const QString &name, const std::function<bool(QIODevice &file)> &fill)
+PrivateDirectory::Adding PrivateDirectory::addFile(
+    const QString &name, const std::function<bool(QIODevice &file)> &fill)
 {
-    if (!isValid() || !PrivateFiles::isPlainName(name))
-        return false;
+    if (!isValid())
+        return Adding::NotWritten;
+    if (!PrivateFiles::isPlainName(name))
+        return Adding::NameRefused;
     const QString path = filePath(name);
     // A name that is taken keeps its file; a file this call made and could not fill goes.
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        return false;
+        return Adding::NameRefused;
     if (PrivateFiles::writeOwnerOnly(path, fill))
-        return true;
+        return Adding::Added;
     QFile::remove(path);
-    return false;
+    return Adding::NotWritten;
 }
 
 bool PrivateDirectory::removeFile(const QString &name)

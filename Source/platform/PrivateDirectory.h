@@ -26,10 +26,16 @@ public:
 
     bool isValid() const { return !m_temporary.isEmpty(); }
 
-    // A new file of the bytes, or of what fill writes to it a piece at a time; false when the name is
-    // no plain name, is taken, or the write or fill fails (nothing of it is then left).
-    bool addFile(const QString &name, const QByteArray &bytes);
-    bool addFile(const QString &name, const std::function<bool(QIODevice &file)> &fill);
+    // What became of a file to add.
+    enum class Adding
+    {
+        Added,
+        NameRefused, // no plain name, or one taken: nothing was touched
+        NotWritten, // it could not be made, filled (fill answered false) or synced: nothing of it is left
+    };
+    // A new file of the bytes, or of what fill writes to it a piece at a time.
+    Adding addFile(const QString &name, const QByteArray &bytes);
+    Adding addFile(const QString &name, const std::function<bool(QIODevice &file)> &fill);
     bool removeFile(const QString &name);
     bool renameFile(const QString &from, const QString &to);
     // Where a file added is, to read it back before the directory is placed.

@@ -125,7 +125,7 @@ std::optional<QString> writeDirectory(const QString &folder, const QString &base
     }
     PrivateDirectory directory(folder, baseName, extension);
     for (const NamedFile &file : files) {
-        if (!directory.addFile(file.first, file.second))
+        if (directory.addFile(file.first, file.second) != PrivateDirectory::Adding::Added)
             return std::nullopt;
     }
     return directory.place(clash);

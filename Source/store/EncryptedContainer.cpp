@@ -8,6 +8,7 @@
 #include "platform/ProcessMemory.h"
 #include "store/ContainerReader.h"
 
+#include <QHash>
 #include <QIODevice>
 
 #include <condition_variable>
@@ -22,6 +23,27 @@ namespace EncryptedContainer {
 
 namespace {
 
+// One key of a container, from the password's bytes and one of its salts.
+SecureBytes deriveKey(QByteArrayView password, QByteArrayView salt)
+{
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Only in the build of the fuzz targets, which opens no library: every salt counts as zeros, and a
+    // password's key is derived once, so that the fuzzer spends its time reading containers rather
+    // than in PBKDF2. The fuzz seeds are sealed with zero salts, which any other build opens alike.
+    Q_UNUSED(salt);
+    static std::mutex derivedMutex;
+    static QHash<QByteArray, SecureBytes> derived;
+    const std::lock_guard lock(derivedMutex);
+    const QByteArray key = password.toByteArray();
+    if (const auto found = derived.constFind(key); found != derived.constEnd())
+        return *found;
+    return *derived.insert(
+        key, Crypto::pbkdf2HmacSha1(password, QByteArray(saltLength, '\0'), pbkdf2Iterations, keyLength));
+#else
+    return Crypto::pbkdf2HmacSha1(password, salt, pbkdf2Iterations, keyLength);
+#endif
+}
+
 // The two derivations are independent: they run side by side.
 Keys deriveKeys(const QString &password, QByteArrayView encryptionSalt, QByteArrayView hmacSalt)
 {
@@ -29,8 +51,7 @@ Keys deriveKeys(const QString &password, QByteArrayView encryptionSalt, QByteArr
     Keys keys;
     Parallel::forEachIndex(2, [&](qsizetype index) {
         SecureBytes &key = index == 0 ? keys.encryption : keys.hmac;
-        key = Crypto::pbkdf2HmacSha1(
-            passwordBytes.view(), index == 0 ? encryptionSalt : hmacSalt, pbkdf2Iterations, keyLength);
+        key = deriveKey(passwordBytes.view(), index == 0 ? encryptionSalt : hmacSalt);
     });
     return keys;
 }
@@ -449,8 +470,8 @@ QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &pa
         const QByteArrayView container = containers.at(wellFormed[size_t(derivation / 2)]);
         Keys &pair = keys[size_t(derivation / 2)];
         const bool encryption = derivation % 2 == 0;
-        (encryption ? pair.encryption : pair.hmac) = Crypto::pbkdf2HmacSha1(passwordBytes.view(),
-            encryption ? encryptionSaltOf(container) : hmacSaltOf(container), pbkdf2Iterations, keyLength);
+        (encryption ? pair.encryption : pair.hmac)
+            = deriveKey(passwordBytes.view(), encryption ? encryptionSaltOf(container) : hmacSaltOf(container));
     });
     Parallel::forEachIndex(qsizetype(wellFormed.size()), [&](qsizetype item) {
         const qsizetype index = wellFormed[size_t(item)];
@@ -470,8 +491,7 @@ Authenticity isAuthentic(QIODevice &device, const QString &password, const std::
     if (headerFailure(header) || size < headerLength + hmacLength)
         return Authenticity::NotAuthentic;
     const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
-    const SecureBytes key
-        = Crypto::pbkdf2HmacSha1(passwordBytes.view(), hmacSaltOf(header), pbkdf2Iterations, keyLength);
+    const SecureBytes key = deriveKey(passwordBytes.view(), hmacSaltOf(header));
     if (!device.seek(0))
         return Authenticity::Unreadable;
     const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength, stop);

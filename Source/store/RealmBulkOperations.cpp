@@ -296,8 +296,8 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
     return moveNotes(m_records.realmNotesWithIdentifiers(noteIdentifiers), 0, toFolderIdentifier);
 }
 
-std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNotes(
-    const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied)
+std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNotes(const QStringList &noteIdentifiers,
+    const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied, ChangedCopySource changed)
 {
     const std::optional<QList<RealmNote>> sources = m_records.realmNotesWithIdentifiers(noteIdentifiers);
     if (!sources)
@@ -307,6 +307,7 @@ std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNote
     const SideFileReader files(m_sideFiles, m_blobPassword);
     PreparedSideFiles *prepared = m_prepared;
     QList<RealmNoteWriter::NoteObjects> copies;
+    bool sourceChanged = false;
     // Copies one source; false when its records could not be read or its side files could not be
     // written: a copy without them would pass for a whole one. A source whose text or pictures
     // cannot be read whole is left out for the same reason, and named.
@@ -350,6 +351,7 @@ std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNote
         // Every copy was to be made ahead: one whose source changed meanwhile is made ahead again by
         // whoever made these, never read whole here.
         if (prepared && prepared->holdsEveryCopy()) {
+            sourceChanged = true;
             if (uncopied)
                 uncopied->append({ source.identifier, source.summary,
                     QStringLiteral("It changed while it was being copied."), true });
@@ -404,6 +406,13 @@ std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNote
         if (!copy(source)) {
             m_sideFiles.discardSince(mark);
             return std::nullopt;
+        }
+        if (sourceChanged && changed == ChangedCopySource::NothingCopied) {
+            // The copies are made ahead again, all of them: none is stored before the last stands.
+            m_sideFiles.discardSince(mark);
+            if (uncopied)
+                uncopied->removeIf([](const UncopiedNote &note) { return !note.changed; });
+            return QList<RealmNoteWriter::NoteObjects>();
         }
         progress.entryDone();
     }

@@ -31,8 +31,9 @@ public:
     std::optional<QList<RealmNote>> moveAllNotes(
         const QString &fromFolderIdentifier, const QString &toFolderIdentifier);
     std::optional<QList<RealmNote>> moveNotes(const QStringList &noteIdentifiers, const QString &toFolderIdentifier);
-    std::optional<QList<RealmNoteWriter::NoteObjects>> copyNotes(
-        const QStringList &noteIdentifiers, const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied = nullptr);
+    std::optional<QList<RealmNoteWriter::NoteObjects>> copyNotes(const QStringList &noteIdentifiers,
+        const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied = nullptr,
+        ChangedCopySource changed = ChangedCopySource::LeftOut);
     // For other threads, touching no records: see SealedFiles::detachedCopyPlanning.
     static PreparedSideFiles::DetachedCopyPlanning detachedCopyPlanning(DatabaseConfiguration readers,
         const SideFileJournal &sideFiles, const QString &blobPassword, const QStringList &noteIdentifiers,

@@ -63,9 +63,11 @@ void SaveRequest::assignFolderToNewParent(const QString &identifier, const std::
     added.identifier2 = newParentIdentifier;
 }
 
-void SaveRequest::copyNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier)
+void SaveRequest::copyNotes(
+    const QStringList &noteIdentifiers, const QString &folderIdentifier, ChangedCopySource changed)
 {
     appendNotesToFolder(SaveTransactionType::CopyNotes, noteIdentifiers, folderIdentifier);
+    m_transactions.back().changedCopySource = changed;
 }
 
 void SaveRequest::moveNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier)

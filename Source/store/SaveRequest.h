@@ -25,7 +25,8 @@ public:
     void renameFolder(const QString &identifier, const QString &newName);
     // No new parent moves the journal to the top level.
     void assignFolderToNewParent(const QString &identifier, const std::optional<QString> &newParentIdentifier);
-    void copyNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier);
+    void copyNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier,
+        ChangedCopySource changed = ChangedCopySource::LeftOut);
     void moveNotes(const QStringList &noteIdentifiers, const QString &folderIdentifier);
     void moveFolderContents(const QString &sourceFolderIdentifier, const QString &targetFolderIdentifier);
     void emptyTrash();

@@ -60,8 +60,9 @@ struct SaveTransaction
     std::optional<QStringList> identifiers;
     bool executeSuccessful = false;
     QStringList returnedNoteIdentifiers;
-    // CopyNotes: the entries left out because their files could not be read whole.
+    // CopyNotes: the entries left out because their files could not be read whole, or changed.
     QList<UncopiedNote> uncopiedNotes;
+    ChangedCopySource changedCopySource = ChangedCopySource::LeftOut;
     std::optional<Setting> setting;
     std::optional<QString> newName;
     std::optional<Tag> tag;

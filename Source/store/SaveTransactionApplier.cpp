@@ -149,8 +149,9 @@ bool SaveTransactionApplier::applySaveTransaction(SaveTransaction &transaction)
         if (!transaction.identifiers || !transaction.identifier || !acceptsEntriesInto(*transaction.identifier))
             return false;
         transaction.uncopiedNotes.clear();
-        std::optional<QList<RealmManager::NoteObjects>> copies = realm.bulkOperations().copyNotes(
-            *transaction.identifiers, *transaction.identifier, &transaction.uncopiedNotes);
+        std::optional<QList<RealmManager::NoteObjects>> copies
+            = realm.bulkOperations().copyNotes(*transaction.identifiers, *transaction.identifier,
+                &transaction.uncopiedNotes, transaction.changedCopySource);
         if (!copies)
             return false;
         for (RealmManager::NoteObjects &copy : *copies) {

@@ -153,25 +153,25 @@ bool SealedAttachmentFiles::secondName(const QString &name, const QString &path)
     return copied;
 }
 
-bool SealedAttachmentFiles::writeAhead(
+SealedAttachmentFiles::SecondNames SealedAttachmentFiles::writeAhead(
     PreparedSideFiles &files, const QString &directoryPath, const QString &attachmentIdentifier) const
 {
     if (QDir(directoryPath) != QDir(m_directoryPath)
         || !IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-        return false;
+        return SecondNames::Refused;
     const QString thumbnailFile = SideFileReader::thumbnailName(attachmentIdentifier);
     const QString dataTemporary = files.newTemporaryName(m_directoryPath, attachmentIdentifier);
     const QString dataPath = QDir(m_directoryPath).filePath(dataTemporary);
     if (!secondName(m_dataName, dataPath))
-        return false;
+        return SecondNames::NotWritten;
     const QString thumbnailTemporary = files.newTemporaryName(m_directoryPath, thumbnailFile);
     if (!secondName(m_thumbnailName, QDir(m_directoryPath).filePath(thumbnailTemporary))) {
         QFile::remove(dataPath);
-        return false;
+        return SecondNames::NotWritten;
     }
     files.addCopiedFile(SideFileJournal::Directory::Attachment, m_directoryPath, attachmentIdentifier, dataTemporary);
     files.addCopiedFile(SideFileJournal::Directory::Attachment, m_directoryPath, thumbnailFile, thumbnailTemporary);
-    return true;
+    return SecondNames::Written;
 }
 
 std::optional<QByteArray> SealedAttachmentFiles::readWhole(const QString &name) const

@@ -63,11 +63,18 @@ public:
     qint64 size() const { return m_size; }
     // Whether writeAhead makes second names of the files (hard links, at once) rather than copies.
     bool linksWork() const { return m_linksWork; }
+    // What became of the second names writeAhead was asked for.
+    enum class SecondNames
+    {
+        Written,
+        Refused, // the two are not in that directory, or the identifier is no attachment's: nothing was tried
+        NotWritten, // a link or a copy could not be made (a full disk): nothing of them is left
+    };
     // Second names of the two made as temporaries of files for the data and thumbnail files of the
     // attachment (PreparedSideFiles::addCopiedFile): linked, or copied a piece at a time where the file
-    // system has no links. False, recording nothing, when one cannot be made or the files are not
-    // in directoryPath.
-    bool writeAhead(PreparedSideFiles &files, const QString &directoryPath, const QString &attachmentIdentifier) const;
+    // system has no links. Anything but Written records nothing.
+    SecondNames writeAhead(
+        PreparedSideFiles &files, const QString &directoryPath, const QString &attachmentIdentifier) const;
     // The picture's container and the thumbnail's, read whole; none when they cannot be read.
     std::optional<QByteArray> sealedData() const;
     std::optional<QByteArray> sealedThumbnail() const;

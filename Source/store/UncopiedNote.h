@@ -15,3 +15,11 @@ struct UncopiedNote
 
     bool operator==(const UncopiedNote &) const = default;
 };
+
+// A copy whose files were made ahead (PreparedSideFiles): what a source that changed since its copy was
+// made does to the copies of the others.
+enum class ChangedCopySource
+{
+    LeftOut, // the others are copied; it is named (changed), to be made ahead again
+    NothingCopied, // no entry is copied; the changed sources are named (changed)
+};

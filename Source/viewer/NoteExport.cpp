@@ -209,7 +209,7 @@ private:
                 ++picture;
             const bool added = picture < pictures.size()
                 ? (image.name == pictures.at(picture).name || package.renameFile(pictures.at(picture).name, image.name))
-                : package.addFile(image.name, image.data);
+                : package.addFile(image.name, image.data) == PrivateDirectory::Adding::Added;
             if (!added)
                 return { std::nullopt, notWritten(), {} };
             if (picture < pictures.size())
@@ -221,7 +221,8 @@ private:
                 outcome.leftOutPictures << QStringLiteral("The text could not take it.");
             }
         }
-        if (!package.addFile(RtfdPackage::textFileName, *rtf) || !(outcome.path = package.place()))
+        if (package.addFile(RtfdPackage::textFileName, *rtf) != PrivateDirectory::Adding::Added
+            || !(outcome.path = package.place()))
             return { std::nullopt, notWritten(), {} };
         return outcome;
     }
@@ -261,7 +262,8 @@ private:
                 if (kind.isEmpty())
                     return true; // no picture: its check still says whether it is damaged
                 name = AttachedPictures::fileName(attachment, kind);
-                written = package.addFile(name, [&](QIODevice &file) { return copy(plaintext, file); });
+                written = package.addFile(name, [&](QIODevice &file) { return copy(plaintext, file); })
+                    == PrivateDirectory::Adding::Added;
                 return written;
             },
             m_shouldStop);

@@ -31,7 +31,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -45,6 +47,7 @@
 #include <atomic>
 
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace TestSupport;
@@ -168,6 +171,36 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return {};
     return path;
+}
+
+// A PNG of width x height pixels whose decode takes a while (a few hundred milliseconds at 24
+// megapixels), its bytes far fewer: its rows compress, but not to nothing.
+QByteArray slowPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb((x * 7) ^ y, (x + y * 3) & 0xff, ((x / 16) * (y / 16)) & 0xff);
+    }
+    return encoded(image, "png");
+}
+
+// Files written a piece at a time as the library writes them.
+SideFileJournal::FileWrite plainWrite(const QString &path, const SideFileJournal::FileFiller &fill)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !fill(file) || !file.flush())
+        return { false, file.errorString() };
+    return { true, {} };
+}
+
+// The processor time of the whole process, every thread's, in nanoseconds.
+qint64 processCpuNs()
+{
+    timespec used {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
 }
 
 // Turns the event loop until the spy has caught its signal; false when it has not come within
@@ -773,8 +806,11 @@ private Q_SLOTS:
     // picture's size, nor holds the window's thread long. A save that fails leaves it for the next.
     void aLargePictureIsAttachedAndSavedInBoundedMemory()
     {
-        if (TestSupport::addressSanitizer)
-            QSKIP("AddressSanitizer's own memory hides the bound");
+        // AddressSanitizer's own memory (its shadow, the freed blocks it keeps) hides the bound: there
+        // everything but the bound is checked.
+        const bool boundsMemory = !TestSupport::addressSanitizer;
+        if (!boundsMemory)
+            qInfo("The memory is not bounded here: AddressSanitizer's own memory hides the bound.");
         const qint64 size = 96 * 1024 * 1024;
         // A picture followed by bytes that viewers pass over, as a camera's motion photo carries its film.
         QByteArray bytes = encoded(filled(900, 600, Qt::green), "png");
@@ -798,7 +834,8 @@ private Q_SLOTS:
         QVERIFY(added);
         QCOMPARE(filenames(editor), QStringList { "motion.png" });
         QVERIFY(!editor.currentPaperclips().paperclip(0)->data);
-        QVERIFY2(attachMemory >= 0 && attachMemory < size / 3, qPrintable(QString::number(attachMemory)));
+        if (boundsMemory)
+            QVERIFY2(attachMemory >= 0 && attachMemory < size / 3, qPrintable(QString::number(attachMemory)));
         QVERIFY2(turned.longestStepNs < TimerTurns::windowStepLimitNs,
             qPrintable(QStringLiteral("a step of %1 ms").arg(turned.longestStepNs / 1e6)));
 
@@ -808,7 +845,8 @@ private Q_SLOTS:
         bool saved = false;
         const qint64 saveMemory = PeakMemory::growth([&] { saved = editor.saveRepresentedNote().has_value(); });
         QVERIFY(saved);
-        QVERIFY2(saveMemory >= 0 && saveMemory < size / 3, qPrintable(QString::number(saveMemory)));
+        if (boundsMemory)
+            QVERIFY2(saveMemory >= 0 && saveMemory < size / 3, qPrintable(QString::number(saveMemory)));
         const QStringList stored = *m_world->store.entries().attachments(identifier);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(QCryptographicHash::hash(
@@ -867,6 +905,179 @@ private Q_SLOTS:
         QVERIFY(!editor.dirty());
         const QDir attachments(*m_world->store.attachmentDirectoryPath());
         QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
+    }
+
+    void aFileThatChangesWhileAttachedIsToldSo_data()
+    {
+        QTest::addColumn<bool>("onceSealed");
+        QTest::newRow("cut as it is sealed") << false;
+        QTest::newRow("cut while its thumbnail is decoded") << true;
+    }
+    // A file cut short while it is attached, as its bytes are sealed or while its thumbnail is still
+    // decoded, is told as changed while it was read: neither in the system's words, which have none
+    // for it, nor as no picture. Nothing of it is attached or left behind.
+    void aFileThatChangesWhileAttachedIsToldSo()
+    {
+        QFETCH(bool, onceSealed);
+        const QString path = writeFile(m_files, "cut.png", slowPng(4000, 3000));
+        QVERIFY(!path.isEmpty());
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Cut."));
+        // The first file written is the picture's seal; the picture keeps its header.
+        std::atomic_int writes = 0;
+        const auto restore = qScopeGuard([this] { m_world->store.realmManager()->setSideFileStreamWriter({}); });
+        m_world->store.realmManager()->setSideFileStreamWriter(
+            [&](const QString &target, const SideFileJournal::FileFiller &fill) {
+                const bool picture = writes++ == 0;
+                if (picture && !onceSealed)
+                    QFile::resize(path, 100);
+                const SideFileJournal::FileWrite written = plainWrite(target, fill);
+                if (picture && onceSealed)
+                    QFile::resize(path, 100);
+                return written;
+            });
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        QVERIFY(windowed.add({ path }));
+        QTRY_COMPARE(script.pendingAnswers(), 0);
+        QCOMPARE(script.records().first().informativeText,
+            QStringLiteral("These files could not be read:\n\ncut.png (it changed while it was read)"));
+        QCOMPARE(editor.currentPaperclips().count(), 0);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(WorkerPatience));
+        const QDir attachments(*m_world->store.attachmentDirectoryPath());
+        QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
+    }
+
+    // The attach sheet's bar moves with the bytes sealed, through a single large file too.
+    void theBarMovesWithTheBytes()
+    {
+        QByteArray bytes = encoded(filled(60, 40, Qt::red), "png");
+        bytes.append(QByteArray(20 * 1024 * 1024, 'b'));
+        const QString path = writeFile(m_files, "long film.png", bytes);
+        QVERIFY(!path.isEmpty());
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Film."));
+        QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
+        editor.addAttachmentFiles({ path });
+        auto *sheet = windowed.window.findChild<QProgressDialog *>();
+        QVERIFY(sheet);
+        auto *bar = sheet->findChild<QProgressBar *>();
+        QVERIFY(bar);
+        QList<int> values;
+        connect(bar, &QProgressBar::valueChanged, bar, [&values](int value) { values << value; });
+        QVERIFY(waitForSignal(read));
+        QCOMPARE(filenames(editor), QStringList { "long film.png" });
+        // Past its start and short of its end while the one file was read, then full.
+        QStringList shown;
+        for (const int value : std::as_const(values))
+            shown << QString::number(value);
+        QVERIFY2(std::count_if(values.cbegin(), values.cend(),
+                     [&](int value) { return value > bar->minimum() && value < bar->maximum(); })
+                >= 3,
+            qPrintable(
+                QStringLiteral("the bar showed %1 of %2").arg(shown.join(QStringLiteral(", "))).arg(bar->maximum())));
+        QCOMPARE(values.last(), bar->maximum());
+    }
+
+    // A quit while pictures are attached stops within the file under way: the files after it are not
+    // read, the program waits for no more, and nothing is left behind or attached.
+    void aQuitStopsAttachingWithinTheFileUnderWay()
+    {
+        QStringList paths;
+        for (int i = 0; i < 3; ++i) {
+            QByteArray bytes = encoded(filled(60, 40, Qt::blue), "png");
+            bytes.append(QByteArray(9 * 1024 * 1024, char('a' + i)));
+            paths << writeFile(m_files, QStringLiteral("quit %1.png").arg(i), bytes);
+            QVERIFY(!paths.last().isEmpty());
+        }
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Quit."));
+        std::atomic_int writes = 0;
+        QSemaphore writing, quitted;
+        const auto restore = qScopeGuard([this] { m_world->store.realmManager()->setSideFileStreamWriter({}); });
+        m_world->store.realmManager()->setSideFileStreamWriter(
+            [&](const QString &target, const SideFileJournal::FileFiller &fill) {
+                if (writes++ == 0) {
+                    writing.release();
+                    quitted.acquire();
+                }
+                return plainWrite(target, fill);
+            });
+        QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
+        editor.addAttachmentFiles(paths);
+        QVERIFY(writing.tryAcquire(1, WorkerPatience));
+        // The program's quit: its event loop ends, and the application says that it is about to quit.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        quitted.release();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(WorkerPatience));
+        QCOMPARE(writes.load(), 1);
+        QVERIFY(waitForSignal(read));
+        QCOMPARE(editor.currentPaperclips().count(), 0);
+        const QDir attachments(*m_world->store.attachmentDirectoryPath());
+        QCOMPARE(attachments.entryList({ "*" + SideFileJournal::temporaryMarker() + "*" }, QDir::Files), QStringList());
+    }
+
+    void cancelWaitsForNoThumbnail_data()
+    {
+        QTest::addColumn<bool>("onceSealed");
+        QTest::newRow("as the picture is sealed") << false;
+        QTest::newRow("once it is sealed, its thumbnail awaited") << true;
+    }
+    // Cancel, pressed as a picture begins to be sealed or once it is, waits for no thumbnail: its
+    // decode under way stops at its next read, so the whole attach costs a small part of that decode's
+    // processor time.
+    void cancelWaitsForNoThumbnail()
+    {
+        QFETCH(bool, onceSealed);
+        const QByteArray png = slowPng(6000, 4000);
+        const QString path = writeFile(m_files, "cancelled.png", png);
+        QVERIFY(!path.isEmpty());
+        const qint64 decodeStart = processCpuNs();
+        QVERIFY(AttachmentReader::makeAttachmentThumbnail(png));
+        const qint64 decode = processCpuNs() - decodeStart;
+
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        editor.specifyRepresentedNoteIdentifier(m_world->addEntry(HardcodedFolderIdentifiers::unfiled(), "Cancel."));
+        QPointer<QProgressDialog> sheet;
+        const auto restore = qScopeGuard([this] { m_world->store.realmManager()->setSideFileStreamWriter({}); });
+        const auto cancel = [&sheet] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&sheet] {
+                    // As the user presses it.
+                    if (auto *button = sheet ? sheet->findChild<QPushButton *>() : nullptr)
+                        button->click();
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        m_world->store.realmManager()->setSideFileStreamWriter(
+            [&](const QString &target, const SideFileJournal::FileFiller &fill) {
+                if (!onceSealed)
+                    cancel();
+                const SideFileJournal::FileWrite written = plainWrite(target, fill);
+                if (onceSealed)
+                    cancel();
+                return written;
+            });
+        Alert::Script script; // no alert may show
+        const qint64 start = processCpuNs();
+        QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
+        editor.addAttachmentFiles({ path });
+        sheet = windowed.window.findChild<QProgressDialog *>();
+        QVERIFY(sheet);
+        QVERIFY(waitForSignal(read));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(WorkerPatience));
+        const qint64 spent = processCpuNs() - start;
+        QCOMPARE(editor.currentPaperclips().count(), 0);
+        QVERIFY2(spent < decode / 2,
+            qPrintable(QStringLiteral("%1 ms of processor time, the thumbnail's decode alone %2 ms")
+                           .arg(spent / 1e6)
+                           .arg(decode / 1e6)));
     }
 
     // Editors whose check of a picture waits for another one's hold no thread meanwhile: the pool's

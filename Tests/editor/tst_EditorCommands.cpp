@@ -18,6 +18,7 @@
 #include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SideFileJournal.h"
+#include "support/BytesRead.h"
 #include "support/EditorFixture.h"
 #include "support/StoreFolders.h"
 #include "support/TimerTurns.h"
@@ -475,6 +476,39 @@ private Q_SLOTS:
         const QStringList copiedPictures = m_world->store.entries().attachments(copies.first()).value();
         QCOMPARE(copiedPictures.size(), 1);
         QVERIFY(m_world->store.entries().attachmentData(copiedPictures.first()) == picture);
+    }
+
+    // Copy To of an entry with many small pictures, each file some milliseconds of key derivations
+    // on the window's thread, is made on a worker too: the window's thread reads none of them.
+    void aCopyOfManySmallPicturesIsMadeOnAWorker()
+    {
+        Windowed windowed(m_world->services());
+        NoteViewController &editor = *windowed.editor;
+        const QString identifier = m_world->addEntry(m_journalA, "Contact sheet.");
+        editor.specifyRepresentedNoteIdentifier(identifier);
+        constexpr int Pictures = 6;
+        constexpr qsizetype PictureBytes = 200 * 1024;
+        for (int i = 0; i < Pictures; ++i)
+            editor.currentPaperclips().add(
+                Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                    QStringLiteral("frame %1.jpg").arg(i), "public.jpeg", QByteArray(PictureBytes, char('a' + i)),
+                    QByteArray("thumbnail"), PaperclipStatus::New });
+        editor.setDirty(true);
+        QVERIFY(editor.saveRepresentedNote());
+        const QStringList before = m_world->store.journals().noteIdentifiers(m_journalB).value();
+
+        Alert::Script script; // no alert may show
+        const qint64 read = BytesRead::byThread();
+        editor.copyToFolderWithIdentifier(m_journalB);
+        const qint64 windowRead = BytesRead::byThread() - read;
+        QVERIFY2(windowRead < PictureBytes, qPrintable(QStringLiteral("%1 bytes read").arg(windowRead)));
+        QStringList copies = m_world->store.journals().noteIdentifiers(m_journalB).value();
+        for (const QString &earlier : before)
+            copies.removeOne(earlier);
+        QCOMPARE(copies.size(), 1);
+        const QStringList copiedPictures = m_world->store.entries().attachments(copies.first()).value();
+        QCOMPARE(copiedPictures.size(), Pictures);
+        QCOMPARE(m_world->store.entries().attachmentData(copiedPictures.last()), QByteArray(PictureBytes, 'f'));
     }
 
     // A copy the store refused, or one it could not make whole (a text that fails its check), is

@@ -172,6 +172,20 @@ class tst_ListCommands : public QObject
         return list;
     }
 
+    // The entry's text stored anew a minute later, as another window stores an edit; false when refused.
+    bool editText(const QString &identifier, const QByteArray &text)
+    {
+        NoteManager &store = m_library->store();
+        Note note = *store.entries().note(identifier);
+        note.dateEdited = note.dateEdited.addSecs(60);
+        note.convenienceContentData = text;
+        note.conveniencePaperclips = Paperclips();
+        note.convenienceTagAssignmentLog = TagAssignmentLog();
+        SaveRequest edit;
+        edit.updateNote(note);
+        return store.executeSaveRequest(edit);
+    }
+
     QStringList temporariesLeft()
     {
         NoteManager &store = m_library->store();
@@ -386,17 +400,42 @@ private Q_SLOTS:
             QStringList());
     }
 
-    // A copy whose files cannot be written ahead (here the first one, which cannot even be made)
-    // copies nothing, says why, and leaves nothing behind; the picture is not blamed.
+    void aCopyWhoseFilesCannotBeWrittenSaysSo_data()
+    {
+        QTest::addColumn<bool>("afterAChange");
+        QTest::newRow("its first file") << false;
+        QTest::newRow("in a second round, after a source changed") << true;
+    }
+    // A copy whose files cannot be written ahead (the first one, which cannot even be made; or, once
+    // a source changed while its copy was made, one of those made again) copies nothing, says why,
+    // and leaves nothing behind; the picture is not blamed, nor the change. The copies that stood in
+    // the first round are not stored on their own.
     void aCopyWhoseFilesCannotBeWrittenSaysSo()
     {
+        QFETCH(bool, afterAChange);
         NoteManager &store = m_library->store();
         const QString identifier = addPictureEntry(QStringLiteral("Ridge"), largePicture(5));
         QVERIFY(!identifier.isEmpty());
-        store.realmManager()->setSideFileStreamWriter(streamWriterThat([](const QString &) { return false; }));
+        QStringList identifiers { identifier };
+        if (afterAChange)
+            identifiers << addPictureEntry(QStringLiteral("Valley"), largePicture(6));
+        QVERIFY(!identifiers.contains(QString()));
+        // Each entry's copy has three files: its text, its picture and the picture's thumbnail.
+        const int firstRound = 3 * int(identifiers.size());
+        std::atomic_int written = 0;
+        store.realmManager()->setSideFileStreamWriter(streamWriterThat([&](const QString &) {
+            if (!afterAChange)
+                return false;
+            if (written++ == 0) {
+                QMetaObject::invokeMethod(
+                    qApp, [&] { QVERIFY(editText(identifiers.last(), "Valley, later")); },
+                    Qt::BlockingQueuedConnection);
+            }
+            return written <= firstRound;
+        }));
         const auto restore = qScopeGuard([&store] { store.realmManager()->setSideFileStreamWriter({}); });
         Host host;
-        auto list = showSelected(host, { identifier });
+        auto list = showSelected(host, identifiers);
 
         Alert::Script script;
         script.answer(Alert::FirstButton);
@@ -451,18 +490,7 @@ private Q_SLOTS:
         store.realmManager()->setSideFileStreamWriter(streamWriterThat([&](const QString &) {
             if (written++ == 0) {
                 QMetaObject::invokeMethod(
-                    qApp,
-                    [&] {
-                        Note note = *store.entries().note(identifier);
-                        note.dateEdited = note.dateEdited.addSecs(60);
-                        note.convenienceContentData = QByteArray("Ridge, later");
-                        note.conveniencePaperclips = Paperclips();
-                        note.convenienceTagAssignmentLog = TagAssignmentLog();
-                        SaveRequest edit;
-                        edit.updateNote(note);
-                        edited = store.executeSaveRequest(edit);
-                    },
-                    Qt::BlockingQueuedConnection);
+                    qApp, [&] { edited = editText(identifier, "Ridge, later"); }, Qt::BlockingQueuedConnection);
             }
             return true;
         }));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "platform/PrivateDirectory.h"
 #include "platform/PrivateFiles.h"
 
 #include <QTemporaryDir>
@@ -73,6 +74,27 @@ private Q_SLOTS:
         QCOMPARE(PrivateFiles::writeFile(folder.path(), "a/b", "rtf", "x"), std::nullopt);
         QCOMPARE(PrivateFiles::writeFile(QDir(folder.path()).filePath("missing"), "day", "rtf", "x"), std::nullopt);
         QVERIFY(namesIn(folder.path()).isEmpty());
+    }
+
+    // A file added to a directory being made is added, or told apart by why not: a name taken or no
+    // plain name touches nothing, and a fill that fails leaves nothing of its file.
+    void aDirectorysFileIsAddedOrToldWhyNot()
+    {
+        QTemporaryDir folder;
+        PrivateDirectory package(folder.path(), "day", "rtfd");
+        QVERIFY(package.isValid());
+        using Adding = PrivateDirectory::Adding;
+        QCOMPARE(package.addFile("a.png", QByteArray("first")), Adding::Added);
+        QCOMPARE(package.addFile("a.png", QByteArray("second")), Adding::NameRefused);
+        QCOMPARE(package.addFile("../escape", QByteArray("x")), Adding::NameRefused);
+        const auto failing = [](QIODevice &file) {
+            file.write("part");
+            return false;
+        };
+        QCOMPARE(package.addFile("b.png", failing), Adding::NotWritten);
+        QVERIFY(!QFile::exists(package.filePath("b.png")));
+        QCOMPARE(contentsOf(package.filePath("a.png")), QByteArray("first"));
+        QCOMPARE(namesIn(folder.path()).size(), 1);
     }
 
     // Group and others lose every right to a file, which keeps its contents and its owner's rights;

@@ -13,6 +13,8 @@
 // crashing: whatever the reads' size, the streamed check and the reseal agree with open() of the
 // whole bytes: a container that opens is found authentic and resealed into one that opens to the
 // same plaintext, and one that does not open is never found authentic.
+// The seeds are sealed with zero salts: the fuzzing build, which takes every salt for zeros to derive
+// each password's keys once, opens them as every other build does.
 namespace ContainerFuzzing {
 
 inline QString password(char choice)

@@ -15,8 +15,12 @@
 // With --big-text N, a text file of about N MB: its import, whose last step (the request that stores
 // the entry, and its notifications: the list's new row and the calendar's mark) is the one that
 // tells, until its row is in the list; then showing it by its selection in the list, until its text
-// is laid out. Each measured as the picture's jobs are, beside the container's seal and open of the
-// same bytes.
+// is laid out, and Copy To from the Entry menu while it shows. Each measured as the picture's jobs are,
+// beside the container's seal and open of the same bytes.
+// With --many-pictures N, one entry with N photographs of 4000 x 3000 pixels (30 MB each, as a camera's
+// motion photo is): attaching them at once, the save that stores them, showing the entry in another
+// window until every thumbnail is drawn, and Copy To from the Entry menu, each measured as the
+// picture's jobs are.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
@@ -37,6 +41,7 @@
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "store/EncryptedContainer.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/JournalReads.h"
@@ -436,6 +441,33 @@ void reportJob(const char *job, const QString &subject, const JobCost &cost, dou
     std::fflush(stdout);
 }
 
+// A new entry of journal, selected in the window's list and shown by its editor; its identifier.
+QString showNewEntry(NoteManager &store, WindowController &window, const QString &journal)
+{
+    SaveRequest request;
+    const Note note = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
+    request.addNote(note);
+    if (!store.executeSaveRequest(request))
+        qFatal("cannot add the entry");
+    window.selectFolderWithIdentifier(journal);
+    window.listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
+    if (window.noteViewController()->representedNoteIdentifier() != note.identifier)
+        qFatal("the editor does not show the entry");
+    return note.identifier;
+}
+
+// Copy To from the Entry menu of the entry editor shows, into the journal copies, until it holds the copy.
+JobCost measureCopy(NoteManager &store, NoteViewController &editor, const QString &copies)
+{
+    bool copied = false;
+    return measureJob(
+        [&] {
+            editor.copyToFolderWithIdentifier(copies);
+            copied = true;
+        },
+        [&] { return copied && store.journals().noteCount(copies) == 1; });
+}
+
 // The container's seal and open of bytes under the library's password: the best of three, in ms.
 double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
 {
@@ -514,17 +546,9 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
     const QString journal = TestSupport::addFolder(store, QStringLiteral("Pictures"));
     const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies"));
     const QString listCopies = TestSupport::addFolder(store, QStringLiteral("Copies from the list"));
-    SaveRequest request;
-    const Note note = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
-    request.addNote(note);
-    if (!store.executeSaveRequest(request))
-        qFatal("cannot add the entry");
-    window.selectFolderWithIdentifier(journal);
+    const QString entry = showNewEntry(store, window, journal);
     ListViewController &list = *window.listViewController();
-    list.selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
     NoteViewController &editor = *window.noteViewController();
-    if (editor.representedNoteIdentifier() != note.identifier)
-        qFatal("the editor does not show the entry");
 
     const QString subject = QStringLiteral("a %1 MB picture").arg(megabytes);
     QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
@@ -537,17 +561,9 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
     reportJob("save", subject,
         measureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }), floor);
 
-    bool copied = false;
-    reportJob("copy", subject,
-        measureJob(
-            [&] {
-                editor.copyToFolderWithIdentifier(copies);
-                copied = true;
-            },
-            [&] { return copied && store.journals().noteCount(copies) == 1; }),
-        floor);
+    reportJob("copy", subject, measureCopy(store, editor, copies), floor);
 
-    copied = false;
+    bool copied = false;
     reportJob("copy from the list", subject,
         measureJob(
             [&] {
@@ -557,7 +573,72 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             [&] { return copied && store.journals().noteCount(listCopies) == 1; }),
         floor);
 
-    exportAndPrintBigPicture(window, note.identifier, subject, floor);
+    exportAndPrintBigPicture(window, entry, subject, floor);
+}
+
+// An entry with count photographs: attaching them, its save, showing it in another window until every
+// thumbnail is drawn, and Copy To from the Entry menu.
+void manyPictureJobs(NoteManager &store, WindowController &window, int count)
+{
+    const Alert::Script noAlerts;
+    QTemporaryDir folder;
+    // One photograph's bytes; each file its own film after them.
+    const QByteArray photograph = motionPhoto(0, 4000, 3000);
+    constexpr qint64 FileBytes = 30 * 1000 * 1000;
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        QByteArray bytes = photograph;
+        const qsizetype start = bytes.size();
+        bytes.resize(std::max<qint64>(FileBytes, start));
+        QRandomGenerator::global()->fillRange(
+            reinterpret_cast<quint32 *>(bytes.data() + start), (bytes.size() - start) / qsizetype(sizeof(quint32)));
+        paths << QDir(folder.path()).filePath(QStringLiteral("photograph %1.jpg").arg(i + 1));
+        QFile file(paths.last());
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the photographs");
+    }
+
+    const QString journal = TestSupport::addFolder(store, QStringLiteral("Photographs"));
+    const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies of photographs"));
+    const QString entry = showNewEntry(store, window, journal);
+    NoteViewController &editor = *window.noteViewController();
+    const QString subject = QStringLiteral("%1 photographs").arg(count);
+
+    QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
+    reportJob(
+        "attach", subject, measureJob([&] { editor.addAttachmentFiles(paths); }, [&] { return !read.isEmpty(); }));
+    if (editor.currentPaperclips().count() != count || !noAlerts.records().isEmpty())
+        qFatal("the photographs were not attached");
+
+    bool saved = false;
+    reportJob(
+        "save", subject, measureJob([&] { saved = editor.saveRepresentedNote().has_value(); }, [&] { return saved; }));
+    if (!saved || store.entries().attachments(entry).value_or(QStringList()).size() != count)
+        qFatal("the photographs were not saved");
+
+    // In a window of its own, which has drawn none of them yet.
+    const auto other = TestSupport::makeViewerWindow(window.host());
+    other->show();
+    other->selectFolderWithIdentifier(journal);
+    NoteViewController &shown = *other->noteViewController();
+    bool selected = false;
+    reportJob("show", subject,
+        measureJob(
+            [&] {
+                other->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
+                selected = true;
+            },
+            [&] {
+                const QList<Slide> &slides = shown.slides();
+                return selected && shown.representedNoteIdentifier() == entry && !shown.isFillingAttachmentStrip()
+                    && slides.size() == count && std::all_of(slides.cbegin(), slides.cend(), [](const Slide &slide) {
+                           return !slide.thumbnailImage.isNull();
+                       });
+            }));
+
+    reportJob("copy", subject, measureCopy(store, editor, copies));
+    if (!noAlerts.records().isEmpty())
+        qFatal("a job of the photographs failed");
 }
 
 // About bytes of prose, paragraphs made by paragraph(i) in the shape each kind of file gives them.
@@ -706,6 +787,11 @@ void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
         qFatal("the editor does not show the text");
     reportJob("showing by selection in the list", subject, showing, floor);
 
+    const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies of long texts"));
+    reportJob("copy", subject, measureCopy(store, editor, copies), floor);
+    if (!alerts.records().isEmpty())
+        qFatal("the copy failed");
+
     // Leaving it for a short entry lets its text go.
     SaveRequest request;
     const Note other = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
@@ -751,6 +837,8 @@ int main(int argc, char **argv)
         bigPictureJobs(store, *window, std::atoll(argv[2]));
     } else if (argc > 2 && qstrcmp(argv[1], "--big-text") == 0) {
         bigTextJobs(store, *window, std::atoll(argv[2]));
+    } else if (argc > 2 && qstrcmp(argv[1], "--many-pictures") == 0) {
+        manyPictureJobs(store, *window, std::atoi(argv[2]));
     } else if (argc > 2 && qstrcmp(argv[1], "--big-import") == 0) {
         bigImport(store, *window, std::atoll(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     } else if (argc > 1) {
