@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "viewer/LeftOutList.h"
+#include "shared/LeftOutList.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,8 +25,12 @@ class NoteExport
 public:
     explicit NoteExport(NoteManager &store);
 
-    // False when the program quit first: the entries after the one under way are not written.
-    bool run(const QStringList &noteIdentifiers, const QString &folder);
+    enum class Outcome
+    {
+        Finished, // every entry written, or named in failures
+        Stopped, // the program quit first: the entries after the one under way are not written
+    };
+    Outcome run(const QStringList &noteIdentifiers, const QString &folder);
 
     // The paths written, in the order of the entries.
     const QStringList &writtenPaths() const { return m_written; }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "viewer/LeftOutList.h"
+#include "shared/LeftOutList.h"
 #include "viewer/NotePrintout.h"
 
 #include <QStringList>
