@@ -184,7 +184,7 @@ private:
         std::optional<QByteArray> rtf;
         QList<RtfdPackage::File> images;
         if (RichText::readRtfdData(*text.bytes, &document) == TextReadResult::Ok) {
-            AttachedPictures::append(document, pictures, ExportPictureWidth);
+            AttachedPictures::append(document, pictures, QSizeF(ExportPictureWidth, 0));
             rtf = RtfWriter::write(document, &images);
         }
         if (!rtf) {
