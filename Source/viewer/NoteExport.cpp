@@ -4,6 +4,7 @@
 #include "library/DateFormatter.h"
 #include "platform/DeviceCopy.h"
 #include "platform/Parallel.h"
+#include "platform/PlaintextTemporaries.h"
 #include "platform/PrivateDirectory.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Progress.h"
@@ -340,6 +341,9 @@ NoteExport::Outcome NoteExport::run(const QStringList &noteIdentifiers, const QS
             m_failures.add(QString(), QStringLiteral("The library could not be read."));
         return Outcome::Finished;
     }
+    // The plaintext written under temporary names into the folder goes at the next launch should the
+    // program be killed before it is placed.
+    const std::unique_ptr<PlaintextTemporaries::Record> record = PlaintextTemporaries::record(folder);
     bool finished = true;
     for (qsizetype start = 0; start < noteIdentifiers.size() && finished; start += BatchSize) {
         // The records of a batch on this thread, in a few reads.

@@ -13,7 +13,8 @@ class NoteManager;
 // "TXT.rtf" and its images) when the entry's text holds images or pictures are attached to it (they
 // follow the text), else an .rtf file. A file is named by the entry's assigned date; a name already
 // taken (by a file, folder or link) gets the first free " 1", " 2", ... suffix. What is written is a
-// plaintext copy of encrypted entries: only its owner may read it (PrivateFiles).
+// plaintext copy of encrypted entries: only its owner may read it (PrivateFiles), and what a killed
+// export left under temporary names goes at the next launch (PlaintextTemporaries).
 //
 // The entries' records are read on the calling thread a batch at a time; their texts are opened, and
 // their pictures streamed from their sealed files into the packages, on a worker while the calling

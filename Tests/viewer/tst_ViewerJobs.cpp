@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/PlaintextTemporaries.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -30,6 +31,7 @@
 #include "support/TestSupport.h"
 #include "support/TimerTurns.h"
 #include "support/ViewerWindowSupport.h"
+#include "viewer/NoteExport.h"
 #include "viewer/NoteImport.h"
 #include "viewer/NotePrinting.h"
 #include "viewer/NotePrintout.h"
@@ -1560,6 +1562,63 @@ private Q_SLOTS:
         // With room, the same printout is written.
         QVERIFY(window->printSelectedNotes(printer));
         QCOMPARE(namesIn(out.path()), QStringList { "pier.pdf" });
+    }
+
+    // An export killed while it writes leaves its decrypted temporaries in the folder only until the
+    // next launch, which removes them, and nothing else; a folder another export is writing into keeps
+    // its temporaries. The export runs in a second process, which is killed.
+    void aKilledExportLeavesNothingPastTheNextLaunch()
+    {
+        if (TestSupport::isTestChild()) {
+            // Exports a large picture again and again until it is killed.
+            const QString folder = qEnvironmentVariable("LARKWAY_EXPORT_FOLDER");
+            const QString entry = addPicturedEntry(addFolder(store(), "Killed"), QStringLiteral("the long film"),
+                { { "film.jpg", motionPhoto(64, 48, 60 * 1000 * 1000) } });
+            QVERIFY(!entry.isEmpty());
+            for (;;)
+                NoteExport(store()).run({ entry }, folder);
+        }
+        QTemporaryDir out;
+        const QDir folder(out.path());
+        QVERIFY(writeFile(folder.filePath("keep.txt"), "mine"));
+        QVERIFY(writeFile(folder.filePath(".notes.tmp"), "another program's"));
+        const auto temporaries = [&] {
+            QStringList names;
+            for (const QString &name : namesIn(out.path())) {
+                if (name.startsWith(".3-5-24."))
+                    names << name;
+            }
+            return names;
+        };
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LARKWAY_TEST_CHILD", "1");
+        environment.insert("LARKWAY_EXPORT_FOLDER", out.path());
+        QTemporaryDir childTemporary;
+        environment.insert("TMPDIR", childTemporary.path());
+        // Killed while a temporary is there: tried again should the export place it first.
+        for (int attempt = 0; attempt < 5 && temporaries().isEmpty(); ++attempt) {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), { "aKilledExportLeavesNothingPastTheNextLaunch" });
+            QVERIFY(child.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(!temporaries().isEmpty() || child.state() != QProcess::Running, 60000);
+            child.kill();
+            QVERIFY(child.waitForFinished());
+        }
+        QVERIFY(!temporaries().isEmpty());
+
+        {
+            const std::unique_ptr<PlaintextTemporaries::Record> writing = PlaintextTemporaries::record(out.path());
+            QVERIFY(writing);
+            PlaintextTemporaries::removeLeftBehind();
+            QVERIFY(!temporaries().isEmpty());
+        }
+        PlaintextTemporaries::removeLeftBehind();
+        QCOMPARE(temporaries(), QStringList());
+        QVERIFY(namesIn(out.path()).contains("keep.txt"));
+        QVERIFY(namesIn(out.path()).contains(".notes.tmp"));
+        QCOMPARE(QDir(PlaintextTemporaries::recordFolder()).entryList(QDir::Files), QStringList());
     }
 
     // A quit while entries are exported or printed ends the job after the piece under way: the entries
