@@ -21,6 +21,9 @@
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
 // after N (".txt", ".rtfd of pictures") takes that one alone.
+// With --many-pictures N, one entry with N photographs of 4000 x 3000 pixels (30 MB each), attached
+// through the editor and saved: File > Export and Print to a PDF file of it, each measured as the
+// picture's jobs are.
 #include "editor/NoteViewController.h"
 #include "list/InterfaceNote.h"
 #include "list/ListViewController.h"
@@ -454,10 +457,25 @@ double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
     return best;
 }
 
-// File > Export and Print to a file of the entry of the big picture (export: the picture streamed
-// into the package; print: the picture decoded for the page, which the memory may hold beside a fixed
-// amount).
-void exportAndPrintBigPicture(WindowController &window, const QString &entry, const QString &subject, double floor)
+// A new entry of the journal, selected in the window's list and shown in its editor.
+Note shownEntry(NoteManager &store, WindowController &window, const QString &journal)
+{
+    SaveRequest request;
+    const Note note = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
+    request.addNote(note);
+    if (!store.executeSaveRequest(request))
+        qFatal("cannot add the entry");
+    window.selectFolderWithIdentifier(journal);
+    window.listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
+    if (window.noteViewController()->representedNoteIdentifier() != note.identifier)
+        qFatal("the editor does not show the entry");
+    return note;
+}
+
+// File > Export and Print to a file of an entry with pictures, which the list has selected (export: each
+// picture streamed into the package; print: each picture decoded for its page, which the memory may
+// hold beside a fixed amount).
+void exportAndPrint(WindowController &window, const QString &entry, int pictures, const QString &subject, double floor)
 {
     const Alert::Script noAlerts;
     QTemporaryDir folder;
@@ -468,9 +486,11 @@ void exportAndPrintBigPicture(WindowController &window, const QString &entry, co
             exported = true;
         },
         [&] { return exported; });
+    // The package holds the text and the pictures.
     const QStringList written = QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (written.size() != 1 || QDir(folder.filePath(written.first())).count() != 4 || !noAlerts.records().isEmpty())
-        qFatal("the export did not write the picture");
+    if (written.size() != 1 || QDir(folder.filePath(written.first())).entryList(QDir::Files).size() != pictures + 1
+        || !noAlerts.records().isEmpty())
+        qFatal("the export did not write the pictures");
     reportJob("export", subject, exporting, floor);
 
     if (window.listViewController()->selectedNoteIdentifiers() != QStringList { entry })
@@ -514,17 +534,9 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
     const QString journal = TestSupport::addFolder(store, QStringLiteral("Pictures"));
     const QString copies = TestSupport::addFolder(store, QStringLiteral("Copies"));
     const QString listCopies = TestSupport::addFolder(store, QStringLiteral("Copies from the list"));
-    SaveRequest request;
-    const Note note = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
-    request.addNote(note);
-    if (!store.executeSaveRequest(request))
-        qFatal("cannot add the entry");
-    window.selectFolderWithIdentifier(journal);
+    const Note note = shownEntry(store, window, journal);
     ListViewController &list = *window.listViewController();
-    list.selectNotesWithIdentifiersScrollSelectionToVisible({ note.identifier }, true);
     NoteViewController &editor = *window.noteViewController();
-    if (editor.representedNoteIdentifier() != note.identifier)
-        qFatal("the editor does not show the entry");
 
     const QString subject = QStringLiteral("a %1 MB picture").arg(megabytes);
     QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
@@ -557,7 +569,35 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             [&] { return copied && store.journals().noteCount(listCopies) == 1; }),
         floor);
 
-    exportAndPrintBigPicture(window, note.identifier, subject, floor);
+    exportAndPrint(window, note.identifier, 1, subject, floor);
+}
+
+// One entry with count photographs of 4000 x 3000 pixels: its export and its print to a PDF file. The
+// photographs share their bytes, but each is sealed, read and decoded on its own.
+void manyPicturesJobs(NoteManager &store, WindowController &window, int count)
+{
+    const Alert::Script noAlerts;
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("photograph.jpg"));
+    {
+        QFile file(path);
+        // 30 MB, as a camera's large JPEG is: its picture followed by other bytes.
+        const QByteArray photograph = motionPhoto(30 * 1000 * 1000, 4000, 3000);
+        if (!file.open(QIODevice::WriteOnly) || file.write(photograph) != photograph.size())
+            qFatal("cannot write the picture");
+        std::printf("a photograph of 4000 x 3000 pixels, %.0f MB\n", photograph.size() / 1e6);
+    }
+    const QString journal = TestSupport::addFolder(store, QStringLiteral("Photographs"));
+    const Note note = shownEntry(store, window, journal);
+    NoteViewController &editor = *window.noteViewController();
+    QSignalSpy read(&editor, &NoteViewController::attachmentsRead);
+    editor.addAttachmentFiles(QStringList(count, path));
+    while (read.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (editor.currentPaperclips().count() != count || !editor.saveRepresentedNote())
+        qFatal("the photographs were not attached");
+
+    exportAndPrint(window, note.identifier, count, QStringLiteral("%1 photographs").arg(count), 0);
 }
 
 // About bytes of prose, paragraphs made by paragraph(i) in the shape each kind of file gives them.
@@ -751,6 +791,8 @@ int main(int argc, char **argv)
         bigPictureJobs(store, *window, std::atoll(argv[2]));
     } else if (argc > 2 && qstrcmp(argv[1], "--big-text") == 0) {
         bigTextJobs(store, *window, std::atoll(argv[2]));
+    } else if (argc > 2 && qstrcmp(argv[1], "--many-pictures") == 0) {
+        manyPicturesJobs(store, *window, std::atoi(argv[2]));
     } else if (argc > 2 && qstrcmp(argv[1], "--big-import") == 0) {
         bigImport(store, *window, std::atoll(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     } else if (argc > 1) {
