@@ -2,13 +2,11 @@
 #include "editor/EntryJobAlerts.h"
 
 #include "library/StringExtensions.h"
-#include "platform/LocalizedStrings.h"
 #include "platform/widgets/Alert.h"
+#include "shared/LeftOutList.h"
 #include "shared/ViewerTexts.h"
 #include "store/JournalReads.h"
 #include "store/NoteManager.h"
-
-#include <QLocale>
 
 namespace {
 
@@ -84,20 +82,12 @@ void EntryJobAlerts::setUpIncompleteCopy(
             ViewerTexts::viewer("copying-entries-incomplete-alert.message", "Not every entry could be copied to '%@'."),
             ViewerTexts::viewer("copying-entries-incomplete-alert.message.unnamed", "Not every entry could be copied."))
                    : failedMessage(Job::Copy, journalName));
-    const QString untitled
-        = localizedString(QStringLiteral("Model"), QStringLiteral("model.default-title"), QStringLiteral("Untitled"));
+    LeftOutList left;
+    for (const UncopiedNote &note : uncopied)
+        left.add(note.summary, note.problem);
     QStringList lines { ViewerTexts::viewer("copying-entries-incomplete-alert.information",
         "An entry is copied whole or not at all, and these could not be read whole:") };
-    for (const UncopiedNote &note : uncopied.mid(0, namedUncopiedLimit)) {
-        lines << StringExtensions::fillFormat(
-            ViewerTexts::viewer("copying-entries-incomplete-alert.line", "\u201c%@\u201d: %@"),
-            QStringList { note.summary.trimmed().isEmpty() ? untitled : note.summary.trimmed(), note.problem });
-    }
-    if (uncopied.size() > namedUncopiedLimit) {
-        lines << StringExtensions::fillFormat(
-            ViewerTexts::viewer("copying-entries-incomplete-alert.more", "\u2026and %ld more."),
-            QStringList { QLocale().toString(uncopied.size() - namedUncopiedLimit) });
-    }
+    lines << left.lines();
     if (copied > 0)
         lines << ViewerTexts::viewer("copying-entries-incomplete-alert.others", "The other entries were copied.");
     alert.setInformativeText(lines.join(QLatin1Char('\n')));

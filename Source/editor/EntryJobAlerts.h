@@ -36,6 +36,4 @@ public:
     // A copy made of all but the entries in uncopied (copied: how many copies were made).
     static void setUpIncompleteCopy(
         Alert &alert, const std::optional<QString> &journalName, const QList<UncopiedNote> &uncopied, qsizetype copied);
-    // The uncopied entries named in the alert; the rest are counted.
-    static constexpr qsizetype namedUncopiedLimit = 5;
 };

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -85,12 +86,29 @@ double Progress::fractionCompleted() const
     return std::clamp(units / double(m_total), 0.0, 1.0);
 }
 
-QString Progress::localizedAdditionalDescription() const
+namespace {
+
+QString countOf(qint64 completed, qint64 total)
 {
     const QLocale locale;
     return localizedString(
         QStringLiteral("Progress"), QStringLiteral("progress.additional-description"), QStringLiteral("%1 of %2"))
-        .arg(locale.toString(m_completed), locale.toString(m_total));
+        .arg(locale.toString(completed), locale.toString(total));
+}
+
+}
+
+QString Progress::localizedAdditionalDescription() const
+{
+    return countOf(m_completed, m_total);
+}
+
+QString Progress::localizedFractionDescription() const
+{
+    // Rounded as a bar shows the fraction: a child's units rarely make whole units of this one.
+    const qint64 done = std::clamp(
+        qint64(std::llround(fractionCompleted() * double(m_total))), qint64(0), std::max<qint64>(m_total, 0));
+    return countOf(done, m_total);
 }
 
 void Progress::becomeCurrent(qint64 pendingUnitCount)

@@ -31,6 +31,9 @@ public:
     bool isFinished() const { return m_finished; }
     // "<completed> of <total>" in the user's locale.
     QString localizedAdditionalDescription() const;
+    // The same with the units the fraction stands for, the children's share counted (to the nearest
+    // unit), so that the count moves with the fraction.
+    QString localizedFractionDescription() const;
 
     void becomeCurrent(qint64 pendingUnitCount);
     // Must be called on the current progress.

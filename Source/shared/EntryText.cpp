@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shared/EntryText.h"
 
+#include "platform/LocalizedStrings.h"
 #include "platform/text/RichText.h"
 
 #include <QTextBoundaryFinder>
@@ -276,4 +277,9 @@ QString foldWhitespace(const QTextDocument &text)
         ++appended;
     }
     return trimmed(title, isWhitespace);
+}
+
+QString untitled()
+{
+    return localizedString(QStringLiteral("Model"), QStringLiteral("model.default-title"), QStringLiteral("Untitled"));
 }

@@ -36,6 +36,10 @@ std::optional<ContentParts> plainTextContentParts(QByteArray utf8Text, const QFo
 // The text up to the end of its n-th character (all of it when it has fewer); never splits one.
 QString truncatedToCharacters(const QString &text, qsizetype n);
 
+// What names an entry that has no title of its own (a blank summary, a date that gives no file name):
+// "Untitled", localised.
+QString untitled();
+
 // Every character made only of / \ ? % * | " < > becomes "-"; nothing else changes.
 QString sanitizedFileName(const QString &text);
 

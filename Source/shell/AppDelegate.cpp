@@ -21,6 +21,7 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PlaintextTemporaries.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SecureBytes.h"
 #include "platform/SystemEventNotifications.h"
@@ -205,6 +206,8 @@ void AppDelegate::awakeFromNib()
 void AppDelegate::applicationDidFinishLaunching()
 {
     VLWeatherPopover::install();
+    // What an export cut short by a kill left in its folder, decrypted, goes now.
+    PlaintextTemporaries::removeLeftBehindLater();
     if (!m_connectedToExistingDatabaseDuringPreRunLoopStage) {
         if (!connectToDatabase())
             return;

@@ -26,6 +26,43 @@ QPrinter &PrintActions::sharedPrintInfo()
     return *printer;
 }
 
+void PrintActions::copySettings(const QPrinter &from, QPrinter &to)
+{
+    // A printer named resets the page layout, and a file named ".pdf" the format: in this order.
+    if (from.outputFormat() == QPrinter::NativeFormat && !from.printerName().isEmpty())
+        to.setPrinterName(from.printerName());
+    to.setOutputFormat(from.outputFormat());
+    if (!from.outputFileName().isEmpty())
+        to.setOutputFileName(from.outputFileName());
+    to.setPageLayout(from.pageLayout());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setPageOrder(from.pageOrder());
+    to.setDocName(from.docName());
+    to.setCreator(from.creator());
+}
+
+std::unique_ptr<QPrinter> PrintActions::jobPrinter()
+{
+    auto printer = std::make_unique<QPrinter>();
+    copySettings(sharedPrintInfo(), *printer);
+    return printer;
+}
+
+std::unique_ptr<QPrinter> PrintActions::chosenPrinter(QWidget *window)
+{
+    // The job prints on a printer of its own: Page Setup or Print in another window meanwhile change the
+    // shared one only. The dialog's choices are kept for the next print.
+    std::unique_ptr<QPrinter> printer = jobPrinter();
+    QPrintDialog dialog(printer.get(), window);
+    if (ModalDialog::run(dialog) != 1)
+        return nullptr;
+    copySettings(*printer, sharedPrintInfo());
+    return printer;
+}
+
 void PrintActions::printAction(QObject *sender)
 {
     Q_UNUSED(sender);
@@ -35,9 +72,8 @@ void PrintActions::printAction(QObject *sender)
         note->saveNoteAction();
         if (!note->representedNoteIdentifier())
             return;
-        QPrintDialog dialog(&sharedPrintInfo(), note);
-        if (ModalDialog::run(dialog) == 1)
-            note->printNote(sharedPrintInfo());
+        if (const std::unique_ptr<QPrinter> printer = chosenPrinter(note))
+            note->printNote(*printer);
         return;
     }
     WindowController *front = m_delegate.privacyShieldsShowing() ? nullptr : m_delegate.frontWindowController();
@@ -47,12 +83,9 @@ void PrintActions::printAction(QObject *sender)
     front->saveNoteAction(&m_delegate);
     if (front->selectedNoteIdentifiers().isEmpty())
         return;
-    QPrinter &printer = sharedPrintInfo();
-    QPrintDialog dialog(&printer, front);
-    if (ModalDialog::run(dialog) != 1)
-        return;
     // The pages are laid out for the paper chosen in the dialog.
-    front->printSelectedNotes(printer);
+    if (const std::unique_ptr<QPrinter> printer = chosenPrinter(front))
+        front->printSelectedNotes(*printer);
 }
 
 void PrintActions::printInfoAction(QObject *sender)

@@ -29,15 +29,13 @@ bool ContainerReader::open(OpenMode mode)
         return false;
     m_found = Authenticity::Unreadable;
     const qint64 size = m_source.size();
-    if (m_password.isEmpty() || !m_source.seek(0))
+    Authenticity found = Authenticity::Unreadable;
+    const std::optional<QByteArray> read
+        = m_password.isEmpty() ? std::nullopt : EncryptedContainer::headerOf(m_source, &found);
+    m_found = found;
+    if (!read)
         return false;
-    const QByteArray header = EncryptedContainer::readUpTo(m_source, EncryptedContainer::headerLength);
-    if (header.size() != qMin<qint64>(size, EncryptedContainer::headerLength))
-        return false;
-    m_found = Authenticity::NotAuthentic;
-    if (EncryptedContainer::headerFailure(header)
-        || size < EncryptedContainer::headerLength + EncryptedContainer::hmacLength)
-        return false;
+    const QByteArray &header = *read;
     const EncryptedContainer::Keys keys = EncryptedContainer::keysOf(header, m_password);
     m_cipher = std::make_unique<CipherStream>(CipherStream::Direction::Decrypt, keys.encryption.view(),
         QByteArrayView(header).sliced(EncryptedContainer::headerLength - EncryptedContainer::ivLength));

@@ -480,18 +480,30 @@ QList<OpenResult> openAll(const QList<QByteArray> &containers, const QString &pa
     return results;
 }
 
+std::optional<QByteArray> headerOf(QIODevice &device, Authenticity *found)
+{
+    const qint64 size = device.size();
+    *found = Authenticity::Unreadable;
+    if (!device.seek(0))
+        return std::nullopt;
+    QByteArray header = readUpTo(device, headerLength);
+    if (header.size() != qMin<qint64>(size, headerLength))
+        return std::nullopt;
+    *found = Authenticity::NotAuthentic;
+    if (headerFailure(header) || size < headerLength + hmacLength)
+        return std::nullopt;
+    return header;
+}
+
 Authenticity isAuthentic(QIODevice &device, const QString &password, const std::atomic_bool *stop)
 {
     const qint64 size = device.size();
-    if (!device.seek(0))
-        return Authenticity::Unreadable;
-    const QByteArray header = readUpTo(device, headerLength);
-    if (header.size() != qMin<qint64>(size, headerLength))
-        return Authenticity::Unreadable;
-    if (headerFailure(header) || size < headerLength + hmacLength)
-        return Authenticity::NotAuthentic;
+    Authenticity found = Authenticity::Unreadable;
+    const std::optional<QByteArray> header = headerOf(device, &found);
+    if (!header)
+        return found;
     const SecureBytes passwordBytes = SecureBytes::fromUtf8(password);
-    const SecureBytes key = deriveKey(passwordBytes.view(), hmacSaltOf(header));
+    const SecureBytes key = deriveKey(passwordBytes.view(), hmacSaltOf(*header));
     if (!device.seek(0))
         return Authenticity::Unreadable;
     const SecureBytes computed = Crypto::hmacSha256(key.view(), device, size - hmacLength, stop);

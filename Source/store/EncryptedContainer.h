@@ -65,6 +65,10 @@ QByteArray readUpTo(QIODevice &device, qint64 length);
 
 // The failure a container's header alone shows (its first bytes, up to headerLength), if any.
 std::optional<OpenFailure> headerFailure(QByteArrayView container);
+// The header of the container that device holds, read from its start; none when the device cannot be
+// read there (found: Unreadable) or holds no container: one too short for a header and an HMAC, or whose
+// header shows a failure (found: NotAuthentic).
+std::optional<QByteArray> headerOf(QIODevice &device, Authenticity *found);
 
 struct Keys
 {

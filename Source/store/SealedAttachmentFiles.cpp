@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/SealedAttachmentFiles.h"
 
-#include "platform/Crypto.h"
+#include "platform/DeviceCopy.h"
 #include "store/AttachmentFileHold.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
@@ -16,14 +16,6 @@
 #include <cerrno>
 
 #include <unistd.h>
-
-namespace {
-
-// The piece a copy is made in.
-constexpr qint64 CopyPiece = Crypto::streamPieceLength;
-
-
-}
 
 SealedAttachmentFiles::SealedAttachmentFiles(
     QString directoryPath, std::shared_ptr<TemporaryClaim> claim, SideFileJournal::StreamWriter write)
@@ -137,16 +129,7 @@ bool SealedAttachmentFiles::secondName(const QString &name, const QString &path)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const bool copied = m_write(path, [&in](QIODevice &out) {
-        QByteArray piece(CopyPiece, Qt::Uninitialized);
-        for (;;) {
-            const qint64 read = in.read(piece.data(), piece.size());
-            if (read < 0)
-                return false;
-            if (read == 0)
-                return true;
-            if (out.write(piece.constData(), read) != read)
-                return false;
-        }
+        return DeviceCopy::copyRest(in, out) == DeviceCopy::Outcome::Copied;
     }).written;
     if (!copied)
         QFile::remove(path);

@@ -6,6 +6,7 @@
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmContent.h"
+#include "store/SeekableContainerReader.h"
 #include "store/WholeFileMemory.h"
 
 #include <QDir>
@@ -14,6 +15,27 @@
 
 #include <limits>
 #include <utility>
+
+namespace {
+
+// What a read of the side file in file, which used its plaintext or not, came to by what its check found.
+SideFileReader::Streamed streamed(EncryptedContainer::Authenticity found, bool used, const QFile &file)
+{
+    using Problem = SideFileReader::Problem;
+    switch (found) {
+    case EncryptedContainer::Authenticity::Authentic:
+        return { Problem::None, {}, used, false };
+    case EncryptedContainer::Authenticity::NotAuthentic:
+        return { Problem::Damaged, {}, false, false };
+    case EncryptedContainer::Authenticity::Unreadable:
+        return { Problem::Unreadable, file.errorString(), false, false };
+    case EncryptedContainer::Authenticity::Stopped:
+        break;
+    }
+    return { Problem::None, {}, false, true };
+}
+
+}
 
 SideFileReader::SideFileReader(const SideFileJournal &sideFiles, const QString &blobPassword)
     : m_contentDirectoryPath(sideFiles.directoryPath(SideFileJournal::Directory::Content))
@@ -113,17 +135,18 @@ SideFileReader::Streamed SideFileReader::openInPieces(SideFileJournal::Directory
     // A use that gave up for reasons of its own leaves the rest unread.
     if (reader.isOpen() && !used && !reader.hasEnded())
         return { Problem::None, {}, false, false };
-    switch (reader.finish()) {
-    case EncryptedContainer::Authenticity::Authentic:
-        return { Problem::None, {}, used, false };
-    case EncryptedContainer::Authenticity::NotAuthentic:
-        return { Problem::Damaged, {}, false, false };
-    case EncryptedContainer::Authenticity::Unreadable:
-        return { Problem::Unreadable, file.errorString(), false, false };
-    case EncryptedContainer::Authenticity::Stopped:
-        break;
-    }
-    return { Problem::None, {}, false, true };
+    return streamed(reader.finish(), used, file);
+}
+
+SideFileReader::Streamed SideFileReader::openSeekable(SideFileJournal::Directory directory, const QString &fileName,
+    const std::function<bool(QIODevice &plaintext)> &use, const std::function<bool()> &shouldStop) const
+{
+    QFile file;
+    if (const std::optional<Read> problem = openFile(directory, fileName, file))
+        return { problem->problem, problem->reason, false, false };
+    SeekableContainerReader reader(file, m_blobPassword, shouldStop);
+    const bool used = reader.open(QIODevice::ReadOnly) && use(reader);
+    return streamed(reader.authenticity(), used, file);
 }
 
 QString SideFileReader::filePath(SideFileJournal::Directory directory, const QString &fileName) const

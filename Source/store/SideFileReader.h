@@ -15,6 +15,7 @@
 class ContainerReader;
 class RealmContent;
 class QFile;
+class QIODevice;
 
 // Reads the sealed side files of the open library (entry texts, attachments and their thumbnails)
 // and opens them with the library's password for them; the checks that say why one cannot be read.
@@ -82,6 +83,12 @@ public:
     };
     Streamed openInPieces(SideFileJournal::Directory directory, const QString &fileName,
         const std::function<bool(ContainerReader &plaintext)> &use, const std::function<bool()> &shouldStop = {}) const;
+    // The file opened with the library's password for reads at any place (SeekableContainerReader,
+    // for decoders that seek): use is handed the reader, at its start, only once the whole file passed
+    // its check, and answers whether it took what it needed. Told as openInPieces tells it; a read of
+    // use's that failed afterwards makes it Unreadable.
+    Streamed openSeekable(SideFileJournal::Directory directory, const QString &fileName,
+        const std::function<bool(QIODevice &plaintext)> &use, const std::function<bool()> &shouldStop = {}) const;
     // Where the side file is; empty when the directory is not known.
     QString filePath(SideFileJournal::Directory directory, const QString &fileName) const;
     // Why a side file did not open, in words for the user; what names the file as the user knows it

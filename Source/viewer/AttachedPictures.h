@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QVariant>
 
@@ -33,7 +34,10 @@ public:
     // of the file it was attached from).
     static QString what(const Attachment &attachment);
 
-    // Appends the pictures at the end of document, each in a paragraph of its own after an empty one, no
-    // wider than maximumWidth (in the document's image units).
-    static void append(QTextDocument &document, const QList<Picture> &pictures, qreal maximumWidth);
+    // The size a picture of pixels is shown at within maximum (in the document's image units; a 0 width
+    // or height bounds nothing): its own, or made smaller to fit.
+    static QSizeF shownSize(const QSize &pixels, const QSizeF &maximum);
+    // Appends the pictures at the end of document, each in a paragraph of its own after an empty one,
+    // within maximum. A picture without a resource is left for the document to load.
+    static void append(QTextDocument &document, const QList<Picture> &pictures, const QSizeF &maximum);
 };

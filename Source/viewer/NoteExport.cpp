@@ -2,8 +2,9 @@
 #include "viewer/NoteExport.h"
 
 #include "library/DateFormatter.h"
-#include "platform/LocalizedStrings.h"
+#include "platform/DeviceCopy.h"
 #include "platform/Parallel.h"
+#include "platform/PlaintextTemporaries.h"
 #include "platform/PrivateDirectory.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Progress.h"
@@ -36,8 +37,6 @@ constexpr qint64 TextBytesAtOnce = 32 * 1024 * 1024;
 constexpr qreal ExportPictureWidth = 468;
 // Each entry's share of the progress, which its pictures fill as their bytes are written.
 constexpr qint64 UnitsPerEntry = 1000;
-// The piece a picture is copied in.
-constexpr qint64 CopyPiece = 1024 * 1024;
 
 // One entry as its records gave it, read on the window's thread for the worker.
 struct Planned
@@ -49,7 +48,7 @@ struct Planned
 };
 
 // What the worker made of one entry.
-struct Outcome
+struct EntryWritten
 {
     std::optional<QString> path;
     QString failure;
@@ -81,9 +80,9 @@ public:
     { }
 
     // Stops after the piece under way when asked to; the entry under way then leaves nothing.
-    QList<Outcome> write(const QList<Planned> &batch)
+    QList<EntryWritten> write(const QList<Planned> &batch)
     {
-        QList<Outcome> outcomes(batch.size());
+        QList<EntryWritten> outcomes(batch.size());
         for (qsizetype start = 0; start < batch.size() && !m_control.shouldStop();) {
             // The texts of a group opened side by side, their size bounded.
             qsizetype end = start;
@@ -117,9 +116,9 @@ private:
         return QFileInfo(m_files.filePath(SideFileJournal::Directory::Content, *entry.files->contentFileName)).size();
     }
 
-    Outcome writeEntry(const Planned &entry, const SideFileReader::Read &text)
+    EntryWritten writeEntry(const Planned &entry, const SideFileReader::Read &text)
     {
-        Outcome outcome;
+        EntryWritten outcome;
         if (!entry.problem.isEmpty()) {
             outcome.failure = entry.problem;
             return outcome;
@@ -186,7 +185,7 @@ private:
         std::optional<QByteArray> rtf;
         QList<RtfdPackage::File> images;
         if (RichText::readRtfdData(*text.bytes, &document) == TextReadResult::Ok) {
-            AttachedPictures::append(document, pictures, ExportPictureWidth);
+            AttachedPictures::append(document, pictures, QSizeF(ExportPictureWidth, 0));
             rtf = RtfWriter::write(document, &images);
         }
         if (!rtf) {
@@ -253,7 +252,8 @@ private:
         QString name;
         QByteArray kindBytes;
         bool written = false;
-        m_writeFailed = false;
+        // What the copy into the package came to: none when its file was not even made.
+        std::optional<DeviceCopy::Outcome> copied;
         const SideFileReader::Streamed read = m_files.openInPieces(
             SideFileJournal::Directory::Attachment, attachment.identifier,
             [&](ContainerReader &plaintext) {
@@ -262,20 +262,25 @@ private:
                 if (kind.isEmpty())
                     return true; // no picture: its check still says whether it is damaged
                 name = AttachedPictures::fileName(attachment, kind);
-                written = package.addFile(name, [&](QIODevice &file) { return copy(plaintext, file); })
-                    == PrivateDirectory::Adding::Added;
+                written = package.addFile(name, [&](QIODevice &file) {
+                    copied = copy(plaintext, file);
+                    return copied == DeviceCopy::Outcome::Copied;
+                }) == PrivateDirectory::Adding::Added;
                 return written;
             },
             m_shouldStop);
         if (read.stopped || m_control.shouldStop())
             return Fate::Stopped;
+        // The package failed before its picture did.
+        if (copied == DeviceCopy::Outcome::WriteFailed || (!name.isEmpty() && !written && !copied))
+            return Fate::NotWritten;
         if (read.problem != SideFileReader::Problem::None) {
             if (written)
                 package.removeFile(name);
             *reason = SideFileReader::problemInWords(read.problem, read.reason, AttachedPictures::what(attachment));
             return Fate::LeftOut;
         }
-        if (m_writeFailed || (!name.isEmpty() && !written))
+        if (!name.isEmpty() && !written)
             return Fate::NotWritten;
         const QSize pixels = name.isEmpty() ? QSize() : QImageReader(package.filePath(name)).size();
         if (!pixels.isValid() || pixels.isEmpty()) {
@@ -288,27 +293,17 @@ private:
         return Fate::Added;
     }
 
-    // The rest of plaintext into file; false when a write failed or the plaintext stopped short.
-    bool copy(ContainerReader &plaintext, QIODevice &file)
+    // The rest of plaintext into file, the entry's progress moving with it.
+    DeviceCopy::Outcome copy(ContainerReader &plaintext, QIODevice &file)
     {
-        QByteArray piece(CopyPiece, Qt::Uninitialized);
         const qint64 total = std::max<qint64>(1, plaintext.plaintextBound());
-        for (;;) {
-            const qint64 read = plaintext.read(piece.data(), piece.size());
-            if (read == 0)
-                return true;
-            if (read < 0)
-                return false;
-            if (file.write(piece.constData(), read) != read) {
-                m_writeFailed = true;
-                return false;
-            }
+        return DeviceCopy::copyRest(plaintext, file, [&] {
             if (m_pictureShare) {
                 const auto [index, count] = *m_pictureShare;
                 const double done = (index + double(plaintext.sourceBytesRead()) / total) / count;
                 report(m_entry * UnitsPerEntry + qint64(done * (UnitsPerEntry - 1)));
             }
-        }
+        });
     }
 
     const SideFileReader &m_files;
@@ -322,7 +317,6 @@ private:
     qint64 m_entry = 0;
     // Which picture of how many of the entry is being written.
     std::optional<std::pair<qsizetype, qsizetype>> m_pictureShare;
-    bool m_writeFailed = false;
 };
 }
 
@@ -336,20 +330,21 @@ QString NoteExport::baseName(const QDateTime &dateAssigned)
     const DateFormatter formatter = DateFormatter::dateFormatterWithCalendarDateStyleTimeStyle(
         std::nullopt, DateFormatter::Style::Short, DateFormatter::Style::None);
     const QString name = sanitizedFileName(formatter.stringFromDate(dateAssigned));
-    if (!name.isEmpty())
-        return name;
-    return localizedString(QStringLiteral("Model"), QStringLiteral("model.default-title"), QStringLiteral("Untitled"));
+    return name.isEmpty() ? untitled() : name;
 }
 
-bool NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
+NoteExport::Outcome NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
 {
     Progress progress((noteIdentifiers.size() + 1) * UnitsPerEntry);
     const std::optional<SideFileReader> files = m_store.sealedFiles().sideFileReader();
     if (!files) {
         for (qsizetype i = 0; i < noteIdentifiers.size(); ++i)
             m_failures.add(QString(), QStringLiteral("The library could not be read."));
-        return true;
+        return Outcome::Finished;
     }
+    // The plaintext written under temporary names into the folder goes at the next launch should the
+    // program be killed before it is placed.
+    const std::unique_ptr<PlaintextTemporaries::Record> record = PlaintextTemporaries::record(folder);
     bool finished = true;
     for (qsizetype start = 0; start < noteIdentifiers.size() && finished; start += BatchSize) {
         // The records of a batch on this thread, in a few reads.
@@ -371,7 +366,7 @@ bool NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
                 planned.files = sideFiles->at(i);
             batch.append(std::move(planned));
         }
-        QList<Outcome> outcomes;
+        QList<EntryWritten> outcomes;
         finished = PreparationRunner::run(
             [&](const PreparationControl &control) {
                 outcomes = BatchWriter(*files, folder, control, start, progress.totalUnitCount()).write(batch);
@@ -379,7 +374,7 @@ bool NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
             },
             progress);
         for (qsizetype i = 0; i < outcomes.size(); ++i) {
-            const Outcome &outcome = outcomes.at(i);
+            const EntryWritten &outcome = outcomes.at(i);
             if (outcome.path) {
                 m_written << *outcome.path;
                 for (const QString &reason : outcome.leftOutPictures)
@@ -394,5 +389,5 @@ bool NoteExport::run(const QStringList &noteIdentifiers, const QString &folder)
     if (!m_written.isEmpty())
         PrivateFiles::syncDirectory(folder);
     progress.setCompletedUnitCount(progress.totalUnitCount());
-    return finished;
+    return finished ? Outcome::Finished : Outcome::Stopped;
 }

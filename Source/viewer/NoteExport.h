@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "viewer/LeftOutList.h"
+#include "shared/LeftOutList.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,7 +13,8 @@ class NoteManager;
 // "TXT.rtf" and its images) when the entry's text holds images or pictures are attached to it (they
 // follow the text), else an .rtf file. A file is named by the entry's assigned date; a name already
 // taken (by a file, folder or link) gets the first free " 1", " 2", ... suffix. What is written is a
-// plaintext copy of encrypted entries: only its owner may read it (PrivateFiles).
+// plaintext copy of encrypted entries: only its owner may read it (PrivateFiles), and what a killed
+// export left under temporary names goes at the next launch (PlaintextTemporaries).
 //
 // The entries' records are read on the calling thread a batch at a time; their texts are opened, and
 // their pictures streamed from their sealed files into the packages, on a worker while the calling
@@ -25,8 +26,12 @@ class NoteExport
 public:
     explicit NoteExport(NoteManager &store);
 
-    // False when the program quit first: the entries after the one under way are not written.
-    bool run(const QStringList &noteIdentifiers, const QString &folder);
+    enum class Outcome
+    {
+        Finished, // every entry written, or named in failures
+        Stopped, // the program quit first: the entries after the one under way are not written
+    };
+    Outcome run(const QStringList &noteIdentifiers, const QString &folder);
 
     // The paths written, in the order of the entries.
     const QStringList &writtenPaths() const { return m_written; }

@@ -1,27 +1,32 @@
 // SPDX-License-Identifier: MIT
 #include "viewer/NotePrintout.h"
 
-#include "platform/PrivateFiles.h"
 #include "platform/text/RichText.h"
+#include "platform/text/TextDocument.h"
+#include "viewer/AttachedPictures.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QPainter>
-#include <QPrinter>
+#include <QHash>
+#include <QPagedPaintDevice>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
 
+#include <cmath>
+
 namespace {
 
-// The separator between two entries: three empty paragraphs' breaks, without attributes.
-constexpr int SeparatorBreaks = 3;
 // How far inside a page's edges its text is clipped, in device pixels.
 constexpr double PageEdgeInset = 0.5;
-// Image sizes count in pixels of a 96-dpi screen, scaled to the printer's resolution.
-constexpr double ImageUnitsPerPoint = 96.0 / 72.0;
+// Image sizes count in pixels of a 96-dpi screen; the layout scales them, and fixed line heights, to
+// the device's resolution.
+constexpr double ImageUnitsPerInch = 96.0;
+// A hair of a device pixel: positions computed from the layout's 1/64-pixel grid.
+constexpr double Hair = 1.0 / 128;
 
 QTextTable *firstTable(QTextFrame *frame)
 {
@@ -34,96 +39,234 @@ QTextTable *firstTable(QTextFrame *frame)
     return nullptr;
 }
 
-// Gives the images of one entry names of their own in the printout, so that two entries' images
-// of the same name stay apart, and copies them into the printout's resources.
-void moveImagesInto(QTextDocument &entry, int entryIndex, QTextDocument &printout)
+// The top of a block's first or last line in the document, in device pixels: a line moved to the
+// next page lies below its block's position.
+double lineTop(const QTextBlock &block, bool last)
 {
-    struct Image
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return layout ? layout->position().y() : 0;
+    return layout->position().y() + layout->lineAt(last ? layout->lineCount() - 1 : 0).y();
+}
+
+}
+
+// One entry's text laid out for the device's pages. Its attached pictures are laid out by their size:
+// a picture stands in by a blank while the text is laid out, and is decoded only while its page is
+// painted, the last one decoded kept until the page is done (the layout asks for it several times).
+class NotePrintout::EntryPages : public TextDocument
+{
+public:
+    // The pictures after the text, each in a paragraph of its own after an empty one, within the page
+    // (in image units).
+    void appendPictures(const QList<Picture> &pictures, const QSizeF &page)
     {
-        int position;
-        int length;
-        QTextImageFormat format;
-    };
-    QList<Image> images;
-    for (QTextBlock block = entry.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().isImageFormat())
-                images.append({ fragment.position(), fragment.length(), fragment.charFormat().toImageFormat() });
+        QList<AttachedPictures::Picture> placed;
+        for (const Picture &picture : pictures) {
+            const QString name = QStringLiteral("attached-picture:%1").arg(m_pictures.size());
+            const QSizeF shown = AttachedPictures::shownSize(picture.pixels, page);
+            // No finer than the finest print, and no larger than the picture.
+            const QSizeF finest = shown / ImageUnitsPerInch * finestPicture;
+            QSize decoded = picture.pixels;
+            if (decoded.width() > finest.width() || decoded.height() > finest.height())
+                decoded = decoded.scaled(
+                    QSize(int(std::ceil(finest.width())), int(std::ceil(finest.height()))), Qt::KeepAspectRatio);
+            m_pictures.insert(name, { picture, decoded.expandedTo(QSize(1, 1)) });
+            placed.append({ name, picture.pixels, QVariant() });
         }
+        AttachedPictures::append(*this, placed, page);
     }
-    QTextCursor cursor(&entry);
-    for (Image &image : images) {
-        const QString name = image.format.name();
-        const QString renamed = QStringLiteral("print-%1-%2").arg(entryIndex).arg(name);
-        printout.addResource(
-            QTextDocument::ImageResource, QUrl(renamed), entry.resource(QTextDocument::ImageResource, QUrl(name)));
-        image.format.setName(renamed);
-        cursor.setPosition(image.position);
-        cursor.setPosition(image.position + image.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(image.format);
+
+    void setPainting(bool painting)
+    {
+        m_painting = painting;
+        releasePicture();
     }
-}
+    void releasePicture()
+    {
+        m_decoded = QImage();
+        m_decodedName.clear();
+    }
 
-}
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        const QString key = name.toString();
+        const auto found = m_pictures.constFind(key);
+        if (type != ImageResource || found == m_pictures.cend())
+            return TextDocument::loadResource(type, name);
+        // Not null: a null image would be looked for as a file, and would not take the device's scale.
+        if (!m_painting)
+            return blank();
+        if (m_decodedName != key) {
+            releasePicture();
+            m_decoded = found->picture.decode ? found->picture.decode(found->decoded) : QImage();
+            if (m_decoded.isNull())
+                m_decoded = blank();
+            m_decodedName = key;
+        }
+        return m_decoded;
+    }
 
-NotePrintout::NotePrintout(QPrinter &printer)
-    : m_printer(printer)
-    , m_textStorage(std::make_unique<TextDocument>())
+private:
+    static QImage blank()
+    {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }
+
+    struct Placed
+    {
+        Picture picture;
+        QSize decoded;
+    };
+    QHash<QString, Placed> m_pictures;
+    bool m_painting = false;
+    QString m_decodedName;
+    QImage m_decoded;
+};
+
+NotePrintout::NotePrintout(QPagedPaintDevice &device)
+    : m_device(device)
 {
-    const QPageLayout layout = m_printer.pageLayout();
-    m_paperSize = layout.fullRect(QPageLayout::Point).size();
+    const QPageLayout layout = m_device.pageLayout();
     m_pageSize = layout.paintRect(QPageLayout::Point).size();
-    // Laid out for the printer: with the screen as device the text would be sized for the screen,
-    // and a document margin would come on top of the printer's.
-    m_textStorage->setUndoRedoEnabled(false);
-    m_textStorage->documentLayout()->setPaintDevice(&m_printer);
-    m_textStorage->setDocumentMargin(0);
-    m_textStorage->setPageSize(m_pageSize * deviceScale());
+    m_scale = m_device.logicalDpiY() / 72.0;
 }
 
-NotePrintout::~NotePrintout() = default;
-
-double NotePrintout::deviceScale() const
+NotePrintout::~NotePrintout()
 {
-    return m_printer.resolution() / 72.0;
+    if (m_painter.isActive())
+        m_painter.end();
 }
 
-qreal NotePrintout::pictureWidth() const
+bool NotePrintout::begin()
 {
-    return m_pageSize.width() * ImageUnitsPerPoint;
-}
-
-bool NotePrintout::append(const QByteArray &content, const QList<AttachedPictures::Picture> &pictures)
-{
-    TextDocument entry;
-    if (RichText::readRtfdData(content, &entry) != TextReadResult::Ok)
+    if (!m_painter.begin(&m_device))
         return false;
-    AttachedPictures::append(entry, pictures, pictureWidth());
-    moveImagesInto(entry, m_appended, *m_textStorage);
-    QTextCursor cursor(m_textStorage.get());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    if (m_appended > 0) {
-        for (int i = 0; i < SeparatorBreaks; ++i)
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    }
-    cursor.insertFragment(QTextDocumentFragment(&entry));
-    cursor.endEditBlock();
-    ++m_appended;
+    m_pages = 1;
     return true;
 }
 
-void NotePrintout::layOut()
+bool NotePrintout::end()
 {
-    removeTextBlocks(*m_textStorage);
-    // The whole text is laid out now, so that every page exists before anything counts them.
-    numberOfPages();
+    const bool ended = m_painter.isActive() && m_painter.end();
+    return ended && !m_failed;
 }
 
-int NotePrintout::numberOfPages() const
+NotePrintout::Printed NotePrintout::printEntry(const QByteArray &content, const QList<Picture> &pictures,
+    const std::function<bool()> &shouldStop, const std::function<void(int printed, int pages)> &pagePrinted)
 {
-    return std::max(1, m_textStorage->pageCount());
+    EntryPages entry;
+    if (RichText::readRtfdData(content, &entry) != TextReadResult::Ok)
+        return Printed::Unreadable;
+    removeTextBlocks(entry);
+    entry.appendPictures(pictures, m_pageSize / 72.0 * ImageUnitsPerInch);
+    return print(entry, shouldStop, pagePrinted);
+}
+
+NotePrintout::Printed NotePrintout::printNote(const QString &text)
+{
+    EntryPages note;
+    QTextCursor cursor(&note);
+    QTextCharFormat format;
+    format.setFontItalic(true);
+    format.setFontPointSize(note.defaultFont().pointSizeF() * 0.85);
+    cursor.insertText(text, format);
+    return print(note, {}, {});
+}
+
+void NotePrintout::prepare(EntryPages &entry) const
+{
+    QTextCursor cursor(&entry);
+    cursor.beginEditBlock();
+    if (m_next) {
+        // What comes before the entry on its first page, as one text of the entries would have it: the
+        // room the one before took, then its separator's two empty paragraphs. The first block's own
+        // format moves with its text.
+        const QTextBlockFormat firstFormat = cursor.blockFormat();
+        const QTextCharFormat firstCharFormat = cursor.blockCharFormat();
+        cursor.insertBlock(firstFormat, firstCharFormat);
+        cursor.setPosition(0);
+        cursor.setBlockFormat(QTextBlockFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        if (!m_nextOnNewPage && *m_next > Hair) {
+            cursor.setPosition(0);
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            QTextBlockFormat room;
+            // A fixed line height counts in image units.
+            room.setLineHeight(*m_next / (m_device.logicalDpiY() / ImageUnitsPerInch), QTextBlockFormat::FixedHeight);
+            cursor.setPosition(0);
+            cursor.setBlockFormat(room);
+        }
+    }
+    // Where the next entry's separator would start: an empty paragraph after the text, never printed.
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.endEditBlock();
+
+    // Laid out for the device: with the screen as device the text would be sized for the screen, and a
+    // document margin would come on top of the device's.
+    // The device first: a new page size lays the text out again, a new device does not.
+    entry.setUndoRedoEnabled(false);
+    entry.documentLayout()->setPaintDevice(&m_device);
+    entry.setDocumentMargin(0);
+    entry.setPageSize(m_pageSize * m_scale);
+}
+
+NotePrintout::Printed NotePrintout::print(EntryPages &entry, const std::function<bool()> &shouldStop,
+    const std::function<void(int printed, int pages)> &pagePrinted)
+{
+    prepare(entry);
+    QAbstractTextDocumentLayout *layout = entry.documentLayout();
+    const QTextBlock next = entry.lastBlock();
+    // Laid out whole now, while the pictures stand in by blanks: drawing lays out nothing more.
+    layout->blockBoundingRect(next);
+    const double pageHeight = m_pageSize.height() * m_scale;
+    const double lastTop = lineTop(next.previous().isValid() ? next.previous() : next, true);
+    const int pages = std::max(1, int(std::floor((lastTop + Hair) / pageHeight)) + 1);
+    const QSizeF page = m_pageSize * m_scale;
+
+    entry.setPainting(true);
+    for (int i = 0; i < pages; ++i) {
+        if (shouldStop && shouldStop())
+            return Printed::Stopped;
+        // The entry's first page is the page the one before ended on, unless it starts a new one.
+        if (i > 0 || m_nextOnNewPage) {
+            if (!m_device.newPage()) {
+                m_failed = true;
+                return Printed::DeviceFailed;
+            }
+            ++m_pages;
+            m_nextOnNewPage = false;
+        }
+        // The device's origin is the top left corner of the page's printable area.
+        const QRectF clip(0, i * page.height(), page.width(), page.height());
+        m_painter.save();
+        m_painter.translate(0, -clip.top());
+        m_painter.setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext context;
+        // The layout draws every line that touches its clip, and the first line of the next page starts
+        // exactly at this page's end: clipped away for the eye, it would still be written into the page's
+        // text, seen twice by copying, search and screen readers. A clip a hair inside the page leaves
+        // out the lines that only touch it.
+        context.clip = clip.adjusted(0, PageEdgeInset, 0, -PageEdgeInset);
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&m_painter, context);
+        m_painter.restore();
+        entry.releasePicture();
+        if (pagePrinted)
+            pagePrinted(i + 1, pages);
+    }
+    entry.setPainting(false);
+
+    const double nextTop = lineTop(next, false);
+    const int nextPage = int(std::floor((nextTop + Hair) / pageHeight));
+    m_nextOnNewPage = nextPage >= pages;
+    m_next = m_nextOnNewPage ? 0 : nextTop - nextPage * pageHeight;
+    return Printed::Whole;
 }
 
 void NotePrintout::removeTextBlocks(QTextDocument &document)
@@ -162,60 +305,4 @@ void NotePrintout::removeTextBlocks(QTextDocument &document)
         paragraph.setBlockFormat(format);
     }
     cursor.endEditBlock();
-}
-
-bool NotePrintout::print(
-    const std::function<void(int printed, int pages)> &pagePrinted, const std::function<bool()> &shouldStop)
-{
-    // A printout to a file holds the entries' text in the clear: only its owner may read it.
-    if (const QString file = m_printer.outputFileName(); !file.isEmpty() && !PrivateFiles::makeOwnerOnly(file))
-        return false;
-    QPainter painter;
-    if (!painter.begin(&m_printer))
-        return false;
-    const QSizeF page = m_pageSize * deviceScale();
-    const int pages = numberOfPages();
-    for (int i = 0; i < pages; ++i) {
-        if (shouldStop && shouldStop()) {
-            painter.end();
-            return false;
-        }
-        if (i > 0 && !m_printer.newPage())
-            return false;
-        // The printer's origin is the top left corner of the page's printable area.
-        const QRectF clip(0, i * page.height(), page.width(), page.height());
-        painter.save();
-        painter.translate(0, -clip.top());
-        painter.setClipRect(clip);
-        QAbstractTextDocumentLayout::PaintContext context;
-        // The layout draws every line that touches its clip, and the first line of the next page starts
-        // exactly at this page's end: clipped away for the eye, it would still be written into the page's
-        // text, seen twice by copying, search and screen readers. A clip a hair inside the page leaves
-        // out the lines that only touch it.
-        context.clip = clip.adjusted(0, PageEdgeInset, 0, -PageEdgeInset);
-        context.palette.setColor(QPalette::Text, Qt::black);
-        m_textStorage->documentLayout()->draw(&painter, context);
-        painter.restore();
-        if (pagePrinted)
-            pagePrinted(i + 1, pages);
-    }
-    return painter.end();
-}
-
-void NotePrintout::draw(QPainter &painter, const QRectF &clip) const
-{
-    painter.fillRect(clip, Qt::white);
-    const double scale = 1.0 / deviceScale();
-    painter.save();
-    painter.scale(scale, scale);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(clip.topLeft() / scale, clip.size() / scale);
-    context.palette.setColor(QPalette::Text, Qt::black);
-    m_textStorage->documentLayout()->draw(&painter, context);
-    painter.restore();
-}
-
-void NotePrintout::moveToThread(QThread *thread)
-{
-    m_textStorage->moveToThread(thread);
 }

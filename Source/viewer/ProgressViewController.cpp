@@ -103,7 +103,8 @@ void ProgressViewController::masterProgressChanged()
         // The job holds the event loop: draw now.
         m_progressIndicator->repaint();
     }
-    const QString status = m_masterParentProgress->localizedAdditionalDescription();
+    // The count moves with the bar, also while a job's own progress fills a unit of the master's.
+    const QString status = m_masterParentProgress->localizedFractionDescription();
     if (status != m_statusTextField->text()) {
         m_statusTextField->setText(status);
         m_statusTextField->repaint();

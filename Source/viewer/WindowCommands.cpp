@@ -288,7 +288,7 @@ void WindowCommands::exportNotes(const QStringList &noteIdentifiers, const QStri
     const QPointer<WindowController> window(&m_window);
     bool finished = true;
     job.run([&exporter, &noteIdentifiers, &folder, &finished] {
-        finished = exporter.run(noteIdentifiers, folder);
+        finished = exporter.run(noteIdentifiers, folder) == NoteExport::Outcome::Finished;
         return true;
     });
     // The files are written while the window's event loop turns: it may have closed, or the program quit.

@@ -4,12 +4,15 @@
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
+#include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
 #include "platform/widgets/ModalDialog.h"
 #include "platform/widgets/WindowRestoration.h"
+#include "shared/EntryText.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shell/AppDelegate.h"
 #include "store/EntryReads.h"
+#include "store/IdentifierPrefixes.h"
 #include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/SaveRequest.h"
@@ -20,18 +23,23 @@
 #include "support/MemoryKeychain.h"
 #include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
+#include "viewer/ProgressViewController.h"
 #include "viewer/WindowController.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -84,6 +92,21 @@ QAction *journalItem(QMenu *menu, const QString &title)
 QMarginsF margins()
 {
     return AppDelegate::sharedPrintInfo().pageLayout().margins(QPageLayout::Point);
+}
+
+// An entry with the text and the pictures; its identifier, or empty when the save failed.
+QString addEntryWithPaperclips(
+    NoteManager &store, const QString &journal, const QString &text, const Paperclips &paperclips)
+{
+    TextDocument document;
+    document.setPlainText(text);
+    const std::optional<ContentParts> parts = attributedContentParts(document);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Note note = Note::initWithNewIdentifier(journal, parts->summary, parts->searchable, now, now, now,
+        QStringLiteral("Europe/Berlin"), false, QString(), 0, 0, parts->contentData, paperclips, TagAssignmentLog());
+    SaveRequest request;
+    request.addNote(note);
+    return store.executeSaveRequest(request) ? note.identifier : QString();
 }
 
 class UrlCatcher : public QObject
@@ -319,6 +342,96 @@ private Q_SLOTS:
         QVERIFY2(word.hasMatch(), qPrintable(words));
         QVERIFY2(qAbs(word.captured(1).toDouble() - 20) < 2, qPrintable(word.captured(0)));
         QVERIFY2(qAbs(word.captured(2).toDouble() - 20) < 4, qPrintable(word.captured(0)));
+    }
+
+    // Each print has a printer of its own: Page Setup, opened while a printout is under way, changes the
+    // next print and leaves the running one on the paper it began with.
+    void pageSetupDuringAPrintChangesTheNextPrintOnly()
+    {
+        Run run;
+        WindowController *viewer = run.delegate.windowControllers().first();
+        activate(viewer);
+        const QString journal = TestSupport::addFolder(run.store, QStringLiteral("Photographs"));
+        QImage photo(2000, 1500, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            QRandomGenerator(y + 1).fillRange(
+                reinterpret_cast<quint32 *>(photo.scanLine(y)), photo.bytesPerLine() / int(sizeof(quint32)));
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(photo.save(&buffer, "JPEG", 90));
+        QStringList entries;
+        for (int i = 0; i < 6; ++i) {
+            Paperclips paperclips;
+            paperclips.add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+                QStringLiteral("photo.jpg"), QStringLiteral("public.jpeg"), jpeg, TestSupport::pngImage(8, 8, Qt::red),
+                PaperclipStatus::New });
+            entries << addEntryWithPaperclips(run.store, journal, QStringLiteral("day %1").arg(i), paperclips);
+            QVERIFY(!entries.last().isEmpty());
+        }
+        viewer->selectFolderWithIdentifier(journal);
+        viewer->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible(entries, false);
+        QCOMPARE(viewer->selectedNoteIdentifiers().size(), entries.size());
+        QTemporaryDir out;
+        const QString pdf = QDir(out.path()).filePath(QStringLiteral("photographs.pdf"));
+
+        ModalDialog::Script dialogs;
+        bool ownPrinter = false;
+        dialogs.answer([&pdf, &ownPrinter](QDialog &dialog) {
+            auto *printDialog = qobject_cast<QPrintDialog *>(&dialog);
+            if (!printDialog)
+                return -1;
+            // The dialog sets up the job's own printer (a printer, not a file, is painted on as it prints).
+            ownPrinter = printDialog->printer() != &AppDelegate::sharedPrintInfo()
+                && printDialog->printer()->pageLayout().margins()
+                    == AppDelegate::sharedPrintInfo().pageLayout().margins();
+            printDialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            printDialog->printer()->setOutputFileName(pdf);
+            return 1;
+        });
+        const QMarginsF began = margins();
+        const QMarginsF changed = began + QMarginsF(30, 30, 30, 30);
+        dialogs.answer([&changed](QDialog &dialog) {
+            auto *setup = qobject_cast<QPageSetupDialog *>(&dialog);
+            if (!setup)
+                return -1;
+            setup->printer()->setPageMargins(changed, QPageLayout::Point);
+            return 1;
+        });
+        // Page Setup opens once the printout has begun, while its pages are printed.
+        bool setUpDuringThePrint = false;
+        QTimer pageSetup;
+        pageSetup.setInterval(1);
+        connect(&pageSetup, &QTimer::timeout, this, [&] {
+            const QList<ProgressViewController *> sheets = viewer->findChildren<ProgressViewController *>();
+            if (sheets.isEmpty() || !sheets.last()->isVisible() || sheets.last()->progressValue() <= 0)
+                return;
+            pageSetup.stop();
+            run.delegate.printInfoAction(nullptr);
+            setUpDuringThePrint = sheets.last()->isVisible() && sheets.last()->progressValue() < 1;
+        });
+        pageSetup.start();
+        item(*viewer, QStringLiteral("printAction"))->trigger();
+        QCOMPARE(dialogs.pendingAnswers(), 0);
+        QVERIFY(ownPrinter);
+        QVERIFY(setUpDuringThePrint);
+        QCOMPARE(margins(), changed);
+
+        // Every entry's line, on whichever page, starts at the margin the printout began with.
+        QProcess boxes;
+        boxes.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+        QVERIFY(boxes.waitForFinished(30000));
+        const QString words = QString::fromUtf8(boxes.readAllStandardOutput());
+        const QRegularExpression day(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>day</word>"));
+        QStringList lefts;
+        for (const QRegularExpressionMatch &found : day.globalMatch(words)) {
+            lefts << found.captured(1);
+            QVERIFY2(qAbs(found.captured(1).toDouble() - began.left()) < 2, qPrintable(lefts.join(", ")));
+        }
+        QCOMPARE(lefts.size(), entries.size());
+        const QRegularExpressionMatch first = day.match(words);
+        QVERIFY2(qAbs(first.captured(2).toDouble() - began.top()) < 4, qPrintable(first.captured(0)));
     }
 
     // The guide is made at build time and found beside the program; Help opens it.

@@ -3,6 +3,7 @@
 #include "store/ContainerFuzzing.h"
 #include "store/ContainerReader.h"
 #include "store/EncryptedContainer.h"
+#include "store/SeekableContainerReader.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -556,6 +557,76 @@ private Q_SLOTS:
         QCOMPARE(int(reader.finish()), authenticity);
         if (!stopAfterRead)
             QCOMPARE(reader.sourceBytesRead(), qint64(container.size()));
+    }
+
+    // A seekable reader checks the whole container first, then hands out the plaintext from any place,
+    // across the pieces it decrypts and up to the last block less its padding, as open() gives it.
+    void seekableReaderReadsAnyPlace_data()
+    {
+        QTest::addColumn<qint64>("length");
+        for (const qint64 length : { qint64(0), qint64(15), qint64(16), qint64(17), qint64(1024 * 1024 - 1),
+                 qint64(1024 * 1024), qint64(3 * 1024 * 1024 + 17) })
+            QTest::newRow(qPrintable(QString::number(length))) << length;
+    }
+    void seekableReaderReadsAnyPlace()
+    {
+        QFETCH(qint64, length);
+        QByteArray plaintext(length, Qt::Uninitialized);
+        for (qsizetype i = 0; i < plaintext.size(); ++i)
+            plaintext[i] = char(i * 7 + i / 1021);
+        QByteArray container = sealed(plaintext);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        SeekableContainerReader reader(source, password);
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QCOMPARE(int(reader.authenticity()), int(Authenticity::Authentic));
+        QCOMPARE(reader.size(), length);
+        QVERIFY(!reader.isSequential());
+        QCOMPARE(reader.readAll(), plaintext);
+        QVERIFY(reader.atEnd());
+        // Back and forth, across the bounds of the pieces and into the last block.
+        for (const qint64 at : { length / 2, qint64(0), length - 1, qint64(1024 * 1024 - 3), length - 20, qint64(5) }) {
+            if (at < 0 || at >= length)
+                continue;
+            QVERIFY(reader.seek(at));
+            QCOMPARE(reader.read(40), plaintext.mid(at, 40));
+            QCOMPARE(reader.pos(), std::min(at + 40, length));
+        }
+        QVERIFY(reader.seek(0));
+        QCOMPARE(reader.peek(8), plaintext.left(8));
+        QCOMPARE(reader.pos(), qint64(0));
+    }
+
+    // A container that fails its check, cannot be read or is stopped while it is checked hands out nothing.
+    void seekableReaderRefuses_data()
+    {
+        const QByteArray good = sealed(QByteArray(2 * 1024 * 1024 + 3, 'p'));
+        QByteArray altered = good;
+        altered[good.size() / 2] = char(altered[good.size() / 2] ^ 0x04);
+        QTest::addColumn<QByteArray>("container");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("authenticity");
+        QTest::newRow("altered") << altered << password << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("cut short") << good.chopped(1) << password << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("another password")
+            << good << QStringLiteral("wrong") << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("no container") << QByteArray("plain bytes, no container at all, longer than a header")
+                                      << password << false << int(Authenticity::NotAuthentic);
+        QTest::newRow("stopped") << good << password << true << int(Authenticity::Stopped);
+    }
+    void seekableReaderRefuses()
+    {
+        QFETCH(QByteArray, container);
+        QFETCH(QString, with);
+        QFETCH(bool, stop);
+        QFETCH(int, authenticity);
+        QBuffer source(&container);
+        source.open(QIODevice::ReadOnly);
+        SeekableContainerReader reader(source, with, [stop] { return stop; });
+        QVERIFY(!reader.open(QIODevice::ReadOnly));
+        QCOMPARE(int(reader.authenticity()), authenticity);
+        QCOMPARE(reader.read(16), QByteArray());
     }
 
     // A reseal tells a container that does not open, however it fails, from one it cannot read (its

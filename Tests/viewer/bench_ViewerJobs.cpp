@@ -19,8 +19,8 @@
 // beside the container's seal and open of the same bytes.
 // With --many-pictures N, one entry with N photographs of 4000 x 3000 pixels (30 MB each, as a camera's
 // motion photo is): attaching them at once, the save that stores them, showing the entry in another
-// window until every thumbnail is drawn, and Copy To from the Entry menu, each measured as the
-// picture's jobs are.
+// window until every thumbnail is drawn, Copy To from the Entry menu, then File > Export and Print to a
+// PDF file of it, each measured as the picture's jobs are.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
@@ -486,10 +486,10 @@ double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
     return best;
 }
 
-// File > Export and Print to a file of the entry of the big picture (export: the picture streamed
-// into the package; print: the picture decoded for the page, which the memory may hold beside a fixed
-// amount).
-void exportAndPrintBigPicture(WindowController &window, const QString &entry, const QString &subject, double floor)
+// File > Export and Print to a file of an entry with pictures, which the list has selected (export: each
+// picture streamed into the package; print: each picture decoded for its page, which the memory may
+// hold beside a fixed amount).
+void exportAndPrint(WindowController &window, const QString &entry, int pictures, const QString &subject, double floor)
 {
     const Alert::Script noAlerts;
     QTemporaryDir folder;
@@ -500,9 +500,11 @@ void exportAndPrintBigPicture(WindowController &window, const QString &entry, co
             exported = true;
         },
         [&] { return exported; });
+    // The package holds the text and the pictures.
     const QStringList written = QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (written.size() != 1 || QDir(folder.filePath(written.first())).count() != 4 || !noAlerts.records().isEmpty())
-        qFatal("the export did not write the picture");
+    if (written.size() != 1 || QDir(folder.filePath(written.first())).entryList(QDir::Files).size() != pictures + 1
+        || !noAlerts.records().isEmpty())
+        qFatal("the export did not write the pictures");
     reportJob("export", subject, exporting, floor);
 
     if (window.listViewController()->selectedNoteIdentifiers() != QStringList { entry })
@@ -573,7 +575,7 @@ void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabyt
             [&] { return copied && store.journals().noteCount(listCopies) == 1; }),
         floor);
 
-    exportAndPrintBigPicture(window, entry, subject, floor);
+    exportAndPrint(window, entry, 1, subject, floor);
 }
 
 // An entry with count photographs: attaching them, its save, showing it in another window until every
@@ -639,6 +641,10 @@ void manyPictureJobs(NoteManager &store, WindowController &window, int count)
     reportJob("copy", subject, measureCopy(store, editor, copies));
     if (!noAlerts.records().isEmpty())
         qFatal("a job of the photographs failed");
+
+    // Back in the first window, which shows the entry.
+    other->close();
+    exportAndPrint(window, entry, count, subject, 0);
 }
 
 // About bytes of prose, paragraphs made by paragraph(i) in the shape each kind of file gives them.

@@ -82,6 +82,7 @@ private Q_SLOTS:
         Clock::shared().freeze(QDateTime::currentDateTimeUtc());
         QStringList calls;
         QList<double> values;
+        QStringList statuses;
         LongStoreJob job(&window, QStringLiteral("Moving Notes"));
         job.setSheet(QStringLiteral("Moving the entries"), ids.size());
         job.setBulkHooks([&calls] { calls << "will"; }, [&calls] { calls << "did"; });
@@ -92,6 +93,10 @@ private Q_SLOTS:
                 return false;
             connect(sheet->progressIndicator(), &QProgressBar::valueChanged, sheet,
                 [&values, sheet] { values << sheet->progressValue(); });
+            connect(&sheet->masterParentProgress(), &Progress::changed, sheet, [&statuses, sheet] {
+                if (statuses.value(statuses.size() - 1) != sheet->statusTextField()->text())
+                    statuses << sheet->statusTextField()->text();
+            });
             SaveRequest request;
             request.moveNotes(ids, journal);
             return library.store().executeSaveRequest(request);
@@ -110,6 +115,11 @@ private Q_SLOTS:
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QCOMPARE(sheet->progressValue(), 1.0);
         QCOMPARE(sheet->statusTextField()->text(), QStringLiteral("5,000 of 5,000"));
+        // The count moves with the bar, while the store's own progress fills the master's units.
+        QStringList counts;
+        for (int done = 100; done <= 5000; done += 100)
+            counts << QLocale().toString(done) + QStringLiteral(" of 5,000");
+        QCOMPARE(statuses, counts);
         QCOMPARE(library.store().journals().noteCount(journal), 5000);
 
         Clock::shared().advance(1499);

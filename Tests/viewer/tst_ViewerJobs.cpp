@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
+#include "platform/PlaintextTemporaries.h"
 #include "platform/Progress.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
@@ -30,17 +31,20 @@
 #include "support/TestSupport.h"
 #include "support/TimerTurns.h"
 #include "support/ViewerWindowSupport.h"
+#include "viewer/NoteExport.h"
 #include "viewer/NoteImport.h"
 #include "viewer/NotePrinting.h"
-#include "viewer/PrintNoteView.h"
+#include "viewer/NotePrintout.h"
 #include "viewer/ProgressViewController.h"
 #include "viewer/SourceOutlineView.h"
 #include "viewer/SourceViewController.h"
 #include "viewer/WindowController.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -52,13 +56,19 @@
 #include <QTest>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextListFormat>
 #include <QTextTable>
 #include <QTimeZone>
 #include <QTimer>
 
+#include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace TestSupport;
@@ -171,6 +181,73 @@ QByteArray motionPhoto(int width, int height, qint64 size = 0)
     return bytes;
 }
 
+// Noise, which compresses little: a picture file of it is large for its size.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        QRandomGenerator(y + 1).fillRange(
+            reinterpret_cast<quint32 *>(image.scanLine(y)), image.bytesPerLine() / int(sizeof(quint32)));
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// A GIF of 1 x 1 pixel whose comment, ahead of its picture, takes it to size bytes: its reader
+// scans the file for its pictures and comes back.
+QByteArray largeGif(qint64 size)
+{
+    // "GIF89a", 1 x 1 pixel, a table of two colours.
+    QByteArray bytes = QByteArray::fromHex("47494638396101000100800000ffffff000000");
+    bytes += QByteArray::fromHex("21fe");
+    while (bytes.size() < size) {
+        bytes += char(255);
+        bytes += QByteArray(255, 'c');
+    }
+    bytes += char(0);
+    // The picture, then the end of the file.
+    bytes += QByteArray::fromHex("2c00000000010001000002024401003b");
+    return bytes;
+}
+
+// The number of pages of a PDF file, as pdfinfo reads it; -1 when it cannot.
+int pdfPages(const QString &pdf)
+{
+    QProcess info;
+    info.start("pdfinfo", { pdf });
+    if (!info.waitForFinished(30000))
+        return -1;
+    const QRegularExpressionMatch pages
+        = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.readAllStandardOutput()));
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+}
+
+// The images pdfimages lists in a PDF file: "<width>x<height>" each.
+QStringList pdfImages(const QString &pdf)
+{
+    QProcess images;
+    images.start("pdfimages", { "-list", pdf });
+    if (!images.waitForFinished(30000))
+        return { "pdfimages failed" };
+    QStringList sizes;
+    // Two header lines, then one line per image drawn: page, number, type, width, height.
+    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(2)) {
+        const QStringList fields = line.simplified().split(' ');
+        if (fields.size() > 4)
+            sizes << fields.at(3) + 'x' + fields.at(4);
+    }
+    return sizes;
+}
 }
 
 class tst_ViewerJobs : public QObject
@@ -217,12 +294,18 @@ class tst_ViewerJobs : public QObject
         return store().executeSaveRequest(request) ? note.identifier : QString();
     }
 
-    // The view of the entries' printout, read and laid out as the print command does.
-    std::unique_ptr<PrintNoteView> printView(const QStringList &identifiers, QPrinter &printer)
+    // The pages of the entries' printout, printed as the print command prints them, to a PDF file of its
+    // own on the printer's paper; -1 when it was not printed.
+    int printPages(const QStringList &identifiers, QPrinter &printer)
     {
+        QTemporaryDir out;
+        const QString chosen = printer.outputFileName();
+        printer.setOutputFileName(QDir(out.path()).filePath("pages.pdf"));
         NotePrinting printing(store());
-        std::unique_ptr<NotePrintout> printout = printing.run(identifiers, printer, false);
-        return printout ? std::make_unique<PrintNoteView>(std::move(printout)) : nullptr;
+        const NotePrinting::Outcome outcome = printing.run(identifiers, printer);
+        if (!chosen.isEmpty())
+            printer.setOutputFileName(chosen);
+        return outcome == NotePrinting::Outcome::Printed ? printing.pagesPrinted() : -1;
     }
 
     // A new entry of the text with pictures attached under the names given, assigned to TheDay; the
@@ -1095,10 +1178,8 @@ private Q_SLOTS:
         QVERIFY(info.output.contains(QByteArray("Pages:")));
         const QByteArray pages
             = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.output)).captured(1).toUtf8();
-        const auto view = printView(window->selectedNoteIdentifiers(), printer);
-        QCOMPARE(pages.toInt(), view->numberOfPages());
-        QCOMPARE(view->pageSize(), QSizeF(468, 648));
-        QCOMPARE(view->height(), view->numberOfPages() * 648);
+        QCOMPARE(pages.toInt(), printPages(window->selectedNoteIdentifiers(), printer));
+        QCOMPARE(NotePrintout(printer).pageSize(), QSizeF(468, 648));
 
         const Run boxes = run("pdftotext", { "-bbox", pdf, "-" });
         const QRegularExpressionMatch word
@@ -1123,10 +1204,8 @@ private Q_SLOTS:
         QVERIFY(!entry.isEmpty());
         QPrinter printer(QPrinter::HighResolution);
         setUpLetterPdf(printer);
-        const auto view = printView({ entry }, printer);
-        QVERIFY(view->numberOfPages() > 2);
-        QCOMPARE(view->height(), view->numberOfPages() * 648);
-        QCOMPARE(printView({ QStringLiteral("Note-unknown") }, printer)->numberOfPages(), 1);
+        QVERIFY(printPages({ entry }, printer) > 2);
+        QCOMPARE(printPages({ QStringLiteral("Note-unknown") }, printer), 1);
     }
 
     // An entry whose attachments cannot be looked up is not exported without its pictures: it is
@@ -1191,7 +1270,7 @@ private Q_SLOTS:
         const QString pdf = QDir(out.path()).filePath("pictures.pdf");
         QPrinter printer(QPrinter::HighResolution);
         setUpLetterPdf(printer, pdf);
-        QVERIFY(printView({ entry }, printer)->print());
+        QCOMPARE(NotePrinting(store()).run({ entry }, printer), NotePrinting::Outcome::Printed);
         const Run text = run("pdftotext", { pdf, "-" });
         QVERIFY2(text.output.contains("holiday by the sea"), text.output.constData());
         const Run images = run("pdfimages", { "-list", pdf });
@@ -1310,6 +1389,238 @@ private Q_SLOTS:
                 "\u201cthe old harbour\u201d: Its picture \u201cbroken.png\u201d is damaged: it fails its check."));
     }
 
+    // A picture of every kind the editor shows prints, however large its file: the kinds whose reader
+    // seeks (GIF, TIFF) or reads ahead and back read the picture's plaintext at any place.
+    void everyKindOfPicturePrints_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QString>("size");
+        const QImage image = noise(1500, 1000);
+        QTest::newRow("jpeg") << motionPhoto(1500, 1000, 5 * 1024 * 1024) << "1500x1000";
+        QTest::newRow("png") << encoded(image, "png") << "1500x1000";
+        QTest::newRow("gif") << largeGif(5 * 1024 * 1024) << "1x1";
+        QTest::newRow("bmp") << encoded(image, "bmp") << "1500x1000";
+        QTest::newRow("tiff") << encoded(image, "tiff") << "1500x1000";
+        QTest::newRow("webp") << encoded(image, "webp", 100) << "1500x1000";
+    }
+    void everyKindOfPicturePrints()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QString, size);
+        QVERIFY2(picture.size() > 4 * 1024 * 1024, qPrintable(QString::number(picture.size())));
+        const QString entry
+            = addPicturedEntry(addFolder(store(), "Kinds"), QStringLiteral("every kind"), { { "picture", picture } });
+        QTemporaryDir out;
+        const QString pdf = QDir(out.path()).filePath("kind.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        setUpLetterPdf(printer, pdf);
+        NotePrinting printing(store());
+        QCOMPARE(printing.run({ entry }, printer), NotePrinting::Outcome::Printed);
+        QVERIFY2(printing.leftOut().isEmpty(), qPrintable(printing.leftOut().lines().join('\n')));
+        QCOMPARE(pdfImages(pdf), QStringList { size });
+    }
+
+    // Entries are laid out and printed one at a time, and flow from page to page as one text of them
+    // would: whether an entry ends just before a page's end, its separator falls across it or the next
+    // entry starts a page, each line prints once, in order, on the page the whole text puts it on.
+    void entriesFlowAsOneText()
+    {
+        const QString journal = addFolder(store(), "Flowing");
+        const auto entryOf = [&](int number, int lines) {
+            QStringList text;
+            for (int i = 0; i < lines; ++i)
+                text << QStringLiteral("e%1 line %2").arg(number).arg(i);
+            return addNoteWithText(journal, text.join('\n'));
+        };
+        QPrinter printer(QPrinter::HighResolution);
+        setUpLetterPdf(printer);
+        const double pageHeight = 648 * printer.resolution() / 72.0;
+        // The pages the entries' texts take when they are one text, as one text of them was printed.
+        const auto pagesOfOneText = [&](const QStringList &identifiers) {
+            TextDocument joined;
+            joined.documentLayout()->setPaintDevice(&printer);
+            joined.setDocumentMargin(0);
+            joined.setPageSize(QSizeF(468, 648) * (printer.resolution() / 72.0));
+            QTextCursor cursor(&joined);
+            for (qsizetype i = 0; i < identifiers.size(); ++i) {
+                const std::unique_ptr<TextDocument> entry = storedDocument(identifiers.at(i));
+                if (i > 0) {
+                    for (int k = 0; k < 3; ++k)
+                        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+                }
+                cursor.insertFragment(QTextDocumentFragment(entry.get()));
+            }
+            QMap<int, QStringList> pages;
+            for (QTextBlock block = joined.begin(); block.isValid(); block = block.next()) {
+                joined.documentLayout()->blockBoundingRect(block);
+                if (!block.text().startsWith('e'))
+                    continue;
+                const double top = block.layout()->position().y() + block.layout()->lineAt(0).y();
+                pages[int(std::floor((top + 0.01) / pageHeight))] << block.text();
+            }
+            return pages;
+        };
+        // The lines that fill the first page of a long entry.
+        const QString longest = entryOf(0, 200);
+        const int perPage = pagesOfOneText({ longest }).value(0).size();
+        QVERIFY(perPage > 10);
+
+        for (int first = perPage - 3; first <= perPage + 1; ++first) {
+            const QStringList entries { entryOf(1, first), entryOf(2, 5), entryOf(3, perPage + 2) };
+            const QMap<int, QStringList> expected = pagesOfOneText(entries);
+            QTemporaryDir out;
+            const QString pdf = QDir(out.path()).filePath("flow.pdf");
+            printer.setOutputFileName(pdf);
+            NotePrinting printing(store());
+            QCOMPARE(printing.run(entries, printer), NotePrinting::Outcome::Printed);
+            for (int page = 0; page <= std::max(expected.lastKey(), printing.pagesPrinted() - 1); ++page) {
+                const Run text
+                    = run("pdftotext", { "-f", QString::number(page + 1), "-l", QString::number(page + 1), pdf, "-" });
+                QStringList printed;
+                for (const QString &line : QString::fromUtf8(text.output).split('\n', Qt::SkipEmptyParts)) {
+                    if (line.trimmed().startsWith('e'))
+                        printed << line.trimmed();
+                }
+                QVERIFY2(printed == expected.value(page),
+                    qPrintable(QStringLiteral("first entry of %1 lines, page %2: %3 against %4")
+                                   .arg(first)
+                                   .arg(page + 1)
+                                   .arg(printed.join(", "), expected.value(page).join(", "))));
+            }
+            QCOMPARE(printing.pagesPrinted(), expected.lastKey() + 1);
+            QCOMPARE(pdfPages(pdf), expected.lastKey() + 1);
+        }
+    }
+
+    // However many pictures an entry has, the printout holds one of them decoded at a time: the memory
+    // stays under one decoded picture and a fixed amount, where it grew with each picture.
+    void printingHoldsOnePictureAtATime()
+    {
+        if (TestSupport::addressSanitizer)
+            QSKIP("memory not bounded: AddressSanitizer's shadow memory and quarantine are resident too");
+        QList<std::pair<QString, QByteArray>> pictures;
+        const QByteArray photo = motionPhoto(3000, 2000);
+        for (int i = 0; i < 8; ++i)
+            pictures.append({ QStringLiteral("photo %1.jpg").arg(i), photo });
+        const QString entry
+            = addPicturedEntry(addFolder(store(), "Many"), QStringLiteral("a day of photographs"), pictures);
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        setUpLetterPdf(printer, QDir(out.path()).filePath("many.pdf"));
+        NotePrinting printing(store());
+        NotePrinting::Outcome outcome = NotePrinting::Outcome::Failed;
+        const qint64 memory = PeakMemory::growth([&] { outcome = printing.run({ entry }, printer); });
+        QCOMPARE(outcome, NotePrinting::Outcome::Printed);
+        QCOMPARE(pdfImages(QDir(out.path()).filePath("many.pdf")).size(), 8);
+        // 3000 x 2000 pixels of four bytes each.
+        const qint64 decoded = 3000 * 2000 * 4;
+        if (memory < 0)
+            qWarning("the peak of the resident memory cannot be measured here");
+        else
+            QVERIFY2(memory < decoded + 64 * 1000 * 1000, qPrintable(QStringLiteral("%1 MB").arg(memory / 1e6)));
+    }
+
+    // A printout to a PDF file that cannot be written whole (a full disk) is told as such, and leaves no
+    // file that could pass for a whole one: nothing at all is left in the folder.
+    void aPrintToAFullDiskLeavesNoFile()
+    {
+        const QString journal = addFolder(store(), "Full disk");
+        const QString entry
+            = addPicturedEntry(journal, QStringLiteral("the pier"), { { "pier.jpg", motionPhoto(2000, 1500) } });
+        auto window = makeViewerWindow(m_delegate.get());
+        window->selectFolderWithIdentifier(journal);
+        window->listViewController()->selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, false);
+        QTemporaryDir out;
+        const QString pdf = QDir(out.path()).filePath("pier.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        setUpLetterPdf(printer, pdf);
+        Alert::Script script;
+        script.answer(Alert::FirstButton);
+        bool printed = true;
+        {
+            // A file may grow no larger than a megabyte: its writes fail part-way, as on a full disk.
+            rlimit limit {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlimit before = limit;
+            const auto restore = qScopeGuard([&] {
+                ::setrlimit(RLIMIT_FSIZE, &before);
+                std::signal(SIGXFSZ, SIG_DFL);
+            });
+            std::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 1024 * 1024;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            printed = window->printSelectedNotes(printer);
+        }
+        QVERIFY(!printed);
+        QCOMPARE(namesIn(out.path()), QStringList());
+        QCOMPARE(script.records().size(), 1);
+        QCOMPARE(script.records().first().messageText, QStringLiteral("The entries could not be printed."));
+        QCOMPARE(script.records().first().informativeText,
+            QStringLiteral(
+                "The printout could not be written to \u201c%1\u201d: File too large. No file was left there.")
+                .arg(pdf));
+        // With room, the same printout is written.
+        QVERIFY(window->printSelectedNotes(printer));
+        QCOMPARE(namesIn(out.path()), QStringList { "pier.pdf" });
+    }
+
+    // An export killed while it writes leaves its decrypted temporaries in the folder only until the
+    // next launch, which removes them, and nothing else; a folder another export is writing into keeps
+    // its temporaries. The export runs in a second process, which is killed.
+    void aKilledExportLeavesNothingPastTheNextLaunch()
+    {
+        if (TestSupport::isTestChild()) {
+            // Exports a large picture again and again until it is killed.
+            const QString folder = qEnvironmentVariable("LARKWAY_EXPORT_FOLDER");
+            const QString entry = addPicturedEntry(addFolder(store(), "Killed"), QStringLiteral("the long film"),
+                { { "film.jpg", motionPhoto(64, 48, 60 * 1000 * 1000) } });
+            QVERIFY(!entry.isEmpty());
+            for (;;)
+                NoteExport(store()).run({ entry }, folder);
+        }
+        QTemporaryDir out;
+        const QDir folder(out.path());
+        QVERIFY(writeFile(folder.filePath("keep.txt"), "mine"));
+        QVERIFY(writeFile(folder.filePath(".notes.tmp"), "another program's"));
+        const auto temporaries = [&] {
+            QStringList names;
+            for (const QString &name : namesIn(out.path())) {
+                if (name.startsWith(".3-5-24."))
+                    names << name;
+            }
+            return names;
+        };
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LARKWAY_TEST_CHILD", "1");
+        environment.insert("LARKWAY_EXPORT_FOLDER", out.path());
+        QTemporaryDir childTemporary;
+        environment.insert("TMPDIR", childTemporary.path());
+        // Killed while a temporary is there: tried again should the export place it first.
+        for (int attempt = 0; attempt < 5 && temporaries().isEmpty(); ++attempt) {
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), { "aKilledExportLeavesNothingPastTheNextLaunch" });
+            QVERIFY(child.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(!temporaries().isEmpty() || child.state() != QProcess::Running, 60000);
+            child.kill();
+            QVERIFY(child.waitForFinished());
+        }
+        QVERIFY(!temporaries().isEmpty());
+
+        {
+            const std::unique_ptr<PlaintextTemporaries::Record> writing = PlaintextTemporaries::record(out.path());
+            QVERIFY(writing);
+            PlaintextTemporaries::removeLeftBehind();
+            QVERIFY(!temporaries().isEmpty());
+        }
+        PlaintextTemporaries::removeLeftBehind();
+        QCOMPARE(temporaries(), QStringList());
+        QVERIFY(namesIn(out.path()).contains("keep.txt"));
+        QVERIFY(namesIn(out.path()).contains(".notes.tmp"));
+        QCOMPARE(QDir(PlaintextTemporaries::recordFolder()).entryList(QDir::Files), QStringList());
+    }
+
     // A quit while entries are exported or printed ends the job after the piece under way: the entries
     // after it are not written or printed, and nothing half-written stays in the folder. Run in a
     // child, since a quit ends every event loop of the process that starts after it.
@@ -1359,6 +1670,8 @@ private Q_SLOTS:
             QPrinter printer(QPrinter::HighResolution);
             setUpLetterPdf(printer, QDir(out.path()).filePath("printout.pdf"));
             QVERIFY(!window->printSelectedNotes(printer));
+            // A printout cut short is no file that could pass for a whole one.
+            QCOMPARE(namesIn(out.path()), QStringList());
         }
         QVERIFY(!quit.isActive());
         QVERIFY(script.records().isEmpty());
@@ -1378,12 +1691,13 @@ private Q_SLOTS:
         const QString pdf = QDir(out.path()).filePath("long.pdf");
         QPrinter printer(QPrinter::HighResolution);
         setUpLetterPdf(printer, pdf);
-        const auto view = printView({ entry }, printer);
-        QVERIFY(view->numberOfPages() > 2);
-        QVERIFY(view->print());
+        NotePrinting printing(store());
+        QCOMPARE(printing.run({ entry }, printer), NotePrinting::Outcome::Printed);
+        const int pages = printing.pagesPrinted();
+        QVERIFY(pages > 2);
 
         QStringList printed;
-        for (int page = 1; page <= view->numberOfPages(); ++page) {
+        for (int page = 1; page <= pages; ++page) {
             const Run text = run("pdftotext", { "-f", QString::number(page), "-l", QString::number(page), pdf, "-" });
             QCOMPARE(text.exitCode, 0);
             const QStringList pageLines = QString::fromUtf8(text.output).split('\n', Qt::SkipEmptyParts);
@@ -1414,7 +1728,7 @@ private Q_SLOTS:
         cursor.movePosition(QTextCursor::End);
         cursor.insertText("after");
 
-        PrintNoteView::removeTextBlocks(document);
+        NotePrintout::removeTextBlocks(document);
         QVERIFY(document.rootFrame()->childFrames().isEmpty());
         const QString text = RichText::plainText(document);
         QVERIFY2(QRegularExpression("before.*a\\nb\\nc\\nd\\n.*after", QRegularExpression::DotMatchesEverythingOption)

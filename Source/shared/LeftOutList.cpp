@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "viewer/LeftOutList.h"
+#include "shared/LeftOutList.h"
 
 #include "library/StringExtensions.h"
-#include "platform/LocalizedStrings.h"
+#include "shared/EntryText.h"
 #include "shared/ViewerTexts.h"
 
 #include <QLocale>
@@ -14,12 +14,10 @@ void LeftOutList::add(const QString &entrySummary, const QString &reason)
 
 QStringList LeftOutList::lines() const
 {
-    const QString untitled
-        = localizedString(QStringLiteral("Model"), QStringLiteral("model.default-title"), QStringLiteral("Untitled"));
     QStringList lines;
     for (const Item &item : m_items.mid(0, namedLimit)) {
         lines << StringExtensions::fillFormat(ViewerTexts::viewer("left-out-alert.line", "\u201c%@\u201d: %@"),
-            QStringList { item.summary.isEmpty() ? untitled : item.summary, item.reason });
+            QStringList { item.summary.isEmpty() ? untitled() : item.summary, item.reason });
     }
     if (m_items.size() > namedLimit) {
         lines << StringExtensions::fillFormat(ViewerTexts::viewer("left-out-alert.more", "\u2026and %ld more."),

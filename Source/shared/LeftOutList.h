@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
-// What an export or a printout left out (entries, pictures), each named by its entry's summary with its
-// reason in words for the user, for the alert that lists them after the job.
+// What a job left out (entries an export, a printout or a copy could not take, pictures), each named by
+// its entry's summary with its reason in words for the user, for the alert that lists them after the job.
 class LeftOutList
 {
 public:
