@@ -453,6 +453,21 @@ bool ObjectDatabase::checkQuery(const QueryDescription &description) const
     return false;
 }
 
+bool ObjectDatabase::checkRead(const QueryDescription &description, ReadKind kind) const
+{
+    if (!checkQuery(description))
+        return false;
+    if (!m_readCheck)
+        return true;
+    std::optional<DatabaseError> refused = m_readCheck(description, kind);
+    if (!refused)
+        return true;
+    m_lastError = std::move(*refused);
+    m_lastError.path = m_path;
+    reportDamage(m_lastError);
+    return false;
+}
+
 bool ObjectDatabase::fillInTable(int slot, const QStringList &values) const
 {
     const QByteArray table = "temp.\"larkway_in_" + QByteArray::number(slot) + '"';
@@ -558,7 +573,7 @@ bool ObjectDatabase::searchesAnIndex(const QueryDescription &description)
 
 bool ObjectDatabase::runQuery(const QueryDescription &description, int limit, const RowVisitor &visit) const
 {
-    if (!checkQuery(description))
+    if (!checkRead(description, ReadKind::Records))
         return false;
     const RecordSchema &schema = *description.schema();
     QByteArray sql = "SELECT rowid";
@@ -648,7 +663,7 @@ std::optional<QList<qint64>> ObjectDatabase::valueSizesOf(
 bool ObjectDatabase::aggregateQuery(const QueryDescription &description, const QByteArray &columns,
     const std::function<void(sqlite3_stmt *)> &read) const
 {
-    if (!checkQuery(description))
+    if (!checkRead(description, ReadKind::Aggregate))
         return false;
     Where where;
     if (!whereClause(description, where))

@@ -102,6 +102,17 @@ public:
     void setDamageHandler(std::function<void(const DatabaseError &)> handler) { m_damaged = std::move(handler); }
     // Hands such a failure of another connection to the same file to the damage handler.
     void reportDamage(const DatabaseError &error) const;
+    // What a read asks for: its records, or a count or the bounds of their row ids.
+    enum class ReadKind
+    {
+        Records,
+        Aggregate,
+    };
+    // Asked before each read of this connection runs, with its query: an error it answers fails the
+    // read as that failure of the file would (busy, locked or unreadable; damage goes to the damage
+    // handler). Tests make some reads of a file fail this way.
+    using ReadCheck = std::function<std::optional<DatabaseError>(const QueryDescription &query, ReadKind kind)>;
+    void setReadCheck(ReadCheck check) { m_readCheck = std::move(check); }
 
 private:
     // A query runs its statement through the private runners below; they stay out of the public face,
@@ -132,6 +143,8 @@ private:
     bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
     bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);
     bool checkQuery(const QueryDescription &description) const;
+    // checkQuery, and then the read check.
+    bool checkRead(const QueryDescription &description, ReadKind kind) const;
     std::optional<QList<qint64>> valueSizesOf(
         const RecordSchema &schema, const QList<qint64> &rowIds, const QString &property) const;
     static bool searchesAnIndex(const QueryDescription &description);
@@ -152,6 +165,7 @@ private:
     std::function<void(bool)> m_writeEnded;
     std::function<std::optional<QString>()> m_commitCheck;
     std::function<void(const DatabaseError &)> m_damaged;
+    ReadCheck m_readCheck;
     QHash<QByteArray, sqlite3_stmt *> m_statements;
     mutable DatabaseError m_lastError;
 };

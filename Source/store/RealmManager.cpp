@@ -55,6 +55,7 @@ bool RealmManager::connect()
         std::fflush(stdout);
         return false;
     }
+    database->setReadCheck(m_readCheck);
     m_sideFiles.setDatabase(database.get());
     m_realm = std::move(database);
     // Side-file changes of transactions that committed just before the program stopped. The scan of

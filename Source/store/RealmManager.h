@@ -128,6 +128,14 @@ public:
     {
         m_sideFiles.setBackgroundRemover(std::move(remover));
     }
+    // Tests fail some reads here, as a busy or unreadable file fails them: the check is asked before
+    // each read of the open connection and of those connect makes later (ObjectDatabase::setReadCheck).
+    void setReadCheck(ObjectDatabase::ReadCheck check)
+    {
+        m_readCheck = std::move(check);
+        if (m_realm)
+            m_realm->setReadCheck(m_readCheck);
+    }
 
 private:
     ObjectDatabase *database() const override { return m_realm.get(); }
@@ -144,6 +152,7 @@ private:
     bool m_createsDatabase = true;
     bool m_writesAtConnect = true;
     std::shared_ptr<PreparedSideFiles> m_prepared;
+    ObjectDatabase::ReadCheck m_readCheck;
     // Declared after the handle, so that it lets go of the handle before the handle closes.
     SideFileJournal m_sideFiles;
 };

@@ -726,6 +726,46 @@ private Q_SLOTS:
         QCOMPARE(damageReports > 0, damage);
     }
 
+    // The read check fails the reads it names, records and aggregates alike, as the failure it
+    // answers: a busy file's is no damage, an input/output error's is. Changes never ask it.
+    void theReadCheckFailsTheReadsItNames()
+    {
+        auto db = openNew();
+        store(*db, { book("b1", "a", "s"), book("b2", "b", "t") });
+        int damageReports = 0;
+        db->setDamageHandler([&](const DatabaseError &) { ++damageReports; });
+        int failure = SQLITE_BUSY;
+        QList<ObjectDatabase::ReadKind> asked;
+        db->setReadCheck([&](const QueryDescription &query, ObjectDatabase::ReadKind kind) -> std::optional<DatabaseError> {
+            asked << kind;
+            if (query.predicates().isEmpty() || query.predicates().first().key() != QStringLiteral("shelf"))
+                return std::nullopt;
+            return DatabaseError { failure, QStringLiteral("refused"), {} };
+        });
+        const Query<Book> onShelf = db->objects<Book>().where(Predicate::equal(QStringLiteral("shelf"), QStringLiteral("s")));
+
+        QCOMPARE(db->objects<Book>().count(), 2);
+        QVERIFY(!onShelf.forEach([](const Book &) { return true; }));
+        QCOMPARE(db->lastError().code, SQLITE_BUSY);
+        QCOMPARE(db->lastError().path, db->path());
+        QCOMPARE(onShelf.count(), std::nullopt);
+        QCOMPARE(damageReports, 0);
+        failure = SQLITE_IOERR;
+        QVERIFY(!onShelf.first());
+        QCOMPARE(db->lastError().code, SQLITE_IOERR);
+        QCOMPARE(damageReports, 1);
+        QCOMPARE(asked, (QList { ObjectDatabase::ReadKind::Aggregate, ObjectDatabase::ReadKind::Records,
+                             ObjectDatabase::ReadKind::Aggregate, ObjectDatabase::ReadKind::Records }));
+
+        asked.clear();
+        QVERIFY(db->beginWrite());
+        QCOMPARE(db->remove(onShelf), 1);
+        QVERIFY(db->commitWrite());
+        QVERIFY(asked.isEmpty());
+        db->setReadCheck({});
+        QCOMPARE(onShelf.count(), 0);
+    }
+
     void namesSortWithTheNameCollation()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -18,6 +18,7 @@
 #include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/RealmManager.h"
+#include "store/RealmSetting.h"
 #include "store/RealmShare.h"
 #include "store/SaveRequest.h"
 #include "store/Setting.h"
@@ -26,6 +27,7 @@
 #include "support/EditorFixture.h"
 #include "support/KeyboardFocus.h"
 #include "support/MemoryKeychain.h"
+#include "support/ReadFailingRealmManager.h"
 #include "support/ProgramRun.h"
 #include "support/StoreFolders.h"
 #include "viewer/SourceViewController.h"
@@ -49,14 +51,19 @@ const QString SearchText = QStringLiteral("fjordwalk");
 using Run = TestSupport::ProgramRun<TestSupport::RefusingNoteManager, TestSupport::Restoration::LastRunsWindows>;
 
 // A data-access object that cannot read the privacy setting.
-class PrivacyUnreadRealmManager : public RealmManager
+class PrivacyUnreadRealmManager : public TestSupport::ReadFailingRealmManager
 {
 public:
-    using RealmManager::RealmManager;
-    bool readSetting(const QString &key, std::optional<QString> &value) const override
+    PrivacyUnreadRealmManager(const SecureBytes &key, const QString &storePath, const QString &contentDirectoryPath,
+        const QString &attachmentDirectoryPath)
+        : ReadFailingRealmManager(nullptr, key, storePath, contentDirectoryPath, attachmentDirectoryPath)
+    { }
+
+protected:
+    bool fails(const QueryDescription &query, ObjectDatabase::ReadKind) const override
     {
-        value.reset();
-        return key != Settings::privacyEnabled() && RealmManager::readSetting(key, value);
+        return query.schema() == &RealmSetting::recordClass()
+            && filterText(query, RealmSettingKeys::theKey) == Settings::privacyEnabled();
     }
 };
 

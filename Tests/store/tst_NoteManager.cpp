@@ -17,6 +17,7 @@
 #include "store/RealmFolder.h"
 #include "store/RealmManager.h"
 #include "store/RealmSchema.h"
+#include "store/RealmSetting.h"
 #include "store/SaveRequest.h"
 #include "store/SaveTransaction.h"
 #include "store/SealedFiles.h"
@@ -114,20 +115,23 @@ public:
     std::shared_ptr<QStringList> failSettingReads = std::make_shared<QStringList>();
 
     bool connect() override { return !failConnect && RealmManager::connect(); }
-    bool readSetting(const QString &key, std::optional<QString> &value) const override
-    {
-        value.reset();
-        return !failSettingReads->contains(key) && RealmManager::readSetting(key, value);
-    }
-    std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override
-    {
-        return *failNoteIdentifierReads ? std::nullopt : ReadFailingRealmManager::noteIdentifiers(folderIdentifier);
-    }
     std::optional<RealmTag> addTag(const QString &identifier, const QString &name) override
     {
         if (duringAddTag)
             duringAddTag();
         return RealmManager::addTag(identifier, name);
+    }
+
+protected:
+    bool fails(const QueryDescription &query, ObjectDatabase::ReadKind kind) const override
+    {
+        if (query.schema() == &RealmSetting::recordClass()) {
+            const std::optional<QString> key = filterText(query, RealmSettingKeys::theKey);
+            if (key && failSettingReads->contains(*key))
+                return true;
+        }
+        return (*failNoteIdentifierReads && readsOf(query, kind).contains(Read::NoteIdentifiers))
+            || ReadFailingRealmManager::fails(query, kind);
     }
 };
 

@@ -22,6 +22,7 @@
 #include "store/Setting.h"
 #include "store/ShareNote.h"
 #include "support/MemoryKeychain.h"
+#include "support/ReadFailingRealmManager.h"
 #include "support/QuickEntries.h"
 #include "support/TemporaryDataHome.h"
 
@@ -42,22 +43,19 @@ const QString Password = QStringLiteral("correct horse");
 const QString NewPassword = QStringLiteral("battery staple");
 
 // A data-access object whose reads of journals fail while the flag is up.
-class FolderReadFailingRealmManager : public RealmManager
+class FolderReadFailingRealmManager : public TestSupport::ReadFailingRealmManager
 {
 public:
     FolderReadFailingRealmManager(std::shared_ptr<bool> fail, const SecureBytes &key, const QString &storePath,
         const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
-        : RealmManager(key, storePath, contentDirectoryPath, attachmentDirectoryPath)
+        : ReadFailingRealmManager(nullptr, key, storePath, contentDirectoryPath, attachmentDirectoryPath)
         , m_fail(std::move(fail))
     { }
-    std::optional<QList<RealmFolder>> allRealmFolders() const override
+
+protected:
+    bool fails(const QueryDescription &query, ObjectDatabase::ReadKind kind) const override
     {
-        return *m_fail ? std::nullopt : RealmManager::allRealmFolders();
-    }
-    bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override
-    {
-        folder.reset();
-        return !*m_fail && RealmManager::readRealmFolder(identifier, folder);
+        return *m_fail && readsOf(query, kind).intersects({ Read::AllFolders, Read::Folder });
     }
 
 private:

@@ -45,9 +45,11 @@ public:
         : ReadFailingRealmManager(std::move(failing), key, storePath, contentDirectoryPath, attachmentDirectoryPath)
         , m_failTags(std::move(failTags))
     { }
-    std::optional<QList<RealmTag>> allRealmTags() const override
+protected:
+    bool fails(const QueryDescription &query, ObjectDatabase::ReadKind kind) const override
     {
-        return *m_failTags ? std::nullopt : RealmManager::allRealmTags();
+        return (*m_failTags && readsOf(query, kind).contains(Read::AllTags))
+            || ReadFailingRealmManager::fails(query, kind);
     }
 
 private:

@@ -1,108 +1,119 @@
 // SPDX-License-Identifier: MIT
 #include "support/ReadFailingRealmManager.h"
 
+#include "store/RealmAttachment.h"
+#include "store/RealmContent.h"
+#include "store/RealmFolder.h"
+#include "store/RealmNote.h"
+#include "store/RealmTag.h"
+#include "store/RealmTagAssignment.h"
+
+#include <sqlcipher/sqlite3.h>
+
 namespace TestSupport {
+
+namespace {
+
+bool filtersOn(const QueryDescription &query, const QString &property, Predicate::Operator op)
+{
+    for (const Predicate &predicate : query.predicates()) {
+        if (predicate.key() == property && predicate.op() == op)
+            return true;
+    }
+    return false;
+}
+
+// Only these properties are loaded.
+bool loadsOnly(const QueryDescription &query, const QStringList &properties)
+{
+    if (query.loadedProperties().size() != properties.size())
+        return false;
+    for (const QString &property : properties) {
+        if (query.loadedColumn(property) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Every record of the class, whole.
+bool readsEveryRecord(const QueryDescription &query, ObjectDatabase::ReadKind kind)
+{
+    return kind == ObjectDatabase::ReadKind::Records && query.predicates().isEmpty() && !query.rowIdRange()
+        && !query.anyOrder() && query.loadedProperties().size() == query.schema()->properties().size();
+}
+
+}
 
 ReadFailingRealmManager::ReadFailingRealmManager(Reads failing, const SecureBytes &key, const QString &storePath,
     const QString &contentDirectoryPath, const QString &attachmentDirectoryPath)
     : RealmManager(key, storePath, contentDirectoryPath, attachmentDirectoryPath)
     , m_failing(std::move(failing))
-{ }
-
-bool ReadFailingRealmManager::readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const
 {
-    folder.reset();
-    return !fails(Read::Folder) && RealmManager::readRealmFolder(identifier, folder);
+    setReadCheck([this](const QueryDescription &query, ObjectDatabase::ReadKind kind) -> std::optional<DatabaseError> {
+        if (!fails(query, kind))
+            return std::nullopt;
+        return DatabaseError { SQLITE_BUSY, QStringLiteral("database is locked"), {} };
+    });
 }
 
-bool ReadFailingRealmManager::readRealmFolderOfType(FolderType type, std::optional<RealmFolder> &folder) const
+bool ReadFailingRealmManager::fails(const QueryDescription &query, ObjectDatabase::ReadKind kind) const
 {
-    folder.reset();
-    return !fails(Read::FolderOfType) && RealmManager::readRealmFolderOfType(type, folder);
+    return m_failing && m_failing->intersects(readsOf(query, kind));
 }
 
-std::optional<QList<RealmFolder>> ReadFailingRealmManager::childRealmFolders(
-    const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const
+QSet<ReadFailingRealmManager::Read> ReadFailingRealmManager::readsOf(
+    const QueryDescription &query, ObjectDatabase::ReadKind kind)
 {
-    return fails(Read::ChildFolders) ? std::nullopt : RealmManager::childRealmFolders(parent, descriptors);
+    using Op = Predicate::Operator;
+    const bool records = kind == ObjectDatabase::ReadKind::Records;
+    QSet<Read> reads;
+    const auto add = [&reads](bool made, Read read) {
+        if (made)
+            reads.insert(read);
+    };
+    const RecordSchema *schema = query.schema();
+    if (schema == &RealmFolder::recordClass()) {
+        add(filtersOn(query, RealmFolderKeys::identifier, Op::Equal), Read::Folder);
+        add(filtersOn(query, RealmFolderKeys::type, Op::Equal), Read::FolderOfType);
+        add(records
+                && (filtersOn(query, RealmFolderKeys::parentIdentifier, Op::Equal)
+                    || filtersOn(query, RealmFolderKeys::parentIdentifier, Op::IsEmpty)),
+            Read::ChildFolders);
+        add(readsEveryRecord(query, kind), Read::AllFolders);
+    } else if (schema == &RealmNote::recordClass()) {
+        add(filtersOn(query, RealmNoteKeys::identifier, Op::Equal), Read::Note);
+        add(filtersOn(query, RealmNoteKeys::identifier, Op::In), Read::NotesWithIdentifiers);
+        add(readsEveryRecord(query, kind), Read::AllNotes);
+        add(records && filtersOn(query, RealmNoteKeys::folderIdentifier, Op::Equal)
+                && loadsOnly(query, { RealmNoteKeys::identifier }),
+            Read::NoteIdentifiers);
+        add(records && loadsOnly(query, { RealmNoteKeys::dateAssigned, RealmNoteKeys::favorite }), Read::AssignedDates);
+    } else if (schema == &RealmContent::recordClass()) {
+        add(filtersOn(query, RealmContentKeys::noteIdentifier, Op::Equal)
+                || filtersOn(query, RealmContentKeys::noteIdentifier, Op::In),
+            Read::Content);
+    } else if (schema == &RealmAttachment::recordClass()) {
+        add(filtersOn(query, RealmAttachmentKeys::noteIdentifier, Op::Equal)
+                || filtersOn(query, RealmAttachmentKeys::noteIdentifier, Op::In),
+            Read::Attachments);
+        add(filtersOn(query, RealmAttachmentKeys::identifier, Op::Equal), Read::Attachment);
+    } else if (schema == &RealmTag::recordClass()) {
+        add(filtersOn(query, RealmTagKeys::identifier, Op::Equal), Read::Tag);
+        add(readsEveryRecord(query, kind), Read::AllTags);
+    } else if (schema == &RealmTagAssignment::recordClass()) {
+        add(filtersOn(query, RealmTagAssignmentKeys::identifier, Op::Equal), Read::TagAssignment);
+        add(filtersOn(query, RealmTagAssignmentKeys::noteIdentifier, Op::Equal), Read::TagAssignments);
+    }
+    return reads;
 }
 
-bool ReadFailingRealmManager::readRealmNote(
-    const QString &identifier, std::optional<RealmNote> &note, NoteFields fields) const
+std::optional<QString> ReadFailingRealmManager::filterText(const QueryDescription &query, const QString &property)
 {
-    note.reset();
-    return !fails(Read::Note) && RealmManager::readRealmNote(identifier, note, fields);
+    for (const Predicate &predicate : query.predicates()) {
+        if (predicate.key() == property && std::holds_alternative<QString>(predicate.value()))
+            return std::get<QString>(predicate.value());
+    }
+    return std::nullopt;
 }
 
-std::optional<QList<RealmNote>> ReadFailingRealmManager::allRealmNotes() const
-{
-    return fails(Read::AllNotes) ? std::nullopt : RealmManager::allRealmNotes();
-}
-
-std::optional<QStringList> ReadFailingRealmManager::noteIdentifiers(const QString &folderIdentifier) const
-{
-    return fails(Read::NoteIdentifiers) ? std::nullopt : RealmManager::noteIdentifiers(folderIdentifier);
-}
-
-std::optional<QList<RealmNote>> ReadFailingRealmManager::realmNotesWithIdentifiers(
-    const QStringList &identifiers, NoteFields fields) const
-{
-    return fails(Read::NotesWithIdentifiers) ? std::nullopt : RealmManager::realmNotesWithIdentifiers(identifiers, fields);
-}
-
-bool ReadFailingRealmManager::readRealmContent(
-    const QString &noteIdentifier, std::optional<RealmContent> &content) const
-{
-    content.reset();
-    return !fails(Read::Content) && RealmManager::readRealmContent(noteIdentifier, content);
-}
-
-std::optional<QStringList> ReadFailingRealmManager::realmAttachments(const QString &noteIdentifier) const
-{
-    return fails(Read::Attachments) ? std::nullopt : RealmManager::realmAttachments(noteIdentifier);
-}
-
-std::optional<QList<RealmAttachment>> ReadFailingRealmManager::realmAttachmentsOfNote(
-    const QString &noteIdentifier) const
-{
-    return fails(Read::Attachments) ? std::nullopt : RealmManager::realmAttachmentsOfNote(noteIdentifier);
-}
-
-std::optional<QList<NoteSideFiles>> ReadFailingRealmManager::sideFilesOfNotes(const QStringList &noteIdentifiers) const
-{
-    if (fails(Read::Content) || fails(Read::Attachments))
-        return std::nullopt;
-    return RealmManager::sideFilesOfNotes(noteIdentifiers);
-}
-
-bool ReadFailingRealmManager::readRealmAttachment(
-    const QString &identifier, std::optional<RealmAttachment> &attachment) const
-{
-    attachment.reset();
-    return !fails(Read::Attachment) && RealmManager::readRealmAttachment(identifier, attachment);
-}
-
-bool ReadFailingRealmManager::readRealmTag(const QString &identifier, std::optional<RealmTag> &tag) const
-{
-    tag.reset();
-    return !fails(Read::Tag) && RealmManager::readRealmTag(identifier, tag);
-}
-
-bool ReadFailingRealmManager::readRealmTagAssignment(
-    const QString &identifier, std::optional<RealmTagAssignment> &assignment) const
-{
-    assignment.reset();
-    return !fails(Read::TagAssignment) && RealmManager::readRealmTagAssignment(identifier, assignment);
-}
-
-std::optional<QList<RealmTagAssignment>> ReadFailingRealmManager::realmTagAssignments(
-    const QString &noteIdentifier) const
-{
-    return fails(Read::TagAssignments) ? std::nullopt : RealmManager::realmTagAssignments(noteIdentifier);
-}
-
-std::optional<QMap<QDateTime, bool>> ReadFailingRealmManager::assignedDates(const QString &folderIdentifier) const
-{
-    return fails(Read::AssignedDates) ? std::nullopt : RealmManager::assignedDates(folderIdentifier);
-}
 }

@@ -1,34 +1,40 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/ObjectDatabase.h"
 #include "store/RealmManager.h"
 
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace TestSupport {
 
 // A data-access object whose reads of the kinds in a set shared with the test fail, as reads of a
-// file that is busy or cannot be read do.
+// file that is busy fail: the database answers "database is locked" to every query of such a read,
+// whichever part of the store runs it (RealmManager::setReadCheck).
 class ReadFailingRealmManager : public RealmManager
 {
 public:
+    // Kinds of read, by the query that makes them.
     enum class Read
     {
-        Folder,
-        FolderOfType,
-        ChildFolders,
-        Note,
-        AllNotes,
+        Folder, // a journal by identifier
+        FolderOfType, // the special journals
+        ChildFolders, // the journals below one, or the top-level ones
+        AllFolders,
+        Note, // an entry by identifier
+        AllNotes, // every entry, whole
         NotesWithIdentifiers,
-        Content,
-        Attachments,
-        Attachment,
+        Content, // the text records of entries
+        Attachments, // the attachment records of entries
+        Attachment, // an attachment by identifier
+        AllTags,
         Tag,
         TagAssignment,
-        TagAssignments,
-        NoteIdentifiers,
+        TagAssignments, // an entry's tags
+        NoteIdentifiers, // the entries of a journal
         // The days with entries, read on the window's thread (a read on a worker has a connection of
         // its own, which does not fail).
         AssignedDates,
@@ -38,32 +44,17 @@ public:
     ReadFailingRealmManager(Reads failing, const SecureBytes &key, const QString &storePath,
         const QString &contentDirectoryPath, const QString &attachmentDirectoryPath);
 
-    bool readRealmFolder(const QString &identifier, std::optional<RealmFolder> &folder) const override;
-    bool readRealmFolderOfType(FolderType type, std::optional<RealmFolder> &folder) const override;
-    std::optional<QList<RealmFolder>> childRealmFolders(
-        const std::optional<RealmFolder> &parent, const QList<SortDescriptor> &descriptors) const override;
-    using RealmManager::readRealmNote;
-    bool readRealmNote(const QString &identifier, std::optional<RealmNote> &note, NoteFields fields) const override;
-    std::optional<QList<RealmNote>> allRealmNotes() const override;
-    std::optional<QStringList> noteIdentifiers(const QString &folderIdentifier) const override;
-    using RealmManager::realmNotesWithIdentifiers;
-    std::optional<QList<RealmNote>> realmNotesWithIdentifiers(
-        const QStringList &identifiers, NoteFields fields) const override;
-    bool readRealmContent(const QString &noteIdentifier, std::optional<RealmContent> &content) const override;
-    std::optional<QStringList> realmAttachments(const QString &noteIdentifier) const override;
-    std::optional<QList<RealmAttachment>> realmAttachmentsOfNote(const QString &noteIdentifier) const override;
-    // Fails with the reads of texts or attachments.
-    std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const override;
-    bool readRealmAttachment(const QString &identifier, std::optional<RealmAttachment> &attachment) const override;
-    bool readRealmTag(const QString &identifier, std::optional<RealmTag> &tag) const override;
-    bool readRealmTagAssignment(
-        const QString &identifier, std::optional<RealmTagAssignment> &assignment) const override;
-    std::optional<QList<RealmTagAssignment>> realmTagAssignments(const QString &noteIdentifier) const override;
-    std::optional<QMap<QDateTime, bool>> assignedDates(const QString &folderIdentifier) const override;
+    // The kinds of read that a query makes.
+    static QSet<Read> readsOf(const QueryDescription &query, ObjectDatabase::ReadKind kind);
+    // The text a query's filter on the property compares with; none when it has no such filter.
+    static std::optional<QString> filterText(const QueryDescription &query, const QString &property);
+
+protected:
+    // Whether the query fails: by default when it makes a read of a kind in the set. A test's
+    // manager fails more by answering true for them too.
+    virtual bool fails(const QueryDescription &query, ObjectDatabase::ReadKind kind) const;
 
 private:
-    bool fails(Read read) const { return m_failing && m_failing->contains(read); }
-
     Reads m_failing;
 };
 
