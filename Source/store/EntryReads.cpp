@@ -2,9 +2,16 @@
 
 #include "store/EntryReads.h"
 #include "platform/ObjectDatabase.h"
+#include "platform/TextCollation.h"
 #include "store/RealmManager.h"
+#include "store/RecordQueries.h"
 #include "store/RecordValues.h"
+#include "store/SealedFiles.h"
 #include "store/SideFileReader.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,15 +29,39 @@ EntryReads::EntryReads(const RealmManager *realm)
 
 std::optional<QList<Note>> EntryReads::allNotes() const
 {
-    return m_realm ? RecordValues::valuesOf(m_realm->records().allRealmNotes(), &Note::initFromRealmNote)
-                   : QList<Note>();
+    if (!m_realm)
+        return QList<Note>();
+    return RecordValues::valuesOf(
+        RecordQueries::recordsOf(m_realm->realm()->objects<RealmNote>()), &Note::initFromRealmNote);
 }
 
 std::optional<QList<Note>> EntryReads::notesWithTags(const QStringList &tagIdentifiers) const
 {
     if (!m_realm || tagIdentifiers.isEmpty())
         return QList<Note>();
-    return RecordValues::valuesOf(m_realm->records().realmNotesWithTags(tagIdentifiers), &Note::initFromRealmNote);
+    const ObjectDatabase &realm = *m_realm->realm();
+    std::optional<QSet<QString>> common;
+    for (const QString &tagIdentifier : tagIdentifiers) {
+        QSet<QString> tagged;
+        const bool read = realm.objects<RealmTagAssignment>()
+                              .where(Predicate::equal(RealmTagAssignmentKeys::tagIdentifier, tagIdentifier))
+                              .only({ RealmTagAssignmentKeys::noteIdentifier })
+                              .forEach([&](const RealmTagAssignment &assignment) {
+                                  tagged.insert(assignment.noteIdentifier);
+                                  return true;
+                              });
+        if (!read)
+            return std::nullopt;
+        if (common)
+            common->intersect(tagged);
+        else
+            common = std::move(tagged);
+    }
+    if (common->isEmpty())
+        return QList<Note>();
+    return RecordValues::valuesOf(RecordQueries::recordsOf(realm.objects<RealmNote>().where(
+                                      Predicate::in(RealmNoteKeys::identifier, common->values()))),
+        &Note::initFromRealmNote);
 }
 
 std::optional<Note> EntryReads::note(const QString &identifier) const
@@ -96,11 +127,8 @@ std::optional<QHash<QString, qint64>> EntryReads::searchTextSizes(const QStringL
 
 std::optional<QByteArray> EntryReads::contentData(const QString &noteIdentifier) const
 {
-    std::optional<RealmContent> content;
-    if (!m_realm || m_realm->blobPassword().isEmpty() || !m_realm->records().readRealmContent(noteIdentifier, content))
-        return std::nullopt;
-    const SideFileReader files(m_realm->sideFileJournal(), m_realm->blobPassword());
-    const std::optional<QByteArray> sealed = files.sealedContentData(content);
+    const SealedFiles files(m_realm);
+    const std::optional<QByteArray> sealed = files.sealedContentData(noteIdentifier);
     return sealed ? files.openSealedData(*sealed) : std::nullopt;
 }
 
@@ -129,7 +157,9 @@ std::optional<QString> EntryReads::contentProblem(const QString &noteIdentifier)
 
 std::optional<QStringList> EntryReads::attachments(const QString &noteIdentifier) const
 {
-    return m_realm ? m_realm->records().realmAttachments(noteIdentifier) : QStringList();
+    if (!m_realm)
+        return QStringList();
+    return RecordQueries::identifiersIn(m_realm->records().realmAttachmentsOfNote(noteIdentifier));
 }
 
 std::optional<QList<Attachment>> EntryReads::noteAttachments(const QString &noteIdentifier) const
@@ -141,19 +171,18 @@ std::optional<QList<Attachment>> EntryReads::noteAttachments(const QString &note
 
 std::optional<QByteArray> EntryReads::attachmentData(const QString &attachmentIdentifier) const
 {
-    if (!m_realm)
-        return std::nullopt;
-    const SideFileReader files(m_realm->sideFileJournal(), m_realm->blobPassword());
-    const std::optional<QByteArray> sealed = files.sealedAttachmentData(attachmentIdentifier);
+    const SealedFiles files(m_realm);
+    const std::optional<SideFileReader> reader = files.sideFileReader();
+    const std::optional<QByteArray> sealed = reader ? reader->sealedAttachmentData(attachmentIdentifier) : std::nullopt;
     return sealed ? files.openSealedData(*sealed) : std::nullopt;
 }
 
 std::optional<QByteArray> EntryReads::attachmentThumbnailData(const QString &attachmentIdentifier) const
 {
-    if (!m_realm)
-        return std::nullopt;
-    const SideFileReader files(m_realm->sideFileJournal(), m_realm->blobPassword());
-    const std::optional<QByteArray> sealed = files.sealedAttachmentThumbnailData(attachmentIdentifier);
+    const SealedFiles files(m_realm);
+    const std::optional<SideFileReader> reader = files.sideFileReader();
+    const std::optional<QByteArray> sealed
+        = reader ? reader->sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
     return sealed ? files.openSealedData(*sealed) : std::nullopt;
 }
 
@@ -172,7 +201,16 @@ bool EntryReads::readAttachment(const QString &attachmentIdentifier, std::option
 
 std::optional<QList<Tag>> EntryReads::allTags() const
 {
-    return m_realm ? RecordValues::valuesOf(m_realm->records().allRealmTags(), &Tag::initFromRealmTag) : QList<Tag>();
+    if (!m_realm)
+        return QList<Tag>();
+    // Sorted here: in SQL each comparison converts both names from UTF-8 first, which costs over
+    // 100 ms with 20,000 tags.
+    std::optional<QList<RealmTag>> tags = RecordQueries::recordsOf(m_realm->realm()->objects<RealmTag>());
+    if (tags) {
+        std::stable_sort(tags->begin(), tags->end(),
+            [](const RealmTag &a, const RealmTag &b) { return TextCollation::lessThan(a.name, b.name); });
+    }
+    return RecordValues::valuesOf(tags, &Tag::initFromRealmTag);
 }
 
 std::optional<Tag> EntryReads::tag(const QString &identifier) const
@@ -189,7 +227,8 @@ bool EntryReads::readTag(const QString &identifier, std::optional<Tag> &tag) con
 
 std::optional<QList<TagAssignment>> EntryReads::tagAssignments(const QString &noteIdentifier) const
 {
-    return m_realm ? RecordValues::valuesOf(
-               m_realm->records().realmTagAssignments(noteIdentifier), &TagAssignment::initFromRealmTagAssignment)
-                   : QList<TagAssignment>();
+    if (!m_realm)
+        return QList<TagAssignment>();
+    return RecordValues::valuesOf(
+        m_realm->records().realmTagAssignments(noteIdentifier), &TagAssignment::initFromRealmTagAssignment);
 }

@@ -38,7 +38,9 @@ public:
     std::optional<QString> trashFolderIdentifier() const;
     std::optional<QString> unfiledFolderIdentifier() const;
     std::optional<QString> allFolderIdentifier() const;
-    // See RealmRecords::descendantFolderIdentifiers; an empty list while no library is open.
+    // Every journal below the journal, depth first, parents before children, siblings in database
+    // order (an empty list for a journal not stored, or while no library is open); none when the read
+    // failed. A damaged tree with a cycle lists each journal once.
     std::optional<QStringList> descendantFolderIdentifiers(const QString &identifier) const;
     std::optional<qint64> noteCount(const QString &folderIdentifier) const;
     // None both when there is none and when the read failed.
@@ -69,6 +71,14 @@ public:
 
 private:
     Answer isFolderOfType(const QString &identifier, FolderType type) const;
+    // The identifiers of the first journal of the types that the calendar's reads need, each none
+    // when there is none; none when a read failed.
+    struct CalendarJournals
+    {
+        std::optional<QString> all;
+        std::optional<QString> trash;
+    };
+    std::optional<CalendarJournals> calendarJournals() const;
 
     const RealmManager *m_realm;
 };

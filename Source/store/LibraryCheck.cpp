@@ -6,6 +6,7 @@
 #include "store/RealmManager.h"
 #include "platform/ObjectDatabase.h"
 #include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/SideFileJournal.h"
 #include "store/SideFileReader.h"
 
@@ -83,7 +84,7 @@ Result run(NoteManager &manager)
             QStringLiteral("%1, in \"%2\": %3").arg(what, store, realm->realm()->lastError().message) });
     };
     std::optional<QString> blobPassword;
-    if (!realm->records().readSetting(QStringLiteral("blobPassword"), blobPassword))
+    if (!JournalReads(realm).readSetting(QStringLiteral("blobPassword"), blobPassword))
         unchecked(QStringLiteral("the password of the text files"));
     else if (!blobPassword)
         result.findings.append(
@@ -122,7 +123,7 @@ Result run(NoteManager &manager)
             result.findings.append(
                 { Finding::Kind::Missing, QStringLiteral("the text record of entry %1").arg(note.identifier) });
         }
-        const std::optional<QStringList> attachments = realm->records().realmAttachments(note.identifier);
+        const std::optional<QStringList> attachments = entries.attachments(note.identifier);
         if (!attachments) {
             attachmentRecordsRead = false;
             unchecked(QStringLiteral("the attachment records of entry %1").arg(note.identifier));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/LibraryCreation.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
@@ -225,7 +226,7 @@ bool LibraryCreation::createDefaults()
     SaveRequest request;
     // Settings that cannot be read are not written over.
     std::optional<QString> created;
-    if (!m_state.realmManager->records().readSetting(Settings::createdDate(), created))
+    if (!JournalReads(m_state.realmManager.get()).readSetting(Settings::createdDate(), created))
         return false;
     if (!created) {
         request.putSetting(Setting { Settings::createdDate(), createdDateText(Clock::shared().now()) });

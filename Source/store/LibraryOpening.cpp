@@ -2,6 +2,7 @@
 #include "store/LibraryOpening.h"
 
 #include "store/EncryptedContainer.h"
+#include "store/JournalReads.h"
 #include "store/LibraryCreation.h"
 #include "store/LibraryPageCheck.h"
 #include "store/LibrarySeams.h"
@@ -152,7 +153,7 @@ bool LibraryOpening::open(const QString &password)
     m_state.watchForDamage(*realmManager);
     // Without it no text could be read or written: a failed read is no library without one.
     std::optional<QString> blobPassword;
-    if (!realmManager->records().readSetting(Settings::blobPassword(), blobPassword)) {
+    if (!JournalReads(realmManager.get()).readSetting(Settings::blobPassword(), blobPassword)) {
         const DatabaseError &error = realmManager->realm()->lastError();
         if (error.meansDamage())
             return failed(Failure::DatabaseDamaged, paths->store, error.message);

@@ -6,6 +6,7 @@
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmRecords.h"
+#include "store/RecordQueries.h"
 #include "store/SideFileReader.h"
 
 #include <QDir>
@@ -328,7 +329,7 @@ std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNote
         // A copy made ahead stands while the source is stored as it was then.
         if (std::optional<PreparedSideFiles::NoteCopy> ahead
             = prepared ? prepared->takeNoteCopy(source.identifier) : std::nullopt) {
-            const std::optional<QStringList> attachments = m_records.realmAttachments(source.identifier);
+            const std::optional<QStringList> attachments = RecordQueries::identifiersIn(m_records.realmAttachmentsOfNote(source.identifier));
             if (!attachments)
                 return false;
             if (ahead->sourceDateEdited == source.dateEdited && ahead->sourceSummary == source.summary
@@ -366,7 +367,7 @@ std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNote
         const QString copyIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
 
         Paperclips paperclips;
-        const std::optional<QStringList> attachments = m_records.realmAttachments(source.identifier);
+        const std::optional<QStringList> attachments = RecordQueries::identifiersIn(m_records.realmAttachmentsOfNote(source.identifier));
         if (!attachments)
             return false;
         for (const QString &attachment : *attachments) {
@@ -480,12 +481,12 @@ PreparedSideFiles::DetachedCopyPlanning RealmBulkOperations::detachedCopyPlannin
 
 bool RealmBulkOperations::emptyTrash()
 {
-    const std::optional<QString> trash = m_records.trashFolderIdentifier();
-    if (!trash)
+    std::optional<RealmFolder> trash;
+    if (!m_records.readRealmFolderOfType(FolderType::Trash, trash) || !trash)
         return false;
     // A read that fails is no empty Trash, and files whose records cannot be read are not left
     // behind by the records' removal: either fails the whole change.
-    const std::optional<QStringList> read = m_records.noteIdentifiers(*trash);
+    const std::optional<QStringList> read = m_records.noteIdentifiers(trash->identifier);
     if (!read)
         return false;
     const QStringList &notes = *read;

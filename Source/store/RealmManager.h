@@ -21,10 +21,11 @@
 class ImportedQuickEntries;
 class RealmBulkOperations;
 
-// The data-access object over the one open journal database, handed out by job: its records
-// (records()), the writes of entries (noteWriter()), the bulk operations (bulkOperations()) and the
-// record of imported quick entries (importedQuickEntries()). The facade's faces (JournalReads, EntryReads,
-// EntryScans, SealedFiles) read over it. A face holds the manager's parts: use it within the call. Changes
+// The data-access object over the one open journal database, handed out by job: the records that the
+// writes read and change (records()), the writes of entries (noteWriter()), the bulk operations
+// (bulkOperations()) and the record of imported quick entries (importedQuickEntries()). The facade's
+// faces (JournalReads, EntryReads, EntryScans, SealedFiles) query the open database (realm()) over it.
+// A face holds the manager's parts: use it within the call. Changes
 // (marked W) run inside the caller's write transaction, which this class never opens itself. No
 // caching: every call is a fresh query. Records never leave the store: the facade turns them into
 // value objects. Main thread only.
@@ -35,9 +36,6 @@ class RealmBulkOperations;
 // blobPassword and follow the caller's write transaction: they are put in place when it commits
 // and left as they were when it rolls back (SideFileJournal). An operation that cannot write them
 // fails as a whole and stages nothing.
-//
-// The records are a protected base, so that a test's manager overrides a read as before and every
-// face that reads through records() meets the override.
 class RealmManager : protected RealmRecords
 {
 public:
@@ -87,8 +85,6 @@ public:
     // The side files' folders and the journal of their changes, for the readers of side files.
     const SideFileJournal &sideFileJournal() const { return m_sideFiles; }
 
-    // The faces. Every read of records goes through records(), so a test's override of a read holds
-    // for the facade's faces too.
     RealmRecords &records() { return *this; }
     const RealmRecords &records() const { return *this; }
     // W. The writes of entry records and their side files, which take the files written ahead. They

@@ -3,11 +3,8 @@
 
 #include "platform/RecordStatement.h"
 #include "shared/StartOfDayFinder.h"
-#include "store/RealmAttachment.h"
-#include "store/RealmContent.h"
 #include "store/SlicedNoteRead.h"
 
-#include <QHash>
 
 #include <algorithm>
 
@@ -149,44 +146,4 @@ RealmNoteReader::DetachedDatesRead RealmNoteReader::detachedAssignedDates(Databa
             return std::nullopt;
         return assignedDates(*reader, folderIdentifier, all, trash);
     };
-}
-
-std::optional<QList<NoteSideFiles>> RealmNoteReader::sideFilesOfNotes(const QStringList &noteIdentifiers) const
-{
-    // The records of a slice of entries at a time, set-wise.
-    constexpr qsizetype Slice = 500;
-    QHash<QString, NoteSideFiles> byNote;
-    QStringList unique;
-    for (const QString &identifier : noteIdentifiers) {
-        if (!byNote.contains(identifier)) {
-            byNote.insert(identifier, { identifier, std::nullopt, {} });
-            unique.append(identifier);
-        }
-    }
-    for (qsizetype start = 0; start < unique.size(); start += Slice) {
-        const QStringList slice = unique.mid(start, Slice);
-        const bool contentsRead = m_realm.objects<RealmContent>()
-                                      .where(Predicate::in(RealmContentKeys::noteIdentifier, slice))
-                                      .forEach([&byNote](const RealmContent &content) {
-                                          const auto entry = byNote.find(content.noteIdentifier);
-                                          if (entry != byNote.end() && !entry->contentFileName)
-                                              entry->contentFileName = content.identifier;
-                                          return true;
-                                      });
-        const bool attachmentsRead = contentsRead
-            && m_realm.objects<RealmAttachment>()
-                   .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
-                   .forEach([&byNote](const RealmAttachment &attachment) {
-                       if (const auto entry = byNote.find(attachment.noteIdentifier); entry != byNote.end())
-                           entry->attachments.append(Attachment::initFromRealmAttachment(attachment));
-                       return true;
-                   });
-        if (!attachmentsRead)
-            return std::nullopt;
-    }
-    QList<NoteSideFiles> files;
-    files.reserve(noteIdentifiers.size());
-    for (const QString &identifier : noteIdentifiers)
-        files.append(byNote.value(identifier));
-    return files;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/ObjectDatabase.h"
-#include "store/NoteSideFiles.h"
 #include "store/RealmNote.h"
 
 #include <QDateTime>
@@ -37,9 +36,6 @@ public:
     std::optional<qint64> countBound() const;
     // See SlicedNoteRead: every property of each record when properties is empty.
     DetachedNoteRead detachedRead(DatabaseConfiguration readers, const QStringList &properties = {}) const;
-
-    // RealmRecords::sideFilesOfNotes.
-    std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
 
     // The days of the entries of a journal (of every journal outside the Trash for the All journal);
     // none when the read failed.

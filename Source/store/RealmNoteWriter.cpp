@@ -5,6 +5,7 @@
 #include "store/IdentifierPrefixes.h"
 #include "platform/ObjectDatabase.h"
 #include "store/RealmRecords.h"
+#include "store/RecordQueries.h"
 #include "store/SideFileReader.h"
 
 #include <QDebug>
@@ -241,7 +242,7 @@ bool RealmNoteWriter::stageTakenContent(Note &note, const QString &fileName)
     }
     if (m_sideFiles.stageWrite(SideFileJournal::Directory::Content, fileName, *sealed))
         return true;
-    note.convenienceContentData = SideFileReader(m_sideFiles, m_blobPassword).openSealedData(*sealed);
+    note.convenienceContentData = EncryptedContainer::open(*sealed, m_blobPassword).plaintext;
     return false;
 }
 
@@ -396,7 +397,7 @@ bool RealmNoteWriter::deleteNote(const RealmNote &record)
     std::optional<RealmContent> content;
     if (!m_records.readRealmContent(record.identifier, content))
         return false;
-    const std::optional<QStringList> read = m_records.realmAttachments(record.identifier);
+    const std::optional<QStringList> read = RecordQueries::identifiersIn(m_records.realmAttachmentsOfNote(record.identifier));
     if (!read)
         return false;
     const QStringList &attachments = *read;

@@ -7,7 +7,7 @@
 #include "store/ImportedQuickEntries.h"
 #include "store/RealmBulkOperations.h"
 #include "store/RealmNoteWriter.h"
-#include "store/SideFileReader.h"
+#include "store/SealedFiles.h"
 #include "store/SaveRequest.h"
 
 #include <QFile>
@@ -68,7 +68,7 @@ bool SaveTransactionApplier::restoreReleasedContents()
         if (!released.keptPath.isEmpty() && file.open(QIODevice::ReadOnly)) {
             const QByteArray sealed = file.readAll();
             if (file.error() == QFileDevice::NoError)
-                content = SideFileReader(m_realm.sideFileJournal(), m_realm.blobPassword()).openSealedData(sealed);
+                content = SealedFiles(&m_realm).openSealedData(sealed);
         }
         if (content)
             released.transaction->note->convenienceContentData = std::move(*content);

@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: MIT
 
 #include "store/SealedFiles.h"
+#include "platform/ObjectDatabase.h"
+#include "store/Attachment.h"
 #include "store/AttachmentFileHold.h"
 #include "store/EncryptedContainer.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/RealmAttachment.h"
 #include "store/RealmBulkOperations.h"
 #include "store/RealmContent.h"
 #include "store/RealmManager.h"
 #include "store/RealmNoteWriter.h"
+#include "store/WholeFileMemory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
 SealedFiles::SealedFiles(const RealmManager *realm, bool copies)
     : m_realm(realm)
@@ -55,10 +65,88 @@ SealedFiles::DetachedCopyPlanning SealedFiles::detachedCopyPlanning(
         m_realm->blobPassword(), noteIdentifiers, toFolderIdentifier);
 }
 
+namespace {
+
+// Why the sealed file cannot be read whole, in words for the user; no problem when it opens with
+// password. A file found whole or damaged before is not read again while it is unchanged, and one
+// another thread checks now is left for later.
+SealedFiles::AttachmentFilesFinding sealedFileFinding(const QString &path, const QString &what,
+    const QString &password, const std::atomic_bool &cancelled, const std::function<void()> &resume)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return { QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown) };
+        return { QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString()) };
+    }
+    const QString damaged = QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
+    // Taken before the bytes are read: a change while they are read gives the file another identity.
+    const std::optional<WholeFileMemory::Identity> identity = WholeFileMemory::identityOf(file);
+    std::optional<WholeFileMemory::Check> turn;
+    if (identity) {
+        turn.emplace(path, *identity, resume);
+        switch (turn->finding()) {
+        case WholeFileMemory::Check::Finding::Whole:
+            return {};
+        case WholeFileMemory::Check::Finding::Damaged:
+            return { damaged };
+        case WholeFileMemory::Check::Finding::Later:
+            return { std::nullopt, true };
+        case WholeFileMemory::Check::Finding::ToCheck:
+            break;
+        }
+    }
+    switch (EncryptedContainer::isAuthentic(file, password, &cancelled)) {
+    case EncryptedContainer::Authenticity::Stopped:
+        // Given up: whoever stopped it takes no finding.
+        return {};
+    case EncryptedContainer::Authenticity::Unreadable:
+        return { QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString()) };
+    case EncryptedContainer::Authenticity::NotAuthentic:
+        if (turn)
+            turn->found(false);
+        return { damaged };
+    case EncryptedContainer::Authenticity::Authentic:
+        if (turn)
+            turn->found(true);
+        break;
+    }
+    return {};
+}
+
+// The containers opened with password, side by side; none for what does not open.
+QList<std::optional<QByteArray>> openedWith(const QList<QByteArray> &sealed, const QString &password)
+{
+    QList<std::optional<QByteArray>> opened(sealed.size());
+    if (password.isEmpty())
+        return opened;
+    const QList<EncryptedContainer::OpenResult> results = EncryptedContainer::openAll(sealed, password);
+    for (qsizetype i = 0; i < results.size(); ++i)
+        opened[i] = results.at(i).plaintext;
+    return opened;
+}
+
+}
+
 SealedFiles::DetachedAttachmentCheck SealedFiles::detachedAttachmentCheck() const
 {
-    const std::optional<SideFileReader> files = sideFileReader();
-    return files ? files->detachedAttachmentCheck() : DetachedAttachmentCheck();
+    if (!m_realm)
+        return {};
+    const QString &directory = m_realm->sideFileJournal().directoryPath(SideFileJournal::Directory::Attachment);
+    if (password().isEmpty() || directory.isEmpty())
+        return {};
+    return [directory = QDir(directory), password = password()](const QString &attachmentIdentifier,
+               const std::atomic_bool &cancelled, const std::function<void()> &resume) -> AttachmentFilesFinding {
+        if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
+            return { QStringLiteral("The library holds no file name for it.") };
+        const AttachmentFilesFinding data = sealedFileFinding(
+            directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password, cancelled, resume);
+        if (data.problem || data.later)
+            return data;
+        return sealedFileFinding(directory.filePath(SideFileReader::thumbnailName(attachmentIdentifier)),
+            QStringLiteral("thumbnail file"), password, cancelled, resume);
+    };
 }
 
 std::shared_ptr<AttachmentFileHold> SealedFiles::holdAttachmentFiles(const QStringList &attachmentIdentifiers) const
@@ -71,16 +159,11 @@ std::shared_ptr<AttachmentFileHold> SealedFiles::holdAttachmentFiles(const QStri
     return std::make_shared<AttachmentFileHold>(directory, attachmentIdentifiers);
 }
 
-std::optional<QByteArray> SealedFiles::sealedAttachmentData(const QString &attachmentIdentifier) const
-{
-    const std::optional<SideFileReader> files = sideFileReader();
-    return files ? files->sealedAttachmentData(attachmentIdentifier) : std::nullopt;
-}
-
 std::optional<QByteArray> SealedFiles::openSealedData(const QByteArray &sealed) const
 {
-    const std::optional<SideFileReader> files = sideFileReader();
-    return files ? files->openSealedData(sealed) : std::nullopt;
+    if (password().isEmpty())
+        return std::nullopt;
+    return EncryptedContainer::open(sealed, password()).plaintext;
 }
 
 SealedFiles::DataSealer SealedFiles::dataSealer() const
@@ -94,18 +177,50 @@ SealedFiles::DataOpener SealedFiles::dataOpener() const
 {
     if (password().isEmpty())
         return {};
-    return [password = password()](const QList<QByteArray> &sealed) {
-        QList<std::optional<QByteArray>> opened;
-        opened.reserve(sealed.size());
-        for (const EncryptedContainer::OpenResult &result : EncryptedContainer::openAll(sealed, password))
-            opened.append(result.plaintext);
-        return opened;
-    };
+    return [password = password()](const QList<QByteArray> &sealed) { return openedWith(sealed, password); };
 }
 
 std::optional<QList<NoteSideFiles>> SealedFiles::sideFilesOfNotes(const QStringList &noteIdentifiers) const
 {
-    return m_realm ? m_realm->records().sideFilesOfNotes(noteIdentifiers) : std::nullopt;
+    if (!m_realm)
+        return std::nullopt;
+    const ObjectDatabase &realm = *m_realm->realm();
+    // The records of a slice of entries at a time, set-wise.
+    constexpr qsizetype Slice = 500;
+    QHash<QString, NoteSideFiles> byNote;
+    QStringList unique;
+    for (const QString &identifier : noteIdentifiers) {
+        if (!byNote.contains(identifier)) {
+            byNote.insert(identifier, { identifier, std::nullopt, {} });
+            unique.append(identifier);
+        }
+    }
+    for (qsizetype start = 0; start < unique.size(); start += Slice) {
+        const QStringList slice = unique.mid(start, Slice);
+        const bool contentsRead = realm.objects<RealmContent>()
+                                      .where(Predicate::in(RealmContentKeys::noteIdentifier, slice))
+                                      .forEach([&byNote](const RealmContent &content) {
+                                          const auto entry = byNote.find(content.noteIdentifier);
+                                          if (entry != byNote.end() && !entry->contentFileName)
+                                              entry->contentFileName = content.identifier;
+                                          return true;
+                                      });
+        const bool attachmentsRead = contentsRead
+            && realm.objects<RealmAttachment>()
+                   .where(Predicate::in(RealmAttachmentKeys::noteIdentifier, slice))
+                   .forEach([&byNote](const RealmAttachment &attachment) {
+                       if (const auto entry = byNote.find(attachment.noteIdentifier); entry != byNote.end())
+                           entry->attachments.append(Attachment::initFromRealmAttachment(attachment));
+                       return true;
+                   });
+        if (!attachmentsRead)
+            return std::nullopt;
+    }
+    QList<NoteSideFiles> files;
+    files.reserve(noteIdentifiers.size());
+    for (const QString &identifier : noteIdentifiers)
+        files.append(byNote.value(identifier));
+    return files;
 }
 
 std::optional<SideFileReader> SealedFiles::sideFileReader() const
@@ -123,14 +238,7 @@ std::optional<QByteArray> SealedFiles::sealedContentData(const QString &noteIden
     return sideFileReader()->sealedContentData(content);
 }
 
-std::optional<QByteArray> SealedFiles::sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const
-{
-    const std::optional<SideFileReader> files = sideFileReader();
-    return files ? files->sealedAttachmentThumbnailData(attachmentIdentifier) : std::nullopt;
-}
-
 QList<std::optional<QByteArray>> SealedFiles::openSealedDataList(const QList<QByteArray> &sealed) const
 {
-    const std::optional<SideFileReader> files = sideFileReader();
-    return files ? files->openSealedDataList(sealed) : QList<std::optional<QByteArray>>(sealed.size());
+    return openedWith(sealed, password());
 }

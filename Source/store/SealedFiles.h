@@ -74,19 +74,20 @@ public:
     // the answer is later, and resume is called, on that thread, once its check is over, to ask
     // again. It gives up within a file once cancelled turns true; its answer then means nothing.
     // Empty as above.
-    using AttachmentFilesFinding = SideFileReader::AttachmentFilesFinding;
-    using DetachedAttachmentCheck = SideFileReader::DetachedAttachmentCheck;
+    struct AttachmentFilesFinding
+    {
+        std::optional<QString> problem;
+        bool later = false;
+    };
+    using DetachedAttachmentCheck = std::function<AttachmentFilesFinding(
+        const QString &attachmentIdentifier, const std::atomic_bool &cancelled, const std::function<void()> &resume)>;
     DetachedAttachmentCheck detachedAttachmentCheck() const;
     // The files of the attachments of an entry being shown, read on any thread when asked and kept
     // readable under a temporary name should the library remove them meanwhile (AttachmentFileHold).
     // It reads the files alone, never the database. Null as above.
     std::shared_ptr<AttachmentFileHold> holdAttachmentFiles(const QStringList &attachmentIdentifiers) const;
-    // The attachment's data file as stored, still encrypted: reading it derives no key, so a caller
-    // that may never need the data keeps this and opens it later with openSealedData (it still opens
-    // after the attachment was deleted, until the password changes). None when the identifier is not
-    // a side file's or the file is missing, unreadable or holds no container.
-    std::optional<QByteArray> sealedAttachmentData(const QString &attachmentIdentifier) const;
-    // Opens bytes read by the sealed… readers; none when they do not open.
+    // Opens bytes sealed under the library's content password (as sealedContentData and the sealed…
+    // readers of sideFileReader() read them); none when they do not open or no library is open.
     std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
     // Seals bytes under the library's content password of this moment, as the entries' files are, for
     // openSealedData. It holds its own copy of what it needs, so it may run on any thread and outlive
@@ -98,17 +99,19 @@ public:
     using DataOpener = std::function<QList<std::optional<QByteArray>>(const QList<QByteArray> &sealed)>;
     DataOpener dataOpener() const;
     // For reads of the entries' files on another thread: the names of their text and picture files, in
-    // the order given (RealmRecords::sideFilesOfNotes); none when the read failed or no library is open.
+    // the order given, read set-wise (an entry that does not exist has none); none when the read
+    // failed or no library is open.
     std::optional<QList<NoteSideFiles>> sideFilesOfNotes(const QStringList &noteIdentifiers) const;
-    // The reader of the library's side files, which reads files alone and may run on any thread; none
+    // The reader of the library's side files, which reads files alone and may run on any thread (its
+    // sealed… readers read a picture's or thumbnail's file still encrypted: reading derives no key, and
+    // what is read still opens after the attachment was deleted, until the password changes); none
     // while no library is open.
     std::optional<SideFileReader> sideFileReader() const;
-    // The content and thumbnail files still encrypted, for a reader that opens several at once
-    // with openSealedDataList, side by side on worker threads.
+    // The entry's text file still encrypted, for a reader that opens several at once with
+    // openSealedDataList; none when its record cannot be read or names no readable container.
     std::optional<QByteArray> sealedContentData(const QString &noteIdentifier) const;
-    std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
     // Opens each, side by side on worker threads (the key derivations dominate); the results in the
-    // same order.
+    // same order, none for what does not open (all while no library is open).
     QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
 
 private:

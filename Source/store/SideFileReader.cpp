@@ -7,7 +7,6 @@
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmContent.h"
 #include "store/SeekableContainerReader.h"
-#include "store/WholeFileMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,24 +203,6 @@ std::optional<QByteArray> SideFileReader::sealedContentData(const std::optional<
     return readSealed(SideFileJournal::Directory::Content, content->identifier);
 }
 
-std::optional<QByteArray> SideFileReader::openSealedData(const QByteArray &sealed) const
-{
-    if (m_blobPassword.isEmpty())
-        return std::nullopt;
-    return EncryptedContainer::open(sealed, m_blobPassword).plaintext;
-}
-
-QList<std::optional<QByteArray>> SideFileReader::openSealedDataList(const QList<QByteArray> &sealed) const
-{
-    QList<std::optional<QByteArray>> opened(sealed.size());
-    if (m_blobPassword.isEmpty())
-        return opened;
-    const QList<EncryptedContainer::OpenResult> results = EncryptedContainer::openAll(sealed, m_blobPassword);
-    for (qsizetype i = 0; i < results.size(); ++i)
-        opened[i] = results.at(i).plaintext;
-    return opened;
-}
-
 std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmContent> &content) const
 {
     const ContentRead read = detachedContentRead(content).read();
@@ -267,76 +248,4 @@ ContentRead::Detached SideFileReader::detachedContentRead(const std::optional<Re
                     return ContentRead { opened.bytes, QString() };
                 return ContentRead { std::nullopt, contentProblemOf(path, opened).value_or(QString()) };
             } };
-}
-
-namespace {
-
-using AttachmentFilesFinding = SideFileReader::AttachmentFilesFinding;
-
-// Why the sealed file cannot be read whole, in words for the user; no problem when it opens with
-// password. A file found whole or damaged before is not read again while it is unchanged, and one
-// another thread checks now is left for later.
-AttachmentFilesFinding sealedFileFinding(const QString &path, const QString &what, const QString &password,
-    const std::atomic_bool &cancelled, const std::function<void()> &resume)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return { QStringLiteral("Its %1 \"%2\" is missing.").arg(what, shown) };
-        return { QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString()) };
-    }
-    const QString damaged = QStringLiteral("Its %1 \"%2\" is damaged: it fails its check.").arg(what, shown);
-    // Taken before the bytes are read: a change while they are read gives the file another identity.
-    const std::optional<WholeFileMemory::Identity> identity = WholeFileMemory::identityOf(file);
-    std::optional<WholeFileMemory::Check> turn;
-    if (identity) {
-        turn.emplace(path, *identity, resume);
-        switch (turn->finding()) {
-        case WholeFileMemory::Check::Finding::Whole:
-            return {};
-        case WholeFileMemory::Check::Finding::Damaged:
-            return { damaged };
-        case WholeFileMemory::Check::Finding::Later:
-            return { std::nullopt, true };
-        case WholeFileMemory::Check::Finding::ToCheck:
-            break;
-        }
-    }
-    switch (EncryptedContainer::isAuthentic(file, password, &cancelled)) {
-    case EncryptedContainer::Authenticity::Stopped:
-        // Given up: whoever stopped it takes no finding.
-        return {};
-    case EncryptedContainer::Authenticity::Unreadable:
-        return { QStringLiteral("Its %1 \"%2\" cannot be read: %3.").arg(what, shown, file.errorString()) };
-    case EncryptedContainer::Authenticity::NotAuthentic:
-        if (turn)
-            turn->found(false);
-        return { damaged };
-    case EncryptedContainer::Authenticity::Authentic:
-        if (turn)
-            turn->found(true);
-        break;
-    }
-    return {};
-}
-
-}
-
-SideFileReader::DetachedAttachmentCheck SideFileReader::detachedAttachmentCheck() const
-{
-    const QString &directory = m_attachmentDirectoryPath;
-    if (m_blobPassword.isEmpty() || directory.isEmpty())
-        return {};
-    return [directory = QDir(directory), password = m_blobPassword](const QString &attachmentIdentifier,
-               const std::atomic_bool &cancelled, const std::function<void()> &resume) -> AttachmentFilesFinding {
-        if (!IdentifierPrefixes::isIdentifier(attachmentIdentifier, IdentifierPrefixes::attachment()))
-            return { QStringLiteral("The library holds no file name for it.") };
-        const AttachmentFilesFinding data = sealedFileFinding(
-            directory.filePath(attachmentIdentifier), QStringLiteral("picture file"), password, cancelled, resume);
-        if (data.problem || data.later)
-            return data;
-        return sealedFileFinding(directory.filePath(thumbnailName(attachmentIdentifier)),
-            QStringLiteral("thumbnail file"), password, cancelled, resume);
-    };
 }

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -102,23 +101,12 @@ public:
     std::optional<QByteArray> sealedAttachmentThumbnailData(const QString &attachmentIdentifier) const;
     // The text file that the content record names.
     std::optional<QByteArray> sealedContentData(const std::optional<RealmContent> &content) const;
-    std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
-    QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
 
     // Why the text file of the content record cannot be read, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     // The text file of the content record, to be read and opened on any thread (EntryReads::
     // detachedContentRead).
     ContentRead::Detached detachedContentRead(const std::optional<RealmContent> &content) const;
-    // What a check of an attachment's files found (SealedFiles::detachedAttachmentCheck).
-    struct AttachmentFilesFinding
-    {
-        std::optional<QString> problem;
-        bool later = false;
-    };
-    using DetachedAttachmentCheck = std::function<AttachmentFilesFinding(
-        const QString &attachmentIdentifier, const std::atomic_bool &cancelled, const std::function<void()> &resume)>;
-    DetachedAttachmentCheck detachedAttachmentCheck() const;
 
 private:
     // Opens the side file for reading into file; why it cannot be read when it does not open.

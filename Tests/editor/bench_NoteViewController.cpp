@@ -266,7 +266,7 @@ int main(int argc, char **argv)
                .arg(load / loadFloor, 0, 'f', 2);
     QList<QByteArray> sealedParts { world.store.sealedFiles().sealedContentData(identifier).value_or(QByteArray()) };
     for (const QString &attachment : world.store.entries().attachments(identifier).value_or(QStringList()))
-        sealedParts.append(world.store.sealedFiles().sealedAttachmentThumbnailData(attachment).value_or(QByteArray()));
+        sealedParts.append(world.store.sealedFiles().sideFileReader()->sealedAttachmentThumbnailData(attachment).value_or(QByteArray()));
     const double opening = medianMilliseconds(runs, [&] { world.store.sealedFiles().openSealedDataList(sealedParts); });
     out << QStringLiteral("opening the text and the three thumbnails side by side: %1 ms\n").arg(opening, 0, 'f', 3);
     out << QStringLiteral("longest event processing after a load (layout, painting): %1 ms\n")

@@ -59,7 +59,7 @@ int main(int argc, char **argv)
         RealmManager manager(
             key, *creator.realmStorePath(), *creator.contentDirectoryPath(), *creator.attachmentDirectoryPath());
         manager.connect();
-        manager.records().setting(QStringLiteral("blobPassword"));
+        JournalReads(&manager).setting(QStringLiteral("blobPassword"));
     });
     out << QStringLiteral("SQLCipher keying and first query: %1 ms\n").arg(keying, 0, 'f', 3);
 

@@ -5,8 +5,10 @@
 // several runs.
 #include "platform/Crypto.h"
 #include "platform/WriteTransaction.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/RealmManager.h"
 #include "support/BenchmarkTiming.h"
 #include "support/RandomText.h"
@@ -134,19 +136,19 @@ Figures run(const QString &directory, int entries)
             qFatal("cannot open the library");
     });
     report(QStringLiteral("noteIdentifiers of one journal"), QStringLiteral("identifiers"), 7,
-        [&] { count = manager->records().noteIdentifiers(journalIdentifier(7))->size(); });
+        [&] { count = JournalReads(manager.get()).noteIdentifiers(journalIdentifier(7))->size(); });
     report(QStringLiteral("allRealmNotes"), QStringLiteral("records"), 5,
-        [&] { count = manager->records().allRealmNotes()->size(); });
+        [&] { count = EntryReads(manager.get()).allNotes()->size(); });
     report(QStringLiteral("realmNotesWithTags, two tags"), QStringLiteral("records"), 5, [&] {
-        count = manager->records()
-                    .realmNotesWithTags({ QStringLiteral("Tag-0"), QStringLiteral("Tag-1") })
-                    .value_or(QList<RealmNote>())
+        count = EntryReads(manager.get())
+                    .notesWithTags({ QStringLiteral("Tag-0"), QStringLiteral("Tag-1") })
+                    .value_or(QList<Note>())
                     .size();
     });
     report(QStringLiteral("assignedDates of All"), QStringLiteral("days"), 7,
-        [&] { count = manager->records().assignedDates(All)->size(); });
+        [&] { count = JournalReads(manager.get()).assignedDates(All)->size(); });
     report(QStringLiteral("assignedDates of one journal"), QStringLiteral("days"), 7,
-        [&] { count = manager->records().assignedDates(journalIdentifier(7))->size(); });
+        [&] { count = JournalReads(manager.get()).assignedDates(journalIdentifier(7))->size(); });
 
     // Per-entry lookups that editing, copying and emptying the Trash make.
     QRandomGenerator random(7);

@@ -5,7 +5,9 @@
 #include "shared/StartOfDay.h"
 #include "store/Attachment.h"
 #include "store/Folder.h"
+#include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/JournalReads.h"
 #include "store/Note.h"
 #include "store/RealmAttachment.h"
 #include "store/RealmManager.h"
@@ -169,17 +171,16 @@ private Q_SLOTS:
         QVERIFY(!m_manager->connect());
         QVERIFY(again.finish().startsWith("Error connecting to database: "));
         QCOMPARE(m_manager->realm(), second);
-        QCOMPARE(m_manager->records().allRealmFolders()->size(), 4);
+        QCOMPARE(JournalReads(m_manager.get()).allFolders()->size(), 4);
     }
 
     void connectOpensAMissingOrEmptyLibrary()
     {
         // A missing file becomes a new, empty library.
-        QVERIFY(m_manager->records().allRealmFolders()->isEmpty());
-        QCOMPARE(m_manager->records().rootFolderCount(), 0);
-        QVERIFY(m_manager->records().allRealmTags()->isEmpty());
-        QVERIFY(m_manager->records().assignedDates(All)->isEmpty());
-        QVERIFY(!m_manager->records().trashFolderIdentifier());
+        QVERIFY(JournalReads(m_manager.get()).allFolders()->isEmpty());
+        QCOMPARE(JournalReads(m_manager.get()).childFolderCount(std::nullopt), 0);
+        QVERIFY(EntryReads(m_manager.get()).allTags()->isEmpty());
+        QVERIFY(JournalReads(m_manager.get()).assignedDates(All)->isEmpty());
 
         // A directory that does not exist cannot hold one.
         auto nowhere = makeManager(m_dir.filePath(QStringLiteral("missing/Database.realm")), Crypto::randomBytes(64));
@@ -281,13 +282,13 @@ private Q_SLOTS:
 
     void settingsHoldOneValuePerKey()
     {
-        QVERIFY(!m_manager->records().setting(QStringLiteral("privacyEnabled")));
+        QVERIFY(!JournalReads(m_manager.get()).setting(QStringLiteral("privacyEnabled")));
         write([](RealmManager &manager) {
             QVERIFY(manager.records().putSetting(QStringLiteral("yes"), QStringLiteral("privacyEnabled")));
             QVERIFY(manager.records().putSetting(QStringLiteral("no"), QStringLiteral("privacyEnabled")));
             QVERIFY(manager.records().putSetting(QStringLiteral("1"), QStringLiteral("databaseVersion")));
         });
-        QCOMPARE(m_manager->records().setting(QStringLiteral("privacyEnabled")), QStringLiteral("no"));
+        QCOMPARE(JournalReads(m_manager.get()).setting(QStringLiteral("privacyEnabled")), QStringLiteral("no"));
         QCOMPARE(m_manager->realm()->objects<RealmSetting>().count(), 2);
     }
 
@@ -303,30 +304,29 @@ private Q_SLOTS:
             QVERIFY(b && b->parentIdentifier == "A");
         });
 
-        QCOMPARE(identifiersOf(*m_manager->records().childRealmFolders(std::nullopt, {})),
+        QCOMPARE(identifiersOf(*JournalReads(m_manager.get()).childFolders(std::nullopt, {})),
             (QStringList { All, Unfiled, Trash, "A" }));
-        QCOMPARE(m_manager->records().childFolderCount(std::nullopt), 4);
+        QCOMPARE(JournalReads(m_manager.get()).childFolderCount(std::nullopt), 4);
         QVERIFY(m_manager->records().realmFolder(All)->parentIdentifier.isEmpty());
 
-        const std::optional<RealmFolder> a = m_manager->records().realmFolder("A");
-        QCOMPARE(identifiersOf(*m_manager->records().childRealmFolders(a, {})), (QStringList { "B", "D", "E" }));
-        QCOMPARE(m_manager->records().childFolderCount(a), 3);
+        QCOMPARE(identifiersOf(*JournalReads(m_manager.get()).childFolders(QStringLiteral("A"), {})), (QStringList { "B", "D", "E" }));
+        QCOMPARE(JournalReads(m_manager.get()).childFolderCount(QStringLiteral("A")), 3);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QList<SortDescriptor> byName { { RealmFolderKeys::name, true,
                                                SortDescriptor::Comparison::LocalizedCaseInsensitive } };
-        QCOMPARE(identifiersOf(*m_manager->records().childRealmFolders(a, byName)), (QStringList { "D", "E", "B" }));
+        QCOMPARE(identifiersOf(*JournalReads(m_manager.get()).childFolders(QStringLiteral("A"), byName)), (QStringList { "D", "E", "B" }));
         QLocale::setDefault(QLocale::c());
         const QList<SortDescriptor> sidebar { { RealmFolderKeys::type, true }, { RealmFolderKeys::name, true } };
-        QCOMPARE(identifiersOf(*m_manager->records().childRealmFolders(std::nullopt, sidebar)),
+        QCOMPARE(identifiersOf(*JournalReads(m_manager.get()).childFolders(std::nullopt, sidebar)),
             (QStringList { All, Unfiled, "A", Trash }));
 
-        QCOMPARE(m_manager->records().descendantFolderIdentifiers("A"), (QStringList { "B", "C", "D", "E" }));
-        QCOMPARE(m_manager->records().descendantFolderIdentifiers("C"), QStringList());
-        QCOMPARE(m_manager->records().descendantFolderIdentifiers("nope"), QStringList());
+        QCOMPARE(JournalReads(m_manager.get()).descendantFolderIdentifiers("A"), (QStringList { "B", "C", "D", "E" }));
+        QCOMPARE(JournalReads(m_manager.get()).descendantFolderIdentifiers("C"), QStringList());
+        QCOMPARE(JournalReads(m_manager.get()).descendantFolderIdentifiers("nope"), QStringList());
 
         // A sort key from a view that names no property fails clearly and runs nothing.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("query not run: RealmFolder has no property"));
-        QVERIFY(!m_manager->records().childRealmFolders(a, { { "name DESC; --", true } }));
+        QVERIFY(!JournalReads(m_manager.get()).childFolders(QStringLiteral("A"), { { "name DESC; --", true } }));
     }
 
     void journalChanges()
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(m_manager->records().realmFolder("B")->name, QStringLiteral("bee"));
         QCOMPARE(m_manager->records().realmFolder("C")->parentIdentifier, QStringLiteral("B"));
         // Changes keep the journal's place in database order.
-        QCOMPARE(identifiersOf(*m_manager->records().allRealmFolders()),
+        QCOMPARE(identifiersOf(*JournalReads(m_manager.get()).allFolders()),
             (QStringList { All, Unfiled, Trash, "A", "B", "C" }));
 
         // Deleting a journal leaves its children with a parent that names no journal.
@@ -357,8 +357,8 @@ private Q_SLOTS:
             QVERIFY(!manager.records().deleteFolder("B"));
         });
         QCOMPARE(m_manager->records().realmFolder("C")->parentIdentifier, QStringLiteral("B"));
-        QVERIFY(!identifiersOf(*m_manager->records().childRealmFolders(std::nullopt, {})).contains("C"));
-        QVERIFY(m_manager->records().childRealmFolders(m_manager->records().realmFolder("A"), {})->isEmpty());
+        QVERIFY(!identifiersOf(*JournalReads(m_manager.get()).childFolders(std::nullopt, {})).contains("C"));
+        QVERIFY(JournalReads(m_manager.get()).childFolders(QStringLiteral("A"), {})->isEmpty());
     }
 
     void journalsCannotMoveIntoTheirOwnSubtree_data()
@@ -382,7 +382,7 @@ private Q_SLOTS:
             QVERIFY(!manager.records().setFolderParent(journal, newParent));
         });
         QVERIFY(m_manager->records().realmFolder("A")->parentIdentifier.isEmpty());
-        QCOMPARE(m_manager->records().descendantFolderIdentifiers("A"), (QStringList { "B", "C" }));
+        QCOMPARE(JournalReads(m_manager.get()).descendantFolderIdentifiers("A"), (QStringList { "B", "C" }));
     }
 
     void damagedTreeWithACycleIsWalkedOnce()
@@ -397,24 +397,30 @@ private Q_SLOTS:
                 QVERIFY(manager.realm()->add(folder));
             }
         });
-        QCOMPARE(m_manager->records().descendantFolderIdentifiers("P"), (QStringList { "Q", "R", "T" }));
-        QCOMPARE(m_manager->records().descendantFolderIdentifiers("Q"), (QStringList { "R", "P", "T" }));
-        QCOMPARE(m_manager->records().descendantFolderIdentifiers("S"), QStringList());
-        QVERIFY(m_manager->records().childRealmFolders(std::nullopt, {})->isEmpty());
+        QCOMPARE(JournalReads(m_manager.get()).descendantFolderIdentifiers("P"), (QStringList { "Q", "R", "T" }));
+        QCOMPARE(JournalReads(m_manager.get()).descendantFolderIdentifiers("Q"), (QStringList { "R", "P", "T" }));
+        QCOMPARE(JournalReads(m_manager.get()).descendantFolderIdentifiers("S"), QStringList());
+        QVERIFY(JournalReads(m_manager.get()).childFolders(std::nullopt, {})->isEmpty());
     }
 
     void specialJournalsAreFoundByType()
     {
-        QVERIFY(!m_manager->records().trashRealmFolder());
-        QVERIFY(!m_manager->records().allFolderIdentifier());
+        const auto ofType = [this](FolderType type) {
+            std::optional<RealmFolder> folder;
+            if (!m_manager->records().readRealmFolderOfType(type, folder))
+                qFatal("a journal of a type could not be read");
+            return folder;
+        };
+        QVERIFY(!ofType(FolderType::Trash));
+        QVERIFY(!ofType(FolderType::All));
         write([&](RealmManager &manager) {
             addSpecialJournals(manager);
             QVERIFY(manager.records().addFolder("Trash2", "Second trash", std::nullopt, FolderType::Trash));
         });
-        QCOMPARE(m_manager->records().trashFolderIdentifier(), Trash);
-        QCOMPARE(m_manager->records().allFolderIdentifier(), All);
-        QCOMPARE(m_manager->records().unfiledFolderIdentifier(), Unfiled);
-        QCOMPARE(m_manager->records().unfiledRealmFolder()->name, QStringLiteral("Unfiled"));
+        QCOMPARE(ofType(FolderType::Trash)->identifier, Trash);
+        QCOMPARE(ofType(FolderType::All)->identifier, All);
+        QCOMPARE(ofType(FolderType::Unfiled)->identifier, Unfiled);
+        QCOMPARE(ofType(FolderType::Unfiled)->name, QStringLiteral("Unfiled"));
     }
 
     void entryQueries()
@@ -426,11 +432,11 @@ private Q_SLOTS:
             content.noteIdentifier = QStringLiteral("n3");
             QVERIFY(manager.realm()->add(content));
         });
-        QCOMPARE(m_manager->records().noteCount("J"), 2);
-        QCOMPARE(m_manager->records().noteCount("nope"), 0);
-        QCOMPARE(m_manager->records().noteIdentifiers("J"), (QStringList { "n1", "n3" }));
+        QCOMPARE(JournalReads(m_manager.get()).noteCount("J"), 2);
+        QCOMPARE(JournalReads(m_manager.get()).noteCount("nope"), 0);
+        QCOMPARE(JournalReads(m_manager.get()).noteIdentifiers("J"), (QStringList { "n1", "n3" }));
         QCOMPARE(identifiersOf(*m_manager->records().realmNotes("J")), (QStringList { "n1", "n3" }));
-        QCOMPARE(identifiersOf(*m_manager->records().allRealmNotes()), (QStringList { "n1", "n2", "n3" }));
+        QCOMPARE(identifiersOf(*EntryReads(m_manager.get()).allNotes()), (QStringList { "n1", "n2", "n3" }));
         QCOMPARE(m_manager->records().realmNote("n2")->folderIdentifier, QStringLiteral("K"));
         QVERIFY(!m_manager->records().realmNote("nope"));
         QCOMPARE(m_manager->records().realmContent("n3")->identifier, QStringLiteral("Content-1"));
@@ -460,7 +466,7 @@ private Q_SLOTS:
         assign("t5", "blue", "n2");
         assign("t6", "blue", "n3");
         assign("t7", "red", "n2"); // the same tag twice on one entry
-        const std::optional<QList<RealmNote>> tagged = m_manager->records().realmNotesWithTags(tags);
+        const std::optional<QList<Note>> tagged = EntryReads(m_manager.get()).notesWithTags(tags);
         QVERIFY(tagged);
         QCOMPARE(identifiersOf(*tagged), expected);
     }
@@ -478,17 +484,17 @@ private Q_SLOTS:
             note("binned", Trash, local(2024, 4, 5, 9, 0), true),
         });
 
-        const QMap<QDateTime, bool> journal = *m_manager->records().assignedDates("J");
+        const QMap<QDateTime, bool> journal = *JournalReads(m_manager.get()).assignedDates("J");
         QCOMPARE(journal.keys(), (QList { local(2024, 3, 30, 0, 0), local(2024, 3, 31, 0, 0) }));
         QCOMPARE(journal.value(local(2024, 3, 30, 0, 0)), false);
         QCOMPARE(journal.value(local(2024, 3, 31, 0, 0)), true);
 
-        const QMap<QDateTime, bool> all = *m_manager->records().assignedDates(All);
+        const QMap<QDateTime, bool> all = *JournalReads(m_manager.get()).assignedDates(All);
         QCOMPARE(all.keys(), (QList { local(2024, 3, 30, 0, 0), local(2024, 3, 31, 0, 0), local(2024, 4, 2, 0, 0) }));
         QCOMPARE(all.value(local(2024, 4, 2, 0, 0)), false);
 
-        QCOMPARE(m_manager->records().assignedDates(Trash)->keys(), QList { local(2024, 4, 5, 0, 0) });
-        QVERIFY(m_manager->records().assignedDates("empty")->isEmpty());
+        QCOMPARE(JournalReads(m_manager.get()).assignedDates(Trash)->keys(), QList { local(2024, 4, 5, 0, 0) });
+        QVERIFY(JournalReads(m_manager.get()).assignedDates("empty")->isEmpty());
     }
 
     void calendarAgreesWithStartOfDayAcrossClockChanges_data()
@@ -519,7 +525,7 @@ private Q_SLOTS:
             expected[startOfDay(assigned)] |= i % 7 == 0;
         }
         addNotes(notes);
-        const QMap<QDateTime, bool> days = *m_manager->records().assignedDates(All);
+        const QMap<QDateTime, bool> days = *JournalReads(m_manager.get()).assignedDates(All);
         qputenv("TZ", "Europe/Berlin");
         tzset();
         QCOMPARE(days, expected);
@@ -528,7 +534,7 @@ private Q_SLOTS:
     void calendarNeedsTheAllJournal()
     {
         addNotes({ note("n1", "J", local(2024, 1, 1, 12, 0)) });
-        QVERIFY(m_manager->records().assignedDates("J")->isEmpty());
+        QVERIFY(JournalReads(m_manager.get()).assignedDates("J")->isEmpty());
     }
 
     void tagChanges()
@@ -539,12 +545,12 @@ private Q_SLOTS:
             QVERIFY(manager.records().addTag("T3", "mango"));
             QVERIFY(!manager.records().addTag("T1", "taken"));
         });
-        QCOMPARE(identifiersOf(*m_manager->records().allRealmTags()), (QStringList { "T2", "T3", "T1" }));
+        QCOMPARE(identifiersOf(*EntryReads(m_manager.get()).allTags()), (QStringList { "T2", "T3", "T1" }));
         write([](RealmManager &manager) {
             QVERIFY(manager.records().renameTag("T1", "banana"));
             QVERIFY(!manager.records().renameTag("nope", "x"));
         });
-        QCOMPARE(identifiersOf(*m_manager->records().allRealmTags()), (QStringList { "T2", "T1", "T3" }));
+        QCOMPARE(identifiersOf(*EntryReads(m_manager.get()).allTags()), (QStringList { "T2", "T1", "T3" }));
         QCOMPARE(m_manager->records().realmTag("T1")->name, QStringLiteral("banana"));
         // The order is the names' collation order, accents and case included; equal names keep the
         // order they were added in.
@@ -555,12 +561,12 @@ private Q_SLOTS:
             QVERIFY(manager.records().addTag("T7", "Zulu"));
         });
         QStringList collated;
-        for (const QList<RealmTag> tags = m_manager->records().allRealmTags().value(); const RealmTag &tag : tags)
+        for (const QList<Tag> tags = EntryReads(m_manager.get()).allTags().value(); const Tag &tag : tags)
             collated << tag.name;
         QStringList expected = collated;
         std::stable_sort(expected.begin(), expected.end(), TextCollation::lessThan);
         QCOMPARE(collated, expected);
-        QCOMPARE(identifiersOf(*m_manager->records().allRealmTags()).mid(0, 2), (QStringList { "T2", "T5" }));
+        QCOMPARE(identifiersOf(*EntryReads(m_manager.get()).allTags()).mid(0, 2), (QStringList { "T2", "T5" }));
 
         assign("a1", "T1", "n1");
         assign("a2", "T2", "n1");

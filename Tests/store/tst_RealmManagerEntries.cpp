@@ -9,6 +9,7 @@
 #include "store/RealmBulkOperations.h"
 #include "store/RealmManager.h"
 #include "store/EntryReads.h"
+#include "store/JournalReads.h"
 #include "store/RealmNoteReader.h"
 #include "store/RealmNoteWriter.h"
 #include "store/SealedFiles.h"
@@ -207,13 +208,13 @@ private Q_SLOTS:
         QCOMPARE(EntryReads(m_manager.get()).attachmentThumbnailData(a), QByteArray("thumb of " + a.toUtf8()));
         // Read still sealed and opened side by side, they give the same bytes, in order.
         const QList<QByteArray> sealed { SealedFiles(m_manager.get()).sealedContentData(noteIdentifier).value(),
-            SealedFiles(m_manager.get()).sealedAttachmentData(a).value(),
-            SealedFiles(m_manager.get()).sealedAttachmentThumbnailData(a).value() };
+            SealedFiles(m_manager.get()).sideFileReader()->sealedAttachmentData(a).value(),
+            SealedFiles(m_manager.get()).sideFileReader()->sealedAttachmentThumbnailData(a).value() };
         QVERIFY(SealedFiles(m_manager.get()).openSealedDataList(sealed)
             == (QList<std::optional<QByteArray>> { QByteArray("{\\rtf1 body}"), QByteArray("data of " + a.toUtf8()),
                 QByteArray("thumb of " + a.toUtf8()) }));
-        QCOMPARE(*m_manager->records().realmAttachments(noteIdentifier), QStringList { a });
-        QVERIFY(m_manager->records().realmAttachments("nope")->isEmpty());
+        QCOMPARE(*EntryReads(m_manager.get()).attachments(noteIdentifier), QStringList { a });
+        QVERIFY(EntryReads(m_manager.get()).attachments("nope")->isEmpty());
         // Sealed under the blob password.
         QFile file(QDir(contentDirectory()).filePath(objects->content.identifier));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -481,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(sideFiles(), othersFiles);
         QVERIFY(!m_manager->records().realmNote(noteIdentifier));
         QVERIFY(!m_manager->records().realmContent(noteIdentifier));
-        QVERIFY(m_manager->records().realmAttachments(noteIdentifier)->isEmpty());
+        QVERIFY(EntryReads(m_manager.get()).attachments(noteIdentifier)->isEmpty());
         QCOMPARE(m_manager->realm()->objects<RealmAttachment>().count(), 0);
         QVERIFY(m_manager->records().realmTagAssignments(noteIdentifier)->isEmpty());
         QCOMPARE(identifiersOf(*m_manager->records().realmTagAssignments(other)), QStringList { "Z" });
@@ -511,7 +512,7 @@ private Q_SLOTS:
         m_failing->clear();
         QCOMPARE(sideFiles(), files);
         QVERIFY(m_manager->records().realmContent(noteIdentifier));
-        QCOMPARE(m_manager->records().realmAttachments(noteIdentifier)->size(), 1);
+        QCOMPARE(EntryReads(m_manager.get()).attachments(noteIdentifier)->size(), 1);
 
         QVERIFY(m_manager->realm()->beginWrite());
         QVERIFY(m_manager->noteWriter().deleteNote(*m_manager->records().realmNote(noteIdentifier)));
@@ -546,8 +547,8 @@ private Q_SLOTS:
         QVERIFY(!EntryReads(m_manager.get()).attachmentData(identifier));
         QVERIFY(!EntryReads(m_manager.get()).attachmentThumbnailData(identifier));
         // Read still sealed, they open to nothing either.
-        const QList<QByteArray> sealed { SealedFiles(m_manager.get()).sealedAttachmentData(identifier).value_or(QByteArray()),
-            SealedFiles(m_manager.get()).sealedAttachmentThumbnailData(identifier).value_or(QByteArray()) };
+        const QList<QByteArray> sealed { SealedFiles(m_manager.get()).sideFileReader()->sealedAttachmentData(identifier).value_or(QByteArray()),
+            SealedFiles(m_manager.get()).sideFileReader()->sealedAttachmentThumbnailData(identifier).value_or(QByteArray()) };
         QVERIFY(SealedFiles(m_manager.get()).openSealedDataList(sealed) == QList<std::optional<QByteArray>>(2));
     }
 
@@ -726,7 +727,7 @@ private Q_SLOTS:
         if (operation.startsWith("move"))
             QCOMPARE(answered, entries);
         if (operation == "emptyTrash")
-            QCOMPARE(m_manager->records().noteCount(Trash), 0);
+            QCOMPARE(JournalReads(m_manager.get()).noteCount(Trash), 0);
         // A finishing child changes its parent twice: its last fraction, then its units.
         seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
         QCOMPARE(seen.size(), fractions.size());
@@ -752,7 +753,7 @@ private Q_SLOTS:
         QVERIFY(m_manager->realm()->beginWrite());
         Progress job(1);
         QList<qint64> left;
-        connect(&job, &Progress::changed, this, [&] { left << m_manager->records().noteCount(Trash).value_or(-1); });
+        connect(&job, &Progress::changed, this, [&] { left << JournalReads(m_manager.get()).noteCount(Trash).value_or(-1); });
         job.becomeCurrent(1);
         QVERIFY(m_manager->bulkOperations().emptyTrash());
         job.resignCurrent();
@@ -760,7 +761,7 @@ private Q_SLOTS:
         QCOMPARE(left, (QList<qint64> { 150, 50, 0 }));
         // Still one transaction: a rollback keeps every entry.
         m_manager->realm()->cancelWrite();
-        QCOMPARE(m_manager->records().noteCount(Trash), 250);
+        QCOMPARE(JournalReads(m_manager.get()).noteCount(Trash), 250);
     }
 
     void movingEntries()
@@ -783,7 +784,7 @@ private Q_SLOTS:
         }
         QCOMPARE(identifiersOf(*m_manager->bulkOperations().moveAllNotes("J", "L")), (QStringList { "n1", "n3" }));
         // Stored already.
-        QCOMPARE(m_manager->records().noteIdentifiers("L"), (QStringList { "n1", "n3" }));
+        QCOMPARE(JournalReads(m_manager.get()).noteIdentifiers("L"), (QStringList { "n1", "n3" }));
         m_manager->realm()->cancelWrite();
     }
 
@@ -1311,7 +1312,7 @@ private Q_SLOTS:
         QVERIFY(addCommitted(entry(kept, "J", "kept", { paperclip(newAttachment(), PaperclipStatus::New) })));
         const QStringList keptFiles = [&] {
             QStringList names { m_manager->records().realmContent(kept)->identifier };
-            const QString attachment = m_manager->records().realmAttachments(kept)->first();
+            const QString attachment = EntryReads(m_manager.get()).attachments(kept)->first();
             names << attachment << attachment + ".thumb";
             names.sort();
             return names;
@@ -1328,7 +1329,7 @@ private Q_SLOTS:
         QVERIFY(m_manager->realm()->commitWrite());
 
         // Committed: no record of the emptied entries is left, while their files wait for the worker.
-        QCOMPARE(m_manager->records().noteCount(Trash), 0);
+        QCOMPARE(JournalReads(m_manager.get()).noteCount(Trash), 0);
         QCOMPARE(m_manager->realm()->objects<RealmContent>().count(), 1);
         QCOMPARE(m_manager->realm()->objects<RealmAttachment>().count(), 1);
         QCOMPARE(m_manager->realm()->objects<RealmTagAssignment>().count(), 0);
