@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -78,6 +77,21 @@ struct Keys
 // The keys password gives with the salts of a header that shows no failure, derived side by side.
 Keys keysOf(QByteArrayView header, const QString &password);
 
+// A new container's salts and IV, drawn in this order, and the keys the password gives with them.
+struct NewContainerKeys
+{
+    SecureBytes encryptionSalt;
+    SecureBytes hmacSalt;
+    SecureBytes iv;
+    Keys keys;
+
+    explicit NewContainerKeys(const QString &password);
+    // Writes the header at the start of container, which holds at least headerLength bytes.
+    void writeHeader(QByteArray &container) const;
+    // Appends the HMAC of everything before it; false when it cannot be computed.
+    bool appendHmac(QByteArray &container) const;
+};
+
 // A new container of plaintext (any length) under password, with fresh salts and IV. Empty
 // optional when the password is empty (refused rather than derived from) or the cipher fails.
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);
@@ -86,41 +100,6 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
 // reference to it, no copy of a large text sits beside its container. On failure the plaintext is
 // lost.
 std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &password);
-
-// What a write of a container to a device came to.
-enum class WriteOutcome
-{
-    Written,
-    Refused, // the password is empty
-    CipherFailed, // the cipher or the HMAC failed, or no thread could be made for it
-    WriteFailed, // the device took not every byte: its errorString() says why
-    Stopped, // the source could not be read to its end, or the caller stopped it
-};
-
-// Writes the container that seal() would make of plaintext to out, a piece at a time: no buffer as
-// large as the container is made. Anything but Written leaves in out part of a container.
-WriteOutcome sealTo(QByteArrayView plaintext, const QString &password, QIODevice &out);
-
-// Writes to out the container that seal() would make of the length bytes that source holds from its
-// position on, read and written a piece at a time: no buffer as large as the plaintext is made.
-// Stopped when the source fails or ends before length bytes, or stop answers true between two
-// pieces. Anything but Written leaves in out part of a container.
-WriteOutcome sealFrom(QIODevice &source, qint64 length, const QString &password, QIODevice &out,
-    const std::function<bool()> &stop = {});
-
-// Reads the container that source holds, from its start to its end, and writes to out a new one of
-// the same plaintext under the same password, with fresh salts and IV, as open() and seal() would
-// make it, a piece at a time: the plaintext is never whole in memory. source tells what the source's
-// HMAC check found (Stopped: a write failed first, or stop turned true between two pieces); copy what
-// became of the new container. Anything but an Authentic source and a Written copy leaves in out a
-// container that must be discarded, whose plaintext was never handed out.
-struct ResealOutcome
-{
-    Authenticity source = Authenticity::Unreadable;
-    WriteOutcome copy = WriteOutcome::Stopped;
-};
-ResealOutcome reseal(
-    QIODevice &source, const QString &password, QIODevice &out, const std::function<bool()> &stop = {});
 
 // Seals each plaintext as seal() does, side by side on worker threads; the results in the same order.
 QList<std::optional<QByteArray>> sealAll(const QList<QByteArray> &plaintexts, const QString &password);

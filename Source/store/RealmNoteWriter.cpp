@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "store/RealmNoteWriter.h"
+#include "store/ContainerWriter.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "platform/ObjectDatabase.h"
@@ -123,8 +124,8 @@ RealmNoteWriter::DetachedAttachmentPreparation RealmNoteWriter::detachedAttachme
             const QString path = QDir(directory).filePath(temporary);
             // Sealed a piece at a time into the file: no second buffer as large as the picture.
             if (!write(path, [&](QIODevice &out) {
-                    return EncryptedContainer::sealTo(file.bytes, password, out)
-                        == EncryptedContainer::WriteOutcome::Written;
+                    return ContainerWriter::sealTo(file.bytes, password, out)
+                        == ContainerWriter::WriteOutcome::Written;
                 })) {
                 QFile::remove(path);
                 return nullptr;
@@ -149,7 +150,7 @@ RealmNoteWriter::DetachedContentPreparation RealmNoteWriter::detachedContentPrep
         const QString temporary = files.newTemporaryName(directory, contentIdentifier);
         const QString path = QDir(directory).filePath(temporary);
         if (!write(path, [&](QIODevice &out) {
-                return EncryptedContainer::sealTo(content, password, out) == EncryptedContainer::WriteOutcome::Written;
+                return ContainerWriter::sealTo(content, password, out) == ContainerWriter::WriteOutcome::Written;
             })) {
             QFile::remove(path);
             return false;

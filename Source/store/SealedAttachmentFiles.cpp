@@ -3,6 +3,7 @@
 
 #include "platform/DeviceCopy.h"
 #include "store/AttachmentFileHold.h"
+#include "store/ContainerWriter.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/PreparedSideFiles.h"
@@ -45,11 +46,11 @@ SealedAttachmentFiles::Made SealedAttachmentFiles::make(const QString &directory
     const QString base = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment());
     std::shared_ptr<SealedAttachmentFiles> files(new SealedAttachmentFiles(directoryPath, claim, write));
 
-    using EncryptedContainer::WriteOutcome;
+    using ContainerWriter::WriteOutcome;
     std::optional<WriteOutcome> sealing;
     const QString dataName = claim->temporaryName(base);
     const SideFileJournal::FileWrite dataWritten = write(directory.filePath(dataName), [&](QIODevice &out) {
-        sealing = EncryptedContainer::sealFrom(picture, length, password, out, [&stop] { return bool(stop); });
+        sealing = ContainerWriter::sealFrom(picture, length, password, out, [&stop] { return bool(stop); });
         return sealing == WriteOutcome::Written;
     });
     if (!dataWritten) {
@@ -66,7 +67,7 @@ SealedAttachmentFiles::Made SealedAttachmentFiles::make(const QString &directory
         return { nullptr, Problem::NoThumbnail, {} };
     const QString thumbnailName = claim->temporaryName(SideFileReader::thumbnailName(base));
     const SideFileJournal::FileWrite thumbnailWritten = write(directory.filePath(thumbnailName),
-        [&](QIODevice &out) { return EncryptedContainer::sealTo(*thumbnailBytes, password, out) == WriteOutcome::Written; });
+        [&](QIODevice &out) { return ContainerWriter::sealTo(*thumbnailBytes, password, out) == WriteOutcome::Written; });
     if (!thumbnailWritten) {
         QFile::remove(directory.filePath(thumbnailName));
         return { nullptr, Problem::NotWritten, thumbnailWritten.error };

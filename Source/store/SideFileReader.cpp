@@ -3,6 +3,7 @@
 
 #include "platform/ProcessMemory.h"
 #include "store/ContainerReader.h"
+#include "store/ContainerWriter.h"
 #include "store/EncryptedContainer.h"
 #include "store/IdentifierPrefixes.h"
 #include "store/RealmContent.h"
@@ -96,11 +97,11 @@ SideFileReader::SealedCopy SideFileReader::reseal(SideFileJournal::Directory dir
     QFile file;
     if (const std::optional<Read> problem = openFile(directory, fileName, file))
         return { Outcome::SourceProblem, problem->problem, problem->reason };
-    std::optional<EncryptedContainer::ResealOutcome> resealed;
+    std::optional<ContainerWriter::ResealOutcome> resealed;
     const SideFileJournal::FileWrite written = write([&](QIODevice &out) {
-        resealed = EncryptedContainer::reseal(file, m_blobPassword, out, stop);
+        resealed = ContainerWriter::reseal(file, m_blobPassword, out, stop);
         return resealed->source == EncryptedContainer::Authenticity::Authentic
-            && resealed->copy == EncryptedContainer::WriteOutcome::Written;
+            && resealed->copy == ContainerWriter::WriteOutcome::Written;
     });
     // The new file was not even made: the side file is not to blame.
     if (!resealed)
@@ -114,7 +115,7 @@ SideFileReader::SealedCopy SideFileReader::reseal(SideFileJournal::Directory dir
         return { Outcome::SourceProblem, Problem::Unreadable, file.errorString() };
     case EncryptedContainer::Authenticity::Stopped:
         // The write failed, or the stop came, before the side file was read to its end.
-        if (resealed->copy == EncryptedContainer::WriteOutcome::Stopped)
+        if (resealed->copy == ContainerWriter::WriteOutcome::Stopped)
             return { Outcome::Stopped, Problem::None, {} };
         break;
     }

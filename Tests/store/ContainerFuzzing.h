@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "store/ContainerWriter.h"
 #include "store/EncryptedContainer.h"
 
 #include <QBuffer>
@@ -61,12 +62,12 @@ inline bool check(const QByteArray &input)
     QByteArray resealed;
     QBuffer out(&resealed);
     out.open(QIODevice::WriteOnly);
-    const EncryptedContainer::ResealOutcome outcome = EncryptedContainer::reseal(source, with, out);
+    const ContainerWriter::ResealOutcome outcome = ContainerWriter::reseal(source, with, out);
     if ((outcome.source == EncryptedContainer::Authenticity::Authentic) != opened.ok())
         return false;
     if (!opened.ok())
         return true;
-    return outcome.copy == EncryptedContainer::WriteOutcome::Written
+    return outcome.copy == ContainerWriter::WriteOutcome::Written
         && EncryptedContainer::open(resealed, with).plaintext == opened.plaintext;
 }
 

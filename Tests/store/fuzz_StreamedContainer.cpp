@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// libFuzzer target: the streamed container reader (EncryptedContainer::isAuthentic and reseal) over
-// sources read a few bytes at a time. Build with -DLARKWAY_BUILD_FUZZERS=ON (clang).
+// libFuzzer target: the streamed container reader (EncryptedContainer::isAuthentic and
+// ContainerWriter::reseal) over sources read a few bytes at a time. Build with
+// -DLARKWAY_BUILD_FUZZERS=ON (clang).
 #include "store/ContainerFuzzing.h"
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 #include "platform/Crypto.h"
 #include "store/ContainerFuzzing.h"
 #include "store/ContainerReader.h"
+#include "store/ContainerWriter.h"
 #include "store/EncryptedContainer.h"
 #include "store/SeekableContainerReader.h"
 #include "support/TestSupport.h"
@@ -400,7 +401,7 @@ private Q_SLOTS:
         QByteArray streamed;
         QBuffer out(&streamed);
         out.open(QIODevice::WriteOnly);
-        QCOMPARE(EncryptedContainer::sealTo(plaintext, password, out), EncryptedContainer::WriteOutcome::Written);
+        QCOMPARE(ContainerWriter::sealTo(plaintext, password, out), ContainerWriter::WriteOutcome::Written);
         QCOMPARE(streamed.size(), sealed(plaintext).size());
         QCOMPARE(streamed.left(2), QByteArray("\x03\x01", 2));
         const QByteArray encryptionKey = opensslKey(password, streamed.mid(2, 8));
@@ -414,8 +415,8 @@ private Q_SLOTS:
         QByteArray fromDevice;
         QBuffer deviceOut(&fromDevice);
         deviceOut.open(QIODevice::WriteOnly);
-        QCOMPARE(EncryptedContainer::sealFrom(plain, length, password, deviceOut),
-            EncryptedContainer::WriteOutcome::Written);
+        QCOMPARE(ContainerWriter::sealFrom(plain, length, password, deviceOut),
+            ContainerWriter::WriteOutcome::Written);
         QCOMPARE(fromDevice.size(), streamed.size());
         QCOMPARE(opensslAes(true, opensslKey(password, fromDevice.mid(2, 8)), fromDevice.mid(18, 16),
                      fromDevice.mid(34, fromDevice.size() - 66)),
@@ -429,9 +430,9 @@ private Q_SLOTS:
         QByteArray resealed;
         QBuffer copy(&resealed);
         copy.open(QIODevice::WriteOnly);
-        const EncryptedContainer::ResealOutcome resealing = EncryptedContainer::reseal(source, password, copy);
+        const ContainerWriter::ResealOutcome resealing = ContainerWriter::reseal(source, password, copy);
         QCOMPARE(resealing.source, Authenticity::Authentic);
-        QCOMPARE(resealing.copy, EncryptedContainer::WriteOutcome::Written);
+        QCOMPARE(resealing.copy, ContainerWriter::WriteOutcome::Written);
         QCOMPARE(resealed.size(), container.size());
         QVERIFY(resealed.mid(2, 32) != container.mid(2, 32));
         const auto opened = EncryptedContainer::open(resealed, password);
@@ -458,7 +459,7 @@ private Q_SLOTS:
         const QByteArray plaintext(PlaintextLength, 'f');
         FillingDevice sealing(room);
         QCOMPARE(
-            EncryptedContainer::sealTo(plaintext, password, sealing), EncryptedContainer::WriteOutcome::WriteFailed);
+            ContainerWriter::sealTo(plaintext, password, sealing), ContainerWriter::WriteOutcome::WriteFailed);
         QCOMPARE(sealing.taken(), room);
         QCOMPARE(sealing.errorString(), QStringLiteral("No space left on device"));
 
@@ -466,16 +467,16 @@ private Q_SLOTS:
         QBuffer plain(&bytes);
         plain.open(QIODevice::ReadOnly);
         FillingDevice sealingFrom(room);
-        QCOMPARE(EncryptedContainer::sealFrom(plain, bytes.size(), password, sealingFrom),
-            EncryptedContainer::WriteOutcome::WriteFailed);
+        QCOMPARE(ContainerWriter::sealFrom(plain, bytes.size(), password, sealingFrom),
+            ContainerWriter::WriteOutcome::WriteFailed);
         QCOMPARE(sealingFrom.taken(), room);
 
         QByteArray container = sealed(plaintext);
         QBuffer source(&container);
         source.open(QIODevice::ReadOnly);
         FillingDevice resealing(room);
-        const EncryptedContainer::ResealOutcome outcome = EncryptedContainer::reseal(source, password, resealing);
-        QCOMPARE(outcome.copy, EncryptedContainer::WriteOutcome::WriteFailed);
+        const ContainerWriter::ResealOutcome outcome = ContainerWriter::reseal(source, password, resealing);
+        QCOMPARE(outcome.copy, ContainerWriter::WriteOutcome::WriteFailed);
         QVERIFY2(outcome.source == Authenticity::Stopped || outcome.source == Authenticity::Authentic,
             qPrintable(QString::number(int(outcome.source))));
         QCOMPARE(resealing.taken(), room);
@@ -489,14 +490,14 @@ private Q_SLOTS:
         QBuffer out(&resealed);
         out.open(QIODevice::WriteOnly);
         int asked = 0;
-        const EncryptedContainer::ResealOutcome outcome
-            = EncryptedContainer::reseal(source, password, out, [&asked] { return ++asked > 1; });
+        const ContainerWriter::ResealOutcome outcome
+            = ContainerWriter::reseal(source, password, out, [&asked] { return ++asked > 1; });
         QCOMPARE(asked, 2);
-        QCOMPARE(outcome.copy, EncryptedContainer::WriteOutcome::Stopped);
+        QCOMPARE(outcome.copy, ContainerWriter::WriteOutcome::Stopped);
         QCOMPARE(outcome.source, Authenticity::Stopped);
         QVERIFY(resealed.size() < container.size());
         QCOMPARE(
-            EncryptedContainer::sealTo(QByteArray("x"), QString(), out), EncryptedContainer::WriteOutcome::Refused);
+            ContainerWriter::sealTo(QByteArray("x"), QString(), out), ContainerWriter::WriteOutcome::Refused);
     }
 
     // A reader hands out the plaintext a piece at a time, across the pieces' bounds, and its check
@@ -657,14 +658,14 @@ private Q_SLOTS:
         QByteArray resealed;
         QBuffer copy(&resealed);
         copy.open(QIODevice::WriteOnly);
-        QCOMPARE(int(EncryptedContainer::reseal(source, with, copy).source), authenticity);
+        QCOMPARE(int(ContainerWriter::reseal(source, with, copy).source), authenticity);
     }
 
     // A seal from a device tells a source that fails or ends early, and a stop, from a sealing that
     // is done; the writes that fail are above.
     void sealingFromADeviceTellsWhatFailed_data()
     {
-        using EncryptedContainer::WriteOutcome;
+        using ContainerWriter::WriteOutcome;
         const qint64 length = PlaintextLength;
         QTest::addColumn<qint64>("sourceBytes");
         QTest::addColumn<bool>("stopped");
@@ -682,9 +683,9 @@ private Q_SLOTS:
         const qint64 length = PlaintextLength;
         FailingSource source(sourceBytes);
         FillingDevice out(2 * length);
-        QCOMPARE(int(EncryptedContainer::sealFrom(source, length, password, out, [stopped] { return stopped; })),
+        QCOMPARE(int(ContainerWriter::sealFrom(source, length, password, out, [stopped] { return stopped; })),
             sealing);
-        if (sealing == int(EncryptedContainer::WriteOutcome::Written))
+        if (sealing == int(ContainerWriter::WriteOutcome::Written))
             QCOMPARE(out.taken(), sealed(QByteArray(length, 'd')).size());
         else
             QVERIFY(out.taken() < length);
@@ -734,7 +735,7 @@ private Q_SLOTS:
         QByteArray resealed;
         QBuffer out(&resealed);
         out.open(QIODevice::WriteOnly);
-        QCOMPARE(EncryptedContainer::reseal(in, with, out).source, Authenticity::Authentic);
+        QCOMPARE(ContainerWriter::reseal(in, with, out).source, Authenticity::Authentic);
         QCOMPARE(EncryptedContainer::open(resealed, with).plaintext, std::optional(plaintext));
     }
 };
