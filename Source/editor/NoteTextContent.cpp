@@ -3,10 +3,10 @@
 
 #include "editor/InsertedImageEncoder.h"
 #include "platform/text/DocumentDisposal.h"
+#include "platform/text/LongText.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "shared/widgets/ContentTextView.h"
-#include "shared/widgets/TextLayoutSteps.h"
 #include "store/EntryReads.h"
 #include "store/EntryScans.h"
 
@@ -138,7 +138,7 @@ bool NoteTextContent::show(const QByteArray &rtfdData)
         return true;
     }
     m_replacing = true;
-    if (current.characterCount() > TextLayoutSteps::longDocumentCharacters)
+    if (current.characterCount() > LongText::documentCharacters)
         replaceWithEmpty();
     QTextDocument &document = *m_view->document();
     const TextReadResult result = RichText::readRtfdData(rtfdData, &document);
@@ -155,7 +155,7 @@ void NoteTextContent::showNone()
 {
     cancelLoad();
     m_replacing = true;
-    if (m_view->document()->characterCount() > TextLayoutSteps::longDocumentCharacters) {
+    if (m_view->document()->characterCount() > LongText::documentCharacters) {
         replaceWithEmpty();
     } else {
         m_view->document()->clear();

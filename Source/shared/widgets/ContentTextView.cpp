@@ -2,6 +2,8 @@
 #include "shared/widgets/ContentTextView.h"
 
 #include "platform/LocalizedStrings.h"
+#include "platform/text/LongText.h"
+#include "platform/text/LongTextLayout.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/text/TextDocument.h"
@@ -20,6 +22,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QUuid>
@@ -70,14 +74,17 @@ bool ContentTextView::isShowingPlaceholder() const
 
 std::unique_ptr<TextDocument> ContentTextView::replaceTextStorage(std::unique_ptr<TextDocument> document)
 {
+    chooseLayout(document.get(), false);
     std::unique_ptr<TextDocument> replaced(m_document);
     disconnect(m_document, nullptr, this, nullptr);
+    disconnect(m_document->documentLayout(), nullptr, this, nullptr);
     // QTextEdit deletes a document it replaces while the document is its child.
     replaced->setParent(nullptr);
     m_document = document.release();
     m_document->setParent(this);
     connect(m_document, &QTextDocument::contentsChanged, this, &ContentTextView::contentsChanged);
     setDocument(m_document);
+    watchLayout();
     m_layoutSteps->documentReplaced();
     contentsChanged();
     Q_EMIT textStorageReplaced();
@@ -98,7 +105,65 @@ std::function<std::unique_ptr<TextDocument>()> ContentTextView::textStorageMaker
 
 bool ContentTextView::isLayingOutInSteps() const
 {
+    if (const auto *layout = qobject_cast<const LongTextLayout *>(m_document->documentLayout()))
+        return layout->isLayingOut();
     return m_layoutSteps->isRunning();
+}
+
+void ContentTextView::chooseLayout(QTextDocument *document, bool shown, qsizetype coming)
+{
+    // A document made elsewhere may have no layout yet: Qt's is made when it is first asked for.
+    auto *current = document->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly);
+    const bool isLong = qobject_cast<LongTextLayout *>(current) != nullptr;
+    // Once long, a text stays so while it shrinks: a layout replaced is laid out again whole.
+    const bool long_ = LongTextLayout::canLayOut(*document)
+        && (isLong || document->characterCount() + coming > LongText::documentCharacters);
+    if (long_ == isLong)
+        return;
+    const QVariant cursorWidth = current ? current->property("cursorWidth") : QVariant(1);
+    {
+        // Nothing of the text changes: its watchers hear nothing but of the layout.
+        const QSignalBlocker quiet(document);
+        // Qt's layout is made again when there is none.
+        document->setDocumentLayout(long_ ? new LongTextLayout(document) : nullptr);
+        document->documentLayout()->setProperty("cursorWidth", cursorWidth);
+    }
+    if (!shown)
+        return;
+    watchLayout();
+    Q_EMIT document->documentLayoutChanged();
+    m_layoutSteps->documentReplaced();
+}
+
+void ContentTextView::chooseLayoutLater()
+{
+    if (m_layoutChoiceDue)
+        return;
+    m_layoutChoiceDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layoutChoiceDue = false;
+            chooseLayout(m_document, true);
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentTextView::watchLayout()
+{
+    auto *layout = qobject_cast<LongTextLayout *>(m_document->documentLayout());
+    if (!layout)
+        return;
+    connect(layout, &LongTextLayout::frameAdded, this, &ContentTextView::chooseLayoutLater, Qt::UniqueConnection);
+    connect(layout, &LongTextLayout::moved, this, &ContentTextView::keepInPlace, Qt::UniqueConnection);
+}
+
+void ContentTextView::keepInPlace(qreal y, qreal dy)
+{
+    // What is shown stays in place while paragraphs above it are laid out again.
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->value() >= y)
+        bar->setValue(bar->value() + qRound(dy));
 }
 
 void ContentTextView::holdInput(const QString &notice)
@@ -182,6 +247,9 @@ void ContentTextView::paintEvent(QPaintEvent *event)
 
 void ContentTextView::contentsChanged()
 {
+    if (m_document->characterCount() > LongText::documentCharacters
+        && !qobject_cast<LongTextLayout *>(m_document->documentLayout()))
+        chooseLayoutLater();
     const bool empty = m_document->isEmpty();
     if (empty != m_wasEmpty)
         viewport()->update();
@@ -236,6 +304,9 @@ void ContentTextView::insertFromMimeData(const QMimeData *source)
 {
     const Pictures pictures = m_acceptsPictures ? picturesFromMimeData(source) : Pictures {};
     if (pictures.kind == Pictures::Kind::None) {
+        // A paste that makes the text long is laid out as a long text's edit, not whole at once.
+        if (source->hasText())
+            chooseLayout(m_document, true, source->text().size());
         QTextEdit::insertFromMimeData(source);
         return;
     }

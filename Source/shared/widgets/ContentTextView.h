@@ -50,7 +50,8 @@ public:
     // The body text; the document is owned by the view.
     TextDocument *textStorage() const { return m_document; }
     // Puts document in place of the text storage and hands back the one it replaces. A long text is
-    // laid out a piece at a time (TextLayoutSteps).
+    // laid out a piece at a time, and after an edit only where it changed (LongTextLayout; one with
+    // tables, by Qt's layout in steps, TextLayoutSteps); so is one that grows long.
     std::unique_ptr<TextDocument> replaceTextStorage(std::unique_ptr<TextDocument> document);
     // Makes an empty document set up as the text storage is (margin, default font and text
     // options), to be filled on any thread and put in place.
@@ -129,12 +130,20 @@ protected:
 private:
     // Repaints where the placeholder stands when the text turns empty or stops being empty.
     void contentsChanged();
+    // A long document without frames takes LongTextLayout, any other Qt's layout; coming: characters
+    // about to be added.
+    void chooseLayout(QTextDocument *document, bool shown, qsizetype coming = 0);
+    void chooseLayoutLater();
+    void watchLayout();
+    // Paragraphs laid out again above y moved what stood below them by dy.
+    void keepInPlace(qreal y, qreal dy);
 
     // Before the children the constructor makes: event() reads them as they are added.
     bool m_holdsInput = false;
     bool m_holdsTyping = false;
     QString m_heldNotice;
     std::vector<std::unique_ptr<QEvent>> m_heldInput;
+    bool m_layoutChoiceDue = false;
     Layout m_layout;
     TextDocument *m_document;
     TextLayoutSteps *m_layoutSteps;
