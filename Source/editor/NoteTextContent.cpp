@@ -268,6 +268,7 @@ void NoteTextContent::finishLoad()
         result = m_load->result;
     }
     loadEnded(*result);
+    m_view->deliverReleasedInput();
 }
 
 size_t NoteTextContent::storedTextHash(const QString &searchable)
@@ -350,6 +351,8 @@ void NoteTextContent::takeTypingHeld()
 {
     if (isLoading() && m_view->holdsTyping())
         finishLoad();
+    // The keys released a few a turn go in before the text is read.
+    m_view->deliverReleasedInput();
 }
 
 void NoteTextContent::cancelLoad()

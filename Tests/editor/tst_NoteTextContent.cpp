@@ -14,6 +14,7 @@
 #include "support/FormattedText.h"
 #include "support/TimerTurns.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -36,7 +37,13 @@ QString shownText(const NoteViewController &editor)
 
 bool loaded(const NoteViewController &editor)
 {
-    return !editor.isLoadingText() && !editor.contentTextView()->isLayingOutInSteps();
+    return !editor.isLoadingText() && !editor.contentTextView()->isLayingOutInSteps()
+        && !editor.contentTextView()->isReleasingInput();
+}
+
+QString accessibleName(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
 // The longest step of the window's thread, by its CPU time, while a key goes into the view and is drawn.
@@ -204,6 +211,37 @@ private Q_SLOTS:
             }
         }
         QVERIFY(view.document()->firstBlock().text().startsWith(QStringLiteral("xxxxxLine 0")));
+    }
+
+    // Keys typed while a long text loads go in once it shows, in the order typed, a few a turn: no step
+    // of the window's thread takes them all. Meanwhile the text reads to a screen reader as the notice.
+    void keysTypedWhileALongTextLoadsGoInAFewATurn()
+    {
+        const QString entry = manyLinesEntry();
+        QVERIFY(!entry.isEmpty());
+        EditorInWindow shown(m_world->services());
+        shown.window.show();
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        ContentTextView &view = *editor.contentTextView();
+        const QString name = accessibleName(&view);
+        editor.specifyRepresentedNoteIdentifier(entry);
+        editor.makeContentTextViewFirstResponder();
+        QVERIFY(editor.isLoadingText());
+        QCOMPARE(accessibleName(&view), QString::fromUtf8("Opening the entry\u2026"));
+        const QString typed = QStringLiteral("Typed while the entry opened, one key after another. ").repeated(6);
+        QTest::keyClicks(&view, typed);
+        std::optional<TimerTurns> turns;
+        connect(&view, &ContentTextView::textStorageReplaced, this, [&] { turns.emplace(); }, Qt::SingleShotConnection);
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        QVERIFY(turns);
+        const int turned = turns->count();
+        QTRY_VERIFY(turns->count() > turned);
+        QVERIFY2(turns->longestStepNs() < TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms").arg(turns->longestStepNs() / 1e6)));
+        QVERIFY(view.document()->firstBlock().text().startsWith(typed + QStringLiteral("Line 0")));
+        QCOMPARE(accessibleName(&view), name);
     }
 
     // Keys typed into a text still loading are not lost when the entry is left before it shows: the

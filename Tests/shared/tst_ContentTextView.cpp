@@ -9,11 +9,15 @@
 #include "shared/widgets/CursorButton.h"
 #include "shared/widgets/EntryTextView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -76,6 +80,21 @@ int paragraphAtTop(const ContentTextView &view)
     const int position = view.document()->documentLayout()->hitTest(top, Qt::FuzzyHit);
     return view.document()->findBlock(position).blockNumber();
 }
+
+// Each key the view is given takes a few milliseconds, as in a long text on a slow machine.
+class SlowKeys : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 3) { }
+        }
+        return false;
+    }
+};
 
 }
 
@@ -327,6 +346,48 @@ private Q_SLOTS:
         view.resize(300, 300);
         QTRY_VERIFY(!view.isLayingOutInSteps());
         QCOMPARE(paragraphAtTop(view), shown);
+    }
+
+    // Held, the view keeps keys and clicks, in order, and gives them back on release a few milliseconds a
+    // turn, what comes meanwhile after them; drops are refused and the context menu does not open.
+    // Screen readers read the notice meanwhile.
+    void heldInputIsGivenInOrder()
+    {
+        ContentTextView view;
+        view.setAccessibleName(QStringLiteral("Entry Text"));
+        view.resize(400, 200);
+        view.setPlainText(QStringLiteral("first line\nsecond line"));
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.setFocus();
+        const QString notice = QString::fromUtf8("Opening the entry\u2026");
+        view.holdInput(notice);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name), notice);
+        QTest::keyClicks(&view, QStringLiteral("0123"));
+        QTextCursor second(view.document());
+        second.movePosition(QTextCursor::NextBlock);
+        const QPoint secondLine = view.cursorRect(second).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, secondLine);
+        QTest::keyClicks(&view, QStringLiteral("4567"));
+        QCOMPARE(view.toPlainText(), QStringLiteral("first line\nsecond line"));
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("dropped"));
+        QDragEnterEvent enter(secondLine, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, secondLine, view.viewport()->mapToGlobal(secondLine));
+        QApplication::sendEvent(view.viewport(), &menu);
+        QVERIFY(!QApplication::activePopupWidget());
+
+        SlowKeys slow;
+        view.installEventFilter(&slow);
+        view.releaseInput(true);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name), QStringLiteral("Entry Text"));
+        QVERIFY(view.isReleasingInput());
+        QTest::keyClicks(&view, QStringLiteral("89"));
+        QTRY_VERIFY(!view.isReleasingInput());
+        QCOMPARE(view.toPlainText(), QStringLiteral("0123first line\n456789second line"));
     }
 
     void cursorButtonShowsItsCursorOverItself()
