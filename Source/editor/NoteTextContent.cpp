@@ -2,6 +2,7 @@
 #include "editor/NoteTextContent.h"
 
 #include "editor/InsertedImageEncoder.h"
+#include "editor/LongEntryText.h"
 #include "platform/text/DocumentDisposal.h"
 #include "platform/text/LongText.h"
 #include "platform/text/RichText.h"
@@ -25,7 +26,7 @@ namespace {
 
 qint64 &longTextBytesValue()
 {
-    static qint64 value = 256 * 1024;
+    static qint64 value = LongEntryText::bytes;
     return value;
 }
 

@@ -38,8 +38,9 @@ public:
     explicit NoteTextContent(ContentTextView *view);
     ~NoteTextContent() override;
 
-    // Texts whose file holds more bytes than this are loaded on a worker.
+    // Texts whose file holds more bytes than this are loaded on a worker (LongEntryText::bytes).
     static qint64 longTextBytes();
+    // Only tests call it.
     static void setLongTextBytes(qint64 bytes);
 
     // False, leaving the view as it was, when the data is no readable text. Gives up a load.
