@@ -349,8 +349,8 @@ private Q_SLOTS:
     }
 
     // Held, the view keeps keys and clicks, in order, and gives them back on release a few milliseconds a
-    // turn, what comes meanwhile after them; drops are refused and the context menu does not open.
-    // Screen readers read the notice meanwhile.
+    // turn, what comes meanwhile after them; drops are refused and the context menu does not open. Its
+    // name stays while it shows a text (the notice is read in place of none).
     void heldInputIsGivenInOrder()
     {
         ContentTextView view;
@@ -363,7 +363,7 @@ private Q_SLOTS:
         view.setFocus();
         const QString notice = QString::fromUtf8("Opening the entry\u2026");
         view.holdInput(notice);
-        QCOMPARE(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name), notice);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name), QStringLiteral("Entry Text"));
         QTest::keyClicks(&view, QStringLiteral("0123"));
         QTextCursor second(view.document());
         second.movePosition(QTextCursor::NextBlock);

@@ -186,7 +186,8 @@ void ContentTextView::holdInput(const QString &notice)
         m_nameBeforeHold = accessibleName();
     m_holdsInput = true;
     m_heldNotice = notice;
-    if (!notice.isEmpty())
+    // Read where it is seen: in place of a text, not over one kept while another loads.
+    if (!notice.isEmpty() && m_document->isEmpty())
         setAccessibleName(notice);
     viewport()->update();
 }

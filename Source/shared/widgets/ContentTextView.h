@@ -62,7 +62,7 @@ public:
     // While input is held the view takes no edits, though it looks as usual: the keys, input method
     // events and clicks sent to it are kept, in order (the first heldInputLimit keys and clicks; a key
     // past them beeps), while drops are refused and the context menu does not open; notice stands in
-    // place of the placeholder, and is the name screen readers read. Released, it is given the kept
+    // place of the placeholder, and is then the name screen readers read. Released, it is given the kept
     // events a few milliseconds a turn of the event loop, the window drawing between them (what comes
     // meanwhile goes after them; a shortcut, a drop or the context menu waits for them), or they are
     // dropped, as they are when input is held again or the text replaced first.
