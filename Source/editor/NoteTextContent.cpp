@@ -133,13 +133,15 @@ bool NoteTextContent::show(const QByteArray &rtfdData)
 {
     cancelLoad();
     QTextDocument &current = *m_view->document();
-    // The same bytes mean the same text.
-    if (m_shownData ? *m_shownData == rtfdData : RichText::rtfdData(current) == rtfdData) {
+    // The same bytes mean the same text. A long text edited since it was stored is not written out
+    // here to find that out, which takes longer than a frame: it is replaced.
+    const bool isLong = current.characterCount() > LongText::documentCharacters;
+    if (m_shownData ? *m_shownData == rtfdData : !isLong && RichText::rtfdData(current) == rtfdData) {
         m_shownData = rtfdData;
         return true;
     }
     m_replacing = true;
-    if (current.characterCount() > LongText::documentCharacters)
+    if (isLong)
         replaceWithEmpty();
     QTextDocument &document = *m_view->document();
     const TextReadResult result = RichText::readRtfdData(rtfdData, &document);
