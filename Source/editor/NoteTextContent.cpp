@@ -2,11 +2,12 @@
 #include "editor/NoteTextContent.h"
 
 #include "editor/InsertedImageEncoder.h"
+#include "editor/LongEntryText.h"
 #include "platform/text/DocumentDisposal.h"
+#include "platform/text/LongText.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "shared/widgets/ContentTextView.h"
-#include "shared/widgets/TextLayoutSteps.h"
 #include "store/EntryReads.h"
 #include "store/EntryScans.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 qint64 &longTextBytesValue()
 {
-    static qint64 value = 256 * 1024;
+    static qint64 value = LongEntryText::bytes;
     return value;
 }
 
@@ -132,13 +133,15 @@ bool NoteTextContent::show(const QByteArray &rtfdData)
 {
     cancelLoad();
     QTextDocument &current = *m_view->document();
-    // The same bytes mean the same text.
-    if (m_shownData ? *m_shownData == rtfdData : RichText::rtfdData(current) == rtfdData) {
+    // The same bytes mean the same text. A long text edited since it was stored is not written out
+    // here to find that out, which takes longer than a frame: it is replaced.
+    const bool isLong = current.characterCount() > LongText::documentCharacters;
+    if (m_shownData ? *m_shownData == rtfdData : !isLong && RichText::rtfdData(current) == rtfdData) {
         m_shownData = rtfdData;
         return true;
     }
     m_replacing = true;
-    if (current.characterCount() > TextLayoutSteps::longDocumentCharacters)
+    if (isLong)
         replaceWithEmpty();
     QTextDocument &document = *m_view->document();
     const TextReadResult result = RichText::readRtfdData(rtfdData, &document);
@@ -155,7 +158,7 @@ void NoteTextContent::showNone()
 {
     cancelLoad();
     m_replacing = true;
-    if (m_view->document()->characterCount() > TextLayoutSteps::longDocumentCharacters) {
+    if (m_view->document()->characterCount() > LongText::documentCharacters) {
         replaceWithEmpty();
     } else {
         m_view->document()->clear();
@@ -268,6 +271,7 @@ void NoteTextContent::finishLoad()
         result = m_load->result;
     }
     loadEnded(*result);
+    m_view->deliverReleasedInput();
 }
 
 size_t NoteTextContent::storedTextHash(const QString &searchable)
@@ -350,6 +354,8 @@ void NoteTextContent::takeTypingHeld()
 {
     if (isLoading() && m_view->holdsTyping())
         finishLoad();
+    // The keys released a few a turn go in before the text is read.
+    m_view->deliverReleasedInput();
 }
 
 void NoteTextContent::cancelLoad()

@@ -38,8 +38,9 @@ public:
     explicit NoteTextContent(ContentTextView *view);
     ~NoteTextContent() override;
 
-    // Texts whose file holds more bytes than this are loaded on a worker.
+    // Texts whose file holds more bytes than this are loaded on a worker (LongEntryText::bytes).
     static qint64 longTextBytes();
+    // Only tests call it.
     static void setLongTextBytes(qint64 bytes);
 
     // False, leaving the view as it was, when the data is no readable text. Gives up a load.
@@ -61,7 +62,7 @@ public:
         Kept, // another text is stored, and the view's own (with what was typed) kept
     };
     bool isLoading() const { return m_load != nullptr; }
-    // Waits for the load under way and ends it now.
+    // Waits for the load under way and ends it now, the keys typed meanwhile in the text.
     void finishLoad();
     // Tells one stored text from another: its whole plain text, as the store keeps it for searches.
     static size_t storedTextHash(const QString &searchable);
@@ -83,7 +84,8 @@ public:
     // be shown, Kept. The view's text stays but for Shown.
     void takeStored(NoteManager &store, const QString &noteIdentifier, const QString &notice, size_t knownTextHash,
         StoredEnded ended);
-    // What was typed into the view while a load held its input goes in now: the load is waited for.
+    // What was typed into the view while a load held its input goes in now: the load is waited for, and
+    // the keys it released that wait for later turns go in too.
     void takeTypingHeld();
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListRowLoader.h"
 
+#include "editor/LongEntryText.h"
 #include "list/ListGroupRows.h"
 #include "list/ListViewController.h"
 #include "platform/ArrayController.h"
@@ -325,7 +326,7 @@ qint64 &firstScreenRowsValue()
 
 qint64 &longSearchTextBytesValue()
 {
-    static qint64 value = 256 * 1024;
+    static qint64 value = LongEntryText::bytes;
     return value;
 }
 

@@ -58,7 +58,9 @@ public:
     bool readsRowElsewhere(const QString &identifier) const { return m_readElsewhere.contains(identifier); }
     void forgetRowReadElsewhere(const QString &identifier) { m_readElsewhere.remove(identifier); }
     bool isReadingRowsElsewhere() const { return !m_readElsewhere.isEmpty(); }
+    // LongEntryText::bytes.
     static qint64 longSearchTextBytes();
+    // Only tests call it.
     static void setLongSearchTextBytes(qint64 bytes);
     // Outline rows about to be painted read their remaining fields at once.
     void loadFieldsOfRows(int first, int last);

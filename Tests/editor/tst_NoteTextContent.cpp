@@ -14,7 +14,11 @@
 #include "support/FormattedText.h"
 #include "support/TimerTurns.h"
 
+#include <QAccessible>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace TestSupport;
@@ -22,6 +26,8 @@ using namespace TestSupport;
 namespace {
 
 const QString Unfiled = HardcodedFolderIdentifiers::unfiled();
+// A key is drawn within a frame of 60 a second; under AddressSanitizer, in three.
+constexpr qint64 keyStepLimitNs = TestSupport::addressSanitizer ? 48'000'000 : 16'000'000;
 const QDateTime Start(QDate(2026, 3, 14), QTime(9, 0), Qt::UTC);
 
 QString shownText(const NoteViewController &editor)
@@ -31,7 +37,32 @@ QString shownText(const NoteViewController &editor)
 
 bool loaded(const NoteViewController &editor)
 {
-    return !editor.isLoadingText() && !editor.contentTextView()->isLayingOutInSteps();
+    return !editor.isLoadingText() && !editor.contentTextView()->isLayingOutInSteps()
+        && !editor.contentTextView()->isReleasingInput();
+}
+
+QString accessibleName(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+// The longest step of the window's thread, by its CPU time, while a key goes into the view and is drawn.
+qint64 keyStepNs(ContentTextView &view)
+{
+    TimerTurns turns(1);
+    bool typed = false;
+    QTimer::singleShot(0, &view, [&] {
+        QTest::keyClick(&view, Qt::Key_X);
+        typed = true;
+    });
+    int after = -1;
+    turnEventLoopUntil([&] {
+        if (typed && after < 0)
+            after = turns.count();
+        // Drawn by then.
+        return after >= 0 && turns.count() > after + 3;
+    });
+    return turns.longestStepNs();
 }
 
 }
@@ -40,6 +71,20 @@ class tst_NoteTextContent : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EditorWorld> m_world;
+
+    // An entry of about bytes of short lines of plain text: quick to build, with many paragraphs after
+    // any key (made once).
+    QString m_manyLines;
+    QString manyLinesEntry()
+    {
+        if (m_manyLines.isEmpty()) {
+            QString text;
+            for (int i = 0; text.size() < 4'000'000; ++i)
+                text += QStringLiteral("Line %1 of a diary kept for many years.\n").arg(i);
+            m_manyLines = m_world->addEntry(Unfiled, text);
+        }
+        return m_manyLines;
+    }
 
     // An entry of about bytes of RTF, each syllable formatted: slow to build and to lay out.
     QString addLongEntry(qint64 bytes)
@@ -138,6 +183,65 @@ private Q_SLOTS:
         QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
         QCOMPARE(editor.contentTextView()->document(), document);
         QVERIFY(!editor.dirty());
+    }
+
+    // A key in a long text shown takes far less than a frame of the window's thread, at its start and
+    // in its middle: only the paragraph it changed is laid out again.
+    void aKeyInALongTextIsQuick()
+    {
+        const QString entry = manyLinesEntry();
+        QVERIFY(!entry.isEmpty());
+        EditorInWindow shown(m_world->services());
+        shown.window.show();
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        editor.specifyRepresentedNoteIdentifier(entry);
+        editor.makeContentTextViewFirstResponder();
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        ContentTextView &view = *editor.contentTextView();
+        for (const int position : { 0, view.document()->characterCount() / 2 }) {
+            QTextCursor cursor(view.document());
+            cursor.setPosition(position);
+            view.setTextCursor(cursor);
+            for (int key = 0; key < 5; ++key) {
+                const qint64 step = keyStepNs(view);
+                QVERIFY2(step < keyStepLimitNs,
+                    qPrintable(QStringLiteral("a key at %1 took %2 ms").arg(position).arg(step / 1e6)));
+            }
+        }
+        QVERIFY(view.document()->firstBlock().text().startsWith(QStringLiteral("xxxxxLine 0")));
+    }
+
+    // Keys typed while a long text loads go in once it shows, in the order typed, a few a turn: no step
+    // of the window's thread takes them all. Meanwhile the text reads to a screen reader as the notice.
+    void keysTypedWhileALongTextLoadsGoInAFewATurn()
+    {
+        const QString entry = manyLinesEntry();
+        QVERIFY(!entry.isEmpty());
+        EditorInWindow shown(m_world->services());
+        shown.window.show();
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        ContentTextView &view = *editor.contentTextView();
+        const QString name = accessibleName(&view);
+        editor.specifyRepresentedNoteIdentifier(entry);
+        editor.makeContentTextViewFirstResponder();
+        QVERIFY(editor.isLoadingText());
+        QCOMPARE(accessibleName(&view), QString::fromUtf8("Opening the entry\u2026"));
+        const QString typed = QStringLiteral("Typed while the entry opened, one key after another. ").repeated(6);
+        QTest::keyClicks(&view, typed);
+        std::optional<TimerTurns> turns;
+        connect(&view, &ContentTextView::textStorageReplaced, this, [&] { turns.emplace(); }, Qt::SingleShotConnection);
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        QVERIFY(turns);
+        const int turned = turns->count();
+        QTRY_VERIFY(turns->count() > turned);
+        QVERIFY2(turns->longestStepNs() < TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms").arg(turns->longestStepNs() / 1e6)));
+        QVERIFY(view.document()->firstBlock().text().startsWith(typed + QStringLiteral("Line 0")));
+        QCOMPARE(accessibleName(&view), name);
     }
 
     // Keys typed into a text still loading are not lost when the entry is left before it shows: the

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/LocalizedStrings.h"
+#include "platform/text/LongText.h"
+#include "platform/text/LongTextLayout.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "shared/StandardColors.h"
@@ -7,12 +9,21 @@
 #include "shared/widgets/CursorButton.h"
 #include "shared/widgets/EntryTextView.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -47,6 +58,43 @@ QRect inkBounds(ContentTextView &view)
     }
     return bounds;
 }
+
+// A text of more characters than a long document's, in short paragraphs.
+QString longText()
+{
+    QString text;
+    for (int i = 0; text.size() <= LongText::documentCharacters * 2; ++i)
+        text += QStringLiteral("Paragraph %1, long enough to wrap where the view is narrow.\n").arg(i);
+    return text;
+}
+
+bool laidOutByLongTextLayout(const ContentTextView &view)
+{
+    return qobject_cast<LongTextLayout *>(view.document()->documentLayout()) != nullptr;
+}
+
+// The first paragraph shown at the top of the view.
+int paragraphAtTop(const ContentTextView &view)
+{
+    const QPointF top(10, view.verticalScrollBar()->value() + 1);
+    const int position = view.document()->documentLayout()->hitTest(top, Qt::FuzzyHit);
+    return view.document()->findBlock(position).blockNumber();
+}
+
+// Each key the view is given takes a few milliseconds, as in a long text on a slow machine.
+class SlowKeys : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 3) { }
+        }
+        return false;
+    }
+};
 
 }
 
@@ -234,6 +282,112 @@ private Q_SLOTS:
         QTest::keyClick(text, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
         QCOMPARE(text->toPlainText(), focus == "text" ? QStringLiteral("ab\t") : QStringLiteral("ab"));
+    }
+
+    // A long text is laid out by the layout that lays out again only what an edit changed; a text that
+    // grows long takes it a turn later (a paste, before it goes in), and one given a table takes Qt's
+    // layout back. Neither change tells of a change of the text.
+    void aLongTextTakesALayoutOfItsOwn()
+    {
+        ContentTextView view;
+        view.resize(400, 300);
+        view.show();
+        auto document = view.textStorageMaker()();
+        document->setPlainText(longText());
+        view.replaceTextStorage(std::move(document));
+        QVERIFY(laidOutByLongTextLayout(view));
+        QVERIFY(view.isLayingOutInSteps());
+        QTRY_VERIFY(!view.isLayingOutInSteps());
+
+        ContentTextView grown;
+        grown.resize(400, 300);
+        grown.show();
+        grown.setPlainText(QStringLiteral("A short text."));
+        QVERIFY(!laidOutByLongTextLayout(grown));
+        QSignalSpy changes(grown.document(), &QTextDocument::contentsChange);
+        QTextCursor cursor(grown.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(longText());
+        QTRY_VERIFY(laidOutByLongTextLayout(grown));
+        QCOMPARE(changes.size(), 1);
+        QTRY_VERIFY(!grown.isLayingOutInSteps());
+        cursor.insertTable(2, 2);
+        QTRY_VERIFY(!laidOutByLongTextLayout(grown));
+        QCOMPARE(changes.size(), 2);
+        const QTextBlock last = grown.document()->lastBlock();
+        QVERIFY(grown.document()->documentLayout()->blockBoundingRect(last).bottom()
+            > grown.document()->documentLayout()->blockBoundingRect(grown.document()->firstBlock()).bottom() + 1000);
+
+        ContentTextView pasted;
+        pasted.resize(400, 300);
+        pasted.show();
+        pasted.setPlainText(QStringLiteral("A short text."));
+        QApplication::clipboard()->setText(longText());
+        pasted.paste();
+        QVERIFY(laidOutByLongTextLayout(pasted));
+        QVERIFY(pasted.isLayingOutInSteps());
+        QTRY_VERIFY(!pasted.isLayingOutInSteps());
+    }
+
+    // Laid out again for another width, the paragraphs above what the view shows leave it in place.
+    void whatIsShownStaysWhileTheTextIsLaidOutAgain()
+    {
+        ContentTextView view;
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto document = view.textStorageMaker()();
+        document->setPlainText(longText());
+        view.replaceTextStorage(std::move(document));
+        QTRY_VERIFY(!view.isLayingOutInSteps());
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        const int shown = paragraphAtTop(view);
+        QVERIFY(shown > 100);
+        view.resize(300, 300);
+        QTRY_VERIFY(!view.isLayingOutInSteps());
+        QCOMPARE(paragraphAtTop(view), shown);
+    }
+
+    // Held, the view keeps keys and clicks, in order, and gives them back on release a few milliseconds a
+    // turn, what comes meanwhile after them; drops are refused and the context menu does not open. Its
+    // name stays while it shows a text (the notice is read in place of none).
+    void heldInputIsGivenInOrder()
+    {
+        ContentTextView view;
+        view.setAccessibleName(QStringLiteral("Entry Text"));
+        view.resize(400, 200);
+        view.setPlainText(QStringLiteral("first line\nsecond line"));
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.setFocus();
+        const QString notice = QString::fromUtf8("Opening the entry\u2026");
+        view.holdInput(notice);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name), QStringLiteral("Entry Text"));
+        QTest::keyClicks(&view, QStringLiteral("0123"));
+        QTextCursor second(view.document());
+        second.movePosition(QTextCursor::NextBlock);
+        const QPoint secondLine = view.cursorRect(second).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, secondLine);
+        QTest::keyClicks(&view, QStringLiteral("4567"));
+        QCOMPARE(view.toPlainText(), QStringLiteral("first line\nsecond line"));
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("dropped"));
+        QDragEnterEvent enter(secondLine, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, secondLine, view.viewport()->mapToGlobal(secondLine));
+        QApplication::sendEvent(view.viewport(), &menu);
+        QVERIFY(!QApplication::activePopupWidget());
+
+        SlowKeys slow;
+        view.installEventFilter(&slow);
+        view.releaseInput(true);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name), QStringLiteral("Entry Text"));
+        QVERIFY(view.isReleasingInput());
+        QTest::keyClicks(&view, QStringLiteral("89"));
+        QTRY_VERIFY(!view.isReleasingInput());
+        QCOMPARE(view.toPlainText(), QStringLiteral("0123first line\n456789second line"));
     }
 
     void cursorButtonShowsItsCursorOverItself()

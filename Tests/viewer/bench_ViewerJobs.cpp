@@ -16,7 +16,10 @@
 // the entry, and its notifications: the list's new row and the calendar's mark) is the one that
 // tells, until its row is in the list; then showing it by its selection in the list, until its text
 // is laid out, and Copy To from the Entry menu while it shows. Each measured as the picture's jobs are,
-// beside the container's seal and open of the same bytes.
+// beside the container's seal and open of the same bytes. Then typing: 60 keys typed into the text
+// while it opens again (the longest step counted from when it shows, until the keys are in it and it
+// is laid out), and 10 keys at its start and 10 in its middle, one a turn as a quick typist's come (the
+// longest step is the slowest key, drawn).
 // With --many-pictures N, one entry with N photographs of 4000 x 3000 pixels (30 MB each, as a camera's
 // motion photo is): attaching them at once, the save that stores them, showing the entry in another
 // window until every thumbnail is drawn, Copy To from the Entry menu, then File > Export and Print to a
@@ -67,6 +70,9 @@
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
@@ -396,7 +402,9 @@ struct JobCost
     qint64 peakGrowthBytes = -1;
     int tenMsFirings = 0;
 };
-JobCost measureJob(const std::function<void()> &job, const std::function<bool()> &done)
+// With countStepsFrom, the longest step is counted from when the job calls the function it is given.
+JobCost measureJob(const std::function<void()> &job, const std::function<bool()> &done,
+    const std::function<void(const std::function<void()> &countSteps)> &countStepsFrom = {})
 {
     JobCost cost;
     cost.peakGrowthBytes = PeakMemory::growth([&] {
@@ -404,6 +412,8 @@ JobCost measureJob(const std::function<void()> &job, const std::function<bool()>
         std::optional<TestSupport::TimerTurns> steps;
         std::optional<TestSupport::TimerTurns> tenMs;
         qint64 started = -1;
+        if (countStepsFrom)
+            countStepsFrom([&] { steps.emplace(0); });
         QTimer::singleShot(0, [&] {
             steps.emplace(0);
             tenMs.emplace(10);
@@ -426,10 +436,10 @@ JobCost measureJob(const std::function<void()> &job, const std::function<bool()>
 
 // Prints the cost of a job of the window on subject ("a 300 MB picture", "a 15 MB text"), with how many
 // times floorMs (the container's seal and open of the same bytes, measured in the same run) it took,
-// when it has one.
-void reportJob(const char *job, const QString &subject, const JobCost &cost, double floorMs = 0)
+// when it has one; of joins the two ("type in a 15 MB text").
+void reportJob(const char *job, const QString &subject, const JobCost &cost, double floorMs = 0, const char *of = "of")
 {
-    std::printf("%s of %s: %.0f ms, longest window-thread step %.0f ms wall (%.0f ms of CPU), ", job,
+    std::printf("%s %s %s: %.0f ms, longest window-thread step %.0f ms wall (%.0f ms of CPU), ", job, of,
         qPrintable(subject), cost.ms, cost.longestStepMs, cost.longestStepCpuMs);
     if (cost.peakGrowthBytes < 0)
         std::printf("peak memory not measured");
@@ -736,6 +746,63 @@ void bigImport(NoteManager &store, WindowController &window, qint64 megabytes, c
     }
 }
 
+// Typing into the long entry: while it opens again (keys held until it shows), then into the text shown.
+void typeIntoBigText(ListViewController &list, NoteViewController &editor, const QString &entry,
+    const QByteArray &text, const QString &subject)
+{
+    ContentTextView &view = *editor.contentTextView();
+    const QString ahead = QString(QStringLiteral("Typed while it opened. ")).repeated(3).left(60);
+    const auto startsWith = [&view](const QString &typed) {
+        return view.document()->firstBlock().text().startsWith(typed);
+    };
+    const auto settled = [&] {
+        return editor.representedNoteIdentifier() == entry && !editor.isLoadingText() && !view.isLayingOutInSteps()
+            && !view.holdsInput() && !view.isReleasingInput();
+    };
+    bool selected = false;
+    const JobCost typingAhead = measureJob(
+        [&] {
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
+            editor.makeContentTextViewFirstResponder();
+            if (!editor.isLoadingText())
+                qFatal("the text is not opened on a worker");
+            QTest::keyClicks(&view, ahead);
+            selected = true;
+        },
+        [&] { return selected && settled() && startsWith(ahead); },
+        [&view](const std::function<void()> &countSteps) {
+            QObject::connect(&view, &ContentTextView::textStorageReplaced, &view, countSteps, Qt::SingleShotConnection);
+        });
+    if (view.document()->characterCount() < text.size() / 2)
+        qFatal("the editor does not show the text");
+    reportJob("type ahead", subject, typingAhead);
+
+    // One key a turn, 20 ms apart; the cursor moves to the middle after the tenth.
+    int typed = 0;
+    QTimer keys;
+    keys.setInterval(20);
+    QObject::connect(&keys, &QTimer::timeout, &view, [&] {
+        if (typed == 10) {
+            QTextCursor middle(view.document());
+            middle.setPosition(view.document()->characterCount() / 2);
+            view.setTextCursor(middle);
+        }
+        QTest::keyClick(&view, Qt::Key_X);
+        if (++typed == 20)
+            keys.stop();
+    });
+    const JobCost typingIn = measureJob(
+        [&] {
+            QTextCursor start(view.document());
+            view.setTextCursor(start);
+            keys.start();
+        },
+        [&] { return typed == 20 && settled(); });
+    if (!startsWith(QStringLiteral("xxxxxxxxxx") + ahead))
+        qFatal("the keys did not go in");
+    reportJob("type", subject, typingIn, 0, "in");
+}
+
 void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
 {
     const Alert::Script alerts;
@@ -815,6 +882,8 @@ void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
             return selected && editor.representedNoteIdentifier() == other.identifier && ++turns > 20;
         });
     reportJob("leaving for another entry", subject, leaving, floor);
+
+    typeIntoBigText(list, editor, entry, text, subject);
 }
 
 }

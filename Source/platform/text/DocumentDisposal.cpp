@@ -1,46 +1,44 @@
 // SPDX-License-Identifier: MIT
 #include "platform/text/DocumentDisposal.h"
 
+#include "platform/text/LongText.h"
+
 #include <QCoreApplication>
+#include <QPromise>
 #include <QTextDocument>
 #include <QTextFormat>
-#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
-// The thread that frees documents, with an object that lives in it; made on first use and ended as
+// One worker of low priority frees the documents, one after another; made on first use and ended as
 // the application goes, after the documents handed to it.
-struct Disposer
+QThreadPool *&pool()
 {
-    QThread *thread = nullptr;
-    QObject *context = nullptr;
-};
-
-Disposer &disposer()
-{
-    static Disposer disposer;
-    return disposer;
+    static QThreadPool *pool = nullptr;
+    return pool;
 }
 
-void endDisposer()
+void endDisposals()
 {
-    Disposer &ending = disposer();
-    if (!ending.thread)
-        return;
-    // Queued behind the documents already handed over.
-    QObject *context = ending.context;
-    QMetaObject::invokeMethod(
-        context,
-        [context] {
-            delete context;
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
-    ending.thread->wait();
-    delete ending.thread;
-    ending = {};
+    delete std::exchange(pool(), nullptr);
+}
+
+QThreadPool &disposals()
+{
+    if (!pool()) {
+        pool() = new QThreadPool;
+        pool()->setObjectName(QStringLiteral("Document disposal"));
+        pool()->setMaxThreadCount(1);
+        pool()->setThreadPriority(QThread::LowPriority);
+        qAddPostRoutine(endDisposals);
+    }
+    return *pool();
 }
 
 bool mayHoldPictures(const QTextDocument &document)
@@ -51,25 +49,20 @@ bool mayHoldPictures(const QTextDocument &document)
 
 }
 
-void DocumentDisposal::dispose(std::unique_ptr<QTextDocument> document)
+QFuture<void> DocumentDisposal::dispose(std::unique_ptr<QTextDocument> document)
 {
     if (!document)
-        return;
-    if (!QCoreApplication::instance() || document->characterCount() <= longDocumentCharacters
-        || mayHoldPictures(*document)) {
-        document.release()->deleteLater();
-        return;
-    }
-    Disposer &ours = disposer();
-    if (!ours.thread) {
-        ours.thread = new QThread;
-        ours.thread->setObjectName(QStringLiteral("Document disposal"));
-        ours.context = new QObject;
-        ours.context->moveToThread(ours.thread);
-        ours.thread->start(QThread::LowPriority);
-        qAddPostRoutine(endDisposer);
-    }
+        return QtFuture::makeReadyFuture();
     QTextDocument *given = document.release();
-    given->moveToThread(ours.thread);
-    QMetaObject::invokeMethod(ours.context, [given] { delete given; }, Qt::QueuedConnection);
+    if (!QCoreApplication::instance() || given->characterCount() <= LongText::documentCharacters
+        || mayHoldPictures(*given)) {
+        auto freed = std::make_shared<QPromise<void>>();
+        freed->start();
+        QObject::connect(given, &QObject::destroyed, [freed] { freed->finish(); });
+        given->deleteLater();
+        return freed->future();
+    }
+    // Of no thread until the worker frees it: no event or timer of it runs meanwhile.
+    given->moveToThread(nullptr);
+    return QtConcurrent::run(&disposals(), [given] { delete given; });
 }

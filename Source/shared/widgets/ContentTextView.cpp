@@ -2,6 +2,8 @@
 #include "shared/widgets/ContentTextView.h"
 
 #include "platform/LocalizedStrings.h"
+#include "platform/text/LongText.h"
+#include "platform/text/LongTextLayout.h"
 #include "platform/text/RichText.h"
 #include "platform/text/RtfFormat.h"
 #include "platform/text/TextDocument.h"
@@ -12,14 +14,18 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QUuid>
@@ -28,6 +34,10 @@ namespace {
 
 // Space between the text area's edge and the first character, as the text system's line padding.
 constexpr qreal linePadding = 5.0;
+// How long a turn of the event loop gives the view events released.
+constexpr qint64 releaseStepNs = 8'000'000;
+// Besides the presses, their releases and the moves of a drag.
+constexpr size_t heldEventLimit = 4 * ContentTextView::heldInputLimit;
 
 }
 
@@ -70,14 +80,21 @@ bool ContentTextView::isShowingPlaceholder() const
 
 std::unique_ptr<TextDocument> ContentTextView::replaceTextStorage(std::unique_ptr<TextDocument> document)
 {
+    // Events released for the text replaced go with it.
+    if (!m_holdsInput)
+        m_heldInput.clear();
+    m_releaseTimer.stop();
+    chooseLayout(document.get(), false);
     std::unique_ptr<TextDocument> replaced(m_document);
     disconnect(m_document, nullptr, this, nullptr);
+    disconnect(m_document->documentLayout(), nullptr, this, nullptr);
     // QTextEdit deletes a document it replaces while the document is its child.
     replaced->setParent(nullptr);
     m_document = document.release();
     m_document->setParent(this);
     connect(m_document, &QTextDocument::contentsChanged, this, &ContentTextView::contentsChanged);
     setDocument(m_document);
+    watchLayout();
     m_layoutSteps->documentReplaced();
     contentsChanged();
     Q_EMIT textStorageReplaced();
@@ -98,59 +115,194 @@ std::function<std::unique_ptr<TextDocument>()> ContentTextView::textStorageMaker
 
 bool ContentTextView::isLayingOutInSteps() const
 {
+    if (const auto *layout = qobject_cast<const LongTextLayout *>(m_document->documentLayout()))
+        return layout->isLayingOut();
     return m_layoutSteps->isRunning();
+}
+
+void ContentTextView::chooseLayout(QTextDocument *document, bool shown, qsizetype coming)
+{
+    // A document made elsewhere may have no layout yet: Qt's is made when it is first asked for.
+    auto *current = document->findChild<QAbstractTextDocumentLayout *>(QString(), Qt::FindDirectChildrenOnly);
+    const bool isLong = qobject_cast<LongTextLayout *>(current) != nullptr;
+    // Once long, a text stays so while it shrinks: a layout replaced is laid out again whole.
+    const bool long_ = LongTextLayout::canLayOut(*document)
+        && (isLong || document->characterCount() + coming > LongText::documentCharacters);
+    if (long_ == isLong)
+        return;
+    const QVariant cursorWidth = current ? current->property("cursorWidth") : QVariant(1);
+    {
+        // Nothing of the text changes: its watchers hear nothing but of the layout.
+        const QSignalBlocker quiet(document);
+        // Qt's layout is made again when there is none.
+        document->setDocumentLayout(long_ ? new LongTextLayout(document) : nullptr);
+        document->documentLayout()->setProperty("cursorWidth", cursorWidth);
+    }
+    if (!shown)
+        return;
+    watchLayout();
+    Q_EMIT document->documentLayoutChanged();
+    m_layoutSteps->documentReplaced();
+}
+
+void ContentTextView::chooseLayoutLater()
+{
+    if (m_layoutChoiceDue)
+        return;
+    m_layoutChoiceDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layoutChoiceDue = false;
+            chooseLayout(m_document, true);
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentTextView::watchLayout()
+{
+    auto *layout = qobject_cast<LongTextLayout *>(m_document->documentLayout());
+    if (!layout)
+        return;
+    connect(layout, &LongTextLayout::frameAdded, this, &ContentTextView::chooseLayoutLater, Qt::UniqueConnection);
+    connect(layout, &LongTextLayout::moved, this, &ContentTextView::keepInPlace, Qt::UniqueConnection);
+}
+
+void ContentTextView::keepInPlace(qreal y, qreal dy)
+{
+    // What is shown stays in place while paragraphs above it are laid out again.
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->value() >= y)
+        bar->setValue(bar->value() + qRound(dy));
 }
 
 void ContentTextView::holdInput(const QString &notice)
 {
+    // Events released for the text shown until now go with it.
+    m_heldInput.clear();
+    m_heldPresses = 0;
+    m_releaseTimer.stop();
+    if (!m_holdsInput)
+        m_nameBeforeHold = accessibleName();
     m_holdsInput = true;
     m_heldNotice = notice;
+    // Read where it is seen: in place of a text, not over one kept while another loads.
+    if (!notice.isEmpty() && m_document->isEmpty())
+        setAccessibleName(notice);
     viewport()->update();
 }
 
 void ContentTextView::releaseInput(bool deliverHeld)
 {
+    if (m_holdsInput && accessibleName() != m_nameBeforeHold)
+        setAccessibleName(m_nameBeforeHold);
     m_holdsInput = false;
     m_holdsTyping = false;
+    m_heldPresses = 0;
     m_heldNotice.clear();
-    std::vector<std::unique_ptr<QEvent>> held;
-    held.swap(m_heldInput);
     viewport()->update();
     if (!deliverHeld)
-        return;
-    const QPointer<ContentTextView> view(this);
-    for (const std::unique_ptr<QEvent> &event : held) {
-        if (!view || m_holdsInput)
-            return;
-        QCoreApplication::sendEvent(this, event.get());
-    }
+        m_heldInput.clear();
+    deliverHeldInput(false);
 }
 
-bool ContentTextView::event(QEvent *event)
+void ContentTextView::deliverReleasedInput()
 {
     if (!m_holdsInput)
-        return QTextEdit::event(event);
+        deliverHeldInput(true);
+}
+
+void ContentTextView::deliverHeldInput(bool all)
+{
+    m_releaseTimer.stop();
+    const QPointer<ContentTextView> view(this);
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_heldInput.empty() && (all || clock.nsecsElapsed() < releaseStepNs)) {
+        HeldEvent held = std::move(m_heldInput.front());
+        m_heldInput.pop_front();
+        m_deliveringHeld = true;
+        QCoreApplication::sendEvent(held.toViewport ? static_cast<QObject *>(viewport()) : this, held.event.get());
+        if (!view)
+            return;
+        m_deliveringHeld = false;
+        if (m_holdsInput)
+            return;
+    }
+    if (!m_heldInput.empty())
+        m_releaseTimer.start(0, this);
+}
+
+void ContentTextView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_releaseTimer.timerId())
+        deliverHeldInput(false);
+    else
+        QTextEdit::timerEvent(event);
+}
+
+bool ContentTextView::keepEvent(QEvent *event, bool toViewport)
+{
+    if (m_deliveringHeld || (!m_holdsInput && m_heldInput.empty()))
+        return false;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
-        if (m_heldInput.size() < size_t(heldInputLimit))
-            m_heldInput.emplace_back(event->clone());
-        m_holdsTyping = m_holdsTyping || event->type() != QEvent::KeyRelease;
-        event->accept();
-        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        break;
+    case QEvent::MouseMove:
+        // A drag that selects, not the pointer passing by.
+        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+            return false;
+        break;
+    case QEvent::ShortcutOverride:
+    case QEvent::DragEnter:
+    case QEvent::ContextMenu:
+        // What acts on the text waits for what was typed before it.
+        if (!m_holdsInput)
+            deliverHeldInput(true);
+        return false;
     default:
-        return QTextEdit::event(event);
+        return false;
     }
+    const bool typing = event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod;
+    if (m_holdsInput) {
+        if (m_heldPresses >= heldInputLimit || m_heldInput.size() >= heldEventLimit) {
+            // Told, not lost without a word.
+            if (event->type() == QEvent::KeyPress)
+                QApplication::beep();
+            event->accept();
+            return true;
+        }
+        m_holdsTyping = m_holdsTyping || typing;
+        if (typing || event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            ++m_heldPresses;
+    } else if (m_heldInput.size() >= heldEventLimit) {
+        // What comes while released events wait goes after them; the queue stays bounded.
+        deliverHeldInput(true);
+        return false;
+    }
+    m_heldInput.push_back({ std::unique_ptr<QEvent>(event->clone()), toViewport });
+    event->accept();
+    return true;
+}
+
+bool ContentTextView::event(QEvent *event)
+{
+    if (keepEvent(event, false))
+        return true;
+    return QTextEdit::event(event);
 }
 
 bool ContentTextView::viewportEvent(QEvent *event)
 {
+    if (keepEvent(event, true))
+        return true;
     if (m_holdsInput) {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::DragEnter:
         case QEvent::DragMove:
@@ -182,6 +334,9 @@ void ContentTextView::paintEvent(QPaintEvent *event)
 
 void ContentTextView::contentsChanged()
 {
+    if (m_document->characterCount() > LongText::documentCharacters
+        && !qobject_cast<LongTextLayout *>(m_document->documentLayout()))
+        chooseLayoutLater();
     const bool empty = m_document->isEmpty();
     if (empty != m_wasEmpty)
         viewport()->update();
@@ -236,6 +391,9 @@ void ContentTextView::insertFromMimeData(const QMimeData *source)
 {
     const Pictures pictures = m_acceptsPictures ? picturesFromMimeData(source) : Pictures {};
     if (pictures.kind == Pictures::Kind::None) {
+        // A paste that makes the text long is laid out as a long text's edit, not whole at once.
+        if (source->hasText())
+            chooseLayout(m_document, true, source->text().size());
         QTextEdit::insertFromMimeData(source);
         return;
     }

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
 #include <QPointF>
 #include <QString>
 #include <QTextEdit>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QKeyEvent;
 class QMenu;
@@ -50,23 +51,31 @@ public:
     // The body text; the document is owned by the view.
     TextDocument *textStorage() const { return m_document; }
     // Puts document in place of the text storage and hands back the one it replaces. A long text is
-    // laid out a piece at a time (TextLayoutSteps).
+    // laid out a piece at a time, and after an edit only where it changed (LongTextLayout; one with
+    // tables, by Qt's layout in steps, TextLayoutSteps); so is one that grows long.
     std::unique_ptr<TextDocument> replaceTextStorage(std::unique_ptr<TextDocument> document);
     // Makes an empty document set up as the text storage is (margin, default font and text
     // options), to be filled on any thread and put in place.
     std::function<std::unique_ptr<TextDocument>()> textStorageMaker() const;
     bool isLayingOutInSteps() const;
 
-    // While input is held the view takes no edits, though it looks as usual: the keys and input
-    // method events sent to it are kept, in order (the first heldInputLimit of them), while the mouse,
-    // drops and the context menu do nothing; notice stands in place of the placeholder. Released, it
-    // is given the kept events, or they are dropped.
+    // While input is held the view takes no edits, though it looks as usual: the keys, input method
+    // events and clicks sent to it are kept, in order (the first heldInputLimit keys and clicks; a key
+    // past them beeps), while drops are refused and the context menu does not open; notice stands in
+    // place of the placeholder, and is then the name screen readers read. Released, it is given the kept
+    // events a few milliseconds a turn of the event loop, the window drawing between them (what comes
+    // meanwhile goes after them; a shortcut, a drop or the context menu waits for them), or they are
+    // dropped, as they are when input is held again or the text replaced first.
     static constexpr int heldInputLimit = 1000;
     void holdInput(const QString &notice);
     void releaseInput(bool deliverHeld);
     bool holdsInput() const { return m_holdsInput; }
     // Keys were pressed or text put in through an input method while input was held.
     bool holdsTyping() const { return m_holdsTyping; }
+    // Events released and not given yet.
+    bool isReleasingInput() const { return !m_holdsInput && !m_heldInput.empty(); }
+    // Gives the view now what was released and not given yet.
+    void deliverReleasedInput();
     // Neither read-only nor holding its input.
     bool takesEdits() const { return !isReadOnly() && !m_holdsInput; }
 
@@ -117,6 +126,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
@@ -127,14 +137,37 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // An event kept while input is held, and whether it went to the viewport (the mouse) or the view.
+    struct HeldEvent
+    {
+        std::unique_ptr<QEvent> event;
+        bool toViewport = false;
+    };
+
     // Repaints where the placeholder stands when the text turns empty or stops being empty.
     void contentsChanged();
+    // Keeps an event sent while input is held or released events wait; false when it is not one to keep.
+    bool keepEvent(QEvent *event, bool toViewport);
+    // Gives the view released events, for a few milliseconds or all of them.
+    void deliverHeldInput(bool all);
+    // A long document without frames takes LongTextLayout, any other Qt's layout; coming: characters
+    // about to be added.
+    void chooseLayout(QTextDocument *document, bool shown, qsizetype coming = 0);
+    void chooseLayoutLater();
+    void watchLayout();
+    // Paragraphs laid out again above y moved what stood below them by dy.
+    void keepInPlace(qreal y, qreal dy);
 
     // Before the children the constructor makes: event() reads them as they are added.
     bool m_holdsInput = false;
     bool m_holdsTyping = false;
+    bool m_deliveringHeld = false;
+    int m_heldPresses = 0;
     QString m_heldNotice;
-    std::vector<std::unique_ptr<QEvent>> m_heldInput;
+    QString m_nameBeforeHold;
+    std::deque<HeldEvent> m_heldInput;
+    QBasicTimer m_releaseTimer;
+    bool m_layoutChoiceDue = false;
     Layout m_layout;
     TextDocument *m_document;
     TextLayoutSteps *m_layoutSteps;

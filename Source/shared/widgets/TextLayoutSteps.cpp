@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shared/widgets/TextLayoutSteps.h"
 
+#include "platform/text/LongText.h"
+#include "platform/text/LongTextLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -34,7 +37,8 @@ void TextLayoutSteps::documentReplaced()
 {
     stop();
     QTextDocument *document = m_view->document();
-    if (!document || document->characterCount() <= longDocumentCharacters)
+    if (!document || document->characterCount() <= LongText::documentCharacters
+        || qobject_cast<LongTextLayout *>(document->documentLayout()))
         return;
     m_layout = document->documentLayout();
     // Qt's steps come from the layout's timers, which wait meanwhile.

@@ -9,21 +9,21 @@ class QAbstractTextDocumentLayout;
 class QTextEdit;
 
 // Lays out a text view's long document a few blocks at a time, each turn of the event loop taking a
-// few milliseconds, until it is laid out whole. Qt's own layout of a document put in a view goes
-// in steps that grow to 200,000 characters, which take a tenth of a second and more each; while these
-// steps run, its own are held back.
+// few milliseconds, until it is laid out whole, where Qt's own layout lays it out (a document with
+// tables: LongTextLayout lays out the others, in steps of its own). Qt's own layout of a document put
+// in a view goes in steps that grow to 200,000 characters, which take a tenth of a second and more
+// each; while these steps run, its own are held back.
 class TextLayoutSteps : public QObject
 {
 public:
-    // Documents of more characters than this are laid out in steps.
-    static constexpr int longDocumentCharacters = 64 * 1024;
     // The time a turn lays out for.
     static constexpr qint64 stepNs = 8'000'000;
 
     explicit TextLayoutSteps(QTextEdit *view);
     ~TextLayoutSteps() override;
 
-    // The view has a new document: lays it out in steps when it is long.
+    // The view has a new document, or its document another layout: lays it out in steps when it is
+    // long (LongText::documentCharacters) and Qt's layout lays it out.
     void documentReplaced();
     bool isRunning() const { return m_timer.isActive(); }
 

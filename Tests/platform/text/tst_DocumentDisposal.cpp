@@ -55,9 +55,10 @@ private Q_SLOTS:
                 freed = true;
             },
             Qt::DirectConnection);
-        DocumentDisposal::dispose(std::move(document));
+        const QFuture<void> disposed = DocumentDisposal::dispose(std::move(document));
         QVERIFY(!freed);
-        QTRY_VERIFY(freed);
+        QTRY_VERIFY(disposed.isFinished());
+        QVERIFY(freed);
         QCOMPARE(freedOn != thread(), elsewhere);
     }
 };
