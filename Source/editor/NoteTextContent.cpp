@@ -2,24 +2,22 @@
 #include "editor/NoteTextContent.h"
 
 #include "editor/InsertedImageEncoder.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/text/DocumentDisposal.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "shared/widgets/ContentTextView.h"
 #include "shared/widgets/TextLayoutSteps.h"
-#include "store/EntryReads.h"
-#include "store/EntryScans.h"
 
 #include <QCoreApplication>
-#include <QHash>
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
@@ -48,9 +46,8 @@ struct NoteTextContent::Load
     std::atomic_bool cancelled { false };
     // The text shown stays unless another is shown.
     bool keepsText = false;
-    // What the worker made, once it is done.
-    std::mutex mutex;
-    std::condition_variable done;
+    // Done once the worker has set result (or was cancelled).
+    QFuture<void> done;
     std::shared_ptr<Result> result;
 };
 
@@ -59,6 +56,7 @@ struct NoteTextContent::Result
     Loaded loaded = Loaded::NotRead;
     QString problem;
     std::optional<QByteArray> data;
+    StoredText stored;
     // None: the data is the text shown.
     std::unique_ptr<TextDocument> document;
 };
@@ -88,6 +86,22 @@ qint64 NoteTextContent::longTextBytes()
 void NoteTextContent::setLongTextBytes(qint64 bytes)
 {
     longTextBytesValue() = bytes;
+}
+
+QString NoteTextContent::loadingNotice()
+{
+    return localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("loading-text.notice"), QStringLiteral("Opening the entry\u2026"));
+}
+
+const QTextDocument &NoteTextContent::document() const
+{
+    return *m_view->document();
+}
+
+QByteArray NoteTextContent::digestOf(QByteArrayView rtfdData)
+{
+    return QCryptographicHash::hash(rtfdData, QCryptographicHash::Sha256);
 }
 
 void NoteTextContent::watchDocument()
@@ -173,63 +187,65 @@ void NoteTextContent::replaceWithEmpty()
     m_replacing = replacing;
 }
 
-void NoteTextContent::load(
-    const std::function<Fetched()> &fetch, const QString &notice, bool keepShown, bool keepText, LoadEnded ended)
+void NoteTextContent::load(const Fetch &fetch, LoadOptions options, LoadEnded ended)
 {
     cancelLoad();
-    const std::optional<QByteArray> shown = keepShown ? m_shownData : std::nullopt;
-    if (!shown && !keepText)
+    const std::optional<QByteArray> shown = options.testFlag(LoadOption::KeepShown) ? m_shownData : std::nullopt;
+    if (!shown && !options.testFlag(LoadOption::KeepText))
         showNone();
-    m_view->holdInput(notice);
+    m_view->holdInput(loadingNotice());
     auto load = std::make_shared<Load>();
-    load->keepsText = keepText;
+    load->keepsText = options.testFlag(LoadOption::KeepText);
     m_load = load;
     m_loadEnded = std::move(ended);
     Q_EMIT loadingChanged();
-    textLoads().start([content = QPointer(this), load, fetch, shown, makeDocument = m_view->textStorageMaker(),
-                          home = thread()] {
-        auto result = std::make_shared<Result>();
-        Fetched fetched = fetch();
-        EntryReads::ContentRead &opened = fetched.read;
-        if (load->cancelled)
-            return;
-        if (fetched.ending) {
-            result->loaded = *fetched.ending;
+    load->done = QtConcurrent::run(&textLoads(),
+        [content = QPointer(this), load, fetch, shown, makeDocument = m_view->textStorageMaker(),
+            home = thread()]() mutable {
+            auto result = std::make_shared<Result>();
+            Fetched fetched = fetch();
+            EntryReads::ContentRead &opened = fetched.read;
+            if (load->cancelled)
+                return;
             result->problem = opened.problem;
-        } else if (!opened.data) {
-            result->problem = opened.problem;
-        } else if (shown && *shown == *opened.data) {
-            result->loaded = Loaded::Shown;
-            result->data = std::move(opened.data);
-        } else {
-            std::unique_ptr<TextDocument> document = makeDocument();
-            if (RichText::readRtfdData(*opened.data, document.get()) == TextReadResult::Ok && !load->cancelled) {
-                document->clearUndoRedoStacks();
-                document->moveToThread(home);
-                result->loaded = Loaded::Shown;
-                result->data = std::move(opened.data);
-                result->document = std::move(document);
+            if (fetched.ending) {
+                result->loaded = *fetched.ending;
+                result->stored = { opened.version, fetched.digest };
+            } else if (!opened.data) {
+                result->loaded = Loaded::NotRead;
             } else {
-                result->loaded = Loaded::NotRichText;
+                result->stored = { opened.version, fetched.digest };
+                if (shown && *shown == *opened.data) {
+                    result->loaded = Loaded::Shown;
+                    result->data = std::move(opened.data);
+                } else {
+                    std::unique_ptr<TextDocument> document = makeDocument();
+                    if (RichText::readRtfdData(*opened.data, document.get()) == TextReadResult::Ok
+                        && !load->cancelled) {
+                        document->clearUndoRedoStacks();
+                        document->moveToThread(home);
+                        result->loaded = Loaded::Shown;
+                        result->data = std::move(opened.data);
+                        result->document = std::move(document);
+                    } else {
+                        result->loaded = Loaded::NotRichText;
+                    }
+                }
             }
-        }
-        if (load->cancelled)
-            return;
-        {
-            const std::lock_guard lock(load->mutex);
+            if (load->cancelled)
+                return;
+            // Read once the future is done (finishLoad), or here as the result comes in.
             load->result = result;
-        }
-        load->done.notify_all();
-        // A result that finds the editor gone, or given another text, is dropped on the window's
-        // thread, its document with it.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [content, load, result] {
-                if (content && content->m_load == load)
-                    content->loadEnded(*result);
-            },
-            Qt::QueuedConnection);
-    });
+            // A result that finds the editor gone, or given another text, is dropped on the window's
+            // thread, its document with it: the worker keeps none of it.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [content, load = std::move(load), result = std::move(result)] {
+                    if (content && content->m_load == load)
+                        content->loadEnded(*result);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void NoteTextContent::loadEnded(Result &result)
@@ -237,10 +253,7 @@ void NoteTextContent::loadEnded(Result &result)
     const bool keepsText = m_load->keepsText;
     m_load.reset();
     const LoadEnded ended = std::exchange(m_loadEnded, {});
-    // A text kept stays as it is, with what was typed into it meanwhile.
-    if (keepsText && (result.loaded == Loaded::NotRead || result.loaded == Loaded::NotRichText))
-        result.loaded = Loaded::Kept;
-    const bool shown = result.loaded != Loaded::NotRead && result.loaded != Loaded::NotRichText;
+    const bool failed = result.loaded == Loaded::NotRead || result.loaded == Loaded::NotRichText;
     if (result.loaded == Loaded::Shown) {
         if (result.document) {
             m_replacing = true;
@@ -248,108 +261,88 @@ void NoteTextContent::loadEnded(Result &result)
             m_replacing = false;
         }
         m_shownData = std::move(result.data);
-    } else if (!shown) {
+    } else if (failed && !keepsText) {
         showNone();
     }
     Q_EMIT loadingChanged();
     if (ended)
-        ended(result.loaded, result.problem);
-    m_view->releaseInput(shown);
+        ended(result.loaded, result.problem, result.stored);
+    // A text kept stays as it is, with what was typed into it meanwhile.
+    m_view->releaseInput(!failed || keepsText);
 }
 
 void NoteTextContent::finishLoad()
 {
     if (!m_load)
         return;
-    std::shared_ptr<Result> result;
-    {
-        std::unique_lock lock(m_load->mutex);
-        m_load->done.wait(lock, [this] { return m_load->result != nullptr; });
-        result = m_load->result;
-    }
-    loadEnded(*result);
+    const std::shared_ptr<Load> load = m_load;
+    load->done.waitForFinished();
+    // Set before the future is done: a load not cancelled always leaves its result.
+    if (m_load == load && load->result)
+        loadEnded(*load->result);
 }
 
-size_t NoteTextContent::storedTextHash(const QString &searchable)
+void NoteTextContent::finishLoadIfTyped()
 {
-    return qHash(searchable, 0);
+    if (isLoading() && m_view->holdsTyping())
+        finishLoad();
 }
 
-void NoteTextContent::showStored(NoteManager &store, const QString &noteIdentifier, const QString &notice,
-    bool keepShown, bool withTextHash, StoredEnded ended)
+
+void NoteTextContent::showStored(const EntryReads::DetachedContentRead &read, LoadOptions options, StoredEnded ended)
 {
-    const EntryReads::DetachedContentRead content = store.entries().detachedContentRead(noteIdentifier);
-    auto hash = std::make_shared<std::optional<size_t>>();
-    EntryScans::DetachedNotesRead whole;
-    if (withTextHash)
-        whole = store.scans().detachedNotesWithIdentifiers({ noteIdentifier });
-    const Fetch fetch = [read = content.read, whole, hash]() -> Fetched {
-        if (whole) {
-            const std::optional<QList<Note>> notes = whole();
-            // A text whose entry could not be read whole would pass for it.
-            if (!notes || notes->size() != 1)
-                return { Loaded::NotRead, { std::nullopt, QStringLiteral("The library could not be read.") } };
-            *hash = storedTextHash(notes->first().searchable);
-        }
-        return { std::nullopt, read() };
+    const Fetch fetch = [read = read.read]() -> Fetched {
+        EntryReads::ContentRead opened = read();
+        QByteArray digest = opened.data ? digestOf(*opened.data) : QByteArray();
+        return { std::nullopt, std::move(opened), std::move(digest) };
     };
-    // A search text that long goes with a text as long.
-    run(fetch, withTextHash || content.size > longTextBytes(), notice, keepShown, false,
-        [hash, ended = std::move(ended)](Loaded loaded, const QString &problem) { ended(loaded, problem, *hash); });
+    if (read.size > longTextBytes())
+        options |= LoadOption::OnWorker;
+    run(fetch, options & ~LoadOptions(LoadOption::KeepText), std::move(ended));
 }
 
-void NoteTextContent::takeStored(
-    NoteManager &store, const QString &noteIdentifier, const QString &notice, size_t knownTextHash, StoredEnded ended)
+void NoteTextContent::showStoredUnlessTyped(
+    const EntryReads::DetachedContentRead &read, const QByteArray &knownDigest, StoredEnded ended)
 {
-    const EntryReads::DetachedContentRead content = store.entries().detachedContentRead(noteIdentifier);
-    const std::optional<QHash<QString, qint64>> sizes = store.entries().searchTextSizes({ noteIdentifier });
-    const bool isLong = content.size > longTextBytes() || !sizes || sizes->value(noteIdentifier) > longTextBytes();
-    auto hash = std::make_shared<std::optional<size_t>>();
-    EntryScans::DetachedNotesRead whole = store.scans().detachedNotesWithIdentifiers({ noteIdentifier });
-    // A short one is read here, with the store's own connection.
-    if (!isLong)
-        whole = [&store, noteIdentifier] { return store.entries().notesWithIdentifiers({ noteIdentifier }); };
-    const Fetch fetch = [read = content.read, whole, asStored = isAsStored(), knownTextHash, hash]() -> Fetched {
-        const std::optional<QList<Note>> notes = whole ? whole() : std::nullopt;
-        // An entry that cannot be read tells of no other text.
-        if (!notes || notes->size() != 1)
-            return { Loaded::Unchanged, {} };
-        *hash = storedTextHash(notes->first().searchable);
-        if (**hash == knownTextHash)
-            return { Loaded::Unchanged, {} };
+    const Fetch fetch = [read = read.read, asStored = isAsStored(), knownDigest]() -> Fetched {
+        EntryReads::ContentRead opened = read();
+        if (!opened.data)
+            return { std::nullopt, std::move(opened), {} };
+        QByteArray digest = digestOf(*opened.data);
+        const QByteArray version = opened.version;
+        if (digest == knownDigest)
+            return { Loaded::Unchanged, { std::nullopt, {}, version }, digest };
         if (!asStored)
-            return { Loaded::Kept, {} };
-        return { std::nullopt, read() };
+            return { Loaded::Kept, { std::nullopt, {}, version }, digest };
+        return { std::nullopt, std::move(opened), std::move(digest) };
     };
-    run(fetch, isLong, notice, true, true,
-        [hash, ended = std::move(ended)](Loaded loaded, const QString &problem) { ended(loaded, problem, *hash); });
+    LoadOptions options { LoadOption::KeepShown, LoadOption::KeepText };
+    if (read.size > longTextBytes())
+        options |= LoadOption::OnWorker;
+    run(fetch, options, std::move(ended));
 }
 
-void NoteTextContent::run(
-    const Fetch &fetch, bool onWorker, const QString &notice, bool keepShown, bool keepText, LoadEnded ended)
+void NoteTextContent::run(const Fetch &fetch, LoadOptions options, LoadEnded ended)
 {
-    if (onWorker) {
-        load(fetch, notice, keepShown, keepText, std::move(ended));
+    if (options.testFlag(LoadOption::OnWorker)) {
+        load(fetch, options, std::move(ended));
         return;
     }
     const Fetched fetched = fetch();
     Loaded loaded = Loaded::Shown;
-    if (fetched.ending)
+    StoredText stored;
+    if (fetched.ending) {
         loaded = *fetched.ending;
-    else if (!fetched.read.data)
+        stored = { fetched.read.version, fetched.digest };
+    } else if (!fetched.read.data) {
         loaded = Loaded::NotRead;
-    else if (!show(*fetched.read.data))
+    } else if (!show(*fetched.read.data)) {
+        // show leaves the view as it was when the data is no text.
         loaded = Loaded::NotRichText;
-    // show leaves the view as it was when the data is no text.
-    if (keepText && (loaded == Loaded::NotRead || loaded == Loaded::NotRichText))
-        loaded = Loaded::Kept;
-    ended(loaded, fetched.read.problem);
-}
-
-void NoteTextContent::takeTypingHeld()
-{
-    if (isLoading() && m_view->holdsTyping())
-        finishLoad();
+    } else {
+        stored = { fetched.read.version, fetched.digest };
+    }
+    ended(loaded, fetched.read.problem, stored);
 }
 
 void NoteTextContent::cancelLoad()

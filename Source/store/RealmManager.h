@@ -138,6 +138,8 @@ public:
     {
         std::optional<QByteArray> data;
         QString problem;
+        // Which write of the file the data came from (SideFileReader::versionOf); empty without data.
+        QByteArray version;
     };
     // The entry's text for another thread (RealmSideFiles::detachedContentRead): size is its file's
     // as found when it was made, 0 when there is none.

@@ -24,6 +24,14 @@ QString SideFileReader::thumbnailName(const QString &attachmentIdentifier)
     return attachmentIdentifier + QStringLiteral(".thumb");
 }
 
+QByteArray SideFileReader::versionOf(QByteArrayView sealed)
+{
+    constexpr qsizetype shortest = EncryptedContainer::headerLength + EncryptedContainer::hmacLength;
+    if (sealed.size() < shortest)
+        return {};
+    return sealed.last(EncryptedContainer::hmacLength).toByteArray();
+}
+
 std::optional<SideFileReader::Read> SideFileReader::openFile(
     SideFileJournal::Directory directory, const QString &fileName, QFile &file) const
 {
@@ -63,7 +71,7 @@ SideFileReader::Read SideFileReader::open(SideFileJournal::Directory directory, 
     std::optional<QByteArray> plaintext = EncryptedContainer::open(*read.bytes, m_blobPassword).plaintext;
     if (!plaintext)
         return { std::nullopt, Problem::Damaged, {} };
-    return { std::move(plaintext), Problem::None, {} };
+    return { std::move(plaintext), Problem::None, {}, versionOf(*read.bytes) };
 }
 
 SideFileReader::SealedCopy SideFileReader::reseal(SideFileJournal::Directory directory, const QString &fileName,
@@ -240,8 +248,8 @@ RealmManager::DetachedContentRead SideFileReader::detachedContentRead(const std:
     return { QFileInfo(path).size(), [reader = *this, name, path] {
                 const Read opened = reader.open(SideFileJournal::Directory::Content, name);
                 if (opened.bytes)
-                    return ContentRead { opened.bytes, QString() };
-                return ContentRead { std::nullopt, contentProblemOf(path, opened).value_or(QString()) };
+                    return ContentRead { opened.bytes, QString(), opened.version };
+                return ContentRead { std::nullopt, contentProblemOf(path, opened).value_or(QString()), {} };
             } };
 }
 

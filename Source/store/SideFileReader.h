@@ -6,6 +6,7 @@
 #include "store/SideFileJournal.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -24,6 +25,10 @@ public:
 
     // The name of an attachment's thumbnail file.
     static QString thumbnailName(const QString &attachmentIdentifier);
+    // Which write of a sealed file these bytes are: its closing HMAC, over fresh salts and IV at every
+    // seal, so that no two writes share it and an unchanged file keeps it. Empty for bytes too short
+    // to be a container.
+    static QByteArray versionOf(QByteArrayView sealed);
 
     // Why a side file did not open.
     enum class Problem
@@ -40,6 +45,8 @@ public:
         std::optional<QByteArray> bytes;
         Problem problem = Problem::None;
         QString reason; // the system's words, for Unreadable
+        // Of a file opened: which write of it was read (versionOf).
+        QByteArray version;
     };
 
     // The file's bytes; none when the library holds no password for its files or it cannot be read.

@@ -1,0 +1,382 @@
+// SPDX-License-Identifier: MIT
+#include "editor/EntrySave.h"
+
+#include "editor/NoteAttachmentStrip.h"
+#include "editor/NoteSaveAlerts.h"
+#include "editor/StoreJob.h"
+#include "location/LocationGuru.h"
+#include "platform/Clock.h"
+#include "platform/LocalizedStrings.h"
+#include "shared/EntryText.h"
+#include "store/EntryReads.h"
+#include "store/IdentifierPrefixes.h"
+#include "store/NoteManager.h"
+#include "store/PreparedSideFiles.h"
+#include "store/SaveRequest.h"
+#include "store/TagAssignmentLog.h"
+#include "weather/WeatherWrapper.h"
+
+#include <QGeoCoordinate>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+EntrySaveDelegate::~EntrySaveDelegate() = default;
+
+EntrySave::EntrySave(NoteManager &store, LocationGuru &location, WeatherWrapper &weather, EntryValues &values,
+    NoteTextContent &text, NoteAttachmentStrip &strip, TagAssignmentLog &tags, EntrySaveDelegate &delegate)
+    : m_store(store)
+    , m_location(location)
+    , m_weather(weather)
+    , m_values(values)
+    , m_text(text)
+    , m_strip(strip)
+    , m_tags(tags)
+    , m_delegate(delegate)
+    , m_autosaveTimer(std::make_unique<ClockTimer>())
+{
+    m_stamps.fill(Clock::shared().monotonicMSecs());
+    m_lastSavedAt = Clock::shared().monotonicMSecs();
+    m_autosaveTimer->setSingleShot(true);
+    m_autosaveTimer->setInterval(AutosaveLimits::interval * 1000);
+    QObject::connect(m_autosaveTimer.get(), &ClockTimer::timeout, m_autosaveTimer.get(), [this] { autosaveTimerFired(); });
+}
+
+EntrySave::~EntrySave() = default;
+
+// The autosave.
+
+void EntrySave::edited(std::optional<EditStamp> stamp)
+{
+    if (stamp)
+        m_stamps[size_t(*stamp)] = Clock::shared().monotonicMSecs();
+    if (!isAutosavePending())
+        armAutosave();
+}
+
+void EntrySave::entryReplaced()
+{
+    stopAutosave();
+    // The text's stamp stays: a load or a clear is no edit of it.
+    const qint64 now = Clock::shared().monotonicMSecs();
+    for (const EditStamp stamp :
+        { EditStamp::Folder, EditStamp::Favorite, EditStamp::Weather, EditStamp::Location, EditStamp::Attachments })
+        m_stamps[size_t(stamp)] = now;
+}
+
+bool EntrySave::isAutosavePending() const
+{
+    return m_autosaveTimer->isActive();
+}
+
+void EntrySave::armAutosave()
+{
+    m_autosaveTimer->start();
+}
+
+void EntrySave::stopAutosave()
+{
+    m_autosaveTimer->stop();
+}
+
+void EntrySave::autosaveTimerFired()
+{
+    // Counted on the monotonic clock: setting the computer's clock neither holds nor hurries a save.
+    const qint64 now = Clock::shared().monotonicMSecs();
+    const auto olderThan = [now](qint64 moment, qint64 seconds) { return now - moment > seconds * 1000; };
+    const bool quiet = std::all_of(
+        m_stamps.begin(), m_stamps.end(), [&](qint64 stamp) { return olderThan(stamp, AutosaveLimits::quietTime); });
+    if (!quiet && !olderThan(m_lastSavedAt, AutosaveLimits::longestUnsaved)) {
+        armAutosave();
+        return;
+    }
+    m_delegate.entrySaveAutosave();
+}
+
+bool EntrySave::isSaving() const
+{
+    return m_state == State::Saving || m_state == State::ChangedWhileSaving || m_state == State::Storing;
+}
+
+// Loading and clearing.
+
+void EntrySave::loaded(const Note &note)
+{
+    ++m_generation;
+    m_identifier = note.identifier;
+    m_stored = { note.folderIdentifier, {} };
+    if (!isSaving())
+        m_state = State::AsStored;
+}
+
+void EntrySave::loadedUnreadable(const QString &identifier)
+{
+    ++m_generation;
+    m_identifier = identifier;
+    m_stored = {};
+    if (!isSaving())
+        m_state = State::AsStored;
+}
+
+void EntrySave::cleared()
+{
+    ++m_generation;
+    m_identifier.reset();
+    m_stored = {};
+    if (!isSaving())
+        m_state = State::AsStored;
+}
+
+void EntrySave::becomeNew()
+{
+    m_identifier.reset();
+    m_stored = {};
+    m_strip.renewPaperclips();
+    TagAssignmentLog log;
+    for (TagAssignmentEntry entry : m_tags) {
+        if (entry.status == TagAssignmentStatus::Unassigned)
+            continue;
+        entry.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment());
+        entry.noteIdentifier.clear(); // filled in when the entry is added
+        entry.status = TagAssignmentStatus::NewlyAssigned;
+        log.add(entry);
+    }
+    m_tags = log;
+    // The place and the weather are the entry's own, not the ones of the day it is added again.
+    m_values.locationChosen = true;
+    m_values.weatherKept = true;
+}
+
+void EntrySave::keepEditsApart()
+{
+    becomeNew();
+    m_values.dateEdited = Clock::shared().now();
+}
+
+void EntrySave::finishText(bool dirty)
+{
+    m_text.finishLoadIfTyped();
+    // Edits held while another window's text is looked at go with the text it finds.
+    if (dirty)
+        m_text.finishLoad();
+}
+
+// Saving.
+
+EntrySave::Saved EntrySave::save()
+{
+    Saved saved;
+    const quint64 generation = m_generation;
+    bool keptApart = m_state == State::KeptApart;
+    if (m_state == State::ChangedElsewhere && m_identifier) {
+        keepEditsApart();
+        keptApart = true;
+    }
+    m_state = State::Saving;
+    const bool largeAttachments = m_strip.newAttachmentBytes() > NoteAttachmentStrip::Constants::longSaveBytes;
+    // Large pictures are sealed and written on a worker: the window goes on drawing under a sheet that
+    // says why it takes no input.
+    const std::unique_ptr<StoreJob> job = largeAttachments ? m_delegate.entrySaveJob() : nullptr;
+    QByteArray digest;
+    std::optional<ContentParts> parts;
+    std::optional<Note> stored;
+    const auto run = [&] {
+        parts = attributedContentParts(m_text.document());
+        if (!parts)
+            return false;
+        digest = NoteTextContent::digestOf(parts->contentData);
+        // An entry changed elsewhere while the save ran stays as the other window stored it: the edits
+        // go to a new entry, once at most.
+        for (int attempt = 0; attempt < 2 && !stored; ++attempt) {
+            if (store(*parts, stored) != Execution::ChangedElsewhere
+                || generation != m_generation)
+                break;
+            if (m_identifier)
+                keepEditsApart();
+            keptApart = true;
+            m_state = State::Saving;
+        }
+        return stored.has_value();
+    };
+    if (job) {
+        job->setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
+                          QStringLiteral("Saving the entry\u2026")),
+            1);
+        job->run(run);
+    } else {
+        run();
+    }
+    saved.note = stored;
+    if (generation == m_generation) {
+        m_lastSavedAt = Clock::shared().monotonicMSecs();
+        m_stamps.fill(m_lastSavedAt);
+    }
+    if (generation != m_generation) {
+        // The editor was given another entry meanwhile: nothing of this save is the editor's now.
+        if (isSaving())
+            m_state = State::AsStored;
+        saved.entryLeft = true;
+        return saved;
+    }
+    if (!stored) {
+        if (keptApart)
+            m_state = State::KeptApart;
+        else
+            m_state = m_state == State::ChangedWhileSaving ? State::ChangedElsewhere : State::AsStored;
+        return saved;
+    }
+    m_state = State::AsStored;
+    m_identifier = stored->identifier;
+    m_stored = { stored->folderIdentifier, { {}, digest } };
+    m_text.saved(parts->contentData);
+    m_values.locationChosen = false;
+    m_values.weatherKept = false;
+    // Only what the save stored counts as stored: an attachment added meanwhile stays new.
+    m_strip.paperclipsSaved(*stored->conveniencePaperclips);
+    m_tags.markNewlyAssignedAsAlreadyAssigned();
+    m_tags.removeUnassigned();
+    if (keptApart) {
+        saved.keptApart = true;
+        tellKeptApart();
+    }
+    return saved;
+}
+
+EntrySave::Execution EntrySave::store(const ContentParts &parts, std::optional<Note> &stored)
+{
+    const std::optional<QString> identifier = m_identifier;
+    const quint64 generation = m_generation;
+    if (identifier) {
+        // It keeps this date when the store then fails.
+        m_values.dateEdited = Clock::shared().now();
+    } else {
+        // A new entry takes the current place and today's weather, unless they are its own.
+        bool changed = false;
+        if (!m_values.locationChosen) {
+            const QGeoCoordinate coordinate = m_location.currentCoordinate();
+            m_values.latitude = coordinate.isValid() ? coordinate.latitude() : 0;
+            m_values.longitude = coordinate.isValid() ? coordinate.longitude() : 0;
+            changed = true;
+        }
+        if (!m_values.weatherKept) {
+            if (const std::optional<QString> field = m_weather.buildFieldForToday()) {
+                m_values.weather = *field;
+                changed = true;
+            }
+        }
+        if (changed)
+            m_delegate.entrySaveValuesChanged();
+    }
+    const QString noteIdentifier = identifier.value_or(IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note()));
+    // Tags chosen before the first save are the new entry's.
+    for (qint64 i = 0; i < m_tags.count(); ++i)
+        m_tags.entry(i)->noteIdentifier = noteIdentifier;
+    const Note note = makeNote(noteIdentifier, parts);
+    SaveRequest request;
+    if (identifier)
+        request.updateNote(note);
+    else
+        request.addNote(note);
+    bool failed = false;
+    if (std::shared_ptr<PreparedSideFiles> prepared = writeAhead(note, failed))
+        request.setPreparedSideFiles(std::move(prepared));
+    if (failed)
+        return Execution::Refused;
+    // Another window stored the entry while the files were written ahead: the update would write
+    // over its text.
+    if (identifier && generation == m_generation && m_state == State::ChangedWhileSaving)
+        return Execution::ChangedElsewhere;
+    const State state = std::exchange(m_state, State::Storing);
+    const bool executed = m_store.executeSaveRequest(request);
+    m_state = state;
+    if (!executed)
+        return Execution::Refused;
+    stored = note;
+    if (!identifier && generation == m_generation)
+        m_delegate.entrySaveAdded(note);
+    return Execution::Stored;
+}
+
+Note EntrySave::makeNote(const QString &identifier, const ContentParts &parts) const
+{
+    return Note::initWithIdentifier(identifier, m_values.folderIdentifier, parts.summary, parts.searchable,
+        m_values.dateCreated, m_values.dateEdited, m_values.dateAssigned, m_values.timeZoneIdentifier,
+        m_values.favorite, m_values.weather, m_values.latitude, m_values.longitude, parts.contentData,
+        m_strip.paperclips(), m_tags);
+}
+
+std::shared_ptr<PreparedSideFiles> EntrySave::writeAhead(const Note &note, bool &failed)
+{
+    const Paperclips &paperclips = *note.conveniencePaperclips;
+    const bool largeAttachments = m_strip.newAttachmentBytes() > NoteAttachmentStrip::Constants::longSaveBytes;
+    // Pictures sealed as they were attached need only second names of their files, made at once.
+    if (!largeAttachments && !m_strip.holdsSealedAttachments(paperclips))
+        return nullptr;
+    std::shared_ptr<PreparedSideFiles> prepared = m_strip.writeAttachmentsAhead(paperclips, largeAttachments);
+    failed = !prepared;
+    return prepared;
+}
+
+void EntrySave::tellKeptApart()
+{
+    QWidget *window = m_delegate.entrySaveWindow();
+    // A modal window up is the question about these edits, or stands in front of the sheet.
+    if (!window || QGuiApplication::modalWindow())
+        return;
+    NoteSaveAlerts::showKeptAsNewEntry(window);
+}
+
+// Another window's changes.
+
+void EntrySave::diverge()
+{
+    m_state = isSaving() ? State::ChangedWhileSaving : State::ChangedElsewhere;
+}
+
+void EntrySave::storedElsewhere()
+{
+    switch (m_state) {
+    case State::AsStored:
+    case State::Saving:
+        break;
+    case State::Storing: // the save's own
+    case State::ChangedWhileSaving:
+    case State::ChangedElsewhere: // the edits go to a new entry already
+    case State::KeptApart:
+        return;
+    }
+    if (!m_identifier)
+        return;
+    const QString identifier = *m_identifier;
+    std::optional<Note> note;
+    if (!m_store.entries().readNote(identifier, note, EntryReads::NoteFields::Journal) || !note)
+        return;
+    // A move made elsewhere is taken over, as it is newer than any journal change held here.
+    if (note->folderIdentifier != m_stored.folderIdentifier) {
+        m_stored.folderIdentifier = note->folderIdentifier;
+        m_values.folderIdentifier = note->folderIdentifier;
+    }
+    // Another window may have stored other text. With nothing typed here it is taken; typed edits are
+    // never written over it: the next save adds them as a new entry beside it.
+    const quint64 generation = m_generation;
+    m_text.showStoredUnlessTyped(m_store.entries().detachedContentRead(identifier), m_stored.text.digest,
+        [this, generation](NoteTextContent::Loaded loaded, const QString &, const NoteTextContent::StoredText &text) {
+            // Loaded again or deleted meanwhile, the entry's edits are not these.
+            if (generation != m_generation || !m_identifier)
+                return;
+            if (loaded == NoteTextContent::Loaded::Shown)
+                m_stored.text = text;
+            else if (loaded != NoteTextContent::Loaded::Unchanged)
+                diverge();
+        });
+}
+
+void EntrySave::deletedElsewhere()
+{
+    // The unsaved edits survive: the next save adds them as a new entry.
+    becomeNew();
+    if (!isSaving())
+        m_state = State::AsStored;
+}
