@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "editor/EntrySave.h"
 
+#include "editor/EntryJobAlerts.h"
 #include "editor/NoteAttachmentStrip.h"
-#include "editor/NoteSaveAlerts.h"
 #include "editor/StoreJob.h"
 #include "location/LocationGuru.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "shared/EntryText.h"
 #include "store/EntryReads.h"
+#include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
+#include "store/JournalReads.h"
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
 #include "store/SaveRequest.h"
@@ -21,7 +23,16 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
+
+namespace {
+
+using KeptApart = NoteSaveAlerts::KeptApart;
+
+const QString Unreadable = QStringLiteral("The library could not be read.");
+
+}
 
 EntrySaveDelegate::~EntrySaveDelegate() = default;
 
@@ -100,13 +111,19 @@ bool EntrySave::isSaving() const
     return m_state == State::Saving || m_state == State::ChangedWhileSaving || m_state == State::Storing;
 }
 
+EntrySave::Stored EntrySave::storedFields(const Note &note)
+{
+    return { note.folderIdentifier, note.favorite, note.dateAssigned, note.timeZoneIdentifier, note.weather,
+        note.latitude, note.longitude, {} };
+}
+
 // Loading and clearing.
 
 void EntrySave::loaded(const Note &note)
 {
     ++m_generation;
     m_identifier = note.identifier;
-    m_stored = { note.folderIdentifier, {} };
+    m_stored = storedFields(note);
     if (!isSaving())
         m_state = State::AsStored;
 }
@@ -152,7 +169,19 @@ void EntrySave::becomeNew()
 void EntrySave::keepEditsApart()
 {
     becomeNew();
-    m_values.dateEdited = Clock::shared().now();
+    // A new entry, made now: the one the edits were made in was made and last edited before.
+    const QDateTime now = Clock::shared().now();
+    m_values.dateCreated = now;
+    m_values.dateEdited = now;
+    // Kept edits never go to the Trash unasked, nor to a journal that is gone.
+    const QString journal = m_values.folderIdentifier;
+    std::optional<Folder> folder;
+    const bool kept = journal != HardcodedFolderIdentifiers::trash()
+        && (!m_store.journals().readFolder(journal, folder) || folder);
+    if (!kept)
+        m_values.folderIdentifier
+            = m_store.journals().unfiledFolderIdentifier().value_or(HardcodedFolderIdentifiers::unfiled());
+    m_delegate.entrySaveValuesChanged();
 }
 
 void EntrySave::finishText(bool dirty)
@@ -204,6 +233,8 @@ EntrySave::Saved EntrySave::save()
         job->setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
                           QStringLiteral("Saving the entry\u2026")),
             1);
+        // What follows the save (the word that the edits were kept apart) needs the window.
+        job->setSheetClosesAtOnce();
         job->run(run);
     } else {
         run();
@@ -229,7 +260,8 @@ EntrySave::Saved EntrySave::save()
     }
     m_state = State::AsStored;
     m_identifier = stored->identifier;
-    m_stored = { stored->folderIdentifier, { {}, digest } };
+    m_stored = storedFields(*stored);
+    m_stored.text = { m_store.entries().contentVersion(stored->identifier).value_or(QByteArray()), digest };
     m_text.saved(parts->contentData);
     m_values.locationChosen = false;
     m_values.weatherKept = false;
@@ -239,7 +271,7 @@ EntrySave::Saved EntrySave::save()
     m_tags.removeUnassigned();
     if (keptApart) {
         saved.keptApart = true;
-        tellKeptApart();
+        tellKeptApart(stored->folderIdentifier);
     }
     return saved;
 }
@@ -284,10 +316,19 @@ EntrySave::Execution EntrySave::store(const ContentParts &parts, std::optional<N
         request.setPreparedSideFiles(std::move(prepared));
     if (failed)
         return Execution::Refused;
-    // Another window stored the entry while the files were written ahead: the update would write
-    // over its text.
-    if (identifier && generation == m_generation && m_state == State::ChangedWhileSaving)
-        return Execution::ChangedElsewhere;
+    // The event loop may have turned meanwhile: another window may have stored the entry, or deleted it.
+    if (identifier && generation == m_generation) {
+        if (m_identifier != identifier)
+            return Execution::ChangedElsewhere;
+        if (m_state == State::ChangedWhileSaving) {
+            if (const std::optional<KeptApart> change = changeElsewhere()) {
+                m_apartBecause = *change;
+                m_apartProblem = *change == KeptApart::Unreadable ? Unreadable : QString();
+                return Execution::ChangedElsewhere;
+            }
+            m_state = State::Saving;
+        }
+    }
     const State state = std::exchange(m_state, State::Storing);
     const bool executed = m_store.executeSaveRequest(request);
     m_state = state;
@@ -319,28 +360,119 @@ std::shared_ptr<PreparedSideFiles> EntrySave::writeAhead(const Note &note, bool 
     return prepared;
 }
 
-void EntrySave::tellKeptApart()
+std::optional<KeptApart> EntrySave::changeElsewhere() const
+{
+    std::optional<Note> note;
+    if (!m_identifier || !m_store.entries().readNote(*m_identifier, note, EntryReads::NoteFields::AllButSearchText))
+        return KeptApart::Unreadable;
+    if (!note)
+        return KeptApart::DeletedElsewhere;
+    const std::optional<QByteArray> version = m_store.entries().contentVersion(*m_identifier);
+    if (!version)
+        return KeptApart::Unreadable;
+    const Stored found = storedFields(*note);
+    if (found.folderIdentifier != m_stored.folderIdentifier
+        && found.folderIdentifier == HardcodedFolderIdentifiers::trash())
+        return KeptApart::TrashedElsewhere;
+    if (*version != m_stored.text.version || !sameFields(found, m_stored))
+        return KeptApart::ChangedElsewhere;
+    return std::nullopt;
+}
+
+bool EntrySave::sameFields(const Stored &a, const Stored &b)
+{
+    return a.folderIdentifier == b.folderIdentifier && a.favorite == b.favorite && a.dateAssigned == b.dateAssigned
+        && a.timeZoneIdentifier == b.timeZoneIdentifier && a.weather == b.weather && a.latitude == b.latitude
+        && a.longitude == b.longitude;
+}
+
+void EntrySave::tellKeptApart(const QString &folderIdentifier)
 {
     QWidget *window = m_delegate.entrySaveWindow();
     // A modal window up is the question about these edits, or stands in front of the sheet.
     if (!window || QGuiApplication::modalWindow())
         return;
-    NoteSaveAlerts::showKeptAsNewEntry(window);
+    NoteSaveAlerts::showKeptAsNewEntry(
+        window, m_apartBecause, EntryJobAlerts::journalName(m_store, folderIdentifier), m_apartProblem);
 }
 
 // Another window's changes.
 
-void EntrySave::diverge()
+EntrySave::Merge EntrySave::merge(const Note &note) const
 {
-    m_state = isSaving() ? State::ChangedWhileSaving : State::ChangedElsewhere;
+    Merge merge;
+    merge.stored = storedFields(note);
+    const Stored &theirs = merge.stored;
+    const Stored &known = m_stored;
+    Stored &values = merge.values;
+    values = { m_values.folderIdentifier, m_values.favorite, m_values.dateAssigned, m_values.timeZoneIdentifier,
+        m_values.weather, m_values.latitude, m_values.longitude, {} };
+    // A field changed elsewhere is taken where the edits left it alone; edited here too, it conflicts
+    // unless both made it the same.
+    bool conflict = false;
+    const auto field = [&conflict](const auto &theirs, const auto &known, auto &ours) {
+        if (theirs == known || ours == theirs)
+            return;
+        if (ours == known)
+            ours = theirs;
+        else
+            conflict = true;
+    };
+    if (theirs.folderIdentifier != known.folderIdentifier && theirs.folderIdentifier == HardcodedFolderIdentifiers::trash()
+        && values.folderIdentifier != theirs.folderIdentifier) {
+        merge.conflict = KeptApart::TrashedElsewhere;
+        return merge;
+    }
+    field(theirs.folderIdentifier, known.folderIdentifier, values.folderIdentifier);
+    field(theirs.favorite, known.favorite, values.favorite);
+    auto date = std::pair(values.dateAssigned, values.timeZoneIdentifier);
+    field(std::pair(theirs.dateAssigned, theirs.timeZoneIdentifier), std::pair(known.dateAssigned, known.timeZoneIdentifier),
+        date);
+    std::tie(values.dateAssigned, values.timeZoneIdentifier) = date;
+    field(theirs.weather, known.weather, values.weather);
+    auto place = std::pair(values.latitude, values.longitude);
+    field(std::pair(theirs.latitude, theirs.longitude), std::pair(known.latitude, known.longitude), place);
+    std::tie(values.latitude, values.longitude) = place;
+    if (conflict)
+        merge.conflict = KeptApart::ChangedElsewhere;
+    return merge;
+}
+
+void EntrySave::take(const Merge &merge, const NoteTextContent::StoredText &text)
+{
+    m_stored = merge.stored;
+    m_stored.text = text;
+    const Stored &values = merge.values;
+    const Stored before { m_values.folderIdentifier, m_values.favorite, m_values.dateAssigned,
+        m_values.timeZoneIdentifier, m_values.weather, m_values.latitude, m_values.longitude, {} };
+    if (sameFields(before, values))
+        return;
+    m_values.folderIdentifier = values.folderIdentifier;
+    m_values.favorite = values.favorite;
+    m_values.dateAssigned = values.dateAssigned;
+    m_values.timeZoneIdentifier = values.timeZoneIdentifier;
+    m_values.weather = values.weather;
+    m_values.latitude = values.latitude;
+    m_values.longitude = values.longitude;
+    m_delegate.entrySaveValuesChanged();
+}
+
+void EntrySave::diverge(KeptApart reason, const QString &problem)
+{
+    m_state = State::ChangedElsewhere;
+    m_apartBecause = reason;
+    m_apartProblem = problem;
 }
 
 void EntrySave::storedElsewhere()
 {
     switch (m_state) {
     case State::AsStored:
-    case State::Saving:
         break;
+    case State::Saving:
+        // Looked at before the save stores: the event loop turns under it.
+        m_state = State::ChangedWhileSaving;
+        return;
     case State::Storing: // the save's own
     case State::ChangedWhileSaving:
     case State::ChangedElsewhere: // the edits go to a new entry already
@@ -351,32 +483,60 @@ void EntrySave::storedElsewhere()
         return;
     const QString identifier = *m_identifier;
     std::optional<Note> note;
-    if (!m_store.entries().readNote(identifier, note, EntryReads::NoteFields::Journal) || !note)
+    if (!m_store.entries().readNote(identifier, note, EntryReads::NoteFields::AllButSearchText)) {
+        diverge(KeptApart::Unreadable, Unreadable);
         return;
-    // A move made elsewhere is taken over, as it is newer than any journal change held here.
-    if (note->folderIdentifier != m_stored.folderIdentifier) {
-        m_stored.folderIdentifier = note->folderIdentifier;
-        m_values.folderIdentifier = note->folderIdentifier;
     }
-    // Another window may have stored other text. With nothing typed here it is taken; typed edits are
-    // never written over it: the next save adds them as a new entry beside it.
+    // Deleted: its own notice follows.
+    if (!note)
+        return;
+    const Merge found = merge(*note);
+    if (found.conflict) {
+        diverge(*found.conflict);
+        return;
+    }
+    const std::optional<QByteArray> version = m_store.entries().contentVersion(identifier);
+    if (!version) {
+        diverge(KeptApart::Unreadable, m_store.entries().contentProblem(identifier).value_or(Unreadable));
+        return;
+    }
+    if (*version == m_stored.text.version) {
+        take(found, m_stored.text);
+        return;
+    }
+    // Its text file was written again: whether with another text is told by its digest.
     const quint64 generation = m_generation;
     m_text.showStoredUnlessTyped(m_store.entries().detachedContentRead(identifier), m_stored.text.digest,
-        [this, generation](NoteTextContent::Loaded loaded, const QString &, const NoteTextContent::StoredText &text) {
-            // Loaded again or deleted meanwhile, the entry's edits are not these.
-            if (generation != m_generation || !m_identifier)
+        [this, found, generation](NoteTextContent::Loaded loaded, const QString &problem,
+            const NoteTextContent::StoredText &text) {
+            if (generation != m_generation || m_state != State::AsStored)
                 return;
-            if (loaded == NoteTextContent::Loaded::Shown)
-                m_stored.text = text;
-            else if (loaded != NoteTextContent::Loaded::Unchanged)
-                diverge();
+            switch (loaded) {
+            case NoteTextContent::Loaded::Unchanged:
+            case NoteTextContent::Loaded::Shown:
+                take(found, text);
+                return;
+            case NoteTextContent::Loaded::Kept:
+                diverge(KeptApart::ChangedElsewhere);
+                return;
+            case NoteTextContent::Loaded::NotRead:
+                diverge(KeptApart::Unreadable, problem.isEmpty() ? Unreadable : problem);
+                return;
+            case NoteTextContent::Loaded::NotRichText:
+                diverge(KeptApart::Unreadable,
+                    localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.not-rich-text"),
+                        QStringLiteral("Its text is in no format Larkway reads.")));
+                return;
+            }
         });
 }
 
 void EntrySave::deletedElsewhere()
 {
-    // The unsaved edits survive: the next save adds them as a new entry.
-    becomeNew();
+    // The unsaved edits survive: the next save adds them as a new entry, or the one running does.
+    keepEditsApart();
+    m_apartBecause = KeptApart::DeletedElsewhere;
+    m_apartProblem.clear();
     if (!isSaving())
-        m_state = State::AsStored;
+        m_state = State::KeptApart;
 }

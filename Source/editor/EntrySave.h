@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "editor/NoteSaveAlerts.h"
 #include "editor/NoteTextContent.h"
 #include "store/Note.h"
 
@@ -70,10 +71,13 @@ public:
 // The save of the entry an editor shows, and what becomes of the editor's unsaved edits when another
 // window stores, moves or deletes the entry.
 //
-// What the editor loaded or last stored is kept (its journal and the digest of its text). A move made
-// elsewhere is taken over; another text stored elsewhere is taken where nothing was typed here, and
-// otherwise the next save adds the edits as a new entry beside it, and says so. Neither window's
-// typing is written over or dropped.
+// What the editor loaded or last stored is kept (its journal, favourite mark, date, weather and
+// place, and the version and digest of its text), so that a change stored elsewhere is known from
+// what is stored, never from the text alone. A change elsewhere is taken where the editor's edits
+// leave that field alone (a text only where nothing was typed); where the edits change the same
+// field otherwise, or the entry went to the Trash, or what is stored cannot be read, the next save
+// adds the edits as a new entry beside it, never in the Trash, and says so and where. Neither window's
+// change is written over or dropped.
 //
 // The autosave: an edit arms a one-shot timer (when none is pending) that saves once every stamped
 // edit is more than 5 s old, or at the latest once the last save attempt is more than 120 s old, and
@@ -99,7 +103,8 @@ public:
         KeptApart,
         // A save runs; the event loop may turn meanwhile, under its sheet.
         Saving,
-        // A save runs, and another window stored other text meanwhile: the save keeps the edits apart.
+        // A save runs, and another window stored the entry meanwhile: before it stores, the save
+        // looks whether the entry is still as it was, and keeps the edits apart if not.
         ChangedWhileSaving,
         // The save's request is being executed: the store's notices of the entry are its own.
         Storing,
@@ -167,16 +172,41 @@ public:
     void deletedElsewhere();
 
 private:
-    // What the store held of the entry when it was loaded or last stored.
+    // What the store held of the entry when it was loaded or last stored, or taken from another window.
     struct Stored
     {
         QString folderIdentifier;
+        bool favorite = false;
+        QDateTime dateAssigned;
+        QString timeZoneIdentifier;
+        QString weather;
+        double latitude = 0;
+        double longitude = 0;
         NoteTextContent::StoredText text;
     };
-    // The edits go to a new entry at the next save, or at once in the save under way.
-    void diverge();
-    // The edits are no longer the stored entry's but a new entry's, edited now.
+    static Stored storedFields(const Note &note);
+    // The fields alike, the text aside.
+    static bool sameFields(const Stored &a, const Stored &b);
+    // Another window's fields: where the editor's edits leave one alone it is taken; it conflicts when
+    // an edit changed it otherwise, or the entry went to the Trash while the edits did not.
+    struct Merge
+    {
+        // What is stored now.
+        Stored stored;
+        // The editor's values with those taken.
+        Stored values;
+        std::optional<NoteSaveAlerts::KeptApart> conflict;
+    };
+    Merge merge(const Note &stored) const;
+    void take(const Merge &merge, const NoteTextContent::StoredText &text);
+    // The edits go to a new entry at the next save, for this reason.
+    void diverge(NoteSaveAlerts::KeptApart reason, const QString &problem = {});
+    // The edits are no longer the stored entry's but a new entry's, made now, in a journal that is not
+    // the Trash.
     void keepEditsApart();
+    // Why the stored entry is no longer what the editor knows of it (its fields and text version); none
+    // when it is.
+    std::optional<NoteSaveAlerts::KeptApart> changeElsewhere() const;
 
     enum class Execution
     {
@@ -190,7 +220,7 @@ private:
     Note makeNote(const QString &identifier, const ContentParts &parts) const;
     // The new attachments' files, written ahead of the request that stores note.
     std::shared_ptr<PreparedSideFiles> writeAhead(const Note &note, bool &failed);
-    void tellKeptApart();
+    void tellKeptApart(const QString &folderIdentifier);
 
     NoteManager &m_store;
     LocationGuru &m_location;
@@ -204,6 +234,9 @@ private:
     State m_state = State::AsStored;
     std::optional<QString> m_identifier;
     Stored m_stored;
+    // Why the edits go, or went, to a new entry.
+    NoteSaveAlerts::KeptApart m_apartBecause = NoteSaveAlerts::KeptApart::ChangedElsewhere;
+    QString m_apartProblem;
     // Counts loads and clears, so that a save during which the event loop turned knows whether the
     // editor still holds the entry it saved.
     quint64 m_generation = 0;

@@ -75,6 +75,11 @@ EntryReads::DetachedContentRead EntryReads::detachedContentRead(const QString &n
     return realm()->sideFiles().detachedContentRead(noteIdentifier);
 }
 
+std::optional<QByteArray> EntryReads::contentVersion(const QString &noteIdentifier) const
+{
+    return realm() ? realm()->sideFiles().contentVersion(noteIdentifier) : std::nullopt;
+}
+
 std::optional<QString> EntryReads::contentProblem(const QString &noteIdentifier) const
 {
     return realm() ? realm()->sideFiles().contentProblem(noteIdentifier) : std::nullopt;

@@ -23,6 +23,14 @@ RealmManager::DetachedContentPreparation RealmSideFiles::detachedContentPreparat
     return RealmNoteWriter::detachedContentPreparation(m_sideFiles, m_blobPassword);
 }
 
+std::optional<QByteArray> RealmSideFiles::contentVersion(const QString &noteIdentifier) const
+{
+    std::optional<RealmContent> content;
+    if (!m_records.readRealmContent(noteIdentifier, content))
+        return std::nullopt;
+    return SideFileReader(m_sideFiles, m_blobPassword).contentVersion(content);
+}
+
 std::optional<QByteArray> RealmSideFiles::sealedAttachmentData(const QString &attachmentIdentifier) const
 {
     return SideFileReader(m_sideFiles, m_blobPassword).sealedAttachmentData(attachmentIdentifier);

@@ -45,6 +45,9 @@ public:
     // addNewNoteContent); adding the entry with that content then takes it. False when the seal or the write
     // fails, leaving nothing behind. Empty when blobPassword is empty.
     DetachedContentPreparation detachedContentPreparation() const;
+    // Which write of the entry's text file is stored (SideFileReader::versionOf), read from its last
+    // bytes; none when the record or the file cannot be read.
+    std::optional<QByteArray> contentVersion(const QString &noteIdentifier) const;
     // The decrypted bytes of a side file; none when blobPassword is empty, the identifier is not a
     // side file's, or the file is missing, unreadable or does not open.
     std::optional<QByteArray> contentData(const QString &noteIdentifier) const;

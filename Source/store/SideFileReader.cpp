@@ -213,6 +213,23 @@ std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmC
     return read.problem;
 }
 
+std::optional<QByteArray> SideFileReader::contentVersion(const std::optional<RealmContent> &content) const
+{
+    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return std::nullopt;
+    QFile file;
+    if (openFile(SideFileJournal::Directory::Content, content->identifier, file))
+        return std::nullopt;
+    constexpr qsizetype shortest = EncryptedContainer::headerLength + EncryptedContainer::hmacLength;
+    const qint64 size = file.size();
+    if (size < shortest || !file.seek(size - EncryptedContainer::hmacLength))
+        return std::nullopt;
+    const QByteArray tail = EncryptedContainer::readUpTo(file, EncryptedContainer::hmacLength);
+    if (tail.size() != EncryptedContainer::hmacLength)
+        return std::nullopt;
+    return tail;
+}
+
 std::optional<QString> SideFileReader::contentProblemOf(const QString &filePath, const Read &opened)
 {
     const QString path = QDir::toNativeSeparators(filePath);

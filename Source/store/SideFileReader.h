@@ -104,6 +104,9 @@ public:
     std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
     QList<std::optional<QByteArray>> openSealedDataList(const QList<QByteArray> &sealed) const;
 
+    // The version (versionOf) of the text file that the content record names, from its last bytes
+    // alone; none when there is no record or the file cannot be read.
+    std::optional<QByteArray> contentVersion(const std::optional<RealmContent> &content) const;
     // Why the text file of the content record cannot be read, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     // The text file of the content record, to be read and opened on any thread (RealmSideFiles::
