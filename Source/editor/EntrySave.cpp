@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "shared/EntryText.h"
+#include "shared/PreparationRunner.h"
 #include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
 #include "store/IdentifierPrefixes.h"
@@ -15,11 +16,13 @@
 #include "store/NoteManager.h"
 #include "store/PreparedSideFiles.h"
 #include "store/SaveRequest.h"
+#include "store/SealedFiles.h"
 #include "store/TagAssignmentLog.h"
 #include "weather/WeatherWrapper.h"
 
 #include <QGeoCoordinate>
 #include <QGuiApplication>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
@@ -204,22 +207,24 @@ EntrySave::Saved EntrySave::save()
         keptApart = true;
     }
     m_state = State::Saving;
+    const bool longText = m_text.isLong();
     const bool largeAttachments = m_strip.newAttachmentBytes() > NoteAttachmentStrip::Constants::longSaveBytes;
-    // Large pictures are sealed and written on a worker: the window goes on drawing under a sheet that
-    // says why it takes no input.
-    const std::unique_ptr<StoreJob> job = largeAttachments ? m_delegate.entrySaveJob() : nullptr;
+    // A long text is built, sealed and written on workers, and large pictures sealed and written: the
+    // window goes on drawing under a sheet that says why it takes no input.
+    const std::unique_ptr<StoreJob> job = longText || largeAttachments ? m_delegate.entrySaveJob() : nullptr;
+    const bool underSheet = job != nullptr;
+    const quint64 textEdits = m_text.editCount();
     QByteArray digest;
     std::optional<ContentParts> parts;
     std::optional<Note> stored;
     const auto run = [&] {
-        parts = attributedContentParts(m_text.document());
+        parts = contentParts(longText, underSheet, digest);
         if (!parts)
             return false;
-        digest = NoteTextContent::digestOf(parts->contentData);
         // An entry changed elsewhere while the save ran stays as the other window stored it: the edits
         // go to a new entry, once at most.
         for (int attempt = 0; attempt < 2 && !stored; ++attempt) {
-            if (store(*parts, stored) != Execution::ChangedElsewhere
+            if (store(*parts, longText, underSheet, stored) != Execution::ChangedElsewhere
                 || generation != m_generation)
                 break;
             if (m_identifier)
@@ -262,7 +267,9 @@ EntrySave::Saved EntrySave::save()
     m_identifier = stored->identifier;
     m_stored = storedFields(*stored);
     m_stored.text = { m_store.entries().contentVersion(stored->identifier).value_or(QByteArray()), digest };
-    m_text.saved(parts->contentData);
+    // Typed into while it was saved, the text is not the one stored.
+    if (m_text.editCount() == textEdits)
+        m_text.saved(parts->contentData);
     m_values.locationChosen = false;
     m_values.weatherKept = false;
     // Only what the save stored counts as stored: an attachment added meanwhile stays new.
@@ -276,7 +283,24 @@ EntrySave::Saved EntrySave::save()
     return saved;
 }
 
-EntrySave::Execution EntrySave::store(const ContentParts &parts, std::optional<Note> &stored)
+std::optional<ContentParts> EntrySave::contentParts(bool longText, bool underSheet, QByteArray &digest)
+{
+    std::optional<ContentParts> parts;
+    const auto build = [&parts, &digest](const QTextDocument &document) {
+        parts = attributedContentParts(document);
+        if (parts)
+            digest = NoteTextContent::digestOf(parts->contentData);
+    };
+    if (longText)
+        m_text.readDocumentAway(
+            build, underSheet ? PreparationRunner::Input::Delivered : PreparationRunner::Input::HeldBack);
+    else
+        build(m_text.document());
+    return parts;
+}
+
+EntrySave::Execution EntrySave::store(
+    const ContentParts &parts, bool longText, bool underSheet, std::optional<Note> &stored)
 {
     const std::optional<QString> identifier = m_identifier;
     const quint64 generation = m_generation;
@@ -312,7 +336,7 @@ EntrySave::Execution EntrySave::store(const ContentParts &parts, std::optional<N
     else
         request.addNote(note);
     bool failed = false;
-    if (std::shared_ptr<PreparedSideFiles> prepared = writeAhead(note, failed))
+    if (std::shared_ptr<PreparedSideFiles> prepared = writeAhead(note, !identifier, longText, underSheet, failed))
         request.setPreparedSideFiles(std::move(prepared));
     if (failed)
         return Execution::Refused;
@@ -348,16 +372,42 @@ Note EntrySave::makeNote(const QString &identifier, const ContentParts &parts) c
         m_strip.paperclips(), m_tags);
 }
 
-std::shared_ptr<PreparedSideFiles> EntrySave::writeAhead(const Note &note, bool &failed)
+std::shared_ptr<PreparedSideFiles> EntrySave::writeAhead(
+    const Note &note, bool add, bool longText, bool underSheet, bool &failed)
 {
     const Paperclips &paperclips = *note.conveniencePaperclips;
     const bool largeAttachments = m_strip.newAttachmentBytes() > NoteAttachmentStrip::Constants::longSaveBytes;
+    std::shared_ptr<PreparedSideFiles> prepared;
     // Pictures sealed as they were attached need only second names of their files, made at once.
-    if (!largeAttachments && !m_strip.holdsSealedAttachments(paperclips))
-        return nullptr;
-    std::shared_ptr<PreparedSideFiles> prepared = m_strip.writeAttachmentsAhead(paperclips, largeAttachments);
-    failed = !prepared;
-    return prepared;
+    if (largeAttachments || m_strip.holdsSealedAttachments(paperclips)) {
+        prepared = m_strip.writeAttachmentsAhead(paperclips, largeAttachments);
+        if (!prepared) {
+            failed = true;
+            return nullptr;
+        }
+    }
+    if (!longText)
+        return prepared;
+    // Without a library open there is nothing to write ahead: the store refuses the request.
+    const SealedFiles::DetachedContentPreparation prepare
+        = add ? m_store.sealedFiles().detachedContentPreparation() : SealedFiles::DetachedContentPreparation();
+    const SealedFiles::DetachedContentRewrite rewrite
+        = add ? SealedFiles::DetachedContentRewrite() : m_store.sealedFiles().detachedContentRewrite(note.identifier);
+    if (!prepare && !rewrite)
+        return prepared;
+    if (!prepared)
+        prepared = std::make_shared<PreparedSideFiles>();
+    // Once begun, the text is sealed and written whole, also when the program quits meanwhile: the
+    // save that follows stores it before the program ends.
+    const QByteArray &content = *note.convenienceContentData;
+    const bool written = PreparationRunner::run(
+        [&](const PreparationControl &) {
+            return prepare ? prepare(*prepared, note.identifier, content) : rewrite(*prepared, content);
+        },
+        0, underSheet ? PreparationRunner::Input::Delivered : PreparationRunner::Input::HeldBack);
+    // A file that could not be written ahead could not be written by the store either.
+    failed = !written;
+    return written ? prepared : nullptr;
 }
 
 std::optional<KeptApart> EntrySave::changeElsewhere() const

@@ -83,8 +83,10 @@ public:
 // edit is more than 5 s old, or at the latest once the last save attempt is more than 120 s old, and
 // is armed again otherwise. Time comes from Clock, so the rule is tested by moving it.
 //
-// New attachments of more than longSaveBytes are sealed and written on a worker, under the window's
-// "Saving the entry…" sheet.
+// A long text (NoteTextContent::isLong) is saved away from the window's thread: its RTFD is built,
+// sealed and written ahead on workers, under the window's "Saving the entry…" sheet, the window's
+// thread taking only the store's write. So are new attachments of more than longSaveBytes. A quit
+// meanwhile waits for the save to end, and the entry is stored.
 class EntrySave
 {
 public:
@@ -153,8 +155,8 @@ public:
     // it is known which text they go with: the load is waited for.
     void finishText(bool dirty);
 
-    // Adds a new entry or updates the stored one, as the state says; the save of large new attachments
-    // runs under the window's sheet.
+    // Adds a new entry or updates the stored one, as the state says; the save of a long text or large
+    // new attachments runs under the window's sheet (without one, user input waits for its end).
     struct Saved
     {
         // None when the library refused, or the text could not be made into its stored parts.
@@ -215,11 +217,14 @@ private:
         // The entry changed elsewhere, or went, after the note was made: it was not stored.
         ChangedElsewhere,
     };
-    // Adds or updates the entry with parts.
-    Execution store(const ContentParts &parts, std::optional<Note> &stored);
+    // The stored parts of the view's text, with their digest: made on a worker for a long text.
+    std::optional<ContentParts> contentParts(bool longText, bool underSheet, QByteArray &digest);
+    // Adds or updates the entry with parts; long: the text's file is sealed and written on a worker.
+    Execution store(const ContentParts &parts, bool longText, bool underSheet, std::optional<Note> &stored);
     Note makeNote(const QString &identifier, const ContentParts &parts) const;
-    // The new attachments' files, written ahead of the request that stores note.
-    std::shared_ptr<PreparedSideFiles> writeAhead(const Note &note, bool &failed);
+    // The new attachments' and the long text's files, written ahead of the request that stores note.
+    std::shared_ptr<PreparedSideFiles> writeAhead(
+        const Note &note, bool add, bool longText, bool underSheet, bool &failed);
     void tellKeptApart(const QString &folderIdentifier);
 
     NoteManager &m_store;

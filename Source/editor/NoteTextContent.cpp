@@ -9,15 +9,20 @@
 #include "shared/widgets/ContentTextView.h"
 #include "shared/widgets/TextLayoutSteps.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,99 @@ QThreadPool &textLoads()
     }
     return *pool;
 }
+
+// Turns the event loop until the future is done; a quit that ends the loop leaves the rest to the
+// caller's wait.
+void turnUntilFinished(const QFuture<void> &future, QEventLoop::ProcessEventsFlags flags)
+{
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec(flags);
+}
+
+// While another thread reads the view's document, nothing here may touch it: the view does not paint,
+// lay out, resize its text or take input. Input and the last resize are kept and given to the view
+// once the read is over; clicks, drops and the context menu do nothing.
+class DocumentLoan : public QObject
+{
+public:
+    DocumentLoan(ContentTextView &view, InsertedImageEncoder &images)
+        : m_view(&view)
+        , m_viewport(view.viewport())
+        , m_layout(view.document()->documentLayout())
+        , m_images(images)
+    {
+        m_view->setUpdatesEnabled(false);
+        m_view->holdLayout(true);
+        m_images.setHeld(true);
+        m_view->installEventFilter(this);
+        m_viewport->installEventFilter(this);
+        m_layout->installEventFilter(this);
+    }
+    ~DocumentLoan() override
+    {
+        m_images.setHeld(false);
+        if (m_layout)
+            m_layout->removeEventFilter(this);
+        if (!m_view)
+            return;
+        m_viewport->removeEventFilter(this);
+        m_view->removeEventFilter(this);
+        m_view->holdLayout(false);
+        m_view->setUpdatesEnabled(true);
+        if (m_resizedFrom) {
+            QResizeEvent resize(m_view->size(), *m_resizedFrom);
+            QCoreApplication::sendEvent(m_view, &resize);
+        }
+        for (std::unique_ptr<QEvent> &event : m_input)
+            QCoreApplication::postEvent(m_view, event.release());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_layout)
+            return event->type() == QEvent::Timer;
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (watched != m_view)
+                return false;
+            if (!m_resizedFrom)
+                m_resizedFrom = static_cast<QResizeEvent *>(event)->oldSize();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+            if (m_input.size() < size_t(ContentTextView::heldInputLimit))
+                m_input.emplace_back(event->clone());
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Paint:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<ContentTextView> m_view;
+    QWidget *m_viewport;
+    QPointer<QAbstractTextDocumentLayout> m_layout;
+    InsertedImageEncoder &m_images;
+    std::optional<QSize> m_resizedFrom;
+    std::vector<std::unique_ptr<QEvent>> m_input;
+};
 
 }
 
@@ -76,6 +174,7 @@ NoteTextContent::~NoteTextContent()
     // The view is going too: only the worker is told.
     if (m_load)
         m_load->cancelled = true;
+    awaitDocumentRead();
 }
 
 qint64 NoteTextContent::longTextBytes()
@@ -99,6 +198,11 @@ const QTextDocument &NoteTextContent::document() const
     return *m_view->document();
 }
 
+bool NoteTextContent::isLong() const
+{
+    return m_view->document()->characterCount() > longTextBytes();
+}
+
 QByteArray NoteTextContent::digestOf(QByteArrayView rtfdData)
 {
     return QCryptographicHash::hash(rtfdData, QCryptographicHash::Sha256);
@@ -111,6 +215,7 @@ void NoteTextContent::watchDocument()
         if (m_replacing || !changesContent(removed, added))
             return;
         m_shownData.reset();
+        ++m_edits;
         if (added)
             m_imageEncoder->encodeInsertedImages(position, added);
         Q_EMIT edited();
@@ -145,6 +250,7 @@ bool NoteTextContent::changesContent(int removed, int added)
 bool NoteTextContent::show(const QByteArray &rtfdData)
 {
     cancelLoad();
+    awaitDocumentRead();
     QTextDocument &current = *m_view->document();
     // The same bytes mean the same text.
     if (m_shownData ? *m_shownData == rtfdData : RichText::rtfdData(current) == rtfdData) {
@@ -168,6 +274,7 @@ bool NoteTextContent::show(const QByteArray &rtfdData)
 void NoteTextContent::showNone()
 {
     cancelLoad();
+    awaitDocumentRead();
     m_replacing = true;
     if (m_view->document()->characterCount() > TextLayoutSteps::longDocumentCharacters) {
         replaceWithEmpty();
@@ -190,6 +297,7 @@ void NoteTextContent::replaceWithEmpty()
 void NoteTextContent::load(const Fetch &fetch, LoadOptions options, LoadEnded ended)
 {
     cancelLoad();
+    awaitDocumentRead();
     const std::optional<QByteArray> shown = options.testFlag(LoadOption::KeepShown) ? m_shownData : std::nullopt;
     if (!shown && !options.testFlag(LoadOption::KeepText))
         showNone();
@@ -343,6 +451,27 @@ void NoteTextContent::run(const Fetch &fetch, LoadOptions options, LoadEnded end
         stored = { fetched.read.version, fetched.digest };
     }
     ended(loaded, fetched.read.problem, stored);
+}
+
+void NoteTextContent::readDocumentAway(
+    const std::function<void(const QTextDocument &document)> &read, PreparationRunner::Input input)
+{
+    finishLoad();
+    awaitDocumentRead();
+    const QTextDocument &document = *m_view->document();
+    const DocumentLoan loan(*m_view, *m_imageEncoder);
+    m_documentRead = QtConcurrent::run([&read, &document] { read(document); });
+    turnUntilFinished(m_documentRead,
+        input == PreparationRunner::Input::HeldBack ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    awaitDocumentRead();
+}
+
+void NoteTextContent::awaitDocumentRead()
+{
+    if (!m_documentRead.isValid())
+        return;
+    m_documentRead.waitForFinished();
+    m_documentRead = {};
 }
 
 void NoteTextContent::cancelLoad()

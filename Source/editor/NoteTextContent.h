@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "shared/PreparationRunner.h"
 #include "store/EntryReads.h"
 
 #include <QByteArray>
@@ -42,9 +43,12 @@ public:
     explicit NoteTextContent(ContentTextView *view);
     ~NoteTextContent() override;
 
-    // Texts whose file holds more bytes than this are loaded on a worker. Only tests set it.
+    // Texts whose file holds more bytes than this are loaded on a worker, and texts of more characters
+    // saved from one. Only tests set it.
     static qint64 longTextBytes();
     static void setLongTextBytes(qint64 bytes);
+    // The view's text is long: a save builds it on a worker (readDocumentAway).
+    bool isLong() const;
 
     // False, leaving the view as it was, when the data is no readable text. Gives up a load.
     bool show(const QByteArray &rtfdData);
@@ -54,6 +58,8 @@ public:
     void saved(const QByteArray &rtfdData) { m_shownData = rtfdData; }
     // Nothing was typed since the text was shown from, or saved as, stored bytes.
     bool isAsStored() const { return m_shownData.has_value(); }
+    // Counts the edits of the text: a save knows whether it was typed into while it ran.
+    quint64 editCount() const { return m_edits; }
     // The view's text, to be read on this thread.
     const QTextDocument &document() const;
 
@@ -114,6 +120,14 @@ public:
     void showStoredUnlessTyped(
         const EntryReads::DetachedContentRead &read, const QByteArray &knownDigest, StoredEnded ended);
 
+    // Runs read with the view's document on a worker and returns once it is done, the event loop
+    // turning meanwhile with the input as given (PreparationRunner::Input). A quit that ends the event
+    // loop does not end the read: it is waited for. Until then nothing on this thread touches the
+    // document: the view neither paints nor lays it out, and what is typed into it, or a resize, waits
+    // for the end; a load or show asked for meanwhile first waits for the read. No load runs.
+    void readDocumentAway(const std::function<void(const QTextDocument &document)> &read,
+        PreparationRunner::Input input);
+
 Q_SIGNALS:
     void edited();
     // A load began, or ended or was given up.
@@ -144,6 +158,8 @@ private:
     // Puts an empty document in the view's place (the old one goes on a later turn); a long one is not
     // cleared in place, which would take as long as freeing it.
     void replaceWithEmpty();
+    // A read of the document on a worker (readDocumentAway) is over.
+    void awaitDocumentRead();
 
     ContentTextView *m_view;
     InsertedImageEncoder *m_imageEncoder;
@@ -155,6 +171,9 @@ private:
     std::pair<int, int> m_undoState;
     std::shared_ptr<Load> m_load;
     LoadEnded m_loadEnded;
+    // Of readDocumentAway, while it runs.
+    QFuture<void> m_documentRead;
+    quint64 m_edits = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(NoteTextContent::LoadOptions)

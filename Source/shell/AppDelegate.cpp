@@ -290,13 +290,14 @@ void AppDelegate::removeObservers()
 bool AppDelegate::applicationShouldTerminate()
 {
     saveAllNotes();
-    const bool unsaved
-        = std::any_of(m_windowControllers.cbegin(), m_windowControllers.cend(),
-              [](const WindowController *controller) {
-                  return controller->noteViewController() && controller->noteViewController()->dirty();
-              })
+    // A save under way (of a long text, on workers) ends before the program does.
+    const auto unsavedIn = [](const NoteViewController *editor) {
+        return editor && editor->dirty() && !editor->isSaving();
+    };
+    const bool unsaved = std::any_of(m_windowControllers.cbegin(), m_windowControllers.cend(),
+                             [&](const WindowController *controller) { return unsavedIn(controller->noteViewController()); })
         || std::any_of(m_noteWindowControllers.cbegin(), m_noteWindowControllers.cend(),
-            [](const NoteWindowController *controller) { return controller->noteViewController()->dirty(); });
+            [&](const NoteWindowController *controller) { return unsavedIn(controller->noteViewController()); });
     if (!unsaved)
         return true;
     // Nobody is there to answer a quit by a signal (a logout): it ends with what could be stored.

@@ -130,6 +130,7 @@ public:
         const Paperclips &paperclips, const std::function<void(int done, int total)> &progress)>;
     using DetachedContentPreparation
         = std::function<bool(PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content)>;
+    using DetachedContentRewrite = std::function<bool(PreparedSideFiles &files, const QByteArray &content)>;
     using DetachedAttachmentSealing = std::function<SealedAttachmentFiles::Made(QIODevice &picture, qint64 length,
         const SealedAttachmentFiles::Thumbnail &thumbnail, const std::atomic_bool &stop)>;
     // What a read of an entry's text gives: its RTFD data, or why there is none in the words of

@@ -154,6 +154,28 @@ RealmManager::DetachedContentPreparation RealmNoteWriter::detachedContentPrepara
     };
 }
 
+RealmManager::DetachedContentRewrite RealmNoteWriter::detachedContentRewrite(
+    const SideFileJournal &sideFiles, const QString &blobPassword, const QString &contentIdentifier)
+{
+    const QString &directory = sideFiles.directoryPath(SideFileJournal::Directory::Content);
+    if (blobPassword.isEmpty() || directory.isEmpty()
+        || !IdentifierPrefixes::isIdentifier(contentIdentifier, IdentifierPrefixes::content()))
+        return {};
+    return [directory, contentIdentifier, password = blobPassword, write = sideFiles.streamWriter()](
+               PreparedSideFiles &files, const QByteArray &content) {
+        const QString temporary = files.newTemporaryName(directory, contentIdentifier);
+        const QString path = QDir(directory).filePath(temporary);
+        if (!write(path, [&](QIODevice &out) {
+                return EncryptedContainer::sealTo(content, password, out) == EncryptedContainer::WriteOutcome::Written;
+            })) {
+            QFile::remove(path);
+            return false;
+        }
+        files.addSealedFile(SideFileJournal::Directory::Content, directory, contentIdentifier, content, temporary);
+        return true;
+    };
+}
+
 bool RealmNoteWriter::appendAttachmentPair(const Paperclip &paperclip, QList<SealedWrite> &files)
 {
     if (!IdentifierPrefixes::isIdentifier(paperclip.identifier, IdentifierPrefixes::attachment())) {
@@ -329,8 +351,11 @@ RealmManager::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
         return {};
     }
-    std::optional<RealmNote> record = m_manager.records().realmNote(note.identifier);
-    if (!record)
+    // Its search text, which the update replaces, is not read: megabytes of it would be made text only
+    // to be dropped.
+    std::optional<RealmNote> record;
+    if (!m_manager.records().readRealmNote(note.identifier, record, RealmRecords::NoteFields::AllButSearchText)
+        || !record)
         return {};
     std::optional<RealmContent> content;
     if (!m_manager.records().readRealmContent(note.identifier, content) || !content

@@ -39,6 +39,10 @@ public:
         const SideFileJournal &sideFiles, const QString &blobPassword);
     static RealmManager::DetachedContentPreparation detachedContentPreparation(
         const SideFileJournal &sideFiles, const QString &blobPassword);
+    // Seals a stored entry's new content into a temporary of its text file contentIdentifier, recorded
+    // in the files as sealed for it (PreparedSideFiles::addSealedFile), on any thread.
+    static RealmManager::DetachedContentRewrite detachedContentRewrite(
+        const SideFileJournal &sideFiles, const QString &blobPassword, const QString &contentIdentifier);
 
 private:
     // A side file to seal and stage.

@@ -23,6 +23,14 @@ RealmManager::DetachedContentPreparation RealmSideFiles::detachedContentPreparat
     return RealmNoteWriter::detachedContentPreparation(m_sideFiles, m_blobPassword);
 }
 
+RealmManager::DetachedContentRewrite RealmSideFiles::detachedContentRewrite(const QString &noteIdentifier) const
+{
+    std::optional<RealmContent> content;
+    if (m_blobPassword.isEmpty() || !m_records.readRealmContent(noteIdentifier, content) || !content)
+        return {};
+    return RealmNoteWriter::detachedContentRewrite(m_sideFiles, m_blobPassword, content->identifier);
+}
+
 std::optional<QByteArray> RealmSideFiles::contentVersion(const QString &noteIdentifier) const
 {
     std::optional<RealmContent> content;

@@ -45,6 +45,11 @@ public:
     // addNewNoteContent); adding the entry with that content then takes it. False when the seal or the write
     // fails, leaving nothing behind. Empty when blobPassword is empty.
     DetachedContentPreparation detachedContentPreparation() const;
+    // The same for the content of a stored entry, under the name of its text file (its record is read
+    // now): updating the entry with that content then takes it. Empty when blobPassword is empty or
+    // the entry's content record cannot be read.
+    using DetachedContentRewrite = RealmManager::DetachedContentRewrite;
+    DetachedContentRewrite detachedContentRewrite(const QString &noteIdentifier) const;
     // Which write of the entry's text file is stored (SideFileReader::versionOf), read from its last
     // bytes; none when the record or the file cannot be read.
     std::optional<QByteArray> contentVersion(const QString &noteIdentifier) const;

@@ -24,6 +24,11 @@ SealedFiles::DetachedContentPreparation SealedFiles::detachedContentPreparation(
     return realm() ? realm()->sideFiles().detachedContentPreparation() : DetachedContentPreparation {};
 }
 
+SealedFiles::DetachedContentRewrite SealedFiles::detachedContentRewrite(const QString &noteIdentifier) const
+{
+    return realm() ? realm()->sideFiles().detachedContentRewrite(noteIdentifier) : DetachedContentRewrite {};
+}
+
 SealedFiles::DetachedCopyPlanning SealedFiles::detachedCopyPlanning(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
 {

@@ -39,6 +39,10 @@ public:
     // the entry with the same content, carrying the files, stores the content as it was written.
     using DetachedContentPreparation = RealmManager::DetachedContentPreparation;
     DetachedContentPreparation detachedContentPreparation() const;
+    // See RealmSideFiles::detachedContentRewrite; empty while no library is open. A request updating
+    // the entry with the same content, carrying the files, stores the content as it was written.
+    using DetachedContentRewrite = RealmManager::DetachedContentRewrite;
+    DetachedContentRewrite detachedContentRewrite(const QString &noteIdentifier) const;
     // See RealmManager::detachedCopyPlanning; empty while no library is open. A request to copy the
     // same entries that carries what the plan prepared stores the copies made ahead as they are.
     using CopyPlan = RealmManager::CopyPlan;

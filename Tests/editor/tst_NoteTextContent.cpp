@@ -1,20 +1,31 @@
 // SPDX-License-Identifier: MIT
 // The editor's loading of a long text: read, opened and built on a worker, then laid out a piece at a
 // time, the window's thread turning meanwhile, and never an empty text in place of one that failed.
+// And its save: built, sealed and written on workers under the window's sheet.
 #include "editor/NoteTextContent.h"
 #include "editor/NoteViewController.h"
 #include "platform/Clock.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
+#include "platform/widgets/Alert.h"
 #include "shared/EntryText.h"
 #include "shared/widgets/ContentTextView.h"
 #include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/RealmManager.h"
+#include "store/SideFileJournal.h"
+#include "shell/AppDelegate.h"
+#include "viewer/ProgressViewController.h"
 #include "support/EditorFixture.h"
 #include "support/FormattedText.h"
+#include "support/ProgramQuit.h"
 #include "support/TimerTurns.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace TestSupport;
@@ -40,6 +51,8 @@ class tst_NoteTextContent : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EditorWorld> m_world;
+    // A long entry the saves edit, made once.
+    QString m_saved;
 
     // An entry of about bytes of RTF, each syllable formatted: slow to build and to lay out.
     QString addLongEntry(qint64 bytes)
@@ -65,6 +78,8 @@ private Q_SLOTS:
         Clock::shared().freeze(Start);
         m_world = std::make_unique<EditorWorld>();
         QVERIFY(m_world->isReady());
+        m_saved = addLongEntry(1'500'000);
+        QVERIFY(!m_saved.isEmpty());
     }
     void init()
     {
@@ -226,6 +241,119 @@ private Q_SLOTS:
         editor.setDirty(true);
         QVERIFY(!editor.saveRepresentedNote());
         QCOMPARE(m_world->store.entries().note(broken)->dateEdited, editedBefore);
+    }
+
+    void aLongTextIsSavedAwayFromTheWindow_data()
+    {
+        QTest::addColumn<QString>("occasion");
+        QTest::newRow("Save command") << "save";
+        QTest::newRow("autosave") << "autosave";
+        QTest::newRow("leaving it") << "leave";
+        QTest::newRow("closing its window") << "close";
+        QTest::newRow("a quit") << "quit";
+    }
+    // An edited long text is built, sealed and written on workers under the window's "Saving the
+    // entry…" sheet: the window's thread takes only short steps, the store's write among them. A quit
+    // that ends the event loop meanwhile still has the edit stored.
+    void aLongTextIsSavedAwayFromTheWindow()
+    {
+        QFETCH(QString, occasion);
+        const std::optional<QString> storedText = m_world->storedText(m_saved);
+        QVERIFY(storedText);
+        const QString shortEntry = m_world->addEntry(Unfiled, "A short entry.");
+        AppDelegate application(&m_world->store);
+        NoteViewController::Services services = m_world->services();
+        services.host = &application;
+        EditorInWindow shown(services);
+        shown.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        editor.specifyRepresentedNoteIdentifier(m_saved);
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        QTextCursor(editor.contentTextView()->document()).insertText("X");
+        QVERIFY(editor.dirty());
+
+        std::optional<ProgramQuit> quit;
+        bool underSheet = false;
+        QTimer::singleShot(0, &shown.window, [&] {
+            const ProgressViewController *sheet = shown.window.findChild<ProgressViewController *>();
+            underSheet = sheet && sheet->isVisible() && editor.isSaving();
+            if (occasion == "quit")
+                quit.emplace().quit();
+        });
+        const TimerTurns::Turned turned = TimerTurns::during([&] {
+            if (occasion == "save") {
+                editor.saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::SaveCommand);
+            } else if (occasion == "autosave") {
+                Clock::shared().advance(AutosaveLimits::interval * 1000);
+            } else if (occasion == "leave") {
+                editor.saveRepresentedNote();
+                editor.specifyRepresentedNoteIdentifier(shortEntry);
+            } else if (occasion == "close") {
+                QVERIFY(editor.saveRepresentedNoteBeforeClosing());
+            } else {
+                editor.saveRepresentedNote();
+            }
+        });
+        quit.reset();
+        QVERIFY(underSheet);
+        QVERIFY(!editor.dirty());
+        QCOMPARE(m_world->storedText(m_saved), QStringLiteral("X") + *storedText);
+        if (occasion == "quit")
+            return;
+        QVERIFY2(turned.count > 0, "the window's thread did not turn while the text was saved");
+        QVERIFY2(turned.longestStepNs < TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms of CPU (the longest by the clock: %2 ms)")
+                           .arg(turned.longestStepNs / 1e6)
+                           .arg(turned.longestWallStep.wallNs / 1e6)));
+    }
+
+    void aFailedSaveOfALongTextIsTold_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("refused by the library") << false;
+        QTest::newRow("its file not written") << true;
+    }
+    // A long text's save that fails is told on the window as any refused save is, the edit stays, and
+    // nothing written ahead for it is left beside the library's files; once there is room it is stored.
+    void aFailedSaveOfALongTextIsTold()
+    {
+        QFETCH(bool, diskFull);
+        const std::optional<QString> storedText = m_world->storedText(m_saved);
+        QVERIFY(storedText);
+        AppDelegate application(&m_world->store);
+        NoteViewController::Services services = m_world->services();
+        services.host = &application;
+        EditorInWindow shown(services);
+        shown.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        editor.specifyRepresentedNoteIdentifier(m_saved);
+        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
+        QTextCursor(editor.contentTextView()->document()).insertText("Y");
+        m_world->store.refuseSaves = !diskFull;
+        if (diskFull) {
+            m_world->store.realmManager()->setSideFileStreamWriter([](const QString &, const SideFileJournal::FileFiller &) {
+                return SideFileJournal::FileWrite { false, QStringLiteral("No space left on device") };
+            });
+        }
+        const auto restore = qScopeGuard([this] { m_world->store.realmManager()->setSideFileStreamWriter({}); });
+
+        Alert::Script alerts;
+        alerts.answer(Alert::FirstButton);
+        editor.saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::SaveCommand);
+        QCOMPARE(alerts.pendingAnswers(), 0);
+        QCOMPARE(alerts.records().first().messageText, QStringLiteral("Your changes to this entry could not be saved."));
+        QVERIFY(editor.dirty());
+        QCOMPARE(m_world->storedText(m_saved), storedText);
+        QCOMPARE(QDir(*m_world->store.contentDirectoryPath())
+                     .entryList({ QStringLiteral("*") + SideFileJournal::temporaryMarker() + QStringLiteral("*") }),
+            QStringList());
+
+        m_world->store.refuseSaves = false;
+        m_world->store.realmManager()->setSideFileStreamWriter({});
+        QVERIFY(editor.saveRepresentedNote());
+        QCOMPARE(m_world->storedText(m_saved), QStringLiteral("Y") + *storedText);
     }
 };
 

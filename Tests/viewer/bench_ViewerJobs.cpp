@@ -15,8 +15,9 @@
 // With --big-text N, a text file of about N MB: its import, whose last step (the request that stores
 // the entry, and its notifications: the list's new row and the calendar's mark) is the one that
 // tells, until its row is in the list; then showing it by its selection in the list, until its text
-// is laid out. Each measured as the picture's jobs are, beside the container's seal and open of the
-// same bytes.
+// is laid out; its save, one key typed at its start, then another entry selected; and leaving it
+// unedited. Each measured as the picture's jobs are, beside the container's seal and open of the same
+// bytes.
 // With --big-import N, File > Import of one file of about N MB of each kind the import takes (.txt,
 // .md, .rtf, .html, an .rtfd package of text and one whose pictures make its size): the time, the
 // longest step of the window's thread and how often a 10 ms timer on it fired meanwhile. A kind
@@ -58,6 +59,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTextCursor>
 #include <QImageWriter>
 #include <QPrinter>
 #include <QRandomGenerator>
@@ -706,13 +708,35 @@ void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
         qFatal("the editor does not show the text");
     reportJob("showing by selection in the list", subject, showing, floor);
 
-    // Leaving it for a short entry lets its text go.
     SaveRequest request;
     const Note other = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
     request.addNote(other);
     if (!store.executeSaveRequest(request))
         qFatal("cannot add the entry");
+
+    // Saved as the user leaves it: one key typed at its start (laid out before the measure begins).
+    QTextCursor(view.document()).insertText(QStringLiteral("x"));
+    if (!editor.dirty())
+        qFatal("the key typed is no edit");
     selected = false;
+    const JobCost saving = measureJob(
+        [&] {
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ other.identifier }, true);
+            selected = true;
+        },
+        [&] { return selected && editor.representedNoteIdentifier() == other.identifier && !editor.isSaving(); });
+    const std::optional<QByteArray> saved = store.entries().contentData(entry);
+    TextDocument savedText;
+    if (!saved || RichText::readRtfdData(*saved, &savedText) != TextReadResult::Ok
+        || !savedText.toPlainText().startsWith(QLatin1Char('x')))
+        qFatal("the edit was not stored");
+    reportJob("save", subject, saving, floor);
+
+    // Leaving it unedited for a short entry lets its text go.
+    selected = false;
+    list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
+    while (editor.representedNoteIdentifier() != entry || editor.isLoadingText() || view.isLayingOutInSteps())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const JobCost leaving = measureJob(
         [&] {
             list.selectNotesWithIdentifiersScrollSelectionToVisible({ other.identifier }, true);

@@ -101,6 +101,11 @@ bool ContentTextView::isLayingOutInSteps() const
     return m_layoutSteps->isRunning();
 }
 
+void ContentTextView::holdLayout(bool held)
+{
+    m_layoutSteps->setHeld(held);
+}
+
 void ContentTextView::holdInput(const QString &notice)
 {
     m_holdsInput = true;
