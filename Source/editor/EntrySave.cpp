@@ -189,10 +189,11 @@ void EntrySave::keepEditsApart()
 
 void EntrySave::finishText(bool dirty)
 {
+    // Edits held while another window's text is looked at go with the text it finds, and keys typed
+    // while a long text loads go into it: either waits for the load, the window drawing meanwhile.
+    if (m_text.isLoading() && (dirty || m_text.holdsTyping()))
+        m_text.awaitLoad();
     m_text.finishLoadIfTyped();
-    // Edits held while another window's text is looked at go with the text it finds.
-    if (dirty)
-        m_text.finishLoad();
 }
 
 // Saving.
@@ -308,9 +309,10 @@ EntrySave::Execution EntrySave::store(
         // It keeps this date when the store then fails.
         m_values.dateEdited = Clock::shared().now();
     } else {
-        // A new entry takes the current place and today's weather, unless they are its own.
+        // A new entry takes the current place, unless it is its own or the location picker shows it,
+        // and today's weather, unless its weather is its own.
         bool changed = false;
-        if (!m_values.locationChosen) {
+        if (!m_values.locationChosen && !m_delegate.entrySaveShowsPlace()) {
             const QGeoCoordinate coordinate = m_location.currentCoordinate();
             m_values.latitude = coordinate.isValid() ? coordinate.latitude() : 0;
             m_values.longitude = coordinate.isValid() ? coordinate.longitude() : 0;

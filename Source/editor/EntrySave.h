@@ -64,6 +64,8 @@ public:
     virtual void entrySaveValuesChanged() = 0;
     // A new entry was stored.
     virtual void entrySaveAdded(const Note &note) = 0;
+    // The location picker shows the entry's place now: a new entry's first save keeps that place.
+    virtual bool entrySaveShowsPlace() = 0;
     // The autosave is due: the user paused, or the last save attempt is long past.
     virtual void entrySaveAutosave() = 0;
 };
@@ -152,7 +154,7 @@ public:
     void becomeNew();
 
     // Edits held while a long text loads, or while another window's text is looked at, go in once
-    // it is known which text they go with: the load is waited for.
+    // it is known which text they go with: the load is waited for while the window draws.
     void finishText(bool dirty);
 
     // Adds a new entry or updates the stored one, as the state says; the save of a long text or large

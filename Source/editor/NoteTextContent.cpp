@@ -390,12 +390,27 @@ void NoteTextContent::finishLoad()
         loadEnded(*load->result);
 }
 
+void NoteTextContent::awaitLoad()
+{
+    while (m_load) {
+        const std::shared_ptr<Load> load = m_load;
+        turnUntilFinished(load->done, QEventLoop::ExcludeUserInputEvents);
+        // Its end may have come in as the loop turned; a quit leaves it to the wait.
+        if (m_load == load)
+            finishLoad();
+    }
+}
+
 void NoteTextContent::finishLoadIfTyped()
 {
     if (isLoading() && m_view->holdsTyping())
         finishLoad();
 }
 
+bool NoteTextContent::holdsTyping() const
+{
+    return isLoading() && m_view->holdsTyping();
+}
 
 void NoteTextContent::showStored(const EntryReads::DetachedContentRead &read, LoadOptions options, StoredEnded ended)
 {

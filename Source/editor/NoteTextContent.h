@@ -99,8 +99,12 @@ public:
     bool isLoading() const { return m_load != nullptr; }
     // Waits for the load under way and ends it now.
     void finishLoad();
+    // The same while the event loop turns, user input waiting for the end: the window goes on drawing.
+    void awaitLoad();
     // What was typed into the view while a load held its input goes in now: the load is waited for.
     void finishLoadIfTyped();
+    // Keys were typed into the view while a load holds its input.
+    bool holdsTyping() const;
     // Shown in place of the text while a long one is read.
     static QString loadingNotice();
 

@@ -16,6 +16,7 @@
 #include "editor/TagViewController.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
+#include "location/widgets/LocationViewController.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -638,6 +639,12 @@ void NoteViewController::entrySaveAutosave()
     // A save that ran on under its sheet leaves edits made meanwhile to the next firing.
     if (m_dirty && !isAutosavePending())
         m_save->armAutosave();
+}
+
+bool NoteViewController::entrySaveShowsPlace()
+{
+    const Popover *shown = m_commands->popover();
+    return shown && shown->isVisible() && qobject_cast<LocationViewController *>(shown->contentWidget());
 }
 
 // The information popover's and the location picker's reports.

@@ -362,6 +362,7 @@ private:
     std::unique_ptr<StoreJob> entrySaveJob() override;
     void entrySaveValuesChanged() override { valuesChanged(); }
     void entrySaveAdded(const Note &note) override;
+    bool entrySaveShowsPlace() override;
     void entrySaveAutosave() override;
 
     Services m_services;

@@ -413,13 +413,7 @@ NoteWindowController *AppDelegate::frontNoteWindowController() const
 
 NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<QString> &noteIdentifier)
 {
-    QObject *made
-        = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteWindowController"), this);
-    auto *controller = qobject_cast<NoteWindowController *>(made);
-    if (!controller) {
-        delete made;
-        return nullptr;
-    }
+    NoteWindowController *controller = ViewerStoryboard::instantiateNoteWindowController(this, noteIdentifier);
     controller->setObjectName(noteIdentifier ? noteWindowIdentifier(*noteIdentifier) : newNoteWindowIdentifier());
     if (noteIdentifier) {
         WindowRestoration::shared().setRestorable(controller, restorationClass);
@@ -452,10 +446,8 @@ void AppDelegate::openWindowForNoteWithIdentifier(const QString &noteIdentifier)
             return;
         }
     }
-    if (NoteWindowController *controller = makeNoteWindowController(noteIdentifier)) {
-        controller->specifyRepresentedNoteIdentifier(noteIdentifier);
+    if (NoteWindowController *controller = makeNoteWindowController(noteIdentifier))
         controller->showWindow();
-    }
 }
 
 void AppDelegate::windowControllerOpenWindowForNoteWithIdentifier(
@@ -547,10 +539,8 @@ void AppDelegate::restoreWindowWithIdentifier(
         }
         if (!window) {
             const QString noteIdentifier = noteIdentifierFromWindowIdentifier(identifier);
-            if (NoteWindowController *controller = delegate->makeNoteWindowController(noteIdentifier)) {
-                controller->specifyRepresentedNoteIdentifier(noteIdentifier);
+            if (NoteWindowController *controller = delegate->makeNoteWindowController(noteIdentifier))
                 window = controller;
-            }
         }
     } else if (delegate && delegate->m_connectedToExistingDatabaseDuringPreRunLoopStage
         && hasPrefix(UIIdentifierPrefixes::PreferencesWindow)) {

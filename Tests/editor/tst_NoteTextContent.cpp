@@ -243,6 +243,30 @@ private Q_SLOTS:
         QCOMPARE(m_world->store.entries().note(broken)->dateEdited, editedBefore);
     }
 
+    // A save asked for while a long text loads, keys typed into it, waits for the text while the
+    // window turns: the text is shown from a turn of the event loop, not from a wait that holds it.
+    void aSaveWaitsForALoadWithTheWindowLive()
+    {
+        const std::optional<QString> storedText = m_world->storedText(m_saved);
+        QVERIFY(storedText);
+        EditorInWindow shown(m_world->services());
+        shown.window.show();
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        editor.makeContentTextViewFirstResponder();
+        editor.specifyRepresentedNoteIdentifier(m_saved);
+        QTest::keyClicks(editor.contentTextView(), "Kept ");
+        TimerTurns turns;
+        int turnsWhenShown = -1;
+        connect(editor.contentTextView(), &ContentTextView::textStorageReplaced, &turns,
+            [&] { turnsWhenShown = turns.count(); });
+        QVERIFY(editor.isLoadingText());
+        QVERIFY(editor.saveRepresentedNote());
+        QVERIFY2(turnsWhenShown > 0, "the window's thread did not turn while it waited for the text");
+        QCOMPARE(m_world->storedText(m_saved), QStringLiteral("Kept ") + *storedText);
+    }
+
     void aLongTextIsSavedAwayFromTheWindow_data()
     {
         QTest::addColumn<QString>("occasion");
