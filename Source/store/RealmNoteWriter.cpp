@@ -56,6 +56,21 @@ RealmTagAssignment tagAssignmentRecord(const TagAssignmentEntry &entry)
     return record;
 }
 
+// Seals an entry's content into a new temporary of the text file fileName in the directory: its name,
+// or none, leaving nothing behind, when the seal or the write failed.
+std::optional<QString> sealContentAhead(const SideFileJournal::StreamWriter &write, PreparedSideFiles &files,
+    const QString &directory, const QString &fileName, const QString &password, const QByteArray &content)
+{
+    const QString temporary = files.newTemporaryName(directory, fileName);
+    const QString path = QDir(directory).filePath(temporary);
+    if (write(path, [&](QIODevice &out) {
+            return EncryptedContainer::sealTo(content, password, out) == EncryptedContainer::WriteOutcome::Written;
+        }))
+        return temporary;
+    QFile::remove(path);
+    return std::nullopt;
+}
+
 // The entry's own record and its tag assignments, for an entry stored for the first time.
 void setNewNoteRecords(RealmManager::NoteObjects &objects, const Note &note)
 {
@@ -141,16 +156,11 @@ RealmManager::DetachedContentPreparation RealmNoteWriter::detachedContentPrepara
     return [directory, password = blobPassword, write = sideFiles.streamWriter()](
                PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content) {
         const QString contentIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
-        const QString temporary = files.newTemporaryName(directory, contentIdentifier);
-        const QString path = QDir(directory).filePath(temporary);
-        if (!write(path, [&](QIODevice &out) {
-                return EncryptedContainer::sealTo(content, password, out) == EncryptedContainer::WriteOutcome::Written;
-            })) {
-            QFile::remove(path);
-            return false;
-        }
-        files.addNewNoteContent(noteIdentifier, directory, contentIdentifier, content, temporary);
-        return true;
+        const std::optional<QString> temporary
+            = sealContentAhead(write, files, directory, contentIdentifier, password, content);
+        if (temporary)
+            files.addNewNoteContent(noteIdentifier, directory, contentIdentifier, content, *temporary);
+        return temporary.has_value();
     };
 }
 
@@ -163,16 +173,11 @@ RealmManager::DetachedContentRewrite RealmNoteWriter::detachedContentRewrite(
         return {};
     return [directory, contentIdentifier, password = blobPassword, write = sideFiles.streamWriter()](
                PreparedSideFiles &files, const QByteArray &content) {
-        const QString temporary = files.newTemporaryName(directory, contentIdentifier);
-        const QString path = QDir(directory).filePath(temporary);
-        if (!write(path, [&](QIODevice &out) {
-                return EncryptedContainer::sealTo(content, password, out) == EncryptedContainer::WriteOutcome::Written;
-            })) {
-            QFile::remove(path);
-            return false;
-        }
-        files.addSealedFile(SideFileJournal::Directory::Content, directory, contentIdentifier, content, temporary);
-        return true;
+        const std::optional<QString> temporary
+            = sealContentAhead(write, files, directory, contentIdentifier, password, content);
+        if (temporary)
+            files.addSealedFile(SideFileJournal::Directory::Content, directory, contentIdentifier, content, *temporary);
+        return temporary.has_value();
     };
 }
 

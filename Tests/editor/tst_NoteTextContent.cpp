@@ -45,14 +45,40 @@ bool loaded(const NoteViewController &editor)
     return !editor.isLoadingText() && !editor.contentTextView()->isLayingOutInSteps();
 }
 
+NoteViewController::Services hostedServices(EditorWorld &world, AppDelegate &host)
+{
+    NoteViewController::Services services = world.services();
+    services.host = &host;
+    return services;
+}
+
+// An editor in a shown window whose host puts sheets on it.
+struct HostedEditor
+{
+    explicit HostedEditor(EditorWorld &world)
+        : application(&world.store)
+        , shown(hostedServices(world, application))
+    {
+        shown.window.show();
+    }
+    AppDelegate application;
+    EditorInWindow shown;
+};
+
 }
 
 class tst_NoteTextContent : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EditorWorld> m_world;
-    // A long entry the saves edit, made once.
+    // A long entry the saves edit, made once, when the first needs it.
     QString m_saved;
+    const QString &savedEntry()
+    {
+        if (m_saved.isEmpty())
+            m_saved = addLongEntry(1'500'000);
+        return m_saved;
+    }
 
     // An entry of about bytes of RTF, each syllable formatted: slow to build and to lay out.
     QString addLongEntry(qint64 bytes)
@@ -78,8 +104,6 @@ private Q_SLOTS:
         Clock::shared().freeze(Start);
         m_world = std::make_unique<EditorWorld>();
         QVERIFY(m_world->isReady());
-        m_saved = addLongEntry(1'500'000);
-        QVERIFY(!m_saved.isEmpty());
     }
     void init()
     {
@@ -91,6 +115,19 @@ private Q_SLOTS:
         m_world.reset();
         Clock::shared().unfreeze();
     }
+
+private:
+    // The long entry the saves edit, shown and laid out, with text typed at its start.
+    bool showEdited(NoteViewController &editor, const QString &typed)
+    {
+        editor.specifyRepresentedNoteIdentifier(m_saved);
+        if (!turnEventLoopUntil([&] { return loaded(editor); }))
+            return false;
+        QTextCursor(editor.contentTextView()->document()).insertText(typed);
+        return editor.dirty();
+    }
+
+private Q_SLOTS:
 
     // The window's thread turns in short steps while a long text is read, built and laid out. Until
     // it shows, the entry takes no edit and shows no other text; the keys typed into the text then
@@ -247,7 +284,7 @@ private Q_SLOTS:
     // window turns: the text is shown from a turn of the event loop, not from a wait that holds it.
     void aSaveWaitsForALoadWithTheWindowLive()
     {
-        const std::optional<QString> storedText = m_world->storedText(m_saved);
+        const std::optional<QString> storedText = m_world->storedText(savedEntry());
         QVERIFY(storedText);
         EditorInWindow shown(m_world->services());
         shown.window.show();
@@ -282,20 +319,14 @@ private Q_SLOTS:
     void aLongTextIsSavedAwayFromTheWindow()
     {
         QFETCH(QString, occasion);
-        const std::optional<QString> storedText = m_world->storedText(m_saved);
+        const std::optional<QString> storedText = m_world->storedText(savedEntry());
         QVERIFY(storedText);
         const QString shortEntry = m_world->addEntry(Unfiled, "A short entry.");
-        AppDelegate application(&m_world->store);
-        NoteViewController::Services services = m_world->services();
-        services.host = &application;
-        EditorInWindow shown(services);
-        shown.window.show();
+        HostedEditor hosted(*m_world);
+        EditorInWindow &shown = hosted.shown;
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         NoteViewController &editor = *shown.editor;
-        editor.specifyRepresentedNoteIdentifier(m_saved);
-        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
-        QTextCursor(editor.contentTextView()->document()).insertText("X");
-        QVERIFY(editor.dirty());
+        QVERIFY(showEdited(editor, "X"));
 
         std::optional<ProgramQuit> quit;
         bool underSheet = false;
@@ -343,18 +374,12 @@ private Q_SLOTS:
     void aFailedSaveOfALongTextIsTold()
     {
         QFETCH(bool, diskFull);
-        const std::optional<QString> storedText = m_world->storedText(m_saved);
+        const std::optional<QString> storedText = m_world->storedText(savedEntry());
         QVERIFY(storedText);
-        AppDelegate application(&m_world->store);
-        NoteViewController::Services services = m_world->services();
-        services.host = &application;
-        EditorInWindow shown(services);
-        shown.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
-        NoteViewController &editor = *shown.editor;
-        editor.specifyRepresentedNoteIdentifier(m_saved);
-        QVERIFY(turnEventLoopUntil([&] { return loaded(editor); }));
-        QTextCursor(editor.contentTextView()->document()).insertText("Y");
+        HostedEditor hosted(*m_world);
+        QVERIFY(QTest::qWaitForWindowExposed(&hosted.shown.window));
+        NoteViewController &editor = *hosted.shown.editor;
+        QVERIFY(showEdited(editor, "Y"));
         m_world->store.refuseSaves = !diskFull;
         if (diskFull) {
             m_world->store.realmManager()->setSideFileStreamWriter([](const QString &, const SideFileJournal::FileFiller &) {
