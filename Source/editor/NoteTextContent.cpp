@@ -66,18 +66,19 @@ public:
         : m_view(&view)
         , m_viewport(view.viewport())
         , m_layout(view.document()->documentLayout())
-        , m_images(images)
+        , m_images(&images)
     {
         m_view->setUpdatesEnabled(false);
         m_view->holdLayout(true);
-        m_images.setHeld(true);
+        m_images->setHeld(true);
         m_view->installEventFilter(this);
         m_viewport->installEventFilter(this);
         m_layout->installEventFilter(this);
     }
     ~DocumentLoan() override
     {
-        m_images.setHeld(false);
+        if (m_images)
+            m_images->setHeld(false);
         if (m_layout)
             m_layout->removeEventFilter(this);
         if (!m_view)
@@ -132,7 +133,7 @@ private:
     QPointer<ContentTextView> m_view;
     QWidget *m_viewport;
     QPointer<QAbstractTextDocumentLayout> m_layout;
-    InsertedImageEncoder &m_images;
+    QPointer<InsertedImageEncoder> m_images;
     std::optional<QSize> m_resizedFrom;
     std::vector<std::unique_ptr<QEvent>> m_input;
 };
