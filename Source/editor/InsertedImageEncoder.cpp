@@ -55,8 +55,22 @@ void InsertedImageEncoder::encodeInsertedImages(int position, int added)
     }
 }
 
+void InsertedImageEncoder::setHeld(bool held)
+{
+    m_held = held;
+    if (held)
+        return;
+    const QList<std::pair<qint64, QByteArray>> waiting = std::exchange(m_waiting, {});
+    for (const auto &[cacheKey, png] : waiting)
+        imageEncoded(cacheKey, png);
+}
+
 void InsertedImageEncoder::imageEncoded(qint64 cacheKey, const QByteArray &png)
 {
+    if (m_held) {
+        m_waiting.append({ cacheKey, png });
+        return;
+    }
     m_encodingImages.remove(cacheKey);
     const auto *document = qobject_cast<const TextDocument *>(m_textView->document());
     if (!document || png.isEmpty())

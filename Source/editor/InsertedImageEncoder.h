@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSet>
+
+#include <utility>
 
 class QTextEdit;
 
@@ -16,6 +20,8 @@ public:
 
     // The images in the changed range that are neither kept nor being encoded go to a worker.
     void encodeInsertedImages(int position, int added);
+    // While held, encoded images wait: another thread reads the document, and the images it keeps.
+    void setHeld(bool held);
 
 private:
     void imageEncoded(qint64 cacheKey, const QByteArray &png);
@@ -23,4 +29,6 @@ private:
     QTextEdit *m_textView;
     // Cache keys of inserted images being encoded on a worker.
     QSet<qint64> m_encodingImages;
+    bool m_held = false;
+    QList<std::pair<qint64, QByteArray>> m_waiting;
 };

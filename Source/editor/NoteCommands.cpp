@@ -103,7 +103,7 @@ void NoteCommands::copyToFolderWithIdentifier(const QString &folderIdentifier)
                           EntryJobAlerts::Job::Copy, EntryJobAlerts::journalName(m_store, folderIdentifier)),
             1);
         job->run([&copy, &copied] {
-            copied = copy.execute(PreparationRunner::Input::Taken);
+            copied = copy.execute(PreparationRunner::Input::Delivered);
             return copied == EntryCopy::Outcome::Copied;
         });
     } else {

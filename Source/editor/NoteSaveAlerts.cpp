@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editor/NoteSaveAlerts.h"
 
+#include "library/StringExtensions.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/widgets/Alert.h"
 
@@ -35,14 +36,43 @@ void NoteSaveAlerts::showSaveRefused(QWidget *window)
                            "and Larkway tries again every 15 seconds.")));
 }
 
-void NoteSaveAlerts::showKeptAsNewEntry(QWidget *window)
+void NoteSaveAlerts::showKeptAsNewEntry(
+    QWidget *window, KeptApart reason, const std::optional<QString> &journalName, const QString &problem)
 {
+    QString why;
+    switch (reason) {
+    case KeptApart::ChangedElsewhere:
+        why = localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information.changed"),
+            QStringLiteral("Another window saved other changes to this entry while you edited it here. Both are "
+                           "kept: the entry holds the other window's, and the new entry yours."));
+        break;
+    case KeptApart::TrashedElsewhere:
+        why = localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information.trashed"),
+            QStringLiteral("Another window moved this entry to the Trash while you edited it here. It stays there as "
+                           "it was; your changes are not in the Trash but in the new entry."));
+        break;
+    case KeptApart::DeletedElsewhere:
+        why = localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information.deleted"),
+            QStringLiteral("This entry was deleted elsewhere while you edited it here. The new entry holds your "
+                           "changes."));
+        break;
+    case KeptApart::Unreadable:
+        why = StringExtensions::fillFormat(
+            localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information.unreadable"),
+                QStringLiteral("Another window saved changes to this entry that could not be read here. %@ So "
+                               "that neither window's changes are written over, the new entry holds yours.")),
+            problem.isEmpty() ? QStringLiteral("The library could not be read.") : problem);
+        break;
+    }
+    const QString where = journalName
+        ? StringExtensions::fillFormat(localizedString(Table, QStringLiteral("kept-as-new-entry-alert.where"),
+                                           QStringLiteral("It is in the journal \u201c%@\u201d.")),
+            *journalName)
+        : QString();
     showSaveSheet(window,
         localizedString(Table, QStringLiteral("kept-as-new-entry-alert.message"),
             QStringLiteral("Your changes were saved as a new entry.")),
-        localizedString(Table, QStringLiteral("kept-as-new-entry-alert.information"),
-            QStringLiteral("Another window saved other changes to this entry while you edited it here. Both are "
-                           "kept: the entry holds the other window's, and this new entry holds yours.")));
+        where.isEmpty() ? why : why + QLatin1Char(' ') + where);
 }
 
 bool NoteSaveAlerts::askToCloseAnyway()

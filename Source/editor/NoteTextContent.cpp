@@ -3,24 +3,28 @@
 
 #include "editor/InsertedImageEncoder.h"
 #include "editor/LongEntryText.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/text/DocumentDisposal.h"
 #include "platform/text/LongText.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "shared/widgets/ContentTextView.h"
 #include "store/EntryReads.h"
-#include "store/EntryScans.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QHash>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -42,6 +46,100 @@ QThreadPool &textLoads()
     return *pool;
 }
 
+// Turns the event loop until the future is done; a quit that ends the loop leaves the rest to the
+// caller's wait.
+void turnUntilFinished(const QFuture<void> &future, QEventLoop::ProcessEventsFlags flags)
+{
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec(flags);
+}
+
+// While another thread reads the view's document, nothing here may touch it: the view does not paint,
+// lay out, resize its text or take input. Input and the last resize are kept and given to the view
+// once the read is over; clicks, drops and the context menu do nothing.
+class DocumentLoan : public QObject
+{
+public:
+    DocumentLoan(ContentTextView &view, InsertedImageEncoder &images)
+        : m_view(&view)
+        , m_viewport(view.viewport())
+        , m_layout(view.document()->documentLayout())
+        , m_images(&images)
+    {
+        m_view->setUpdatesEnabled(false);
+        m_view->holdLayout(true);
+        m_images->setHeld(true);
+        m_view->installEventFilter(this);
+        m_viewport->installEventFilter(this);
+        m_layout->installEventFilter(this);
+    }
+    ~DocumentLoan() override
+    {
+        if (m_images)
+            m_images->setHeld(false);
+        if (m_layout)
+            m_layout->removeEventFilter(this);
+        if (!m_view)
+            return;
+        m_viewport->removeEventFilter(this);
+        m_view->removeEventFilter(this);
+        m_view->holdLayout(false);
+        m_view->setUpdatesEnabled(true);
+        if (m_resizedFrom) {
+            QResizeEvent resize(m_view->size(), *m_resizedFrom);
+            QCoreApplication::sendEvent(m_view, &resize);
+        }
+        for (std::unique_ptr<QEvent> &event : m_input)
+            QCoreApplication::postEvent(m_view, event.release());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_layout)
+            return event->type() == QEvent::Timer;
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (watched != m_view)
+                return false;
+            if (!m_resizedFrom)
+                m_resizedFrom = static_cast<QResizeEvent *>(event)->oldSize();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+            if (m_input.size() < size_t(ContentTextView::heldInputLimit))
+                m_input.emplace_back(event->clone());
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Paint:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<ContentTextView> m_view;
+    QWidget *m_viewport;
+    QPointer<QAbstractTextDocumentLayout> m_layout;
+    QPointer<InsertedImageEncoder> m_images;
+    std::optional<QSize> m_resizedFrom;
+    std::vector<std::unique_ptr<QEvent>> m_input;
+};
+
 }
 
 struct NoteTextContent::Load
@@ -49,9 +147,8 @@ struct NoteTextContent::Load
     std::atomic_bool cancelled { false };
     // The text shown stays unless another is shown.
     bool keepsText = false;
-    // What the worker made, once it is done.
-    std::mutex mutex;
-    std::condition_variable done;
+    // Done once the worker has set result (or was cancelled).
+    QFuture<void> done;
     std::shared_ptr<Result> result;
 };
 
@@ -60,6 +157,7 @@ struct NoteTextContent::Result
     Loaded loaded = Loaded::NotRead;
     QString problem;
     std::optional<QByteArray> data;
+    StoredText stored;
     // None: the data is the text shown.
     std::unique_ptr<TextDocument> document;
 };
@@ -79,6 +177,7 @@ NoteTextContent::~NoteTextContent()
     // The view is going too: only the worker is told.
     if (m_load)
         m_load->cancelled = true;
+    awaitDocumentRead();
 }
 
 qint64 NoteTextContent::longTextBytes()
@@ -91,6 +190,27 @@ void NoteTextContent::setLongTextBytes(qint64 bytes)
     longTextBytesValue() = bytes;
 }
 
+QString NoteTextContent::loadingNotice()
+{
+    return localizedString(
+        QStringLiteral("NoteView"), QStringLiteral("loading-text.notice"), QStringLiteral("Opening the entry\u2026"));
+}
+
+const QTextDocument &NoteTextContent::document() const
+{
+    return *m_view->document();
+}
+
+bool NoteTextContent::isLong() const
+{
+    return m_view->document()->characterCount() > longTextBytes();
+}
+
+QByteArray NoteTextContent::digestOf(QByteArrayView rtfdData)
+{
+    return QCryptographicHash::hash(rtfdData, QCryptographicHash::Sha256);
+}
+
 void NoteTextContent::watchDocument()
 {
     m_undoState = undoState();
@@ -98,6 +218,7 @@ void NoteTextContent::watchDocument()
         if (m_replacing || !changesContent(removed, added))
             return;
         m_shownData.reset();
+        ++m_edits;
         if (added)
             m_imageEncoder->encodeInsertedImages(position, added);
         Q_EMIT edited();
@@ -132,6 +253,7 @@ bool NoteTextContent::changesContent(int removed, int added)
 bool NoteTextContent::show(const QByteArray &rtfdData)
 {
     cancelLoad();
+    awaitDocumentRead();
     QTextDocument &current = *m_view->document();
     // The same bytes mean the same text. A long text edited since it was stored is not written out
     // here to find that out, which takes longer than a frame: it is replaced.
@@ -157,6 +279,7 @@ bool NoteTextContent::show(const QByteArray &rtfdData)
 void NoteTextContent::showNone()
 {
     cancelLoad();
+    awaitDocumentRead();
     m_replacing = true;
     if (m_view->document()->characterCount() > LongText::documentCharacters) {
         replaceWithEmpty();
@@ -176,63 +299,66 @@ void NoteTextContent::replaceWithEmpty()
     m_replacing = replacing;
 }
 
-void NoteTextContent::load(
-    const std::function<Fetched()> &fetch, const QString &notice, bool keepShown, bool keepText, LoadEnded ended)
+void NoteTextContent::load(const Fetch &fetch, LoadOptions options, LoadEnded ended)
 {
     cancelLoad();
-    const std::optional<QByteArray> shown = keepShown ? m_shownData : std::nullopt;
-    if (!shown && !keepText)
+    awaitDocumentRead();
+    const std::optional<QByteArray> shown = options.testFlag(LoadOption::KeepShown) ? m_shownData : std::nullopt;
+    if (!shown && !options.testFlag(LoadOption::KeepText))
         showNone();
-    m_view->holdInput(notice);
+    m_view->holdInput(loadingNotice());
     auto load = std::make_shared<Load>();
-    load->keepsText = keepText;
+    load->keepsText = options.testFlag(LoadOption::KeepText);
     m_load = load;
     m_loadEnded = std::move(ended);
     Q_EMIT loadingChanged();
-    textLoads().start([content = QPointer(this), load, fetch, shown, makeDocument = m_view->textStorageMaker(),
-                          home = thread()] {
-        auto result = std::make_shared<Result>();
-        Fetched fetched = fetch();
-        EntryReads::ContentRead &opened = fetched.read;
-        if (load->cancelled)
-            return;
-        if (fetched.ending) {
-            result->loaded = *fetched.ending;
+    load->done = QtConcurrent::run(&textLoads(),
+        [content = QPointer(this), load, fetch, shown, makeDocument = m_view->textStorageMaker(),
+            home = thread()]() mutable {
+            auto result = std::make_shared<Result>();
+            Fetched fetched = fetch();
+            EntryReads::ContentRead &opened = fetched.read;
+            if (load->cancelled)
+                return;
             result->problem = opened.problem;
-        } else if (!opened.data) {
-            result->problem = opened.problem;
-        } else if (shown && *shown == *opened.data) {
-            result->loaded = Loaded::Shown;
-            result->data = std::move(opened.data);
-        } else {
-            std::unique_ptr<TextDocument> document = makeDocument();
-            if (RichText::readRtfdData(*opened.data, document.get()) == TextReadResult::Ok && !load->cancelled) {
-                document->clearUndoRedoStacks();
-                document->moveToThread(home);
-                result->loaded = Loaded::Shown;
-                result->data = std::move(opened.data);
-                result->document = std::move(document);
+            if (fetched.ending) {
+                result->loaded = *fetched.ending;
+                result->stored = { opened.version, fetched.digest };
+            } else if (!opened.data) {
+                result->loaded = Loaded::NotRead;
             } else {
-                result->loaded = Loaded::NotRichText;
+                result->stored = { opened.version, fetched.digest };
+                if (shown && *shown == *opened.data) {
+                    result->loaded = Loaded::Shown;
+                    result->data = std::move(opened.data);
+                } else {
+                    std::unique_ptr<TextDocument> document = makeDocument();
+                    if (RichText::readRtfdData(*opened.data, document.get()) == TextReadResult::Ok
+                        && !load->cancelled) {
+                        document->clearUndoRedoStacks();
+                        document->moveToThread(home);
+                        result->loaded = Loaded::Shown;
+                        result->data = std::move(opened.data);
+                        result->document = std::move(document);
+                    } else {
+                        result->loaded = Loaded::NotRichText;
+                    }
+                }
             }
-        }
-        if (load->cancelled)
-            return;
-        {
-            const std::lock_guard lock(load->mutex);
+            if (load->cancelled)
+                return;
+            // Read once the future is done (finishLoad), or here as the result comes in.
             load->result = result;
-        }
-        load->done.notify_all();
-        // A result that finds the editor gone, or given another text, is dropped on the window's
-        // thread, its document with it.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [content, load, result] {
-                if (content && content->m_load == load)
-                    content->loadEnded(*result);
-            },
-            Qt::QueuedConnection);
-    });
+            // A result that finds the editor gone, or given another text, is dropped on the window's
+            // thread, its document with it: the worker keeps none of it.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [content, load = std::move(load), result = std::move(result)] {
+                    if (content && content->m_load == load)
+                        content->loadEnded(*result);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void NoteTextContent::loadEnded(Result &result)
@@ -240,10 +366,7 @@ void NoteTextContent::loadEnded(Result &result)
     const bool keepsText = m_load->keepsText;
     m_load.reset();
     const LoadEnded ended = std::exchange(m_loadEnded, {});
-    // A text kept stays as it is, with what was typed into it meanwhile.
-    if (keepsText && (result.loaded == Loaded::NotRead || result.loaded == Loaded::NotRichText))
-        result.loaded = Loaded::Kept;
-    const bool shown = result.loaded != Loaded::NotRead && result.loaded != Loaded::NotRichText;
+    const bool failed = result.loaded == Loaded::NotRead || result.loaded == Loaded::NotRichText;
     if (result.loaded == Loaded::Shown) {
         if (result.document) {
             m_replacing = true;
@@ -251,111 +374,128 @@ void NoteTextContent::loadEnded(Result &result)
             m_replacing = false;
         }
         m_shownData = std::move(result.data);
-    } else if (!shown) {
+    } else if (failed && !keepsText) {
         showNone();
     }
     Q_EMIT loadingChanged();
     if (ended)
-        ended(result.loaded, result.problem);
-    m_view->releaseInput(shown);
+        ended(result.loaded, result.problem, result.stored);
+    // A text kept stays as it is, with what was typed into it meanwhile.
+    m_view->releaseInput(!failed || keepsText);
 }
 
 void NoteTextContent::finishLoad()
 {
     if (!m_load)
         return;
-    std::shared_ptr<Result> result;
-    {
-        std::unique_lock lock(m_load->mutex);
-        m_load->done.wait(lock, [this] { return m_load->result != nullptr; });
-        result = m_load->result;
-    }
-    loadEnded(*result);
+    const std::shared_ptr<Load> load = m_load;
+    load->done.waitForFinished();
+    // Set before the future is done: a load not cancelled always leaves its result.
+    if (m_load == load && load->result)
+        loadEnded(*load->result);
+    // The keys released a few a turn go in now too.
     m_view->deliverReleasedInput();
 }
 
-size_t NoteTextContent::storedTextHash(const QString &searchable)
+void NoteTextContent::awaitLoad()
 {
-    return qHash(searchable, 0);
-}
-
-void NoteTextContent::showStored(NoteManager &store, const QString &noteIdentifier, const QString &notice,
-    bool keepShown, bool withTextHash, StoredEnded ended)
-{
-    const EntryReads::DetachedContentRead content = store.entries().detachedContentRead(noteIdentifier);
-    auto hash = std::make_shared<std::optional<size_t>>();
-    EntryScans::DetachedNotesRead whole;
-    if (withTextHash)
-        whole = store.scans().detachedNotesWithIdentifiers({ noteIdentifier });
-    const Fetch fetch = [read = content.read, whole, hash]() -> Fetched {
-        if (whole) {
-            const std::optional<QList<Note>> notes = whole();
-            // A text whose entry could not be read whole would pass for it.
-            if (!notes || notes->size() != 1)
-                return { Loaded::NotRead, { std::nullopt, QStringLiteral("The library could not be read.") } };
-            *hash = storedTextHash(notes->first().searchable);
-        }
-        return { std::nullopt, read() };
-    };
-    // A search text that long goes with a text as long.
-    run(fetch, withTextHash || content.size > longTextBytes(), notice, keepShown, false,
-        [hash, ended = std::move(ended)](Loaded loaded, const QString &problem) { ended(loaded, problem, *hash); });
-}
-
-void NoteTextContent::takeStored(
-    NoteManager &store, const QString &noteIdentifier, const QString &notice, size_t knownTextHash, StoredEnded ended)
-{
-    const EntryReads::DetachedContentRead content = store.entries().detachedContentRead(noteIdentifier);
-    const std::optional<QHash<QString, qint64>> sizes = store.entries().searchTextSizes({ noteIdentifier });
-    const bool isLong = content.size > longTextBytes() || !sizes || sizes->value(noteIdentifier) > longTextBytes();
-    auto hash = std::make_shared<std::optional<size_t>>();
-    EntryScans::DetachedNotesRead whole = store.scans().detachedNotesWithIdentifiers({ noteIdentifier });
-    // A short one is read here, with the store's own connection.
-    if (!isLong)
-        whole = [&store, noteIdentifier] { return store.entries().notesWithIdentifiers({ noteIdentifier }); };
-    const Fetch fetch = [read = content.read, whole, asStored = isAsStored(), knownTextHash, hash]() -> Fetched {
-        const std::optional<QList<Note>> notes = whole ? whole() : std::nullopt;
-        // An entry that cannot be read tells of no other text.
-        if (!notes || notes->size() != 1)
-            return { Loaded::Unchanged, {} };
-        *hash = storedTextHash(notes->first().searchable);
-        if (**hash == knownTextHash)
-            return { Loaded::Unchanged, {} };
-        if (!asStored)
-            return { Loaded::Kept, {} };
-        return { std::nullopt, read() };
-    };
-    run(fetch, isLong, notice, true, true,
-        [hash, ended = std::move(ended)](Loaded loaded, const QString &problem) { ended(loaded, problem, *hash); });
-}
-
-void NoteTextContent::run(
-    const Fetch &fetch, bool onWorker, const QString &notice, bool keepShown, bool keepText, LoadEnded ended)
-{
-    if (onWorker) {
-        load(fetch, notice, keepShown, keepText, std::move(ended));
-        return;
+    while (m_load) {
+        const std::shared_ptr<Load> load = m_load;
+        turnUntilFinished(load->done, QEventLoop::ExcludeUserInputEvents);
+        // Its end may have come in as the loop turned; a quit leaves it to the wait.
+        if (m_load == load)
+            finishLoad();
     }
-    const Fetched fetched = fetch();
-    Loaded loaded = Loaded::Shown;
-    if (fetched.ending)
-        loaded = *fetched.ending;
-    else if (!fetched.read.data)
-        loaded = Loaded::NotRead;
-    else if (!show(*fetched.read.data))
-        loaded = Loaded::NotRichText;
-    // show leaves the view as it was when the data is no text.
-    if (keepText && (loaded == Loaded::NotRead || loaded == Loaded::NotRichText))
-        loaded = Loaded::Kept;
-    ended(loaded, fetched.read.problem);
 }
 
-void NoteTextContent::takeTypingHeld()
+void NoteTextContent::finishLoadIfTyped()
 {
     if (isLoading() && m_view->holdsTyping())
         finishLoad();
     // The keys released a few a turn go in before the text is read.
     m_view->deliverReleasedInput();
+}
+
+bool NoteTextContent::holdsTyping() const
+{
+    return isLoading() && m_view->holdsTyping();
+}
+
+void NoteTextContent::showStored(const EntryReads::DetachedContentRead &read, LoadOptions options, StoredEnded ended)
+{
+    const Fetch fetch = [read = read.read]() -> Fetched {
+        EntryReads::ContentRead opened = read();
+        QByteArray digest = opened.data ? digestOf(*opened.data) : QByteArray();
+        return { std::nullopt, std::move(opened), std::move(digest) };
+    };
+    if (read.size > longTextBytes())
+        options |= LoadOption::OnWorker;
+    run(fetch, options & ~LoadOptions(LoadOption::KeepText), std::move(ended));
+}
+
+void NoteTextContent::showStoredUnlessTyped(
+    const EntryReads::DetachedContentRead &read, const QByteArray &knownDigest, StoredEnded ended)
+{
+    const Fetch fetch = [read = read.read, asStored = isAsStored(), knownDigest]() -> Fetched {
+        EntryReads::ContentRead opened = read();
+        if (!opened.data)
+            return { std::nullopt, std::move(opened), {} };
+        QByteArray digest = digestOf(*opened.data);
+        const QByteArray version = opened.version;
+        if (digest == knownDigest)
+            return { Loaded::Unchanged, { std::nullopt, {}, version }, digest };
+        if (!asStored)
+            return { Loaded::Kept, { std::nullopt, {}, version }, digest };
+        return { std::nullopt, std::move(opened), std::move(digest) };
+    };
+    LoadOptions options { LoadOption::KeepShown, LoadOption::KeepText };
+    if (read.size > longTextBytes())
+        options |= LoadOption::OnWorker;
+    run(fetch, options, std::move(ended));
+}
+
+void NoteTextContent::run(const Fetch &fetch, LoadOptions options, LoadEnded ended)
+{
+    if (options.testFlag(LoadOption::OnWorker)) {
+        load(fetch, options, std::move(ended));
+        return;
+    }
+    const Fetched fetched = fetch();
+    Loaded loaded = Loaded::Shown;
+    StoredText stored;
+    if (fetched.ending) {
+        loaded = *fetched.ending;
+        stored = { fetched.read.version, fetched.digest };
+    } else if (!fetched.read.data) {
+        loaded = Loaded::NotRead;
+    } else if (!show(*fetched.read.data)) {
+        // show leaves the view as it was when the data is no text.
+        loaded = Loaded::NotRichText;
+    } else {
+        stored = { fetched.read.version, fetched.digest };
+    }
+    ended(loaded, fetched.read.problem, stored);
+}
+
+void NoteTextContent::readDocumentAway(
+    const std::function<void(const QTextDocument &document)> &read, PreparationRunner::Input input)
+{
+    finishLoad();
+    awaitDocumentRead();
+    const QTextDocument &document = *m_view->document();
+    const DocumentLoan loan(*m_view, *m_imageEncoder);
+    m_documentRead = QtConcurrent::run([&read, &document] { read(document); });
+    turnUntilFinished(m_documentRead,
+        input == PreparationRunner::Input::HeldBack ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    awaitDocumentRead();
+}
+
+void NoteTextContent::awaitDocumentRead()
+{
+    if (!m_documentRead.isValid())
+        return;
+    m_documentRead.waitForFinished();
+    m_documentRead = {};
 }
 
 void NoteTextContent::cancelLoad()

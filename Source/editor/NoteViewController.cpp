@@ -2,6 +2,7 @@
 #include "editor/NoteViewController.h"
 
 #include "editor/EditorHost.h"
+#include "editor/EntrySave.h"
 #include "editor/EntryNotice.h"
 #include "editor/NoteAttachmentStrip.h"
 #include "editor/NoteCommands.h"
@@ -15,6 +16,7 @@
 #include "editor/TagViewController.h"
 #include "location/GeocoderGuru.h"
 #include "location/LocationGuru.h"
+#include "location/widgets/LocationViewController.h"
 #include "platform/Clock.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
@@ -36,7 +38,6 @@
 
 #include <QGeoCoordinate>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimeZone>
 #include <QToolButton>
@@ -44,17 +45,6 @@
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-// Shown in place of a long text while it is read.
-QString loadingNotice()
-{
-    return localizedString(
-        QStringLiteral("NoteView"), QStringLiteral("loading-text.notice"), QStringLiteral("Opening the entry\u2026"));
-}
-
-}
 
 NoteViewControllerDelegate::~NoteViewControllerDelegate() = default;
 
@@ -68,27 +58,21 @@ NoteViewController::NoteViewController(const Services &services, QWidget *parent
     , m_strip(std::make_unique<NoteAttachmentStrip>(store(), static_cast<NoteAttachmentStripDelegate &>(*this)))
     , m_commands(std::make_unique<NoteCommands>(*this, store(), services.host))
     , m_storeObserver(std::make_unique<NoteStoreObserver>(*this, static_cast<NoteStoreObserverDelegate &>(*this)))
-    , m_autosaveTimer(new ClockTimer(this))
 {
     const QDateTime now = Clock::shared().now();
-    m_dateCreated = now;
-    m_dateEdited = now;
-    m_dateAssigned = now;
-    m_timeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    m_stamps.fill(Clock::shared().monotonicMSecs());
-    m_lastSavedAt = Clock::shared().monotonicMSecs();
-
-    m_autosaveTimer->setSingleShot(true);
-    m_autosaveTimer->setInterval(AutosaveLimits::interval * 1000);
-    connect(m_autosaveTimer, &ClockTimer::timeout, this, &NoteViewController::autosaveTimerFired);
-
+    m_values.dateCreated = now;
+    m_values.dateEdited = now;
+    m_values.dateAssigned = now;
+    m_values.timeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     buildView();
+    m_save = std::make_unique<EntrySave>(
+        store(), location(), weather(), m_values, *m_text, *m_strip, m_tagAssignmentLog,
+        static_cast<EntrySaveDelegate &>(*this));
     viewDidLoad();
 }
 
 NoteViewController::~NoteViewController()
 {
-    stopAutosaveTimer();
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -140,107 +124,25 @@ bool NoteViewController::ownsWindow()
 void NoteViewController::buildView()
 {
     setObjectName(QStringLiteral("NoteViewController"));
-
-    // The three lines open their popovers when clicked; wider texts than the pane end with "…" rather
-    // than widening it.
-    const auto makeLine
-        = [this](const char *name, const QString &accessibleName, const QString &placeholder, auto action) {
-              auto *line = new ClickableTextField(this);
-              line->setObjectName(QString::fromLatin1(name));
-              line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-              line->setFocusPolicy(Qt::TabFocus);
-              line->setAccessibleName(accessibleName);
-              line->setPlaceholderText(placeholder);
-              connect(line, &ClickableTextField::clicked, this, action);
-              return line;
-          };
-    const QString table = QStringLiteral("NoteView");
-    auto *dateLine = makeLine("dateAssignedTextField",
-        localizedString(table, QStringLiteral("date-line.accessible-name"), QStringLiteral("Date")), QString(),
-        &NoteViewController::noteInfoAction);
-    dateLine->setElidesText(true);
-    m_dateAssignedTextField = dateLine;
-    QFont dateFont = m_dateAssignedTextField->font();
-    dateFont.setBold(true);
-    dateFont.setStretch(QFont::Condensed);
-    dateFont.setPointSizeF(21);
-    m_dateAssignedTextField->setFont(dateFont);
-
-    m_favoriteButton = new QToolButton(this);
-    m_favoriteButton->setObjectName(QStringLiteral("favoriteButton"));
-    m_favoriteButton->setCheckable(true);
-    m_favoriteButton->setAutoRaise(true);
-    // The list's heart: grey, blue when on.
-    QIcon heart(QStringLiteral(":/images/HeartGray.svg"));
-    heart.addFile(QStringLiteral(":/images/HeartBlue.svg"), QSize(), QIcon::Normal, QIcon::On);
-    m_favoriteButton->setIcon(heart);
-    m_favoriteButton->setToolTip(
-        localizedString(table, QStringLiteral("favorite-button.tooltip"), QStringLiteral("Favorite")));
-    m_favoriteButton->setAccessibleName(m_favoriteButton->toolTip());
-    connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
-
-    QToolButton *addAttachmentsButton = m_strip->makeAddAttachmentsButton(this);
-
-    // An entry without tags or a place shows where to add them.
-    m_assignedTagsTextField = makeLine("assignedTagsTextField",
-        localizedString(table, QStringLiteral("tags-line.accessible-name"), QStringLiteral("Tags")),
-        localizedString(table, QStringLiteral("tags-line.placeholder"), QStringLiteral("Add Tags\u2026")),
-        [this] { showTags(); });
-    // Tag names are shown as typed, never as markup.
-    m_assignedTagsTextField->setTextFormat(Qt::PlainText);
-    m_infoTextField = makeLine("infoTextField",
-        localizedString(table, QStringLiteral("info-line.accessible-name"), QStringLiteral("Weather and Location")),
-        localizedString(table, QStringLiteral("info-line.placeholder"), QStringLiteral("Add Location\u2026")),
-        &NoteViewController::locationAction);
-
-    m_contentTextView = new ContentTextView(this);
-    m_contentTextView->setObjectName(QStringLiteral("contentTextView"));
-    m_contentTextView->setAccessibleName(
-        localizedString(table, QStringLiteral("content-text-view.accessible-name"), QStringLiteral("Entry Text")));
-    m_text = new NoteTextContent(m_contentTextView);
-    connect(m_text, &NoteTextContent::edited, this, &NoteViewController::textDidChange);
-    connect(m_text, &NoteTextContent::loadingChanged, this, &NoteViewController::updateEditability);
-
-    SlideCollectionView *collectionView = m_strip->makeCollectionView(this);
-
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(40, 12, 12, 0);
-    header->addWidget(m_dateAssignedTextField, 1);
-    header->addWidget(addAttachmentsButton);
-    header->addWidget(m_favoriteButton);
-    auto *lines = new QVBoxLayout;
-    lines->setContentsMargins(40, 0, 40, 6);
-    lines->setSpacing(2);
-    lines->addWidget(m_assignedTagsTextField);
-    lines->addWidget(m_infoTextField);
     auto *background = new NoteView(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background);
-    auto *layout = new QVBoxLayout(background);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addLayout(header);
-    layout->addLayout(lines);
-    layout->addWidget(collectionView);
-    layout->addWidget(m_contentTextView, 1);
-
-    m_unreadableNotice = new EntryNotice(EntryNotice::Place::InPlaceOfText, this);
-    m_unreadableNotice->setObjectName(QStringLiteral("unreadableNotice"));
-    layout->addWidget(m_unreadableNotice, 1);
-
-    QLabel *attachmentNotice = m_strip->makeAttachmentNotice(this);
-    layout->insertWidget(layout->indexOf(collectionView) + 1, attachmentNotice);
-
-    // Tab goes through the editor as it is drawn: the header's line and buttons from the left, the
-    // tags and place lines, the pictures, then the text (or the notice in its place). The editor
-    // itself takes no focus: a focus proxy on it would let Tab jump from the list straight into the
-    // text, past the lines.
-    const QList<QWidget *> order { m_dateAssignedTextField, addAttachmentsButton, m_favoriteButton,
-        m_assignedTagsTextField, m_infoTextField, collectionView, attachmentNotice, m_contentTextView,
-        m_unreadableNotice };
-    for (qsizetype index = 1; index < order.size(); ++index)
-        setTabOrder(order.at(index - 1), order.at(index));
+    const NoteView::Controls controls = background->makeControls(*m_strip);
+    m_dateAssignedTextField = controls.dateLine;
+    m_favoriteButton = controls.favoriteButton;
+    m_assignedTagsTextField = controls.tagsLine;
+    m_infoTextField = controls.infoLine;
+    m_contentTextView = controls.text;
+    m_unreadableNotice = controls.textNotice;
+    // The three lines open their popovers when clicked.
+    connect(controls.dateLine, &ClickableTextField::clicked, this, &NoteViewController::noteInfoAction);
+    connect(controls.tagsLine, &ClickableTextField::clicked, this, [this] { showTags(); });
+    connect(controls.infoLine, &ClickableTextField::clicked, this, &NoteViewController::locationAction);
+    connect(m_favoriteButton, &QToolButton::clicked, this, &NoteViewController::favoriteAction);
+    m_text = new NoteTextContent(m_contentTextView);
+    connect(m_text, &NoteTextContent::edited, this, &NoteViewController::textDidChange);
+    connect(m_text, &NoteTextContent::loadingChanged, this, &NoteViewController::updateEditability);
 }
 
 void NoteViewController::viewDidLoad()
@@ -251,10 +153,10 @@ void NoteViewController::viewDidLoad()
     m_contentTextView->setUsesFindPanel(true);
     applyTitleRule();
     // An entry window's fresh editor keeps this journal; the viewer's hosts load or clear first.
-    m_folderIdentifier = newNoteFolderIdentifier();
+    m_values.folderIdentifier = newNoteFolderIdentifier();
     refreshDateAssignedText();
     refreshInfoText();
-    m_favoriteButton->setChecked(m_favorite);
+    m_favoriteButton->setChecked(m_values.favorite);
     QPalette palette = m_assignedTagsTextField->palette();
     palette.setColor(QPalette::WindowText, StandardColors::mediumTeal());
     m_assignedTagsTextField->setPalette(palette);
@@ -273,7 +175,7 @@ void NoteViewController::applyTitleRule()
 {
     QWidget *window = hostWindow();
     if (window && ownsWindow())
-        window->setWindowTitle(NoteLineTexts::windowTitle(m_dateAssigned));
+        window->setWindowTitle(NoteLineTexts::windowTitle(m_values.dateAssigned));
 }
 
 void NoteViewController::setDirty(bool dirty)
@@ -287,11 +189,6 @@ void NoteViewController::setDirty(bool dirty)
 QLabel *NoteViewController::unreadableNotice() const
 {
     return m_unreadableNotice;
-}
-
-bool NoteViewController::isAutosavePending() const
-{
-    return m_autosaveTimer->isActive();
 }
 
 void NoteViewController::makeContentTextViewFirstResponder()
@@ -312,67 +209,48 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
 {
     // A copy: the identifier given may be the editor's own (a reload), which clearing lets go.
     const QString identifier = givenIdentifier;
-    const bool reload = m_representedNoteIdentifier == identifier && !m_textUnreadable;
+    const bool reload = representedNoteIdentifier() == identifier && !m_textUnreadable;
     // A tick must not land in the next entry's log.
     m_commands->closePopovers();
-    ++m_generation;
     setDirty(false);
-    stopAutosaveTimer();
+    m_save->entryReplaced();
     showUnreadableNotice(std::nullopt);
     m_strip->beginEntry();
-    m_representedNoteIdentifier = identifier;
-    m_locationChosen = false;
-    m_weatherKept = false;
-    m_changedElsewhere = false;
-    m_editsKeptApart = false;
+    m_values.locationChosen = false;
+    m_values.weatherKept = false;
 
     // An entry that cannot be read is no entry gone: it stays this editor's, blank and read-only,
     // so that nothing is saved over it or added again as a new entry.
     const auto showUnreadable = [this, &identifier] {
         clearRepresentedNoteWithForceForNewNote(true);
-        m_representedNoteIdentifier = identifier;
+        m_save->loadedUnreadable(identifier);
         showUnreadableNotice(localizedString(QStringLiteral("NoteView"), QStringLiteral("unreadable-text.no-record"),
             QStringLiteral("The library could not be read.")));
     };
+    // Its search text, which may be megabytes, is not needed: the stored text is told by its own file.
     std::optional<Note> note;
-    // A search text of megabytes is read with the text, away from here.
-    const std::optional<QHash<QString, qint64>> sizes = store().entries().searchTextSizes({ identifier });
-    const bool longSearchText = sizes && sizes->value(identifier) > NoteTextContent::longTextBytes();
-    if (!store().entries().readNote(identifier, note,
-            longSearchText ? EntryReads::NoteFields::AllButSearchText : EntryReads::NoteFields::All)) {
+    if (!store().entries().readNote(identifier, note, EntryReads::NoteFields::AllButSearchText)) {
         showUnreadable();
         return;
     }
     if (!note) {
         // Whatever was shown stays, but not the text of an entry that this one no longer is.
-        m_representedNoteIdentifier.reset();
-        m_storedFolderIdentifier.clear();
+        m_save->cleared();
         m_text->showNone();
-        becomeNewNote();
+        m_save->becomeNew();
         return;
     }
-
-    const QDateTime now = Clock::shared().now();
-    m_dateCreated = note->dateCreated;
-    m_dateEdited = note->dateEdited;
-    m_dateAssigned = note->dateAssigned;
-    m_timeZoneIdentifier = note->timeZoneIdentifier;
-    refreshDateAssignedText();
-    applyTitleRule();
-
-    m_folderIdentifier = note->folderIdentifier;
-    m_storedFolderIdentifier = note->folderIdentifier;
-    m_storedTextHash = NoteTextContent::storedTextHash(note->searchable);
-    m_stamps[size_t(EditStamp::Folder)] = Clock::shared().monotonicMSecs();
-    m_favorite = note->favorite;
-    m_stamps[size_t(EditStamp::Favorite)] = Clock::shared().monotonicMSecs();
-    m_favoriteButton->setChecked(m_favorite);
-    m_weather = note->weather;
-    m_stamps[size_t(EditStamp::Weather)] = Clock::shared().monotonicMSecs();
-    m_latitude = note->latitude;
-    m_longitude = note->longitude;
-    m_stamps[size_t(EditStamp::Location)] = Clock::shared().monotonicMSecs();
-    refreshInfoText();
+    m_save->loaded(*note);
+    m_values.dateCreated = note->dateCreated;
+    m_values.dateEdited = note->dateEdited;
+    m_values.dateAssigned = note->dateAssigned;
+    m_values.timeZoneIdentifier = note->timeZoneIdentifier;
+    m_values.folderIdentifier = note->folderIdentifier;
+    m_values.favorite = note->favorite;
+    m_values.weather = note->weather;
+    m_values.latitude = note->latitude;
+    m_values.longitude = note->longitude;
+    valuesChanged();
 
     // Without its attachments or tags the entry is not whole: an edit kept without them could pass
     // for it, so it is shown as one that cannot be read.
@@ -380,19 +258,19 @@ void NoteViewController::specifyRepresentedNoteIdentifier(const QString &givenId
         showUnreadable();
         return;
     }
-    m_stamps[size_t(EditStamp::Attachments)] = Clock::shared().monotonicMSecs();
     rebuildSlides();
-    loadText(identifier, reload, longSearchText);
+    loadText(identifier, reload);
 }
 
-void NoteViewController::loadText(const QString &identifier, bool reload, bool longSearchText)
+void NoteViewController::loadText(const QString &identifier, bool reload)
 {
-    m_text->showStored(store(), identifier, loadingNotice(), reload, longSearchText,
-        [this](NoteTextContent::Loaded loaded, const QString &problem, std::optional<size_t> textHash) {
-            if (textHash)
-                m_storedTextHash = *textHash;
-            if (loaded == NoteTextContent::Loaded::Shown)
+    m_text->showStored(store().entries().detachedContentRead(identifier),
+        reload ? NoteTextContent::LoadOptions(NoteTextContent::LoadOption::KeepShown) : NoteTextContent::LoadOptions(),
+        [this](NoteTextContent::Loaded loaded, const QString &problem, const NoteTextContent::StoredText &text) {
+            if (loaded == NoteTextContent::Loaded::Shown) {
+                m_save->textLoaded(text);
                 return;
+            }
             // The entry stays as it is on disk: its values are shown, and nothing is saved over it or
             // in its name.
             m_text->showNone();
@@ -411,6 +289,16 @@ bool NoteViewController::isLoadingText() const
 bool NoteViewController::refusesEdits() const
 {
     return m_textUnreadable || m_text->isLoading();
+}
+
+bool NoteViewController::isSaving() const
+{
+    return m_save->isSaving();
+}
+
+std::optional<QString> NoteViewController::representedNoteIdentifier() const
+{
+    return m_save->representedNoteIdentifier();
 }
 
 void NoteViewController::updateEditability()
@@ -444,45 +332,22 @@ void NoteViewController::showUnreadableNotice(const std::optional<QString> &reas
 
 void NoteViewController::clearRepresentedNoteWithForceForNewNote(bool force)
 {
-    if (!m_representedNoteIdentifier && !force)
+    if (!representedNoteIdentifier() && !force)
         return;
     m_commands->closePopovers();
-    ++m_generation;
     setDirty(false);
-    stopAutosaveTimer();
+    m_save->entryReplaced();
     showUnreadableNotice(std::nullopt);
     m_strip->beginEntry();
-    m_representedNoteIdentifier.reset();
-    m_storedFolderIdentifier.clear();
-    m_locationChosen = false;
-    m_weatherKept = false;
-    m_changedElsewhere = false;
-    m_editsKeptApart = false;
+    m_save->cleared();
 
     const QDateTime now = Clock::shared().now();
-    m_dateCreated = now;
-    m_dateEdited = now;
-    m_dateAssigned = now;
-    m_timeZoneIdentifier = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    refreshDateAssignedText();
-    applyTitleRule();
-
-    m_folderIdentifier = newNoteFolderIdentifier();
-    m_stamps[size_t(EditStamp::Folder)] = Clock::shared().monotonicMSecs();
-    m_favorite = false;
-    m_stamps[size_t(EditStamp::Favorite)] = Clock::shared().monotonicMSecs();
-    m_favoriteButton->setChecked(false);
-    m_weather = weather().buildFieldForToday().value_or(QString());
-    m_stamps[size_t(EditStamp::Weather)] = Clock::shared().monotonicMSecs();
     const QGeoCoordinate coordinate = location().currentCoordinate();
-    m_latitude = coordinate.isValid() ? coordinate.latitude() : 0;
-    m_longitude = coordinate.isValid() ? coordinate.longitude() : 0;
-    m_stamps[size_t(EditStamp::Location)] = Clock::shared().monotonicMSecs();
-    refreshInfoText();
-
+    m_values = { now, now, now, QString::fromUtf8(QTimeZone::systemTimeZoneId()), newNoteFolderIdentifier(), false,
+        weather().buildFieldForToday().value_or(QString()), coordinate.isValid() ? coordinate.latitude() : 0,
+        coordinate.isValid() ? coordinate.longitude() : 0 };
+    valuesChanged();
     m_text->showNone();
-
-    m_stamps[size_t(EditStamp::Attachments)] = Clock::shared().monotonicMSecs();
     m_strip->removeAll();
     m_tagAssignmentLog.removeAll();
     refreshTagsText();
@@ -501,49 +366,19 @@ bool NoteViewController::loadTagAssignments(const QString &identifier)
     return true;
 }
 
-void NoteViewController::becomeNewNote()
-{
-    m_strip->renewPaperclips();
-
-    TagAssignmentLog log;
-    for (TagAssignmentEntry entry : m_tagAssignmentLog) {
-        if (entry.status == TagAssignmentStatus::Unassigned)
-            continue;
-        entry.identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::tagAssignment());
-        entry.noteIdentifier.clear(); // filled in when the entry is added
-        entry.status = TagAssignmentStatus::NewlyAssigned;
-        log.add(entry);
-    }
-    m_tagAssignmentLog = log;
-
-    // The place and the weather are the entry's own, not the ones of the day it is added again.
-    m_locationChosen = true;
-    m_weatherKept = true;
-    m_changedElsewhere = false;
-}
-
-void NoteViewController::keepEditsApart(const QDateTime &now)
-{
-    m_representedNoteIdentifier.reset();
-    m_storedFolderIdentifier.clear();
-    becomeNewNote();
-    m_dateEdited = now;
-    m_editsKeptApart = true;
-}
-
-void NoteViewController::tellEditsKeptApart()
-{
-    QWidget *window = hostWindow();
-    if (!window || !window->isVisible() || QGuiApplication::modalWindow())
-        return;
-    NoteSaveAlerts::showKeptAsNewEntry(window);
-}
-
 // The display lines.
+
+void NoteViewController::valuesChanged()
+{
+    refreshDateAssignedText();
+    applyTitleRule();
+    m_favoriteButton->setChecked(m_values.favorite);
+    refreshInfoText();
+}
 
 void NoteViewController::refreshDateAssignedText()
 {
-    const QString text = NoteLineTexts::dateLine(m_dateAssigned);
+    const QString text = NoteLineTexts::dateLine(m_values.dateAssigned);
     m_dateAssignedTextField->setText(text);
     m_dateAssignedTextField->setToolTip(text);
 }
@@ -558,8 +393,8 @@ bool NoteViewController::refreshTagsText()
 
 void NoteViewController::refreshInfoText()
 {
-    m_infoTextField->setText(
-        NoteLineTexts::infoLine(m_weather, m_shownPlace.showLine(geocoder(), QGeoCoordinate(m_latitude, m_longitude))));
+    m_infoTextField->setText(NoteLineTexts::infoLine(
+        m_values.weather, m_shownPlace.showLine(geocoder(), QGeoCoordinate(m_values.latitude, m_values.longitude))));
 }
 
 // Edits.
@@ -570,11 +405,8 @@ void NoteViewController::edited(std::optional<EditStamp> stamp)
     if (refusesEdits())
         return;
     ++m_edits;
-    if (stamp)
-        m_stamps[size_t(*stamp)] = Clock::shared().monotonicMSecs();
     setDirty(true);
-    if (!isAutosavePending())
-        armAutosaveTimer();
+    m_save->edited(stamp);
 }
 
 void NoteViewController::noteAttachmentStripDidAddAttachments(NoteAttachmentStrip *strip, qsizetype count)
@@ -600,27 +432,27 @@ void NoteViewController::favoriteAction()
 {
     if (refusesEdits())
         return;
-    m_favorite = m_favoriteButton->isChecked();
+    m_values.favorite = m_favoriteButton->isChecked();
     edited(EditStamp::Favorite);
 }
 
 bool NoteViewController::moveRepresentedNoteToFolderWithIdentifier(const QString &folderIdentifier, bool save)
 {
-    if (folderIdentifier == m_folderIdentifier || refusesEdits())
+    if (folderIdentifier == m_values.folderIdentifier || refusesEdits())
         return true;
-    const QString folderBefore = m_folderIdentifier;
+    const QString folderBefore = m_values.folderIdentifier;
     const bool dirtyBefore = m_dirty;
-    m_folderIdentifier = folderIdentifier;
+    m_values.folderIdentifier = folderIdentifier;
     edited(EditStamp::Folder);
     if (!save)
         return true;
     saveRepresentedNote();
     if (!m_dirty)
         return true;
-    m_folderIdentifier = folderBefore;
+    m_values.folderIdentifier = folderBefore;
     if (!dirtyBefore) {
         setDirty(false);
-        stopAutosaveTimer();
+        m_save->stopAutosave();
     }
     return false;
 }
@@ -637,12 +469,12 @@ void NoteViewController::changeLocation(double latitude, double longitude)
         return;
     // The choice stands even when it changes nothing: a new entry whose location was removed gets
     // none at its first save.
-    m_locationChosen = true;
+    m_values.locationChosen = true;
     // A removal reports (0, 0): any coordinate that differs counts, one alone included.
-    if (latitude == m_latitude && longitude == m_longitude)
+    if (latitude == m_values.latitude && longitude == m_values.longitude)
         return;
-    m_latitude = latitude;
-    m_longitude = longitude;
+    m_values.latitude = latitude;
+    m_values.longitude = longitude;
     edited(std::nullopt);
     refreshInfoText();
 }
@@ -651,43 +483,20 @@ void NoteViewController::changeLocation(double latitude, double longitude)
 
 bool NoteViewController::showsOneOf(const QStringList &noteIdentifiers) const
 {
-    return m_representedNoteIdentifier && noteIdentifiers.contains(*m_representedNoteIdentifier);
+    const std::optional<QString> &shown = m_save->representedNoteIdentifier();
+    return shown && noteIdentifiers.contains(*shown);
 }
 
 void NoteViewController::noteStoreObserverNotesUpdated(const QStringList &noteIdentifiers)
 {
     if (!showsOneOf(noteIdentifiers))
         return;
-    m_text->takeTypingHeld();
-    if (!m_dirty) {
-        specifyRepresentedNoteIdentifier(*m_representedNoteIdentifier);
+    m_text->finishLoadIfTyped();
+    if (!m_dirty && !m_save->isSaving()) {
+        specifyRepresentedNoteIdentifier(*representedNoteIdentifier());
         return;
     }
-    // The editor's own save tells it nothing new.
-    if (m_storing)
-        return;
-    // The unsaved edits stay. A move made elsewhere since the entry was loaded or saved is taken
-    // over, as it is newer than any journal change held here.
-    const QString identifier = *m_representedNoteIdentifier;
-    std::optional<Note> stored;
-    if (!store().entries().readNote(identifier, stored, EntryReads::NoteFields::Journal) || !stored)
-        return;
-    if (stored->folderIdentifier != m_storedFolderIdentifier) {
-        m_storedFolderIdentifier = stored->folderIdentifier;
-        m_folderIdentifier = stored->folderIdentifier;
-    }
-    // Another window may have stored other text. With nothing typed here it is taken; typed edits are
-    // never written over it: the next save adds them as a new entry beside it.
-    m_text->takeStored(store(), identifier, loadingNotice(), m_storedTextHash,
-        [this, identifier](NoteTextContent::Loaded loaded, const QString &, std::optional<size_t> textHash) {
-            // Deleted meanwhile, the entry's edits are a new entry already.
-            if (m_representedNoteIdentifier != identifier)
-                return;
-            if (loaded == NoteTextContent::Loaded::Shown && textHash)
-                m_storedTextHash = *textHash;
-            else if (loaded == NoteTextContent::Loaded::Kept)
-                m_changedElsewhere = true;
-        });
+    m_save->storedElsewhere();
 }
 
 void NoteViewController::noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers)
@@ -695,10 +504,7 @@ void NoteViewController::noteStoreObserverNotesDeleted(const QStringList &noteId
     if (!showsOneOf(noteIdentifiers))
         return;
     if (m_dirty) {
-        // The unsaved edits survive: the next save adds them as a new entry.
-        m_representedNoteIdentifier.reset();
-        m_storedFolderIdentifier.clear();
-        becomeNewNote();
+        m_save->deletedElsewhere();
         return;
     }
     if (m_delegate)
@@ -719,45 +525,18 @@ void NoteViewController::noteStoreObserverTagDeleted(const QString &tagIdentifie
 
 void NoteViewController::noteStoreObserverPlacemarkFound(const QGeoCoordinate &found)
 {
-    if (m_latitude == 0 || m_longitude == 0)
+    if (m_values.latitude == 0 || m_values.longitude == 0)
         return;
-    if (found.distanceTo(QGeoCoordinate(m_latitude, m_longitude)) < GeocoderGuruConstants::matchDistance)
+    if (found.distanceTo(QGeoCoordinate(m_values.latitude, m_values.longitude)) < GeocoderGuruConstants::matchDistance)
         refreshInfoText();
 }
 
-// Autosave.
-
-void NoteViewController::armAutosaveTimer()
-{
-    m_autosaveTimer->start();
-}
-
-void NoteViewController::stopAutosaveTimer()
-{
-    m_autosaveTimer->stop();
-}
-
-void NoteViewController::autosaveTimerFired()
-{
-    // Counted on the monotonic clock: setting the computer's clock neither holds nor hurries a save.
-    const qint64 now = Clock::shared().monotonicMSecs();
-    const auto olderThan = [now](qint64 moment, qint64 seconds) { return now - moment > seconds * 1000; };
-    const bool quiet = std::all_of(
-        m_stamps.begin(), m_stamps.end(), [&](qint64 stamp) { return olderThan(stamp, AutosaveLimits::quietTime); });
-    if (!quiet && !olderThan(m_lastSavedAt, AutosaveLimits::longestUnsaved)) {
-        armAutosaveTimer();
-        return;
-    }
-    saveRepresentedNoteTellingRefusal(SaveOccasion::Autosave);
-    // A save that ran on under its sheet leaves edits made meanwhile to the next firing.
-    if (m_dirty && !isAutosavePending())
-        armAutosaveTimer();
-}
+// Saving.
 
 std::optional<Note> NoteViewController::saveRepresentedNoteTellingRefusal(SaveOccasion occasion)
 {
     // A save running already is no refusal: it ends by itself.
-    if (m_saving)
+    if (m_save->isSaving())
         return std::nullopt;
     std::optional<Note> note = saveRepresentedNote();
     if (!note && m_dirty)
@@ -769,7 +548,7 @@ void NoteViewController::reportRefusedSave(SaveOccasion occasion)
 {
     // The edits must not wait for the next keystroke to be tried again.
     if (!isAutosavePending())
-        armAutosaveTimer();
+        m_save->armAutosave();
     if (m_refusalReported && occasion != SaveOccasion::SaveCommand)
         return;
     // A modal window up is the question about these edits, or stands in front of the sheet.
@@ -780,173 +559,39 @@ void NoteViewController::reportRefusedSave(SaveOccasion occasion)
     NoteSaveAlerts::showSaveRefused(window);
 }
 
-// Saving.
-
 std::optional<Note> NoteViewController::saveRepresentedNote()
 {
-    m_text->takeTypingHeld();
-    // Edits held while another window's text is looked at are stored once it is known which text
-    // they go with.
-    if (m_dirty)
-        m_text->finishLoad();
     // A save asked for while one runs (from the event loop that turns under its sheet) is left to
     // the next one.
-    if (!m_dirty || refusesEdits() || m_saving)
+    if (m_save->isSaving())
         return std::nullopt;
-    const QDateTime now = Clock::shared().now();
-    const quint64 generation = m_generation;
+    m_save->finishText(m_dirty);
+    if (!m_dirty || refusesEdits())
+        return std::nullopt;
     const quint64 edits = m_edits;
-    std::optional<Note> note;
-    const auto save = [&] {
-        // Text another window stored since this one loaded or saved the entry is not written over:
-        // these edits become a new entry. Found while large pictures were written ahead, once more.
-        for (int attempt = 0; attempt < 2 && !note; ++attempt) {
-            if (m_changedElsewhere && m_representedNoteIdentifier)
-                keepEditsApart(now);
-            note = m_representedNoteIdentifier ? updateNote(now) : addNote(now);
-            if (!m_changedElsewhere || !m_representedNoteIdentifier)
-                break;
-        }
-        return note.has_value();
-    };
-    m_saving = true;
-    // Sealing and writing large pictures takes a while: it runs on a worker first, while the window
-    // goes on drawing under a sheet that says why it takes no input.
-    m_writesAttachmentsAhead = m_strip->newAttachmentBytes() > StripConstants::longSaveBytes;
-    if (m_writesAttachmentsAhead && hostWindow() && m_services.host) {
-        const std::unique_ptr<StoreJob> job = m_services.host->makeStoreJob(this, QStringLiteral("Saving Entry"));
-        job->setSheet(localizedString(QStringLiteral("NoteView"), QStringLiteral("saving-entry-progress-sheet.title"),
-                          QStringLiteral("Saving the entry\u2026")),
-            1);
-        job->run(save);
-    } else {
-        save();
-    }
-    m_writesAttachmentsAhead = false;
-    m_saving = false;
-    // Another entry was loaded while the save ran: the editor's state is that entry's now.
-    if (generation != m_generation)
-        return note;
-    if (note) {
+    const EntrySave::Saved saved = m_save->save();
+    if (saved.entryLeft)
+        return saved.note;
+    if (saved.note) {
         // An edit made while the save ran is not in it.
         if (m_edits == edits) {
             setDirty(false);
-            stopAutosaveTimer();
+            m_save->stopAutosave();
         }
         m_refusalReported = false;
     }
-    m_lastSavedAt = Clock::shared().monotonicMSecs();
-    m_stamps.fill(Clock::shared().monotonicMSecs());
-    if (!note)
+    if (!saved.note)
         return std::nullopt;
-
-    m_representedNoteIdentifier = note->identifier;
-    m_storedFolderIdentifier = note->folderIdentifier;
-    m_storedTextHash = NoteTextContent::storedTextHash(note->searchable);
-    m_locationChosen = false;
-    m_weatherKept = false;
-    // Only what the save stored counts as stored: an attachment added meanwhile stays new.
-    m_strip->paperclipsSaved(*note->conveniencePaperclips);
-    m_tagAssignmentLog.markNewlyAssignedAsAlreadyAssigned();
-    m_tagAssignmentLog.removeUnassigned();
     refreshTagsText();
-    if (std::exchange(m_editsKeptApart, false)) {
-        tellEditsKeptApart();
-        Q_EMIT editsKeptAsNewNote(note->identifier);
-    }
-    return note;
-}
-
-Note NoteViewController::makeNote(const QString &identifier, const ContentParts &parts) const
-{
-    return Note::initWithIdentifier(identifier, m_folderIdentifier, parts.summary, parts.searchable, m_dateCreated,
-        m_dateEdited, m_dateAssigned, m_timeZoneIdentifier, m_favorite, m_weather, m_latitude, m_longitude,
-        parts.contentData, m_strip->paperclips(), m_tagAssignmentLog);
-}
-
-std::optional<Note> NoteViewController::addNote(const QDateTime &now)
-{
-    const std::optional<ContentParts> parts = attributedContentParts(*m_contentTextView->document());
-    if (!parts)
-        return std::nullopt;
-    if (!m_locationChosen) {
-        const QGeoCoordinate coordinate = location().currentCoordinate();
-        m_latitude = coordinate.isValid() ? coordinate.latitude() : 0;
-        m_longitude = coordinate.isValid() ? coordinate.longitude() : 0;
-        m_stamps[size_t(EditStamp::Location)] = Clock::shared().monotonicMSecs();
-        refreshInfoText();
-    }
-    if (!m_weatherKept) {
-        if (const std::optional<QString> field = weather().buildFieldForToday()) {
-            m_weather = *field;
-            m_stamps[size_t(EditStamp::Weather)] = Clock::shared().monotonicMSecs();
-            refreshInfoText();
-        }
-    }
-
-    const QString identifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::note());
-    // Tags chosen before the first save are the new entry's.
-    for (qint64 i = 0; i < m_tagAssignmentLog.count(); ++i)
-        m_tagAssignmentLog.entry(i)->noteIdentifier = identifier;
-    const Note note = makeNote(identifier, *parts);
-    SaveRequest request;
-    request.addNote(note);
-    const quint64 generation = m_generation;
-    if (!executeSaveRequest(request, note))
-        return std::nullopt;
-    if (generation != m_generation)
-        return note;
-    m_text->saved(parts->contentData);
-
-    if (QWidget *window = hostWindow(); window && ownsWindow())
-        window->setObjectName(noteWindowIdentifier(identifier));
-    return note;
-}
-
-std::optional<Note> NoteViewController::updateNote(const QDateTime &now)
-{
-    if (!m_representedNoteIdentifier)
-        return std::nullopt;
-    const std::optional<ContentParts> parts = attributedContentParts(*m_contentTextView->document());
-    if (!parts)
-        return std::nullopt;
-    m_dateEdited = now;
-    for (qint64 i = 0; i < m_tagAssignmentLog.count(); ++i)
-        m_tagAssignmentLog.entry(i)->noteIdentifier = *m_representedNoteIdentifier;
-    const Note note = makeNote(*m_representedNoteIdentifier, *parts);
-    SaveRequest request;
-    request.updateNote(note);
-    const quint64 generation = m_generation;
-    if (!executeSaveRequest(request, note))
-        return std::nullopt;
-    if (generation == m_generation)
-        m_text->saved(parts->contentData);
-    return note;
-}
-
-bool NoteViewController::executeSaveRequest(SaveRequest &request, const Note &note)
-{
-    // Pictures sealed as they were attached need only second names of their files, made at once.
-    if (m_writesAttachmentsAhead || m_strip->holdsSealedAttachments(*note.conveniencePaperclips)) {
-        std::shared_ptr<PreparedSideFiles> prepared
-            = m_strip->writeAttachmentsAhead(*note.conveniencePaperclips, m_writesAttachmentsAhead);
-        if (!prepared)
-            return false;
-        request.setPreparedSideFiles(std::move(prepared));
-        // Another window stored the entry meanwhile: the update would write over its text.
-        if (m_changedElsewhere && m_representedNoteIdentifier)
-            return false;
-    }
-    m_storing = true;
-    const bool stored = store().executeSaveRequest(request);
-    m_storing = false;
-    return stored;
+    if (saved.keptApart)
+        Q_EMIT editsKeptAsNewNote(saved.note->identifier);
+    return saved.note;
 }
 
 bool NoteViewController::saveRepresentedNoteBeforeClosing()
 {
     // The window stays while its save runs; it can close once the save is over.
-    if (m_saving)
+    if (m_save->isSaving())
         return false;
     saveRepresentedNote();
     if (!m_dirty)
@@ -963,12 +608,45 @@ bool NoteViewController::askToKeepUnsavedEdits()
     m_refusalReported = true;
     if (NoteSaveAlerts::askToKeepUnsavedEdits()) {
         if (m_dirty && !isAutosavePending())
-            armAutosaveTimer();
+            m_save->armAutosave();
         return true;
     }
     // Not the stored entry loaded again: the caller gives the editor what it shows next.
     clearRepresentedNoteWithForceForNewNote(true);
     return false;
+}
+
+// What the save asks of the editor.
+
+QWidget *NoteViewController::entrySaveWindow()
+{
+    QWidget *window = hostWindow();
+    return window && window->isVisible() ? window : nullptr;
+}
+
+std::unique_ptr<StoreJob> NoteViewController::entrySaveJob()
+{
+    return makeStoreJob(QStringLiteral("Saving Entry"));
+}
+
+void NoteViewController::entrySaveAdded(const Note &note)
+{
+    if (QWidget *window = hostWindow(); window && ownsWindow())
+        window->setObjectName(noteWindowIdentifier(note.identifier));
+}
+
+void NoteViewController::entrySaveAutosave()
+{
+    saveRepresentedNoteTellingRefusal(SaveOccasion::Autosave);
+    // A save that ran on under its sheet leaves edits made meanwhile to the next firing.
+    if (m_dirty && !isAutosavePending())
+        m_save->armAutosave();
+}
+
+bool NoteViewController::entrySaveShowsPlace()
+{
+    const Popover *shown = m_commands->popover();
+    return shown && shown->isVisible() && qobject_cast<LocationViewController *>(shown->contentWidget());
 }
 
 // The information popover's and the location picker's reports.
@@ -989,9 +667,9 @@ void NoteViewController::infoViewControllerDeleteAction(InfoViewController *popo
 void NoteViewController::infoViewControllerDateAssignedChanged(InfoViewController *popover, const QDateTime &date)
 {
     Q_UNUSED(popover);
-    if (refusesEdits() || startOfDay(date) == startOfDay(m_dateAssigned))
+    if (refusesEdits() || startOfDay(date) == startOfDay(m_values.dateAssigned))
         return;
-    m_dateAssigned = date;
+    m_values.dateAssigned = date;
     edited(std::nullopt);
     applyTitleRule();
     refreshDateAssignedText();

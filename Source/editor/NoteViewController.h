@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/AttachmentReader.h"
+#include "editor/EntrySave.h"
 #include "editor/InfoViewController.h"
 #include "editor/NoteAttachmentStrip.h"
 #include "editor/NoteAttachmentStripDelegate.h"
@@ -27,7 +28,6 @@
 #include <memory>
 #include <optional>
 
-class ClockTimer;
 class ContentTextView;
 class EditorHost;
 class EntryNotice;
@@ -40,11 +40,9 @@ class Popover;
 class QAction;
 class QLabel;
 class QToolButton;
-class SaveRequest;
 class SlideCollectionView;
 class StoreJob;
 class WeatherWrapper;
-struct ContentParts;
 struct Notification;
 
 // The host of an editor: a viewer window or an entry window.
@@ -60,14 +58,6 @@ public:
     virtual bool noteViewControllerOwnsWindow(NoteViewController *editor) = 0;
 };
 
-// The autosave rule, in seconds.
-struct AutosaveLimits
-{
-    static constexpr qint64 interval = 15; // the one-shot timer armed by an edit
-    static constexpr qint64 quietTime = 5; // every stamped edit must be older than this to save
-    static constexpr qint64 longestUnsaved = 120; // since the last save attempt: save anyway
-};
-
 // The editor of one journal entry: body text, assigned date, favourite mark, tags line and
 // information line (weather and place). It holds every value a save writes back, loads a stored
 // entry, turns into a blank new entry, and saves: when its host asks, and by itself once the user
@@ -76,13 +66,15 @@ struct AutosaveLimits
 //
 // Every change by the user follows one rule: store the value, stamp its group's edit time where it
 // has one, mark the editor dirty, arm the autosave timer when none is pending. Loading, clearing and
-// the store's own notifications are never counted as edits.
+// the store's own notifications are never counted as edits. The save itself, the autosave and what
+// becomes of unsaved edits when another window stores the entry are its EntrySave's.
 class NoteViewController : public QWidget,
                            public TagViewControllerDelegate,
                            public InfoViewControllerDelegate,
                            public LocationViewControllerDelegate,
                            private NoteAttachmentStripDelegate,
-                           private NoteStoreObserverDelegate
+                           private NoteStoreObserverDelegate,
+                           private EntrySaveDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
@@ -101,16 +93,7 @@ public:
         EditorHost *host = nullptr;
     };
 
-    // The groups of values whose last edit is stamped; the autosave rule reads all six.
-    enum class EditStamp
-    {
-        Content,
-        Folder,
-        Favorite,
-        Weather,
-        Location,
-        Attachments,
-    };
+    using EditStamp = EntrySave::EditStamp;
 
     // Builds the view; the editor starts as a clean new entry dated now, in the journal for new
     // entries.
@@ -143,11 +126,11 @@ public:
     void clearRepresentedNoteWithForceForNewNote(bool force);
     // Adds a new entry or updates the stored one when dirty; the saved entry, or none when there
     // was nothing to save, the store refused (the editor then stays dirty) or a save is running.
-    // Typed edits of an entry whose text another window stored since are added as a new entry
-    // instead (told on the window, and by editsKeptAsNewNote), never written over that text.
-    // New attachments of more than longSaveBytes are sealed and written on a worker under a progress
-    // sheet while the event loop turns; the request that stores them is still one transaction.
-    // Pictures attached from files were sealed then: the save stores second names of their files.
+    // Edits that would write over what another window stored since are added as a new entry
+    // instead (told on the window, and by editsKeptAsNewNote). A long text, and new attachments of
+    // more than longSaveBytes, are built, sealed and written on workers under a progress sheet while
+    // the event loop turns; the request that stores them is still one transaction. Pictures attached
+    // from files were sealed then: the save stores second names of their files (EntrySave).
     std::optional<Note> saveRepresentedNote();
     // What made a save that no question follows.
     enum class SaveOccasion
@@ -173,8 +156,8 @@ public:
     // (true; the next save, tried again within 15 s, stores them) or discarded (false; the editor
     // then holds a blank new entry until it is given another). Kept, asking nothing, without a window.
     bool askToKeepUnsavedEdits();
-    // A save runs: with large new attachments the event loop turns meanwhile.
-    bool isSaving() const { return m_saving; }
+    // A save runs: with a long text or large new attachments the event loop turns meanwhile.
+    bool isSaving() const;
     // A long store job whose sheet stands on the editor's window; null without a window or a host.
     std::unique_ptr<StoreJob> makeStoreJob(const QString &activityReason);
 
@@ -182,7 +165,7 @@ public:
     bool isContentTextViewFirstResponder() const;
 
     // The stored entry shown; none for a new entry not stored yet.
-    std::optional<QString> representedNoteIdentifier() const { return m_representedNoteIdentifier; }
+    std::optional<QString> representedNoteIdentifier() const;
 
     bool dirty() const { return m_dirty; }
     void setDirty(bool dirty);
@@ -276,15 +259,15 @@ public:
         LocationViewController *picker, const QGeoCoordinate &location) override;
 
     // The entry's values.
-    QDateTime currentDateCreated() const { return m_dateCreated; }
-    QDateTime currentDateEdited() const { return m_dateEdited; }
-    QDateTime currentDateAssigned() const { return m_dateAssigned; }
-    QString currentTimeZoneIdentifier() const { return m_timeZoneIdentifier; }
-    QString currentFolderIdentifier() const { return m_folderIdentifier; }
-    bool currentFavorite() const { return m_favorite; }
-    QString currentWeather() const { return m_weather; }
-    double currentLatitude() const { return m_latitude; }
-    double currentLongitude() const { return m_longitude; }
+    QDateTime currentDateCreated() const { return m_values.dateCreated; }
+    QDateTime currentDateEdited() const { return m_values.dateEdited; }
+    QDateTime currentDateAssigned() const { return m_values.dateAssigned; }
+    QString currentTimeZoneIdentifier() const { return m_values.timeZoneIdentifier; }
+    QString currentFolderIdentifier() const { return m_values.folderIdentifier; }
+    bool currentFavorite() const { return m_values.favorite; }
+    QString currentWeather() const { return m_values.weather; }
+    double currentLatitude() const { return m_values.latitude; }
+    double currentLongitude() const { return m_values.longitude; }
     // The attachments and tag assignments, changed in place by the strip and the tag popover.
     // A stored attachment's data is read only when it is needed; Existing items hold none.
     Paperclips &currentPaperclips() { return m_strip->paperclips(); }
@@ -298,9 +281,9 @@ public:
     TagAssignmentLog &currentTagAssignmentLog() { return m_tagAssignmentLog; }
 
     // When each part was last edited, and the last save was tried: Clock's monotonic milliseconds.
-    qint64 editStamp(EditStamp stamp) const { return m_stamps[size_t(stamp)]; }
-    qint64 lastSavedAt() const { return m_lastSavedAt; }
-    bool isAutosavePending() const;
+    qint64 editStamp(EditStamp stamp) const { return m_save->editStamp(stamp); }
+    qint64 lastSavedAt() const { return m_save->lastSavedAt(); }
+    bool isAutosavePending() const { return m_save->isAutosavePending(); }
 
     // The views.
     ContentTextView *contentTextView() const { return m_contentTextView; }
@@ -344,10 +327,9 @@ private:
     void noteAttachmentStripDidReadFiles(NoteAttachmentStrip *) override { Q_EMIT attachmentsRead(); }
 
     // What the store and the geocoder say. An update of the shown entry reloads it when the editor
-    // holds no unsaved edits. With edits, a move made elsewhere is taken over, and so is other text
-    // stored elsewhere while nothing was typed here; typed edits are then kept, to be added as a new
-    // entry by the next save. A deletion tells the host, or turns unsaved edits into a new entry;
-    // renamed and deleted tags and a place found for the entry redraw their lines.
+    // holds no unsaved edits; with edits, the save takes what it can of it (EntrySave). A deletion
+    // tells the host, or turns unsaved edits into a new entry; renamed and deleted tags and a place
+    // found for the entry redraw their lines.
     void noteStoreObserverNotesUpdated(const QStringList &noteIdentifiers) override;
     void noteStoreObserverNotesDeleted(const QStringList &noteIdentifiers) override;
     void noteStoreObserverTagUpdated() override { refreshTagsText(); }
@@ -362,35 +344,28 @@ private:
 
     // The edit rule, after the value is stored.
     void edited(std::optional<EditStamp> stamp);
-    void armAutosaveTimer();
-    void stopAutosaveTimer();
-    void autosaveTimerFired();
     // Tells the user that a save was refused, as saveRepresentedNoteTellingRefusal says.
     void reportRefusedSave(SaveOccasion occasion);
     void textDidChange();
 
     // With a reason, the notice in place of the text and no edits; without, the text again.
     void showUnreadableNotice(const std::optional<QString> &reason);
-    // Shows the entry's text, or why it cannot; reload: the entry shown is loaded again;
-    // longSearchText: its search text was not read.
-    void loadText(const QString &identifier, bool reload, bool longSearchText);
+    // Shows the entry's text, or why it cannot; reload: the entry shown is loaded again.
+    void loadText(const QString &identifier, bool reload);
     // The controls that edit follow refusesEdits.
     void updateEditability();
     // False, with an empty log, when the entry's tags cannot be read.
     bool loadTagAssignments(const QString &identifier);
-    // The held entry is no longer the stored one: its attachments and tag assignments get fresh
-    // identifiers, so that adding it never reuses what belongs to the stored entry.
-    void becomeNewNote();
-    // The edits are no longer the stored entry's but a new entry's, edited now.
-    void keepEditsApart(const QDateTime &now);
-    void tellEditsKeptApart();
+    // The date, title, favourite and information lines follow the values.
+    void valuesChanged();
 
-    std::optional<Note> addNote(const QDateTime &now);
-    std::optional<Note> updateNote(const QDateTime &now);
-    Note makeNote(const QString &identifier, const ContentParts &parts) const;
-    // Runs the request that stores note. In a save of large new attachments their files are sealed and
-    // written on a worker first, while the event loop turns.
-    bool executeSaveRequest(SaveRequest &request, const Note &note);
+    // What the save asks.
+    QWidget *entrySaveWindow() override;
+    std::unique_ptr<StoreJob> entrySaveJob() override;
+    void entrySaveValuesChanged() override { valuesChanged(); }
+    void entrySaveAdded(const Note &note) override;
+    bool entrySaveShowsPlace() override;
+    void entrySaveAutosave() override;
 
     Services m_services;
     NoteViewControllerDelegate *m_delegate = nullptr;
@@ -405,50 +380,17 @@ private:
     QLabel *m_infoTextField = nullptr;
     QToolButton *m_favoriteButton = nullptr;
     EntryNotice *m_unreadableNotice = nullptr;
-    // Counts loads and clears, so that a save during which the event loop turned knows whether the
-    // editor still holds the entry it saved.
-    quint64 m_generation = 0;
 
-    QDateTime m_dateCreated;
-    QDateTime m_dateEdited;
-    QDateTime m_dateAssigned;
-    QString m_timeZoneIdentifier;
-    QString m_folderIdentifier;
-    bool m_favorite = false;
-    QString m_weather;
-    double m_latitude = 0;
-    double m_longitude = 0;
+    EntryValues m_values;
     // The entry's place in the information line, named before places no view shows.
     GeocoderGuru::ShownPlace m_shownPlace;
     TagAssignmentLog m_tagAssignmentLog;
+    std::unique_ptr<EntrySave> m_save;
 
-    std::array<qint64, 6> m_stamps {};
-    qint64 m_lastSavedAt = 0;
-    ClockTimer *m_autosaveTimer = nullptr;
-
-    std::optional<QString> m_representedNoteIdentifier;
-    // The journal the store held for the represented entry when it was loaded or last saved, and a
-    // hash of its text then.
-    QString m_storedFolderIdentifier;
-    size_t m_storedTextHash = 0;
-    // Another window stored other text of the entry while this one held typed edits: the next save
-    // adds them as a new entry.
-    bool m_changedElsewhere = false;
-    // The edits were made a new entry for that reason; told once it is stored.
-    bool m_editsKeptApart = false;
-    // The editor's own request is being executed: the store's notices of it are its own.
-    bool m_storing = false;
-    // The user chose the location of the new entry (or removed it).
-    bool m_locationChosen = false;
-    // The weather field is the entry's own: a first save keeps it.
-    bool m_weatherKept = false;
     bool m_dirty = false;
     bool m_textUnreadable = false;
     // A refused save was told (or asked about) since the last save that succeeded.
     bool m_refusalReported = false;
-    // A save runs; with large new attachments, the event loop turns meanwhile.
-    bool m_saving = false;
-    bool m_writesAttachmentsAhead = false;
     // Counts the edits taken, so that a save knows whether one came while it ran.
     quint64 m_edits = 0;
 };

@@ -98,13 +98,17 @@ void NoteWindowController::buildMenus()
     TextFormatActions::addFormatMenu(menuBar(), this);
 }
 
-void NoteWindowController::windowDidLoad()
+void NoteWindowController::windowDidLoad(const std::optional<QString> &noteIdentifier)
 {
     m_noteViewController->setDelegate(this);
     connect(m_noteViewController, &NoteViewController::dirtyChanged, this, &QWidget::setWindowModified);
     // A new entry begins as one begun in a viewer: dated now, with today's weather and the current
-    // place. An entry given to the window replaces all of it.
-    m_noteViewController->clearRepresentedNoteWithForceForNewNote(true);
+    // place. A stored entry is loaded at once, so that no place it does not show is asked for.
+    if (noteIdentifier)
+        m_noteViewController->specifyRepresentedNoteIdentifier(*noteIdentifier);
+    // One that is not stored (any more) leaves a new entry.
+    if (!m_noteViewController->representedNoteIdentifier())
+        m_noteViewController->clearRepresentedNoteWithForceForNewNote(true);
     placeWindow();
     m_noteViewController->makeContentTextViewFirstResponder();
 }

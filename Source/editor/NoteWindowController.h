@@ -29,9 +29,10 @@ public:
 
     NoteViewController *noteViewController() const { return m_noteViewController; }
 
-    // Run once after the window is made: observes the editor, begins a new entry in it as a viewer
-    // does (the current place and today's weather), sizes and places the window, focuses the body text.
-    void windowDidLoad();
+    // Run once after the window is made: observes the editor, loads the stored entry given or else
+    // begins a new entry in it as a viewer does (the current place and today's weather), sizes and
+    // places the window, focuses the body text.
+    void windowDidLoad(const std::optional<QString> &noteIdentifier = std::nullopt);
     // Shows the window in front.
     void showWindow();
 

@@ -24,6 +24,8 @@ public:
     // Shows a sheet titled title for a job of unitCount units. Without this call the job runs with
     // no current progress.
     virtual void setSheet(const QString &title, qint64 unitCount, Units units = Units::WholeJob) = 0;
+    // The sheet closes as soon as the job is over, also after one that succeeded.
+    virtual void setSheetClosesAtOnce() = 0;
     // Run right after the job starts keeping the computer awake and right before it stops.
     virtual void setBulkHooks(std::function<void()> willStart, std::function<void()> didEnd) = 0;
     // Runs the job once; its answer is the job's.

@@ -119,7 +119,7 @@ void ListEntryCommands::runEntriesJob(const QStringList &noteIdentifiers, const 
     EntryCopy::Outcome copied = EntryCopy::Outcome::Copied;
     const auto work = [&] {
         if (copying) {
-            copied = copying->execute(sheet ? PreparationRunner::Input::Taken : PreparationRunner::Input::HeldBack);
+            copied = copying->execute(sheet ? PreparationRunner::Input::Delivered : PreparationRunner::Input::HeldBack);
             return copied == EntryCopy::Outcome::Copied;
         }
         SaveRequest request;

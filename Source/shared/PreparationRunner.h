@@ -18,11 +18,12 @@ class Progress;
 class PreparationRunner
 {
 public:
-    // Whether the user's input is taken while the preparation runs: a sheet keeps it from its own
-    // window; without a sheet it waits, neither lost nor taken by a window in the middle of the job.
+    // What becomes of the user's input while the preparation runs: delivered as ever, where a sheet
+    // keeps it from the sheet's own window; or, without a sheet, held back until the end, neither lost
+    // nor taken by a window in the middle of the job.
     enum class Input
     {
-        Taken,
+        Delivered,
         HeldBack,
     };
 
@@ -31,14 +32,14 @@ public:
     // one too. Its progress (its done count) fills a Progress of units made as a child of the
     // thread's current one (the sheet's, while it runs a job); none with no units.
     template <typename Preparation, typename Result = std::invoke_result_t<Preparation, const PreparationControl &>>
-    static Result run(const Preparation &preparation, int units, Input input = Input::Taken)
+    static Result run(const Preparation &preparation, int units, Input input = Input::Delivered)
     {
         return runWith<Preparation, Result>(preparation, units, nullptr, input);
     }
     // The same, the progress filling progress, a Progress of the calling thread that outlives the call:
     // for a job of several preparations counted as one.
     template <typename Preparation, typename Result = std::invoke_result_t<Preparation, const PreparationControl &>>
-    static Result run(const Preparation &preparation, Progress &progress, Input input = Input::Taken)
+    static Result run(const Preparation &preparation, Progress &progress, Input input = Input::Delivered)
     {
         return runWith<Preparation, Result>(preparation, 0, &progress, input);
     }

@@ -293,13 +293,14 @@ void AppDelegate::removeObservers()
 bool AppDelegate::applicationShouldTerminate()
 {
     saveAllNotes();
-    const bool unsaved
-        = std::any_of(m_windowControllers.cbegin(), m_windowControllers.cend(),
-              [](const WindowController *controller) {
-                  return controller->noteViewController() && controller->noteViewController()->dirty();
-              })
+    // A save under way (of a long text, on workers) ends before the program does.
+    const auto unsavedIn = [](const NoteViewController *editor) {
+        return editor && editor->dirty() && !editor->isSaving();
+    };
+    const bool unsaved = std::any_of(m_windowControllers.cbegin(), m_windowControllers.cend(),
+                             [&](const WindowController *controller) { return unsavedIn(controller->noteViewController()); })
         || std::any_of(m_noteWindowControllers.cbegin(), m_noteWindowControllers.cend(),
-            [](const NoteWindowController *controller) { return controller->noteViewController()->dirty(); });
+            [&](const NoteWindowController *controller) { return unsavedIn(controller->noteViewController()); });
     if (!unsaved)
         return true;
     // Nobody is there to answer a quit by a signal (a logout): it ends with what could be stored.
@@ -415,13 +416,7 @@ NoteWindowController *AppDelegate::frontNoteWindowController() const
 
 NoteWindowController *AppDelegate::makeNoteWindowController(const std::optional<QString> &noteIdentifier)
 {
-    QObject *made
-        = ViewerStoryboard::instantiateController(ViewerStoryboard::Note, QStringLiteral("NoteWindowController"), this);
-    auto *controller = qobject_cast<NoteWindowController *>(made);
-    if (!controller) {
-        delete made;
-        return nullptr;
-    }
+    NoteWindowController *controller = ViewerStoryboard::instantiateNoteWindowController(this, noteIdentifier);
     controller->setObjectName(noteIdentifier ? noteWindowIdentifier(*noteIdentifier) : newNoteWindowIdentifier());
     if (noteIdentifier) {
         WindowRestoration::shared().setRestorable(controller, restorationClass);
@@ -454,10 +449,8 @@ void AppDelegate::openWindowForNoteWithIdentifier(const QString &noteIdentifier)
             return;
         }
     }
-    if (NoteWindowController *controller = makeNoteWindowController(noteIdentifier)) {
-        controller->specifyRepresentedNoteIdentifier(noteIdentifier);
+    if (NoteWindowController *controller = makeNoteWindowController(noteIdentifier))
         controller->showWindow();
-    }
 }
 
 void AppDelegate::windowControllerOpenWindowForNoteWithIdentifier(
@@ -549,10 +542,8 @@ void AppDelegate::restoreWindowWithIdentifier(
         }
         if (!window) {
             const QString noteIdentifier = noteIdentifierFromWindowIdentifier(identifier);
-            if (NoteWindowController *controller = delegate->makeNoteWindowController(noteIdentifier)) {
-                controller->specifyRepresentedNoteIdentifier(noteIdentifier);
+            if (NoteWindowController *controller = delegate->makeNoteWindowController(noteIdentifier))
                 window = controller;
-            }
         }
     } else if (delegate && delegate->m_connectedToExistingDatabaseDuringPreRunLoopStage
         && hasPrefix(UIIdentifierPrefixes::PreferencesWindow)) {

@@ -12,6 +12,8 @@ struct ContentRead
 {
     std::optional<QByteArray> data;
     QString problem;
+    // Which write of the file the data came from (SideFileReader::versionOf); empty without data.
+    QByteArray version;
 
     // The read made for another thread: its record is read when it is made, its file, which may be
     // large, when read runs (on any thread: it touches no database).

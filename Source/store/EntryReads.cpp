@@ -142,6 +142,16 @@ EntryReads::DetachedContentRead EntryReads::detachedContentRead(const QString &n
     return SideFileReader(m_realm->sideFileJournal(), m_realm->blobPassword()).detachedContentRead(content);
 }
 
+std::optional<QByteArray> EntryReads::contentVersion(const QString &noteIdentifier) const
+{
+    if (!m_realm)
+        return std::nullopt;
+    std::optional<RealmContent> content;
+    if (!m_realm->records().readRealmContent(noteIdentifier, content))
+        return std::nullopt;
+    return SideFileReader(m_realm->sideFileJournal(), m_realm->blobPassword()).contentVersion(content);
+}
+
 std::optional<QString> EntryReads::contentProblem(const QString &noteIdentifier) const
 {
     if (!m_realm)

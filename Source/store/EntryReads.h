@@ -56,6 +56,10 @@ public:
     using ContentRead = ::ContentRead;
     using DetachedContentRead = ContentRead::Detached;
     DetachedContentRead detachedContentRead(const QString &noteIdentifier) const;
+    // Which write of the entry's text file is stored (ContentRead::version), from the file's last bytes
+    // alone: another answer than the one a read gave means the file was written since. None when the
+    // entry's record or file cannot be read, or no library is open.
+    std::optional<QByteArray> contentVersion(const QString &noteIdentifier) const;
     // Why the entry's text cannot be read (its file missing, unreadable or failing its check), in
     // words for the user; none when it reads, or when no library is open.
     std::optional<QString> contentProblem(const QString &noteIdentifier) const;

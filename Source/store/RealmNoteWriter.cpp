@@ -62,6 +62,21 @@ RealmTagAssignment tagAssignmentRecord(const TagAssignmentEntry &entry)
     return record;
 }
 
+// Seals an entry's content into a new temporary of the text file fileName in the directory: its name,
+// or none, leaving nothing behind, when the seal or the write failed.
+std::optional<QString> sealContentAhead(const SideFileJournal::StreamWriter &write, PreparedSideFiles &files,
+    const QString &directory, const QString &fileName, const QString &password, const QByteArray &content)
+{
+    const QString temporary = files.newTemporaryName(directory, fileName);
+    const QString path = QDir(directory).filePath(temporary);
+    if (write(path, [&](QIODevice &out) {
+            return ContainerWriter::sealTo(content, password, out) == ContainerWriter::WriteOutcome::Written;
+        }))
+        return temporary;
+    QFile::remove(path);
+    return std::nullopt;
+}
+
 // The entry's own record and its tag assignments, for an entry stored for the first time.
 void setNewNoteRecords(RealmNoteWriter::NoteObjects &objects, const Note &note)
 {
@@ -147,16 +162,28 @@ RealmNoteWriter::DetachedContentPreparation RealmNoteWriter::detachedContentPrep
     return [directory, password = blobPassword, write = sideFiles.streamWriter()](
                PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content) {
         const QString contentIdentifier = IdentifierPrefixes::newIdentifier(IdentifierPrefixes::content());
-        const QString temporary = files.newTemporaryName(directory, contentIdentifier);
-        const QString path = QDir(directory).filePath(temporary);
-        if (!write(path, [&](QIODevice &out) {
-                return ContainerWriter::sealTo(content, password, out) == ContainerWriter::WriteOutcome::Written;
-            })) {
-            QFile::remove(path);
-            return false;
-        }
-        files.addNewNoteContent(noteIdentifier, directory, contentIdentifier, content, temporary);
-        return true;
+        const std::optional<QString> temporary
+            = sealContentAhead(write, files, directory, contentIdentifier, password, content);
+        if (temporary)
+            files.addNewNoteContent(noteIdentifier, directory, contentIdentifier, content, *temporary);
+        return temporary.has_value();
+    };
+}
+
+RealmNoteWriter::DetachedContentRewrite RealmNoteWriter::detachedContentRewrite(
+    const SideFileJournal &sideFiles, const QString &blobPassword, const QString &contentIdentifier)
+{
+    const QString &directory = sideFiles.directoryPath(SideFileJournal::Directory::Content);
+    if (blobPassword.isEmpty() || directory.isEmpty()
+        || !IdentifierPrefixes::isIdentifier(contentIdentifier, IdentifierPrefixes::content()))
+        return {};
+    return [directory, contentIdentifier, password = blobPassword, write = sideFiles.streamWriter()](
+               PreparedSideFiles &files, const QByteArray &content) {
+        const std::optional<QString> temporary
+            = sealContentAhead(write, files, directory, contentIdentifier, password, content);
+        if (temporary)
+            files.addSealedFile(SideFileJournal::Directory::Content, directory, contentIdentifier, content, *temporary);
+        return temporary.has_value();
     };
 }
 
@@ -335,8 +362,10 @@ RealmNoteWriter::NoteUpdate RealmNoteWriter::updateNote(const Note &note)
         qWarning().noquote() << "RealmManager: no entry is stored while the side-file password is missing";
         return {};
     }
-    std::optional<RealmNote> record = m_records.realmNote(note.identifier);
-    if (!record)
+    // Its search text, which the update replaces, is not read: megabytes of it would be made text only
+    // to be dropped.
+    std::optional<RealmNote> record;
+    if (!m_records.readRealmNote(note.identifier, record, NoteFields::AllButSearchText) || !record)
         return {};
     std::optional<RealmContent> content;
     if (!m_records.readRealmContent(note.identifier, content) || !content

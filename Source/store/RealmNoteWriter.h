@@ -52,6 +52,7 @@ public:
         const Paperclips &paperclips, const std::function<void(int done, int total)> &progress)>;
     using DetachedContentPreparation
         = std::function<bool(PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content)>;
+    using DetachedContentRewrite = std::function<bool(PreparedSideFiles &files, const QByteArray &content)>;
 
     // blobPassword: the library's password for its side files. prepared: files written ahead that the
     // writes take instead of sealing the same bytes; may be null.
@@ -75,6 +76,10 @@ public:
         const SideFileJournal &sideFiles, const QString &blobPassword);
     static DetachedContentPreparation detachedContentPreparation(
         const SideFileJournal &sideFiles, const QString &blobPassword);
+    // Seals a stored entry's new content into a temporary of its text file contentIdentifier, recorded
+    // in the files as sealed for it (PreparedSideFiles::addSealedFile), on any thread.
+    static DetachedContentRewrite detachedContentRewrite(
+        const SideFileJournal &sideFiles, const QString &blobPassword, const QString &contentIdentifier);
 
 private:
     // A side file to seal and stage.

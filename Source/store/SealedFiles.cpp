@@ -56,6 +56,16 @@ SealedFiles::DetachedContentPreparation SealedFiles::detachedContentPreparation(
     return RealmNoteWriter::detachedContentPreparation(m_realm->sideFileJournal(), m_realm->blobPassword());
 }
 
+SealedFiles::DetachedContentRewrite SealedFiles::detachedContentRewrite(const QString &noteIdentifier) const
+{
+    if (!m_realm || m_realm->blobPassword().isEmpty())
+        return {};
+    std::optional<RealmContent> content;
+    if (!m_realm->records().readRealmContent(noteIdentifier, content) || !content)
+        return {};
+    return RealmNoteWriter::detachedContentRewrite(m_realm->sideFileJournal(), m_realm->blobPassword(), content->identifier);
+}
+
 SealedFiles::DetachedCopyPlanning SealedFiles::detachedCopyPlanning(
     const QStringList &noteIdentifiers, const QString &toFolderIdentifier) const
 {

@@ -53,6 +53,12 @@ public:
     using DetachedContentPreparation
         = std::function<bool(PreparedSideFiles &files, const QString &noteIdentifier, const QByteArray &content)>;
     DetachedContentPreparation detachedContentPreparation() const;
+    // For another thread: the same for the content of a stored entry, under the name of its text file
+    // (its record is read now), recorded in the files as sealed for it. Empty when no library is open,
+    // it holds no password for its files or the entry's content record cannot be read. A request
+    // updating the entry with the same content, carrying the files, stores the content as it was written.
+    using DetachedContentRewrite = std::function<bool(PreparedSideFiles &files, const QByteArray &content)>;
+    DetachedContentRewrite detachedContentRewrite(const QString &noteIdentifier) const;
     // A copy of the listed entries made ahead on other threads, in two steps that touch nothing of
     // this library. Planning reads the sources not yet in the target, on a read-only connection of
     // its own, and the sizes of their files; unless asked to stop before it begins. The plan's prepare

@@ -48,6 +48,14 @@ QString SideFileReader::thumbnailName(const QString &attachmentIdentifier)
     return attachmentIdentifier + QStringLiteral(".thumb");
 }
 
+QByteArray SideFileReader::versionOf(QByteArrayView sealed)
+{
+    constexpr qsizetype shortest = EncryptedContainer::headerLength + EncryptedContainer::hmacLength;
+    if (sealed.size() < shortest)
+        return {};
+    return sealed.last(EncryptedContainer::hmacLength).toByteArray();
+}
+
 std::optional<SideFileReader::Read> SideFileReader::openFile(
     SideFileJournal::Directory directory, const QString &fileName, QFile &file) const
 {
@@ -87,7 +95,7 @@ SideFileReader::Read SideFileReader::open(SideFileJournal::Directory directory, 
     std::optional<QByteArray> plaintext = EncryptedContainer::open(*read.bytes, m_blobPassword).plaintext;
     if (!plaintext)
         return { std::nullopt, Problem::Damaged, {} };
-    return { std::move(plaintext), Problem::None, {} };
+    return { std::move(plaintext), Problem::None, {}, versionOf(*read.bytes) };
 }
 
 SideFileReader::SealedCopy SideFileReader::reseal(SideFileJournal::Directory directory, const QString &fileName,
@@ -212,6 +220,23 @@ std::optional<QString> SideFileReader::contentProblem(const std::optional<RealmC
     return read.problem;
 }
 
+std::optional<QByteArray> SideFileReader::contentVersion(const std::optional<RealmContent> &content) const
+{
+    if (!content || !IdentifierPrefixes::isIdentifier(content->identifier, IdentifierPrefixes::content()))
+        return std::nullopt;
+    QFile file;
+    if (openFile(SideFileJournal::Directory::Content, content->identifier, file))
+        return std::nullopt;
+    constexpr qsizetype shortest = EncryptedContainer::headerLength + EncryptedContainer::hmacLength;
+    const qint64 size = file.size();
+    if (size < shortest || !file.seek(size - EncryptedContainer::hmacLength))
+        return std::nullopt;
+    const QByteArray tail = EncryptedContainer::readUpTo(file, EncryptedContainer::hmacLength);
+    if (tail.size() != EncryptedContainer::hmacLength)
+        return std::nullopt;
+    return tail;
+}
+
 std::optional<QString> SideFileReader::contentProblemOf(const QString &filePath, const Read &opened)
 {
     const QString path = QDir::toNativeSeparators(filePath);
@@ -246,7 +271,7 @@ ContentRead::Detached SideFileReader::detachedContentRead(const std::optional<Re
     return { QFileInfo(path).size(), [reader = *this, name, path] {
                 const Read opened = reader.open(SideFileJournal::Directory::Content, name);
                 if (opened.bytes)
-                    return ContentRead { opened.bytes, QString() };
-                return ContentRead { std::nullopt, contentProblemOf(path, opened).value_or(QString()) };
+                    return ContentRead { opened.bytes, QString(), opened.version };
+                return ContentRead { std::nullopt, contentProblemOf(path, opened).value_or(QString()), {} };
             } };
 }

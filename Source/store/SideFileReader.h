@@ -5,6 +5,7 @@
 #include "store/SideFileJournal.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,10 @@ public:
 
     // The name of an attachment's thumbnail file.
     static QString thumbnailName(const QString &attachmentIdentifier);
+    // Which write of a sealed file these bytes are: its closing HMAC, over fresh salts and IV at every
+    // seal, so that no two writes share it and an unchanged file keeps it. Empty for bytes too short
+    // to be a container.
+    static QByteArray versionOf(QByteArrayView sealed);
 
     // Why a side file did not open.
     enum class Problem
@@ -41,6 +46,8 @@ public:
         std::optional<QByteArray> bytes;
         Problem problem = Problem::None;
         QString reason; // the system's words, for Unreadable
+        // Of a file opened: which write of it was read (versionOf).
+        QByteArray version;
     };
 
     // The file's bytes; none when the library holds no password for its files or it cannot be read.
@@ -102,6 +109,9 @@ public:
     // The text file that the content record names.
     std::optional<QByteArray> sealedContentData(const std::optional<RealmContent> &content) const;
 
+    // The version (versionOf) of the text file that the content record names, from its last bytes
+    // alone; none when there is no record or the file cannot be read.
+    std::optional<QByteArray> contentVersion(const std::optional<RealmContent> &content) const;
     // Why the text file of the content record cannot be read, in words for the user; none when it reads.
     std::optional<QString> contentProblem(const std::optional<RealmContent> &content) const;
     // The text file of the content record, to be read and opened on any thread (EntryReads::

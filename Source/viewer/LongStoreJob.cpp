@@ -74,7 +74,7 @@ bool LongStoreJob::run(const std::function<bool()> &job)
     m_master = nullptr;
 
     if (ProgressViewController *sheet = m_sheet) {
-        if (succeeded)
+        if (succeeded && !m_closesAtOnce)
             delayOnMainQueue(DismissalDelay, sheet, [sheet] { sheet->dismiss(); });
         else
             sheet->dismiss();

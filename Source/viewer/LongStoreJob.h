@@ -14,8 +14,9 @@ class Progress;
 
 // A long store job on the main thread: with a sheet when the job is large, a progress sheet
 // presented on the pane's window before the job starts, whose master progress is current while the
-// job runs and which closes 1.5 s after a job that succeeded (at once after one that failed); a
-// logind inhibitor lock (where logind runs) for the whole job; and the caller's bulk hooks around it.
+// job runs and which closes 1.5 s after a job that succeeded (at once after one that failed, or when
+// asked); a logind inhibitor lock (where logind runs) for the whole job; and the caller's bulk hooks
+// around it.
 class LongStoreJob : public StoreJob
 {
 public:
@@ -27,6 +28,7 @@ public:
     // Shows a sheet titled title for a job of unitCount units. Without this call the job runs with
     // no current progress.
     void setSheet(const QString &title, qint64 unitCount, Units units = Units::WholeJob) override;
+    void setSheetClosesAtOnce() override { m_closesAtOnce = true; }
     // Run right after the inhibitor lock is taken and right before it is released.
     void setBulkHooks(std::function<void()> willStart, std::function<void()> didEnd) override;
 
@@ -48,6 +50,7 @@ private:
     QString m_sheetTitle;
     qint64 m_unitCount = 0;
     Units m_units = Units::WholeJob;
+    bool m_closesAtOnce = false;
     Progress *m_master = nullptr;
     std::function<void()> m_willStart;
     std::function<void()> m_didEnd;

@@ -241,12 +241,17 @@ QObject *ViewerStoryboard::instantiateController(const QString &storyboard, cons
         return new PlacardViewController;
     if (storyboard == Note && identifier == QLatin1String("NoteViewController"))
         return makeNoteViewController(host);
-    if (storyboard == Note && identifier == QLatin1String("NoteWindowController")) {
-        auto *window = new NoteWindowController(makeNoteViewController(host), host);
-        window->windowDidLoad();
-        return window;
-    }
+    if (storyboard == Note && identifier == QLatin1String("NoteWindowController"))
+        return instantiateNoteWindowController(host, std::nullopt);
     return nullptr;
+}
+
+NoteWindowController *ViewerStoryboard::instantiateNoteWindowController(
+    ViewerHost *host, const std::optional<QString> &noteIdentifier)
+{
+    auto *window = new NoteWindowController(makeNoteViewController(host), host);
+    window->windowDidLoad(noteIdentifier);
+    return window;
 }
 
 NoteManager &ViewerStoryboard::store(ViewerHost *host)

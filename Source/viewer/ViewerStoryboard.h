@@ -5,9 +5,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class ListViewController;
 class NoteManager;
 class NoteViewController;
+class NoteWindowController;
 class SourceViewController;
 class ViewerHost;
 
@@ -32,6 +35,9 @@ public:
     // library and answer to it; without a host they show NoteManager::shared().
     static QObject *instantiateController(
         const QString &storyboard, const QString &identifier, ViewerHost *host = nullptr);
+    // "Note" / "NoteWindowController" showing the stored entry given, or else a new entry.
+    static NoteWindowController *instantiateNoteWindowController(
+        ViewerHost *host, const std::optional<QString> &noteIdentifier);
 
     // The panes of a viewer window, over the host's library. Each view controller's object name is
     // its identifier ("SourceViewController", "ListViewController", "NoteViewController"), which the

@@ -26,6 +26,7 @@
 #include "viewer/ProgressViewController.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -438,6 +439,8 @@ private Q_SLOTS:
             attachment, "panorama.jpg", "public.jpeg", picture, QByteArray("thumbnail"), PaperclipStatus::New });
         editor.setDirty(true);
         QVERIFY(editor.saveRepresentedNote());
+        // The save's sheet closes as the save ends, and goes on the next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const qsizetype sheets = windowed.window.findChildren<ProgressViewController *>().size();
         const QStringList before = m_world->store.journals().noteIdentifiers(m_journalB).value();
         if (diskFull) {

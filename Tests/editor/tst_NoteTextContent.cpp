@@ -1,20 +1,29 @@
 // SPDX-License-Identifier: MIT
 // The editor's loading of a long text: read, opened and built on a worker, then laid out a piece at a
 // time, the window's thread turning meanwhile, and never an empty text in place of one that failed.
+// And its save: built, sealed and written on workers under the window's sheet.
 #include "editor/NoteTextContent.h"
 #include "editor/NoteViewController.h"
 #include "platform/Clock.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
+#include "platform/widgets/Alert.h"
 #include "shared/EntryText.h"
 #include "shared/widgets/ContentTextView.h"
 #include "store/EntryReads.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/RealmManager.h"
+#include "store/SideFileJournal.h"
+#include "shell/AppDelegate.h"
+#include "viewer/ProgressViewController.h"
 #include "support/EditorFixture.h"
 #include "support/FormattedText.h"
+#include "support/ProgramQuit.h"
 #include "support/TimerTurns.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -65,12 +74,40 @@ qint64 keyStepNs(ContentTextView &view)
     return turns.longestStepNs();
 }
 
+NoteViewController::Services hostedServices(EditorWorld &world, AppDelegate &host)
+{
+    NoteViewController::Services services = world.services();
+    services.host = &host;
+    return services;
+}
+
+// An editor in a shown window whose host puts sheets on it.
+struct HostedEditor
+{
+    explicit HostedEditor(EditorWorld &world)
+        : application(&world.store)
+        , shown(hostedServices(world, application))
+    {
+        shown.window.show();
+    }
+    AppDelegate application;
+    EditorInWindow shown;
+};
+
 }
 
 class tst_NoteTextContent : public QObject
 {
     Q_OBJECT
     std::unique_ptr<EditorWorld> m_world;
+    // A long entry the saves edit, made once, when the first needs it.
+    QString m_saved;
+    const QString &savedEntry()
+    {
+        if (m_saved.isEmpty())
+            m_saved = addLongEntry(1'500'000);
+        return m_saved;
+    }
 
     // An entry of about bytes of short lines of plain text: quick to build, with many paragraphs after
     // any key (made once).
@@ -121,6 +158,19 @@ private Q_SLOTS:
         m_world.reset();
         Clock::shared().unfreeze();
     }
+
+private:
+    // The long entry the saves edit, shown and laid out, with text typed at its start.
+    bool showEdited(NoteViewController &editor, const QString &typed)
+    {
+        editor.specifyRepresentedNoteIdentifier(m_saved);
+        if (!turnEventLoopUntil([&] { return loaded(editor); }))
+            return false;
+        QTextCursor(editor.contentTextView()->document()).insertText(typed);
+        return editor.dirty();
+    }
+
+private Q_SLOTS:
 
     // The window's thread turns in short steps while a long text is read, built and laid out. Until
     // it shows, the entry takes no edit and shows no other text; the keys typed into the text then
@@ -330,6 +380,131 @@ private Q_SLOTS:
         editor.setDirty(true);
         QVERIFY(!editor.saveRepresentedNote());
         QCOMPARE(m_world->store.entries().note(broken)->dateEdited, editedBefore);
+    }
+
+    // A save asked for while a long text loads, keys typed into it, waits for the text while the
+    // window turns: the text is shown from a turn of the event loop, not from a wait that holds it.
+    void aSaveWaitsForALoadWithTheWindowLive()
+    {
+        const std::optional<QString> storedText = m_world->storedText(savedEntry());
+        QVERIFY(storedText);
+        EditorInWindow shown(m_world->services());
+        shown.window.show();
+        shown.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        editor.makeContentTextViewFirstResponder();
+        editor.specifyRepresentedNoteIdentifier(m_saved);
+        QTest::keyClicks(editor.contentTextView(), "Kept ");
+        TimerTurns turns;
+        int turnsWhenShown = -1;
+        connect(editor.contentTextView(), &ContentTextView::textStorageReplaced, &turns,
+            [&] { turnsWhenShown = turns.count(); });
+        QVERIFY(editor.isLoadingText());
+        QVERIFY(editor.saveRepresentedNote());
+        QVERIFY2(turnsWhenShown > 0, "the window's thread did not turn while it waited for the text");
+        QCOMPARE(m_world->storedText(m_saved), QStringLiteral("Kept ") + *storedText);
+    }
+
+    void aLongTextIsSavedAwayFromTheWindow_data()
+    {
+        QTest::addColumn<QString>("occasion");
+        QTest::newRow("Save command") << "save";
+        QTest::newRow("autosave") << "autosave";
+        QTest::newRow("leaving it") << "leave";
+        QTest::newRow("closing its window") << "close";
+        QTest::newRow("a quit") << "quit";
+    }
+    // An edited long text is built, sealed and written on workers under the window's "Saving the
+    // entry…" sheet: the window's thread takes only short steps, the store's write among them. A quit
+    // that ends the event loop meanwhile still has the edit stored.
+    void aLongTextIsSavedAwayFromTheWindow()
+    {
+        QFETCH(QString, occasion);
+        const std::optional<QString> storedText = m_world->storedText(savedEntry());
+        QVERIFY(storedText);
+        const QString shortEntry = m_world->addEntry(Unfiled, "A short entry.");
+        HostedEditor hosted(*m_world);
+        EditorInWindow &shown = hosted.shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        NoteViewController &editor = *shown.editor;
+        QVERIFY(showEdited(editor, "X"));
+
+        std::optional<ProgramQuit> quit;
+        bool underSheet = false;
+        QTimer::singleShot(0, &shown.window, [&] {
+            const ProgressViewController *sheet = shown.window.findChild<ProgressViewController *>();
+            underSheet = sheet && sheet->isVisible() && editor.isSaving();
+            if (occasion == "quit")
+                quit.emplace().quit();
+        });
+        const TimerTurns::Turned turned = TimerTurns::during([&] {
+            if (occasion == "save") {
+                editor.saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::SaveCommand);
+            } else if (occasion == "autosave") {
+                Clock::shared().advance(AutosaveLimits::interval * 1000);
+            } else if (occasion == "leave") {
+                editor.saveRepresentedNote();
+                editor.specifyRepresentedNoteIdentifier(shortEntry);
+            } else if (occasion == "close") {
+                QVERIFY(editor.saveRepresentedNoteBeforeClosing());
+            } else {
+                editor.saveRepresentedNote();
+            }
+        });
+        quit.reset();
+        QVERIFY(underSheet);
+        QVERIFY(!editor.dirty());
+        QCOMPARE(m_world->storedText(m_saved), QStringLiteral("X") + *storedText);
+        if (occasion == "quit")
+            return;
+        QVERIFY2(turned.count > 0, "the window's thread did not turn while the text was saved");
+        QVERIFY2(turned.longestStepNs < TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("a step of %1 ms of CPU (the longest by the clock: %2 ms)")
+                           .arg(turned.longestStepNs / 1e6)
+                           .arg(turned.longestWallStep.wallNs / 1e6)));
+    }
+
+    void aFailedSaveOfALongTextIsTold_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("refused by the library") << false;
+        QTest::newRow("its file not written") << true;
+    }
+    // A long text's save that fails is told on the window as any refused save is, the edit stays, and
+    // nothing written ahead for it is left beside the library's files; once there is room it is stored.
+    void aFailedSaveOfALongTextIsTold()
+    {
+        QFETCH(bool, diskFull);
+        const std::optional<QString> storedText = m_world->storedText(savedEntry());
+        QVERIFY(storedText);
+        HostedEditor hosted(*m_world);
+        QVERIFY(QTest::qWaitForWindowExposed(&hosted.shown.window));
+        NoteViewController &editor = *hosted.shown.editor;
+        QVERIFY(showEdited(editor, "Y"));
+        m_world->store.refuseSaves = !diskFull;
+        if (diskFull) {
+            m_world->store.realmManager()->setSideFileStreamWriter([](const QString &, const SideFileJournal::FileFiller &) {
+                return SideFileJournal::FileWrite { false, QStringLiteral("No space left on device") };
+            });
+        }
+        const auto restore = qScopeGuard([this] { m_world->store.realmManager()->setSideFileStreamWriter({}); });
+
+        Alert::Script alerts;
+        alerts.answer(Alert::FirstButton);
+        editor.saveRepresentedNoteTellingRefusal(NoteViewController::SaveOccasion::SaveCommand);
+        QCOMPARE(alerts.pendingAnswers(), 0);
+        QCOMPARE(alerts.records().first().messageText, QStringLiteral("Your changes to this entry could not be saved."));
+        QVERIFY(editor.dirty());
+        QCOMPARE(m_world->storedText(m_saved), storedText);
+        QCOMPARE(QDir(*m_world->store.contentDirectoryPath())
+                     .entryList({ QStringLiteral("*") + SideFileJournal::temporaryMarker() + QStringLiteral("*") }),
+            QStringList());
+
+        m_world->store.refuseSaves = false;
+        m_world->store.realmManager()->setSideFileStreamWriter({});
+        QVERIFY(editor.saveRepresentedNote());
+        QCOMPARE(m_world->storedText(m_saved), QStringLiteral("Y") + *storedText);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "store/NoteManagerUserInfoKeys.h"
 #include "store/Settings.h"
 #include "support/EditorFixture.h"
+#include "support/StoreFolders.h"
 #include "weather/WeatherWrapper.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -909,16 +910,18 @@ private Q_SLOTS:
             { { NoteManagerUserInfoKeys::noteIdentifiers(), QStringList { other } } });
         QCOMPARE(shownText(*editor), QString("Changed elsewhere."));
 
-        // Dirty: the edits stay, but a move made by the entry list is taken over.
+        // Dirty: the edits stay, but a move made by the entry list is taken over (one to the Trash is
+        // not: tst_EntryInTwoWindows).
         type(*editor, " Mine.");
+        const QString moved = TestSupport::addFolder(m_world->store, QStringLiteral("Moved"));
         SaveRequest move;
-        move.moveNotes({ identifier }, Trash);
+        move.moveNotes({ identifier }, moved);
         QVERIFY(m_world->store.executeSaveRequest(move));
-        QCOMPARE(editor->currentFolderIdentifier(), Trash);
+        QCOMPARE(editor->currentFolderIdentifier(), moved);
         QCOMPARE(shownText(*editor), QString("Changed elsewhere. Mine."));
         QVERIFY(editor->dirty());
         QVERIFY(editor->saveRepresentedNote());
-        QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, Trash);
+        QCOMPARE(m_world->store.entries().note(identifier)->folderIdentifier, moved);
         QCOMPARE(m_world->storedText(identifier), QString("Changed elsewhere. Mine."));
 
         // The editor's own later move wins over an older one.
@@ -980,7 +983,8 @@ private Q_SLOTS:
         QVERIFY(!oldAttachments.contains(attachments.first()));
         QVERIFY(m_world->store.entries().attachmentData(attachments.first()));
         QCOMPARE(m_world->store.entries().tagAssignments(note->identifier)->size(), 1);
-        QCOMPARE(m_world->store.entries().note(note->identifier)->folderIdentifier, Trash);
+        // Not in the Trash the entry was emptied from: kept edits never go there unasked.
+        QCOMPARE(m_world->store.entries().note(note->identifier)->folderIdentifier, Unfiled);
     }
 
     void tagNotifications()

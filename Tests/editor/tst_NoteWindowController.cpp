@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QGeoCoordinate>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +26,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QWindow>
+
+#include <algorithm>
 
 using namespace TestSupport;
 
@@ -368,6 +372,64 @@ private Q_SLOTS:
         QVERIFY(note);
         QCOMPARE(note->latitude, 52.52);
         QCOMPARE(WeatherWrapper::synopsisFromField(note->weather), QString("22° Rainy"));
+    }
+
+    // A window made for a stored entry loads it at once, never holding a new entry first: the place
+    // service hears of no place it does not show, where the computer is least of all.
+    void aStoredEntrysWindowAsksForNoOtherPlace()
+    {
+        m_world->locationSource->fix(48.8566, 2.3522);
+        const auto cleanUp = qScopeGuard([this] { m_world->locationSource->fix(0, 0); });
+        const QGeoCoordinate current(48.8566, 2.3522);
+        const QString entry = m_world->addEntry(Unfiled, "Written at home.");
+        // The place service idle, as it is most of the time: a place is asked at once.
+        m_world->geocodingProvider.answerAll({});
+        Clock::shared().advance(2000);
+        QCoreApplication::processEvents();
+        QVERIFY(!m_world->services().geocoder->isGeocoding());
+        const qsizetype askedBefore = m_world->geocodingProvider.asked().size();
+
+        NoteWindowController window(new NoteViewController(m_world->services()));
+        window.windowDidLoad(entry);
+        NoteViewController &editor = *window.noteViewController();
+        QCOMPARE(editor.representedNoteIdentifier(), entry);
+        QCOMPARE(editor.currentLatitude(), 0.0);
+        QVERIFY(!editor.dirty());
+        QCoreApplication::processEvents();
+        const auto near = [&current](const QGeoCoordinate &place) { return place.distanceTo(current) < 100; };
+        const QList<QGeoCoordinate> asked = m_world->geocodingProvider.asked().mid(askedBefore);
+        QVERIFY(std::none_of(asked.cbegin(), asked.cend(), near));
+        const QList<QGeoCoordinate> queued = m_world->services().geocoder->queue();
+        QVERIFY(std::none_of(queued.cbegin(), queued.cend(), near));
+    }
+
+    // A new entry's location picker, opened before its first save, names the entry's place as its
+    // "Original location"; moving on meanwhile, the save keeps that place rather than the fix of its
+    // moment, so that the entry and the picker name one place.
+    void aNewEntryKeepsThePlaceItsOpenPickerShows()
+    {
+        m_world->locationSource->fix(52.52, 13.40);
+        const auto cleanUp = qScopeGuard([this] { m_world->locationSource->fix(0, 0); });
+        NoteWindowController window(new NoteViewController(m_world->services()));
+        window.windowDidLoad();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        NoteViewController &editor = *window.noteViewController();
+        QCOMPARE(editor.currentLatitude(), 52.52);
+        editor.locationAction();
+        QVERIFY(editor.popover());
+        const auto *picker = qobject_cast<LocationViewController *>(editor.popover()->contentWidget());
+        QVERIFY(picker);
+        QCOMPARE(picker->assignedLatitude(), 52.52);
+
+        m_world->locationSource->fix(52.60, 13.50);
+        type(editor, "On the move.");
+        const std::optional<Note> note = editor.saveRepresentedNote();
+        QVERIFY(note);
+        QCOMPARE(note->latitude, picker->assignedLatitude());
+        QCOMPARE(note->longitude, picker->assignedLongitude());
+        QCOMPARE(editor.currentLatitude(), 52.52);
+        editor.popover()->close();
     }
 
     // The Entry menu opens the tag popover and the location picker of the shown entry.

@@ -2,11 +2,13 @@
 // One entry open in a viewer and in a window of its own, while the library refuses to store entries
 // (a full disk): no line typed in either window is lost when the other stores, moves, copies or
 // trashes the entry.
+#include "editor/NoteAttachmentStrip.h"
 #include "editor/NoteTextContent.h"
 #include "editor/NoteViewController.h"
 #include "editor/NoteWindowController.h"
 #include "list/ListViewController.h"
 #include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
 #include "platform/text/RichText.h"
 #include "platform/text/TextDocument.h"
 #include "platform/widgets/Alert.h"
@@ -16,10 +18,13 @@
 #include "store/EntryReads.h"
 #include "store/EntryScans.h"
 #include "store/HardcodedFolderIdentifiers.h"
+#include "store/IdentifierPrefixes.h"
 #include "store/Note.h"
 #include "store/NoteManager.h"
+#include "store/NoteManagerNotifications.h"
 #include "support/EditorFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ReadFailingRealmManager.h"
 #include "support/StoreFolders.h"
 #include "viewer/WindowController.h"
 
@@ -32,8 +37,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -43,21 +54,39 @@ const QString KeptMessage = QStringLiteral("Your changes were saved as a new ent
 constexpr int Patience = 60000;
 
 using Run = TestSupport::ProgramRun<>;
+using TestSupport::ReadFailingRealmManager;
 
-// An entry with real RTFD, so that an editor can show its text.
-QString addTextEntry(NoteManager &store, const QString &journal, const QString &text)
+// An entry with real RTFD, so that an editor can show its text; with a picture, one whose text ends
+// with that picture, pasted.
+QString addTextEntry(NoteManager &store, const QString &journal, const QString &text, const QByteArray &picture = {})
 {
-    QTextDocument document(text);
+    TextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(text);
+    if (!picture.isEmpty()) {
+        document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("first.png")), picture);
+        QTextImageFormat image;
+        image.setName(QStringLiteral("first.png"));
+        cursor.insertImage(image);
+    }
     return TestSupport::addEntry(store, journal, text, RichText::rtfdData(document).value_or(QByteArray()));
+}
+
+std::unique_ptr<TextDocument> storedDocument(const NoteManager &store, const QString &identifier)
+{
+    const std::optional<QByteArray> data = store.entries().contentData(identifier);
+    auto document = std::make_unique<TextDocument>();
+    if (!data || RichText::readRtfdData(*data, document.get()) != TextReadResult::Ok)
+        return nullptr;
+    return document;
 }
 
 std::optional<QString> storedText(const NoteManager &store, const QString &identifier)
 {
-    const std::optional<QByteArray> data = store.entries().contentData(identifier);
-    TextDocument document;
-    if (!data || RichText::readRtfdData(*data, &document) != TextReadResult::Ok)
+    const std::unique_ptr<TextDocument> document = storedDocument(store, identifier);
+    if (!document)
         return std::nullopt;
-    return RichText::plainText(document);
+    return RichText::plainText(*document).remove(QChar::ObjectReplacementCharacter);
 }
 
 QStringList entriesIn(const NoteManager &store, const QString &journal)
@@ -88,10 +117,10 @@ void saveCommand(NoteViewController &editor)
 // window; every alert is answered with its first button.
 struct Scene
 {
-    explicit Scene(const QString &journalName)
+    explicit Scene(const QString &journalName, const QByteArray &picture = {})
     {
         journal = TestSupport::addFolder(run.store, journalName);
-        entry = addTextEntry(run.store, journal, Shared);
+        entry = addTextEntry(run.store, journal, Shared, picture);
         viewer = TestSupport::showViewerOnEntry(run.delegate, journal, entry, Patience);
         run.delegate.openWindowForNoteWithIdentifier(entry);
         if (!viewer || run.delegate.noteWindowControllers().size() != 1)
@@ -266,7 +295,8 @@ private Q_SLOTS:
     }
     // The entry window holds a line the library refused; meanwhile the viewer moves the entry, copies
     // it or puts it in the Trash. The line stays in the window, unsaved, and its next save stores it
-    // in the entry wherever the entry now is.
+    // in the entry wherever the entry now is; but never in the Trash: there the entry stays as it was
+    // put, and the line goes to a new entry in the entry's journal, which the sheet names.
     void editsKeptWhileTheOtherWindowActs()
     {
         QFETCH(QString, act);
@@ -297,14 +327,168 @@ private Q_SLOTS:
         scene.run.store.refuseEntrySaves = false;
         Clock::shared().advance(AutosaveLimits::interval * 1000);
         QVERIFY(!scene.inWindow->dirty());
-        QCOMPARE(storedText(scene.run.store, scene.entry), "Kept line. " + Shared);
         QCOMPARE(scene.run.store.entries().note(scene.entry)->folderIdentifier, place);
+        if (act == "trash") {
+            QCOMPARE(storedText(scene.run.store, scene.entry), Shared);
+            const std::optional<QString> kept = scene.inWindow->representedNoteIdentifier();
+            QVERIFY(kept && *kept != scene.entry);
+            QCOMPARE(storedText(scene.run.store, *kept), "Kept line. " + Shared);
+            QCOMPARE(scene.run.store.entries().note(*kept)->folderIdentifier, scene.journal);
+            QCOMPARE(messages(scene.alerts).count(KeptMessage), 1);
+            const QString told = scene.alerts.records().last().informativeText;
+            QVERIFY2(told.contains("Trash") && told.contains(QStringLiteral("\u201cActed on\u201d")), qPrintable(told));
+            return;
+        }
+        QCOMPARE(storedText(scene.run.store, scene.entry), "Kept line. " + Shared);
         QVERIFY(!messages(scene.alerts).contains(KeptMessage));
         if (act == "copy") {
             const QStringList copies = entriesIn(scene.run.store, elsewhere);
             QCOMPARE(copies.size(), 1);
             QCOMPARE(storedText(scene.run.store, copies.first()), Shared);
         }
+    }
+
+    void anotherWindowsChangeIsNotWrittenOver_data()
+    {
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<bool>("apart");
+        QTest::newRow("bold applied elsewhere") << "bold" << true;
+        QTest::newRow("a picture replaced elsewhere") << "picture" << true;
+        QTest::newRow("the favourite mark set elsewhere") << "favourite" << false;
+        QTest::newRow("a failed read") << "unread" << true;
+    }
+    // The entry window holds a typed line when the viewer stores a change that the entry's plain text
+    // does not show (bold, another picture), or the favourite mark, or a change that cannot be read
+    // here. The window's save writes over none of it: what the line leaves alone (the favourite mark)
+    // is taken and stored with the line; otherwise the line goes to a new entry beside the entry, made
+    // now, and the window's sheet says so (and that what was stored could not be read).
+    void anotherWindowsChangeIsNotWrittenOver()
+    {
+        QFETCH(QString, there);
+        QFETCH(bool, apart);
+        const QByteArray first = TestSupport::pngImage(8, 8, Qt::red);
+        const QByteArray second = TestSupport::pngImage(8, 8, Qt::blue);
+        // Heard before the editors hear the viewer's save: from then the reads of the stored entry fail.
+        QObject watcher;
+        ReadFailingRealmManager::Reads failing;
+        bool failLook = false;
+        NotificationCenter::defaultCenter().addObserver(
+            &watcher, NoteManagerNotifications::notesUpdated(), [&](const Notification &) {
+                if (std::exchange(failLook, false))
+                    *failing = { ReadFailingRealmManager::Read::Note, ReadFailingRealmManager::Read::Content,
+                        ReadFailingRealmManager::Read::NotesWithIdentifiers };
+            });
+        Scene scene(QStringLiteral("Changed elsewhere"), there == "picture" ? first : QByteArray());
+        QVERIFY(scene.isOpen());
+        failing = scene.run.store.failingReads;
+        NoteViewController &viewer = *scene.inViewer;
+        type(*scene.inWindow, "Typed line. ");
+        if (there == "bold") {
+            QTextCursor all(viewer.contentTextView()->document());
+            all.select(QTextCursor::Document);
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            all.mergeCharFormat(bold);
+        } else if (there == "picture") {
+            QTextDocument &document = *viewer.contentTextView()->document();
+            document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("second.png")), second);
+            QTextCursor picture(&document);
+            picture.setPosition(Shared.size());
+            picture.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            QTextImageFormat image;
+            image.setName(QStringLiteral("second.png"));
+            picture.insertImage(image);
+        } else if (there == "favourite") {
+            viewer.favoriteButton()->click();
+        } else {
+            type(viewer, "Theirs. ");
+            failLook = true;
+        }
+        QVERIFY(viewer.dirty());
+        saveCommand(viewer);
+        QVERIFY(!viewer.dirty());
+        failing->clear();
+
+        // Before the window's autosave: its Save command stores the line.
+        Clock::shared().advance((AutosaveLimits::interval - 5) * 1000);
+        saveCommand(*scene.inWindow);
+        QVERIFY(!scene.inWindow->dirty());
+        const std::optional<QString> saved = scene.inWindow->representedNoteIdentifier();
+        QVERIFY(saved);
+        QCOMPARE(*saved != scene.entry, apart);
+        QCOMPARE(messages(scene.alerts).count(KeptMessage), apart ? 1 : 0);
+        // The viewer's change is stored as it made it.
+        const std::unique_ptr<TextDocument> stored = storedDocument(scene.run.store, scene.entry);
+        QVERIFY(stored);
+        const QByteArray storedData = *scene.run.store.entries().contentData(scene.entry);
+        if (there == "bold") {
+            QCOMPARE(RichText::plainText(*stored), Shared);
+            QVERIFY(stored->begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold);
+        } else if (there == "picture") {
+            QVERIFY(storedData.contains(second) && !storedData.contains(first));
+        } else if (there == "favourite") {
+            QVERIFY(scene.run.store.entries().note(scene.entry)->favorite);
+            QCOMPARE(storedText(scene.run.store, scene.entry), "Typed line. " + Shared);
+        } else {
+            QCOMPARE(storedText(scene.run.store, scene.entry), "Theirs. " + Shared);
+            QVERIFY2(scene.alerts.records().last().informativeText.contains("could not be read"),
+                qPrintable(scene.alerts.records().last().informativeText));
+        }
+        if (!apart)
+            return;
+        // The line, in a new entry of the same journal, made and edited now.
+        QCOMPARE(storedText(scene.run.store, *saved), "Typed line. " + Shared);
+        const std::optional<Note> kept = scene.run.store.entries().note(*saved);
+        QCOMPARE(kept->folderIdentifier, scene.journal);
+        QCOMPARE(kept->dateEdited, Clock::shared().now());
+        QCOMPARE(kept->dateCreated, Clock::shared().now());
+        QCOMPARE(scene.inWindow->currentDateEdited(), Clock::shared().now());
+        QCOMPARE(entriesIn(scene.run.store, scene.journal).size(), 2);
+    }
+
+    // A long entry's save, which runs under its sheet while the window turns (its text and a large new
+    // picture written ahead), meets the viewer's store of the entry: before it stores, the save finds
+    // the entry changed, writes over nothing and stores its edits once, as a new entry.
+    void aSaveUnderItsSheetMeetsAnotherWindowsStore()
+    {
+        const qint64 longBytes = NoteTextContent::longTextBytes();
+        NoteTextContent::setLongTextBytes(0);
+        const auto restore = qScopeGuard([longBytes] { NoteTextContent::setLongTextBytes(longBytes); });
+        Scene scene(QStringLiteral("Under a sheet"));
+        QVERIFY(scene.isOpen());
+        NoteViewController &viewer = *scene.inViewer;
+        NoteViewController &window = *scene.inWindow;
+        QVERIFY(TestSupport::turnEventLoopUntil([&] { return !viewer.isLoadingText() && !window.isLoadingText(); }));
+        type(window, "Mine. ");
+        QByteArray picture(NoteAttachmentStrip::Constants::longSaveBytes + 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < picture.size(); ++i)
+            picture[i] = char(i * 7 + i / 4096);
+        window.currentPaperclips().add(Paperclip { IdentifierPrefixes::newIdentifier(IdentifierPrefixes::attachment()),
+            "large.jpg", "public.jpeg", picture, QByteArray("thumbnail"), PaperclipStatus::New });
+        bool storedMeanwhile = false;
+        QTimer::singleShot(0, &viewer, [&] {
+            QVERIFY(window.isSaving());
+            type(viewer, "Theirs. ");
+            saveCommand(viewer);
+            storedMeanwhile = !viewer.dirty();
+        });
+        saveCommand(window);
+        QVERIFY(storedMeanwhile);
+        QVERIFY(!window.dirty());
+        const std::optional<QString> kept = window.representedNoteIdentifier();
+        QVERIFY(kept && *kept != scene.entry);
+        QCOMPARE(storedText(scene.run.store, scene.entry), "Theirs. " + Shared);
+        QCOMPARE(storedText(scene.run.store, *kept), "Mine. " + Shared);
+        const std::optional<QStringList> pictures = scene.run.store.entries().attachments(*kept);
+        QVERIFY(pictures && pictures->size() == 1);
+        QVERIFY(scene.run.store.entries().attachmentData(pictures->first()) == picture);
+        QCOMPARE(scene.run.store.entries().attachments(scene.entry), std::optional(QStringList()));
+        QCOMPARE(messages(scene.alerts).count(KeptMessage), 1);
+        // Stored once: no later save finds anything left to store.
+        const int saves = scene.run.store.attemptedSaves;
+        Clock::shared().advance(AutosaveLimits::longestUnsaved * 1000);
+        QCOMPARE(scene.run.store.attemptedSaves, saves);
+        QCOMPARE(entriesIn(scene.run.store, scene.journal).size(), 2);
     }
 
     void aLongEntryStoredElsewhereIsLookedAtOnAWorker_data()
@@ -377,6 +561,8 @@ private Q_SLOTS:
         QCOMPARE(messages(scene.alerts).contains(KeptMessage), apart);
         QCOMPARE(storedText(scene.run.store, scene.entry), apart ? theirs : shownText(viewer));
         QCOMPARE(entriesIn(scene.run.store, scene.journal).size(), apart ? 2 : 1);
+        // A favourite mark set in either window is kept.
+        QCOMPARE(scene.run.store.entries().note(scene.entry)->favorite, here == "favourite" || there == "favourite");
     }
 
 private:

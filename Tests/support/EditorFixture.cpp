@@ -85,6 +85,7 @@ void GivenLocationSource::fix(double latitude, double longitude)
 
 void ScriptedGeocodingProvider::reverseGeocode(const QGeoCoordinate &location, Completion completion)
 {
+    m_asked.append(location);
     m_pending.append({ location, std::move(completion) });
 }
 

@@ -39,9 +39,12 @@ public:
     // Answers every waiting request with the error.
     void failAll(const QString &error);
     qsizetype waiting() const { return m_pending.size(); }
+    // Every location asked about, in order.
+    const QList<QGeoCoordinate> &asked() const { return m_asked; }
 
 private:
     QList<std::pair<QGeoCoordinate, Completion>> m_pending;
+    QList<QGeoCoordinate> m_asked;
 };
 
 // A location source whose fixes the test gives.

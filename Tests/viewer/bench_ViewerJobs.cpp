@@ -15,11 +15,12 @@
 // With --big-text N, a text file of about N MB: its import, whose last step (the request that stores
 // the entry, and its notifications: the list's new row and the calendar's mark) is the one that
 // tells, until its row is in the list; then showing it by its selection in the list, until its text
-// is laid out, and Copy To from the Entry menu while it shows. Each measured as the picture's jobs are,
-// beside the container's seal and open of the same bytes. Then typing: 60 keys typed into the text
-// while it opens again (the longest step counted from when it shows, until the keys are in it and it
-// is laid out), and 10 keys at its start and 10 in its middle, one a turn as a quick typist's come (the
-// longest step is the slowest key, drawn).
+// is laid out, and Copy To from the Entry menu while it shows; its save, one key typed at its start,
+// then another entry selected; and leaving it unedited. Each measured as the picture's jobs are, beside
+// the container's seal and open of the same bytes. Then typing: 60 keys typed into the text while it
+// opens again (the longest step counted from when it shows, until the keys are in it and it is laid
+// out), and 10 keys at its start and 10 in its middle, one a turn as a quick typist's come (the longest
+// step is the slowest key, drawn).
 // With --many-pictures N, one entry with N photographs of 4000 x 3000 pixels (30 MB each, as a camera's
 // motion photo is): attaching them at once, the save that stores them, showing the entry in another
 // window until every thumbnail is drawn, Copy To from the Entry menu, then File > Export and Print to a
@@ -66,6 +67,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTextCursor>
 #include <QImageWriter>
 #include <QPrinter>
 #include <QRandomGenerator>
@@ -865,13 +867,35 @@ void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
     if (!alerts.records().isEmpty())
         qFatal("the copy failed");
 
-    // Leaving it for a short entry lets its text go.
     SaveRequest request;
     const Note other = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
     request.addNote(other);
     if (!store.executeSaveRequest(request))
         qFatal("cannot add the entry");
+
+    // Saved as the user leaves it: one key typed at its start (laid out before the measure begins).
+    QTextCursor(view.document()).insertText(QStringLiteral("x"));
+    if (!editor.dirty())
+        qFatal("the key typed is no edit");
     selected = false;
+    const JobCost saving = measureJob(
+        [&] {
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ other.identifier }, true);
+            selected = true;
+        },
+        [&] { return selected && editor.representedNoteIdentifier() == other.identifier && !editor.isSaving(); });
+    const std::optional<QByteArray> saved = store.entries().contentData(entry);
+    TextDocument savedText;
+    if (!saved || RichText::readRtfdData(*saved, &savedText) != TextReadResult::Ok
+        || !savedText.toPlainText().startsWith(QLatin1Char('x')))
+        qFatal("the edit was not stored");
+    reportJob("save", subject, saving, floor);
+
+    // Leaving it unedited for a short entry lets its text go.
+    selected = false;
+    list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
+    while (editor.representedNoteIdentifier() != entry || editor.isLoadingText() || view.isLayingOutInSteps())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const JobCost leaving = measureJob(
         [&] {
             list.selectNotesWithIdentifiersScrollSelectionToVisible({ other.identifier }, true);

@@ -441,7 +441,8 @@ private Q_SLOTS:
 
     // With the library refusing the entry's save (a full disk), nothing that would show another entry
     // in the editor drops the edits: the user is asked, and the edits either stay (the list selects
-    // the entry again where it shows it, and they are stored once there is room) or go.
+    // the entry again where it shows it, and they are stored once there is room) or go. Kept edits of
+    // an entry whose journal was deleted, which sent it to the Trash, become a new entry in Unfiled.
     void refusedEditsStayUntilLetGo()
     {
         QFETCH(QString, trigger);
@@ -491,9 +492,10 @@ private Q_SLOTS:
         QCOMPARE(question.messageText, QString("Your changes to this entry could not be saved."));
         QCOMPARE(question.buttons, QStringList({ "Keep Editing", "Discard Changes" }));
         QCOMPARE(m_world->storedText(edited), QString("Dear diary"));
+        const bool trashed = trigger == "journal deleted";
         if (keep) {
             QCOMPARE(alerts.records().size(), 1);
-            QCOMPARE(editor.representedNoteIdentifier(), edited);
+            QCOMPARE(editor.representedNoteIdentifier(), trashed ? std::nullopt : std::optional(edited));
             QCOMPARE(editor.contentTextView()->toPlainText(), QString("Dear diary, the lake froze."));
             QVERIFY(window->isWindowModified());
             QCOMPARE(rightPane(*window), &editor);
@@ -508,8 +510,17 @@ private Q_SLOTS:
 
         // Once there is room again, the retry stores what was kept and nothing that was let go.
         m_world->store.refuseEntrySaves = false;
+        if (keep && trashed)
+            alerts.answer(Alert::FirstButton);
         Clock::shared().advance(AutosaveLimits::interval * 1000);
-        QCOMPARE(m_world->storedText(edited), QString(keep ? "Dear diary, the lake froze." : "Dear diary"));
+        QCOMPARE(m_world->storedText(edited), QString(keep && !trashed ? "Dear diary, the lake froze." : "Dear diary"));
+        if (keep && trashed) {
+            const std::optional<QString> kept = editor.representedNoteIdentifier();
+            QVERIFY(kept && *kept != edited);
+            QCOMPARE(m_world->storedText(*kept), QString("Dear diary, the lake froze."));
+            QCOMPARE(m_world->store.entries().note(*kept)->folderIdentifier, *m_world->store.journals().unfiledFolderIdentifier());
+            QCOMPARE(alerts.records().last().messageText, QString("Your changes were saved as a new entry."));
+        }
         QVERIFY(!window->isWindowModified());
         window->close();
     }

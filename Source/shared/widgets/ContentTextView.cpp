@@ -176,6 +176,11 @@ void ContentTextView::keepInPlace(qreal y, qreal dy)
         bar->setValue(bar->value() + qRound(dy));
 }
 
+void ContentTextView::holdLayout(bool held)
+{
+    m_layoutSteps->setHeld(held);
+}
+
 void ContentTextView::holdInput(const QString &notice)
 {
     // Events released for the text shown until now go with it.

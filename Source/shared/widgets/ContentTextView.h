@@ -58,6 +58,8 @@ public:
     // options), to be filled on any thread and put in place.
     std::function<std::unique_ptr<TextDocument>()> textStorageMaker() const;
     bool isLayingOutInSteps() const;
+    // While held, the document's layout takes no step (another thread reads the document meanwhile).
+    void holdLayout(bool held);
 
     // While input is held the view takes no edits, though it looks as usual: the keys, input method
     // events and clicks sent to it are kept, in order (the first heldInputLimit keys and clicks; a key

@@ -44,7 +44,17 @@ void TextLayoutSteps::documentReplaced()
     // Qt's steps come from the layout's timers, which wait meanwhile.
     m_layout->installEventFilter(this);
     m_position = 0;
-    m_timer.start();
+    if (!m_held)
+        m_timer.start();
+}
+
+void TextLayoutSteps::setHeld(bool held)
+{
+    m_held = held;
+    if (held)
+        m_timer.stop();
+    else if (m_layout)
+        m_timer.start();
 }
 
 bool TextLayoutSteps::eventFilter(QObject *watched, QEvent *event)

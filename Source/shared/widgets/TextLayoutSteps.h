@@ -25,7 +25,9 @@ public:
     // The view has a new document, or its document another layout: lays it out in steps when it is
     // long (LongText::documentCharacters) and Qt's layout lays it out.
     void documentReplaced();
-    bool isRunning() const { return m_timer.isActive(); }
+    bool isRunning() const { return !m_layout.isNull(); }
+    // While held no step runs, and neither do Qt's own (another thread reads the document meanwhile).
+    void setHeld(bool held);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,4 +41,5 @@ private:
     QTimer m_timer;
     // Where the next step begins.
     int m_position = 0;
+    bool m_held = false;
 };
