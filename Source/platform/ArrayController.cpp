@@ -63,7 +63,7 @@ void ArrayController::release(KeyValueObject *object)
     const auto it = m_info.find(object);
     if (it != m_info.end()) {
         if (it->second.selected)
-            --m_selectedCount;
+            m_selected.remove(object);
         m_info.erase(it);
     }
 }
@@ -153,7 +153,7 @@ void ArrayController::setContent(const QList<Object> &newContent)
     m_info.clear();
     m_sorted.clear();
     m_sortedValid = false;
-    m_selectedCount = 0;
+    m_selected.clear();
     m_content.clear();
     m_content.reserve(content.size());
     m_info.reserve(content.size());
@@ -169,10 +169,10 @@ void ArrayController::setContent(const QList<Object> &newContent)
         const auto it = m_info.find(object);
         if (it != m_info.end() && it->second.arranged) {
             it->second.selected = true;
+            m_selected.insert(object);
             ++kept;
         }
     }
-    m_selectedCount = kept;
     if (kept != selected.size()) {
         if (kept > 0)
             Q_EMIT arrangedObjectsChanged();
@@ -513,7 +513,7 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
     // one is looked at.
     constexpr size_t Ahead = 16;
     const size_t count = m_sorted.size();
-    const qsizetype selectedBefore = m_selectedCount;
+    const qsizetype selectedBefore = m_selected.size();
     const size_t numbered = std::min(m_sortNumbers.size(), size_t(m_sortDescriptors.size()));
     for (size_t key = 0; key < m_sortNumbers.size(); ++key) {
         m_sortNumbersKnown[key] = key < numbered;
@@ -536,7 +536,7 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
         if (!info->arranged) {
             if (info->selected) {
                 info->selected = false;
-                --m_selectedCount;
+                m_selected.remove(info->object.get());
             }
             continue;
         }
@@ -551,7 +551,7 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
     for (size_t key = 0; key < numbered; ++key)
         m_sortNumbers[key].resize(size_t(rows));
     if (same && rows == m_arranged.size()) {
-        if (m_selectedCount != selectedBefore)
+        if (m_selected.size() != selectedBefore)
             Q_EMIT selectionChanged();
         return;
     }
@@ -585,7 +585,7 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
     m_arranged = std::move(arranged);
     endResetModel();
     Q_EMIT arrangedObjectsChanged();
-    if (m_selectedCount != selectedBefore)
+    if (m_selected.size() != selectedBefore)
         Q_EMIT selectionChanged();
 }
 
@@ -649,7 +649,7 @@ void ArrayController::observedValueDidChange(KeyValueObject *object, const QStri
         const bool wasSelected = info.selected;
         if (wasSelected) {
             info.selected = false;
-            --m_selectedCount;
+            m_selected.remove(object);
         }
         Q_EMIT arrangedObjectsChanged();
         if (wasSelected)
@@ -695,20 +695,24 @@ qsizetype ArrayController::rowOfObject(const KeyValueObject *object) const
 QList<ArrayController::Object> ArrayController::selectedObjects() const
 {
     QList<Object> selected;
-    if (m_selectedCount == 0)
-        return selected;
-    for (const Object &object : m_arranged) {
-        if (infoOf(object.get()).selected)
-            selected.append(object);
-    }
+    for (const qsizetype row : selectionIndexes())
+        selected.append(m_arranged[row]);
     return selected;
 }
 
 QList<qsizetype> ArrayController::selectionIndexes() const
 {
     QList<qsizetype> rows;
-    if (m_selectedCount == 0)
+    if (m_selected.isEmpty())
         return rows;
+    // The selected objects find their rows, unless the order waits to be made again.
+    if (m_rowsKnown || !m_arrangementStale) {
+        rows.reserve(m_selected.size());
+        for (const KeyValueObject *object : m_selected)
+            rows.append(rowOfObject(object));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
     for (qsizetype row = 0; row < m_arranged.size(); ++row) {
         if (infoOf(m_arranged[row].get()).selected)
             rows.append(row);
@@ -731,14 +735,18 @@ void ArrayController::setSelectedObjects(const QList<Object> &objects)
             wanted.insert(object.get());
     }
     bool changed = false;
-    for (auto &[object, info] : m_info) {
-        const bool selected = wanted.contains(object);
-        if (info.selected != selected) {
-            info.selected = selected;
+    for (const KeyValueObject *object : std::as_const(m_selected)) {
+        if (!wanted.contains(object)) {
+            m_info.find(object)->second.selected = false;
             changed = true;
         }
     }
-    m_selectedCount = wanted.size();
+    for (const KeyValueObject *object : std::as_const(wanted)) {
+        Info &info = m_info.find(object)->second;
+        changed = changed || !info.selected;
+        info.selected = true;
+    }
+    m_selected = std::move(wanted);
     if (changed)
         Q_EMIT selectionChanged();
 }

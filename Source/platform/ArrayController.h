@@ -100,7 +100,7 @@ public:
     // In arranged order.
     QList<Object> selectedObjects() const;
     QList<qsizetype> selectionIndexes() const;
-    qsizetype selectionCount() const { return m_selectedCount; }
+    qsizetype selectionCount() const { return m_selected.size(); }
     bool isSelected(const KeyValueObject *object) const;
     // Replaces the selection; objects that are not arranged are left out.
     void setSelectedObjects(const QList<Object> &objects);
@@ -189,7 +189,9 @@ private:
     std::optional<FilterPredicate> m_filter;
     QList<SortDescriptor> m_sortDescriptors;
     quint64 m_nextSequence = 0;
-    qsizetype m_selectedCount = 0;
+    // The selected objects (each Info's flag says the same), so that the selection is found without
+    // a walk of the arranged rows.
+    QSet<const KeyValueObject *> m_selected;
     std::function<bool(const KeyValueObject &)> m_selectable;
     std::function<QString(qsizetype row)> m_accessibleText;
     bool m_automaticallyRearranges = true;
