@@ -49,6 +49,11 @@ struct ListRowLoader::RemainingFieldsLoad
     bool outlineFinished = false;
     bool outlineSucceeded = false;
     std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
+    // The threads wait while the window has this many whole rows to take: the rows would otherwise
+    // hold their identifiers and dates twice over for as long as the window lags behind.
+    static constexpr size_t ReadyLimit = 8000;
+    std::condition_variable readyTaken; // the window took rows, or the load was cancelled
+    std::condition_variable readyGiven; // rows came, or the read finished
     bool finished = false;
     bool succeeded = false;
     bool told = false; // the window is told, or takes the next batch soon
@@ -64,7 +69,11 @@ struct ListRowLoader::RemainingFieldsLoad
 
     ~RemainingFieldsLoad()
     {
-        cancelled = true;
+        {
+            std::lock_guard lock(mutex);
+            cancelled = true;
+        }
+        readyTaken.notify_all();
         if (thread) {
             thread->wait();
             delete thread;
@@ -446,9 +455,14 @@ void ListRowLoader::startLoadingRemainingFields()
         std::vector<InterfaceNote::StringPool> pools(static_cast<size_t>(LoadSlices));
         const auto handOver = [&](std::vector<InterfaceNotePointer> &batch) {
             {
-                std::lock_guard lock(state->mutex);
+                std::unique_lock lock(state->mutex);
+                state->readyTaken.wait(lock, [state] {
+                    return state->cancelled.load(std::memory_order_relaxed)
+                        || state->ready.size() < RemainingFieldsLoad::ReadyLimit;
+                });
                 state->ready.insert(state->ready.end(), batch.begin(), batch.end());
             }
+            state->readyGiven.notify_all();
             batch.clear();
             tell();
             // The notes read for the batch are freed among the rows' texts, which stay.
@@ -477,6 +491,7 @@ void ListRowLoader::startLoadingRemainingFields()
             state->finished = true;
             state->succeeded = succeeded;
         }
+        state->readyGiven.notify_all();
         tell();
     });
     m_load = std::move(load);
@@ -590,6 +605,7 @@ void ListRowLoader::takeLoadedFields(bool all)
         finished = m_load->finished && !more;
         succeeded = m_load->succeeded;
     }
+    m_load->readyTaken.notify_all();
     if (more)
         QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
     QList<ArrayController::Object> taken;
@@ -673,9 +689,15 @@ void ListRowLoader::finishLoadingRemainingFields()
 {
     if (!m_load)
         return;
-    m_load->thread->wait();
     takeOutlineRows(true);
-    takeLoadedFields(true);
+    // The threads hand over a bounded number of rows at a time: taken until they are done.
+    while (m_load) {
+        {
+            std::unique_lock lock(m_load->mutex);
+            m_load->readyGiven.wait(lock, [this] { return !m_load->ready.empty() || m_load->finished; });
+        }
+        takeLoadedFields(true);
+    }
 }
 
 void ListRowLoader::finishLoadingOutline()
