@@ -341,6 +341,7 @@ void ArrayController::removeObjects(const QList<Object> &objects)
         return;
     removeFromSorted(removing);
 
+    const bool rowsKnown = m_rowsKnown;
     if (arrangedCount > 0) {
         m_rowsKnown = false;
         m_arrangedInfosValid = false;
@@ -350,16 +351,34 @@ void ArrayController::removeObjects(const QList<Object> &objects)
         m_arranged.removeIf([&](const Object &object) { return removing.contains(object.get()); });
         endResetModel();
     } else if (arrangedCount > 0) {
-        for (qsizetype row = m_arranged.size() - 1; row >= 0; --row) {
-            if (!removing.contains(m_arranged[row].get()))
-                continue;
+        // A few rows (month headers as a search changes): their rows are known, or found in one walk.
+        std::vector<qsizetype> rows;
+        if (rowsKnown) {
+            for (const KeyValueObject *object : std::as_const(removing)) {
+                if (const Info &info = infoOf(object); info.arranged)
+                    rows.push_back(info.row);
+            }
+        } else {
+            for (qsizetype row = 0; row < m_arranged.size(); ++row) {
+                if (removing.contains(m_arranged[row].get()))
+                    rows.push_back(row);
+            }
+        }
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        for (const qsizetype row : rows) {
             beginRemoveRows({}, int(row), int(row));
             m_arranged.removeAt(row);
             endRemoveRows();
         }
     }
+    // A few objects are compared with each content object directly, cheaper than a lookup.
+    constexpr qsizetype FewCompared = 8;
+    const std::vector<const KeyValueObject *> few = removing.size() <= FewCompared
+        ? std::vector<const KeyValueObject *>(removing.cbegin(), removing.cend())
+        : std::vector<const KeyValueObject *>();
     m_content.removeIf([&](const Object &object) {
-        if (!removing.contains(object.get()))
+        const KeyValueObject *held = object.get();
+        if (few.empty() ? !removing.contains(held) : std::find(few.cbegin(), few.cend(), held) == few.cend())
             return false;
         release(object.get());
         return true;
