@@ -55,6 +55,12 @@ struct NewContainerKeys
     explicit NewContainerKeys(const QString &password)
         : keys(deriveKeys(password, encryptionSalt.view(), hmacSalt.view()))
     { }
+    // The kept salts and keys, with an IV of its own.
+    explicit NewContainerKeys(const SealingKeys &kept)
+        : encryptionSalt(kept.encryptionSalt)
+        , hmacSalt(kept.hmacSalt)
+        , keys(kept.keys)
+    { }
 
     // Writes the header at the start of container, which holds at least headerLength bytes.
     void writeHeader(QByteArray &container) const
@@ -85,11 +91,10 @@ qsizetype ciphertextLength(qsizetype plaintextLength)
 
 }
 
-std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password)
+namespace {
+
+std::optional<QByteArray> sealWith(QByteArrayView plaintext, const NewContainerKeys &fresh)
 {
-    if (password.isEmpty())
-        return std::nullopt;
-    const NewContainerKeys fresh(password);
     // Made once at its full size; resizing within it allocates nothing more.
     QByteArray container = ProcessMemory::largeBuffer(headerLength + ciphertextLength(plaintext.size()) + hmacLength);
     container.resize(headerLength);
@@ -99,6 +104,30 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
         || !fresh.appendHmac(container))
         return std::nullopt;
     return container;
+}
+
+}
+
+std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+    return sealWith(plaintext, NewContainerKeys(password));
+}
+
+std::optional<SealingKeys> sealingKeys(const QString &password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+    NewContainerKeys fresh(password);
+    return SealingKeys { std::move(fresh.encryptionSalt), std::move(fresh.hmacSalt), std::move(fresh.keys) };
+}
+
+std::optional<QByteArray> sealWithKeys(QByteArrayView plaintext, const SealingKeys &keys)
+{
+    if (keys.encryptionSalt.size() != saltLength || keys.hmacSalt.size() != saltLength)
+        return std::nullopt;
+    return sealWith(plaintext, NewContainerKeys(keys));
 }
 
 std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &password)

@@ -78,6 +78,19 @@ Keys keysOf(QByteArrayView header, const QString &password);
 // optional when the password is empty (refused rather than derived from) or the cipher fails.
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);
 
+// Salts drawn once and the keys a password gives with them: containers sealed with them
+// (sealWithKeys) cost no derivation each, and open with open() as any other.
+struct SealingKeys
+{
+    SecureBytes encryptionSalt;
+    SecureBytes hmacSalt;
+    Keys keys;
+};
+// Fresh salts and their keys; none when the password is empty.
+std::optional<SealingKeys> sealingKeys(const QString &password);
+// A container as seal() makes it, with the keys' salts and an IV of its own.
+std::optional<QByteArray> sealWithKeys(QByteArrayView plaintext, const SealingKeys &keys);
+
 // The same, made within plaintext's own buffer, which it takes: when the caller holds no other
 // reference to it, no copy of a large text sits beside its container. On failure the plaintext is
 // lost.

@@ -5,6 +5,7 @@
 #include "platform/RecordSortDescriptor.h"
 #include "platform/SecureBytes.h"
 #include "platform/SortDescriptor.h"
+#include "store/ContainerSealer.h"
 #include "store/FolderType.h"
 #include "store/Note.h"
 #include "store/NoteSideFiles.h"
@@ -88,6 +89,9 @@ public:
 
     const QString &blobPassword() const { return m_blobPassword; }
     void setBlobPassword(const QString &password) { m_blobPassword = password; }
+    // Seals small data under the blob password of this moment, its keys derived once for as long as
+    // the password stays; null while the password is empty. Main thread; the sealer runs anywhere.
+    std::shared_ptr<const ContainerSealer> containerSealer() const;
 
     // Opens the database file with the key and every record class. On failure prints
     // "Error connecting to database: <error>" on standard output and keeps the earlier handle.
@@ -238,6 +242,7 @@ private:
     QString m_contentDirectoryPath;
     QString m_attachmentDirectoryPath;
     QString m_blobPassword;
+    mutable std::shared_ptr<const ContainerSealer> m_containerSealer;
     DatabaseError m_connectError;
     // Thumbnails without their attachment file, as connect found them.
     QList<QByteArray> m_strayThumbnails;

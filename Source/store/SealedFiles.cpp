@@ -56,8 +56,7 @@ SealedFiles::DataSealer SealedFiles::dataSealer() const
 {
     if (!realm() || realm()->blobPassword().isEmpty())
         return {};
-    return [password = realm()->blobPassword()](
-               const QByteArray &bytes) { return EncryptedContainer::seal(bytes, password); };
+    return [sealer = realm()->containerSealer()](const QByteArray &bytes) { return sealer->seal(bytes); };
 }
 
 SealedFiles::DataOpener SealedFiles::dataOpener() const
