@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -1507,6 +1508,62 @@ private Q_SLOTS:
         QTest::keyClicks(list.searchTextField(), QStringLiteral("e"));
         QTest::qWait(50);
         QCOMPARE(counter.maximums, QList<int> {});
+    }
+
+    // Keys that change only rows out of sight, typed and taken back, paint no row: the rows in sight,
+    // the selected one among them, stay as they were painted. One that changes a row in sight paints.
+    void keysThatChangeNothingInSightPaintNoRow()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 10; ++i)
+            entries.append({ Unfiled, "", "plain note", local(2016, 12, 1 + i) });
+        for (int i = 0; i < 20; ++i)
+            entries.append({ Unfiled, "", QLatin1String(i % 2 ? "plain note" : "pale note"), local(2015, 1 + i % 12, 10) });
+        const QStringList ids = m_library->addEntries(entries);
+        ListViewController list(m_library->store());
+        list.resize(320, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[9] }, false);
+        QListView *view = list.tableView();
+        struct PaintCounter : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } counter;
+        view->viewport()->installEventFilter(&counter);
+        QTest::qWait(50);
+
+        const auto type = [&](const QString &keys) {
+            counter.painted = QRegion();
+            for (const QChar key : keys) {
+                if (key == QLatin1Char('<'))
+                    QTest::keyClick(list.searchTextField(), Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(list.searchTextField(), QString(key));
+            }
+            QTest::qWait(50);
+        };
+        type(QStringLiteral("p"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 30);
+        QVERIFY2(counter.painted.isEmpty(), "every row stays");
+        type(QStringLiteral("l"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 20);
+        QVERIFY2(counter.painted.isEmpty(), "rows out of sight left");
+        type(QStringLiteral("<"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 30);
+        QVERIFY2(counter.painted.isEmpty(), "rows out of sight came back");
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[9] });
+        type(QStringLiteral("a"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 10);
+        QVERIFY(!counter.painted.isEmpty());
     }
 
     // A screen reader reads every row, painted or not: a header's month, an entry's summary and date;
