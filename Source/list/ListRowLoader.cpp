@@ -10,12 +10,15 @@
 #include "store/NoteManager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QListView>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -64,6 +67,7 @@ struct ListRowLoader::RemainingFieldsLoad
     std::atomic<bool> anyReadHere { false };
 
     // Main thread only.
+    QElapsedTimer sinceStart;
     bool outlineTaken = false; // every entry has its row
     QSet<QString> deleted; // entries deleted while the outline was read
 
@@ -392,6 +396,7 @@ void ListRowLoader::startLoadingRemainingFields()
     const EntryScans::DetachedNoteRead read = m_list.store().scans().detachedRemainingFieldsRead();
     auto load = std::make_unique<RemainingFieldsLoad>();
     RemainingFieldsLoad *state = load.get();
+    state->sinceStart.start();
     const auto tell = [this, state] {
         {
             std::lock_guard lock(state->mutex);
@@ -563,10 +568,30 @@ void ListRowLoader::takeOutlineRows(bool all)
     }
 }
 
+namespace {
+
+// A window shown whose first picture is not drawn yet (its first paint follows its expose).
+bool windowAwaitsFirstPaint()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(
+        windows.cbegin(), windows.cend(), [](const QWindow *window) { return window->isVisible() && !window->isExposed(); });
+}
+
+}
+
 void ListRowLoader::takeLoadedFields(bool all)
 {
     if (!m_load)
         return;
+    // The rows read at an unlock come in while the window that shows them (or its shield) is still to
+    // be drawn: its first picture comes first. Not for long, as a window may never be exposed
+    // (minimised, on another desktop).
+    constexpr qint64 LongestWaitForPaint = 1000;
+    if (!all && m_load->sinceStart.elapsed() < LongestWaitForPaint && windowAwaitsFirstPaint()) {
+        QTimer::singleShot(5, this, [this] { takeLoadedFields(); });
+        return;
+    }
     {
         std::lock_guard lock(m_load->mutex);
         m_load->told = false;
