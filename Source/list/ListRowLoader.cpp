@@ -11,12 +11,15 @@
 #include "store/NoteManager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QListView>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -50,6 +53,11 @@ struct ListRowLoader::RemainingFieldsLoad
     bool outlineFinished = false;
     bool outlineSucceeded = false;
     std::vector<InterfaceNotePointer> ready; // whole rows read and not taken yet
+    // The threads wait while the window has this many whole rows to take: the rows would otherwise
+    // hold their identifiers and dates twice over for as long as the window lags behind.
+    static constexpr size_t ReadyLimit = 8000;
+    std::condition_variable readyTaken; // the window took rows, or the load was cancelled
+    std::condition_variable readyGiven; // rows came, or the read finished
     bool finished = false;
     bool succeeded = false;
     bool told = false; // the window is told, or takes the next batch soon
@@ -60,12 +68,17 @@ struct ListRowLoader::RemainingFieldsLoad
     std::atomic<bool> anyReadHere { false };
 
     // Main thread only.
+    QElapsedTimer sinceStart;
     bool outlineTaken = false; // every entry has its row
     QSet<QString> deleted; // entries deleted while the outline was read
 
     ~RemainingFieldsLoad()
     {
-        cancelled = true;
+        {
+            std::lock_guard lock(mutex);
+            cancelled = true;
+        }
+        readyTaken.notify_all();
         if (thread) {
             thread->wait();
             delete thread;
@@ -384,6 +397,7 @@ void ListRowLoader::startLoadingRemainingFields()
     const EntryScans::DetachedNoteRead read = m_list.store().scans().detachedRemainingFieldsRead();
     auto load = std::make_unique<RemainingFieldsLoad>();
     RemainingFieldsLoad *state = load.get();
+    state->sinceStart.start();
     const auto tell = [this, state] {
         {
             std::lock_guard lock(state->mutex);
@@ -447,9 +461,14 @@ void ListRowLoader::startLoadingRemainingFields()
         std::vector<InterfaceNote::StringPool> pools(static_cast<size_t>(LoadSlices));
         const auto handOver = [&](std::vector<InterfaceNotePointer> &batch) {
             {
-                std::lock_guard lock(state->mutex);
+                std::unique_lock lock(state->mutex);
+                state->readyTaken.wait(lock, [state] {
+                    return state->cancelled.load(std::memory_order_relaxed)
+                        || state->ready.size() < RemainingFieldsLoad::ReadyLimit;
+                });
                 state->ready.insert(state->ready.end(), batch.begin(), batch.end());
             }
+            state->readyGiven.notify_all();
             batch.clear();
             tell();
             // The notes read for the batch are freed among the rows' texts, which stay.
@@ -478,6 +497,7 @@ void ListRowLoader::startLoadingRemainingFields()
             state->finished = true;
             state->succeeded = succeeded;
         }
+        state->readyGiven.notify_all();
         tell();
     });
     m_load = std::move(load);
@@ -549,10 +569,30 @@ void ListRowLoader::takeOutlineRows(bool all)
     }
 }
 
+namespace {
+
+// A window shown whose first picture is not drawn yet (its first paint follows its expose).
+bool windowAwaitsFirstPaint()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(
+        windows.cbegin(), windows.cend(), [](const QWindow *window) { return window->isVisible() && !window->isExposed(); });
+}
+
+}
+
 void ListRowLoader::takeLoadedFields(bool all)
 {
     if (!m_load)
         return;
+    // The rows read at an unlock come in while the window that shows them (or its shield) is still to
+    // be drawn: its first picture comes first. Not for long, as a window may never be exposed
+    // (minimised, on another desktop).
+    constexpr qint64 LongestWaitForPaint = 1000;
+    if (!all && m_load->sinceStart.elapsed() < LongestWaitForPaint && windowAwaitsFirstPaint()) {
+        QTimer::singleShot(5, this, [this] { takeLoadedFields(); });
+        return;
+    }
     {
         std::lock_guard lock(m_load->mutex);
         m_load->told = false;
@@ -591,6 +631,7 @@ void ListRowLoader::takeLoadedFields(bool all)
         finished = m_load->finished && !more;
         succeeded = m_load->succeeded;
     }
+    m_load->readyTaken.notify_all();
     if (more)
         QTimer::singleShot(1, this, [this] { takeLoadedFields(); });
     QList<ArrayController::Object> taken;
@@ -674,9 +715,15 @@ void ListRowLoader::finishLoadingRemainingFields()
 {
     if (!m_load)
         return;
-    m_load->thread->wait();
     takeOutlineRows(true);
-    takeLoadedFields(true);
+    // The threads hand over a bounded number of rows at a time: taken until they are done.
+    while (m_load) {
+        {
+            std::unique_lock lock(m_load->mutex);
+            m_load->readyGiven.wait(lock, [this] { return !m_load->ready.empty() || m_load->finished; });
+        }
+        takeLoadedFields(true);
+    }
 }
 
 void ListRowLoader::finishLoadingOutline()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "list/ListTableView.h"
 
+#include "platform/ArrayController.h"
+
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -23,6 +25,7 @@ void ListTableView::setRowHeights(int rowHeight, int shortRowHeight)
         return;
     m_rowHeight = rowHeight;
     m_shortRowHeight = shortRowHeight;
+    m_shownKnown = false;
     updateGeometries();
     viewport()->update();
 }
@@ -55,18 +58,91 @@ void ListTableView::setModel(QAbstractItemModel *model)
 void ListTableView::invalidateRows()
 {
     m_rowsValid = false;
-    m_paintedSinceInvalidation = false;
     scheduleDelayedItemsLayout();
-    viewport()->update();
     // The scroll bar takes its new range before the rows are painted (the paint waits behind
-    // posted events), so that both are drawn at once.
+    // posted events), so that both are drawn at once; the rows only where they show something else.
     if (!m_geometriesPending) {
         m_geometriesPending = true;
         QMetaObject::invokeMethod(this, [this] {
             m_geometriesPending = false;
             updateGeometries();
+            updateIfSightChanged();
         }, Qt::QueuedConnection);
     }
+}
+
+ListTableView::PaintContext ListTableView::paintContext() const
+{
+    PaintContext context;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    context.enabled = (option.state & QStyle::State_Enabled) != 0;
+    context.current = currentIndex();
+    context.focus = (hasFocus() || viewport()->hasFocus()) && context.current.isValid();
+    // Asking where the pointer is waits on the display server: only when it is over the list.
+    if (underMouse())
+        context.hover = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+    return context;
+}
+
+ListTableView::ShownRow ListTableView::shownRow(
+    const QModelIndex &index, const QRect &rect, const PaintContext &context, quint8 extra) const
+{
+    quint8 state = extra;
+    if (selectionModel() && selectionModel()->isSelected(index))
+        state |= SelectedBit;
+    if (context.focus && context.current == index)
+        state |= FocusBit;
+    if (context.enabled && (model()->flags(index) & Qt::ItemIsEnabled))
+        state |= EnabledBit;
+    if (index == context.hover)
+        state |= HoverBit;
+    return { index.data(ArrayController::ObjectRole).value<void *>(), rect.top(), rect.height(), state };
+}
+
+std::vector<ListTableView::ShownRow> ListTableView::rowsInSight() const
+{
+    std::vector<ShownRow> rows;
+    if (!model())
+        return rows;
+    const PaintContext context = paintContext();
+    const int bottom = viewport()->height();
+    const int count = rowCount();
+    for (int row = std::max(0, rowAtContentY(verticalOffset())); row >= 0 && row < count; ++row) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        const QRect rect = visualRect(index);
+        if (rect.top() >= bottom)
+            break;
+        rows.push_back(shownRow(index, rect, context));
+    }
+    if (const FloatingRow floating = floatingRow(); floating.row >= 0) {
+        const QModelIndex index = model()->index(floating.row, modelColumn(), rootIndex());
+        rows.push_back(shownRow(index, floating.rect, context, FloatingBit));
+    }
+    return rows;
+}
+
+void ListTableView::updateIfSightChanged()
+{
+    if (!m_shownKnown || rowsInSight() != m_shown)
+        viewport()->update();
+}
+
+bool ListTableView::shownAsNow(const QModelIndex &index, const QRect &rect) const
+{
+    if (!m_shownKnown)
+        return false;
+    const ShownRow now = shownRow(index, rect, paintContext());
+    return now.object && std::find(m_shown.cbegin(), m_shown.cend(), now) != m_shown.cend();
+}
+
+void ListTableView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // The rows whose selection is given back as it was (the list's selection is set again after its
+    // rows change) are not painted again.
+    m_filteringSelectionRegion = true;
+    QListView::selectionChanged(selected, deselected);
+    m_filteringSelectionRegion = false;
 }
 
 void ListTableView::ensureRows() const
@@ -186,15 +262,11 @@ void ListTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
 
 void ListTableView::doItemsLayout()
 {
-    if (m_paintedSinceInvalidation) {
-        // The rows were painted as they are since they changed: working them out and painting
-        // them again would only cost time and a round trip to the display server.
-        updateGeometries();
-        return;
-    }
-    // The list view's own layout would size every row: skip it.
+    // The list view's own layout would size every row, and the item view's paints every row in
+    // sight: the rows are worked out on the next look, and painted where they show something else.
     m_rowsValid = false;
-    QAbstractItemView::doItemsLayout();
+    updateGeometries();
+    updateIfSightChanged();
 }
 
 void ListTableView::updateGeometries()
@@ -210,6 +282,7 @@ void ListTableView::updateGeometries()
 
 void ListTableView::resizeEvent(QResizeEvent *event)
 {
+    m_shownKnown = false;
     QAbstractItemView::resizeEvent(event);
     updateGeometries();
 }
@@ -217,6 +290,7 @@ void ListTableView::resizeEvent(QResizeEvent *event)
 void ListTableView::scrollContentsBy(int dx, int dy)
 {
     Q_UNUSED(dx);
+    m_shownKnown = false;
     viewport()->scroll(0, dy);
     // The floating header does not move with the rows: its old and new place are drawn again.
     if (!m_shortRows.empty())
@@ -242,13 +316,33 @@ void ListTableView::paintEvent(QPaintEvent *event)
 {
     if (!model())
         return;
-    if (QRegion(viewport()->rect()).subtracted(event->region()).isEmpty())
-        m_paintedSinceInvalidation = true;
+    const bool whole = QRegion(viewport()->rect()).subtracted(event->region()).isEmpty();
+    std::vector<ShownRow> painted;
+    // What the paint shows, from the rows it paints: all that is in sight, or rows in their places.
+    const auto remember = [&] {
+        if (whole) {
+            m_shown = std::move(painted);
+            m_shownKnown = true;
+            return;
+        }
+        for (const ShownRow &row : painted) {
+            const auto same = std::find_if(m_shown.begin(), m_shown.end(), [&](const ShownRow &shown) {
+                return shown.top == row.top && shown.height == row.height
+                    && (shown.state & FloatingBit) == (row.state & FloatingBit);
+            });
+            if (same == m_shown.end())
+                m_shownKnown = false;
+            else
+                *same = row;
+        }
+    };
     QPainter painter(viewport());
     const QRect area = event->rect();
     const int first = rowAtContentY(qint64(area.top()) + verticalOffset());
-    if (first < 0)
+    if (first < 0) {
+        remember();
         return;
+    }
     if (m_rowsAboutToBePainted) {
         const int last = rowAtContentY(qint64(area.bottom()) + verticalOffset());
         m_rowsAboutToBePainted(first, last < 0 ? rowCount() - 1 : last);
@@ -256,11 +350,11 @@ void ListTableView::paintEvent(QPaintEvent *event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QStyle::State state = option.state;
-    const bool enabled = (state & QStyle::State_Enabled) != 0;
-    const bool focus = (hasFocus() || viewport()->hasFocus()) && currentIndex().isValid();
-    const QModelIndex current = currentIndex();
-    // Asking where the pointer is waits on the display server: only when it is over the list.
-    const QModelIndex hover = underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
+    const PaintContext context = paintContext();
+    const bool enabled = context.enabled;
+    const bool focus = context.focus;
+    const QModelIndex &current = context.current;
+    const QModelIndex &hover = context.hover;
     const int rows = rowCount();
     for (int row = first; row < rows; ++row) {
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
@@ -281,6 +375,7 @@ void ListTableView::paintEvent(QPaintEvent *event)
         option.state.setFlag(QStyle::State_MouseOver, index == hover);
         style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
         itemDelegateForIndex(index)->paint(&painter, option, index);
+        painted.push_back(shownRow(index, option.rect, context));
     }
     // The header of the rows at the top stays in sight above them.
     if (const FloatingRow floating = floatingRow(); floating.row >= 0 && floating.rect.intersects(area)) {
@@ -290,7 +385,9 @@ void ListTableView::paintEvent(QPaintEvent *event)
         m_paintingFloatingRow = true;
         itemDelegateForIndex(index)->paint(&painter, option, index);
         m_paintingFloatingRow = false;
+        painted.push_back(shownRow(index, floating.rect, context, FloatingBit));
     }
+    remember();
 }
 
 void ListTableView::placeCurrentRow()
@@ -426,8 +523,21 @@ QRegion ListTableView::visualRegionForSelection(const QItemSelection &selection)
         const QRect top = visualRect(model()->index(range.top(), modelColumn(), rootIndex()));
         const QRect bottom = visualRect(model()->index(range.bottom(), modelColumn(), rootIndex()));
         const QRect rect = QRect(top.topLeft(), bottom.bottomRight()) & visible;
-        if (!rect.isEmpty())
+        if (rect.isEmpty())
+            continue;
+        if (!m_filteringSelectionRegion) {
             region += rect;
+            continue;
+        }
+        // Row by row, leaving out those shown as they are.
+        for (int row = std::max(range.top(), rowAtContentY(verticalOffset())); row >= 0 && row <= range.bottom(); ++row) {
+            const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+            const QRect rowRect = visualRect(index);
+            if (rowRect.top() >= visible.bottom())
+                break;
+            if (!shownAsNow(index, rowRect))
+                region += rowRect & visible;
+        }
     }
     return region;
 }

@@ -60,8 +60,43 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     QSize viewportSizeHint() const override;
     void resizeEvent(QResizeEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // A row as painted in sight (or as it would be painted now): its object, where and how.
+    struct ShownRow
+    {
+        const void *object = nullptr;
+        int top = 0;
+        int height = 0;
+        quint8 state = 0; // StateBits
+        bool operator==(const ShownRow &) const = default;
+    };
+    enum StateBits : quint8
+    {
+        SelectedBit = 1,
+        FocusBit = 2,
+        EnabledBit = 4,
+        HoverBit = 8,
+        FloatingBit = 16,
+    };
+    struct PaintContext
+    {
+        bool enabled = false;
+        bool focus = false;
+        QModelIndex current;
+        QModelIndex hover;
+    };
+    PaintContext paintContext() const;
+    ShownRow shownRow(const QModelIndex &index, const QRect &rect, const PaintContext &context, quint8 extra = 0) const;
+    // What painting the whole viewport would show now.
+    std::vector<ShownRow> rowsInSight() const;
+    // After a change of the rows: the viewport is painted again only when what it would show differs
+    // from what it shows (most search keys change rows out of sight alone).
+    void updateIfSightChanged();
+    // Whether the row at the rect was painted as it would be now.
+    bool shownAsNow(const QModelIndex &index, const QRect &rect) const;
+
     void invalidateRows();
     void ensureRows() const;
     int rowCount() const;
@@ -82,6 +117,10 @@ private:
     mutable bool m_rowsValid = false;
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_paintingFloatingRow = false;
-    bool m_paintedSinceInvalidation = false;
     bool m_geometriesPending = false;
+    // What the viewport shows, while m_shownKnown: set by a paint of all of it, kept by paints of
+    // rows in their places, forgotten when the rows move on the screen.
+    std::vector<ShownRow> m_shown;
+    bool m_shownKnown = false;
+    bool m_filteringSelectionRegion = false;
 };

@@ -63,7 +63,7 @@ void ArrayController::release(KeyValueObject *object)
     const auto it = m_info.find(object);
     if (it != m_info.end()) {
         if (it->second.selected)
-            --m_selectedCount;
+            m_selected.remove(object);
         m_info.erase(it);
     }
 }
@@ -122,20 +122,86 @@ qsizetype ArrayController::insertionRow(const Info &info) const
     return it - m_arranged.cbegin();
 }
 
-void ArrayController::insertIntoSorted(Info &info)
+qsizetype ArrayController::insertIntoSorted(Info &info)
 {
     if (!m_sortedValid)
-        return;
+        return -1;
     const auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), &info,
         [this](const Info *value, const Info *element) { return arrangedBefore(*value, *element); });
+    const qsizetype at = it - m_sorted.begin();
     m_sorted.insert(it, &info);
+    if (m_marksValid)
+        m_marks.insert(m_marks.begin() + at, marksOf(info));
+    return at;
 }
 
 void ArrayController::removeFromSorted(const QSet<const KeyValueObject *> &objects)
 {
     if (!m_sortedValid)
         return;
-    std::erase_if(m_sorted, [&](const Info *info) { return objects.contains(info->object.get()); });
+    const auto erase = [this](size_t at) {
+        m_sorted.erase(m_sorted.begin() + qsizetype(at));
+        if (m_marksValid)
+            m_marks.erase(m_marks.begin() + qsizetype(at));
+    };
+    // A few objects (month headers as a search changes) are found by their keys; more in one walk
+    // that compares places without visiting the objects.
+    constexpr qsizetype Few = 64;
+    QSet<const Info *> infos;
+    for (const KeyValueObject *object : objects) {
+        const auto found = m_info.find(object);
+        if (found == m_info.end())
+            continue;
+        const Info *info = &found->second;
+        if (objects.size() <= Few) {
+            const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), info,
+                [this](const Info *element, const Info *value) { return arrangedBefore(*element, *value); });
+            if (it != m_sorted.end() && *it == info) {
+                erase(size_t(it - m_sorted.begin()));
+                continue;
+            }
+        }
+        infos.insert(info);
+    }
+    if (infos.isEmpty())
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_sorted.size(); ++i) {
+        if (infos.contains(m_sorted[i]))
+            continue;
+        m_sorted[kept] = m_sorted[i];
+        if (m_marksValid)
+            m_marks[kept] = m_marks[i];
+        ++kept;
+    }
+    m_sorted.resize(kept);
+    if (m_marksValid)
+        m_marks.resize(kept);
+}
+
+void ArrayController::invalidateSorted()
+{
+    storeMarks();
+    m_sortedValid = false;
+}
+
+void ArrayController::makeMarks()
+{
+    if (m_marksValid || !m_sortedValid)
+        return;
+    m_marks.resize(m_sorted.size());
+    for (size_t i = 0; i < m_sorted.size(); ++i)
+        m_marks[i] = marksOf(*m_sorted[i]);
+    m_marksValid = true;
+}
+
+void ArrayController::storeMarks()
+{
+    if (!m_marksValid)
+        return;
+    for (size_t i = 0; i < m_sorted.size(); ++i)
+        m_sorted[i]->passed = quint8(m_marks[i]);
+    m_marksValid = false;
 }
 
 void ArrayController::setContent(const QList<Object> &newContent)
@@ -150,10 +216,14 @@ void ArrayController::setContent(const QList<Object> &newContent)
     for (const Object &object : std::as_const(m_content))
         object->removeObserver(this);
     forgetOutcomes();
+    m_marks.clear();
+    m_marksValid = false;
+    m_arrangedInfos.clear();
+    m_arrangedInfosValid = false;
     m_info.clear();
     m_sorted.clear();
     m_sortedValid = false;
-    m_selectedCount = 0;
+    m_selected.clear();
     m_content.clear();
     m_content.reserve(content.size());
     m_info.reserve(content.size());
@@ -169,10 +239,10 @@ void ArrayController::setContent(const QList<Object> &newContent)
         const auto it = m_info.find(object);
         if (it != m_info.end() && it->second.arranged) {
             it->second.selected = true;
+            m_selected.insert(object);
             ++kept;
         }
     }
-    m_selectedCount = kept;
     if (kept != selected.size()) {
         if (kept > 0)
             Q_EMIT arrangedObjectsChanged();
@@ -208,29 +278,45 @@ void ArrayController::addObjects(const QList<Object> &objects)
             if (m_sortedValid) {
                 const auto before = [this](const Info *a, const Info *b) { return arrangedBefore(*a, *b); };
                 std::sort(fresh.begin(), fresh.end(), before);
+                // Merged as std::merge does (of equals, the one held first), marks alongside.
                 std::vector<Info *> merged;
+                std::vector<quint16> marks;
                 merged.reserve(m_sorted.size() + fresh.size());
-                std::merge(m_sorted.cbegin(), m_sorted.cend(), fresh.cbegin(), fresh.cend(),
-                    std::back_inserter(merged), before);
+                marks.reserve(m_marksValid ? merged.capacity() : 0);
+                size_t held = 0;
+                size_t added = 0;
+                while (held < m_sorted.size() || added < fresh.size()) {
+                    const bool takeHeld = added == fresh.size()
+                        || (held < m_sorted.size() && !before(fresh[added], m_sorted[held]));
+                    Info *info = takeHeld ? m_sorted[held] : fresh[added];
+                    merged.push_back(info);
+                    if (m_marksValid)
+                        marks.push_back(takeHeld ? m_marks[held] : marksOf(*info));
+                    ++(takeHeld ? held : added);
+                }
                 m_sorted = std::move(merged);
+                m_marks = std::move(marks);
             }
             rearrange(false);
             return;
         }
-        m_sortedValid = false;
+        invalidateSorted();
     }
     bool changed = false;
     for (const Object &object : std::as_const(added)) {
         Info &info = m_info[object.get()];
-        insertIntoSorted(info);
+        const qsizetype at = insertIntoSorted(info);
         if (!passes(*object))
             continue;
         // While arranging waits, the order is not sorted: new objects go last until it catches up.
         const qsizetype row = m_arrangementStale ? m_arranged.size() : insertionRow(info);
         m_rowsKnown = false;
+        m_arrangedInfosValid = false;
         beginInsertRows({}, int(row), int(row));
         m_arranged.insert(row, object);
         info.arranged = true;
+        if (at >= 0 && m_marksValid)
+            m_marks[size_t(at)] |= ArrangedMark;
         endInsertRows();
         changed = true;
     }
@@ -255,23 +341,44 @@ void ArrayController::removeObjects(const QList<Object> &objects)
         return;
     removeFromSorted(removing);
 
-    if (arrangedCount > 0)
+    const bool rowsKnown = m_rowsKnown;
+    if (arrangedCount > 0) {
         m_rowsKnown = false;
+        m_arrangedInfosValid = false;
+    }
     if (arrangedCount > IncrementalLimit) {
         beginResetModel();
         m_arranged.removeIf([&](const Object &object) { return removing.contains(object.get()); });
         endResetModel();
     } else if (arrangedCount > 0) {
-        for (qsizetype row = m_arranged.size() - 1; row >= 0; --row) {
-            if (!removing.contains(m_arranged[row].get()))
-                continue;
+        // A few rows (month headers as a search changes): their rows are known, or found in one walk.
+        std::vector<qsizetype> rows;
+        if (rowsKnown) {
+            for (const KeyValueObject *object : std::as_const(removing)) {
+                if (const Info &info = infoOf(object); info.arranged)
+                    rows.push_back(info.row);
+            }
+        } else {
+            for (qsizetype row = 0; row < m_arranged.size(); ++row) {
+                if (removing.contains(m_arranged[row].get()))
+                    rows.push_back(row);
+            }
+        }
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        for (const qsizetype row : rows) {
             beginRemoveRows({}, int(row), int(row));
             m_arranged.removeAt(row);
             endRemoveRows();
         }
     }
+    // A few objects are compared with each content object directly, cheaper than a lookup.
+    constexpr qsizetype FewCompared = 8;
+    const std::vector<const KeyValueObject *> few = removing.size() <= FewCompared
+        ? std::vector<const KeyValueObject *>(removing.cbegin(), removing.cend())
+        : std::vector<const KeyValueObject *>();
     m_content.removeIf([&](const Object &object) {
-        if (!removing.contains(object.get()))
+        const KeyValueObject *held = object.get();
+        if (few.empty() ? !removing.contains(held) : std::find(few.cbegin(), few.cend(), held) == few.cend())
             return false;
         release(object.get());
         return true;
@@ -303,7 +410,7 @@ void ArrayController::setSortDescriptors(const QList<SortDescriptor> &descriptor
     m_sortDescriptors = descriptors;
     for (auto &[object, info] : m_info)
         computeSortKeys(info.object.get(), info);
-    m_sortedValid = false;
+    invalidateSorted();
     // Only the order changes: which objects pass stays as it is, unless a key changed meanwhile.
     rearrange(m_arrangementStale);
 }
@@ -316,6 +423,7 @@ void ArrayController::rearrangeObjects()
 
 bool ArrayController::objectsDidChange(const QList<Object> &objects)
 {
+    storeMarks();
     learnOutcomes(objects);
     bool changed = false;
     for (const Object &object : objects) {
@@ -330,7 +438,7 @@ bool ArrayController::objectsDidChange(const QList<Object> &objects)
             || !std::equal(keys.cbegin(), keys.cend(), info.keys.cbegin(), info.keys.cend(),
                 [](const SortKey &a, const SortKey &b) { return a.isNumber == b.isNumber && a.number == b.number; });
         if (moved)
-            m_sortedValid = false;
+            invalidateSorted();
         const bool passed = info.arranged;
         if (m_automaticallyRearranges)
             info.arranged = passes(*object);
@@ -345,6 +453,7 @@ bool ArrayController::objectsDidChange(const QList<Object> &objects)
 
 void ArrayController::sortContent()
 {
+    storeMarks();
     m_sorted.clear();
     m_sorted.reserve(m_content.size());
     for (const Object &object : std::as_const(m_content))
@@ -391,18 +500,17 @@ void ArrayController::sortContent()
 
 void ArrayController::evaluateFilter(FilterChange change)
 {
-    // The objects whose answer can change: a narrower filter can only drop arranged objects, a wider
-    // one only add the others.
-    std::vector<Info *> tested;
-    const std::vector<Info *> *objects = &m_sorted;
-    if (change != FilterChange::Any) {
-        const bool arranged = change == FilterChange::Narrower;
-        tested.reserve(arranged ? size_t(m_arranged.size()) : m_sorted.size() - size_t(m_arranged.size()));
-        for (Info *info : m_sorted) {
-            if (info->arranged == arranged)
-                tested.push_back(info);
-        }
-        objects = &tested;
+    makeMarks();
+    // The places of the objects whose answer can change: a narrower filter can only drop arranged
+    // objects, a wider one only add the others. Found from the marks, without a visit to the others.
+    std::vector<quint32> tested;
+    const bool arrangedOnly = change == FilterChange::Narrower;
+    tested.reserve(change == FilterChange::Any ? m_sorted.size()
+            : arrangedOnly                     ? size_t(m_arranged.size())
+                                               : m_sorted.size() - std::min(m_sorted.size(), size_t(m_arranged.size())));
+    for (size_t i = 0; i < m_sorted.size(); ++i) {
+        if (change == FilterChange::Any || bool(m_marks[i] & ArrangedMark) == arrangedOnly)
+            tested.push_back(quint32(i));
     }
     // Most of a test's time is spent waiting for memory, each object's far from the last one's: the
     // objects a few places ahead are fetched while one is tested.
@@ -410,15 +518,18 @@ void ArrayController::evaluateFilter(FilterChange change)
     constexpr size_t ObjectAhead = 6;
     constexpr size_t ValuesAhead = 3;
     const auto evaluate = [&](size_t first, size_t last) {
-        const std::vector<Info *> &infos = *objects;
         for (size_t i = first; i < last; ++i) {
             if (i + InfoAhead < last)
-                __builtin_prefetch(infos[i + InfoAhead]);
+                __builtin_prefetch(m_sorted[tested[i + InfoAhead]]);
             if (i + ObjectAhead < last)
-                __builtin_prefetch(infos[i + ObjectAhead]->object.get());
+                __builtin_prefetch(m_sorted[tested[i + ObjectAhead]]->object.get());
             if (i + ValuesAhead < last)
-                infos[i + ValuesAhead]->object->prefetchValues();
-            infos[i]->arranged = passes(*infos[i]->object);
+                m_sorted[tested[i + ValuesAhead]]->object->prefetchValues();
+            // Each place is tested once: the threads write apart.
+            const quint32 at = tested[i];
+            Info *info = m_sorted[at];
+            info->arranged = passes(*info->object);
+            m_marks[at] = info->arranged ? quint16(m_marks[at] | ArrangedMark) : quint16(m_marks[at] & ~ArrangedMark);
         }
     };
     // Below this many objects a thread costs more than it saves. Above it the objects go in runs,
@@ -426,7 +537,7 @@ void ArrayController::evaluateFilter(FilterChange change)
     // that pass early) take more of them.
     constexpr size_t ConcurrentMinimum = 4096;
     constexpr size_t Run = 512;
-    const size_t count = objects->size();
+    const size_t count = tested.size();
     m_lastFilterTestCount = qsizetype(count);
     if (!m_filtersConcurrently || !m_filter || count < ConcurrentMinimum || QThread::idealThreadCount() < 2) {
         evaluate(0, count);
@@ -499,6 +610,7 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
         // Sorted once for every filter to come, until a sort key or the content changes.
         sortContent();
     }
+    makeMarks();
     if (rememberedBit >= 0)
         m_lastFilterTestCount = 0;
     else if (evaluate)
@@ -508,71 +620,99 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
     const quint8 known = rememberedBit >= 0 ? quint8(1u << rememberedBit) : 0;
     const quint8 kept = m_filter && !known ? quint8(1u << outcomeBit()) : 0;
     // Whether the arrangement stays as it is (most keystrokes in a search), found without copying
-    // the objects; each arranged object learns its row on the way, and one no longer arranged leaves
-    // the selection. The objects lie far apart in memory: those a few places ahead are fetched while
-    // one is looked at.
+    // the objects; each arranged object learns its row on the way. The marks say which objects are
+    // arranged: only those, and those that leave, are visited. They lie far apart in memory: those a
+    // few places ahead are fetched while one is looked at.
     constexpr size_t Ahead = 16;
     const size_t count = m_sorted.size();
-    const qsizetype selectedBefore = m_selectedCount;
     const size_t numbered = std::min(m_sortNumbers.size(), size_t(m_sortDescriptors.size()));
     for (size_t key = 0; key < m_sortNumbers.size(); ++key) {
         m_sortNumbersKnown[key] = key < numbered;
         m_sortNumbers[key].resize(key < numbered ? count : 0);
     }
+    const auto arrangedNow = [&](quint16 mark) { return known ? (mark & known) != 0 : (mark & ArrangedMark) != 0; };
+    std::vector<Info *> arrangedInfos;
+    arrangedInfos.reserve(size_t(m_arranged.size()));
+    const bool previousKnown = m_arrangedInfosValid && m_arrangedInfos.size() == size_t(m_arranged.size());
     qint32 rows = 0;
     bool same = true;
     for (size_t i = 0; i < count; ++i) {
-        if (i + Ahead < count) {
+        if (i + Ahead < count && arrangedNow(m_marks[i + Ahead])) {
             const Info *next = m_sorted[i + Ahead];
             __builtin_prefetch(&next->arranged);
             __builtin_prefetch(&next->keys);
             __builtin_prefetch(&next->object);
         }
-        Info *info = m_sorted[i];
-        if (known)
-            info->arranged = info->passed & known;
-        else if (kept)
-            info->passed = info->arranged ? (info->passed | kept) : (info->passed & ~kept);
-        if (!info->arranged) {
-            if (info->selected) {
-                info->selected = false;
-                --m_selectedCount;
-            }
+        quint16 mark = m_marks[i];
+        const bool arranged = arrangedNow(mark);
+        const bool flagged = mark & ArrangedMark; // as the Info says
+        if (kept)
+            mark = arranged ? quint16(mark | kept) : quint16(mark & ~kept);
+        mark = arranged ? quint16(mark | ArrangedMark) : quint16(mark & ~ArrangedMark);
+        m_marks[i] = mark;
+        if (!arranged) {
+            if (flagged)
+                m_sorted[i]->arranged = false;
             continue;
         }
-        same = same && rows < m_arranged.size() && std::as_const(m_arranged)[rows].get() == info->object.get();
+        Info *info = m_sorted[i];
+        info->arranged = true;
+        same = same && rows < m_arranged.size()
+            && (previousKnown ? m_arrangedInfos[size_t(rows)] == info
+                              : std::as_const(m_arranged)[rows].get() == info->object.get());
         for (size_t key = 0; key < numbered; ++key) {
             m_sortNumbersKnown[key] = m_sortNumbersKnown[key] && info->keys[qsizetype(key)].isNumber;
             m_sortNumbers[key][size_t(rows)] = info->keys[qsizetype(key)].number;
         }
         info->row = rows++;
+        arrangedInfos.push_back(info);
     }
     m_rowsKnown = true;
     for (size_t key = 0; key < numbered; ++key)
         m_sortNumbers[key].resize(size_t(rows));
+    // A selected object no longer arranged leaves the selection (the selection is small).
+    const qsizetype selectedBefore = m_selected.size();
+    for (auto it = m_selected.begin(); it != m_selected.end();) {
+        Info &info = m_info.find(*it)->second;
+        if (info.arranged) {
+            ++it;
+            continue;
+        }
+        info.selected = false;
+        it = m_selected.erase(it);
+    }
+    const std::vector<Info *> previousInfos = previousKnown ? std::move(m_arrangedInfos) : std::vector<Info *>();
+    m_arrangedInfos = std::move(arrangedInfos);
+    m_arrangedInfosValid = true;
     if (same && rows == m_arranged.size()) {
-        if (m_selectedCount != selectedBefore)
+        if (m_selected.size() != selectedBefore)
             Q_EMIT selectionChanged();
         return;
     }
     beginResetModel();
     // The objects that stay come in the same order as before (the order changes only with the sort
-    // keys): they move over from the old arrangement instead of being copied.
+    // keys): they move over from the old arrangement instead of being copied. The old arrangement's
+    // Infos tell an object that stays without a visit to it.
     QList<Object> arranged(rows);
     Object *out = arranged.data();
     Object *const previous = m_arranged.data();
     const qsizetype previousCount = m_arranged.size();
     qsizetype old = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i + Ahead < count)
-            __builtin_prefetch(m_sorted[i + Ahead]);
-        if (i + Ahead / 2 < count && m_sorted[i + Ahead / 2]->arranged)
+        const bool now = m_marks[i] & ArrangedMark;
+        if (i + Ahead / 2 < count && (m_marks[i + Ahead / 2] & ArrangedMark) && !previousKnown)
             prefetchCount(m_sorted[i + Ahead / 2]->object.get());
         const Info *info = m_sorted[i];
-        const bool was = old < previousCount && previous[old].get() == info->object.get();
-        if (info->arranged && was)
+        bool was = false;
+        if (old < previousCount) {
+            if (previousKnown)
+                was = previousInfos[size_t(old)] == info;
+            else
+                was = previous[old].get() == info->object.get();
+        }
+        if (now && was)
             *out++ = std::move(previous[old]);
-        else if (info->arranged)
+        else if (now)
             *out++ = info->object;
         old += was ? 1 : 0;
     }
@@ -585,7 +725,7 @@ void ArrayController::rearrange(bool evaluate, FilterChange change, int remember
     m_arranged = std::move(arranged);
     endResetModel();
     Q_EMIT arrangedObjectsChanged();
-    if (m_selectedCount != selectedBefore)
+    if (m_selected.size() != selectedBefore)
         Q_EMIT selectionChanged();
 }
 
@@ -594,18 +734,22 @@ void ArrayController::observedValueDidChange(KeyValueObject *object, const QStri
     const auto it = m_info.find(object);
     if (it == m_info.end())
         return;
-    if (std::any_of(m_outcomes.cbegin(), m_outcomes.cend(), [&key](const Outcome &outcome) { return outcome.filter.keys().contains(key); }))
-        learnOutcome(it->second);
+    const bool outcomeKey = std::any_of(m_outcomes.cbegin(), m_outcomes.cend(),
+        [&key](const Outcome &outcome) { return outcome.filter.keys().contains(key); });
     bool sortKey = false;
     for (const SortDescriptor &descriptor : std::as_const(m_sortDescriptors))
         sortKey = sortKey || descriptor.key == key;
     const bool filterKey = m_filter && m_filter->keys().contains(key);
+    if (outcomeKey || sortKey || filterKey)
+        storeMarks();
+    if (outcomeKey)
+        learnOutcome(it->second);
     if ((!sortKey && !filterKey) || !m_automaticallyRearranges) {
         if (sortKey || filterKey)
             m_arrangementStale = true;
         if (sortKey) {
             computeSortKeys(object, it->second);
-            m_sortedValid = false;
+            invalidateSorted();
         }
         if (it->second.arranged) {
             const qsizetype row = rowOfObject(object);
@@ -626,6 +770,7 @@ void ArrayController::observedValueDidChange(KeyValueObject *object, const QStri
     const qsizetype oldRow = wasArranged ? rowOfObject(object) : -1;
     const Object shared = info.object;
     m_rowsKnown = false;
+    m_arrangedInfosValid = false;
     if (wasArranged && nowArranged) {
         // Moved as one row, so views keep its selection and current index.
         m_arranged.removeAt(oldRow);
@@ -649,7 +794,7 @@ void ArrayController::observedValueDidChange(KeyValueObject *object, const QStri
         const bool wasSelected = info.selected;
         if (wasSelected) {
             info.selected = false;
-            --m_selectedCount;
+            m_selected.remove(object);
         }
         Q_EMIT arrangedObjectsChanged();
         if (wasSelected)
@@ -695,20 +840,24 @@ qsizetype ArrayController::rowOfObject(const KeyValueObject *object) const
 QList<ArrayController::Object> ArrayController::selectedObjects() const
 {
     QList<Object> selected;
-    if (m_selectedCount == 0)
-        return selected;
-    for (const Object &object : m_arranged) {
-        if (infoOf(object.get()).selected)
-            selected.append(object);
-    }
+    for (const qsizetype row : selectionIndexes())
+        selected.append(m_arranged[row]);
     return selected;
 }
 
 QList<qsizetype> ArrayController::selectionIndexes() const
 {
     QList<qsizetype> rows;
-    if (m_selectedCount == 0)
+    if (m_selected.isEmpty())
         return rows;
+    // The selected objects find their rows, unless the order waits to be made again.
+    if (m_rowsKnown || !m_arrangementStale) {
+        rows.reserve(m_selected.size());
+        for (const KeyValueObject *object : m_selected)
+            rows.append(rowOfObject(object));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
     for (qsizetype row = 0; row < m_arranged.size(); ++row) {
         if (infoOf(m_arranged[row].get()).selected)
             rows.append(row);
@@ -731,14 +880,18 @@ void ArrayController::setSelectedObjects(const QList<Object> &objects)
             wanted.insert(object.get());
     }
     bool changed = false;
-    for (auto &[object, info] : m_info) {
-        const bool selected = wanted.contains(object);
-        if (info.selected != selected) {
-            info.selected = selected;
+    for (const KeyValueObject *object : std::as_const(m_selected)) {
+        if (!wanted.contains(object)) {
+            m_info.find(object)->second.selected = false;
             changed = true;
         }
     }
-    m_selectedCount = wanted.size();
+    for (const KeyValueObject *object : std::as_const(wanted)) {
+        Info &info = m_info.find(object)->second;
+        changed = changed || !info.selected;
+        info.selected = true;
+    }
+    m_selected = std::move(wanted);
     if (changed)
         Q_EMIT selectionChanged();
 }

@@ -100,7 +100,7 @@ public:
     // In arranged order.
     QList<Object> selectedObjects() const;
     QList<qsizetype> selectionIndexes() const;
-    qsizetype selectionCount() const { return m_selectedCount; }
+    qsizetype selectionCount() const { return m_selected.size(); }
     bool isSelected(const KeyValueObject *object) const;
     // Replaces the selection; objects that are not arranged are left out.
     void setSelectedObjects(const QList<Object> &objects);
@@ -162,8 +162,16 @@ private:
     bool arrangedBefore(const Info &a, const Info &b) const;
     qsizetype insertionRow(const Info &info) const;
     // Keeps the order of all content (m_sorted) current for one object that came or whose sort
-    // keys changed; no effect while that order waits to be made again.
-    void insertIntoSorted(Info &info);
+    // keys changed; no effect while that order waits to be made again. Returns its place, -1 then.
+    qsizetype insertIntoSorted(Info &info);
+    // The order of all content is to be made again: the marks go back into the Infos first.
+    void invalidateSorted();
+    // Makes the marks of m_sorted from the Infos, unless they are current.
+    void makeMarks();
+    // Writes the marks' outcomes back into the Infos and lets the marks go: before anything reads
+    // or writes an Info's outcomes, or the order is made again.
+    void storeMarks();
+    static quint16 marksOf(const Info &info) { return quint16(info.passed | (info.arranged ? ArrangedMark : 0)); }
     void removeFromSorted(const QSet<const KeyValueObject *> &objects);
     // Arranges the content in the order of m_sorted. evaluate: test every object against the filter;
     // otherwise the objects keep whether they passed (the filter and their keys did not change), or
@@ -186,10 +194,22 @@ private:
     // Every content object in the order of the sort descriptors, so a new filter only picks from it.
     std::vector<Info *> m_sorted;
     bool m_sortedValid = false;
+    // For each place of m_sorted, while m_marksValid: its Info's remembered outcomes (the Info's own
+    // may be stale meanwhile) and ArrangedMark when it is arranged (as its Info says too). A filter
+    // change reads them one after the other and visits only the Infos of rows that are or were
+    // arranged, instead of every object's, which lie far apart.
+    static constexpr quint16 ArrangedMark = 0x100;
+    std::vector<quint16> m_marks;
+    bool m_marksValid = false;
+    // The arranged objects' Infos in arranged order, while m_arrangedInfosValid.
+    std::vector<Info *> m_arrangedInfos;
+    bool m_arrangedInfosValid = false;
     std::optional<FilterPredicate> m_filter;
     QList<SortDescriptor> m_sortDescriptors;
     quint64 m_nextSequence = 0;
-    qsizetype m_selectedCount = 0;
+    // The selected objects (each Info's flag says the same), so that the selection is found without
+    // a walk of the arranged rows.
+    QSet<const KeyValueObject *> m_selected;
     std::function<bool(const KeyValueObject &)> m_selectable;
     std::function<QString(qsizetype row)> m_accessibleText;
     bool m_automaticallyRearranges = true;

@@ -81,6 +81,13 @@ bool NewContainerKeys::appendHmac(QByteArray &container) const
     return true;
 }
 
+NewContainerKeys::NewContainerKeys(const SealingKeys &kept)
+    : encryptionSalt(kept.encryptionSalt)
+    , hmacSalt(kept.hmacSalt)
+    , iv(Crypto::randomBytes(ivLength))
+    , keys(kept.keys)
+{ }
+
 namespace {
 
 qsizetype ciphertextLength(qsizetype plaintextLength)
@@ -90,11 +97,10 @@ qsizetype ciphertextLength(qsizetype plaintextLength)
 
 }
 
-std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password)
+namespace {
+
+std::optional<QByteArray> sealWith(QByteArrayView plaintext, const NewContainerKeys &fresh)
 {
-    if (password.isEmpty())
-        return std::nullopt;
-    const NewContainerKeys fresh(password);
     // Made once at its full size; resizing within it allocates nothing more.
     QByteArray container = ProcessMemory::largeBuffer(headerLength + ciphertextLength(plaintext.size()) + hmacLength);
     container.resize(headerLength);
@@ -104,6 +110,30 @@ std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password
         || !fresh.appendHmac(container))
         return std::nullopt;
     return container;
+}
+
+}
+
+std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+    return sealWith(plaintext, NewContainerKeys(password));
+}
+
+std::optional<SealingKeys> sealingKeys(const QString &password)
+{
+    if (password.isEmpty())
+        return std::nullopt;
+    NewContainerKeys fresh(password);
+    return SealingKeys { std::move(fresh.encryptionSalt), std::move(fresh.hmacSalt), std::move(fresh.keys) };
+}
+
+std::optional<QByteArray> sealWithKeys(QByteArrayView plaintext, const SealingKeys &keys)
+{
+    if (keys.encryptionSalt.size() != saltLength || keys.hmacSalt.size() != saltLength)
+        return std::nullopt;
+    return sealWith(plaintext, NewContainerKeys(keys));
 }
 
 std::optional<QByteArray> sealInPlace(QByteArray plaintext, const QString &password)

@@ -77,6 +77,8 @@ struct Keys
 // The keys password gives with the salts of a header that shows no failure, derived side by side.
 Keys keysOf(QByteArrayView header, const QString &password);
 
+struct SealingKeys;
+
 // A new container's salts and IV, drawn in this order, and the keys the password gives with them.
 struct NewContainerKeys
 {
@@ -86,6 +88,8 @@ struct NewContainerKeys
     Keys keys;
 
     explicit NewContainerKeys(const QString &password);
+    // The kept salts and keys, with an IV of its own.
+    explicit NewContainerKeys(const SealingKeys &kept);
     // Writes the header at the start of container, which holds at least headerLength bytes.
     void writeHeader(QByteArray &container) const;
     // Appends the HMAC of everything before it; false when it cannot be computed.
@@ -95,6 +99,19 @@ struct NewContainerKeys
 // A new container of plaintext (any length) under password, with fresh salts and IV. Empty
 // optional when the password is empty (refused rather than derived from) or the cipher fails.
 std::optional<QByteArray> seal(QByteArrayView plaintext, const QString &password);
+
+// Salts drawn once and the keys a password gives with them: containers sealed with them
+// (sealWithKeys) cost no derivation each, and open with open() as any other.
+struct SealingKeys
+{
+    SecureBytes encryptionSalt;
+    SecureBytes hmacSalt;
+    Keys keys;
+};
+// Fresh salts and their keys; none when the password is empty.
+std::optional<SealingKeys> sealingKeys(const QString &password);
+// A container as seal() makes it, with the keys' salts and an IV of its own.
+std::optional<QByteArray> sealWithKeys(QByteArrayView plaintext, const SealingKeys &keys);
 
 // The same, made within plaintext's own buffer, which it takes: when the caller holds no other
 // reference to it, no copy of a large text sits beside its container. On failure the plaintext is

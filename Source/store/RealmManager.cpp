@@ -41,6 +41,15 @@ RealmManager::RealmManager(const SecureBytes &encryptionKey, const QString &stor
 
 RealmManager::~RealmManager() = default;
 
+std::shared_ptr<const ContainerSealer> RealmManager::containerSealer() const
+{
+    if (m_blobPassword.isEmpty())
+        return nullptr;
+    if (!m_containerSealer || !m_containerSealer->isFor(m_blobPassword))
+        m_containerSealer = std::make_shared<const ContainerSealer>(m_blobPassword);
+    return m_containerSealer;
+}
+
 bool RealmManager::connect()
 {
     DatabaseError &error = m_connectError;

@@ -4,6 +4,7 @@
 #include "platform/DatabaseConfiguration.h"
 #include "platform/ObjectDatabase.h"
 #include "platform/SecureBytes.h"
+#include "store/ContainerSealer.h"
 #include "store/PreparedSideFiles.h"
 #include "store/RealmNoteWriter.h"
 #include "store/RealmRecords.h"
@@ -51,6 +52,9 @@ public:
 
     const QString &blobPassword() const { return m_blobPassword; }
     void setBlobPassword(const QString &password) { m_blobPassword = password; }
+    // Seals small data under the blob password of this moment, its keys derived once for as long as
+    // the password stays; null while the password is empty. Main thread; the sealer runs anywhere.
+    std::shared_ptr<const ContainerSealer> containerSealer() const;
 
     // Opens the database file with the key and every record class. On failure prints
     // "Error connecting to database: <error>" on standard output and keeps the earlier handle.
@@ -142,6 +146,7 @@ private:
     QString m_contentDirectoryPath;
     QString m_attachmentDirectoryPath;
     QString m_blobPassword;
+    mutable std::shared_ptr<const ContainerSealer> m_containerSealer;
     DatabaseError m_connectError;
     // Thumbnails without their attachment file, as connect found them.
     QList<QByteArray> m_strayThumbnails;

@@ -180,7 +180,7 @@ SealedFiles::DataSealer SealedFiles::dataSealer() const
 {
     if (password().isEmpty())
         return {};
-    return [password = password()](const QByteArray &bytes) { return EncryptedContainer::seal(bytes, password); };
+    return [sealer = m_realm->containerSealer()](const QByteArray &bytes) { return sealer->seal(bytes); };
 }
 
 SealedFiles::DataOpener SealedFiles::dataOpener() const

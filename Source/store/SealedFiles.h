@@ -97,7 +97,8 @@ public:
     std::optional<QByteArray> openSealedData(const QByteArray &sealed) const;
     // Seals bytes under the library's content password of this moment, as the entries' files are, for
     // openSealedData. It holds its own copy of what it needs, so it may run on any thread and outlive
-    // this object; empty while no library is open.
+    // this object; empty while no library is open. Its keys are derived once while the password
+    // stays: each seal costs no derivation, only its own IV.
     using DataSealer = std::function<std::optional<QByteArray>(const QByteArray &bytes)>;
     DataSealer dataSealer() const;
     // Opens, side by side, bytes sealed under that password, as read by the sealed… readers; the

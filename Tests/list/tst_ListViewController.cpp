@@ -10,6 +10,7 @@
 #include "platform/ArrayController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEventNotifications.h"
+#include "platform/TextFolding.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsKeys.h"
 #include "platform/text/TextDocument.h"
@@ -30,7 +31,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -671,6 +674,114 @@ private Q_SLOTS:
             QCOMPARE(shown(list), shown(fresh));
         }
         QCOMPARE(shown(list), "MARCH 2016 | march one | DECEMBER 2015 | december");
+    }
+
+    // Keys typed one by one, taken back, typed again and pasted find what a search of each text over
+    // every entry finds, in every script and case: the entries whose folded text holds each folded
+    // word, under the headers of their months, in the list's order, counted; an entry selected stays
+    // selected while it is found.
+    void typedKeysFindWhatAFreshSearchFinds_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        const auto keys = [](const QString &word) {
+            QStringList texts;
+            for (qsizetype i = 1; i <= word.size(); ++i)
+                texts << word.left(i);
+            for (qsizetype i = word.size() - 1; i >= 0; --i)
+                texts << word.left(i);
+            return texts;
+        };
+        QTest::newRow("typed and taken back") << keys(QStringLiteral("light"));
+        QTest::newRow("diacritics and case") << keys(QStringLiteral("CAFÉ")) + QStringList { "cafe", "Café", "café s" };
+        QTest::newRow("German") << keys(QStringLiteral("Köln")) + QStringList { "STRASSE", "straße", "Straße" };
+        QTest::newRow("Greek") << keys(QStringLiteral("Σοφία")) + QStringList { "σοφια", "ΣΟΦΙΑ" };
+        QTest::newRow("Cyrillic") << keys(QStringLiteral("Москва")) + QStringList { "москва", "ёлка", "ЕЛКА" };
+        QTest::newRow("Chinese and Japanese") << keys(QStringLiteral("東京都")) + QStringList { "北京", "ひらがな" };
+        QTest::newRow("Arabic and Hebrew") << keys(QStringLiteral("مرحبا")) + QStringList { "שלום" };
+        QTest::newRow("emoji and surrogates") << keys(QStringLiteral("😀x")) + QStringList { "🎉", "😀 🎉" };
+        QTest::newRow("several words")
+            << QStringList { "fox", "fox ", "fox r", "fox re", "fox red", "fox re", "red fox", "fox  red  light", "fox" };
+        QTest::newRow("patterns") << QStringList { "l", "l?", "l?g", "l?ght", "l*t", "l*", "*", "?", "l?g", "" };
+        QTest::newRow("pasted and cleared")
+            << QStringList { "light", "", "night", "light night", "ligh", "light", "", "li" };
+        QTest::newRow("widened and narrowed again") << QStringList { "lig", "li", "l", "li", "lig", "ligh", "li", "light" };
+    }
+    void typedKeysFindWhatAFreshSearchFinds()
+    {
+        QFETCH(QStringList, texts);
+        const QList<std::pair<const char *, QDateTime>> entries {
+            { "Light at the Café in Köln", local(2016, 3, 1) },
+            { "a night of light snow", local(2016, 3, 12) },
+            { "LIGHTHOUSE keepers; night watch", local(2016, 2, 2) },
+            { "slight red fox", local(2016, 2, 20) },
+            { "the red fox and the light", local(2016, 1, 5) },
+            { "cafe society, straße", local(2015, 12, 31, 23, 30) },
+            { "Strasse und Straße in KÖLN", local(2015, 12, 1) },
+            { "Σοφία και ΣΟΦΊΑ στην Αθήνα", local(2015, 11, 11) },
+            { "Москва, ёлка и ЕЛКА", local(2015, 10, 10) },
+            { "東京都と北京, ひらがな", local(2015, 9, 9) },
+            { "مرحبا بالعالم و שלום", local(2015, 8, 8) },
+            { "party 🎉 and 😀x smile", local(2015, 7, 7) },
+            { "nothing to see here", local(2015, 7, 1) },
+            { "ligature of lag and lug", local(2014, 6, 6) },
+        };
+        QList<JournalLibrary::Entry> specs;
+        for (const auto &[text, date] : entries)
+            specs.append({ Unfiled, QString::fromUtf8(text), QString::fromUtf8(text), date });
+        // One entry elsewhere, which no search of the journal shows.
+        specs.append({ m_journal, QStringLiteral("light elsewhere"), QStringLiteral("light elsewhere"), local(2016, 3, 2) });
+        const QStringList ids = m_library->addEntries(specs);
+        const auto open = [&](ListViewController &list) {
+            list.setRepresentedFolderIdentifier(Unfiled);
+            list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        };
+        const auto type = [](ListViewController &list, const QString &text) {
+            list.searchTextField()->setText(text);
+            list.updateFilterAction();
+        };
+        ListViewController list(m_library->store());
+        open(list);
+        // The newest entry that every text of the row finds, if one does, is selected before typing.
+        const auto finds = [&](qsizetype entry, const QString &text) {
+            const QByteArray folded = TextFolding::fold(QString::fromUtf8(entries[entry].first));
+            const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            return std::all_of(words.cbegin(), words.cend(), [&](const QString &word) {
+                if (word.contains('*') || word.contains('?')) {
+                    const QString pattern = QRegularExpression::wildcardToRegularExpression(
+                        QLatin1Char('*') + QString::fromUtf8(TextFolding::fold(word)) + QLatin1Char('*'),
+                        QRegularExpression::UnanchoredWildcardConversion);
+                    return QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$'))
+                        .match(QString::fromUtf8(folded))
+                        .hasMatch();
+                }
+                return folded.contains(TextFolding::fold(word));
+            });
+        };
+        qsizetype selected = -1;
+        for (qsizetype entry = 0; entry < entries.size() && selected < 0; ++entry) {
+            if (std::all_of(texts.cbegin(), texts.cend(), [&](const QString &text) { return finds(entry, text); }))
+                selected = entry;
+        }
+        if (selected >= 0)
+            list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[selected] }, false);
+        for (const QString &text : std::as_const(texts)) {
+            type(list, text);
+            QStringList expected;
+            for (qsizetype entry = 0; entry < entries.size(); ++entry) {
+                if (text.isEmpty() || finds(entry, text))
+                    expected << ids[entry];
+            }
+            QStringList found = arranged(list).filter(IdentifierPrefixes::note());
+            found.sort();
+            expected.sort();
+            QVERIFY2(found == expected, qPrintable(QStringLiteral("'%1': %2").arg(text, found.join(' '))));
+            QCOMPARE(list.noteCountTextField()->text(), QStringLiteral("%1 entry(s)").arg(expected.size()));
+            ListViewController fresh(m_library->store());
+            open(fresh);
+            type(fresh, text);
+            QCOMPARE(arranged(list), arranged(fresh));
+            QCOMPARE(list.selectedNoteIdentifiers(), selected >= 0 ? QStringList { ids[selected] } : QStringList());
+        }
     }
 
     void searchLifecycle()
@@ -1397,6 +1508,62 @@ private Q_SLOTS:
         QTest::keyClicks(list.searchTextField(), QStringLiteral("e"));
         QTest::qWait(50);
         QCOMPARE(counter.maximums, QList<int> {});
+    }
+
+    // Keys that change only rows out of sight, typed and taken back, paint no row: the rows in sight,
+    // the selected one among them, stay as they were painted. One that changes a row in sight paints.
+    void keysThatChangeNothingInSightPaintNoRow()
+    {
+        QList<JournalLibrary::Entry> entries;
+        for (int i = 0; i < 10; ++i)
+            entries.append({ Unfiled, "", "plain note", local(2016, 12, 1 + i) });
+        for (int i = 0; i < 20; ++i)
+            entries.append({ Unfiled, "", QLatin1String(i % 2 ? "plain note" : "pale note"), local(2015, 1 + i % 12, 10) });
+        const QStringList ids = m_library->addEntries(entries);
+        ListViewController list(m_library->store());
+        list.resize(320, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRepresentedFolderIdentifier(Unfiled);
+        list.updateFilterPredicateForFolderWithIdentifier(Unfiled, true);
+        list.selectNotesWithIdentifiersScrollSelectionToVisible({ ids[9] }, false);
+        QListView *view = list.tableView();
+        struct PaintCounter : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } counter;
+        view->viewport()->installEventFilter(&counter);
+        QTest::qWait(50);
+
+        const auto type = [&](const QString &keys) {
+            counter.painted = QRegion();
+            for (const QChar key : keys) {
+                if (key == QLatin1Char('<'))
+                    QTest::keyClick(list.searchTextField(), Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(list.searchTextField(), QString(key));
+            }
+            QTest::qWait(50);
+        };
+        type(QStringLiteral("p"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 30);
+        QVERIFY2(counter.painted.isEmpty(), "every row stays");
+        type(QStringLiteral("l"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 20);
+        QVERIFY2(counter.painted.isEmpty(), "rows out of sight left");
+        type(QStringLiteral("<"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 30);
+        QVERIFY2(counter.painted.isEmpty(), "rows out of sight came back");
+        QCOMPARE(list.selectedNoteIdentifiers(), QStringList { ids[9] });
+        type(QStringLiteral("a"));
+        QCOMPARE(list.arrangedObjects().size() - list.groupRowCount(), 10);
+        QVERIFY(!counter.painted.isEmpty());
     }
 
     // A screen reader reads every row, painted or not: a header's month, an entry's summary and date;

@@ -9,13 +9,15 @@
 //                       [--click X,Y] [--type TEXT] [--key KEYSYM] [--shot FILE.ppm]
 //
 // Prints one line: times in milliseconds from --since (or from just before the input was sent) to
-// the first and the last change, until the process went idle, the number of changes, and the
-// process's peak and current resident memory (VmHWM, VmRSS) in KiB. With FRAME_WATCH_VERBOSE set,
-// every change goes to standard error with its time and bounding box.
+// the first and the last change, until the process went idle, the number of changes, the
+// process's peak and current resident memory (VmHWM, VmRSS) in KiB, and the processor time its
+// threads took from the input to the last change in milliseconds (-1 without a change). With
+// FRAME_WATCH_VERBOSE set, every change goes to standard error with its time and bounding box.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -58,6 +60,27 @@ long processTicks(int pid)
             stime = std::atol(field.c_str());
     }
     return utime + stime;
+}
+
+// Processor time of every thread of the process in milliseconds, to the nanosecond (the clock ticks
+// of /proc/PID/stat are 10 ms, as long as a keystroke); -1 when the process is gone.
+double processCpuMs(int pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    double total = 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long ran = 0;
+        if (schedstat >> ran)
+            total += double(ran) / 1e6;
+    }
+    closedir(dir);
+    return total;
 }
 
 long statusKib(int pid, const char *key)
@@ -321,6 +344,7 @@ int main(int argc, char **argv)
     // the first grab after the input by some 10 ms.
     Frame frame = previous;
 
+    const double cpuBefore = pid ? processCpuMs(pid) : 0;
     const double start = nowMs();
     for (const auto &[kind, value] : inputs) {
         if (kind == "--click") {
@@ -337,6 +361,7 @@ int main(int argc, char **argv)
     const double origin = since >= 0 ? since : start;
 
     double firstChange = -1;
+    double cpuAtLastChange = -1;
     double lastChange = -1;
     int changes = 0;
     long ticks = pid ? processTicks(pid) : 0;
@@ -364,6 +389,8 @@ int main(int argc, char **argv)
             if (firstChange < 0)
                 firstChange = grabbed;
             lastChange = grabbed;
+            if (pid)
+                cpuAtLastChange = processCpuMs(pid);
             ++changes;
         }
         std::swap(previous, frame);
@@ -383,9 +410,10 @@ int main(int argc, char **argv)
     }
     if (shot)
         writePpm(previous, shot);
-    std::printf("first_ms=%.1f last_ms=%.1f busy_until_ms=%.1f changes=%d vmhwm_kib=%ld vmrss_kib=%ld\n",
+    std::printf("first_ms=%.1f last_ms=%.1f busy_until_ms=%.1f changes=%d vmhwm_kib=%ld vmrss_kib=%ld cpu_ms=%.2f\n",
         firstChange < 0 ? -1.0 : firstChange - origin, lastChange < 0 ? -1.0 : lastChange - origin,
-        pid ? lastBusy - origin : -1.0, changes, pid ? statusKib(pid, "VmHWM") : -1L, pid ? statusKib(pid, "VmRSS") : -1L);
+        pid ? lastBusy - origin : -1.0, changes, pid ? statusKib(pid, "VmHWM") : -1L, pid ? statusKib(pid, "VmRSS") : -1L,
+        cpuBefore >= 0 && cpuAtLastChange >= 0 ? cpuAtLastChange - cpuBefore : -1.0);
     // The display closes with the process, after the grabber has let go of its memory.
     return 0;
 }
