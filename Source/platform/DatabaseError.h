@@ -17,6 +17,7 @@ struct DatabaseError
         InvalidKey,             // an encryption key that is not 64 bytes
         MissingIdentity,        // a record without primary key that was never stored
         CommitRefused,          // the commit check refused the transaction
+        MissingRow,             // a row a change names is not stored
     };
 
     int code = 0;

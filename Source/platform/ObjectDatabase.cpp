@@ -755,6 +755,35 @@ qint64 ObjectDatabase::setTextQuery(const QueryDescription &description, const Q
     return sqlite3_changes(m_db);
 }
 
+bool ObjectDatabase::copyRowValue(const RecordSchema &schema, const QString &property, qint64 toRowId, qint64 fromRowId)
+{
+    if (schema.propertyIndex(property) < 0)
+        return fail(
+            DatabaseError::UnknownProperty, QStringLiteral("%1 has no property %2").arg(schema.className(), property));
+    if (!m_inWrite)
+        return fail(DatabaseError::NoWriteTransaction,
+            QStringLiteral("%1 changed outside a write transaction").arg(schema.className()));
+    if (toRowId <= 0 || fromRowId <= 0)
+        return fail(DatabaseError::MissingIdentity,
+            QStringLiteral("a %1 that was never stored has no values to copy").arg(schema.className()));
+    // The subquery gives null when the source row is not there: EXISTS then leaves the row as it is.
+    const QByteArray table = quoted(schema.className());
+    const QByteArray column = quoted(property);
+    const QByteArray sql = "UPDATE " + table + " SET " + column + " = (SELECT " + column + " FROM " + table
+        + " WHERE rowid = ?1) WHERE rowid = ?2 AND EXISTS (SELECT 1 FROM " + table + " WHERE rowid = ?1)";
+    Statement statement;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &statement.handle, nullptr) != SQLITE_OK)
+        return failFromSqlite();
+    sqlite3_bind_int64(statement.handle, 1, fromRowId);
+    sqlite3_bind_int64(statement.handle, 2, toRowId);
+    if (sqlite3_step(statement.handle) != SQLITE_DONE)
+        return failFromSqlite();
+    if (sqlite3_changes(m_db) != 1)
+        return fail(
+            DatabaseError::MissingRow, QStringLiteral("no %1 to copy a value from or to").arg(schema.className()));
+    return true;
+}
+
 qint64 ObjectDatabase::removeQuery(const QueryDescription &description)
 {
     if (!checkQuery(description))

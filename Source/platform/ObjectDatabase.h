@@ -68,6 +68,11 @@ public:
     // changed, or -1 on failure.
     template<class T>
     qint64 setText(const Query<T> &query, const QString &property, const QString &value);
+    // Sets one property of the stored record to the value it has in the stored row fromRowId of the
+    // same class, in one statement: a value of megabytes goes from row to row within the database,
+    // never through the caller's memory. False when either row is not there.
+    template<class T>
+    bool copyValue(const T &record, const QString &property, qint64 fromRowId);
 
     // How deep integrityProblems looks. Quick reads and checks every page and record of every table
     // and index; Full also checks that each index holds exactly the rows of its table, which takes
@@ -140,6 +145,7 @@ private:
         const std::function<void(sqlite3_stmt *)> &read) const;
     qint64 removeQuery(const QueryDescription &description);
     qint64 setTextQuery(const QueryDescription &description, const QString &property, const QString &value);
+    bool copyRowValue(const RecordSchema &schema, const QString &property, qint64 toRowId, qint64 fromRowId);
     bool write(const RecordSchema &schema, bool update, qint64 &rowId, const PropertyBinder &bind);
     bool removeRow(const RecordSchema &schema, qint64 rowId, const PropertyBinder &bind);
     bool checkQuery(const QueryDescription &description) const;
@@ -216,6 +222,15 @@ template<class T>
 qint64 ObjectDatabase::setText(const Query<T> &query, const QString &property, const QString &value)
 {
     return setTextQuery(query.m_description, property, value);
+}
+
+template<class T>
+bool ObjectDatabase::copyValue(const T &record, const QString &property, qint64 fromRowId)
+{
+    const RecordClass<T> &cls = T::recordClass();
+    if (!hasClass(&cls))
+        return fail(DatabaseError::UnknownClass, QStringLiteral("%1 is not a class of this database").arg(cls.className()));
+    return copyRowValue(cls, property, record.m_rowId, fromRowId);
 }
 
 template<class T>

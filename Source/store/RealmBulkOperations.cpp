@@ -68,13 +68,14 @@ QString pictureWithoutFile(const QString &name)
 constexpr qsizetype ReadSlice = 500;
 
 // The copy of source, made now, as a new entry: the source's fields, last edited when its source was
-// made.
+// made. Its search text is left to the database to copy from the source's row (NoteObjects::
+// searchTextFromRow): read here, a long one would pass through memory twice over.
 Note copyOf(const RealmNote &source, const QString &copyIdentifier, const QString &toFolderIdentifier,
     std::optional<QByteArray> content, const Paperclips &paperclips, const TagAssignmentLog &tags)
 {
-    return Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, source.searchable,
-        source.dateCreated, source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite,
-        source.weather, source.latitude, source.longitude, std::move(content), paperclips, tags);
+    return Note::initWithIdentifier(copyIdentifier, toFolderIdentifier, source.summary, QString(), source.dateCreated,
+        source.dateCreated, source.dateAssigned, source.timeZoneIdentifier, source.favorite, source.weather,
+        source.latitude, source.longitude, std::move(content), paperclips, tags);
 }
 
 // A source to copy ahead, as its records were read.
@@ -93,8 +94,11 @@ std::optional<QList<PlannedCopy>> planCopies(
     QList<PlannedCopy> plan;
     if (noteIdentifiers.isEmpty())
         return plan;
+    // The fields a copy made ahead is checked by; the search text, as long as the text, stays unread.
     const bool sourcesRead = database.objects<RealmNote>()
                                  .where(Predicate::in(RealmNoteKeys::identifier, noteIdentifiers))
+                                 .only({ RealmNoteKeys::identifier, RealmNoteKeys::folderIdentifier,
+                                     RealmNoteKeys::summary, RealmNoteKeys::dateEdited })
                                  .forEach([&](const RealmNote &source) {
                                      if (source.folderIdentifier != toFolderIdentifier)
                                          plan.append({ source, std::nullopt, {} });
@@ -300,7 +304,8 @@ std::optional<QList<RealmNote>> RealmBulkOperations::moveNotes(
 std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNotes(const QStringList &noteIdentifiers,
     const QString &toFolderIdentifier, QList<UncopiedNote> *uncopied, ChangedCopySource changed)
 {
-    const std::optional<QList<RealmNote>> sources = m_records.realmNotesWithIdentifiers(noteIdentifiers);
+    const std::optional<QList<RealmNote>> sources
+        = m_records.realmNotesWithIdentifiers(noteIdentifiers, NoteFields::AllButSearchText);
     if (!sources)
         return std::nullopt;
     BulkProgress progress(sources->size());
@@ -345,6 +350,7 @@ std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNote
                     *ahead);
                 if (!objects)
                     return false;
+                objects->searchTextFromRow = source.rowId();
                 copies.append(std::move(*objects));
                 return true;
             }
@@ -400,6 +406,7 @@ std::optional<QList<RealmNoteWriter::NoteObjects>> RealmBulkOperations::copyNote
             copyOf(source, copyIdentifier, toFolderIdentifier, content.bytes, paperclips, *tags));
         if (!objects)
             return false;
+        objects->searchTextFromRow = source.rowId();
         copies.append(std::move(*objects));
         return true;
     };

@@ -33,6 +33,9 @@ public:
         RealmNote note;
         QList<RealmAttachment> attachments;
         QList<RealmTagAssignment> tagAssignments;
+        // The stored entry whose search text the note's record takes once added, within the
+        // database (ObjectDatabase::copyValue): a copy's source. 0 when the record carries its own.
+        qint64 searchTextFromRow = 0;
     };
     // What an edit changes: the stored content and entry records (the entry with its new fields, to
     // be stored again), and the records to add and to delete. Without content and entry record the

@@ -215,6 +215,9 @@ bool SaveTransactionApplier::addNoteObjects(RealmManager::NoteObjects &objects)
     ObjectDatabase &database = *m_realm.realm();
     if (!database.add(objects.content) || !database.add(objects.note))
         return false;
+    if (objects.searchTextFromRow > 0
+        && !database.copyValue(objects.note, RealmNoteKeys::searchable, objects.searchTextFromRow))
+        return false;
     for (RealmAttachment &attachment : objects.attachments) {
         if (!database.add(attachment))
             return false;

@@ -546,6 +546,33 @@ private Q_SLOTS:
         QCOMPARE(db->objects<Book>().where(Predicate::equal("shelf", "red")).count(), 0);
     }
 
+    // One row's value goes to another within the database; a row that is not there changes nothing.
+    void copyValueTakesTheValueOfAnotherRow()
+    {
+        auto db = openNew();
+        const QString longTitle = QString(QStringLiteral("a long title ")).repeated(100000);
+        store(*db, { book("b1", longTitle, "red", 7), book("b2", "b", "blue", 9) });
+        const QList<Book> stored = db->objects<Book>().toList();
+        const Book &from = stored.at(0);
+        const Book &to = stored.at(1);
+        QVERIFY(!db->copyValue(to, "title", from.rowId()));
+        QCOMPARE(db->lastError().code, int(DatabaseError::NoWriteTransaction));
+        QVERIFY(db->beginWrite());
+        QVERIFY(!db->copyValue(to, "nothing", from.rowId()));
+        QCOMPARE(db->lastError().code, int(DatabaseError::UnknownProperty));
+        QVERIFY(!db->copyValue(to, "title", from.rowId() + to.rowId()));
+        QCOMPARE(db->lastError().code, int(DatabaseError::MissingRow));
+        QVERIFY(!db->copyValue(book("b3", "never stored"), "title", from.rowId()));
+        QVERIFY(db->copyValue(to, "title", from.rowId()));
+        QVERIFY(db->commitWrite());
+        const QList<Book> all = db->objects<Book>().toList();
+        QCOMPARE(identifiers(all), (QStringList { "b1", "b2" }));
+        QCOMPARE(all.at(1).title, longTitle);
+        QCOMPARE(all.at(1).shelf, QStringLiteral("blue"));
+        QCOMPARE(all.at(1).pages, 9);
+        QCOMPARE(all.at(0).title, longTitle);
+    }
+
     void onlyLoadsTheNamedProperties()
     {
         auto db = openNew();

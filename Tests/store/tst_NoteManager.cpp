@@ -1335,6 +1335,7 @@ private Q_SLOTS:
         QVERIFY(!recorder.posted.last().userInfo.contains("AddedNoteDay"));
         QVERIFY(copies.first() != entry.identifier);
         QCOMPARE(manager->entries().note(copies.first())->folderIdentifier, journal.identifier);
+        QCOMPARE(manager->entries().note(copies.first())->searchable, QStringLiteral("searchable"));
         QCOMPARE(manager->entries().attachments(copies.first())->size(), 1);
         QCOMPARE(manager->entries().tagAssignments(copies.first())->size(), 1);
 

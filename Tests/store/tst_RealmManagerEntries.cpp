@@ -131,7 +131,9 @@ class tst_RealmManagerEntries : public QObject
         if (!objects)
             return false;
         RealmManager::NoteObjects copy = *objects;
-        bool added = manager.realm()->add(copy.content) && manager.realm()->add(copy.note);
+        bool added = manager.realm()->add(copy.content) && manager.realm()->add(copy.note)
+            && (copy.searchTextFromRow == 0
+                || manager.realm()->copyValue(copy.note, RealmNoteKeys::searchable, copy.searchTextFromRow));
         for (RealmAttachment &attachment : copy.attachments)
             added = manager.realm()->add(attachment) && added;
         for (RealmTagAssignment &assignment : copy.tagAssignments)
@@ -1048,6 +1050,7 @@ private Q_SLOTS:
         QCOMPARE(copy.note.dateCreated, original.dateCreated);
         QCOMPARE(copy.note.dateAssigned, original.dateAssigned);
         QCOMPARE(copy.note.dateEdited, original.dateCreated);
+        QCOMPARE(m_manager->records().realmNote(copy.note.identifier)->searchable, original.searchable);
         QCOMPARE(EntryReads(m_manager.get()).contentData(copy.note.identifier), QByteArray("source text"));
         QCOMPARE(copy.attachments.size(), 2);
         for (const RealmAttachment &attachment : copy.attachments) {

@@ -12,10 +12,10 @@
 // bytes measured in the same run, then File > Export and Print to a PDF file of the same entry, each
 // with the longest step of the window's thread while it ran (by the wall clock and by its CPU time)
 // and how far the resident memory rose at its highest.
-// With --big-text N, a text file of about N MB: its import, whose last step (the request that stores
-// the entry, and its notifications: the list's new row and the calendar's mark) is the one that
-// tells, until its row is in the list; then showing it by its selection in the list, until its text
-// is laid out, and Copy To from the Entry menu while it shows; its save, one key typed at its start,
+// With --big-text N, a text file of about N MB: its import, whose last step (the request that stores the
+// entry, and its notifications: the list's new row and the calendar's mark) is the one that tells, until
+// its row is in the list; then showing it by its selection in the list, until its text is laid out, Copy
+// To from the Entry menu and Print to a PDF file while it shows; its save, one key typed at its start,
 // then another entry selected; and leaving it unedited. Each measured as the picture's jobs are, beside
 // the container's seal and open of the same bytes. Then typing: 60 keys typed into the text while it
 // opens again (the longest step counted from when it shows, until the keys are in it and it is laid
@@ -498,9 +498,31 @@ double sealAndOpenMilliseconds(NoteManager &store, const QByteArray &bytes)
     return best;
 }
 
+// Print to a PDF file of the entry the list has selected (each picture decoded for its page, which the
+// memory may hold beside a fixed amount), into folder.
+void print(WindowController &window, const QString &entry, const QString &folder, const QString &subject, double floor)
+{
+    const Alert::Script noAlerts;
+    if (window.listViewController()->selectedNoteIdentifiers() != QStringList { entry })
+        qFatal("the entry is not selected");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(folder).filePath(QStringLiteral("printout.pdf")));
+    printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+    bool printed = false, returned = false;
+    const JobCost printing = measureJob(
+        [&] {
+            printed = window.printSelectedNotes(printer);
+            returned = true;
+        },
+        [&] { return returned; });
+    if (!printed || !noAlerts.records().isEmpty())
+        qFatal("nothing was printed");
+    reportJob("print", subject, printing, floor);
+}
+
 // File > Export and Print to a file of an entry with pictures, which the list has selected (export: each
-// picture streamed into the package; print: each picture decoded for its page, which the memory may
-// hold beside a fixed amount).
+// picture streamed into the package).
 void exportAndPrint(WindowController &window, const QString &entry, int pictures, const QString &subject, double floor)
 {
     const Alert::Script noAlerts;
@@ -518,23 +540,7 @@ void exportAndPrint(WindowController &window, const QString &entry, int pictures
         || !noAlerts.records().isEmpty())
         qFatal("the export did not write the pictures");
     reportJob("export", subject, exporting, floor);
-
-    if (window.listViewController()->selectedNoteIdentifiers() != QStringList { entry })
-        qFatal("the entry is not selected");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QDir(folder.path()).filePath(QStringLiteral("printout.pdf")));
-    printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
-    bool printed = false, returned = false;
-    const JobCost printing = measureJob(
-        [&] {
-            printed = window.printSelectedNotes(printer);
-            returned = true;
-        },
-        [&] { return returned; });
-    if (!printed || !noAlerts.records().isEmpty())
-        qFatal("nothing was printed");
-    reportJob("print", subject, printing, floor);
+    print(window, entry, folder.path(), subject, floor);
 }
 
 void bigPictureJobs(NoteManager &store, WindowController &window, qint64 megabytes)
@@ -866,6 +872,8 @@ void bigTextJobs(NoteManager &store, WindowController &window, qint64 megabytes)
     reportJob("copy", subject, measureCopy(store, editor, copies), floor);
     if (!alerts.records().isEmpty())
         qFatal("the copy failed");
+
+    print(window, entry, folder.path(), subject, floor);
 
     SaveRequest request;
     const Note other = textNote(journal, paragraph(0), QDateTime::currentDateTimeUtc());
