@@ -287,10 +287,15 @@ EntrySave::Saved EntrySave::save()
 std::optional<ContentParts> EntrySave::contentParts(bool longText, bool underSheet, QByteArray &digest)
 {
     std::optional<ContentParts> parts;
-    const auto build = [&parts, &digest](const QTextDocument &document) {
+    const auto build = [&parts, &digest, longText](const QTextDocument &document) {
         parts = attributedContentParts(document);
-        if (parts)
-            digest = NoteTextContent::digestOf(parts->contentData);
+        if (!parts)
+            return;
+        digest = NoteTextContent::digestOf(parts->contentData);
+        // The record's search column is stored as UTF-8: a long text's is encoded here, on the worker,
+        // rather than by the store's write on the window's thread, and its UTF-16 copy goes at once.
+        if (longText)
+            parts->searchableUtf8 = std::exchange(parts->searchable, QString()).toUtf8();
     };
     if (longText)
         m_text.readDocumentAway(
@@ -368,10 +373,13 @@ EntrySave::Execution EntrySave::store(
 
 Note EntrySave::makeNote(const QString &identifier, const ContentParts &parts) const
 {
-    return Note::initWithIdentifier(identifier, m_values.folderIdentifier, parts.summary, parts.searchable,
+    Note note = Note::initWithIdentifier(identifier, m_values.folderIdentifier, parts.summary, parts.searchable,
         m_values.dateCreated, m_values.dateEdited, m_values.dateAssigned, m_values.timeZoneIdentifier,
         m_values.favorite, m_values.weather, m_values.latitude, m_values.longitude, parts.contentData,
         m_strip.paperclips(), m_tags);
+    if (!parts.searchableUtf8.isNull())
+        note.convenienceSearchableUtf8 = parts.searchableUtf8;
+    return note;
 }
 
 std::shared_ptr<PreparedSideFiles> EntrySave::writeAhead(

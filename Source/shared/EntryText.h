@@ -22,7 +22,7 @@ struct ContentParts
 {
     QByteArray contentData; // RTFD data of the whole text
     QString searchable; // at most the first 8,286,208 characters of the plain text
-    QByteArray searchableUtf8; // that text as UTF-8 instead, where the parts were made from UTF-8
+    QByteArray searchableUtf8; // that text as UTF-8 instead, where the parts were made from UTF-8 or encoded ahead
     QString summary; // the first 4,096 characters, trimmed of white space and line ends, cut to 1,024
 };
 

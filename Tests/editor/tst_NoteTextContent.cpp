@@ -417,10 +417,12 @@ private Q_SLOTS:
     }
     // An edited long text is built, sealed and written on workers under the window's "Saving the
     // entry…" sheet: the window's thread takes only short steps, the store's write among them. A quit
-    // that ends the event loop meanwhile still has the edit stored.
+    // that ends the event loop meanwhile still has the edit stored, and its search text, encoded on a
+    // worker, is the text's, characters beyond ASCII and outside the Basic Multilingual Plane included.
     void aLongTextIsSavedAwayFromTheWindow()
     {
         QFETCH(QString, occasion);
+        const QString typed = QStringLiteral("X\u00e9\u20ac\U0001F600 ");
         const std::optional<QString> storedText = m_world->storedText(savedEntry());
         QVERIFY(storedText);
         const QString shortEntry = m_world->addEntry(Unfiled, "A short entry.");
@@ -428,7 +430,7 @@ private Q_SLOTS:
         EditorInWindow &shown = hosted.shown;
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         NoteViewController &editor = *shown.editor;
-        QVERIFY(showEdited(editor, "X"));
+        QVERIFY(showEdited(editor, typed));
 
         std::optional<ProgramQuit> quit;
         bool underSheet = false;
@@ -455,7 +457,10 @@ private Q_SLOTS:
         quit.reset();
         QVERIFY(underSheet);
         QVERIFY(!editor.dirty());
-        QCOMPARE(m_world->storedText(m_saved), QStringLiteral("X") + *storedText);
+        QCOMPARE(m_world->storedText(m_saved), typed + *storedText);
+        std::optional<Note> note;
+        QVERIFY(m_world->store.entries().readNote(m_saved, note, EntryReads::NoteFields::All) && note);
+        QCOMPARE(note->searchable, typed + *storedText);
         if (occasion == "quit")
             return;
         QVERIFY2(turned.count > 0, "the window's thread did not turn while the text was saved");
