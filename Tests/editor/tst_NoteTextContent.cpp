@@ -198,6 +198,9 @@ private Q_SLOTS:
         turns.emplace();
         QTRY_VERIFY(turns->count() >= 3);
         turns.emplace();
+        // The view's taking of the text, up to its first paint of it, is measured apart: a failure
+        // tells it from the steps that follow (the keys typed meanwhile among them).
+        turns->setAsideTextTaking(editor.contentTextView());
 
         editor.specifyRepresentedNoteIdentifier(longEntry);
         QVERIFY(editor.isLoadingText());
@@ -213,11 +216,11 @@ private Q_SLOTS:
         const int turned = turns->count();
         QTRY_VERIFY(turns->count() > turned);
         const qint64 longest = turns->longestStepNs();
+        const qint64 taken = turns->longestSetAsideNs();
         turns.reset();
-        if constexpr (TimerTurns::boundsTextLayoutSteps)
-            QVERIFY2(longest < TimerTurns::windowStepLimitNs, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
-        else
-            Q_UNUSED(longest);
+        QVERIFY2(longest < TimerTurns::windowStepLimitNs, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        QVERIFY2(taken > 0 && taken < TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("the text taken in %1 ms").arg(taken / 1e6)));
         QVERIFY(editor.favoriteButton()->isEnabled());
         QVERIFY(editor.dirty());
         QCOMPARE(shownText(editor), QStringLiteral("Hi ") + storedText);

@@ -3,6 +3,11 @@
 
 #include "support/ThreadCpuTime.h"
 
+#include "shared/widgets/ContentTextView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 #include <chrono>
 
@@ -32,6 +37,32 @@ TimerTurns::TimerTurns(int intervalMs)
         ++m_count;
     });
     m_timer.start();
+}
+
+void TimerTurns::setStepAside()
+{
+    const Step now { threadCpuNs(), steadyClockNs() };
+    m_longestAsideNs = std::max(m_longestAsideNs, now.cpuNs - m_last.cpuNs);
+    m_last = now;
+}
+
+void TimerTurns::setAsideTextTaking(ContentTextView *view)
+{
+    connect(view, &ContentTextView::textStorageReplaced, this, [this, view] {
+        setStepAside();
+        view->viewport()->installEventFilter(this);
+    });
+}
+
+bool TimerTurns::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Paint)
+        return false;
+    // Painted now, within the paint under way, so that its end is seen.
+    watched->removeEventFilter(this);
+    QCoreApplication::sendEvent(watched, event);
+    setStepAside();
+    return true;
 }
 
 TimerTurns::Turned TimerTurns::during(const std::function<void()> &work)

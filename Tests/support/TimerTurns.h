@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class ContentTextView;
+
 namespace TestSupport {
 
 // The turns of the event loop of the thread that makes it, as a timer firing every few milliseconds
@@ -23,10 +25,6 @@ public:
     // The longest step a window's thread may take: 100 ms, and three times that under AddressSanitizer,
     // which slows the store's writes and the list's new rows several times over.
     static constexpr qint64 windowStepLimitNs = addressSanitizer ? 300'000'000 : 100'000'000;
-    // Whether a step in which a view takes a long laid-out text is held to that limit: under
-    // AddressSanitizer every allocation the text system makes then is recorded with its stack, ten
-    // times what it costs the program, so the bound holds for the build users run.
-    static constexpr bool boundsTextLayoutSteps = !addressSanitizer;
 
     // A step between two firings: the thread's CPU time and the wall-clock time it took.
     struct Step
@@ -48,10 +46,22 @@ public:
     qint64 longestStepNs() const { return m_longestNs; }
     Step longestWallStep() const { return m_longestWall; }
 
+    // Ends the step under way here and counts its CPU time apart from the others (longestSetAsideNs):
+    // what the thread does from here to the next firing is a step of its own, bounded as any other.
+    void setStepAside();
+    qint64 longestSetAsideNs() const { return m_longestAsideNs; }
+    // Sets aside what the thread does while the view takes a text, each time it does: the step up to
+    // the replacement of its text storage, and from there to the end of the view's first paint after.
+    void setAsideTextTaking(ContentTextView *view);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QTimer m_timer;
     Step m_last;
     qint64 m_longestNs = 0;
+    qint64 m_longestAsideNs = 0;
     Step m_longestWall;
     int m_count = 0;
 };

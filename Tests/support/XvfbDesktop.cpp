@@ -107,9 +107,26 @@ bool XvfbDesktop::start()
     qputenv("DISPLAY", m_display.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
 
+    // The window manager's own settings but one: it animates a minimise and a restore by moving the
+    // frame for a while by its clock, so that a frame read then is somewhere on the way, the further
+    // the busier the machine. Without it each is one step, taken in turn with other clients' requests.
+    QFile system(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+    QByteArray settings = system.open(QIODevice::ReadOnly) ? system.readAll() : QByteArray();
+    if (!settings.contains("<animateIconify>"))
+        settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                   "<theme><animateIconify>no</animateIconify></theme>\n</openbox_config>\n";
+    settings.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>");
+    QFile rc(m_dir.filePath(QStringLiteral("rc.xml")));
+    if (!rc.open(QIODevice::WriteOnly) || rc.write(settings) != settings.size() || !rc.flush()) {
+        m_error = QStringLiteral("no settings for openbox");
+        return false;
+    }
+    rc.close();
+
     // The window manager runs its startup command once it manages the screen.
     const QString ready = m_dir.filePath(QStringLiteral("ready"));
-    m_windowManager = spawn({ "openbox", "--sm-disable", "--startup", "touch " + QFile::encodeName(ready) });
+    m_windowManager = spawn({ "openbox", "--sm-disable", "--config-file", QFile::encodeName(rc.fileName()), "--startup",
+        "touch " + QFile::encodeName(ready) });
     QElapsedTimer waited;
     waited.start();
     while (!QFile::exists(ready) && waited.elapsed() < StartPatienceMs) {

@@ -140,6 +140,9 @@ private Q_SLOTS:
         turns.emplace();
         QTRY_VERIFY(turns->count() >= 3);
         turns.emplace();
+        // The steps in which a view takes the text, up to its first paint of it, are measured apart: a
+        // failure tells them from the others.
+        turns->setAsideTextTaking(editor.contentTextView());
         // Delete while the text loads asks at once; cancelled, it leaves the entry.
         alerts.answer(Alert::SecondButton);
         list.selectNotesWithIdentifiersScrollSelectionToVisible({ entry }, true);
@@ -167,20 +170,23 @@ private Q_SLOTS:
         QCOMPARE(m_delegate->noteWindowControllers().size(), 1);
         NoteWindowController *own = m_delegate->noteWindowControllers().first();
         QCOMPARE(own->noteViewController()->representedNoteIdentifier(), entry);
+        turns->setAsideTextTaking(own->noteViewController()->contentTextView());
         QVERIFY(editor.isLoadingText());
-        QVERIFY(turnEventLoopUntil(
-            [&] { return !editor.isLoadingText() && !editor.contentTextView()->isLayingOutInSteps(); }));
+        // Both views show the text, laid out whole.
+        const auto laidOut = [](NoteViewController &viewer) {
+            return !viewer.isLoadingText() && !viewer.contentTextView()->isLayingOutInSteps();
+        };
+        QVERIFY(turnEventLoopUntil([&] { return laidOut(editor) && laidOut(*own->noteViewController()); }));
         // The last step ends at the next turn.
         const int turned = turns->count();
         QTRY_VERIFY(turns->count() > turned);
         const qint64 longest = turns->longestStepNs();
+        const qint64 taken = turns->longestSetAsideNs();
         turns.reset();
-        if constexpr (TimerTurns::boundsTextLayoutSteps)
-            QVERIFY2(longest < TimerTurns::windowStepLimitNs, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
-        else
-            Q_UNUSED(longest);
+        QVERIFY2(longest < TimerTurns::windowStepLimitNs, qPrintable(QStringLiteral("a step of %1 ms").arg(longest / 1e6)));
+        QVERIFY2(taken > 0 && taken < TimerTurns::windowStepLimitNs,
+            qPrintable(QStringLiteral("the text taken in %1 ms").arg(taken / 1e6)));
         QCOMPARE(editor.contentTextView()->document()->characterCount(), QFileInfo(path).size() + 1);
-        QVERIFY(turnEventLoopUntil([&] { return !own->noteViewController()->isLoadingText(); }));
         QCOMPARE(own->noteViewController()->contentTextView()->document()->characterCount(),
             QFileInfo(path).size() + 1);
         QVERIFY(own->close());

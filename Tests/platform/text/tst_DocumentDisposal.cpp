@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextImageFormat>
@@ -16,6 +17,12 @@ class tst_DocumentDisposal : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        // The timers of a text laid out in steps go with it: none is stopped on a thread that does not know it.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QBasicTimer|QObject::~QObject")));
+    }
+
     // A long laid-out text is freed on another thread; a short one, and one that may hold pictures
     // (which only their own thread may free once drawn), on a later turn of their own.
     void longTextsAreFreedElsewhere_data()
