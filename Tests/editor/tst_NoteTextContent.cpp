@@ -50,6 +50,14 @@ bool loaded(const NoteViewController &editor)
         && !editor.contentTextView()->isReleasingInput();
 }
 
+// Shows the editor's window and makes it the active one, as a user's window is.
+bool showActive(EditorInWindow &shown)
+{
+    shown.window.show();
+    shown.window.activateWindow();
+    return QTest::qWaitForWindowActive(&shown.window);
+}
+
 QString accessibleName(QWidget *widget)
 {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
@@ -187,9 +195,7 @@ private Q_SLOTS:
         const QString storedText = storedDocument.toPlainText();
 
         EditorInWindow shown(m_world->services());
-        shown.window.show();
-        shown.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        QVERIFY(showActive(shown));
         NoteViewController &editor = *shown.editor;
         editor.specifyRepresentedNoteIdentifier(shortEntry);
         editor.makeContentTextViewFirstResponder();
@@ -245,9 +251,7 @@ private Q_SLOTS:
         const QString entry = manyLinesEntry();
         QVERIFY(!entry.isEmpty());
         EditorInWindow shown(m_world->services());
-        shown.window.show();
-        shown.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        QVERIFY(showActive(shown));
         NoteViewController &editor = *shown.editor;
         editor.specifyRepresentedNoteIdentifier(entry);
         editor.makeContentTextViewFirstResponder();
@@ -273,9 +277,7 @@ private Q_SLOTS:
         const QString entry = manyLinesEntry();
         QVERIFY(!entry.isEmpty());
         EditorInWindow shown(m_world->services());
-        shown.window.show();
-        shown.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        QVERIFY(showActive(shown));
         NoteViewController &editor = *shown.editor;
         ContentTextView &view = *editor.contentTextView();
         const QString name = accessibleName(&view);
@@ -307,9 +309,7 @@ private Q_SLOTS:
         QVERIFY(storedText);
 
         EditorInWindow shown(m_world->services());
-        shown.window.show();
-        shown.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        QVERIFY(showActive(shown));
         NoteViewController &editor = *shown.editor;
         editor.makeContentTextViewFirstResponder();
         editor.specifyRepresentedNoteIdentifier(longEntry);
@@ -392,9 +392,7 @@ private Q_SLOTS:
         const std::optional<QString> storedText = m_world->storedText(savedEntry());
         QVERIFY(storedText);
         EditorInWindow shown(m_world->services());
-        shown.window.show();
-        shown.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        QVERIFY(showActive(shown));
         NoteViewController &editor = *shown.editor;
         editor.makeContentTextViewFirstResponder();
         editor.specifyRepresentedNoteIdentifier(m_saved);
